@@ -1,0 +1,38 @@
+# Entry points for people and CI. Each target installs what it needs first.
+JOBS ?= $(shell nproc)
+CMAKE_GENERATOR ?= Ninja
+
+.PHONY: deps build run test bench fuzz clean
+
+deps:
+	bash scripts/install-deps.sh
+
+# Optimised build of everything, benchmarks included.
+build: deps
+	cmake -S . -B build/release -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON
+	cmake --build build/release -j $(JOBS)
+
+# The main job until the application exists: build, then run the engine benchmarks briefly.
+run: build
+	bash scripts/run-benchmarks.sh build/release --benchmark_min_time=0.05
+
+# Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test: deps
+	cmake -S . -B build/asan -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	      -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DQM_SANITIZE=ON
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	      ctest -j $(JOBS) --output-on-failure --timeout 600
+
+bench: build
+	bash scripts/run-benchmarks.sh build/release
+
+# libFuzzer targets (clang). Run one with: build/fuzz/fuzz/qm_fuzz_<name> -max_total_time=60
+fuzz:
+	bash scripts/install-deps.sh --fuzz
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF
+	cmake --build build/fuzz -j $(JOBS)
+
+clean:
+	rm -rf build

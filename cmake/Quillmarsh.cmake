@@ -1,0 +1,50 @@
+# Helpers that keep the build files small: every area is one folder whose sources are
+# picked up by glob, so adding a file never means editing a CMakeLists.
+
+# qm_add_area(NAME DIR [DEPENDS targets...])
+# A static library qm_NAME from DIR/*.cpp (recursively). Headers are included from the
+# repository root: #include "Engine/Model/Design.h".
+function(qm_add_area name dir)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c")
+  if(sources)
+    add_library(qm_${name} STATIC ${sources})
+    target_include_directories(qm_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(qm_${name} PUBLIC ${ARG_DEPENDS})
+  else()
+    add_library(qm_${name} INTERFACE)
+    target_include_directories(qm_${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(qm_${name} INTERFACE ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# qm_add_tests(NAME DIR LIBS...)
+# One GoogleTest program qm_test_NAME from DIR/*.cpp, each test registered with CTest.
+function(qm_add_tests name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(qm_test_${name} ${sources})
+  target_link_libraries(qm_test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(qm_test_${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(qm_test_${name} PRIVATE
+    QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
+  gtest_discover_tests(qm_test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${name})
+endfunction()
+
+# qm_add_bench(NAME DIR LIBS...)
+function(qm_add_bench name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(qm_bench_${name} ${sources})
+  target_link_libraries(qm_bench_${name} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(qm_bench_${name} PRIVATE
+    QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
+endfunction()

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests and the benchmarks need.
+# Does nothing when they are all present. Pass --fuzz to add the clang toolchain for fuzzers,
+# --tools for the optional test-data generators (shapely, olefile, rsvg-convert).
+set -euo pipefail
+
+packages=(
+  cmake g++ ninja-build ccache pkg-config make git
+  libpolyclipping-dev nlohmann-json3-dev libicu-dev uuid-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libzip-dev libssl-dev
+  unzip zip python3
+  qt6-base-dev qt6-image-formats-plugins libheif-dev
+)
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --tools) packages+=(python3-shapely python3-olefile librsvg2-bin) ;;
+    *) echo "usage: $0 [--fuzz] [--tools]" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
