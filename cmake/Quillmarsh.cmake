@@ -1,13 +1,17 @@
 # Helpers that keep the build files small: every area is one folder whose sources are
 # picked up by glob, so adding a file never means editing a CMakeLists.
 
-# qm_add_area(NAME DIR [DEPENDS targets...])
-# A static library qm_NAME from DIR/*.cpp (recursively). Headers are included from the
+# qm_add_area(NAME DIRS dir... [DEPENDS targets...])
+# A static library qm_NAME from DIRS/*.cpp (recursively). Headers are included from the
 # repository root: #include "Engine/Model/Design.h".
-function(qm_add_area name dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c")
+function(qm_add_area name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPENDS" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c")
+    list(APPEND sources ${found})
+  endforeach()
   if(sources)
     add_library(qm_${name} STATIC ${sources})
     target_include_directories(qm_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
