@@ -5,5 +5,5 @@
 TEST(Sha256, KnownDigests)
 {
     EXPECT_EQ(qm::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(qm::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9c7caa7ed45eb1f7ad");
+    EXPECT_EQ(qm::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
