@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libzip-dev libssl-dev
   unzip zip python3
-  qt6-base-dev qt6-image-formats-plugins libheif-dev
+  qt6-base-dev qt6-image-formats-plugins libheif-dev libexpat1-dev
 )
 for arg in "$@"; do
   case "$arg" in

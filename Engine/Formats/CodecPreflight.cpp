@@ -1,0 +1,169 @@
+#include "Engine/Formats/CodecPreflight.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "Engine/Formats/FormatText.h"
+#include "Engine/Foundation/Text.h"
+
+namespace qm {
+
+namespace {
+
+using LossKind = CompatibilityReport::LossKind;
+
+std::int64_t absolute(std::int64_t v)
+{
+    return v < 0 ? -v : v;
+}
+
+} // namespace
+
+CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence, const MachineFormat& format,
+                                                 const FormatCapabilities& capabilities, const WriteOptions& options)
+{
+    CompatibilityReport report(format);
+
+    // Colour limit: reported, never merged.
+    if (capabilities.maxColors) {
+        std::unordered_set<std::int64_t> distinct;
+        for (const auto& block : sequence.blocks)
+            distinct.insert(block.colorIndex);
+        auto used = static_cast<std::int64_t>(distinct.size());
+        if (*capabilities.maxColors < used)
+            report.add(LossKind::colorsExceedLimit, used - *capabilities.maxColors,
+                       formatInteger(used) + " colors, format allows " + formatInteger(*capabilities.maxColors));
+    }
+
+    if (!capabilities.storesColorTable && !sequence.colors.empty())
+        report.add(LossKind::colorTableNotStored, 1);
+
+    // Design size: reported, never scaled or clipped.
+    if (capabilities.maxDesignSizeMM) {
+        Bounds sewn = sequence.sewnBounds();
+        if (sewn.maxX >= sewn.minX && sewn.maxY >= sewn.minY) {
+            double width = static_cast<double>(static_cast<std::int64_t>(sewn.maxX) - sewn.minX) / 10.0;
+            double height = static_cast<double>(static_cast<std::int64_t>(sewn.maxY) - sewn.minY) / 10.0;
+            const FSize& max = *capabilities.maxDesignSizeMM;
+            if (max.width < width || max.height < height)
+                report.add(LossKind::designExceedsMaxSize, 1,
+                           formats::fixedDecimal(width, 1) + " \u00D7 " + formats::fixedDecimal(height, 1) + " mm, max " +
+                               formats::fixedDecimal(max.width, 0) + " \u00D7 " + formats::fixedDecimal(max.height, 0));
+        }
+    }
+
+    // Longest move in machine units (at least 1, so that a bad capability cannot divide by 0).
+    std::optional<std::int64_t> longest;
+    if (capabilities.maxStitchDeltaMM && std::isfinite(*capabilities.maxStitchDeltaMM)) {
+        double rounded = std::round(*capabilities.maxStitchDeltaMM * 10.0);
+        longest = rounded < 1.0 ? 1 : rounded > 4294967296.0 ? std::int64_t{4294967296} : static_cast<std::int64_t>(rounded);
+    }
+
+    // Record pass.
+    std::vector<StitchBlock> blocks;
+    blocks.reserve(sequence.blocks.size());
+    Point position;
+    for (const auto& source : sequence.blocks) {
+        StitchBlock block(source.colorIndex);
+        block.reserve(source.stitches().size());
+        for (const auto& record : source.stitches()) {
+            switch (record.kind) {
+            case Stitch::Kind::stitch:
+            case Stitch::Kind::jump: {
+                const Point target = record.point;
+                if (longest) {
+                    std::int64_t dx = static_cast<std::int64_t>(target.x) - position.x;
+                    std::int64_t dy = static_cast<std::int64_t>(target.y) - position.y;
+                    std::int64_t m = std::max(absolute(dx), absolute(dy));
+                    std::int64_t n = (m + *longest - 1) / *longest;
+                    if (n >= 2) {
+                        if (record.kind == Stitch::Kind::stitch)
+                            report.add(LossKind::longStitchesSplit, 1);
+                        for (std::int64_t k = 1; k <= n; ++k) {
+                            Point piece(static_cast<std::int32_t>(position.x + dx * k / n),
+                                        static_cast<std::int32_t>(position.y + dy * k / n));
+                            block.append(Stitch(record.kind, piece));
+                        }
+                        position = target;
+                        break;
+                    }
+                }
+                block.append(record);
+                position = target;
+                break;
+            }
+            case Stitch::Kind::trim:
+                if (capabilities.supportsTrim) {
+                    block.append(record);
+                } else if (options.trimsBecomeJumps) {
+                    report.add(LossKind::trimsBecameJumps, 1);
+                    block.append(Stitch::jumpTo(position));
+                } else {
+                    report.add(LossKind::trimsDropped, 1);
+                }
+                break;
+            case Stitch::Kind::stop:
+                if (capabilities.supportsStop)
+                    block.append(record);
+                else
+                    report.add(LossKind::stopsDropped, 1);
+                break;
+            case Stitch::Kind::colorChange:
+            case Stitch::Kind::end: block.append(record); break;
+            }
+        }
+        blocks.push_back(std::move(block));
+    }
+
+    // Stitch limit.
+    if (capabilities.maxStitches) {
+        std::int64_t total = 0;
+        for (const auto& block : blocks)
+            total += static_cast<std::int64_t>(block.stitches().size());
+        const std::int64_t limit = *capabilities.maxStitches;
+        if (limit < total) {
+            if (!options.truncateToStitchLimit)
+                throw CodecError::limitExceeded(CodecError::Limit::maxStitches, limit, total);
+            std::vector<StitchBlock> kept;
+            std::int64_t budget = limit;
+            for (auto& block : blocks) {
+                if (budget <= 0)
+                    break;
+                auto count = static_cast<std::int64_t>(block.stitches().size());
+                if (count <= budget) {
+                    budget -= count;
+                    kept.push_back(std::move(block));
+                    continue;
+                }
+                StitchBlock cut(block.colorIndex);
+                for (std::int64_t i = 0; i < budget; ++i)
+                    cut.append(block.stitches()[static_cast<std::size_t>(i)]);
+                kept.push_back(std::move(cut));
+                break;
+            }
+            blocks = std::move(kept);
+            report.add(LossKind::stitchesTruncated, total - limit);
+        }
+    }
+
+    Prepared prepared;
+    prepared.sequence.colors = sequence.colors;
+    prepared.sequence.blocks = std::move(blocks);
+    prepared.report = std::move(report);
+    return prepared;
+}
+
+CompatibilityReport CodecPreflight::report(const StitchSequence& sequence, const MachineFormat& format,
+                                           const FormatCapabilities& capabilities, const WriteOptions& options)
+{
+    try {
+        return prepare(sequence, format, capabilities, options).report;
+    } catch (...) {
+        CompatibilityReport report(format);
+        report.add(LossKind::stitchesTruncated, 0, std::string("stitch limit exceeded"));
+        return report;
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Engine/Formats/FormatCodec.h"
+
+namespace qm {
+
+// Melco EXP: relative moves without header or colours; 2-byte stitch records and 4-byte
+// control records introduced by 0x80. y grows upwards in the file. No content test.
+class EXPCodec final : public CodecBase<EXPCodec> {
+public:
+    using FormatCodec::write;
+
+    static const MachineFormat& staticFormat();
+    static const FormatCapabilities& staticCapabilities();
+
+    bool sniff(ByteView data) const override;
+    StitchSequence read(ByteView data) const override;
+    WriteResult write(const StitchSequence& sequence, const WriteOptions& options) const override;
+
+    // False for fewer than 4 bytes and for data whose first 4,096 bytes are at least 95 % text.
+    static bool looksLikeStitchData(ByteView data);
+
+    // One colour index per colour segment of the file write() produces from the sequence;
+    // never empty. Reading that file gives exactly this many blocks.
+    static std::vector<std::int64_t> segmentColorIndices(const StitchSequence& sequence);
+};
+
+} // namespace qm

@@ -1,0 +1,497 @@
+#include "Engine/Formats/Codecs/PECCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/Color/MachinePalettes.h"
+#include "Engine/Foundation/Text.h"
+
+namespace qm {
+
+namespace {
+
+constexpr char magic[] = "#PEC0001";
+constexpr std::size_t magicSize = 8;
+constexpr std::size_t thumbnailRowBytes = 6;
+constexpr std::size_t thumbnailRows = 38;
+constexpr std::int64_t longFieldMin = -2048;
+constexpr std::int64_t longFieldMax = 2047;
+constexpr std::uint8_t trimFlag = 0x20;
+constexpr std::uint8_t jumpFlag = 0x10;
+
+using Kind = Stitch::Kind;
+
+// UTF-8 text from bytes, each invalid sequence replaced by U+FFFD.
+std::string decodeUTF8Replacing(ByteView bytes)
+{
+    std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (isValidUTF8(raw))
+        return std::string(raw);
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), std::int32_t(raw.size())));
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// Removes space separators and tabs from both ends; other characters (NUL among them) stay.
+std::string trimmedLabel(const std::string& text)
+{
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), std::int32_t(text.size())));
+    auto isBlank = [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; };
+    std::int32_t start = 0;
+    std::int32_t end = u.length();
+    while (start < end && isBlank(u.char32At(start)))
+        start = u.moveIndex32(start, 1);
+    while (end > start) {
+        std::int32_t previous = u.moveIndex32(end, -1);
+        if (!isBlank(u.char32At(previous)))
+            break;
+        end = previous;
+    }
+    std::string out;
+    u.tempSubStringBetween(start, end).toUTF8String(out);
+    return out;
+}
+
+// The name as the 16-byte label: whole characters up to 16 bytes, padded with spaces.
+std::string labelField(const std::string& name)
+{
+    std::size_t cut = std::min<std::size_t>(name.size(), 16);
+    // Never split a multi-byte character: back up over continuation bytes.
+    if (cut < name.size())
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+    std::string label = name.substr(0, cut);
+    label.resize(16, ' ');
+    return label;
+}
+
+void putUInt16LE(Bytes& out, std::uint32_t value)
+{
+    out.push_back(std::uint8_t(value & 0xFF));
+    out.push_back(std::uint8_t(value >> 8 & 0xFF));
+}
+
+void putInt16Clamped(Bytes& out, std::int64_t value)
+{
+    value = std::clamp<std::int64_t>(value, -32768, 32767);
+    putUInt16LE(out, static_cast<std::uint32_t>(value) & 0xFFFF);
+}
+
+std::int32_t checkedCoordinate(std::int64_t value)
+{
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        throw CodecError::corrupt("PEC coordinates out of range");
+    return static_cast<std::int32_t>(value);
+}
+
+// One movement field at `p`; advances `p` and collects the long form's flags.
+std::int64_t readField(ByteView data, std::size_t& p, std::uint8_t& flags)
+{
+    if (p >= data.size())
+        throw CodecError::truncated(1, 0);
+    std::uint8_t first = data[p];
+    if (first & 0x80) {
+        if (p + 1 >= data.size())
+            throw CodecError::truncated(2, 1);
+        std::int64_t value = std::int64_t(first & 0x0F) << 8 | data[p + 1];
+        if (value & 0x800)
+            value -= 0x1000;
+        flags |= first & (trimFlag | jumpFlag);
+        p += 2;
+        return value;
+    }
+    std::int64_t value = first & 0x7F;
+    if (value & 0x40)
+        value -= 0x80;
+    p += 1;
+    return value;
+}
+
+void putLongField(Bytes& out, std::int64_t value, std::uint8_t flags)
+{
+    auto bits = static_cast<std::uint32_t>(value) & 0xFFF;
+    out.push_back(std::uint8_t(0x80 | flags | bits >> 8));
+    out.push_back(std::uint8_t(bits & 0xFF));
+}
+
+void putStitchField(Bytes& out, std::int64_t value)
+{
+    if (value >= -64 && value <= 62)
+        out.push_back(std::uint8_t(static_cast<std::uint32_t>(value) & 0x7F));
+    else
+        putLongField(out, value, 0);
+}
+
+void requireLongField(std::int64_t dx, std::int64_t dy)
+{
+    if (dx < longFieldMin || dx > longFieldMax || dy < longFieldMin || dy > longFieldMax)
+        throw CodecError::corrupt("delta exceeds 204.7 mm after preflight");
+}
+
+// A 48 × 38 monochrome picture of the points inside a fixed frame.
+Bytes thumbnail(const std::vector<Point>& points, const Bounds& bounds)
+{
+    Bytes bitmap(thumbnailRowBytes * thumbnailRows, 0);
+    auto set = [&bitmap](int x, int row) {
+        bitmap[std::size_t(row) * thumbnailRowBytes + std::size_t(x / 8)] |= std::uint8_t(1u << (x % 8));
+    };
+    for (int x = 4; x <= 43; ++x) {
+        set(x, 1);
+        set(x, 36);
+    }
+    for (int row = 5; row <= 32; ++row) {
+        set(1, row);
+        set(46, row);
+    }
+    const int corners[][2] = {{2, 2},   {3, 2},   {2, 3},   {2, 4},   {45, 2},  {44, 2},  {45, 3},  {45, 4},
+                              {2, 35},  {3, 35},  {2, 34},  {2, 33},  {45, 35}, {44, 35}, {45, 34}, {45, 33}};
+    for (const auto& c : corners)
+        set(c[0], c[1]);
+
+    if (points.empty() || bounds.isEmpty())
+        return bitmap;
+    double width = double(std::int64_t(bounds.maxX) - bounds.minX);
+    double height = double(std::int64_t(bounds.maxY) - bounds.minY);
+    double scale = std::min(40.0 / std::max(width, 1.0), 30.0 / std::max(height, 1.0));
+    double centerX = double(std::int64_t(bounds.minX) + bounds.maxX) / 2.0;
+    double centerY = double(std::int64_t(bounds.minY) + bounds.maxY) / 2.0;
+    for (const Point& p : points) {
+        double px = std::floor(scale * (double(p.x) - centerX) + 24.0);
+        double py = std::floor(scale * (double(p.y) - centerY) + 19.0);
+        if (px >= 0 && px <= 47 && py >= 0 && py <= 37)
+            set(int(px), int(py));
+    }
+    return bitmap;
+}
+
+std::vector<Point> stitchPoints(const StitchBlock& block)
+{
+    std::vector<Point> points;
+    points.reserve(std::size_t(block.stitchCount()));
+    for (const Stitch& s : block.stitches())
+        if (s.kind == Kind::stitch)
+            points.push_back(s.point);
+    return points;
+}
+
+RGB blockColor(const StitchSequence& sequence, const StitchBlock& block)
+{
+    if (block.colorIndex >= 0 && block.colorIndex < std::int64_t(sequence.colors.size()))
+        return sequence.colors[std::size_t(block.colorIndex)].rgb;
+    return RGB{0, 0, 0};
+}
+
+std::int64_t stopCount(const StitchBlock& block)
+{
+    return std::count_if(block.stitches().begin(), block.stitches().end(),
+                         [](const Stitch& s) { return s.kind == Kind::stop; });
+}
+
+} // namespace
+
+const MachineFormat& PECCodec::staticFormat()
+{
+    static const MachineFormat format("pec", "Brother PEC", "Brother", {"pec"}, MachineFormat::Kind::stitch);
+    return format;
+}
+
+const FormatCapabilities& PECCodec::staticCapabilities()
+{
+    static const FormatCapabilities capabilities{
+        .read = true,
+        .write = true,
+        .maxStitches = std::nullopt,
+        .maxColors = 255,
+        .storesColorTable = true,
+        .supportsTrim = true,
+        .supportsStop = true,
+        .maxStitchDeltaMM = 204.7,
+        .maxDesignSizeMM = std::nullopt,
+    };
+    return capabilities;
+}
+
+bool PECCodec::sniff(ByteView data) const
+{
+    return data.size() >= magicSize && std::equal(magic, magic + magicSize, data.begin());
+}
+
+StitchSequence PECCodec::read(ByteView data) const
+{
+    if (!sniff(data))
+        throw CodecError::unrecognized();
+    return readSection(data, magicSize).sequence;
+}
+
+WriteResult PECCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
+{
+    return write(sequence, options, "Untitled");
+}
+
+WriteResult PECCodec::write(const StitchSequence& sequence, const WriteOptions& options, const std::string& name) const
+{
+    CodecPreflight::Prepared prepared = CodecPreflight::prepare(sequence, staticFormat(), staticCapabilities(), options);
+    SectionResult section = writeSection(prepared.sequence, name, prepared.report);
+    Bytes data(magic, magic + magicSize);
+    data.insert(data.end(), section.data.begin(), section.data.end());
+    prepared.report.stitchesWritten = prepared.sequence.totalStitchCount();
+    return WriteResult{std::move(data), std::move(prepared.report)};
+}
+
+PECCodec::ReadResult PECCodec::readSection(ByteView data, std::size_t at,
+                                           const std::optional<std::vector<ColorStop>>& colorsOverride)
+{
+    const std::size_t size = data.size();
+    if (at > size || size - at < sectionHeaderSize)
+        throw CodecError::truncated(std::int64_t(at) + std::int64_t(sectionHeaderSize), std::int64_t(size));
+    const std::size_t s = at;
+    if (data[s] != 'L' || data[s + 1] != 'A' || data[s + 2] != ':')
+        throw CodecError::corrupt("PEC section lacks LA: label");
+
+    ReadResult result;
+    result.label = trimmedLabel(decodeUTF8Replacing(data.subspan(s + 3, 16)));
+    const std::size_t rowLength = data[s + 34];
+    const std::size_t rows = data[s + 35];
+
+    // Palette-index list: consecutive repeats mark stops, every other entry a colour slot.
+    const std::uint8_t countByte = data[s + 48];
+    const std::size_t entryCount = countByte == 0xFF ? 0 : std::size_t(countByte) + 1;
+    std::vector<bool> isStop(entryCount, false);
+    StitchSequence& sequence = result.sequence;
+    for (std::size_t k = 0; k < entryCount; ++k) {
+        const std::int64_t index = data[s + 49 + k];
+        result.paletteIndices.push_back(index);
+        if (k > 0 && index == result.paletteIndices[k - 1]) {
+            isStop[k] = true;
+            continue;
+        }
+        if (colorsOverride && colorsOverride->size() > sequence.colors.size())
+            sequence.colors.push_back((*colorsOverride)[sequence.colors.size()]);
+        else if (auto entry = BrotherPECPalette::entry(index))
+            sequence.colors.push_back(entry->colorStop());
+        else
+            sequence.colors.push_back(ColorStop{RGB{0, 0, 0}, "Unknown " + formatInteger(index), std::nullopt});
+    }
+
+    const std::size_t graphicsOffset = std::size_t(data[s + 514]) | std::size_t(data[s + 515]) << 8 |
+                                       std::size_t(data[s + 516]) << 16;
+
+    // Stitch stream.
+    std::vector<StitchBlock> closed;
+    StitchBlock open(0);
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::size_t changes = 0;
+    std::size_t p = s + sectionHeaderSize;
+    for (;;) {
+        if (p >= size)
+            throw CodecError::truncated(1, 0);
+        const std::uint8_t b = data[p];
+        if (b == 0xFF) {
+            open.append(Stitch(Kind::end, Point::zero));
+            closed.push_back(std::move(open));
+            break;
+        }
+        if (b == 0xFE && p + 1 < size && data[p + 1] == 0xB0) {
+            ++changes;
+            if (changes < entryCount && isStop[changes]) {
+                open.append(Stitch(Kind::stop, Point::zero));
+            } else {
+                open.append(Stitch(Kind::colorChange, Point::zero));
+                closed.push_back(std::move(open));
+                open = StitchBlock(std::int64_t(closed.size()));
+            }
+            p += 3;
+            continue;
+        }
+        std::uint8_t flags = 0;
+        const std::int64_t dx = readField(data, p, flags);
+        const std::int64_t dy = readField(data, p, flags);
+        x += dx;
+        y += dy;
+        const Point target(checkedCoordinate(x), checkedCoordinate(y));
+        if (flags & trimFlag) {
+            open.append(Stitch(Kind::trim, Point::zero));
+            open.append(Stitch::jumpTo(target));
+        } else if (flags & jumpFlag) {
+            open.append(Stitch::jumpTo(target));
+        } else {
+            open.append(Stitch::stitchTo(target));
+        }
+    }
+
+    // A colour change right before the end leaves no empty last block.
+    if (closed.size() > 1 && std::all_of(closed.back().stitches().begin(), closed.back().stitches().end(),
+                                         [](const Stitch& st) { return st.kind == Kind::end; })) {
+        closed.pop_back();
+        closed.back().append(Stitch(Kind::end, Point::zero));
+    }
+    sequence.blocks = std::move(closed);
+
+    // Thumbnails: as many whole bitmaps as the data holds.
+    const std::size_t bitmapSize = rowLength * rows;
+    const std::size_t start = s + 512 + graphicsOffset;
+    for (std::size_t i = 0; i < entryCount + 1 && start <= size; ++i) {
+        const std::size_t from = start + i * bitmapSize;
+        if (from > size || size - from < bitmapSize)
+            break;
+        result.thumbnails.emplace_back(data.begin() + std::ptrdiff_t(from),
+                                       data.begin() + std::ptrdiff_t(from + bitmapSize));
+    }
+    return result;
+}
+
+PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, const std::string& name,
+                                               CompatibilityReport& report)
+{
+    // Palette-index list: one entry per block, repeated once per stop in it.
+    std::int64_t entriesNeeded = 0;
+    for (const StitchBlock& block : prepared.blocks)
+        entriesNeeded += 1 + stopCount(block);
+    requireCountFits(entriesNeeded, maxPaletteEntries, CodecError::Limit::maxColors);
+
+    SectionResult result;
+    std::vector<std::int64_t>& indices = result.paletteIndices;
+    std::int64_t snapped = 0;
+    std::int64_t merged = 0;
+    RGB previousColor;
+    for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
+        const StitchBlock& block = prepared.blocks[k];
+        const RGB color = blockColor(prepared, block);
+        const std::int64_t index = BrotherPECPalette::nearestIndex(color);
+        if (BrotherPECPalette::entry(index)->rgb != color)
+            ++snapped;
+        if (k > 0 && index == indices.back() && color != previousColor)
+            ++merged;
+        for (std::int64_t i = 0, n = 1 + stopCount(block); i < n; ++i)
+            indices.push_back(index);
+        previousColor = color;
+    }
+    if (snapped > 0)
+        report.add(CompatibilityReport::LossKind::precisionRounded, snapped,
+                   formatInteger(snapped) + " color" + (snapped == 1 ? "" : "s") +
+                       " snapped to the nearest Brother palette entry");
+    if (merged > 0)
+        report.add(CompatibilityReport::LossKind::colorsMerged, merged);
+
+    // Fixed first 512 bytes.
+    Bytes& out = result.data;
+    out.reserve(512 + 16 + 4 * std::size_t(prepared.totalStitchCount()) + 64 + 228 * (indices.size() + 1));
+    const std::string label = labelField(name);
+    out.insert(out.end(), {'L', 'A', ':'});
+    out.insert(out.end(), label.begin(), label.end());
+    out.push_back(0x0D);
+    out.insert(out.end(), 11, 0x20);
+    out.insert(out.end(), {0xFF, 0x00, 0xFF});
+    out.push_back(std::uint8_t(thumbnailRowBytes));
+    out.push_back(std::uint8_t(thumbnailRows));
+    out.insert(out.end(), 12, 0x20);
+    out.push_back(indices.empty() ? 0xFF : std::uint8_t(indices.size() - 1));
+    for (std::int64_t index : indices)
+        out.push_back(std::uint8_t(index));
+    out.resize(512, 0x20);
+
+    // Stitch stream, built apart so that the graphics header can state its length.
+    Bytes stream;
+    stream.reserve(4 * std::size_t(prepared.totalStitchCount()) + 64);
+    std::int64_t px = 0;
+    std::int64_t py = 0;
+    bool trimPending = false;
+    std::uint8_t toggle = 2;
+    auto flushTrim = [&] {
+        if (trimPending) {
+            stream.insert(stream.end(), {0xA0, 0x00, 0xA0, 0x00});
+            trimPending = false;
+        }
+    };
+    auto colorChange = [&] {
+        flushTrim();
+        stream.insert(stream.end(), {0xFE, 0xB0, toggle});
+        toggle = toggle == 2 ? 1 : 2;
+    };
+    for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
+        const auto& records = prepared.blocks[k].stitches();
+        for (const Stitch& s : records) {
+            switch (s.kind) {
+            case Kind::end:
+                break;
+            case Kind::trim:
+                trimPending = true;
+                break;
+            case Kind::stitch: {
+                flushTrim();
+                const std::int64_t dx = std::int64_t(s.point.x) - px;
+                const std::int64_t dy = std::int64_t(s.point.y) - py;
+                requireLongField(dx, dy);
+                putStitchField(stream, dx);
+                putStitchField(stream, dy);
+                px = s.point.x;
+                py = s.point.y;
+                break;
+            }
+            case Kind::jump: {
+                const std::int64_t dx = std::int64_t(s.point.x) - px;
+                const std::int64_t dy = std::int64_t(s.point.y) - py;
+                requireLongField(dx, dy);
+                const std::uint8_t flag = trimPending ? trimFlag : jumpFlag;
+                trimPending = false;
+                putLongField(stream, dx, flag);
+                putLongField(stream, dy, flag);
+                px = s.point.x;
+                py = s.point.y;
+                break;
+            }
+            case Kind::stop:
+            case Kind::colorChange:
+                colorChange();
+                break;
+            }
+        }
+        const bool last = k + 1 == prepared.blocks.size();
+        if (!last && (records.empty() || records.back().kind != Kind::colorChange))
+            colorChange();
+    }
+    stream.push_back(0xFF);
+
+    // Graphics header: the thumbnails start 16 + stream length after section offset 512.
+    const std::size_t graphicsOffset = 16 + stream.size();
+    if (graphicsOffset > 0xFFFFFF)
+        throw CodecError::corrupt("PEC stitch data exceeds its 24-bit offset");
+    const Bounds sewn = prepared.sewnBounds();
+    const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
+    const std::int64_t height = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxY) - sewn.minY;
+    out.insert(out.end(), {0x00, 0x00});
+    out.push_back(std::uint8_t(graphicsOffset & 0xFF));
+    out.push_back(std::uint8_t(graphicsOffset >> 8 & 0xFF));
+    out.push_back(std::uint8_t(graphicsOffset >> 16 & 0xFF));
+    out.insert(out.end(), {0x31, 0xFF, 0xF0});
+    putInt16Clamped(out, width);
+    putInt16Clamped(out, height);
+    putUInt16LE(out, 480);
+    putUInt16LE(out, 432);
+    out.insert(out.end(), stream.begin(), stream.end());
+
+    // Thumbnails: the whole design, then each block once per palette entry it owns.
+    std::vector<Point> all;
+    all.reserve(std::size_t(prepared.totalStitchCount()));
+    for (const StitchBlock& block : prepared.blocks)
+        for (const Stitch& s : block.stitches())
+            if (s.kind == Kind::stitch)
+                all.push_back(s.point);
+    Bytes picture = thumbnail(all, sewn);
+    out.insert(out.end(), picture.begin(), picture.end());
+    for (const StitchBlock& block : prepared.blocks) {
+        picture = thumbnail(stitchPoints(block), sewn);
+        for (std::int64_t i = 0, n = 1 + stopCount(block); i < n; ++i)
+            out.insert(out.end(), picture.begin(), picture.end());
+    }
+    return result;
+}
+
+} // namespace qm

@@ -1,0 +1,510 @@
+#include "Engine/Formats/Codecs/PESCodec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "Engine/Formats/ByteReader.h"
+#include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/Codecs/PECCodec.h"
+#include "Engine/Formats/Color/MachinePalettes.h"
+#include "Engine/Formats/FormatHash.h"
+#include "Engine/Foundation/Text.h"
+
+namespace qm {
+
+namespace {
+
+using Kind = Stitch::Kind;
+
+constexpr std::size_t magicSize = 8;
+constexpr std::int64_t maxCount16 = 0xFFFF;
+
+// MARK: Reading
+
+// A PES text: a length byte and that many bytes; UTF-8, or ISO Latin-1 when not valid UTF-8.
+std::optional<std::string> readText(ByteReader& reader)
+{
+    const std::uint8_t length = reader.readUInt8();
+    if (length == 0) {
+        return std::nullopt;
+    }
+    ByteView bytes = reader.read(length);
+    std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (isValidUTF8(raw))
+        return std::string(raw);
+    std::string latin1;
+    latin1.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        if (b < 0x80) {
+            latin1.push_back(char(b));
+        } else {
+            latin1.push_back(char(0xC0 | b >> 6));
+            latin1.push_back(char(0x80 | (b & 0x3F)));
+        }
+    }
+    return latin1;
+}
+
+void skip(ByteReader& reader, std::int64_t count)
+{
+    reader.read(count);
+}
+
+// Reads the version-dependent part of the header into `result`, each text as soon as it is
+// read; throws CodecError when the data ends inside it.
+void readHeaderTexts(ByteReader& reader, double version, PESCodec::DetailedResult& result)
+{
+    if (version < 4.0)
+        return;
+    PESMetadata& m = result.metadata;
+    skip(reader, 4);
+    m.name = readText(reader);
+    m.category = readText(reader);
+    m.author = readText(reader);
+    m.keywords = readText(reader);
+    m.comments = readText(reader);
+    if (version < 5.0)
+        return;
+
+    if (version < 6.0) {
+        skip(reader, 24);
+        m.imageFile = readText(reader);
+        skip(reader, 24);
+    } else if (version < 8.0) {
+        skip(reader, 36);
+        m.imageFile = readText(reader);
+        skip(reader, 24);
+    } else if (version < 9.0) {
+        skip(reader, 38);
+        m.imageFile = readText(reader);
+        skip(reader, 26);
+    } else {
+        skip(reader, 14);
+        m.hoopName = readText(reader);
+        skip(reader, version < 10.0 ? 30 : 38);
+        m.imageFile = readText(reader);
+        skip(reader, 34);
+    }
+
+    // Thread table, read only when its three reserved values are 0.
+    const std::uint16_t reserved1 = reader.readUInt16LE();
+    const std::uint16_t reserved2 = reader.readUInt16LE();
+    const std::uint16_t reserved3 = reader.readUInt16LE();
+    if (reserved1 != 0 || reserved2 != 0 || reserved3 != 0) {
+        result.warnings.insert(PESCodec::Warning::threadTableSkipped);
+        return;
+    }
+    const std::uint16_t count = reader.readUInt16LE();
+    for (std::uint16_t i = 0; i < count; ++i) {
+        PESThread thread;
+        thread.catalog = readText(reader);
+        ByteView rgb = reader.read(3);
+        thread.rgb = RGB{rgb[0], rgb[1], rgb[2]};
+        skip(reader, 5);
+        thread.description = readText(reader);
+        thread.brand = readText(reader);
+        thread.chart = readText(reader);
+        result.threads.push_back(std::move(thread));
+    }
+}
+
+// MARK: Writing
+
+void putU16(Bytes& out, std::uint32_t value)
+{
+    out.push_back(std::uint8_t(value & 0xFF));
+    out.push_back(std::uint8_t(value >> 8 & 0xFF));
+}
+
+void putI16Clamped(Bytes& out, std::int64_t value)
+{
+    putU16(out, static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, -32768, 32767)) & 0xFFFF);
+}
+
+void putU32(Bytes& out, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(std::uint8_t(value >> shift & 0xFF));
+}
+
+void putFloat(Bytes& out, float value)
+{
+    putU32(out, std::bit_cast<std::uint32_t>(value));
+}
+
+void putASCII(Bytes& out, const char* text)
+{
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+
+// Absent or empty: one byte 0; otherwise a length byte and at most 255 bytes of UTF-8.
+void putText(Bytes& out, const std::optional<std::string>& text)
+{
+    if (!text || text->empty()) {
+        out.push_back(0);
+        return;
+    }
+    const std::size_t n = std::min<std::size_t>(text->size(), 255);
+    out.push_back(std::uint8_t(n));
+    out.insert(out.end(), text->begin(), text->begin() + std::ptrdiff_t(n));
+}
+
+const ColorStop* colorOf(const StitchSequence& sequence, const StitchBlock& block)
+{
+    if (block.colorIndex >= 0 && block.colorIndex < std::int64_t(sequence.colors.size()))
+        return &sequence.colors[std::size_t(block.colorIndex)];
+    return nullptr;
+}
+
+// The colour slots of the written PEC section as a reader sees them: a slot starts at every
+// palette-list entry that differs from the one before it. Returns, for each block, its slot
+// number, and the block that opens each slot.
+struct ColorSlots {
+    std::vector<std::int64_t> slotOfBlock;
+    std::vector<std::size_t> firstBlockOfSlot;
+};
+
+ColorSlots colorSlots(const StitchSequence& prepared, const std::vector<std::int64_t>& paletteIndices)
+{
+    ColorSlots slots;
+    std::size_t position = 0;
+    for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
+        const bool opens = position == 0 || paletteIndices[position] != paletteIndices[position - 1];
+        if (opens)
+            slots.firstBlockOfSlot.push_back(k);
+        slots.slotOfBlock.push_back(std::int64_t(slots.firstBlockOfSlot.size()) - 1);
+        const auto& records = prepared.blocks[k].stitches();
+        position += 1 + std::size_t(std::count_if(records.begin(), records.end(),
+                                                  [](const Stitch& s) { return s.kind == Kind::stop; }));
+    }
+    return slots;
+}
+
+// The object block: the stitches once more as stitch and jump segments, with the colour
+// record list that names the colour of each run of segments.
+struct ObjectBlock {
+    Bytes data;
+    std::int64_t colorRecordCount = 0;
+};
+
+ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::int64_t>& blockColors)
+{
+    const Bounds sewn = prepared.sewnBounds();
+    const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
+    const std::int64_t height = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxY) - sewn.minY;
+
+    ObjectBlock result;
+    Bytes& out = result.data;
+    putU16(out, 7);
+    putASCII(out, "CEmbOne");
+    out.insert(out.end(), 16, 0);
+    for (float f : {1.0f, 0.0f, 0.0f, 1.0f})
+        putFloat(out, f);
+    putFloat(out, float(1000.0 - double(width) / 2.0));
+    putFloat(out, float(1000.0 + double(height) / 2.0));
+    putU16(out, 1);
+    putU16(out, 0);
+    putU16(out, 0);
+    putI16Clamped(out, width);
+    putI16Clamped(out, height);
+    out.insert(out.end(), 8, 0);
+    const std::size_t segmentCountAt = out.size();
+    putU16(out, 0); // segment count, filled in below
+    putU16(out, 0xFFFF);
+    putU16(out, 0);
+    putU16(out, 7);
+    putASCII(out, "CSewSeg");
+
+    enum class SegmentType { none, stitch, jump };
+    struct Segment {
+        SegmentType type = SegmentType::none;
+        std::vector<Point> points;
+    };
+
+    std::int64_t segmentCount = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> colorRecords;
+    auto writeSegment = [&](const Segment& segment, std::int64_t color) {
+        if (segmentCount > 0)
+            putU16(out, 0x8003);
+        if (colorRecords.empty() || colorRecords.back().second != color)
+            colorRecords.emplace_back(segmentCount, color);
+        putU16(out, segment.type == SegmentType::jump ? 1 : 0);
+        putU16(out, std::uint32_t(color));
+        putU16(out, std::uint32_t(segment.points.size()));
+        for (const Point& p : segment.points) {
+            putI16Clamped(out, std::int64_t(p.x) - sewn.minX);
+            putI16Clamped(out, std::int64_t(p.y) - sewn.maxY);
+        }
+        ++segmentCount;
+    };
+
+    Point lastStitch;
+    for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
+        const std::int64_t color = blockColors[k];
+        Segment current;
+        for (const Stitch& s : prepared.blocks[k].stitches()) {
+            if (s.kind == Kind::stitch) {
+                if (current.type == SegmentType::jump) {
+                    writeSegment(current, color);
+                    current = Segment{};
+                }
+                // A point count is a 16-bit field: a longer run goes on in a new segment
+                // that starts where the full one ends.
+                if (current.points.size() == std::size_t(maxCount16)) {
+                    writeSegment(current, color);
+                    current.points = {current.points.back()};
+                }
+                current.type = SegmentType::stitch;
+                current.points.push_back(s.point);
+                lastStitch = s.point;
+            } else if (s.kind == Kind::jump) {
+                if (current.type == SegmentType::stitch && !current.points.empty())
+                    writeSegment(current, color);
+                if (current.type != SegmentType::jump)
+                    current = Segment{SegmentType::jump, {lastStitch, s.point}};
+                else
+                    current.points[1] = s.point;
+            }
+        }
+        if (!current.points.empty())
+            writeSegment(current, color);
+    }
+    requireCountFits(segmentCount, maxCount16, CodecError::Limit::maxStitches);
+    out[segmentCountAt] = std::uint8_t(segmentCount & 0xFF);
+    out[segmentCountAt + 1] = std::uint8_t(segmentCount >> 8 & 0xFF);
+
+    putU16(out, std::uint32_t(colorRecords.size()));
+    for (const auto& [segment, color] : colorRecords) {
+        putU16(out, std::uint32_t(segment));
+        putU16(out, std::uint32_t(color));
+    }
+    putU16(out, 0);
+    putU16(out, 0);
+    result.colorRecordCount = std::int64_t(colorRecords.size());
+    return result;
+}
+
+} // namespace
+
+const MachineFormat& PESCodec::staticFormat()
+{
+    static const MachineFormat format("pes", "Brother PES", "Brother", {"pes"}, MachineFormat::Kind::stitch);
+    return format;
+}
+
+const FormatCapabilities& PESCodec::staticCapabilities()
+{
+    return PECCodec::staticCapabilities();
+}
+
+const std::map<std::string, double>& PESCodec::knownVersions()
+{
+    static const std::map<std::string, double> versions{
+        {"#PES0001", 1.0}, {"#PES0020", 2.0}, {"#PES0022", 2.2}, {"#PES0030", 3.0}, {"#PES0040", 4.0},
+        {"#PES0050", 5.0}, {"#PES0055", 5.5}, {"#PES0056", 5.6}, {"#PES0060", 6.0}, {"#PES0070", 7.0},
+        {"#PES0080", 8.0}, {"#PES0090", 9.0}, {"#PES0100", 10.0},
+    };
+    return versions;
+}
+
+bool PESCodec::sniff(ByteView data) const
+{
+    if (data.size() < magicSize)
+        return false;
+    // The magics are ASCII, so comparing the bytes equals comparing the decoded text.
+    return knownVersions().count(std::string(data.begin(), data.begin() + magicSize)) > 0;
+}
+
+StitchSequence PESCodec::read(ByteView data) const
+{
+    return readDetailed(data).sequence;
+}
+
+PESCodec::DetailedResult PESCodec::readDetailed(ByteView data)
+{
+    if (data.size() < 12)
+        throw CodecError::truncated(12, std::int64_t(data.size()));
+    const auto found = knownVersions().find(std::string(data.begin(), data.begin() + magicSize));
+    if (found == knownVersions().end())
+        throw CodecError::unrecognized();
+
+    DetailedResult result;
+    result.version = found->second;
+    ByteReader reader(data, 8);
+    const std::uint32_t pecOffset = reader.readUInt32LE();
+    if (std::uint64_t(data.size()) < std::uint64_t(pecOffset) + PECCodec::sectionHeaderSize)
+        throw CodecError::corrupt("PEC offset " + formatInteger(pecOffset) + " beyond end of file (" +
+                                  formatInteger(std::int64_t(data.size())) + " bytes)");
+
+    try {
+        readHeaderTexts(reader, result.version, result);
+    } catch (const CodecError&) {
+        // A header cut short costs the threads, not the design.
+        result.warnings.insert(Warning::threadTableSkipped);
+        result.threads.clear();
+    }
+
+    std::optional<std::vector<ColorStop>> overrideColors;
+    if (!result.threads.empty()) {
+        overrideColors.emplace();
+        overrideColors->reserve(result.threads.size());
+        for (const PESThread& t : result.threads) {
+            ColorStop stop{t.rgb, t.description, std::nullopt};
+            if (t.catalog)
+                stop.thread = ThreadRef{t.brand.value_or(""), *t.catalog};
+            overrideColors->push_back(std::move(stop));
+        }
+    }
+
+    PECCodec::ReadResult section = PECCodec::readSection(data, pecOffset, overrideColors);
+    if (!result.metadata.name && !section.label.empty())
+        result.metadata.name = section.label;
+    result.sequence = std::move(section.sequence);
+    result.pecPaletteIndices = std::move(section.paletteIndices);
+    return result;
+}
+
+WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
+{
+    return write(sequence, options, "Untitled", PESMetadata());
+}
+
+WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& options, const std::string& name,
+                            const PESMetadata& metadata) const
+{
+    const std::int64_t version = options.pesVersion;
+    if (version != 1 && version != 6)
+        throw CodecError::unsupportedVersion("PES v" + formatInteger(version) + " (write supports 1 and 6)");
+
+    FormatCapabilities capabilities = staticCapabilities();
+    if (version == 1)
+        capabilities.storesColorTable = false;
+    CodecPreflight::Prepared prepared = CodecPreflight::prepare(sequence, staticFormat(), capabilities, options);
+    const StitchSequence& seq = prepared.sequence;
+
+    // The PEC section comes last in the file but decides the colour slots that the thread
+    // table and the segments refer to, so it is encoded first.
+    PECCodec::SectionResult section = PECCodec::writeSection(seq, name, prepared.report);
+    const ColorSlots slots = colorSlots(seq, section.paletteIndices);
+    const bool hasStitches = seq.totalStitchCount() > 0;
+
+    // Colour of each block in the segments: the Brother index for version 1, for version 6
+    // the thread-table entry of the block's colour slot.
+    std::vector<std::int64_t> blockColors;
+    blockColors.reserve(seq.blocks.size());
+    for (std::size_t k = 0; k < seq.blocks.size(); ++k) {
+        if (version == 1) {
+            const ColorStop* stop = colorOf(seq, seq.blocks[k]);
+            blockColors.push_back(BrotherPECPalette::nearestIndex(stop ? stop->rgb : RGB{0, 0, 0}));
+        } else {
+            blockColors.push_back(slots.slotOfBlock[k]);
+        }
+    }
+
+    Bytes out;
+    out.reserve(section.data.size() * 2 + 1024);
+    if (version == 1) {
+        putASCII(out, "#PES0001");
+        putU32(out, 0); // PEC section offset, filled in below
+        putU16(out, 1);
+        putU16(out, 1);
+        putU16(out, hasStitches ? 1 : 0);
+        putU16(out, hasStitches ? 0xFFFF : 0);
+        putU16(out, 0);
+        if (hasStitches) {
+            ObjectBlock block = objectBlock(seq, blockColors);
+            out.insert(out.end(), block.data.begin(), block.data.end());
+        }
+    } else {
+        putASCII(out, "#PES0060");
+        putU32(out, 0); // PEC section offset, filled in below
+        putU16(out, 1);
+        putASCII(out, "02");
+        putText(out, metadata.name ? metadata.name : std::optional<std::string>(name));
+        putText(out, metadata.category);
+        putText(out, metadata.author);
+        putText(out, metadata.keywords);
+        putText(out, metadata.comments);
+        for (std::uint32_t v : {0, 0, 100, 100, 0, 200, 200, 100, 100, 100, 7, 19, 1, 1, 0, 100, 1, 0})
+            putU16(out, v);
+        out.push_back(0); // no image file
+        for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f})
+            putFloat(out, f);
+        putU16(out, 0);
+        putU16(out, 0);
+        putU16(out, 0);
+
+        // Thread table: one entry per colour slot in sewing order, because readers give the
+        // k-th slot the k-th thread whatever the design's palette order.
+        putU16(out, std::uint32_t(slots.firstBlockOfSlot.size()));
+        for (std::size_t blockIndex : slots.firstBlockOfSlot) {
+            const ColorStop* stop = colorOf(seq, seq.blocks[blockIndex]);
+            const RGB rgb = stop ? stop->rgb : RGB{0, 0, 0};
+            const bool hasThread = stop && stop->thread;
+            putText(out, hasThread ? std::optional<std::string>(stop->thread->code) : std::nullopt);
+            out.insert(out.end(), {rgb.r, rgb.g, rgb.b, 0});
+            putU32(out, 10);
+            putText(out, stop ? stop->name : std::nullopt);
+            putText(out, hasThread ? std::optional<std::string>(stop->thread->brand) : std::nullopt);
+            out.push_back(0); // no chart
+        }
+
+        putU16(out, hasStitches ? 1 : 0);
+        putU16(out, hasStitches ? 0xFFFF : 0);
+        putU16(out, 0);
+        if (hasStitches) {
+            ObjectBlock block = objectBlock(seq, blockColors);
+            out.insert(out.end(), block.data.begin(), block.data.end());
+            putU32(out, 0);
+            putU32(out, 0);
+            for (std::int64_t i = 0; i < block.colorRecordCount; ++i) {
+                putU32(out, std::uint32_t(i));
+                putU32(out, 0);
+            }
+        }
+    }
+
+    if (out.size() > std::numeric_limits<std::uint32_t>::max())
+        throw CodecError::corrupt("PES header exceeds its 32-bit PEC offset");
+    const auto pecOffset = std::uint32_t(out.size());
+    for (int i = 0; i < 4; ++i)
+        out[8 + std::size_t(i)] = std::uint8_t(pecOffset >> (8 * i) & 0xFF);
+    out.insert(out.end(), section.data.begin(), section.data.end());
+
+    if (version == 6) {
+        // Colour addendum: the PEC list padded to 128 bytes, then per thread 144 zero bytes,
+        // then per thread its colour.
+        for (std::int64_t index : section.paletteIndices)
+            out.push_back(std::uint8_t(index));
+        if (section.paletteIndices.size() <= 127)
+            out.insert(out.end(), 128 - section.paletteIndices.size(), 0x20);
+        out.insert(out.end(), 144 * slots.firstBlockOfSlot.size(), 0);
+        for (std::size_t blockIndex : slots.firstBlockOfSlot) {
+            const ColorStop* stop = colorOf(seq, seq.blocks[blockIndex]);
+            const RGB rgb = stop ? stop->rgb : RGB{0, 0, 0};
+            out.insert(out.end(), {rgb.r, rgb.g, rgb.b});
+        }
+        putU16(out, 0);
+    }
+
+    prepared.report.stitchesWritten = seq.totalStitchCount();
+    return WriteResult{std::move(out), std::move(prepared.report)};
+}
+
+} // namespace qm
+
+std::size_t std::hash<qm::PESMetadata>::operator()(const qm::PESMetadata& m) const noexcept
+{
+    qm::formats::Hasher h;
+    h.add(m.name).add(m.category).add(m.author).add(m.keywords).add(m.comments).add(m.hoopName).add(m.imageFile);
+    return h.value;
+}
+
+std::size_t std::hash<qm::PESThread>::operator()(const qm::PESThread& t) const noexcept
+{
+    qm::formats::Hasher h;
+    h.add(t.catalog).addHashed(t.rgb).add(t.description).add(t.brand).add(t.chart);
+    return h.value;
+}

@@ -1,0 +1,117 @@
+#include "Engine/Generation/GenerationOperations.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Stitches/StitchBlock.h"
+
+namespace qm {
+
+namespace {
+
+bool withinCoordinateLimit(double value)
+{
+    return std::isfinite(value) && std::fabs(value * 10) < kGenerationCoordinateLimit;
+}
+
+// The machine point of a guarded millimetre point: ×10, rounded half away from zero.
+Point machinePoint(double x, double y)
+{
+    return Point(static_cast<std::int32_t>(std::round(x * 10)), static_cast<std::int32_t>(std::round(y * 10)));
+}
+
+} // namespace
+
+void validateStitchableGeometry(const std::vector<FPoint>& points)
+{
+    for (const auto& p : points)
+        if (!withinCoordinateLimit(p.x) || !withinCoordinateLimit(p.y))
+            throw GenerationError::invalidParameter("Non-finite or out-of-range geometry");
+}
+
+std::int64_t segmentStepCount(double lengthMM, double spacingMM)
+{
+    static const char* const message = "Spacing would exceed the generation limit";
+    if (!std::isfinite(spacingMM) || !(spacingMM > 0))
+        throw GenerationError::invalidParameter(message);
+    const double n = std::ceil(lengthMM / spacingMM);
+    // A NaN length gives a NaN count, which fails the comparison too.
+    if (!(n >= 0 && n < static_cast<double>(kGenerationStepLimit)))
+        throw GenerationError::invalidParameter(message);
+    return std::max<std::int64_t>(static_cast<std::int64_t>(n), 1);
+}
+
+void appendRunStitches(const std::vector<FPoint>& points, StitchBlock& block, double stitchLengthMM)
+{
+    validateStitchableGeometry(points);
+    if (points.empty())
+        return;
+    const FPoint& first = points.front();
+    if (!block.isEmpty())
+        block.append(Stitch::jumpTo(machinePoint(first.x, first.y)));
+    block.append(Stitch::stitchTo(machinePoint(first.x, first.y)));
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        const FPoint& a = points[k - 1];
+        const FPoint& b = points[k];
+        const std::int64_t n = segmentStepCount(a.distance(b), stitchLengthMM);
+        if (static_cast<std::int64_t>(block.stitches().size()) + n > kGeneratedRecordLimit)
+            throw GenerationError::invalidParameter("Too many generated stitches");
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double steps = static_cast<double>(n);
+        for (std::int64_t i = 1; i <= n; ++i) {
+            const double step = static_cast<double>(i);
+            block.append(Stitch::stitchTo(machinePoint(a.x + dx * step / steps, a.y + dy * step / steps)));
+        }
+    }
+}
+
+RailArcLengths railArcLengths(const std::vector<FPoint>& points)
+{
+    validateStitchableGeometry(points);
+    if (points.size() < 2)
+        throw GenerationError::invalidParameter("A rail needs at least two points");
+    RailArcLengths rail;
+    rail.points = points;
+    rail.arcLengths.reserve(points.size());
+    rail.arcLengths.push_back(0);
+    double total = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        total += points[i - 1].distance(points[i]);
+        rail.arcLengths.push_back(total);
+    }
+    if (!std::isfinite(total) || !(total > 0))
+        throw GenerationError::invalidParameter("A rail must have nonzero length");
+    rail.totalLength = total;
+    return rail;
+}
+
+FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<double>& arcLengths, double fraction,
+                      double totalLength)
+{
+    if (points.empty())
+        return FPoint{0, 0};
+    if (points.size() == 1 || arcLengths.size() != points.size())
+        return points.front();
+    const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    const double t = clamped * totalLength;
+    std::size_t lo = 0;
+    std::size_t hi = points.size() - 1;
+    if (points.size() >= 3) {
+        while (lo + 1 < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (t >= arcLengths[mid])
+                lo = mid;
+            else
+                hi = mid;
+        }
+    }
+    const double segment = arcLengths[hi] - arcLengths[lo];
+    const double local = segment > 0 ? (t - arcLengths[lo]) / segment : 0.0;
+    const FPoint& a = points[lo];
+    const FPoint& b = points[hi];
+    return FPoint{a.x + (b.x - a.x) * local, a.y + (b.y - a.y) * local};
+}
+
+} // namespace qm

@@ -1,0 +1,370 @@
+#include "Engine/Generation/SewingClip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Geometry/AffineTransformMM.h"
+#include "Engine/Geometry/PolygonGeometry.h"
+#include "Engine/Stitches/StitchBlock.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::size_t kMaximumExcludedEdges = 2048;
+constexpr double kMaximumEdgeCoordinateMM = 1000000.0;
+constexpr std::int64_t kMaximumWork = 50000000;
+
+const char* const kInvalidEdgesMessage = "The sewing boundary contains invalid shared edges.";
+const char* const kTooComplexMessage =
+    "This sewing boundary is too complex. Simplify the boundary or split fewer stitches at once.";
+
+struct Edge {
+    FPoint a;
+    FPoint b;
+};
+
+double cross(double ax, double ay, double bx, double by)
+{
+    return ax * by - ay * bx;
+}
+
+double roundToMicrometre(double value)
+{
+    return std::round(value * 1000) / 1000;
+}
+
+std::vector<Polyline> regionRings(const std::vector<PolygonGeometry::Region>& regions)
+{
+    std::vector<Polyline> rings;
+    for (const auto& region : regions) {
+        rings.push_back(region.outline);
+        rings.insert(rings.end(), region.holes.begin(), region.holes.end());
+    }
+    return rings;
+}
+
+// The machine point of a millimetre point that lies on a segment between two machine
+// points (so it always fits): ×10, rounded half away from zero.
+Point machinePoint(const FPoint& p)
+{
+    return Point(static_cast<std::int32_t>(std::round(p.x * 10)), static_cast<std::int32_t>(std::round(p.y * 10)));
+}
+
+FPoint millimetrePoint(const Point& p)
+{
+    return FPoint{Units::millimetres(p.x), Units::millimetres(p.y)};
+}
+
+// Cuts one block to the clip area. Holds the prepared edges and the work counter of the
+// call, and the state of the record walk.
+class Clipper {
+public:
+    Clipper(std::vector<Edge> ringEdges, std::vector<Edge> excludedEdges)
+        : ringEdges_(std::move(ringEdges)), excludedEdges_(std::move(excludedEdges))
+    {
+    }
+
+    StitchBlock run(const StitchBlock& input)
+    {
+        out_ = StitchBlock(input.colorIndex);
+        const auto& records = input.stitches();
+        std::size_t i = 0;
+        while (i < records.size()) {
+            if (i % 256 == 0)
+                checkCancellation();
+            const Stitch& record = records[i];
+            switch (record.kind) {
+            case Stitch::Kind::trim:
+            case Stitch::Kind::stop:
+            case Stitch::Kind::colorChange:
+                out_.append(Stitch(record.kind, Point::zero));
+                newPiece_ = true;
+                gap_ = true;
+                break;
+            case Stitch::Kind::end:
+                if (out_.stitchCount() > 0)
+                    out_.append(Stitch::end);
+                break;
+            case Stitch::Kind::stitch: {
+                const FPoint p = millimetrePoint(record.point);
+                if (!previous_) {
+                    if (inside(p)) {
+                        emit({{p, p}}, p, p, false);
+                    } else {
+                        gap_ = true;
+                        newPiece_ = true;
+                    }
+                } else {
+                    auto pieces = clipSegment(*previous_, p);
+                    if (pieces.empty()) {
+                        gap_ = true;
+                        newPiece_ = true;
+                    } else {
+                        emit(pieces, *previous_, p, true);
+                    }
+                }
+                previous_ = p;
+                break;
+            }
+            case Stitch::Kind::jump: {
+                // The whole run of jumps only moves the starting point of what follows;
+                // jump records are never copied.
+                std::size_t last = i;
+                while (last + 1 < records.size() && records[last + 1].kind == Stitch::Kind::jump) {
+                    ++last;
+                    if (last % 256 == 0)
+                        checkCancellation();
+                }
+                previous_ = millimetrePoint(records[last].point);
+                newPiece_ = true;
+                i = last;
+                break;
+            }
+            }
+            ++i;
+        }
+        if (out_.stitchCount() == 0)
+            return StitchBlock(input.colorIndex);
+        return std::move(out_);
+    }
+
+private:
+    using Piece = std::pair<FPoint, FPoint>;
+
+    void addWork(std::size_t units)
+    {
+        work_ += static_cast<std::int64_t>(units);
+        if (work_ > kMaximumWork)
+            throw GenerationError::invalidParameter(kTooComplexMessage);
+        if (work_ % 1024 == 0)
+            checkCancellation();
+    }
+
+    static bool onEdge(const FPoint& p, const Edge& edge)
+    {
+        const double ex = edge.b.x - edge.a.x;
+        const double ey = edge.b.y - edge.a.y;
+        const double length = std::sqrt(ex * ex + ey * ey);
+        if (!(length > 0))
+            return false;
+        const double px = p.x - edge.a.x;
+        const double py = p.y - edge.a.y;
+        if (std::fabs(cross(px, py, ex, ey)) > 1e-7 * length)
+            return false;
+        const double dot = px * ex + py * ey;
+        return dot >= -1e-7 && dot <= length * length + 1e-7;
+    }
+
+    bool inside(const FPoint& p)
+    {
+        addWork(ringEdges_.size() + excludedEdges_.size());
+        for (const auto& edge : excludedEdges_)
+            if (onEdge(p, edge))
+                return false;
+        for (const auto& edge : ringEdges_)
+            if (onEdge(p, edge))
+                return true;
+        bool odd = false;
+        for (const auto& edge : ringEdges_) {
+            const FPoint& a = edge.a;
+            const FPoint& b = edge.b;
+            if ((p.y < a.y) != (p.y < b.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y))
+                odd = !odd;
+        }
+        return odd;
+    }
+
+    std::vector<Piece> clipSegment(const FPoint& a, const FPoint& b)
+    {
+        addWork(ringEdges_.size());
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double lengthSquared = dx * dx + dy * dy;
+        std::vector<Piece> pieces;
+        if (std::sqrt(lengthSquared) <= 1e-9) {
+            if (inside(a))
+                pieces.emplace_back(a, b);
+            return pieces;
+        }
+        std::vector<double> parameters{0.0, 1.0};
+        for (const auto& edge : ringEdges_) {
+            const double ex = edge.b.x - edge.a.x;
+            const double ey = edge.b.y - edge.a.y;
+            const double ux = edge.a.x - a.x;
+            const double uy = edge.a.y - a.y;
+            const double w = cross(dx, dy, ex, ey);
+            if (std::fabs(w) > 1e-12) {
+                const double t = cross(ux, uy, ex, ey) / w;
+                const double s = cross(ux, uy, dx, dy) / w;
+                if (t > 0 && t < 1 && s >= -1e-9 && s <= 1.000000001)
+                    parameters.push_back(t);
+            } else if (std::fabs(cross(ux, uy, dx, dy)) < 1e-9) {
+                const double t0 = (ux * dx + uy * dy) / lengthSquared;
+                const double t1 = ((edge.b.x - a.x) * dx + (edge.b.y - a.y) * dy) / lengthSquared;
+                if (t0 > 0 && t0 < 1)
+                    parameters.push_back(t0);
+                if (t1 > 0 && t1 < 1)
+                    parameters.push_back(t1);
+            }
+        }
+        std::sort(parameters.begin(), parameters.end());
+        for (std::size_t k = 1; k < parameters.size(); ++k) {
+            const double g = parameters[k - 1];
+            const double f = parameters[k];
+            if (!(f - g > 1e-9))
+                continue;
+            const double m = (g + f) / 2;
+            if (inside(FPoint{a.x + dx * m, a.y + dy * m}))
+                pieces.emplace_back(FPoint{a.x + dx * g, a.y + dy * g}, FPoint{a.x + dx * f, a.y + dy * f});
+        }
+        return pieces;
+    }
+
+    // Emits the pieces of the segment s0→s1. The one-point piece of a block's first stitch
+    // skips the gap test against the segment start.
+    void emit(const std::vector<Piece>& pieces, const FPoint& s0, const FPoint& s1, bool updateGap)
+    {
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const FPoint& start = pieces[k].first;
+            const FPoint& end = pieces[k].second;
+            const FPoint& previousEnd = k == 0 ? s0 : pieces[k - 1].second;
+            if (updateGap && start.distance(previousEnd) > 1e-7)
+                gap_ = true;
+            const Point a = machinePoint(start);
+            const Point b = machinePoint(end);
+            if (newPiece_ || gap_ || firstPiece_ || lastEmitted_ != a) {
+                if (gap_ && out_.stitchCount() > 0 &&
+                    !(!out_.stitches().empty() && out_.stitches().back().kind == Stitch::Kind::trim))
+                    out_.append(Stitch::trim);
+                out_.append(Stitch::jumpTo(a));
+                if (a != b)
+                    out_.append(Stitch::stitchTo(a));
+            }
+            out_.append(Stitch::stitchTo(b));
+            lastEmitted_ = b;
+            firstPiece_ = false;
+            if (k + 1 < pieces.size()) {
+                gap_ = false;
+                newPiece_ = false;
+            }
+        }
+        const bool leaves = pieces.back().second.distance(s1) > 1e-7;
+        gap_ = leaves;
+        newPiece_ = leaves;
+    }
+
+    std::vector<Edge> ringEdges_;
+    std::vector<Edge> excludedEdges_;
+    std::int64_t work_ = 0;
+
+    StitchBlock out_;
+    std::optional<FPoint> previous_;
+    bool newPiece_ = true;
+    bool gap_ = false;
+    bool firstPiece_ = true;
+    std::optional<Point> lastEmitted_;
+};
+
+} // namespace
+
+std::optional<FBounds> SewingClip::bounds() const
+{
+    std::optional<FBounds> result;
+    for (const auto& ring : rings) {
+        for (const auto& p : ring.points) {
+            if (!result) {
+                result = FBounds{p.x, p.y, p.x, p.y};
+                continue;
+            }
+            if (result->minX > p.x)
+                result->minX = p.x;
+            if (result->minY > p.y)
+                result->minY = p.y;
+            if (p.x >= result->maxX)
+                result->maxX = p.x;
+            if (p.y >= result->maxY)
+                result->maxY = p.y;
+        }
+    }
+    return result;
+}
+
+SewingClip SewingClip::transformed(const AffineTransformMM& transform) const
+{
+    auto map = [&](const std::vector<Polyline>& lines) {
+        std::vector<Polyline> mapped;
+        mapped.reserve(lines.size());
+        for (const auto& line : lines) {
+            std::vector<FPoint> points;
+            points.reserve(line.points.size());
+            for (const auto& p : line.points)
+                points.push_back(transform.applying(p));
+            mapped.push_back(Polyline{std::move(points), line.closed});
+        }
+        return mapped;
+    };
+    return SewingClip{map(rings), map(excludedEdges)};
+}
+
+SewingClip SewingClip::intersecting(const SewingClip& other) const
+{
+    auto regions = PolygonGeometry::execute(PolygonGeometry::Operation::intersection, rings, other.rings, 0.0,
+                                            PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+    std::vector<Polyline> edges = excludedEdges;
+    edges.insert(edges.end(), other.excludedEdges.begin(), other.excludedEdges.end());
+    return SewingClip(regionRings(regions), std::move(edges));
+}
+
+StitchBlock SewingClip::apply(const StitchBlock& block) const
+{
+    checkCancellation();
+    auto normalised = regionRings(PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0.0,
+                                                           PolygonGeometry::Join::round,
+                                                           PolygonGeometry::Winding::evenOdd));
+
+    if (excludedEdges.size() > kMaximumExcludedEdges)
+        throw GenerationError::invalidParameter(kInvalidEdgesMessage);
+    std::vector<Edge> excluded;
+    excluded.reserve(excludedEdges.size());
+    for (const auto& edge : excludedEdges) {
+        if (edge.points.size() != 2)
+            throw GenerationError::invalidParameter(kInvalidEdgesMessage);
+        for (const auto& p : edge.points)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > kMaximumEdgeCoordinateMM ||
+                std::fabs(p.y) > kMaximumEdgeCoordinateMM)
+                throw GenerationError::invalidParameter(kInvalidEdgesMessage);
+        excluded.push_back(Edge{FPoint{roundToMicrometre(edge.points[0].x), roundToMicrometre(edge.points[0].y)},
+                                FPoint{roundToMicrometre(edge.points[1].x), roundToMicrometre(edge.points[1].y)}});
+    }
+
+    if (normalised.empty())
+        return StitchBlock(block.colorIndex);
+
+    std::vector<Edge> ringEdges;
+    for (const auto& ring : normalised) {
+        const auto& points = ring.points;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            ringEdges.push_back(Edge{points[i], points[(i + 1) % points.size()]});
+    }
+    return Clipper(std::move(ringEdges), std::move(excluded)).run(block);
+}
+
+Json SewingClip::toJson() const
+{
+    return JsonWriter().set("rings", rings).set("excludedEdges", excludedEdges).take();
+}
+
+SewingClip SewingClip::fromJson(const Json& json)
+{
+    JsonReader r(json);
+    SewingClip value;
+    value.rings = r.required<std::vector<Polyline>>("rings");
+    value.excludedEdges = r.required<std::vector<Polyline>>("excludedEdges");
+    return value;
+}
+
+} // namespace qm

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Engine/Foundation/Json.h"
+#include "Engine/Geometry/Polyline.h"
+
+namespace qm {
+
+class StitchBlock;
+struct AffineTransformMM;
+
+// A sewing boundary: the generated stitches of an object are cut to the area inside it.
+// The area is what an odd number of rings cover; points lying on an excluded edge (a shared
+// border with a neighbouring clip) count as outside.
+struct SewingClip {
+    // Closed rings in millimetres (even-odd rule).
+    std::vector<Polyline> rings;
+    // Shared edges, each one straight segment of exactly two points.
+    std::vector<Polyline> excludedEdges;
+
+    SewingClip() = default;
+    SewingClip(std::vector<Polyline> rings, std::vector<Polyline> excludedEdges)
+        : rings(std::move(rings)), excludedEdges(std::move(excludedEdges))
+    {
+    }
+
+    // Bounds of every ring point; nothing when the rings hold no points.
+    std::optional<FBounds> bounds() const;
+
+    // Every ring and edge point mapped; fails with ObjectTransformError::invalidTransform at
+    // the first point the transform refuses.
+    SewingClip transformed(const AffineTransformMM& transform) const;
+
+    // The clip of the area common to both; the excluded edges of both, this clip's first.
+    // Fails with PolygonGeometry::Failure.
+    SewingClip intersecting(const SewingClip& other) const;
+
+    // The block cut to the area: segments shortened at the boundary, outside parts dropped,
+    // a trim and a jump where the thread would leave and re-enter. Fails with the task's
+    // cancellation error, PolygonGeometry::Failure for invalid rings, and
+    // GenerationError::invalidParameter for invalid shared edges or too much work.
+    StitchBlock apply(const StitchBlock& block) const;
+
+    bool operator==(const SewingClip&) const = default;
+
+    Json toJson() const;
+    static SewingClip fromJson(const Json& json);
+};
+
+} // namespace qm

@@ -1,0 +1,64 @@
+#include "Engine/Model/DesignObject.h"
+
+#include <string>
+
+namespace qm {
+
+void DesignObject::setBase(ObjectBase base)
+{
+    std::visit([&](auto& payload) { payload.base = std::move(base); }, payload_);
+    if (auto* footprint = as<FootprintObject>())
+        footprint->base.provenance = Provenance::recoveredFromStitches;
+}
+
+Json DesignObject::toJson() const
+{
+    JsonWriter writer;
+    if (const auto* run = as<RunObject>()) {
+        if (run->curve) {
+            writer.set("kind", std::string("curveRun")).set("curveRun", *run).setRaw("run", nullptr);
+        } else {
+            writer.set("kind", std::string("run")).set("run", *run).setRaw("curveRun", nullptr);
+        }
+        return writer.take();
+    }
+    const auto kindText = rawValue(kind());
+    writer.set("kind", kind());
+    std::visit([&](const auto& payload) { writer.set(kindText, payload); }, payload_);
+    return writer.take();
+}
+
+namespace {
+
+template <class T>
+DesignObject readPayload(const JsonReader& reader, std::string_view key)
+{
+    return DesignObject(reader.required<T>(key));
+}
+
+} // namespace
+
+DesignObject DesignObject::fromJson(const Json& json)
+{
+    JsonReader r(json);
+    const auto kindText = r.required<std::string>("kind");
+    if (kindText == "curveRun") {
+        auto run = r.required<RunObject>("curveRun");
+        if (!run.curve)
+            throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted, "curveRun requires cubic source", "run");
+        return DesignObject(std::move(run));
+    }
+    switch (r.required<Kind>("kind")) {
+    case Kind::run: return readPayload<RunObject>(r, "run");
+    case Kind::satin: return readPayload<SatinObject>(r, "satin");
+    case Kind::fill: return readPayload<FillObject>(r, "fill");
+    case Kind::motif: return readPayload<MotifObject>(r, "motif");
+    case Kind::footprint: return readPayload<FootprintObject>(r, "footprint");
+    case Kind::applique: return readPayload<AppliqueObject>(r, "applique");
+    case Kind::lettering: return readPayload<LetteringObject>(r, "lettering");
+    case Kind::importedStitches: return readPayload<ImportedStitchObject>(r, "importedStitches");
+    }
+    throwDataCorrupted("Unknown object kind " + kindText);
+}
+
+} // namespace qm

@@ -1,0 +1,165 @@
+#include "Engine/Stitches/StitchBlock.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+// A sewn segment of b's first stitch further than this from the merge point gets a jump.
+constexpr double mergeJumpThreshold = 10.0; // units (1 mm)
+
+} // namespace
+
+StitchBlock::StitchBlock(std::int64_t colorIndex, std::vector<Stitch> stitches) : colorIndex(colorIndex)
+{
+    stitches_ = std::move(stitches);
+    rebuild();
+}
+
+void StitchBlock::append(const Stitch& stitch)
+{
+    Stitch record = stitch;
+    switch (record.kind) {
+    case Stitch::Kind::stitch:
+        if (lastPosition_)
+            threadLength_ += lastPosition_->distance(record.point);
+        ++stitchCount_;
+        bounds_.include(record.point);
+        sewnBounds_.include(record.point);
+        lastPosition_ = record.point;
+        break;
+    case Stitch::Kind::jump:
+        ++jumpCount_;
+        bounds_.include(record.point);
+        lastPosition_ = record.point;
+        break;
+    case Stitch::Kind::trim:
+        ++trimCount_;
+        [[fallthrough]];
+    case Stitch::Kind::stop:
+    case Stitch::Kind::colorChange:
+    case Stitch::Kind::end:
+        record.point = lastPosition_.value_or(Point::zero);
+        break;
+    }
+    stitches_.push_back(record);
+}
+
+// Recomputes the statistics from the records, normalising them in place; the same as
+// appending every record to an empty block, without copying the list.
+void StitchBlock::rebuild()
+{
+    bounds_ = Bounds::empty;
+    sewnBounds_ = Bounds::empty;
+    stitchCount_ = 0;
+    jumpCount_ = 0;
+    trimCount_ = 0;
+    threadLength_ = 0.0;
+    lastPosition_.reset();
+    std::vector<Stitch> records = std::move(stitches_);
+    stitches_.clear();
+    stitches_.reserve(records.size());
+    for (const Stitch& record : records)
+        append(record);
+}
+
+StitchBlock StitchBlock::merged(const StitchBlock& other) const
+{
+    StitchBlock result = *this;
+    result.stitches_.reserve(stitches_.size() + other.stitches_.size() + 1);
+    if (lastPosition_) {
+        for (const Stitch& record : other.stitches_) {
+            if (record.kind == Stitch::Kind::jump)
+                break;
+            if (record.kind == Stitch::Kind::stitch) {
+                if (lastPosition_->distance(record.point) > mergeJumpThreshold)
+                    result.append(Stitch::jumpTo(record.point));
+                break;
+            }
+        }
+    }
+    for (const Stitch& record : other.stitches_)
+        if (record.kind != Stitch::Kind::end)
+            result.append(record);
+    return result;
+}
+
+std::optional<std::pair<StitchBlock, StitchBlock>> StitchBlock::split(std::int64_t index) const
+{
+    const auto count = static_cast<std::int64_t>(stitches_.size());
+    if (index < 1 || index >= count)
+        return std::nullopt;
+    const auto cut = stitches_.begin() + index;
+
+    StitchBlock right(colorIndex);
+    right.stitches_.reserve(static_cast<std::size_t>(count - index) + 1);
+    if (cut->kind != Stitch::Kind::jump) {
+        auto latest = std::find_if(std::make_reverse_iterator(cut), stitches_.rend(),
+                                   [](const Stitch& s) { return s.movesNeedle(); });
+        if (latest != stitches_.rend())
+            right.append(Stitch::jumpTo(latest->point));
+    }
+    for (auto it = cut; it != stitches_.end(); ++it)
+        right.append(*it);
+
+    StitchBlock left(colorIndex, std::vector<Stitch>(stitches_.begin(), cut));
+    return std::make_pair(std::move(left), std::move(right));
+}
+
+void StitchBlock::insert(const Stitch& stitch, std::int64_t index)
+{
+    const auto count = static_cast<std::int64_t>(stitches_.size());
+    const auto at = std::clamp<std::int64_t>(index, 0, count);
+    if (at == count) {
+        // Appending gives the same block as a rebuild, without redoing the others.
+        append(stitch);
+        return;
+    }
+    stitches_.insert(stitches_.begin() + at, stitch);
+    rebuild();
+}
+
+void StitchBlock::setKind(Stitch::Kind kind, std::int64_t index)
+{
+    if (index < 0 || index >= static_cast<std::int64_t>(stitches_.size()))
+        return;
+    if (!movesNeedle(kind))
+        return;
+    Stitch& record = stitches_[static_cast<std::size_t>(index)];
+    if (!record.movesNeedle())
+        return;
+    record.kind = kind;
+    rebuild();
+}
+
+void StitchBlock::remove(std::int64_t index)
+{
+    if (index < 0 || index >= static_cast<std::int64_t>(stitches_.size()))
+        return;
+    stitches_.erase(stitches_.begin() + index);
+    rebuild();
+}
+
+Json StitchBlock::toJson() const
+{
+    return JsonWriter().set("colorIndex", colorIndex).set("stitches", stitches_).take();
+}
+
+StitchBlock StitchBlock::fromJson(const Json& json)
+{
+    JsonReader reader(json);
+    auto colorIndex = reader.required<std::int64_t>("colorIndex");
+    return StitchBlock(colorIndex, reader.required<std::vector<Stitch>>("stitches"));
+}
+
+} // namespace qm
+
+std::size_t std::hash<qm::StitchBlock>::operator()(const qm::StitchBlock& block) const noexcept
+{
+    std::size_t h = std::hash<std::int64_t>()(block.colorIndex);
+    h = qm::detail::hashCombine(h, block.stitches().size());
+    for (const qm::Stitch& s : block.stitches())
+        h = qm::detail::hashCombine(h, std::hash<qm::Stitch>()(s));
+    return h;
+}

@@ -1,0 +1,442 @@
+// Direct text coding of stitch blocks and sequences.
+//
+// A JSON tree of a large design costs several small allocations per stitch record; these
+// functions write and read the same text without one. The writer produces exactly the text
+// that dumping the tree produces (compact, or pretty with two-space indentation, keys
+// sorted). The reader handles the plain shape that writer produces, with any whitespace and
+// key order; anything else (an unknown key, an escaped string, a fraction, a duplicate key,
+// a malformed or out-of-range value) hands the whole text to the tree decoder, so results
+// and errors are always those of fromJson(parseJson(text)).
+
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Engine/Stitches/StitchBlock.h"
+#include "Engine/Stitches/StitchSequence.h"
+
+namespace qm {
+
+namespace {
+
+// ---- Writing ----
+
+class TextWriter {
+public:
+    explicit TextWriter(bool pretty) : pretty_(pretty) {}
+
+    std::string take() { return std::move(out_); }
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
+    void raw(std::string_view text) { out_.append(text); }
+    void integer(std::int64_t value)
+    {
+        char buffer[24];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out_.append(buffer, result.ptr);
+    }
+    // Line break and indentation before an element or key at `level` (pretty only).
+    void newline(int level)
+    {
+        if (!pretty_)
+            return;
+        out_.push_back('\n');
+        out_.append(static_cast<std::size_t>(level) * 2, ' ');
+    }
+    // `"name":` with the space the pretty form puts after the colon.
+    void key(std::string_view quotedName)
+    {
+        out_.append(quotedName);
+        out_.append(pretty_ ? ": " : ":");
+    }
+    void comma() { out_.push_back(','); }
+
+    void stitch(const Stitch& record, int level)
+    {
+        raw("{");
+        newline(level + 1);
+        key("\"kind\"");
+        raw("\"");
+        raw(enumText(record.kind));
+        raw("\"");
+        comma();
+        newline(level + 1);
+        key("\"point\"");
+        raw("{");
+        newline(level + 2);
+        key("\"x\"");
+        integer(record.point.x);
+        comma();
+        newline(level + 2);
+        key("\"y\"");
+        integer(record.point.y);
+        newline(level + 1);
+        raw("}");
+        newline(level);
+        raw("}");
+    }
+
+    void block(const StitchBlock& block, int level)
+    {
+        raw("{");
+        newline(level + 1);
+        key("\"colorIndex\"");
+        integer(block.colorIndex);
+        comma();
+        newline(level + 1);
+        key("\"stitches\"");
+        const auto& records = block.stitches();
+        if (records.empty()) {
+            raw("[]");
+        } else {
+            raw("[");
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                if (i > 0)
+                    comma();
+                newline(level + 2);
+                stitch(records[i], level + 2);
+            }
+            newline(level + 1);
+            raw("]");
+        }
+        newline(level);
+        raw("}");
+    }
+
+    // A value dumped by the tree writer, placed at `level`.
+    void embedded(const Json& value, int level)
+    {
+        if (!pretty_) {
+            raw(dumpJson(value));
+            return;
+        }
+        const std::string text = dumpJsonPretty(value);
+        const std::string indent(static_cast<std::size_t>(level) * 2, ' ');
+        // Strings in JSON text hold no raw line breaks, so every break is between tokens.
+        for (char c : text) {
+            out_.push_back(c);
+            if (c == '\n')
+                out_.append(indent);
+        }
+    }
+
+private:
+    bool pretty_;
+    std::string out_;
+};
+
+// Bytes of one record in the compact form, a little generously; only for reserving.
+constexpr std::size_t approximateRecordBytes = 48;
+
+// ---- Reading ----
+
+class FastReader {
+public:
+    explicit FastReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    bool atEnd()
+    {
+        skipSpace();
+        return p_ == end_;
+    }
+
+    bool literal(char c)
+    {
+        skipSpace();
+        if (p_ < end_ && *p_ == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+
+    // A string without escapes, control characters or non-ASCII bytes.
+    bool plainString(std::string_view& out)
+    {
+        skipSpace();
+        if (p_ == end_ || *p_ != '"')
+            return false;
+        const char* start = ++p_;
+        while (p_ < end_ && *p_ != '"') {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '\\' || c < 0x20 || c >= 0x80)
+                return false;
+            ++p_;
+        }
+        if (p_ == end_)
+            return false;
+        out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+        ++p_;
+        return true;
+    }
+
+    // A JSON integer (no fraction or exponent) that fits Int64.
+    bool integer(std::int64_t& out)
+    {
+        skipSpace();
+        const char* start = p_;
+        const char* q = p_;
+        if (q < end_ && *q == '-')
+            ++q;
+        if (q == end_ || *q < '0' || *q > '9')
+            return false;
+        if (*q == '0') {
+            ++q;
+        } else {
+            while (q < end_ && *q >= '0' && *q <= '9')
+                ++q;
+        }
+        if (q < end_ && (*q == '.' || *q == 'e' || *q == 'E' || (*q >= '0' && *q <= '9')))
+            return false;
+        auto result = std::from_chars(start, q, out);
+        if (result.ec != std::errc() || result.ptr != q)
+            return false;
+        p_ = q;
+        return true;
+    }
+
+    bool int32(std::int32_t& out)
+    {
+        std::int64_t wide = 0;
+        if (!integer(wide) || wide < INT32_MIN || wide > INT32_MAX)
+            return false;
+        out = static_cast<std::int32_t>(wide);
+        return true;
+    }
+
+    // The text of one array or object value, found by matching brackets outside strings;
+    // the tree parser checks it.
+    bool compoundExtent(std::string_view& out)
+    {
+        skipSpace();
+        if (p_ == end_ || (*p_ != '[' && *p_ != '{'))
+            return false;
+        const char* start = p_;
+        std::size_t depth = 0;
+        while (p_ < end_) {
+            const char c = *p_++;
+            if (c == '"') {
+                while (p_ < end_ && *p_ != '"') {
+                    if (*p_ == '\\' && end_ - p_ < 2)
+                        return false;
+                    p_ += *p_ == '\\' ? 2 : 1;
+                }
+                if (p_ == end_)
+                    return false;
+                ++p_;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if (c == ']' || c == '}') {
+                if (--depth == 0) {
+                    out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Reads `{ key: value, … }`, calling member(key) for each key; member reads the value
+    // and returns false to give up.
+    template <class Member>
+    bool object(Member&& member)
+    {
+        if (!literal('{'))
+            return false;
+        if (literal('}'))
+            return true;
+        for (;;) {
+            std::string_view key;
+            if (!plainString(key) || !literal(':') || !member(key))
+                return false;
+            if (literal(','))
+                continue;
+            return literal('}');
+        }
+    }
+
+    template <class Element>
+    bool array(Element&& element)
+    {
+        if (!literal('['))
+            return false;
+        if (literal(']'))
+            return true;
+        for (;;) {
+            if (!element())
+                return false;
+            if (literal(','))
+                continue;
+            return literal(']');
+        }
+    }
+
+    bool point(Point& out)
+    {
+        bool haveX = false;
+        bool haveY = false;
+        bool ok = object([&](std::string_view key) {
+            if (key == "x" && !haveX)
+                return haveX = int32(out.x);
+            if (key == "y" && !haveY)
+                return haveY = int32(out.y);
+            return false;
+        });
+        return ok && haveX && haveY;
+    }
+
+    bool stitch(Stitch& out)
+    {
+        bool haveKind = false;
+        bool havePoint = false;
+        bool ok = object([&](std::string_view key) {
+            if (key == "kind" && !haveKind) {
+                std::string_view text;
+                if (!plainString(text))
+                    return false;
+                auto kind = enumFromText<Stitch::Kind>(text);
+                if (!kind)
+                    return false;
+                out.kind = *kind;
+                return haveKind = true;
+            }
+            if (key == "point" && !havePoint)
+                return havePoint = point(out.point);
+            return false;
+        });
+        return ok && haveKind && havePoint;
+    }
+
+    std::optional<StitchBlock> block()
+    {
+        std::int64_t colorIndex = 0;
+        std::vector<Stitch> records;
+        bool haveColor = false;
+        bool haveStitches = false;
+        bool ok = object([&](std::string_view key) {
+            if (key == "colorIndex" && !haveColor)
+                return haveColor = integer(colorIndex);
+            if (key == "stitches" && !haveStitches) {
+                haveStitches = true;
+                return array([&] {
+                    Stitch record;
+                    if (!stitch(record))
+                        return false;
+                    records.push_back(record);
+                    return true;
+                });
+            }
+            return false;
+        });
+        if (!ok || !haveColor || !haveStitches)
+            return std::nullopt;
+        return StitchBlock(colorIndex, std::move(records));
+    }
+
+    std::optional<StitchSequence> sequence()
+    {
+        StitchSequence result;
+        bool haveColors = false;
+        bool haveBlocks = false;
+        bool ok = object([&](std::string_view key) {
+            if (key == "blocks" && !haveBlocks) {
+                haveBlocks = true;
+                return array([&] {
+                    auto decoded = block();
+                    if (!decoded)
+                        return false;
+                    result.blocks.push_back(std::move(*decoded));
+                    return true;
+                });
+            }
+            if (key == "colors" && !haveColors) {
+                haveColors = true;
+                std::string_view text;
+                if (!compoundExtent(text))
+                    return false;
+                try {
+                    result.colors = qm::fromJson<std::vector<ColorStop>>(parseJson(text));
+                } catch (const Error&) {
+                    return false; // the tree decoder reports it, with its coding path
+                }
+                return true;
+            }
+            return false;
+        });
+        if (!ok || !haveColors || !haveBlocks)
+            return std::nullopt;
+        return result;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+            ++p_;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+} // namespace
+
+std::string StitchBlock::jsonText(bool pretty) const
+{
+    TextWriter writer(pretty);
+    writer.reserve(stitches_.size() * (pretty ? 3 : 1) * approximateRecordBytes + 64);
+    writer.block(*this, 0);
+    return writer.take();
+}
+
+StitchBlock StitchBlock::fromJsonText(std::string_view text)
+{
+    FastReader reader(text);
+    if (auto block = reader.block(); block && reader.atEnd())
+        return std::move(*block);
+    return fromJson(parseJson(text));
+}
+
+std::string StitchSequence::jsonText(bool pretty) const
+{
+    std::size_t records = 0;
+    for (const auto& block : blocks)
+        records += block.stitches().size();
+    TextWriter writer(pretty);
+    writer.reserve(records * (pretty ? 3 : 1) * approximateRecordBytes + colors.size() * 128 + 64);
+    writer.raw("{");
+    writer.newline(1);
+    writer.key("\"blocks\"");
+    if (blocks.empty()) {
+        writer.raw("[]");
+    } else {
+        writer.raw("[");
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (i > 0)
+                writer.comma();
+            writer.newline(2);
+            writer.block(blocks[i], 2);
+        }
+        writer.newline(1);
+        writer.raw("]");
+    }
+    writer.comma();
+    writer.newline(1);
+    writer.key("\"colors\"");
+    writer.embedded(qm::toJson(colors), 1);
+    writer.newline(0);
+    writer.raw("}");
+    return writer.take();
+}
+
+StitchSequence StitchSequence::fromJsonText(std::string_view text)
+{
+    FastReader reader(text);
+    if (auto sequence = reader.sequence(); sequence && reader.atEnd())
+        return std::move(*sequence);
+    return fromJson(parseJson(text));
+}
+
+} // namespace qm

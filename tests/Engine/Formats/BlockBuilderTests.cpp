@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "Engine/Formats/BlockBuilder.h"
+#include "tests/Engine/Formats/SyntheticSequences.h"
+
+using namespace qm;
+using namespace qm::testing;
+
+TEST(BlockBuilder, NewBuilderFinishesAsOneEndRecordAtOrigin)
+{
+    StitchSequence s = BlockBuilder().finish();
+    ASSERT_EQ(s.blocks.size(), 1u);
+    EXPECT_EQ(s.blocks[0], makeBlock(0, {Stitch::end}));
+    EXPECT_TRUE(s.colors.empty());
+}
+
+TEST(BlockBuilder, ColourChangeBeforeAnyStitchIsAbsorbed)
+{
+    BlockBuilder b;
+    b.block.append(J(5, 5));
+    b.colorChange();
+    b.block.append(S(6, 6));
+    b.colorChange();
+    b.colorChange(); // a second change in a row opens nothing
+    b.block.append(S(7, 7));
+    StitchSequence s = std::move(b).finish({namedColor(1, 2, 3)});
+    ASSERT_EQ(s.blocks.size(), 2u);
+    EXPECT_EQ(s.blocks[0].stitches(), (std::vector<Stitch>{J(5, 5), S(6, 6), Stitch(Stitch::Kind::colorChange, {6, 6})}));
+    EXPECT_EQ(s.blocks[1].colorIndex, 1);
+    EXPECT_EQ(s.colors.size(), 1u);
+}
+
+TEST(BlockBuilder, TrailingColourChangeLeavesNoEmptyBlock)
+{
+    BlockBuilder b;
+    b.block.append(S(1, 1));
+    b.colorChange();
+    b.block.append(S(2, 2));
+    b.colorChange();
+    EXPECT_EQ(b.recordCount(), 4);
+    StitchSequence s = std::move(b).finish();
+    ASSERT_EQ(s.blocks.size(), 2u);
+    EXPECT_EQ(s.blocks[1].stitches().back(), Stitch(Stitch::Kind::end, {2, 2}));
+    EXPECT_EQ(s.blocks[1].stitches()[1].kind, Stitch::Kind::colorChange);
+}
+
+TEST(BlockBuilder, RecordCountCountsEveryKind)
+{
+    BlockBuilder b;
+    b.block.append(J(1, 1));
+    b.block.append(Stitch::trim);
+    b.block.append(Stitch::stop);
+    EXPECT_EQ(b.recordCount(), 3);
+}
+
+TEST(IntegerReaders, ByteOrders)
+{
+    const std::uint8_t bytes[] = {1, 2, 3};
+    EXPECT_EQ(readUInt16BE(bytes, 0), 258u);
+    EXPECT_EQ(readUInt16LE(bytes, 0), 513u);
+    EXPECT_EQ(readUInt24BE(bytes, 0), 66051u);
+    EXPECT_EQ(readUInt24LE(bytes, 0), 197121u);
+    // Outside the buffer nothing is read.
+    EXPECT_EQ(readUInt16BE(bytes, 2), 0u);
+    EXPECT_EQ(readUInt24LE(bytes, 1), 0u);
+    EXPECT_EQ(readUInt16LE(bytes, static_cast<std::size_t>(-1)), 0u);
+}

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "Engine/Stitches/StitchSequence.h"
+
+using namespace qm;
+
+namespace {
+
+Stitch st(std::int32_t x, std::int32_t y)
+{
+    return Stitch::stitchTo(Point(x, y));
+}
+
+std::vector<StitchSequence> sampleSequences()
+{
+    return {
+        StitchSequence{},
+        StitchSequence{{ColorStop{RGB(1, 2, 3)}}, {}},
+        StitchSequence{{}, {StitchBlock(0)}},
+        StitchSequence{{ColorStop{RGB(255, 0, 16), "Poppy “red”\n\\ é", ThreadRef{"Madeira", "1147"}}, ColorStop{RGB()}},
+                       {StitchBlock(-9223372036854775807 - 1, {Stitch::jumpTo(Point(-2147483647 - 1, 2147483647)), st(0, 0)}),
+                        StitchBlock(0),
+                        StitchBlock(9223372036854775807, {Stitch::trim, Stitch::stop, st(-1, 0), Stitch::colorChange,
+                                                          Stitch::end})}},
+    };
+}
+
+// The text reader must agree with the tree decoder: same value, or the same error.
+void expectSameDecoding(const std::string& text)
+{
+    SCOPED_TRACE(text);
+    std::optional<StitchSequence> viaTree;
+    std::string treeError;
+    try {
+        viaTree = StitchSequence::fromJson(parseJson(text));
+    } catch (const Error& e) {
+        treeError = e.caseText();
+    }
+    if (viaTree) {
+        EXPECT_EQ(StitchSequence::fromJsonText(text), *viaTree);
+    } else {
+        try {
+            (void)StitchSequence::fromJsonText(text);
+            ADD_FAILURE() << "decoded where the tree decoder failed with " << treeError;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.caseText(), treeError);
+        }
+    }
+}
+
+} // namespace
+
+TEST(StitchJsonText, WritesWhatTheTreeWriterWrites)
+{
+    for (const auto& seq : sampleSequences()) {
+        const Json tree = seq.toJson();
+        EXPECT_EQ(seq.jsonText(), dumpJson(tree));
+        EXPECT_EQ(seq.jsonText(true), dumpJsonPretty(tree));
+        for (const auto& block : seq.blocks) {
+            EXPECT_EQ(block.jsonText(), dumpJson(block.toJson()));
+            EXPECT_EQ(block.jsonText(true), dumpJsonPretty(block.toJson()));
+        }
+        EXPECT_EQ(StitchSequence::fromJsonText(seq.jsonText()), seq);
+        EXPECT_EQ(StitchSequence::fromJsonText(seq.jsonText(true)), seq);
+    }
+}
+
+TEST(StitchJsonText, ReadsLikeTheTreeDecoder)
+{
+    const char* texts[] = {
+        // plain forms in other key orders and spacing
+        R"({"colors":[],"blocks":[{"stitches":[{"point":{"y":2,"x":1},"kind":"jump"}],"colorIndex":3}]})",
+        " \t\r\n{ \"blocks\" : [ ] , \"colors\" : [ ] } \n",
+        R"({"blocks":[{"colorIndex":-0,"stitches":[{"kind":"trim","point":{"x":5,"y":5}}]}],"colors":[]})",
+        // forms the text reader leaves to the tree decoder
+        R"({"blocks":[{"colorIndex":1.0,"stitches":[]}],"colors":[]})",
+        R"({"blocks":[{"colorIndex":1e0,"stitches":[]}],"colors":[]})",
+        R"({"blocks":[{"colorIndex":0,"stitches":[{"kind":"st\u0069tch","point":{"x":1,"y":2}}]}],"colors":[]})",
+        R"({"blocks":[{"colorIndex":0,"stitches":[],"extra":[1,{"a":null}]}],"colors":[],"more":true})",
+        R"({"blocks":[{"colorIndex":0,"colorIndex":4,"stitches":[]}],"colors":[]})",
+        R"({"blocks":[{"colorIndex":0,"stitches":[{"kind":"stitch","point":{"x":1,"y":2,"z":3}}]}],"colors":[]})",
+        R"({"blocks":[],"colors":[{"rgb":{"r":1,"g":2,"b":3},"name":"a]}\"["}]})",
+        "\xEF\xBB\xBF{\"blocks\":[],\"colors\":[]}",
+        // failures
+        R"({"blocks":[{"colorIndex":0,"stitches":[{"kind":"Stitch","point":{"x":1,"y":2}}]}],"colors":[]})",
+        R"({"blocks":[{"colorIndex":0,"stitches":[{"kind":"stitch","point":{"x":2147483648,"y":2}}]}],"colors":[]})",
+        R"({"blocks":[{"colorIndex":0,"stitches":[{"kind":"stitch","point":{"x":1}}]}],"colors":[]})",
+        R"({"blocks":[{"colorIndex":9223372036854775808,"stitches":[]}],"colors":[]})",
+        R"({"blocks":[{"colorIndex":01,"stitches":[]}],"colors":[]})",
+        R"({"blocks":[{"colorIndex":null,"stitches":[]}],"colors":[]})",
+        R"({"blocks":[{"stitches":[]}],"colors":[]})",
+        R"({"blocks":[],"colors":[{"rgb":{"r":256,"g":2,"b":3}}]})",
+        R"({"blocks":[],"colors":[{"name":"x"}]})",
+        R"({"blocks":[],"colors":5})",
+        R"({"blocks":[]})",
+        R"({"blocks":[],"colors":[]} x)",
+        R"({"blocks":[],"colors":[})",
+        R"({"blocks":[{"colorIndex":0,"stitches":[{"kind":"stitch","point":{"x":1,"y":2}},]}],"colors":[]})",
+        R"({"blocks":[],"colors":["\"])",
+        "{\"blocks\":[],\"colors\":[\"\\",
+        "",
+        "[]",
+    };
+    for (const char* text : texts)
+        expectSameDecoding(text);
+    // Every prefix of a valid text fails the same way through both paths.
+    const std::string full = sampleSequences()[3].jsonText();
+    for (std::size_t n = 0; n < full.size(); n += 7)
+        expectSameDecoding(full.substr(0, n));
+}
+
+TEST(StitchJsonText, BlockTextNormalises)
+{
+    auto block = StitchBlock::fromJsonText(R"({"colorIndex": 0, "stitches": [{"kind": "trim", "point": {"x": 5, "y": 5}}]})");
+    EXPECT_EQ(block.stitches(), std::vector<Stitch>{Stitch::trim});
+    EXPECT_EQ(block.trimCount(), 1);
+    EXPECT_THROW(StitchBlock::fromJsonText(R"({"colorIndex": 0, "stitches": [{"kind": "Trim", "point": {"x": 5, "y": 5}}]})"),
+                 JsonDecodeError);
+    EXPECT_EQ(StitchBlock::fromJsonText(R"({"colorIndex": 2.0, "stitches": []})"), StitchBlock(2));
+}
