@@ -8,14 +8,14 @@
 // in standard() below.
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/EXPCodec.h"
-// #include "Engine/Formats/Codecs/PESCodec.h"
-// #include "Engine/Formats/Codecs/PECCodec.h"
-// #include "Engine/Formats/Codecs/VP3Codec.h"
+#include "Engine/Formats/Codecs/PESCodec.h"
+#include "Engine/Formats/Codecs/PECCodec.h"
+#include "Engine/Formats/Codecs/VP3Codec.h"
 // #include "Engine/Formats/Codecs/HUSCodec.h"
 // #include "Engine/Formats/Codecs/CSDCodec.h"
 // #include "Engine/Formats/Codecs/VIPCodec.h"
 // #include "Engine/Formats/Codecs/U01Codec.h"
-// #include "Engine/Formats/Codecs/JEFCodec.h"
+#include "Engine/Formats/Codecs/JEFCodec.h"
 // #include "Engine/Formats/Codecs/SHVCodec.h"
 // #include "Engine/Formats/Codecs/XXXCodec.h"
 // #include "Engine/Formats/Codecs/PCSCodec.h"   (PCSCodec and PCMCodec)
@@ -31,15 +31,15 @@ CodecRegistry CodecRegistry::standard()
 {
     // The order decides every lookup; keep it exactly as listed.
     CodecRegistry registry;
-    // registry.registerCodec<PESCodec>();   //  1 pes
-    // registry.registerCodec<PECCodec>();   //  2 pec
+    registry.registerCodec<PESCodec>();      //  1 pes
+    registry.registerCodec<PECCodec>();      //  2 pec
     registry.registerCodec<DSTCodec>();      //  3 dst
-    // registry.registerCodec<VP3Codec>();   //  4 vp3
+    registry.registerCodec<VP3Codec>();      //  4 vp3
     // registry.registerCodec<HUSCodec>();   //  5 hus
     // registry.registerCodec<CSDCodec>();   //  6 csd
     // registry.registerCodec<VIPCodec>();   //  7 vip
     // registry.registerCodec<U01Codec>();   //  8 u01
-    // registry.registerCodec<JEFCodec>();   //  9 jef
+    registry.registerCodec<JEFCodec>();      //  9 jef
     registry.registerCodec<EXPCodec>();      // 10 exp
     // registry.registerCodec<SHVCodec>();   // 11 shv
     // registry.registerCodec<XXXCodec>();   // 12 xxx

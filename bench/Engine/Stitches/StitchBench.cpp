@@ -123,3 +123,35 @@ void BM_ParseJsonText(benchmark::State& state)
 BENCHMARK(BM_ParseJsonText)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The direct text coding that large stitch data goes through.
+void BM_EncodeSequenceJsonText(benchmark::State& state)
+{
+    const StitchSequence sequence = makeSequence();
+    const bool pretty = state.range(0) != 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = sequence.jsonText(pretty);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+BENCHMARK(BM_EncodeSequenceJsonText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeSequenceJsonText(benchmark::State& state)
+{
+    const std::string text = makeSequence().jsonText(state.range(0) != 0);
+    for (auto _ : state) {
+        StitchSequence decoded = StitchSequence::fromJsonText(text);
+        benchmark::DoNotOptimize(decoded.blocks.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+BENCHMARK(BM_DecodeSequenceJsonText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

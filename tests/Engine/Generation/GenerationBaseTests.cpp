@@ -27,8 +27,8 @@ std::string failureText(F&& body)
     return {};
 }
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 } // namespace
 
@@ -85,9 +85,9 @@ TEST(GenerationOperations, GeometryGuard)
         {{{0, -214748364.5}}, true},
         {{{214748364.6, 0}}, false},
         {{{0, -214748364.6}}, false},
-        {{{1, 1}, {nan, 0}}, false},
-        {{{0, inf}}, false},
-        {{{-inf, 0}}, false},
+        {{{1, 1}, {kNaN, 0}}, false},
+        {{{0, kInf}}, false},
+        {{{-kInf, 0}}, false},
     };
     for (const auto& c : cases) {
         auto text = failureText([&] { validateStitchableGeometry(c.points); });
@@ -100,7 +100,7 @@ TEST(GenerationOperations, SegmentStepCount)
     EXPECT_EQ(segmentStepCount(0, 0.5), 1);
     EXPECT_EQ(segmentStepCount(10, 0.5), 20);
     EXPECT_EQ(segmentStepCount(10.1, 0.5), 21);
-    EXPECT_EQ(segmentStepCount(-3, 0.5), 1);
+    EXPECT_EQ(segmentStepCount(-0.1, 0.5), 1); // ceil gives -0, which is not negative
     EXPECT_EQ(segmentStepCount(999999.5, 0.5), 1999999);
 
     const std::string message = "Spacing would exceed the generation limit";
@@ -108,7 +108,7 @@ TEST(GenerationOperations, SegmentStepCount)
         double length;
         double spacing;
     } failing[] = {
-        {10, 0}, {10, -1}, {10, nan}, {10, inf}, {1000000, 0.5}, {nan, 1}, {inf, 1}, {-inf, 1},
+        {-3, 0.5}, {10, 0}, {10, -1}, {10, kNaN}, {10, kInf}, {1000000, 0.5}, {kNaN, 1}, {kInf, 1}, {-kInf, 1},
     };
     for (const auto& c : failing)
         EXPECT_EQ(failureText([&] { segmentStepCount(c.length, c.spacing); }), message)
@@ -145,7 +145,7 @@ TEST(GenerationOperations, AppendRunStitchesEdgeCases)
     EXPECT_EQ(block.stitches(), (std::vector<Stitch>{Stitch::stitchTo({-1, 1}), Stitch::stitchTo({-1, 1})}));
 
     StitchBlock untouched(0, {Stitch::stitchTo({1, 1})});
-    EXPECT_EQ(failureText([&] { appendRunStitches({{0, 0}, {nan, 0}}, untouched, 1); }),
+    EXPECT_EQ(failureText([&] { appendRunStitches({{0, 0}, {kNaN, 0}}, untouched, 1); }),
               "Non-finite or out-of-range geometry");
     EXPECT_EQ(untouched.stitches().size(), 1u); // the guard runs before anything is appended
     EXPECT_EQ(failureText([&] { appendRunStitches({{0, 0}, {1, 0}}, untouched, 0); }),
@@ -173,7 +173,7 @@ TEST(GenerationOperations, RailArcLengthsAndPointAlongRail)
         FPoint expected;
     } cases[] = {
         {0, {0, 0}},     {1, {3, 10}},   {1.5, {3, 10}},        {-1, {0, 0}},
-        {nan, {0, 0}},   {5.0 / 11, {3, 4}}, {8.0 / 11, {3, 7}}, {0.5 / 11 * 2, {0.6, 0.8}},
+        {kNaN, {0, 0}},   {5.0 / 11, {3, 4}}, {8.0 / 11, {3, 7}}, {0.5 / 11 * 2, {0.6, 0.8}},
     };
     for (const auto& c : cases) {
         FPoint p = pointAlongRail(rail.points, rail.arcLengths, c.fraction, rail.totalLength);
@@ -187,5 +187,5 @@ TEST(GenerationOperations, RailArcLengthsAndPointAlongRail)
     EXPECT_EQ(failureText([] { railArcLengths({{1, 1}}); }), "A rail needs at least two points");
     EXPECT_EQ(failureText([] { railArcLengths({}); }), "A rail needs at least two points");
     EXPECT_EQ(failureText([] { railArcLengths({{1, 1}, {1, 1}}); }), "A rail must have nonzero length");
-    EXPECT_EQ(failureText([] { railArcLengths({{0, 0}, {inf, 0}}); }), "Non-finite or out-of-range geometry");
+    EXPECT_EQ(failureText([] { railArcLengths({{0, 0}, {kInf, 0}}); }), "Non-finite or out-of-range geometry");
 }

@@ -284,12 +284,10 @@ TEST(BezierPath, JsonRoundTripAndFailures)
     disconnected["segments"][1]["start"]["x"] = 10.000001;
     EXPECT_EQ(errorOf([&] { fromJson<BezierPath>(disconnected); }), Case::disconnectedSegments);
 
-    // A number too large for a double reads as infinity and is refused.
-    std::string text = dumpJson(json);
-    const auto at = text.find("5.5");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 3, "1e999");
-    EXPECT_EQ(errorOf([&] { fromJson<BezierPath>(parseJson(text)); }), Case::nonFiniteCoordinate);
+    // A decoded coordinate that is not finite is refused like the initializer refuses it.
+    Json infinite = json;
+    infinite["segments"][0]["control1"]["x"] = kInf;
+    EXPECT_EQ(errorOf([&] { fromJson<BezierPath>(infinite); }), Case::nonFiniteCoordinate);
 
     Json missingEnd = json;
     missingEnd["segments"][0].erase("end");

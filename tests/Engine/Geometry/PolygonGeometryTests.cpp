@@ -362,8 +362,10 @@ TEST(PolygonGeometry, AgreesWithIndependentGeometryLibrary)
                         c.at("join").get<std::string>() == "miter" ? PG::Join::miter : PG::Join::round,
                         c.at("winding").get<std::string>() == "nonZero" ? PG::Winding::nonZero : PG::Winding::evenOdd);
         EXPECT_NEAR(regionsArea(regions), c.at("area").get<double>(), c.at("tolerance").get<double>());
-        EXPECT_EQ(regions.size(), c.at("regions").get<std::size_t>());
-        EXPECT_EQ(holeCount(regions), c.at("holes").get<std::size_t>());
+        if (!c.at("regions").is_null()) {
+            EXPECT_EQ(regions.size(), c.at("regions").get<std::size_t>());
+            EXPECT_EQ(holeCount(regions), c.at("holes").get<std::size_t>());
+        }
         expectClosedRings(regions);
     }
 }

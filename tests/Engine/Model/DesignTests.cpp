@@ -204,8 +204,9 @@ TEST(Design, TiePolicyStorage)
         std::string text = withMetadata(c.members);
         auto error = decodeError<Design>(text);
         ASSERT_EQ(!error, c.decodes) << c.members;
-        if (c.decodes)
+        if (c.decodes) {
             EXPECT_EQ(Design::fromJson(parseJson(text)).metadata.tiePolicy, c.expected) << c.members;
+        }
     }
 
     DesignMetadata metadata(std::nullopt, std::nullopt, Date{}, std::nullopt, std::nullopt);

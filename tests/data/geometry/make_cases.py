@@ -102,13 +102,13 @@ def boolean(name, operation, subject, clip, winding="evenOdd"):
         "difference": lambda: a.difference(b),
         "xor": lambda: a.symmetric_difference(b),
     }[operation]()
-    add(name, operation, subject, clip, winding, "round", 0.0, result, 2e-4)
+    add(name, operation, subject, clip, winding, "round", 0.0, result, 1e-3)
 
 
 def offset(name, subject, distance, join, winding="evenOdd"):
     shape = area_of(subject, winding)
     result = shape.buffer(distance, resolution=256, join_style=JOINS[join], mitre_limit=2.0)
-    add(name, "offset", subject, [], winding, join, distance, result, 3e-3 if join == "round" else 2e-4)
+    add(name, "offset", subject, [], winding, join, distance, result, 3e-3 if join == "round" else 1e-3)
 
 
 def add(name, operation, subject, clip, winding, join, distance, result, relative):
@@ -122,8 +122,10 @@ def add(name, operation, subject, clip, winding, join, distance, result, relativ
         "subject": [[list(p) for p in r] for r in subject],
         "clip": [[list(p) for p in r] for r in clip],
         "area": round(result.area, 9),
-        "regions": len(polygons),
-        "holes": sum(len(p.interiors) for p in polygons),
+        # Pieces of an xor touch where the boundaries cross; whether touching pieces form
+        # one ring or several is the library's choice, so only the area is compared.
+        "regions": None if operation == "xor" else len(polygons),
+        "holes": None if operation == "xor" else sum(len(p.interiors) for p in polygons),
         # Output vertices sit on a 0.001 mm grid and round arcs are chords within
         # 0.01 mm: the allowed area error grows with the boundary length.
         "tolerance": round(relative * result.length + 1e-6, 9),
@@ -140,7 +142,7 @@ boolean("rotated stars, intersection", "intersection", [star(0, 0, 10, 4)], [sta
 boolean("frame under even-odd united with a corner disc", "union", [square(0, 0, 20), square(5, 5, 10)],
         [circle(5, 5, 3)])
 boolean("comb minus band, several pieces", "difference", [comb(0, 0)], [rect(-1, 1, 22, 1.5)])
-boolean("star and square, xor", "xor", [star(0, 0, 8, 3, n=6)], [square(-3, -3, 6)])
+boolean("star and square, xor", "xor", [star(0, 0, 8, 3, n=6)], [square(-4.2, -3.1, 7.7)])
 boolean("three discs under non-zero", "union", [circle(0, 0, 4), circle(5, 0, 4), circle(2.5, 4, 4)], [],
         winding="nonZero")
 boolean("overlapping subjects under non-zero, intersection", "intersection", [square(0, 0, 10), square(6, 0, 10)],

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Foundation/Json.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/SewingClip.h"
+#include "Engine/Geometry/AffineTransformMM.h"
+#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Geometry/PolygonGeometry.h"
+#include "Engine/Stitches/StitchBlock.h"
+
+using namespace qm;
+
+namespace {
+
+Stitch s(int x, int y)
+{
+    return Stitch::stitchTo({x, y});
+}
+
+Stitch j(int x, int y)
+{
+    return Stitch::jumpTo({x, y});
+}
+
+Polyline square(double min, double max)
+{
+    return Polyline{{{min, min}, {max, min}, {max, max}, {min, max}}, true};
+}
+
+Polyline edge(FPoint a, FPoint b)
+{
+    return Polyline{{a, b}, false};
+}
+
+// The clip of the square 0..10 mm.
+SewingClip unitClip(std::vector<Polyline> excluded = {})
+{
+    return SewingClip({square(0, 10)}, std::move(excluded));
+}
+
+std::string failureText(const SewingClip& clip, const StitchBlock& block)
+{
+    try {
+        clip.apply(block);
+    } catch (const GenerationError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(SewingClip, ClipsRecordWalk)
+{
+    const struct {
+        const char* name;
+        std::vector<Stitch> input;
+        std::vector<Stitch> expected;
+    } cases[] = {
+        {"segment crossing the square", {s(-50, 50), s(150, 50)}, {j(0, 50), s(0, 50), s(100, 50)}},
+        {"inside stitches copied one by one",
+         {s(20, 20), s(50, 20), s(80, 20), s(80, 50)},
+         {j(20, 20), s(20, 20), s(50, 20), s(80, 20), s(80, 50)}},
+        {"leave and come back",
+         {s(20, 50), s(50, 50), s(150, 50), s(50, 80)},
+         {j(20, 50), s(20, 50), s(50, 50), s(100, 50), Stitch::trim, j(100, 65), s(100, 65), s(50, 80)}},
+        {"no second trim after a trim",
+         {s(20, 50), s(150, 50), Stitch::trim, s(50, 50)},
+         {j(20, 50), s(20, 50), s(100, 50), Stitch::trim, j(100, 50), s(100, 50), s(50, 50)}},
+        {"jump run moves the start",
+         {s(20, 50), j(80, 80), j(30, 30), s(30, 40)},
+         {j(20, 50), s(20, 50), j(30, 30), s(30, 30), s(30, 40)}},
+        {"trailing jumps end the walk", {s(20, 50), s(30, 50), j(80, 80), j(90, 90)},
+         {j(20, 50), s(20, 50), s(30, 50)}},
+        {"end kept after stitches", {s(20, 50), s(30, 50), Stitch::end}, {j(20, 50), s(20, 50), s(30, 50), Stitch::end}},
+        {"colour change and stop copied",
+         {s(20, 50), Stitch::colorChange, s(30, 50), Stitch::stop, s(40, 50)},
+         {j(20, 50), s(20, 50), Stitch::colorChange, Stitch::trim, j(20, 50), s(20, 50), s(30, 50), Stitch::stop,
+          Stitch::trim, j(30, 50), s(30, 50), s(40, 50)}},
+        {"segment through a corner region", {s(-50, 50), s(50, -50)}, {}},
+        {"stitch on a ring edge is inside", {s(0, 50)}, {j(0, 50), s(0, 50)}},
+        {"entirely outside", {s(-10, -10), s(-20, -20), Stitch::end}, {}},
+        {"empty block", {}, {}},
+    };
+    const SewingClip clip = unitClip();
+    for (const auto& c : cases) {
+        StitchBlock out = clip.apply(StitchBlock(7, c.input));
+        EXPECT_EQ(out, StitchBlock(7, c.expected)) << c.name << ": " << dumpJson(out.toJson());
+    }
+}
+
+TEST(SewingClip, ExcludedEdgesCountAsOutside)
+{
+    // On the excluded edge, which lies on the ring's left edge: outside.
+    const SewingClip clip = unitClip({edge({0, 0}, {0, 10})});
+    EXPECT_TRUE(clip.apply(StitchBlock(1, {s(0, 50)})).isEmpty());
+    EXPECT_EQ(clip.apply(StitchBlock(1, {s(1, 50)})), StitchBlock(1, {j(1, 50), s(1, 50)}));
+    // Inside the area only the point test consults excluded edges: a stitch on one is
+    // dropped, a segment crossing one is kept.
+    const SewingClip middle = unitClip({edge({5, 0}, {5, 10})});
+    EXPECT_TRUE(middle.apply(StitchBlock(1, {s(50, 50)})).isEmpty());
+    EXPECT_EQ(middle.apply(StitchBlock(1, {s(20, 50), s(60, 50)})), StitchBlock(1, {j(20, 50), s(20, 50), s(60, 50)}));
+    // Edge coordinates are rounded to 0.001 mm first.
+    const SewingClip rounded = unitClip({edge({0.0004, 0}, {-0.0004, 10})});
+    EXPECT_TRUE(rounded.apply(StitchBlock(1, {s(0, 50)})).isEmpty());
+}
+
+TEST(SewingClip, Limits)
+{
+    const std::string invalidEdges = "The sewing boundary contains invalid shared edges.";
+    const StitchBlock block(0, {s(10, 10)});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<Polyline> edges;
+        std::string text;
+    } cases[] = {
+        {"three points", {Polyline{{{0, 0}, {1, 0}, {2, 0}}, false}}, invalidEdges},
+        {"one point", {Polyline{{{0, 0}}, false}}, invalidEdges},
+        {"not a number", {edge({0, nan}, {1, 0})}, invalidEdges},
+        {"too far", {edge({0, 0}, {1000000.001, 0})}, invalidEdges},
+        {"at the limit", {edge({-1000000, 0}, {1000000, 0})}, ""},
+        {"2,048 edges", std::vector<Polyline>(2048, edge({20, 20}, {21, 21})), ""},
+        {"2,049 edges", std::vector<Polyline>(2049, edge({20, 20}, {21, 21})), invalidEdges},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureText(unitClip(c.edges), block), c.text) << c.name;
+    // Edges are checked even when the rings cover nothing.
+    EXPECT_EQ(failureText(SewingClip({}, {Polyline{{{0, 0}, {1, 0}, {2, 0}}, false}}), block), invalidEdges);
+    // Invalid rings fail with the polygon error.
+    EXPECT_THROW(SewingClip({Polyline{{{0, 0}, {1, 0}, {1, 1}}, false}}, {}).apply(block), PolygonGeometry::Failure);
+}
+
+TEST(SewingClip, WorkLimit)
+{
+    // A ring of 2,048 points (about 1,570 edges after normalising): every inside stitch
+    // costs two scans of the edges.
+    std::vector<FPoint> circle;
+    for (int i = 0; i < 2048; ++i) {
+        const double angle = 2 * M_PI * i / 2048;
+        circle.push_back({50 + 40 * std::cos(angle), 50 + 40 * std::sin(angle)});
+    }
+    const SewingClip clip({Polyline{circle, true}}, {});
+    std::vector<Stitch> records;
+    for (int i = 0; i < 20000; ++i)
+        records.push_back(s(500 + (i % 2), 500));
+    EXPECT_EQ(failureText(clip, StitchBlock(0, records)),
+              "This sewing boundary is too complex. Simplify the boundary or split fewer stitches at once.");
+    records.resize(1000);
+    EXPECT_EQ(clip.apply(StitchBlock(0, records)).stitchCount(), 1000);
+}
+
+TEST(SewingClip, StopsWhenCancelled)
+{
+    std::stop_source source;
+    source.request_stop();
+    CancellationScope scope(source.get_token());
+    EXPECT_THROW(unitClip().apply(StitchBlock(0, {s(10, 10)})), CancellationError);
+}
+
+TEST(SewingClip, EmptyRingsGiveEmptyBlock)
+{
+    const auto out = SewingClip({}, {}).apply(StitchBlock(4, {s(10, 10), s(20, 20)}));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(out.colorIndex, 4);
+}
+
+TEST(SewingClip, Bounds)
+{
+    EXPECT_FALSE(SewingClip({}, {}).bounds());
+    EXPECT_FALSE(SewingClip({Polyline{{}, true}}, {edge({0, 0}, {1, 1})}).bounds());
+    const SewingClip clip({square(0, 10), Polyline{{{-2, 3}, {4, 12}, {1, 1}}, true}}, {edge({-50, -50}, {50, 50})});
+    EXPECT_EQ(clip.bounds(), (FBounds{-2, 0, 10, 12}));
+}
+
+TEST(SewingClip, Intersecting)
+{
+    const SewingClip a({square(0, 10)}, {edge({0, 0}, {0, 10})});
+    const SewingClip b({square(5, 15)}, {edge({15, 5}, {15, 15}), edge({5, 15}, {15, 15})});
+    const SewingClip both = a.intersecting(b);
+    ASSERT_EQ(both.rings.size(), 1u);
+    EXPECT_TRUE(both.rings[0].closed);
+    EXPECT_EQ(both.rings[0].points.size(), 4u);
+    EXPECT_EQ(both.bounds(), (FBounds{5, 5, 10, 10}));
+    EXPECT_EQ(both.excludedEdges, (std::vector<Polyline>{a.excludedEdges[0], b.excludedEdges[0], b.excludedEdges[1]}));
+    // Disjoint clips share nothing.
+    EXPECT_TRUE(a.intersecting(SewingClip({square(20, 30)}, {})).rings.empty());
+    EXPECT_THROW(a.intersecting(SewingClip({Polyline{{{0, 0}, {1, 1}}, true}}, {})), PolygonGeometry::Failure);
+}
+
+TEST(SewingClip, Transformed)
+{
+    const SewingClip clip({square(0, 10)}, {edge({0, 0}, {0, 10})});
+    const SewingClip moved = clip.transformed(AffineTransformMM{2, 0, 0, 1, 5, -1});
+    EXPECT_EQ(moved.rings[0], (Polyline{{{5, -1}, {25, -1}, {25, 9}, {5, 9}}, true}));
+    EXPECT_EQ(moved.excludedEdges[0], edge({5, -1}, {5, 9}));
+
+    try {
+        clip.transformed(AffineTransformMM{1e9, 0, 0, 1, 0, 0});
+        FAIL() << "expected a refused transform";
+    } catch (const ObjectTransformError& e) {
+        EXPECT_EQ(e.errorCase(), ObjectTransformError::Case::invalidTransform);
+    }
+    // A refused edge point fails as well, even when every ring point maps.
+    EXPECT_THROW(SewingClip({square(0, 1)}, {edge({0, 0}, {1e9, 0})}).transformed(AffineTransformMM{1, 0, 0, 1, 0, 0}),
+                 ObjectTransformError);
+}
+
+TEST(SewingClip, Coding)
+{
+    const SewingClip clip({square(0, 10)}, {edge({0, 0}, {0, 10})});
+    const Json json = clip.toJson();
+    EXPECT_EQ(json.size(), 2u);
+    EXPECT_EQ(SewingClip::fromJson(parseJson(dumpJson(json))), clip);
+    const auto decoded = SewingClip::fromJson(parseJson(
+        R"({"rings":[{"points":[{"x":0,"y":0},{"x":1,"y":0},{"x":1,"y":1}],"closed":true}],"excludedEdges":[],"extra":1})"));
+    EXPECT_EQ(decoded.rings.size(), 1u);
+    EXPECT_TRUE(decoded.excludedEdges.empty());
+    EXPECT_THROW(SewingClip::fromJson(parseJson(R"({"rings":[]})")), JsonDecodeError);
+    EXPECT_THROW(SewingClip::fromJson(parseJson(R"({"rings":[],"excludedEdges":null})")), JsonDecodeError);
+    EXPECT_THROW(SewingClip::fromJson(parseJson(R"({"excludedEdges":[]})")), JsonDecodeError);
+    EXPECT_THROW(SewingClip::fromJson(parseJson(R"({"rings":{},"excludedEdges":[]})")), JsonDecodeError);
+    EXPECT_NE(SewingClip({}, {}), clip);
+}
