@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -140,10 +142,14 @@ TEST(CompoundFile, FindsRootStreamsIgnoringCaseOnly)
 
 TEST(CompoundFile, InputSizeLimit)
 {
-    Bytes exact(CompoundFile::maxInputSize, 0);
-    EXPECT_EQ(errorOf([&] { CompoundFile{exact}; }), CompoundFile::Error::notCompoundFile());
-    exact.push_back(0);
-    EXPECT_EQ(errorOf([&] { CompoundFile{exact}; }), CompoundFile::Error::tooLarge());
+    // Untouched anonymous pages: the size is checked before more than the signature is read.
+    std::size_t length = CompoundFile::maxInputSize + 1;
+    void* pages = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    auto* data = static_cast<const std::uint8_t*>(pages);
+    EXPECT_EQ(errorOf([&] { CompoundFile{ByteView(data, length - 1)}; }), CompoundFile::Error::notCompoundFile());
+    EXPECT_EQ(errorOf([&] { CompoundFile{ByteView(data, length)}; }), CompoundFile::Error::tooLarge());
+    munmap(pages, length);
 }
 
 TEST(CompoundFile, RefusesDamagedFiles)

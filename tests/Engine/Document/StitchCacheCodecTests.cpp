@@ -12,7 +12,7 @@ using namespace qm::test;
 
 namespace {
 
-using Error = StitchCacheCodec::Error;
+using CacheError = StitchCacheCodec::Error;
 
 std::vector<ColorStop> palette()
 {
@@ -34,15 +34,15 @@ StitchSequence sample()
     return s;
 }
 
-Error errorOf(const Bytes& data)
+CacheError errorOf(const Bytes& data)
 {
     try {
         StitchCacheCodec::decode(data, {});
-    } catch (const Error& e) {
+    } catch (const CacheError& e) {
         return e;
     }
     ADD_FAILURE() << "no StitchCacheCodec::Error thrown";
-    return Error::badMagic();
+    return CacheError::badMagic();
 }
 
 Bytes header(std::uint32_t blocks, std::uint32_t records = 0)
@@ -126,31 +126,31 @@ TEST(StitchCacheCodec, RefusesDamagedCaches)
     struct Case {
         const char* what;
         Bytes data;
-        Error expected;
+        CacheError expected;
     };
     const std::vector<Case> cases = {
-        {"23 bytes with the magic", cut(23), Error::truncated()},
-        {"empty", {}, Error::truncated()},
-        {"magic off by one letter", changed(3, 'U'), Error::badMagic()},
-        {"version 2", changed(4, 2), Error::unsupportedVersion(2)},
+        {"23 bytes with the magic", cut(23), CacheError::truncated()},
+        {"empty", {}, CacheError::truncated()},
+        {"magic off by one letter", changed(3, 'U'), CacheError::badMagic()},
+        {"version 2", changed(4, 2), CacheError::unsupportedVersion(2)},
         {"version 256", [&] {
              Bytes b = changed(4, 0);
              b[5] = 1;
              return b;
          }(),
-         Error::unsupportedVersion(256)},
-        {"one block announced, none present", header(1), Error::truncated()},
-        {"4294967295 blocks over a short body", header(0xFFFFFFFF), Error::truncated()},
-        {"record count beyond the data", [&] {
+         CacheError::unsupportedVersion(256)},
+        {"one block announced, none present", header(1), CacheError::truncated()},
+        {"4294967295 blocks over a short body", header(0xFFFFFFFF), CacheError::truncated()},
+        {"last block's record count beyond the data", [&] {
              Bytes b = valid;
-             putU32(b, 28, 0xFFFFFFFF);
+             putU32(b, 125, 0xFFFFFFFF);
              return b;
          }(),
-         Error::truncated()},
-        {"kind 6", changed(41, 6), Error::badKind(6)},
-        {"kind 255", changed(32, 255), Error::badKind(255)},
-        {"kind 6 cut after x", badLastKind, Error::truncated()},
-        {"cut inside a block header", cut(30), Error::truncated()},
+         CacheError::truncated()},
+        {"kind 6", changed(41, 6), CacheError::badKind(6)},
+        {"kind 255", changed(32, 255), CacheError::badKind(255)},
+        {"kind 6 cut after x", badLastKind, CacheError::truncated()},
+        {"cut inside a block header", cut(30), CacheError::truncated()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf(c.data), c.expected) << c.what << ": " << errorOf(c.data).caseText();
@@ -171,9 +171,9 @@ TEST(StitchCacheCodec, RefusesToEncodeBeyondTheFormat)
 
 TEST(StitchCacheCodec, ErrorCaseTexts)
 {
-    EXPECT_EQ(Error::unsupportedVersion(2).caseText(), "unsupportedVersion(2)");
-    EXPECT_EQ(Error::badKind(6).caseText(), "badKind(6)");
-    EXPECT_EQ(Error::badMagic().caseText(), "badMagic");
-    EXPECT_EQ(Error::truncated().caseText(), "truncated");
-    EXPECT_FALSE(Error::truncated().errorDescription().has_value());
+    EXPECT_EQ(CacheError::unsupportedVersion(2).caseText(), "unsupportedVersion(2)");
+    EXPECT_EQ(CacheError::badKind(6).caseText(), "badKind(6)");
+    EXPECT_EQ(CacheError::badMagic().caseText(), "badMagic");
+    EXPECT_EQ(CacheError::truncated().caseText(), "truncated");
+    EXPECT_FALSE(CacheError::truncated().errorDescription().has_value());
 }

@@ -17,7 +17,10 @@ const MachineFormat& testFormat()
 
 FormatCapabilities open()
 {
-    return FormatCapabilities{.read = true, .write = true, .storesColorTable = true, .supportsTrim = true, .supportsStop = true};
+    FormatCapabilities c;
+    c.read = c.write = true;
+    c.storesColorTable = c.supportsTrim = c.supportsStop = true;
+    return c;
 }
 
 std::vector<Stitch> recordsOf(const StitchSequence& s, std::size_t block = 0)

@@ -39,8 +39,12 @@ TEST(MachineFormat, KindRawValuesAreExact)
 
 TEST(FormatCapabilities, OptionalLimitsAreLeftOutAndReadAsAbsent)
 {
-    FormatCapabilities c{.read = true, .write = false, .maxStitches = 5, .storesColorTable = true,
-                         .maxStitchDeltaMM = 12.1, .maxDesignSizeMM = FSize{100, 80}};
+    FormatCapabilities c;
+    c.read = true;
+    c.maxStitches = 5;
+    c.storesColorTable = true;
+    c.maxStitchDeltaMM = 12.1;
+    c.maxDesignSizeMM = FSize{100, 80};
     Json json = c.toJson();
     EXPECT_FALSE(json.contains("maxColors"));
     EXPECT_EQ(json["maxStitches"], 5);
@@ -54,8 +58,10 @@ TEST(FormatCapabilities, OptionalLimitsAreLeftOutAndReadAsAbsent)
 
 TEST(FormatCapabilities, EqualValuesHashAlikeAndSignedZeroHashesTheSame)
 {
-    FormatCapabilities a{.read = true, .maxStitchDeltaMM = 0.0};
-    FormatCapabilities b{.read = true, .maxStitchDeltaMM = -0.0};
+    FormatCapabilities a;
+    a.maxStitchDeltaMM = 0.0;
+    FormatCapabilities b;
+    b.maxStitchDeltaMM = -0.0;
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<FormatCapabilities>{}(a), std::hash<FormatCapabilities>{}(b));
     EXPECT_EQ(std::hash<FSize>{}(FSize{0.0, 1}), std::hash<FSize>{}(FSize{-0.0, 1}));

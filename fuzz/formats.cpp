@@ -1,0 +1,29 @@
+// Runs every registered codec's content test and reader on the input. Readers may only
+// return a sequence or throw CodecError; anything else (a crash, another exception, a hang,
+// a huge allocation) is a finding.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Formats/Codecs/DSTCodec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const qm::CodecRegistry registry = qm::CodecRegistry::standard();
+    static const std::vector<qm::MachineFormat> formats = registry.readableFormats();
+    const qm::ByteView bytes(data, size);
+    registry.sniff(bytes);
+    for (const auto& format : formats) {
+        try {
+            registry.codecForFormatID(format.id)->read(bytes);
+        } catch (const qm::CodecError&) {
+        }
+    }
+    // The DST body decoder is shared with other readers that start it at other offsets.
+    try {
+        qm::DSTCodec::decodeRecords(bytes, 0, {});
+    } catch (const qm::CodecError&) {
+    }
+    return 0;
+}
