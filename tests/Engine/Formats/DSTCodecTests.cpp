@@ -420,3 +420,17 @@ TEST(DSTCodec, SyntheticSequencesRoundTrip)
         EXPECT_EQ(back.blocks.back().stitches().back().kind, Stitch::Kind::end);
     }
 }
+
+TEST(DSTCodec, HeaderCountsAndExtentsAreNotTrusted)
+{
+    Bytes data = headerOnly("LA:Liar\rST:9999999\rCO:999\r+X:99999\r-X:99999\r");
+    addRecord(data, 7, 7, RC::stitch);
+    addEnd(data);
+    auto s = DSTCodec().read(data);
+    EXPECT_EQ(s.totalStitchCount(), 1);
+    EXPECT_EQ(s.blocks.size(), 1u);
+    // A body without an end record ends at the end of the data.
+    Bytes open = headerOnly();
+    addRecord(open, 7, 7, RC::stitch);
+    EXPECT_EQ(DSTCodec().read(open).blocks[0].stitches().back(), Stitch(Stitch::Kind::end, {7, -7}));
+}

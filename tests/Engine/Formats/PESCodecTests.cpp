@@ -227,7 +227,9 @@ TEST(PESCodec, ThreadTableColoursSlotsByPosition)
     // Fewer threads than slots: the rest take palette colours.
     auto fewer = PESCodec::readDetailed(pesV6(texts, "pic.png", {red}, pecSection({5, 5, 12})));
     EXPECT_EQ(fewer.version, 6.0);
-    EXPECT_EQ(fewer.metadata, PESMetadata("Name", std::nullopt, "Author", std::nullopt, "Comment"));
+    PESMetadata expectedMeta("Name", std::nullopt, "Author", std::nullopt, "Comment");
+    expectedMeta.imageFile = "pic.png";
+    EXPECT_EQ(fewer.metadata, expectedMeta);
     ASSERT_EQ(fewer.sequence.colors.size(), 2u);
     EXPECT_EQ(fewer.sequence.colors[0], (ColorStop{RGB{255, 0, 0}, "Red", ThreadRef{"Brand", "800"}}));
     EXPECT_EQ(fewer.sequence.colors[1], BrotherPECPalette::entry(12)->colorStop());

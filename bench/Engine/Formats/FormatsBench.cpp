@@ -1,0 +1,112 @@
+// Reading and writing large designs, and sniffing many files.
+//
+// PES runs through the registry and reports an error while no PES codec is registered.
+
+#include <benchmark/benchmark.h>
+
+#include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Formats/Codecs/DSTCodec.h"
+#include "Engine/Formats/Codecs/EXPCodec.h"
+#include "tests/Engine/Formats/SyntheticSequences.h"
+
+using namespace qm;
+
+namespace {
+
+const StitchSequence& bigSequence()
+{
+    static const StitchSequence sequence = testing::largeSequence(200000, 12, 100);
+    return sequence;
+}
+
+void writeWith(benchmark::State& state, const FormatCodec& codec)
+{
+    const auto& sequence = bigSequence();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto result = codec.write(sequence);
+        bytes = result.data.size();
+        benchmark::DoNotOptimize(result.data.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["stitches"] = static_cast<double>(sequence.totalStitchCount());
+}
+
+void readWith(benchmark::State& state, const FormatCodec& codec)
+{
+    const Bytes data = codec.write(bigSequence()).data;
+    for (auto _ : state) {
+        auto sequence = codec.read(data);
+        benchmark::DoNotOptimize(sequence.blocks.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+void BM_DSTWrite200k(benchmark::State& state)
+{
+    writeWith(state, DSTCodec());
+}
+BENCHMARK(BM_DSTWrite200k)->Unit(benchmark::kMillisecond);
+
+void BM_DSTRead200k(benchmark::State& state)
+{
+    readWith(state, DSTCodec());
+}
+BENCHMARK(BM_DSTRead200k)->Unit(benchmark::kMillisecond);
+
+void BM_EXPWrite200k(benchmark::State& state)
+{
+    writeWith(state, EXPCodec());
+}
+BENCHMARK(BM_EXPWrite200k)->Unit(benchmark::kMillisecond);
+
+void BM_EXPRead200k(benchmark::State& state)
+{
+    readWith(state, EXPCodec());
+}
+BENCHMARK(BM_EXPRead200k)->Unit(benchmark::kMillisecond);
+
+void BM_PESRoundTrip200k(benchmark::State& state)
+{
+    auto codec = CodecRegistry::standard().codecForFormatID("pes");
+    if (!codec) {
+        state.SkipWithError("PES codec not registered");
+        return;
+    }
+    const Bytes data = codec->write(bigSequence()).data;
+    for (auto _ : state) {
+        auto written = codec->write(bigSequence());
+        auto sequence = codec->read(data);
+        benchmark::DoNotOptimize(written.data.data());
+        benchmark::DoNotOptimize(sequence.blocks.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size() * 2));
+}
+BENCHMARK(BM_PESRoundTrip200k)->Unit(benchmark::kMillisecond);
+
+// Content detection of 1,000 files of every writable format (and a few that match nothing).
+void BM_Sniff1000Files(benchmark::State& state)
+{
+    const auto registry = CodecRegistry::standard();
+    std::vector<Bytes> files;
+    const auto formats = registry.writableFormats();
+    const auto small = testing::largeSequence(2000, 4, 50);
+    for (std::size_t i = 0; files.size() < 1000; ++i) {
+        const auto& format = formats[i % formats.size()];
+        try {
+            files.push_back(registry.codecForFormatID(format.id)->write(small).data);
+        } catch (const CodecError&) {
+            files.push_back(Bytes(4000, static_cast<std::uint8_t>(i)));
+        }
+    }
+    for (auto _ : state) {
+        std::size_t found = 0;
+        for (const auto& file : files)
+            found += registry.sniff(file) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.size()));
+}
+BENCHMARK(BM_Sniff1000Files)->Unit(benchmark::kMillisecond);
+
+} // namespace
