@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Formats/Codecs/BerninaINF.h"
+#include "Engine/Formats/Codecs/BerninaIcon.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
+#include "Engine/Formats/Codecs/EXPCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -25,5 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qm::DSTCodec::decodeRecords(bytes, 0, {});
     } catch (const qm::CodecError&) {
     }
+    // The Bernina companion files written beside EXP files.
+    try {
+        qm::BerninaINF::decode(bytes);
+    } catch (const qm::CodecError&) {
+    }
+    qm::BerninaIcon::pixels(bytes);
+    qm::EXPCodec::looksLikeStitchData(bytes);
     return 0;
 }

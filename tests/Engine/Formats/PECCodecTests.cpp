@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -82,6 +84,38 @@ Bytes readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every prefix of a valid file, and corrupted and random copies of it, read as a sequence or
+// fail with CodecError; any other exception fails the test.
+template <class Codec>
+void expectOnlyCodecErrors(const Bytes& valid)
+{
+    const Codec codec;
+    auto attempt = [&codec](const Bytes& data) {
+        try {
+            codec.read(data);
+        } catch (const CodecError&) {
+        }
+    };
+    // Every cut near the start and the end, and some hundreds in between.
+    const std::size_t stride = std::max<std::size_t>(1, valid.size() / 400);
+    for (std::size_t n = 0; n <= valid.size(); ++n)
+        if (n < 700 || n + 64 > valid.size() || n % stride == 0)
+            attempt(Bytes(valid.begin(), valid.begin() + std::ptrdiff_t(n)));
+    std::mt19937 random(7);
+    for (int i = 0; i < 400; ++i) {
+        Bytes data = valid;
+        for (int flips = 1 + int(random() % 8); flips > 0; --flips)
+            data[random() % data.size()] = std::uint8_t(random());
+        attempt(data);
+    }
+    for (int i = 0; i < 100; ++i) {
+        Bytes data(valid.begin(), valid.begin() + std::ptrdiff_t(std::min<std::size_t>(valid.size(), 8)));
+        for (std::size_t n = random() % 2048; n > 0; --n)
+            data.push_back(std::uint8_t(random()));
+        attempt(data);
+    }
 }
 
 } // namespace
@@ -430,4 +464,10 @@ TEST(PECCodec, ReadsTheSampleFile)
     EXPECT_NEAR(b.maxY - b.minY, 514, 2);
     EXPECT_NEAR(double(s.totalStitchCount()), 3400, 50);
     EXPECT_EQ(s.blocks.back().stitches().back().kind, Kind::end);
+}
+
+TEST(PECCodec, DamagedInputOnlyThrowsCodecErrors)
+{
+    for (const SyntheticCase& c : syntheticSequences())
+        expectOnlyCodecErrors<PECCodec>(PECCodec().write(c.sequence, WriteOptions()).data);
 }
