@@ -72,7 +72,7 @@ std::vector<Kind> kinds(const StitchBlock& block)
 StitchSequence square(std::int32_t width, std::int32_t height, RGB color = {0, 0, 0})
 {
     StitchSequence s;
-    s.colors = {ColorStop{color}};
+    s.colors = {ColorStop{color, std::nullopt, std::nullopt}};
     s.blocks.push_back(makeBlock(0, {S(0, 0)}));
     // Walk to the far corner in short stitches so the preflight has nothing to split.
     StitchBlock& b = s.blocks[0];
@@ -232,7 +232,7 @@ TEST(JEFCodec, ColourTable)
 TEST(JEFCodec, HeaderArithmetic)
 {
     StitchSequence s;
-    s.colors = {ColorStop{RGB{0, 0, 0}}, ColorStop{RGB{255, 255, 255}}};
+    s.colors = {ColorStop{RGB{0, 0, 0}, std::nullopt, std::nullopt}, ColorStop{RGB{255, 255, 255}, std::nullopt, std::nullopt}};
     s.blocks.push_back(makeBlock(0, {S(-10, -20), Stitch::stop, S(100, 21)}));
     s.blocks.push_back(makeBlock(1, {J(90, 21), S(90, 30)}));
     auto written = JEFCodec().write(s, dated());
@@ -296,7 +296,7 @@ TEST(JEFCodec, HoopBySize)
 TEST(JEFCodec, ColourIndicesOfConsecutiveBlocks)
 {
     StitchSequence s;
-    s.colors = {ColorStop{RGB{1, 1, 1}}, ColorStop{RGB{1, 1, 1}}, ColorStop{RGB{2, 2, 2}}};
+    s.colors = {ColorStop{RGB{1, 1, 1}, std::nullopt, std::nullopt}, ColorStop{RGB{1, 1, 1}, std::nullopt, std::nullopt}, ColorStop{RGB{2, 2, 2}, std::nullopt, std::nullopt}};
     s.blocks.push_back(makeBlock(0, {S(0, 0)}));
     s.blocks.push_back(makeBlock(1, {S(1, 0)}));
     s.blocks.push_back(makeBlock(2, {S(2, 0)}));
@@ -389,9 +389,11 @@ TEST(JEFCodec, RoundTripsSyntheticSequences)
             EXPECT_EQ(countOf(back, Kind::trim), countOf(prepared.sequence, Kind::trim));
             EXPECT_EQ(stitchPointsByBlock(back).size(), stitchPointsByBlock(prepared.sequence).size());
             // Every block reads back in a Janome palette colour.
-            for (const auto& block : back.blocks)
-                if (block.stitchCount() > 0)
+            for (const auto& block : back.blocks) {
+                if (block.stitchCount() > 0) {
                     EXPECT_TRUE(back.colors.at(std::size_t(block.colorIndex)).thread);
+                }
+            }
         }
     }
 }

@@ -307,7 +307,7 @@ TEST(PECCodec, DisplacementFormsAreChosenPerAxis)
 TEST(PECCodec, TrimsJumpsAndToggles)
 {
     StitchSequence s;
-    s.colors = {ColorStop{RGB{0, 0, 0}}, ColorStop{RGB{255, 255, 255}}};
+    s.colors = {ColorStop{RGB{0, 0, 0}, std::nullopt, std::nullopt}, ColorStop{RGB{255, 255, 255}, std::nullopt, std::nullopt}};
     s.blocks.push_back(makeBlock(0, {S(1, 1), Stitch::trim, J(11, 1), S(12, 1), Stitch::stop, S(13, 1),
                                      Stitch::trim, Stitch::colorChange}));
     s.blocks.push_back(makeBlock(1, {S(14, 1), Stitch::trim}));
@@ -331,7 +331,7 @@ TEST(PECCodec, TrimsJumpsAndToggles)
 TEST(PECCodec, PaletteSnappingAndMerging)
 {
     StitchSequence s;
-    s.colors = {ColorStop{RGB{1, 1, 1}}, ColorStop{RGB{2, 2, 2}}, ColorStop{RGB{240, 240, 240}}};
+    s.colors = {ColorStop{RGB{1, 1, 1}, std::nullopt, std::nullopt}, ColorStop{RGB{2, 2, 2}, std::nullopt, std::nullopt}, ColorStop{RGB{240, 240, 240}, std::nullopt, std::nullopt}};
     s.blocks.push_back(makeBlock(0, {S(0, 0), Stitch::colorChange}));
     s.blocks.push_back(makeBlock(1, {S(10, 0), Stitch::colorChange}));
     s.blocks.push_back(makeBlock(2, {S(20, 0)}));
@@ -367,7 +367,7 @@ TEST(PECCodec, TooManyPaletteEntriesAreRefused)
     // 256 entries would need the count byte 0xFF, which means "no entries".
     StitchSequence s;
     for (int i = 0; i < 256; ++i) {
-        s.colors.push_back(ColorStop{RGB{std::uint8_t(i), 0, 0}});
+        s.colors.push_back(ColorStop{RGB{std::uint8_t(i), 0, 0}, std::nullopt, std::nullopt});
         s.blocks.push_back(makeBlock(i, {S(i, 0)}));
     }
     EXPECT_EQ(codecError([&] { PECCodec().write(s, WriteOptions()); }),
