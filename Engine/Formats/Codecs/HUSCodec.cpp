@@ -107,6 +107,8 @@ bool HUSCodec::sniff(ByteView data) const
 
 Bytes HUSCodec::decompressStream(ByteView file, std::size_t from, std::size_t to, std::int64_t expectedCount)
 {
+    if (from > to || to > file.size())
+        throw HUSCompression::Error::truncated();
     return HUSCompression::decompress(file.subspan(from, to - from), expectedCount);
 }
 

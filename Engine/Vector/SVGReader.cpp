@@ -1,0 +1,684 @@
+// The SVG reader behind VectorDocument::readSVG: an expat parse that keeps a stack of
+// element frames (transform and inherited style), turns painted geometry into shapes in
+// millimetres and counts what it leaves out. It never follows a reference: no external
+// entity, image, stylesheet or href is loaded.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <new>
+#include <optional>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <expat.h>
+
+#include "Engine/Foundation/Text.h"
+#include "Engine/Vector/SVGPathData.h"
+#include "Engine/Vector/SVGSyntax.h"
+#include "Engine/Vector/VectorDocument.h"
+
+namespace qm {
+
+namespace {
+
+using namespace svg;
+
+constexpr std::size_t maximumBytes = 2'000'000;
+constexpr std::size_t maximumShapes = 4096;
+constexpr std::size_t maximumSegments = 200'000;
+constexpr std::size_t maximumDepth = 256;
+constexpr std::size_t maximumElements = 100'000;
+
+const char* const refusedInput = "Use a UTF-8 SVG under 2 MB without document types or entities.";
+const char* const noGeometry = "No supported visible vector geometry, or malformed XML.";
+const char* const tooManyShapes = "The SVG exceeds 4096 shapes or 200000 curve segments.";
+const char* const tooDeep = "The SVG nests deeper than 256 levels.";
+const char* const tooManyElements = "The SVG has more than 100000 elements.";
+const char* const notFinite = "The SVG has coordinates too large to import.";
+
+constexpr std::string_view svgNamespace = "http://www.w3.org/2000/svg";
+constexpr char namespaceSeparator = '\x01';
+
+struct Paint {
+    enum class Kind { none, color, currentColor, reference } kind = Kind::none;
+    RGB color;
+};
+
+struct Style {
+    Paint fill{Paint::Kind::color, RGB(0, 0, 0)};
+    Paint stroke;
+    RGB currentColor;
+    double strokeWidth = 1; // user units of the element that set it
+    double fillOpacity = 1;
+    double strokeOpacity = 1;
+    double groupOpacity = 1; // product of the ancestors' and own opacity
+    PolygonGeometry::Winding fillRule = PolygonGeometry::Winding::nonZero;
+    bool visible = true;
+};
+
+struct Frame {
+    Matrix ctm;
+    Style style;
+};
+
+enum class Kind { group, path, rect, circle, ellipse, line, polyline, polygon, skippedSilently, counted, unknown };
+
+struct ElementInfo {
+    Kind kind;
+    const char* countedKey = nullptr;
+};
+
+ElementInfo classify(std::string_view name)
+{
+    if (name == "g" || name == "a" || name == "svg" || name == "switch")
+        return {Kind::group};
+    if (name == "path")
+        return {Kind::path};
+    if (name == "rect")
+        return {Kind::rect};
+    if (name == "circle")
+        return {Kind::circle};
+    if (name == "ellipse")
+        return {Kind::ellipse};
+    if (name == "line")
+        return {Kind::line};
+    if (name == "polyline")
+        return {Kind::polyline};
+    if (name == "polygon")
+        return {Kind::polygon};
+    if (name == "text")
+        return {Kind::counted, "text"};
+    if (name == "image")
+        return {Kind::counted, "image"};
+    if (name == "use")
+        return {Kind::counted, "reused element"};
+    if (name == "foreignObject")
+        return {Kind::counted, "embedded object"};
+    // defs, symbol, clipPath, mask, marker, pattern, gradients, metadata, title, desc,
+    // style, script and anything unknown: not drawn, nor their content.
+    return {Kind::skippedSilently};
+}
+
+const char* kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::path: return "Path";
+    case Kind::rect: return "Rectangle";
+    case Kind::circle: return "Circle";
+    case Kind::ellipse: return "Ellipse";
+    case Kind::line: return "Line";
+    case Kind::polyline: return "Polyline";
+    case Kind::polygon: return "Polygon";
+    default: return "Shape";
+    }
+}
+
+class Reader {
+public:
+    explicit Reader(XML_Parser parser) : parser_(parser) {}
+
+    void start(const char* qualifiedName, const char** attributes);
+    void end();
+    void text(const char* data, int length);
+    void refuseDeclarations()
+    {
+        fail(VectorDocument::Failure::invalid(refusedInput));
+    }
+
+    std::optional<VectorDocument::Failure> failure;
+    VectorDocument document;
+
+private:
+    void fail(VectorDocument::Failure error)
+    {
+        if (!failure)
+            failure = std::move(error);
+        XML_StopParser(parser_, XML_FALSE);
+    }
+
+    struct Attributes {
+        const char** list;
+        const char* get(std::string_view name) const
+        {
+            for (const char** a = list; *a; a += 2)
+                if (name == a[0])
+                    return a[1];
+            return nullptr;
+        }
+    };
+
+    void setUpRoot(const Attributes& attributes, Frame& frame);
+    void applyStyle(const Attributes& attributes, Style& style, const Style& parent);
+    void applyProperty(std::string_view name, std::string_view value, Style& style, const Style& parent);
+    double userLength(const char* text, int axis, double fallback) const;
+    void draw(Kind kind, const Attributes& attributes, const Frame& frame);
+    void addShapes(Kind kind, PathData data, const Attributes& attributes, const Frame& frame);
+    std::optional<std::vector<BezierPath>> mapped(const PathData& data, const Matrix& ctm, bool closeAll);
+
+    XML_Parser parser_;
+    std::vector<Frame> frames_;
+    std::size_t depth_ = 0;
+    std::size_t elements_ = 0;
+    std::size_t skipDepth_ = 0; // > 0 inside a subtree that is not drawn
+    bool inStyleSheet_ = false;
+    bool styleSheetHasText_ = false;
+    bool rootSeen_ = false;
+    double viewportWidth_ = 100, viewportHeight_ = 100; // user units, for percentages
+    std::size_t segments_ = 0;
+    std::map<std::string, std::size_t> ordinals_;
+};
+
+void Reader::start(const char* qualifiedName, const char** rawAttributes)
+{
+    if (failure)
+        return;
+    if (++elements_ > maximumElements)
+        return fail(VectorDocument::Failure::invalid(tooManyElements));
+    if (++depth_ > maximumDepth)
+        return fail(VectorDocument::Failure::invalid(tooDeep));
+    if (skipDepth_ > 0) {
+        ++skipDepth_;
+        return;
+    }
+    std::string_view name(qualifiedName);
+    bool svgElement = true;
+    if (auto separator = name.find(namespaceSeparator); separator != std::string_view::npos) {
+        svgElement = name.substr(0, separator) == svgNamespace;
+        name = name.substr(separator + 1);
+    }
+    Attributes attributes{rawAttributes};
+    if (!rootSeen_) {
+        rootSeen_ = true;
+        if (!svgElement || name != "svg")
+            return fail(VectorDocument::Failure::invalid(noGeometry));
+        Frame frame;
+        setUpRoot(attributes, frame);
+        applyStyle(attributes, frame.style, frame.style);
+        if (const char* transform = attributes.get("transform"))
+            if (auto m = parseTransform(transform))
+                frame.ctm = frame.ctm * *m;
+        frames_.push_back(frame);
+        return;
+    }
+    ElementInfo info = svgElement ? classify(name) : ElementInfo{Kind::unknown};
+    if (info.kind == Kind::skippedSilently || info.kind == Kind::unknown) {
+        if (svgElement && name == "style") {
+            inStyleSheet_ = true;
+            styleSheetHasText_ = false;
+        }
+        skipDepth_ = 1;
+        return;
+    }
+    const Frame& parent = frames_.back();
+    Frame frame{parent.ctm, parent.style};
+    applyStyle(attributes, frame.style, parent.style);
+    const char* display = attributes.get("display");
+    bool hidden = display && trim(display) == "none";
+    // A display declared in the style attribute counts as well.
+    if (const char* style = attributes.get("style")) {
+        std::string_view rest(style);
+        while (!rest.empty()) {
+            auto end = rest.find(';');
+            std::string_view declaration = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            auto colon = declaration.find(':');
+            if (colon != std::string_view::npos && trim(declaration.substr(0, colon)) == "display")
+                hidden = trim(declaration.substr(colon + 1)).starts_with("none");
+        }
+    }
+    if (hidden) {
+        skipDepth_ = 1;
+        return;
+    }
+    if (info.kind == Kind::counted) {
+        ++document.skipped[info.countedKey];
+        skipDepth_ = 1;
+        return;
+    }
+    if (const char* transform = attributes.get("transform"))
+        if (auto m = parseTransform(transform))
+            frame.ctm = frame.ctm * *m;
+    if (info.kind == Kind::group && name == "svg") {
+        // A nested drawing is placed like a group at its x and y.
+        frame.ctm = frame.ctm * Matrix::translate(userLength(attributes.get("x"), 0, 0), userLength(attributes.get("y"), 1, 0));
+    }
+    frames_.push_back(frame);
+    if (info.kind != Kind::group)
+        draw(info.kind, attributes, frame);
+}
+
+void Reader::end()
+{
+    if (failure)
+        return;
+    --depth_;
+    if (skipDepth_ > 0) {
+        if (--skipDepth_ == 0 && inStyleSheet_) {
+            if (styleSheetHasText_)
+                ++document.skipped["style sheet"];
+            inStyleSheet_ = false;
+        }
+        return;
+    }
+    if (!frames_.empty())
+        frames_.pop_back();
+}
+
+void Reader::text(const char* data, int length)
+{
+    if (!inStyleSheet_ || styleSheetHasText_)
+        return;
+    for (int i = 0; i < length; ++i)
+        if (!isSpace(data[i]))
+            styleSheetHasText_ = true;
+}
+
+void Reader::setUpRoot(const Attributes& attributes, Frame& frame)
+{
+    std::optional<Length> width, height;
+    if (const char* w = attributes.get("width"))
+        width = parseLength(w);
+    if (const char* h = attributes.get("height"))
+        height = parseLength(h);
+    if (width && (width->unit == LengthUnit::percent || width->value <= 0))
+        width.reset();
+    if (height && (height->unit == LengthUnit::percent || height->value <= 0))
+        height.reset();
+
+    // The drawing unit is the first absolute unit of width and height; without one the
+    // file's unit is taken as one millimetre and marked undeclared.
+    std::optional<double> declared;
+    if (width)
+        declared = absoluteUnitMM(width->unit);
+    if (!declared && height)
+        declared = absoluteUnitMM(height->unit);
+    double unitMM = declared.value_or(1.0);
+    document.drawingUnitMM = unitMM;
+    document.drawingUnitDeclared = declared.has_value();
+
+    // Millimetres per CSS pixel: 96 per inch when the file states a unit, otherwise a
+    // pixel is the assumed file unit.
+    double pixelMM = declared ? 25.4 / 96 : unitMM;
+    auto inDrawingUnits = [&](const Length& length) {
+        if (auto mm = absoluteUnitMM(length.unit))
+            return length.value * *mm / unitMM;
+        return length.value * pixelsPerUnit(length.unit) * pixelMM / unitMM;
+    };
+
+    std::optional<std::array<double, 4>> viewBox;
+    if (const char* box = attributes.get("viewBox")) {
+        bool complete = false;
+        auto numbers = parseNumberList(box, &complete);
+        if (complete && numbers.size() == 4 && numbers[2] > 0 && numbers[3] > 0)
+            viewBox = std::array<double, 4>{numbers[0], numbers[1], numbers[2], numbers[3]};
+    }
+
+    Matrix map; // user units to drawing units
+    if (viewBox) {
+        auto [vx, vy, vw, vh] = *viewBox;
+        viewportWidth_ = vw;
+        viewportHeight_ = vh;
+        double w = width ? inDrawingUnits(*width) : (height ? inDrawingUnits(*height) * vw / vh : vw);
+        double h = height ? inDrawingUnits(*height) : (width ? inDrawingUnits(*width) * vh / vw : vh);
+        double sx = w / vw, sy = h / vh;
+        std::string_view aspect = "xMidYMid meet";
+        if (const char* value = attributes.get("preserveAspectRatio"))
+            aspect = trim(value);
+        if (aspect.starts_with("defer"))
+            aspect = trim(aspect.substr(5));
+        if (aspect.starts_with("none")) {
+            map = Matrix{sx, 0, 0, sy, -vx * sx, -vy * sy};
+        } else {
+            bool slice = aspect.find("slice") != std::string_view::npos;
+            double s = slice ? std::max(sx, sy) : std::min(sx, sy);
+            auto alignment = [&](std::string_view minText, std::string_view maxText) {
+                if (aspect.find(minText) != std::string_view::npos)
+                    return 0.0;
+                if (aspect.find(maxText) != std::string_view::npos)
+                    return 1.0;
+                return 0.5;
+            };
+            double ax = alignment("xMin", "xMax"), ay = alignment("YMin", "YMax");
+            map = Matrix{s, 0, 0, s, -vx * s + (w - vw * s) * ax, -vy * s + (h - vh * s) * ay};
+        }
+    } else {
+        double pixel = pixelMM / unitMM;
+        map = Matrix::scale(pixel, pixel);
+        if (width)
+            viewportWidth_ = inDrawingUnits(*width) / pixel;
+        if (height)
+            viewportHeight_ = inDrawingUnits(*height) / pixel;
+    }
+    frame.ctm = Matrix::scale(unitMM, unitMM) * map;
+}
+
+double Reader::userLength(const char* text, int axis, double fallback) const
+{
+    if (!text)
+        return fallback;
+    auto length = parseLength(text);
+    if (!length)
+        return fallback;
+    if (length->unit == LengthUnit::percent) {
+        double reference = axis == 0   ? viewportWidth_
+                           : axis == 1 ? viewportHeight_
+                                       : std::sqrt((viewportWidth_ * viewportWidth_ + viewportHeight_ * viewportHeight_) / 2);
+        return length->value * reference / 100;
+    }
+    return length->value * pixelsPerUnit(length->unit);
+}
+
+void Reader::applyStyle(const Attributes& attributes, Style& style, const Style& parent)
+{
+    // Opacity is not inherited: the element's own value multiplies the ancestors'.
+    for (const char** a = attributes.list; *a; a += 2)
+        applyProperty(a[0], a[1], style, parent);
+    if (const char* inline_ = attributes.get("style")) {
+        std::string_view rest(inline_);
+        while (!rest.empty()) {
+            auto end = rest.find(';');
+            std::string_view declaration = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            auto colon = declaration.find(':');
+            if (colon == std::string_view::npos)
+                continue;
+            std::string_view value = trim(declaration.substr(colon + 1));
+            if (auto bang = value.find('!'); bang != std::string_view::npos)
+                value = trim(value.substr(0, bang));
+            applyProperty(trim(declaration.substr(0, colon)), value, style, parent);
+        }
+    }
+}
+
+std::optional<double> opacityValue(std::string_view text)
+{
+    Scanner scanner(trim(text));
+    auto value = scanner.number();
+    if (!value)
+        return std::nullopt;
+    if (scanner.peek() == '%') {
+        scanner.advance();
+        *value /= 100;
+    }
+    if (!scanner.atEnd())
+        return std::nullopt;
+    return std::clamp(*value, 0.0, 1.0);
+}
+
+std::optional<Paint> paintValue(std::string_view text)
+{
+    text = trim(text);
+    if (text == "none")
+        return Paint{Paint::Kind::none, {}};
+    if (text == "currentColor" || text == "currentcolor")
+        return Paint{Paint::Kind::currentColor, {}};
+    if (text.starts_with("url("))
+        return Paint{Paint::Kind::reference, {}};
+    if (auto color = parseColor(text))
+        return Paint{Paint::Kind::color, *color};
+    return std::nullopt;
+}
+
+void Reader::applyProperty(std::string_view name, std::string_view value, Style& style, const Style& parent)
+{
+    value = trim(value);
+    if (value == "inherit") {
+        if (name == "fill") style.fill = parent.fill;
+        else if (name == "stroke") style.stroke = parent.stroke;
+        else if (name == "stroke-width") style.strokeWidth = parent.strokeWidth;
+        else if (name == "fill-rule") style.fillRule = parent.fillRule;
+        else if (name == "visibility") style.visible = parent.visible;
+        else if (name == "color") style.currentColor = parent.currentColor;
+        return;
+    }
+    if (name == "fill") {
+        if (auto paint = paintValue(value))
+            style.fill = *paint;
+    } else if (name == "stroke") {
+        if (auto paint = paintValue(value))
+            style.stroke = *paint;
+    } else if (name == "color") {
+        if (auto color = parseColor(value))
+            style.currentColor = *color;
+    } else if (name == "stroke-width") {
+        if (auto length = parseLength(value); length && length->value >= 0)
+            style.strokeWidth = userLength(std::string(value).c_str(), 2, style.strokeWidth);
+    } else if (name == "fill-rule") {
+        if (value == "evenodd")
+            style.fillRule = PolygonGeometry::Winding::evenOdd;
+        else if (value == "nonzero")
+            style.fillRule = PolygonGeometry::Winding::nonZero;
+    } else if (name == "visibility") {
+        if (value == "visible")
+            style.visible = true;
+        else if (value == "hidden" || value == "collapse")
+            style.visible = false;
+    } else if (name == "opacity") {
+        if (auto opacity = opacityValue(value))
+            style.groupOpacity = parent.groupOpacity * *opacity;
+    } else if (name == "fill-opacity") {
+        if (auto opacity = opacityValue(value))
+            style.fillOpacity = *opacity;
+    } else if (name == "stroke-opacity") {
+        if (auto opacity = opacityValue(value))
+            style.strokeOpacity = *opacity;
+    }
+}
+
+void Reader::draw(Kind kind, const Attributes& attributes, const Frame& frame)
+{
+    std::size_t budget = maximumSegments - segments_ + 1;
+    auto number = [&](const char* name, int axis) { return userLength(attributes.get(name), axis, 0); };
+    PathData data;
+    switch (kind) {
+    case Kind::path: {
+        const char* d = attributes.get("d");
+        if (!d)
+            return;
+        data = parsePathData(d, budget);
+        break;
+    }
+    case Kind::rect: {
+        double w = number("width", 0), h = number("height", 1);
+        if (!(w > 0) || !(h > 0))
+            return;
+        const char* rxText = attributes.get("rx");
+        const char* ryText = attributes.get("ry");
+        double rx = userLength(rxText, 0, -1), ry = userLength(ryText, 1, -1);
+        if (rx < 0)
+            rx = ry;
+        if (ry < 0)
+            ry = rx;
+        data = rectanglePath(number("x", 0), number("y", 1), w, h, std::max(rx, 0.0), std::max(ry, 0.0));
+        break;
+    }
+    case Kind::circle: {
+        double r = number("r", 2);
+        if (!(r > 0))
+            return;
+        data = ellipsePath(number("cx", 0), number("cy", 1), r, r);
+        break;
+    }
+    case Kind::ellipse: {
+        double rx = number("rx", 0), ry = number("ry", 1);
+        if (!(rx > 0) || !(ry > 0))
+            return;
+        data = ellipsePath(number("cx", 0), number("cy", 1), rx, ry);
+        break;
+    }
+    case Kind::line:
+        data = polyPath({number("x1", 0), number("y1", 1), number("x2", 0), number("y2", 1)}, false, budget);
+        break;
+    case Kind::polyline:
+    case Kind::polygon: {
+        const char* points = attributes.get("points");
+        if (!points)
+            return;
+        data = polyPath(parseNumberList(points), kind == Kind::polygon, budget);
+        break;
+    }
+    default: return;
+    }
+    addShapes(kind, std::move(data), attributes, frame);
+}
+
+RGB paintColor(const Paint& paint, const Style& style)
+{
+    return paint.kind == Paint::Kind::currentColor ? style.currentColor : paint.color;
+}
+
+std::optional<std::vector<BezierPath>> Reader::mapped(const PathData& data, const Matrix& ctm, bool closeAll)
+{
+    std::vector<BezierPath> paths;
+    for (const auto& subpath : data.subpaths) {
+        std::vector<CubicBezierSegment> segments;
+        segments.reserve(subpath.segments.size());
+        for (const auto& cubic : subpath.segments) {
+            FPoint p[4] = {ctm.apply(cubic.p0), ctm.apply(cubic.p1), ctm.apply(cubic.p2), ctm.apply(cubic.p3)};
+            for (const auto& point : p)
+                if (!std::isfinite(point.x) || !std::isfinite(point.y))
+                    return std::nullopt;
+            segments.emplace_back(Uuid::random(), p[0], p[1], p[2], p[3]);
+        }
+        paths.emplace_back(Uuid::random(), std::move(segments), closeAll || subpath.closed);
+    }
+    return paths;
+}
+
+void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, const Frame& frame)
+{
+    if (data.overBudget)
+        return fail(VectorDocument::Failure::invalid(tooManyShapes));
+    if (data.subpaths.empty())
+        return;
+    const Style& style = frame.style;
+    bool fills = kind != Kind::line && style.fill.kind != Paint::Kind::none && style.visible;
+    bool strokes = style.stroke.kind != Paint::Kind::none && style.visible && style.strokeWidth > 0;
+    if (fills && style.fill.kind == Paint::Kind::reference) {
+        ++document.skipped["gradient or pattern paint"];
+        fills = false;
+    }
+    if (strokes && style.stroke.kind == Paint::Kind::reference) {
+        ++document.skipped["gradient or pattern paint"];
+        strokes = false;
+    }
+    fills = fills && style.fillOpacity > 0 && style.groupOpacity > 0;
+    strokes = strokes && style.strokeOpacity > 0 && style.groupOpacity > 0;
+    if (!fills && !strokes)
+        return;
+    std::size_t added = (fills ? 1 : 0) + (strokes ? 1 : 0);
+    segments_ += data.segmentCount() * added;
+    if (document.shapes.size() + added > maximumShapes || segments_ > maximumSegments)
+        return fail(VectorDocument::Failure::invalid(tooManyShapes));
+
+    std::string name;
+    if (const char* id = attributes.get("id"); id && !trim(id).empty()) {
+        name = std::string(trim(id));
+    } else {
+        std::string kindText = kindName(kind);
+        name = kindText + " " + formatInteger(static_cast<std::int64_t>(++ordinals_[kindText]));
+    }
+    if (fills) {
+        auto paths = mapped(data, frame.ctm, true);
+        if (!paths)
+            return fail(VectorDocument::Failure::invalid(notFinite));
+        VectorDocument::Shape shape;
+        shape.id = Uuid::random();
+        shape.name = strokes ? name + " (fill)" : name;
+        shape.paths = std::move(*paths);
+        shape.color = paintColor(style.fill, style);
+        shape.winding = style.fillRule;
+        shape.source = VectorDocument::Format::svg;
+        document.shapes.push_back(std::move(shape));
+    }
+    if (strokes) {
+        auto paths = mapped(data, frame.ctm, false);
+        const Matrix& m = frame.ctm;
+        double scale = (std::sqrt(m.a * m.a + m.b * m.b) + std::sqrt(m.c * m.c + m.d * m.d)) / 2;
+        double width = std::max(style.strokeWidth * scale, 0.05);
+        if (!paths || !std::isfinite(width))
+            return fail(VectorDocument::Failure::invalid(notFinite));
+        VectorDocument::Shape shape;
+        shape.id = Uuid::random();
+        shape.name = fills ? name + " (stroke)" : name;
+        shape.paths = std::move(*paths);
+        shape.color = paintColor(style.stroke, style);
+        shape.strokeWidthMM = width;
+        shape.winding = PolygonGeometry::Winding::nonZero;
+        shape.source = VectorDocument::Format::svg;
+        document.shapes.push_back(std::move(shape));
+    }
+}
+
+void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes)
+{
+    static_cast<Reader*>(user)->start(name, attributes);
+}
+
+void XMLCALL onEnd(void* user, const XML_Char*) { static_cast<Reader*>(user)->end(); }
+
+void XMLCALL onText(void* user, const XML_Char* data, int length) { static_cast<Reader*>(user)->text(data, length); }
+
+void XMLCALL onDoctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    static_cast<Reader*>(user)->refuseDeclarations();
+}
+
+void XMLCALL onEntity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                      const XML_Char*, const XML_Char*)
+{
+    static_cast<Reader*>(user)->refuseDeclarations();
+}
+
+// No external entity is ever loaded.
+int XMLCALL onExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    return XML_STATUS_ERROR;
+}
+
+struct ParserHandle {
+    XML_Parser parser;
+    ~ParserHandle()
+    {
+        if (parser)
+            XML_ParserFree(parser);
+    }
+};
+
+} // namespace
+
+VectorDocument VectorDocument::readSVG(std::span<const std::uint8_t> data)
+{
+    if (data.size() > maximumBytes)
+        throw Failure::invalid(refusedInput);
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    if (!isValidUTF8(text))
+        throw Failure::invalid(refusedInput);
+
+    ParserHandle handle{XML_ParserCreateNS("UTF-8", namespaceSeparator)};
+    if (!handle.parser)
+        throw std::bad_alloc();
+    XML_Parser parser = handle.parser;
+    Reader reader(parser);
+    XML_SetUserData(parser, &reader);
+    XML_SetElementHandler(parser, onStart, onEnd);
+    XML_SetCharacterDataHandler(parser, onText);
+    XML_SetStartDoctypeDeclHandler(parser, onDoctype);
+    XML_SetEntityDeclHandler(parser, onEntity);
+    XML_SetExternalEntityRefHandler(parser, onExternalEntity);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+
+    XML_Status status = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE);
+    if (reader.failure)
+        throw *reader.failure;
+    if (status != XML_STATUS_OK || reader.document.shapes.empty())
+        throw Failure::invalid(noGeometry);
+    reader.document.format = Format::svg;
+    return std::move(reader.document);
+}
+
+} // namespace qm
