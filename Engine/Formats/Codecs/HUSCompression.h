@@ -37,7 +37,7 @@ struct HUSCompression {
         static Error badTable() { return Error(Case::badTable); }
 
         Case kind() const { return case_; }
-        bool operator==(const Error&) const = default;
+        bool operator==(const Error& other) const { return case_ == other.case_; }
 
         // "truncated" or "badTable".
         std::string caseText() const override;
