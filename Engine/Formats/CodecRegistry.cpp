@@ -6,23 +6,23 @@
 
 // The standard codecs. Adding a codec: include its header here and register it at its place
 // in standard() below.
-#include "Engine/Formats/Codecs/DSTCodec.h"
-#include "Engine/Formats/Codecs/EXPCodec.h"
 #include "Engine/Formats/Codecs/PESCodec.h"
 #include "Engine/Formats/Codecs/PECCodec.h"
+#include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/VP3Codec.h"
-// #include "Engine/Formats/Codecs/HUSCodec.h"
+#include "Engine/Formats/Codecs/HUSCodec.h"
 #include "Engine/Formats/Codecs/CSDCodec.h"
-// #include "Engine/Formats/Codecs/VIPCodec.h"
-// #include "Engine/Formats/Codecs/U01Codec.h"
+#include "Engine/Formats/Codecs/VIPCodec.h"
+#include "Engine/Formats/Codecs/U01Codec.h"
 #include "Engine/Formats/Codecs/JEFCodec.h"
-// #include "Engine/Formats/Codecs/SHVCodec.h"
-// #include "Engine/Formats/Codecs/XXXCodec.h"
-// #include "Engine/Formats/Codecs/PCSCodec.h"   (PCSCodec and PCMCodec)
-// #include "Engine/Formats/Codecs/SEWCodec.h"
-#include "Engine/Formats/Codecs/DSZCodec.h" // with GT, FXY and KSM
-#include "Engine/Formats/Codecs/TAPCodec.h" // with EXY and EMD
-// #include "Engine/Formats/Codecs/TenOCodec.h"
+#include "Engine/Formats/Codecs/EXPCodec.h"
+#include "Engine/Formats/Codecs/SHVCodec.h"
+#include "Engine/Formats/Codecs/XXXCodec.h"
+#include "Engine/Formats/Codecs/PCSCodec.h" // with PCM
+#include "Engine/Formats/Codecs/SEWCodec.h"
+#include "Engine/Formats/Codecs/DSZCodec.h" // DSZ, GT, FXY and KSM
+#include "Engine/Formats/Codecs/TAPCodec.h" // TAP, EXY and EMD
+#include "Engine/Formats/Codecs/TenOCodec.h"
 #include "Engine/Formats/Codecs/PATCodec.h"
 
 namespace qm {
@@ -35,17 +35,17 @@ CodecRegistry CodecRegistry::standard()
     registry.registerCodec<PECCodec>();      //  2 pec
     registry.registerCodec<DSTCodec>();      //  3 dst
     registry.registerCodec<VP3Codec>();      //  4 vp3
-    // registry.registerCodec<HUSCodec>();   //  5 hus
+    registry.registerCodec<HUSCodec>();      //  5 hus
     registry.registerCodec<CSDCodec>();      //  6 csd
-    // registry.registerCodec<VIPCodec>();   //  7 vip
-    // registry.registerCodec<U01Codec>();   //  8 u01
+    registry.registerCodec<VIPCodec>();      //  7 vip
+    registry.registerCodec<U01Codec>();      //  8 u01
     registry.registerCodec<JEFCodec>();      //  9 jef
     registry.registerCodec<EXPCodec>();      // 10 exp
-    // registry.registerCodec<SHVCodec>();   // 11 shv
-    // registry.registerCodec<XXXCodec>();   // 12 xxx
-    // registry.registerCodec<PCSCodec>();   // 13 pcs (pcd, pcq)
-    // registry.registerCodec<PCMCodec>();   // 14 pcm
-    // registry.registerCodec<SEWCodec>();   // 15 sew
+    registry.registerCodec<SHVCodec>();      // 11 shv
+    registry.registerCodec<XXXCodec>();      // 12 xxx
+    registry.registerCodec<PCSCodec>();      // 13 pcs (pcd, pcq)
+    registry.registerCodec<PCMCodec>();      // 14 pcm
+    registry.registerCodec<SEWCodec>();      // 15 sew
     registry.registerCodec<DSZCodec>();      // 16 dsz
     registry.registerCodec<GTCodec>();       // 17 gt
     registry.registerCodec<FXYCodec>();      // 18 fxy
@@ -53,7 +53,7 @@ CodecRegistry CodecRegistry::standard()
     registry.registerCodec<EXYCodec>();      // 20 exy
     registry.registerCodec<KSMCodec>();      // 21 ksm
     registry.registerCodec<EMDCodec>();      // 22 emd
-    // registry.registerCodec<TenOCodec>();  // 23 10o
+    registry.registerCodec<TenOCodec>();     // 23 10o
     registry.registerCodec<PATCodec>();      // 24 pat
     return registry;
 }

@@ -43,6 +43,46 @@ const char* const notFinite = "The SVG has coordinates too large to import.";
 constexpr std::string_view svgNamespace = "http://www.w3.org/2000/svg";
 constexpr char namespaceSeparator = '\x01';
 
+// Random version-4 identifiers from one system seed per read: a large drawing needs up to
+// 200,000 segment ids, and the system generator costs several system calls per id.
+class IdSource {
+public:
+    IdSource()
+    {
+        Uuid seed = Uuid::random();
+        for (int i = 0; i < 8; ++i)
+            state_ = state_ << 8 | seed.bytes[i];
+        for (int i = 8; i < 16; ++i)
+            stream_ = stream_ << 8 | seed.bytes[i];
+    }
+
+    Uuid next()
+    {
+        Uuid id;
+        std::uint64_t high = mix(), low = mix() ^ stream_;
+        for (int i = 0; i < 8; ++i) {
+            id.bytes[i] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
+            id.bytes[8 + i] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
+        }
+        id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
+        id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);
+        return id;
+    }
+
+private:
+    // splitmix64
+    std::uint64_t mix()
+    {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    std::uint64_t state_ = 0;
+    std::uint64_t stream_ = 0;
+};
+
 struct Paint {
     enum class Kind { none, color, currentColor, reference } kind = Kind::none;
     RGB color;
@@ -170,6 +210,7 @@ private:
     double viewportWidth_ = 100, viewportHeight_ = 100; // user units, for percentages
     std::size_t segments_ = 0;
     std::map<std::string, std::size_t> ordinals_;
+    IdSource ids_;
 };
 
 void Reader::start(const char* qualifiedName, const char** rawAttributes)
@@ -542,9 +583,9 @@ std::optional<std::vector<BezierPath>> Reader::mapped(const PathData& data, cons
             for (const auto& point : p)
                 if (!std::isfinite(point.x) || !std::isfinite(point.y))
                     return std::nullopt;
-            segments.emplace_back(Uuid::random(), p[0], p[1], p[2], p[3]);
+            segments.emplace_back(ids_.next(), p[0], p[1], p[2], p[3]);
         }
-        paths.emplace_back(Uuid::random(), std::move(segments), closeAll || subpath.closed);
+        paths.emplace_back(ids_.next(), std::move(segments), closeAll || subpath.closed);
     }
     return paths;
 }
@@ -587,7 +628,7 @@ void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, c
         if (!paths)
             return fail(VectorDocument::Failure::invalid(notFinite));
         VectorDocument::Shape shape;
-        shape.id = Uuid::random();
+        shape.id = ids_.next();
         shape.name = strokes ? name + " (fill)" : name;
         shape.paths = std::move(*paths);
         shape.color = paintColor(style.fill, style);
@@ -603,7 +644,7 @@ void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, c
         if (!paths || !std::isfinite(width))
             return fail(VectorDocument::Failure::invalid(notFinite));
         VectorDocument::Shape shape;
-        shape.id = Uuid::random();
+        shape.id = ids_.next();
         shape.name = fills ? name + " (stroke)" : name;
         shape.paths = std::move(*paths);
         shape.color = paintColor(style.stroke, style);

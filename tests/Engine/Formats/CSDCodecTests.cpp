@@ -213,8 +213,9 @@ TEST(CSDCodec, ReadsBlocksAndColoursThroughTheColourOrder)
 {
     std::array<std::uint8_t, 14> order{2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     Bytes data = csdFile({start, step(10, 0), step(0, 10), step(-5, -20), change, step(10, 10, true), step(20, 0),
-                          step(0, -30), finish, 0x00, 0x00},
+                          step(0, -30), finish},
                          {red, green, blue}, order);
+    data.insert(data.end(), {0x12, 0x34}); // stray bytes after the end record
     StitchSequence s = CSDCodec().read(data);
     ASSERT_EQ(s.colors.size(), 2u);
     EXPECT_EQ(s.colors[0].rgb, blue);

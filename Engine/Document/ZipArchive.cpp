@@ -1,0 +1,251 @@
+#include "Engine/Document/ZipArchive.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <memory>
+
+#include <zip.h>
+
+namespace qm {
+
+namespace {
+
+std::string errorText(zip_error_t* error)
+{
+    const char* text = zip_error_strerror(error);
+    return text != nullptr ? std::string(text) : std::string("unknown ZIP error");
+}
+
+std::string archiveErrorText(zip_t* archive)
+{
+    return errorText(zip_get_error(archive));
+}
+
+ZipEntryInfo::Type entryType(zip_t* archive, zip_uint64_t index, const std::string& path)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+        const zip_uint32_t mode = attributes >> 16;
+        switch (mode & S_IFMT) {
+        case S_IFLNK:
+            return ZipEntryInfo::Type::symbolicLink;
+        case S_IFDIR:
+            return ZipEntryInfo::Type::directory;
+        case S_IFREG:
+            return ZipEntryInfo::Type::file;
+        default:
+            break; // no type recorded: decide as for other systems
+        }
+    }
+    // MS-DOS attributes: 0x10 marks a directory; a name ending in "/" is one by convention.
+    if ((attributes & 0x10u) != 0 || (!path.empty() && path.back() == '/'))
+        return ZipEntryInfo::Type::directory;
+    return ZipEntryInfo::Type::file;
+}
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+} // namespace
+
+std::string ZipArchiveError::caseText() const
+{
+    switch (case_) {
+    case Case::notAnArchive:
+        return caseWithPayload("notAnArchive", "\"" + message_ + "\"");
+    case Case::corruptEntry:
+        return caseWithPayload("corruptEntry", "\"" + message_ + "\"");
+    case Case::writeFailed:
+        return caseWithPayload("writeFailed", "\"" + message_ + "\"");
+    }
+    return "unknown";
+}
+
+// MARK: - Reader
+
+ZipReader::ZipReader(ByteView data) : data_(data)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    // An empty buffer source is fine for libzip; a null pointer with size 0 is allowed.
+    zip_source_t* source = zip_source_buffer_create(data.empty() ? nullptr : data.data(), data.size(), 0, &error);
+    if (source == nullptr) {
+        std::string text = errorText(&error);
+        zip_error_fini(&error);
+        throw ZipArchiveError(ZipArchiveError::Case::notAnArchive, text);
+    }
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive_ == nullptr) {
+        zip_source_free(source);
+        std::string text = errorText(&error);
+        zip_error_fini(&error);
+        throw ZipArchiveError(ZipArchiveError::Case::notAnArchive, text);
+    }
+    zip_error_fini(&error);
+
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    if (count < 0) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+        throw ZipArchiveError(ZipArchiveError::Case::notAnArchive, "Invalid entry count");
+    }
+    entries_.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive_, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
+            (stat.valid & ZIP_STAT_SIZE) == 0) {
+            std::string text = archiveErrorText(archive_);
+            zip_discard(archive_);
+            archive_ = nullptr;
+            throw ZipArchiveError(ZipArchiveError::Case::notAnArchive, text);
+        }
+        ZipEntryInfo info;
+        info.path = stat.name;
+        info.type = entryType(archive_, index, info.path);
+        info.declaredSize = stat.size;
+        firstByPath_.emplace(info.path, entries_.size());
+        entries_.push_back(std::move(info));
+    }
+}
+
+ZipReader::~ZipReader()
+{
+    if (archive_ != nullptr)
+        zip_discard(archive_);
+}
+
+std::optional<std::size_t> ZipReader::find(std::string_view path) const
+{
+    auto found = firstByPath_.find(std::string(path));
+    if (found == firstByPath_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+Bytes ZipReader::extract(std::size_t index) const
+{
+    if (index >= entries_.size())
+        throw ZipArchiveError(ZipArchiveError::Case::corruptEntry, "No such entry");
+    const std::uint64_t declared = entries_[index].declaredSize;
+
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive_, index, 0));
+    if (!file)
+        throw ZipArchiveError(ZipArchiveError::Case::corruptEntry, archiveErrorText(archive_));
+
+    Bytes out;
+    // The declared size has been checked against the package limits by the caller where it
+    // matters; growth still follows the bytes actually produced.
+    constexpr std::uint64_t reserveCeiling = 64u * 1024u * 1024u;
+    out.reserve(static_cast<std::size_t>(declared < reserveCeiling ? declared : reserveCeiling));
+    std::array<std::uint8_t, zipTransferChunk> chunk;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
+        if (got < 0)
+            throw ZipArchiveError(ZipArchiveError::Case::corruptEntry, errorText(zip_file_get_error(file.get())));
+        if (got == 0)
+            break;
+        const auto count = static_cast<std::uint64_t>(got);
+        if (count > declared - out.size())
+            throw ZipArchiveError(ZipArchiveError::Case::corruptEntry, "Entry data longer than its declared size");
+        out.insert(out.end(), chunk.data(), chunk.data() + count);
+    }
+    if (out.size() != declared)
+        throw ZipArchiveError(ZipArchiveError::Case::corruptEntry, "Entry data shorter than its declared size");
+    return out;
+}
+
+// MARK: - Writer
+
+ZipWriter::ZipWriter()
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    target_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (target_ == nullptr) {
+        std::string text = errorText(&error);
+        zip_error_fini(&error);
+        throw ZipArchiveError(ZipArchiveError::Case::writeFailed, text);
+    }
+    // The archive hands the source back on close; keep it to read the result from.
+    zip_source_keep(target_);
+    archive_ = zip_open_from_source(target_, ZIP_TRUNCATE, &error);
+    if (archive_ == nullptr) {
+        std::string text = errorText(&error);
+        zip_error_fini(&error);
+        zip_source_free(target_); // the reference taken by keep
+        zip_source_free(target_);
+        target_ = nullptr;
+        throw ZipArchiveError(ZipArchiveError::Case::writeFailed, text);
+    }
+    zip_error_fini(&error);
+}
+
+ZipWriter::~ZipWriter()
+{
+    if (archive_ != nullptr)
+        zip_discard(archive_);
+    if (target_ != nullptr)
+        zip_source_free(target_);
+}
+
+void ZipWriter::add(const std::string& path, ByteView data, bool deflate, std::time_t modified)
+{
+    if (archive_ == nullptr)
+        throw ZipArchiveError(ZipArchiveError::Case::writeFailed, "Archive already finished");
+    zip_source_t* source = zip_source_buffer(archive_, data.empty() ? nullptr : data.data(), data.size(), 0);
+    if (source == nullptr)
+        throw ZipArchiveError(ZipArchiveError::Case::writeFailed, archiveErrorText(archive_));
+    const zip_int64_t index = zip_file_add(archive_, path.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw ZipArchiveError(ZipArchiveError::Case::writeFailed, archiveErrorText(archive_));
+    }
+    const auto entry = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(archive_, entry, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
+        zip_file_set_mtime(archive_, entry, modified, 0) != 0 ||
+        zip_file_set_external_attributes(archive_, entry, 0, ZIP_OPSYS_UNIX,
+                                         static_cast<zip_uint32_t>(S_IFREG | 0644) << 16) != 0)
+        throw ZipArchiveError(ZipArchiveError::Case::writeFailed, archiveErrorText(archive_));
+}
+
+Bytes ZipWriter::finish()
+{
+    if (archive_ == nullptr)
+        throw ZipArchiveError(ZipArchiveError::Case::writeFailed, "Archive already finished");
+    if (zip_close(archive_) != 0) {
+        std::string text = archiveErrorText(archive_);
+        zip_discard(archive_);
+        archive_ = nullptr;
+        throw ZipArchiveError(ZipArchiveError::Case::writeFailed, text);
+    }
+    archive_ = nullptr;
+
+    auto fail = [this]() -> ZipArchiveError {
+        return ZipArchiveError(ZipArchiveError::Case::writeFailed, errorText(zip_source_error(target_)));
+    };
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(target_, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+        throw fail();
+    if (zip_source_open(target_) != 0)
+        throw fail();
+    Bytes out(static_cast<std::size_t>(stat.size));
+    std::size_t filled = 0;
+    while (filled < out.size()) {
+        const zip_int64_t got = zip_source_read(target_, out.data() + filled, out.size() - filled);
+        if (got <= 0) {
+            zip_source_close(target_);
+            throw fail();
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    zip_source_close(target_);
+    return out;
+}
+
+} // namespace qm

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Engine/Formats/Bytes.h"
+#include "Engine/Foundation/Error.h"
+
+struct zip;
+struct zip_source;
+
+namespace qm {
+
+// A failure of the ZIP layer itself. Callers that have their own error for an entry wrap
+// it; the entry utilities pass it on as it is.
+class ZipArchiveError : public Error {
+public:
+    enum class Case {
+        // The bytes are not a ZIP archive the reader can open.
+        notAnArchive,
+        // An entry cannot be extracted: data error, CRC-32 mismatch, unsupported method,
+        // encryption, or more or fewer bytes than its declared size.
+        corruptEntry,
+        // The archive cannot be built.
+        writeFailed,
+    };
+
+    ZipArchiveError(Case errorCase, std::string message) : case_(errorCase), message_(std::move(message)) {}
+
+    Case errorCase() const { return case_; }
+    const std::string& message() const { return message_; }
+
+    bool operator==(const ZipArchiveError& other) const
+    {
+        return case_ == other.case_ && message_ == other.message_;
+    }
+
+    // The message, e.g. "CRC error".
+    std::optional<std::string> errorDescription() const override { return message_; }
+    std::string caseText() const override;
+
+private:
+    Case case_;
+    std::string message_;
+};
+
+// One entry of an archive's central directory.
+struct ZipEntryInfo {
+    enum class Type { file, directory, symbolicLink };
+
+    std::string path;
+    Type type = Type::file;
+    // The uncompressed size the directory declares.
+    std::uint64_t declaredSize = 0;
+
+    bool operator==(const ZipEntryInfo&) const = default;
+};
+
+// Reads a ZIP archive held in memory. The bytes are not copied: they must outlive the reader.
+// Not copyable; one reader is used by one thread at a time.
+class ZipReader {
+public:
+    // Fails with notAnArchive.
+    explicit ZipReader(ByteView data);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    // In directory order.
+    const std::vector<ZipEntryInfo>& entries() const { return entries_; }
+    // The first entry with exactly this path.
+    std::optional<std::size_t> find(std::string_view path) const;
+
+    // The entry's bytes, read in 16 KiB chunks with CRC-32 checking. Reading stops at the
+    // declared size: data that runs past it, or ends before it, is a corrupt entry. Fails
+    // with corruptEntry.
+    Bytes extract(std::size_t index) const;
+
+private:
+    ByteView data_;
+    zip* archive_ = nullptr;
+    std::vector<ZipEntryInfo> entries_;
+    std::unordered_map<std::string, std::size_t> firstByPath_;
+};
+
+// Builds a ZIP archive in memory. Entries are written in the order they are added; the
+// bytes handed to add() are not copied and must stay alive until finish() returns.
+class ZipWriter {
+public:
+    // Fails with writeFailed.
+    ZipWriter();
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    // Adds a regular file (permissions 0644) with the given modification time, stored or
+    // deflated. Fails with writeFailed.
+    void add(const std::string& path, ByteView data, bool deflate, std::time_t modified);
+    // Writes the central directory and returns the archive bytes. Fails with writeFailed.
+    Bytes finish();
+
+private:
+    zip_source* target_ = nullptr;
+    zip* archive_ = nullptr;
+};
+
+// The chunk size of every entry transfer.
+inline constexpr std::size_t zipTransferChunk = 16384;
+
+} // namespace qm

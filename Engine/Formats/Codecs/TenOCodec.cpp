@@ -1,0 +1,148 @@
+#include "Engine/Formats/Codecs/TenOCodec.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "Engine/Formats/BlockBuilder.h"
+#include "Engine/Formats/CodecPreflight.h"
+
+namespace qm {
+
+namespace {
+
+using Kind = Stitch::Kind;
+
+constexpr std::size_t recordSize = 3;
+constexpr std::uint8_t flagNegativeX = 0x20;
+constexpr std::uint8_t flagPositiveY = 0x40;
+constexpr std::uint8_t kindMask = 0x1F;
+constexpr std::uint8_t kindStitch = 0x00;
+constexpr std::uint8_t kindJump = 0x10;
+
+constexpr std::uint8_t recordTrim = 0x81;
+constexpr std::uint8_t recordStop = 0x82;
+constexpr std::uint8_t recordColorChange = 0x85;
+constexpr std::uint8_t recordEnd = 0x87;
+constexpr std::uint8_t recordStart = 0x8A;
+constexpr std::int64_t maxStep = 255;
+
+void moveBy(BlockBuilder& builder, std::int64_t dx, std::int64_t dy)
+{
+    const std::int64_t x = std::int64_t(builder.pos.x) + dx;
+    const std::int64_t y = std::int64_t(builder.pos.y) + dy;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    if (x < lo || x > hi || y < lo || y > hi)
+        throw CodecError::corrupt("10o coordinates out of range");
+    builder.pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+}
+
+} // namespace
+
+const MachineFormat& TenOCodec::staticFormat()
+{
+    static const MachineFormat format("10o", "Toyota 10o", "Toyota", {"10o"}, MachineFormat::Kind::stitch);
+    return format;
+}
+
+const FormatCapabilities& TenOCodec::staticCapabilities()
+{
+    static const FormatCapabilities capabilities{
+        .read = true,
+        .write = true,
+        .maxStitches = std::nullopt,
+        .maxColors = std::nullopt,
+        .storesColorTable = false,
+        .supportsTrim = true,
+        .supportsStop = true,
+        .maxStitchDeltaMM = 25.5,
+        .maxDesignSizeMM = std::nullopt,
+    };
+    return capabilities;
+}
+
+bool TenOCodec::sniff(ByteView data) const
+{
+    return sniffWithoutContentTest(data);
+}
+
+StitchSequence TenOCodec::read(ByteView data) const
+{
+    if (data.size() < recordSize)
+        throw CodecError::truncated(std::int64_t(recordSize), std::int64_t(data.size()));
+
+    BlockBuilder builder;
+    for (std::size_t at = 0; data.size() - at >= recordSize; at += recordSize) {
+        const std::uint8_t flags = data[at];
+        const std::uint8_t kind = flags & kindMask;
+        if (kind == kindStitch || kind == kindJump) {
+            const std::int64_t dy = flags & flagPositiveY ? std::int64_t(data[at + 1]) : -std::int64_t(data[at + 1]);
+            const std::int64_t dx = flags & flagNegativeX ? -std::int64_t(data[at + 2]) : std::int64_t(data[at + 2]);
+            moveBy(builder, dx, dy);
+            builder.block.append(kind == kindStitch ? Stitch::stitchTo(builder.pos) : Stitch::jumpTo(builder.pos));
+            continue;
+        }
+        if (flags == recordTrim)
+            builder.block.append(Stitch::trim);
+        else if (flags == recordStop)
+            builder.block.append(Stitch::stop);
+        else if (flags == recordColorChange)
+            builder.colorChange();
+        else if (flags != recordStart)
+            break;
+    }
+    if (builder.recordCount() == 0)
+        throw CodecError::corrupt("10o contains no stitches");
+    return std::move(builder).finish();
+}
+
+WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
+{
+    CodecPreflight::Prepared prepared = CodecPreflight::prepare<TenOCodec>(sequence, options);
+    const auto& blocks = prepared.sequence.blocks;
+
+    Bytes data;
+    std::int64_t records = 0;
+    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) {
+        data.insert(data.end(), {flags, a, b});
+        ++records;
+    };
+    put(recordStart, 0, 0);
+    std::int64_t penX = 0;
+    std::int64_t penY = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto& stitches = blocks[i].stitches();
+        for (const Stitch& record : stitches) {
+            switch (record.kind) {
+            case Kind::stitch:
+            case Kind::jump: {
+                const std::int64_t dx = std::int64_t(record.point.x) - penX;
+                const std::int64_t dy = std::int64_t(record.point.y) - penY;
+                if (dx < -maxStep || dx > maxStep || dy < -maxStep || dy > maxStep)
+                    throw CodecError::corrupt("delta exceeds 25.5 mm after preflight");
+                std::uint8_t flags = record.kind == Kind::jump ? kindJump : kindStitch;
+                if (dy > 0)
+                    flags |= flagPositiveY;
+                if (dx < 0)
+                    flags |= flagNegativeX;
+                put(flags, static_cast<std::uint8_t>(dy < 0 ? -dy : dy), static_cast<std::uint8_t>(dx < 0 ? -dx : dx));
+                penX = record.point.x;
+                penY = record.point.y;
+                break;
+            }
+            case Kind::trim: put(recordTrim, 0, 0); break;
+            case Kind::stop: put(recordStop, 0, 0); break;
+            case Kind::colorChange: put(recordColorChange, 0, 0); break;
+            case Kind::end: break;
+            }
+        }
+        if (i + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
+            put(recordColorChange, 0, 0);
+    }
+    put(recordEnd, 0, 0);
+
+    prepared.report.stitchesWritten = records;
+    return WriteResult{std::move(data), std::move(prepared.report)};
+}
+
+} // namespace qm

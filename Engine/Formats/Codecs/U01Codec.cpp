@@ -1,0 +1,209 @@
+#include "Engine/Formats/Codecs/U01Codec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "Engine/Formats/BlockBuilder.h"
+#include "Engine/Formats/CodecPreflight.h"
+
+namespace qm {
+
+namespace {
+
+using Kind = Stitch::Kind;
+
+constexpr std::size_t signatureSize = 128;
+constexpr std::uint8_t signatureByte = 0x30;
+constexpr std::uint8_t flagNegativeX = 0x20;
+constexpr std::uint8_t flagPositiveY = 0x40;
+constexpr std::uint8_t flagWritten = 0x80;
+constexpr std::uint8_t commandMask = 0x1F;
+
+constexpr std::uint8_t recordTrim = 0xE7;
+constexpr std::uint8_t recordStop = 0xE8;
+constexpr std::uint8_t recordEnd = 0xF8;
+constexpr std::uint8_t colorChangeBase = 0xE0 + 9;
+constexpr std::int64_t needleCycle = 14;
+
+constexpr std::size_t boundsAt = 128;
+constexpr std::size_t recordCountAt = 140;
+constexpr std::size_t lastPositionAt = 144;
+
+void moveBy(BlockBuilder& builder, std::int64_t dx, std::int64_t dy)
+{
+    const std::int64_t x = std::int64_t(builder.pos.x) + dx;
+    const std::int64_t y = std::int64_t(builder.pos.y) + dy;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    if (x < lo || x > hi || y < lo || y > hi)
+        throw CodecError::corrupt("U01 coordinates out of range");
+    builder.pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+}
+
+void put16(Bytes& out, std::size_t at, std::int64_t value)
+{
+    const std::int64_t v = std::max<std::int64_t>(-32768, std::min<std::int64_t>(32767, value));
+    out[at] = static_cast<std::uint8_t>(v & 0xFF);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8 & 0xFF);
+}
+
+} // namespace
+
+const MachineFormat& U01Codec::staticFormat()
+{
+    static const MachineFormat format("u01", "Barudan U01", "Barudan", {"u01"}, MachineFormat::Kind::stitch);
+    return format;
+}
+
+const FormatCapabilities& U01Codec::staticCapabilities()
+{
+    static const FormatCapabilities capabilities{
+        .read = true,
+        .write = true,
+        .maxStitches = std::nullopt,
+        .maxColors = std::nullopt,
+        .storesColorTable = false,
+        .supportsTrim = true,
+        .supportsStop = true,
+        .maxStitchDeltaMM = 12.7,
+        .maxDesignSizeMM = std::nullopt,
+    };
+    return capabilities;
+}
+
+bool U01Codec::sniff(ByteView data) const
+{
+    if (data.size() < headerSize)
+        return false;
+    return std::all_of(data.begin(), data.begin() + signatureSize, [](std::uint8_t b) { return b == signatureByte; });
+}
+
+StitchSequence U01Codec::read(ByteView data) const
+{
+    if (data.size() < headerSize)
+        throw CodecError::truncated(std::int64_t(headerSize), std::int64_t(data.size()));
+
+    BlockBuilder builder;
+    for (std::size_t at = headerSize; data.size() - at >= 3; at += 3) {
+        const std::uint8_t flags = data[at];
+        const std::int64_t dy = flags & flagPositiveY ? std::int64_t(data[at + 1]) : -std::int64_t(data[at + 1]);
+        const std::int64_t dx = flags & flagNegativeX ? -std::int64_t(data[at + 2]) : std::int64_t(data[at + 2]);
+        const bool moves = dx != 0 || dy != 0;
+        const std::uint8_t command = flags & commandMask;
+        auto move = [&](bool stitch) {
+            moveBy(builder, dx, dy);
+            builder.block.append(stitch ? Stitch::stitchTo(builder.pos) : Stitch::jumpTo(builder.pos));
+        };
+        if (command >= 24)
+            break;
+        switch (command) {
+        case 0: move(true); break;
+        case 1: move(false); break;
+        case 2:
+        case 4:
+            if (moves)
+                move(true);
+            break;
+        case 3:
+        case 5:
+            if (moves)
+                move(false);
+            break;
+        default:
+            if (command <= 7)
+                builder.block.append(Stitch::trim);
+            else if (command == 8)
+                builder.block.append(Stitch::stop);
+            else
+                builder.colorChange();
+            if (moves)
+                move(false);
+            break;
+        }
+    }
+    return std::move(builder).finish();
+}
+
+WriteResult U01Codec::write(const StitchSequence& sequence, const WriteOptions& options) const
+{
+    CodecPreflight::Prepared prepared = CodecPreflight::prepare<U01Codec>(sequence, options);
+    const auto& blocks = prepared.sequence.blocks;
+
+    Bytes data(headerSize, 0);
+    std::fill(data.begin(), data.begin() + signatureSize, signatureByte);
+    std::int64_t records = 0;
+    std::int64_t penX = 0;
+    std::int64_t penY = 0;
+    std::int64_t needle = 1;
+    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) {
+        data.insert(data.end(), {flags, a, b});
+        ++records;
+    };
+    auto colorChange = [&] {
+        const std::int64_t k = needle % needleCycle;
+        needle = k + 1;
+        put(static_cast<std::uint8_t>(colorChangeBase + k), 0, 0);
+    };
+
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto& stitches = blocks[i].stitches();
+        for (const Stitch& record : stitches) {
+            switch (record.kind) {
+            case Kind::stitch:
+            case Kind::jump: {
+                const std::int64_t dx = std::int64_t(record.point.x) - penX;
+                const std::int64_t dy = std::int64_t(record.point.y) - penY;
+                std::uint8_t flags = flagWritten;
+                if (dy >= 0)
+                    flags |= flagPositiveY;
+                if (dx <= 0)
+                    flags |= flagNegativeX;
+                if (record.kind == Kind::jump)
+                    flags |= 0x01;
+                put(flags, static_cast<std::uint8_t>(std::min<std::int64_t>(dy < 0 ? -dy : dy, 255)),
+                    static_cast<std::uint8_t>(std::min<std::int64_t>(dx < 0 ? -dx : dx, 255)));
+                penX = record.point.x;
+                penY = record.point.y;
+                break;
+            }
+            case Kind::trim: put(recordTrim, 0, 0); break;
+            case Kind::stop: put(recordStop, 0, 0); break;
+            case Kind::colorChange: colorChange(); break;
+            case Kind::end: break;
+            }
+        }
+        if (i + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
+            colorChange();
+    }
+    data.insert(data.end(), {recordEnd, 0, 0});
+
+    // The record count is a 32-bit field.
+    requireCountFits(records + 1, std::numeric_limits<std::uint32_t>::max(), CodecError::Limit::maxStitches);
+
+    const Bounds sewn = prepared.sequence.sewnBounds();
+    if (!sewn.isEmpty()) {
+        put16(data, boundsAt, sewn.minX);
+        put16(data, boundsAt + 2, -std::int64_t(sewn.maxY));
+        put16(data, boundsAt + 4, sewn.maxX);
+        put16(data, boundsAt + 6, -std::int64_t(sewn.minY));
+    }
+    for (int k = 0; k < 4; ++k)
+        data[recordCountAt + std::size_t(k)] = static_cast<std::uint8_t>((records + 1) >> (8 * k) & 0xFF);
+    Point last;
+    if (!blocks.empty()) {
+        const auto& stitches = blocks.back().stitches();
+        for (auto it = stitches.rbegin(); it != stitches.rend(); ++it)
+            if (it->movesNeedle()) {
+                last = it->point;
+                break;
+            }
+    }
+    put16(data, lastPositionAt, last.x);
+    put16(data, lastPositionAt + 2, -std::int64_t(last.y));
+
+    prepared.report.stitchesWritten = records;
+    return WriteResult{std::move(data), std::move(prepared.report)};
+}
+
+} // namespace qm

@@ -1,0 +1,328 @@
+#include "Engine/Formats/Codecs/XXXCodec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Engine/Formats/BlockBuilder.h"
+#include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Foundation/Text.h"
+
+namespace qm {
+
+namespace {
+
+using Kind = Stitch::Kind;
+
+constexpr std::uint8_t longJumpA = 0x7D;
+constexpr std::uint8_t longJumpB = 0x7E;
+constexpr std::uint8_t control = 0x7F;
+constexpr std::uint8_t codeJump = 0x01;
+constexpr std::uint8_t codeTrim = 0x03;
+constexpr std::uint8_t codeColorChange = 0x08;
+constexpr std::int64_t shortStep = 123;
+
+constexpr std::size_t recordCountAt = 23;
+constexpr std::size_t colorCountAt = 39;
+constexpr std::size_t widthAt = 45;
+constexpr std::size_t heightAt = 47;
+constexpr std::size_t lastXAt = 49;
+constexpr std::size_t lastYAt = 51;
+constexpr std::size_t leftAt = 53;
+constexpr std::size_t bottomAt = 55;
+constexpr std::size_t constantAt = 242;
+constexpr std::size_t endOffsetAt = 252;
+
+std::int64_t signedByte(std::uint8_t b)
+{
+    return b < 0x80 ? std::int64_t(b) : std::int64_t(b) - 256;
+}
+
+std::int64_t signed16(std::uint32_t v)
+{
+    return v < 0x8000 ? std::int64_t(v) : std::int64_t(v) - 0x10000;
+}
+
+std::int64_t clamp(std::int64_t value, std::int64_t lo, std::int64_t hi)
+{
+    return std::max(lo, std::min(hi, value));
+}
+
+void moveBy(BlockBuilder& builder, std::int64_t dx, std::int64_t dy)
+{
+    const std::int64_t x = std::int64_t(builder.pos.x) + dx;
+    const std::int64_t y = std::int64_t(builder.pos.y) + dy;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    if (x < lo || x > hi || y < lo || y > hi)
+        throw CodecError::corrupt("XXX coordinates out of range");
+    builder.pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+}
+
+void put16(Bytes& out, std::size_t at, std::int64_t value)
+{
+    const std::int64_t v = clamp(value, -32768, 32767);
+    out[at] = static_cast<std::uint8_t>(v & 0xFF);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8 & 0xFF);
+}
+
+void put32(Bytes& out, std::size_t at, std::int64_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + std::size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i) & 0xFF);
+}
+
+// The colour a reader gives each block it sees. A reader opens a new block at a colour change
+// only after a stitch, and block k takes the k-th colour entry, so the entries follow the
+// blocks as read back: a block's colour is that of the written block holding its first stitch
+// (or, for a final block without stitches, its first record).
+class ReadBackColors {
+public:
+    // A written record the reader keeps in its open block.
+    void record(bool isStitch, const RGB& rgb)
+    {
+        if (!hasRecord_) {
+            hasRecord_ = true;
+            first_ = rgb;
+        }
+        if (isStitch && !hasStitch_) {
+            hasStitch_ = true;
+            entries_.push_back(rgb);
+        }
+    }
+    // A written colour-change record.
+    void colorChange()
+    {
+        if (hasStitch_)
+            hasRecord_ = hasStitch_ = false;
+    }
+    std::vector<RGB> finish() &&
+    {
+        if (hasRecord_ && !hasStitch_)
+            entries_.push_back(first_);
+        return std::move(entries_);
+    }
+
+private:
+    std::vector<RGB> entries_;
+    RGB first_;
+    bool hasRecord_ = false;
+    bool hasStitch_ = false;
+};
+
+} // namespace
+
+const MachineFormat& XXXCodec::staticFormat()
+{
+    static const MachineFormat format("xxx", "Singer / Compucon XXX", "Singer", {"xxx"}, MachineFormat::Kind::stitch);
+    return format;
+}
+
+const FormatCapabilities& XXXCodec::staticCapabilities()
+{
+    static const FormatCapabilities capabilities{
+        .read = true,
+        .write = true,
+        .maxStitches = std::nullopt,
+        .maxColors = colorEntries,
+        .storesColorTable = true,
+        .supportsTrim = true,
+        .supportsStop = true,
+        .maxStitchDeltaMM = 12.3,
+        .maxDesignSizeMM = std::nullopt,
+    };
+    return capabilities;
+}
+
+bool XXXCodec::sniff(ByteView data) const
+{
+    return sniffWithoutContentTest(data);
+}
+
+StitchSequence XXXCodec::read(ByteView data) const
+{
+    const std::size_t n = data.size();
+    if (n < headerSize)
+        throw CodecError::truncated(std::int64_t(headerSize), std::int64_t(n));
+    const std::size_t colorCount = readUInt16LE(data, colorCountAt);
+
+    BlockBuilder builder;
+    std::size_t o = headerSize;
+    // Where the colour entries begin: 2 bytes after the end record, or after the data.
+    std::size_t colorsAt = n + 2;
+    while (o < n) {
+        const std::size_t left = n - o;
+        const std::uint8_t b0 = data[o];
+        if (b0 == longJumpA || b0 == longJumpB) {
+            if (left < 5)
+                throw CodecError::truncated(5, std::int64_t(left));
+            const std::int64_t dx = signed16(readUInt16LE(data, o + 1));
+            const std::int64_t dy = signed16(readUInt16LE(data, o + 3));
+            moveBy(builder, dx, -dy);
+            builder.block.append(Stitch::jumpTo(builder.pos));
+            o += 5;
+            continue;
+        }
+        if (left < 2)
+            throw CodecError::truncated(2, std::int64_t(left));
+        const std::uint8_t b1 = data[o + 1];
+        if (b0 == control) {
+            if (left < 4)
+                throw CodecError::truncated(4, std::int64_t(left));
+            const std::int64_t dx = signedByte(data[o + 2]);
+            const std::int64_t dy = signedByte(data[o + 3]);
+            o += 4;
+            if (b1 == codeJump) {
+                moveBy(builder, dx, -dy);
+                builder.block.append(Stitch::jumpTo(builder.pos));
+            } else if (b1 == codeTrim) {
+                builder.block.append(Stitch::trim);
+                if (dx != 0 || dy != 0) {
+                    moveBy(builder, dx, -dy);
+                    builder.block.append(Stitch::jumpTo(builder.pos));
+                }
+            } else if (b1 >= 0x08 && b1 <= 0x17) {
+                builder.colorChange();
+            } else if (b1 == 0x18 || b1 == 0x7F) {
+                colorsAt = o + 2;
+                break;
+            }
+            continue;
+        }
+        moveBy(builder, signedByte(b0), -signedByte(b1));
+        builder.block.append(Stitch::stitchTo(builder.pos));
+        o += 2;
+    }
+
+    std::vector<ColorStop> colors;
+    for (std::size_t i = 0; i < colorCount && colorsAt <= n && n - colorsAt >= 4; ++i, colorsAt += 4) {
+        ColorStop stop;
+        stop.rgb = RGB(data[colorsAt + 1], data[colorsAt + 2], data[colorsAt + 3]);
+        colors.push_back(stop);
+    }
+    return std::move(builder).finish(std::move(colors));
+}
+
+WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
+{
+    CodecPreflight::Prepared prepared = CodecPreflight::prepare<XXXCodec>(sequence, options);
+    const auto& colors = prepared.sequence.colors;
+    const auto& blocks = prepared.sequence.blocks;
+
+    Bytes data(headerSize, 0);
+    std::int64_t records = 0;
+    std::int64_t penX = 0;
+    std::int64_t penY = 0;
+    ReadBackColors readBack;
+    auto colorChange = [&] {
+        data.insert(data.end(), {control, codeColorChange, 0x00, 0x00});
+        ++records;
+        readBack.colorChange();
+    };
+    auto byte = [](std::int64_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
+
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const StitchBlock& block = blocks[k];
+        RGB rgb(0, 0, 0);
+        if (block.colorIndex >= 0 && block.colorIndex < std::int64_t(colors.size()))
+            rgb = colors[static_cast<std::size_t>(block.colorIndex)].rgb;
+        const auto& stitches = block.stitches();
+        for (const Stitch& record : stitches) {
+            switch (record.kind) {
+            case Kind::stitch: {
+                const std::int64_t dx = std::int64_t(record.point.x) - penX;
+                const std::int64_t dy = std::int64_t(record.point.y) - penY;
+                if (dx >= -shortStep && dx <= shortStep && dy >= -shortStep && dy <= shortStep) {
+                    data.insert(data.end(), {byte(dx), byte(-dy)});
+                    readBack.record(true, rgb);
+                } else {
+                    // Read back as a jump; prepared sequences never need it.
+                    const std::int64_t fx = clamp(dx, -32768, 32767);
+                    const std::int64_t fy = clamp(-dy, -32768, 32767);
+                    data.insert(data.end(), {longJumpA, byte(fx), byte(fx >> 8), byte(fy), byte(fy >> 8)});
+                    readBack.record(false, rgb);
+                }
+                ++records;
+                penX = record.point.x;
+                penY = record.point.y;
+                break;
+            }
+            case Kind::jump: {
+                const std::int64_t dx = clamp(std::int64_t(record.point.x) - penX, -128, 127);
+                const std::int64_t dy = clamp(penY - std::int64_t(record.point.y), -128, 127);
+                data.insert(data.end(), {control, codeJump, byte(dx), byte(dy)});
+                readBack.record(false, rgb);
+                ++records;
+                penX = record.point.x;
+                penY = record.point.y;
+                break;
+            }
+            case Kind::trim:
+                data.insert(data.end(), {control, codeTrim, 0x00, 0x00});
+                readBack.record(false, rgb);
+                ++records;
+                break;
+            case Kind::stop:
+            case Kind::colorChange: colorChange(); break;
+            case Kind::end: break;
+            }
+        }
+        if (k + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
+            colorChange();
+    }
+    const std::size_t endOffset = data.size();
+
+    // One colour entry per block as the reader will see them, so that reused colours read back;
+    // the header counts exactly the entries that carry a colour.
+    const std::vector<RGB> entries = std::move(readBack).finish();
+    const auto blockCount = static_cast<std::int64_t>(entries.size());
+    const std::int64_t stored = std::min(blockCount, colorEntries);
+    if (blockCount > colorEntries && !prepared.report.loss(CompatibilityReport::LossKind::colorsExceedLimit))
+        prepared.report.add(CompatibilityReport::LossKind::colorsExceedLimit, blockCount - colorEntries,
+                            formatInteger(blockCount) + " color blocks, format allows " + formatInteger(colorEntries));
+
+    requireCountFits(records, std::numeric_limits<std::uint32_t>::max(), CodecError::Limit::maxStitches);
+    if (endOffset > std::numeric_limits<std::uint32_t>::max())
+        throw CodecError::corrupt("XXX stitch section exceeds the 32-bit end offset");
+
+    put32(data, recordCountAt, records);
+    put32(data, colorCountAt, stored);
+    const Bounds sewn = prepared.sequence.sewnBounds();
+    if (!sewn.isEmpty()) {
+        put16(data, widthAt, std::int64_t(sewn.maxX) - sewn.minX);
+        put16(data, heightAt, std::int64_t(sewn.maxY) - sewn.minY);
+        put16(data, leftAt, -std::int64_t(sewn.minX));
+        put16(data, bottomAt, sewn.maxY);
+    }
+    Point last;
+    if (!blocks.empty()) {
+        const auto& stitches = blocks.back().stitches();
+        for (auto it = stitches.rbegin(); it != stitches.rend(); ++it)
+            if (it->movesNeedle()) {
+                last = it->point;
+                break;
+            }
+    }
+    put16(data, lastXAt, last.x);
+    put16(data, lastYAt, -std::int64_t(last.y));
+    data[constantAt] = 0x20;
+    put32(data, endOffsetAt, std::int64_t(endOffset));
+
+    data.insert(data.end(), {control, control, 0x02, 0x14, 0x00, 0x00});
+    for (std::int64_t i = 0; i < colorEntries; ++i) {
+        if (i < stored) {
+            const RGB& rgb = entries[static_cast<std::size_t>(i)];
+            data.insert(data.end(), {0x00, rgb.r, rgb.g, rgb.b});
+        } else {
+            data.insert(data.end(), {0x00, 0x00, 0x00, 0x00});
+        }
+    }
+    data.insert(data.end(), {0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x01});
+
+    prepared.report.stitchesWritten = records;
+    return WriteResult{std::move(data), std::move(prepared.report)};
+}
+
+} // namespace qm
