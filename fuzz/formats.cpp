@@ -10,6 +10,7 @@
 #include "Engine/Formats/Codecs/BerninaIcon.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/EXPCodec.h"
+#include "Engine/Formats/Codecs/HUSCompression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -34,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const qm::CodecError&) {
     }
     qm::BerninaIcon::pixels(bytes);
+    // The HUS and VIP stream code on its own, with a bound like the readers' record limit.
+    try {
+        qm::HUSCompression::decompress(bytes, 1 << 16);
+    } catch (const qm::HUSCompression::Error&) {
+    }
     qm::EXPCodec::looksLikeStitchData(bytes);
     return 0;
 }

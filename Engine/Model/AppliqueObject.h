@@ -9,6 +9,9 @@
 
 namespace qm {
 
+class StitchBlock;
+struct GenerationContext;
+
 // The seven appliqué settings, all in millimetres. Nothing is checked when the record is
 // built or decoded; validate() is the range check.
 struct AppliqueParameters {
@@ -52,6 +55,10 @@ struct AppliqueObject {
     }
 
     bool operator==(const AppliqueObject&) const = default;
+
+    // The appliqué generator's block (Engine/Generation/AppliqueGenerator.h); the context is
+    // not consulted.
+    StitchBlock generateStitches(const GenerationContext& context) const;
 
     Json toJson() const;
     static AppliqueObject fromJson(const Json& json);

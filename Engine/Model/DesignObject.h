@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -17,6 +18,8 @@
 #include "Engine/Model/SatinObject.h"
 
 namespace qm {
+
+struct GenerationContext;
 
 // One object of a design: one of eight kinds, each a record whose first field is the shared
 // ObjectBase. The payload alternatives are in the order of DesignObject::Kind.
@@ -76,6 +79,18 @@ public:
     {
         return std::get_if<T>(&payload_);
     }
+
+    // Where a satin or fill begins and ends sewing (its parameters' entry and exit points);
+    // absent for the other kinds, where setting one changes nothing.
+    std::optional<FPoint> sewingEntry() const;
+    void setSewingEntry(std::optional<FPoint> point);
+    std::optional<FPoint> sewingExit() const;
+    void setSewingExit(std::optional<FPoint> point);
+
+    // The object's stitches on their own, whatever its visibility: the generator of its kind
+    // on a copy without the sewing boundary, then the boundary applied. No ties, no end
+    // record, no connection to other objects (Engine/Generation/ObjectGeneration.h).
+    StitchBlock generateStitches(const GenerationContext& context) const;
 
     bool operator==(const DesignObject&) const = default;
 

@@ -9,6 +9,8 @@
 
 namespace qm {
 
+struct RunObject;
+
 // The two rails of a satin column.
 struct SatinRails {
     Polyline left;
@@ -34,6 +36,12 @@ struct SatinObject {
         : base(std::move(base)), rails(std::move(rails)), parameters(std::move(parameters))
     {
     }
+
+    // A copy with the run's geometry (its curve flattened) appended to the split paths as an
+    // authored seam; refused when either object is locked, when the seams break the satin
+    // generator's limits, or when the seam does not change the generated stitches
+    // (Engine/Generation/SatinSplitPaths.h).
+    SatinObject addingSplitPath(const RunObject& run) const;
 
     bool operator==(const SatinObject&) const = default;
 

@@ -1,6 +1,7 @@
 // The SVG reader behind VectorDocument::readSVG: an expat parse that keeps a stack of
 // element frames (transform and inherited style), turns painted geometry into shapes in
-// millimetres and counts what it leaves out. It never follows a reference: no external
+// millimetres and counts what it leaves out. Style comes from presentation attributes,
+// <style> rules with simple selectors (type, class, id) and inline styles. It never follows a reference: no external
 // entity, image, stylesheet or href is loaded.
 
 #include <algorithm>
@@ -98,7 +99,192 @@ struct Style {
     double groupOpacity = 1; // product of the ancestors' and own opacity
     PolygonGeometry::Winding fillRule = PolygonGeometry::Winding::nonZero;
     bool visible = true;
+    bool displayNone = false; // not inherited: reset for every element
 };
+
+// One rule of a <style> sheet with a simple selector: a type, a class, an id, a type with a
+// class or id, or "*". Declarations apply in order of specificity, then of appearance.
+struct StyleRule {
+    std::string type; // empty: any element
+    std::string className;
+    std::string id;
+    int specificity = 0;
+    std::size_t order = 0;
+    std::vector<std::pair<std::string, std::string>> declarations;
+};
+
+// Splits "name: value; ..." into pairs, dropping "!important".
+std::vector<std::pair<std::string, std::string>> declarationsOf(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    while (!text.empty()) {
+        auto end = text.find(';');
+        std::string_view declaration = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        auto colon = declaration.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        std::string_view value = trim(declaration.substr(colon + 1));
+        if (auto bang = value.find('!'); bang != std::string_view::npos)
+            value = trim(value.substr(0, bang));
+        result.emplace_back(std::string(trim(declaration.substr(0, colon))), std::string(value));
+    }
+    return result;
+}
+
+bool isNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool isName(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), isNameCharacter);
+}
+
+// A simple selector as a rule without declarations; nothing for anything more complex
+// (combinators, attribute selectors, pseudo-classes, several classes).
+std::optional<StyleRule> simpleSelector(std::string_view selector)
+{
+    StyleRule rule;
+    if (selector == "*")
+        return rule;
+    std::size_t mark = selector.find_first_of(".#");
+    std::string_view type = selector.substr(0, mark);
+    if (!type.empty()) {
+        if (!isName(type))
+            return std::nullopt;
+        rule.type = std::string(type);
+        rule.specificity = 1;
+    }
+    if (mark == std::string_view::npos)
+        return rule;
+    std::string_view name = selector.substr(mark + 1);
+    if (!isName(name))
+        return std::nullopt;
+    if (selector[mark] == '.') {
+        rule.className = std::string(name);
+        rule.specificity += 10;
+    } else {
+        rule.id = std::string(name);
+        rule.specificity += 100;
+    }
+    return rule;
+}
+
+// Rules kept from all style sheets of a document; later rules are left out (and counted),
+// which bounds the matching work per element.
+constexpr std::size_t maximumStyleRules = 512;
+
+// Reads a style sheet into rules; returns false when some of it was not understood or kept.
+bool parseStyleSheet(std::string_view text, std::vector<StyleRule>& rules)
+{
+    // Comments first.
+    std::string clean;
+    clean.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "/*") == 0) {
+            auto end = text.find("*/", i + 2);
+            i = end == std::string_view::npos ? text.size() : end + 2;
+            clean += ' ';
+        } else {
+            clean += text[i++];
+        }
+    }
+    bool complete = true;
+    std::string_view rest(clean);
+    while (!(rest = trim(rest)).empty()) {
+        if (rest.starts_with("<!--") || rest.starts_with("-->")) {
+            rest.remove_prefix(rest[0] == '<' ? 4 : 3);
+            continue;
+        }
+        auto open = rest.find('{');
+        if (open == std::string_view::npos)
+            return false;
+        std::string_view prelude = trim(rest.substr(0, open));
+        // The block, with nested blocks of at-rules skipped whole.
+        std::size_t depth = 0, close = open;
+        for (; close < rest.size(); ++close) {
+            if (rest[close] == '{')
+                ++depth;
+            else if (rest[close] == '}' && --depth == 0)
+                break;
+        }
+        if (close >= rest.size())
+            return false;
+        std::string_view block = rest.substr(open + 1, close - open - 1);
+        rest.remove_prefix(close + 1);
+        if (prelude.starts_with("@")) {
+            complete = false;
+            continue;
+        }
+        auto declarations = declarationsOf(block);
+        while (!prelude.empty()) {
+            auto comma = prelude.find(',');
+            std::string_view selector = trim(prelude.substr(0, comma));
+            prelude = comma == std::string_view::npos ? std::string_view() : prelude.substr(comma + 1);
+            auto rule = simpleSelector(selector);
+            if (!rule || rules.size() >= maximumStyleRules) {
+                complete = false;
+                continue;
+            }
+            rule->order = rules.size();
+            rule->declarations = declarations;
+            rules.push_back(std::move(*rule));
+        }
+    }
+    return complete;
+}
+
+// The class names of a class attribute.
+std::vector<std::string_view> classNames(std::string_view classes)
+{
+    std::vector<std::string_view> names;
+    while (!classes.empty()) {
+        std::size_t start = 0;
+        while (start < classes.size() && isSpace(classes[start]))
+            ++start;
+        std::size_t end = start;
+        while (end < classes.size() && !isSpace(classes[end]))
+            ++end;
+        if (end > start)
+            names.push_back(classes.substr(start, end - start));
+        classes.remove_prefix(end);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// The rules of a document indexed by what their selectors name, so an element only looks
+// at rules that can match it.
+struct StyleIndex {
+    std::map<std::string, std::vector<std::size_t>, std::less<>> byType, byClass, byID;
+    std::vector<std::size_t> universal;
+
+    void rebuild(const std::vector<StyleRule>& rules)
+    {
+        *this = StyleIndex{};
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            const StyleRule& rule = rules[i];
+            if (!rule.id.empty())
+                byID[rule.id].push_back(i);
+            else if (!rule.className.empty())
+                byClass[rule.className].push_back(i);
+            else if (!rule.type.empty())
+                byType[rule.type].push_back(i);
+            else
+                universal.push_back(i);
+        }
+    }
+};
+
+void appendFound(const std::map<std::string, std::vector<std::size_t>, std::less<>>& index, std::string_view key,
+                 std::vector<std::size_t>& out)
+{
+    if (auto found = index.find(key); found != index.end())
+        out.insert(out.end(), found->second.begin(), found->second.end());
+}
 
 struct Frame {
     Matrix ctm;
@@ -192,7 +378,7 @@ private:
     };
 
     void setUpRoot(const Attributes& attributes, Frame& frame);
-    void applyStyle(const Attributes& attributes, Style& style, const Style& parent);
+    void applyStyle(std::string_view element, const Attributes& attributes, Style& style, const Style& parent);
     void applyProperty(std::string_view name, std::string_view value, Style& style, const Style& parent);
     double userLength(const char* text, int axis, double fallback) const;
     void draw(Kind kind, const Attributes& attributes, const Frame& frame);
@@ -205,7 +391,9 @@ private:
     std::size_t elements_ = 0;
     std::size_t skipDepth_ = 0; // > 0 inside a subtree that is not drawn
     bool inStyleSheet_ = false;
-    bool styleSheetHasText_ = false;
+    std::string styleSheetText_;
+    std::vector<StyleRule> styleRules_;
+    StyleIndex styleIndex_;
     bool rootSeen_ = false;
     double viewportWidth_ = 100, viewportHeight_ = 100; // user units, for percentages
     std::size_t segments_ = 0;
@@ -238,7 +426,7 @@ void Reader::start(const char* qualifiedName, const char** rawAttributes)
             return fail(VectorDocument::Failure::invalid(noGeometry));
         Frame frame;
         setUpRoot(attributes, frame);
-        applyStyle(attributes, frame.style, frame.style);
+        applyStyle(name, attributes, frame.style, frame.style);
         if (const char* transform = attributes.get("transform"))
             if (auto m = parseTransform(transform))
                 frame.ctm = frame.ctm * *m;
@@ -249,28 +437,16 @@ void Reader::start(const char* qualifiedName, const char** rawAttributes)
     if (info.kind == Kind::skippedSilently || info.kind == Kind::unknown) {
         if (svgElement && name == "style") {
             inStyleSheet_ = true;
-            styleSheetHasText_ = false;
+            styleSheetText_.clear();
         }
         skipDepth_ = 1;
         return;
     }
     const Frame& parent = frames_.back();
     Frame frame{parent.ctm, parent.style};
-    applyStyle(attributes, frame.style, parent.style);
-    const char* display = attributes.get("display");
-    bool hidden = display && trim(display) == "none";
-    // A display declared in the style attribute counts as well.
-    if (const char* style = attributes.get("style")) {
-        std::string_view rest(style);
-        while (!rest.empty()) {
-            auto end = rest.find(';');
-            std::string_view declaration = rest.substr(0, end);
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-            auto colon = declaration.find(':');
-            if (colon != std::string_view::npos && trim(declaration.substr(0, colon)) == "display")
-                hidden = trim(declaration.substr(colon + 1)).starts_with("none");
-        }
-    }
+    frame.style.displayNone = false;
+    applyStyle(name, attributes, frame.style, parent.style);
+    bool hidden = frame.style.displayNone;
     if (hidden) {
         skipDepth_ = 1;
         return;
@@ -299,9 +475,12 @@ void Reader::end()
     --depth_;
     if (skipDepth_ > 0) {
         if (--skipDepth_ == 0 && inStyleSheet_) {
-            if (styleSheetHasText_)
+            // What the sheet says that this reader cannot follow is counted once.
+            if (!parseStyleSheet(styleSheetText_, styleRules_))
                 ++document.skipped["style sheet"];
+            styleIndex_.rebuild(styleRules_);
             inStyleSheet_ = false;
+            styleSheetText_.clear();
         }
         return;
     }
@@ -311,11 +490,9 @@ void Reader::end()
 
 void Reader::text(const char* data, int length)
 {
-    if (!inStyleSheet_ || styleSheetHasText_)
-        return;
-    for (int i = 0; i < length; ++i)
-        if (!isSpace(data[i]))
-            styleSheetHasText_ = true;
+    // Only the text directly inside a style element; the document's size bounds it.
+    if (inStyleSheet_ && skipDepth_ == 1)
+        styleSheetText_.append(data, static_cast<std::size_t>(length));
 }
 
 void Reader::setUpRoot(const Attributes& attributes, Frame& frame)
@@ -413,26 +590,41 @@ double Reader::userLength(const char* text, int axis, double fallback) const
     return length->value * pixelsPerUnit(length->unit);
 }
 
-void Reader::applyStyle(const Attributes& attributes, Style& style, const Style& parent)
+void Reader::applyStyle(std::string_view element, const Attributes& attributes, Style& style, const Style& parent)
 {
-    // Opacity is not inherited: the element's own value multiplies the ancestors'.
+    // The cascade: presentation attributes, then style-sheet rules by specificity and order,
+    // then the inline style. Opacity is not inherited: the element's own value multiplies
+    // the ancestors'.
     for (const char** a = attributes.list; *a; a += 2)
         applyProperty(a[0], a[1], style, parent);
-    if (const char* inline_ = attributes.get("style")) {
-        std::string_view rest(inline_);
-        while (!rest.empty()) {
-            auto end = rest.find(';');
-            std::string_view declaration = rest.substr(0, end);
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-            auto colon = declaration.find(':');
-            if (colon == std::string_view::npos)
-                continue;
-            std::string_view value = trim(declaration.substr(colon + 1));
-            if (auto bang = value.find('!'); bang != std::string_view::npos)
-                value = trim(value.substr(0, bang));
-            applyProperty(trim(declaration.substr(0, colon)), value, style, parent);
+    if (!styleRules_.empty()) {
+        std::string_view id = attributes.get("id") ? trim(attributes.get("id")) : std::string_view();
+        auto classes = classNames(attributes.get("class") ? attributes.get("class") : "");
+        std::vector<std::size_t> candidates = styleIndex_.universal;
+        appendFound(styleIndex_.byType, element, candidates);
+        if (!id.empty())
+            appendFound(styleIndex_.byID, id, candidates);
+        for (std::string_view name : classes)
+            appendFound(styleIndex_.byClass, name, candidates);
+        std::sort(candidates.begin(), candidates.end());
+        std::vector<const StyleRule*> matching;
+        for (std::size_t index : candidates) {
+            const StyleRule& rule = styleRules_[index];
+            if ((rule.type.empty() || rule.type == element) && (rule.id.empty() || rule.id == id) &&
+                (rule.className.empty() || std::binary_search(classes.begin(), classes.end(), rule.className)))
+                matching.push_back(&rule);
         }
+        // Candidates are in order of appearance; a stable sort by specificity keeps it.
+        std::stable_sort(matching.begin(), matching.end(), [](const StyleRule* a, const StyleRule* b) {
+            return a->specificity < b->specificity;
+        });
+        for (const StyleRule* rule : matching)
+            for (const auto& [name, value] : rule->declarations)
+                applyProperty(name, value, style, parent);
     }
+    if (const char* inline_ = attributes.get("style"))
+        for (const auto& [name, value] : declarationsOf(inline_))
+            applyProperty(name, value, style, parent);
 }
 
 std::optional<double> opacityValue(std::string_view text)
@@ -476,7 +668,9 @@ void Reader::applyProperty(std::string_view name, std::string_view value, Style&
         else if (name == "color") style.currentColor = parent.currentColor;
         return;
     }
-    if (name == "fill") {
+    if (name == "display") {
+        style.displayNone = value == "none";
+    } else if (name == "fill") {
         if (auto paint = paintValue(value))
             style.fill = *paint;
     } else if (name == "stroke") {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -327,8 +328,21 @@ WriteResult VP3Codec::write(const StitchSequence& sequence, const WriteOptions& 
 
         std::int64_t px = start.x;
         std::int64_t py = start.y;
+        // Inside a block VP3 has no jump record either: the stitch after a jump is measured
+        // from the last stitch, so without a trim between them the machine sews across the
+        // jump. Each such stitch is reported; the first penetration of a block sews nothing.
+        bool sewnBefore = false;
+        bool trimmedSince = false;
+        std::optional<Point> pendingJump;
         for (const Stitch& s : records) {
-            if (s.kind == Kind::stitch) {
+            if (s.kind == Kind::jump) {
+                pendingJump = s.point;
+            } else if (s.kind == Kind::stitch) {
+                if (sewnBefore && !trimmedSince && pendingJump && (pendingJump->x != px || pendingJump->y != py))
+                    ++jumpsSewn;
+                sewnBefore = true;
+                trimmedSince = false;
+                pendingJump.reset();
                 const std::int64_t dx = std::int64_t(s.point.x) - px;
                 const std::int64_t dy = std::int64_t(s.point.y) - py;
                 if (dx >= -127 && dx <= 127 && dy >= -127 && dy <= 127) {
@@ -343,6 +357,7 @@ WriteResult VP3Codec::write(const StitchSequence& sequence, const WriteOptions& 
                 py = s.point.y;
             } else if (s.kind == Kind::trim) {
                 out.insert(out.end(), {0x80, 0x03});
+                trimmedSince = true;
             }
         }
         // VP3 has no jump record: a block that ends with a jump gets a stitch to its point so

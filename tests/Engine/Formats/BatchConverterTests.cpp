@@ -148,8 +148,9 @@ TEST(BatchConverter, UnknownTargetFailsForEveryItem)
         EXPECT_FALSE(outcome.data);
     }
     EXPECT_EQ(result.summary.itemsFailed, 2);
-    if (testRegistry().codecForFormatID("shv"))
+    if (testRegistry().codecForFormatID("shv")) {
         EXPECT_EQ(convertError(converter, dst, "a.dst", "shv"), BatchConverter::Error::targetNotWritable("shv"));
+    }
 }
 
 TEST(BatchConverter, Failures)

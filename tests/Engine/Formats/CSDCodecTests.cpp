@@ -152,7 +152,12 @@ TEST(CSDCodec, ReadsTheRealFileAsTheDSTDesign)
     EXPECT_NEAR(csd.sewnBounds().widthMM(), 222.5, 0.2);
     EXPECT_NEAR(csd.sewnBounds().heightMM(), 51.4, 0.2);
     EXPECT_EQ(csd.sewnBounds(), dst.sewnBounds());
-    EXPECT_EQ(stitchPoints(csd), stitchPoints(dst));
+    // The CSD file makes its last move, back to where the DST ends, a stitch rather than a
+    // jump: one penetration more, at the DST's final needle position.
+    std::vector<Point> expected = stitchPoints(dst);
+    expected.push_back(finalNeedle(dst));
+    EXPECT_EQ(stitchPoints(csd), expected);
+    EXPECT_EQ(finalNeedle(csd), finalNeedle(dst));
     ASSERT_EQ(csd.blocks.size(), 1u);
     ASSERT_EQ(csd.colors.size(), 1u);
     // Colour order entry 0 names thread-table entry 0.
@@ -223,7 +228,7 @@ TEST(CSDCodec, ReadsBlocksAndColoursThroughTheColourOrder)
     ASSERT_EQ(s.blocks.size(), 2u);
     EXPECT_EQ(kinds(s.blocks[0]), (std::vector<Kind>{Kind::stitch, Kind::stitch, Kind::stitch, Kind::colorChange}));
     EXPECT_EQ(kinds(s.blocks[1]), (std::vector<Kind>{Kind::jump, Kind::stitch, Kind::stitch, Kind::end}));
-    EXPECT_EQ(stitchPoints(s), (std::vector<Point>{{10, 0}, {10, 10}, {5, -10}, {25, 0}, {25, -30}}));
+    EXPECT_EQ(stitchPoints(s), (std::vector<Point>{{10, 0}, {10, 10}, {5, -10}, {35, 0}, {35, -30}}));
     EXPECT_EQ(s.blocks[1].stitches()[0].point, Point(15, 0));
     EXPECT_EQ(s.blocks[1].colorIndex, 1);
 }
@@ -363,7 +368,8 @@ TEST(CSDCodec, EmptyDesignWritesTheFirstPaletteColourOrBlack)
     StitchSequence s;
     const WriteResult black = CSDCodec().write(s);
     EXPECT_EQ(black.data.size(), 78u);
-    EXPECT_EQ(Bytes(unscrambled(black.data).begin() + 8, unscrambled(black.data).begin() + 11), (Bytes{0, 0, 0}));
+    const Bytes blackPlain = unscrambled(black.data);
+    EXPECT_EQ(Bytes(blackPlain.begin() + 8, blackPlain.begin() + 11), (Bytes{0, 0, 0}));
     s.colors = {ColorStop{blue, std::nullopt, std::nullopt}};
     const Bytes plain = unscrambled(CSDCodec().write(s).data);
     EXPECT_EQ(Bytes(plain.begin() + 8, plain.begin() + 11), (Bytes{0, 0, 200}));

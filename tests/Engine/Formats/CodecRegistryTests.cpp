@@ -94,10 +94,12 @@ TEST(CodecRegistry, StandardCodecsMatchTheirRowsInTableOrder)
         auto codec = registry.codecForFormatID(format.id);
         EXPECT_TRUE(codec->capabilities().read);
         EXPECT_EQ(codec->capabilities().write, r.write) << r.id;
-        if (!r.contentTest)
+        if (!r.contentTest) {
             EXPECT_FALSE(codec->sniff(Bytes(600, 0))) << r.id;
-        if (!r.write)
+        }
+        if (!r.write) {
             EXPECT_THROW(codec->write(StitchSequence{}), CodecError) << r.id;
+        }
     }
 }
 
@@ -152,8 +154,7 @@ TEST(CodecRegistry, FileNameLookupUsesTheLastExtension)
     EXPECT_EQ(registry.codecForFileNamed("rose"), nullptr);
     EXPECT_EQ(registry.codecForFileNamed("folder.dst/rose"), nullptr);
     EXPECT_EQ(registry.codecForFileNamed(".dst"), nullptr); // a hidden file has no extension
-    if (registry.codecForFormatID("pes"))
-        EXPECT_EQ(registry.codecForFileNamed("x.PES"), registry.codecForFormatID("pes"));
+    EXPECT_EQ(registry.codecForFileNamed("x.PES"), registry.codecForFormatID("pes"));
 }
 
 TEST(CodecRegistry, FormatIDLookupIsExact)
@@ -162,8 +163,8 @@ TEST(CodecRegistry, FormatIDLookupIsExact)
     EXPECT_EQ(registry.codecForFormatID("dst")->format().id, "dst");
     EXPECT_EQ(registry.codecForFormatID("DST"), nullptr);
     EXPECT_EQ(registry.codecForFormatID(" dst"), nullptr);
-    if (auto teno = registry.codecForFormatID("10o"))
-        EXPECT_EQ(teno->format().name, "Toyota 10o");
+    ASSERT_TRUE(registry.codecForFormatID("10o"));
+    EXPECT_EQ(registry.codecForFormatID("10o")->format().name, "Toyota 10o");
 }
 
 TEST(CodecRegistry, FirstRegistrationOfAnIdentifierWins)

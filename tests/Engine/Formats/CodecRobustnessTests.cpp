@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "Engine/Formats/CodecRegistry.h"
@@ -92,5 +95,36 @@ TEST(CodecRobustness, RandomInputFailsCleanlyInEveryCodec)
             expectSafeRead(*codec, Bytes(size, 0x00), "zeros");
             expectSafeRead(*codec, Bytes(size, 0xFF), "ones");
         }
+    }
+}
+
+// The real files, the only valid input of several read-only formats: cut short, with lying
+// count fields, oversized, and read by every other codec.
+TEST(CodecRobustness, DamagedRealFilesFailCleanly)
+{
+    const auto registry = CodecRegistry::standard();
+    const std::filesystem::path folder = std::filesystem::path(QM_SAMPLES_DIR) / "machine-files";
+    if (!std::filesystem::exists(folder))
+        GTEST_SKIP() << "samples not present";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const auto codec = registry.codecForFileNamed(entry.path().filename().string());
+        if (!codec)
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::size_t step = std::max<std::size_t>(1, file.size() / 200);
+        for (std::size_t length = 0; length < file.size(); length += step)
+            expectSafeRead(*codec, ByteView(file).first(length), "prefix " + std::to_string(length));
+        for (std::size_t at = 0; at + 4 <= std::min<std::size_t>(file.size(), 600); at += 2) {
+            Bytes lying = file;
+            lying[at] = lying[at + 1] = lying[at + 2] = lying[at + 3] = 0xFF;
+            expectSafeRead(*codec, lying, "lying field at " + std::to_string(at));
+        }
+        Bytes longer = file;
+        longer.resize(file.size() + 100000, 0xAB);
+        expectSafeRead(*codec, longer, "oversized");
+        for (const auto& format : registry.readableFormats())
+            expectSafeRead(*registry.codecForFormatID(format.id), file, "read as " + format.id);
     }
 }

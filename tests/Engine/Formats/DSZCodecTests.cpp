@@ -31,7 +31,7 @@ CodecError codecError(Fn fn)
 }
 
 // A file of `header` zero bytes and the given 3-byte records.
-Bytes recordFile(std::size_t header, std::initializer_list<std::initializer_list<std::uint8_t>> records)
+Bytes recordFile(std::size_t header, const std::vector<Bytes>& records)
 {
     Bytes out(header, 0);
     for (const auto& r : records)
@@ -143,7 +143,7 @@ TEST(KSMCodec, JumpModeFollowsTheFunctionCodes)
 {
     struct Case {
         std::string name;
-        std::initializer_list<std::initializer_list<std::uint8_t>> records;
+        std::vector<Bytes> records;
         std::vector<Stitch> expected;
     };
     const std::vector<Case> cases = {

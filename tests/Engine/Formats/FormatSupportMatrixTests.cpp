@@ -20,14 +20,13 @@ TEST(FormatSupportMatrix, RowsOfTheStandardRegistrySortedById)
         EXPECT_LT(matrix.formats[i - 1].id, matrix.formats[i].id);
     for (const auto& row : matrix.formats)
         EXPECT_EQ(row.kind, "stitch");
-    if (matrix.formats.size() == 24) {
-        std::vector<std::string> ids;
-        for (const auto& row : matrix.formats)
-            ids.push_back(row.id);
-        EXPECT_EQ(ids, (std::vector<std::string>{"10o", "csd", "dsz", "dst", "emd", "exp", "exy", "fxy",
-                                                 "gt",  "hus", "jef", "ksm", "pat", "pcm", "pcs", "pec",
-                                                 "pes", "sew", "shv", "tap", "u01", "vip", "vp3", "xxx"}));
-    }
+    // Plain string order of the identifiers: "dst" sorts before "dsz".
+    std::vector<std::string> ids;
+    for (const auto& row : matrix.formats)
+        ids.push_back(row.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"10o", "csd", "dst", "dsz", "emd", "exp", "exy", "fxy",
+                                             "gt",  "hus", "jef", "ksm", "pat", "pcm", "pcs", "pec",
+                                             "pes", "sew", "shv", "tap", "u01", "vip", "vp3", "xxx"}));
     auto dst = std::find_if(matrix.formats.begin(), matrix.formats.end(), [](const auto& r) { return r.id == "dst"; });
     ASSERT_NE(dst, matrix.formats.end());
     FormatSupportMatrix::Row expected{"dst", "Tajima DST", "Tajima", {"dst"}, "stitch", true, true, false, true, true,
@@ -64,8 +63,8 @@ TEST(FormatSupportMatrix, JsonLayoutAndRoundTrip)
 
     const auto standard = FormatSupportMatrix::current(CodecRegistry::standard());
     EXPECT_EQ(FormatSupportMatrix::decode(standard.json()), standard);
-    if (std::any_of(standard.formats.begin(), standard.formats.end(), [](const auto& r) { return r.id == "vp3"; }))
-        EXPECT_NE(text(standard.json()).find("\"Husqvarna Viking / Pfaff\""), std::string::npos);
+    ASSERT_TRUE(std::any_of(standard.formats.begin(), standard.formats.end(), [](const auto& r) { return r.id == "vp3"; }));
+    EXPECT_NE(text(standard.json()).find("\"Husqvarna Viking / Pfaff\""), std::string::npos);
 }
 
 TEST(FormatSupportMatrix, EmptyRegistryAndOptionalKeys)

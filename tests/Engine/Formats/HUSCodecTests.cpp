@@ -193,9 +193,10 @@ TEST(HUSCodec, HeaderFaultsFailWithTheirErrors)
     for (std::uint32_t c : {10000u, 0xFFFFFFFFu})
         EXPECT_EQ(codecError([&] { codec.read(withU32(8, c)); }), implausible) << c;
 
-    // 9,999 colours declared, one present.
+    // 9,999 colours declared, one present: the table runs on through the streams until fewer
+    // than two bytes are left.
     EXPECT_EQ(codecError([&] { codec.read(withU32(8, 9999)); }),
-              CodecError::truncated(2, static_cast<std::int64_t>(valid.size() - 44)));
+              CodecError::truncated(2, static_cast<std::int64_t>((valid.size() - 42) % 2)));
 
     const CodecError offsets = CodecError::corrupt("HUS stream offsets out of order or beyond file");
     EXPECT_EQ(codecError([&] { codec.read(withU32(20, u32At(valid, 24) + 1)); }), offsets);
@@ -253,7 +254,9 @@ TEST(HUSCodec, CommandsDecodeAsTheRecordsTheyName)
         ASSERT_EQ(s.blocks.size(), c.blocks.size()) << c.name;
         for (std::size_t b = 0; b < c.blocks.size(); ++b) {
             EXPECT_EQ(s.blocks[b].colorIndex, static_cast<std::int64_t>(b)) << c.name;
-            EXPECT_EQ(s.blocks[b].stitches(), c.blocks[b]) << c.name << " block " << b;
+            // Trims, colour changes and ends sit at the block's last needle position.
+            EXPECT_EQ(s.blocks[b].stitches(), StitchBlock(std::int64_t(b), c.blocks[b]).stitches())
+                << c.name << " block " << b;
         }
     }
 }
@@ -364,7 +367,10 @@ TEST(HUSCodec, CoordinatesMustFitTheSixteenBitHeader)
     EXPECT_EQ(i16At(written.data, 16), -32767);
     EXPECT_EQ(i16At(written.data, 18), -32767);
     const StitchSequence back = HUSCodec().read(written.data);
-    EXPECT_EQ(stitchPoints(back), (std::vector<Point>{Point(-32767, 32767), Point(32767, -32767)}));
+    const StitchSequence prepared =
+        HUSCodec::prepareForWrite(oneBlock({S(-32767, 32767), S(32767, -32767)}), WriteOptions()).sequence;
+    EXPECT_EQ(stitchPoints(back), stitchPoints(prepared));
+    EXPECT_EQ(stitchPoints(back).back(), Point(32767, -32767));
     EXPECT_TRUE(written.report.loss(LossKind::longStitchesSplit));
 }
 
@@ -437,8 +443,9 @@ TEST(HUSCodec, AnEmptySequenceWritesTheEndCommandAlone)
 
 TEST(HUSCodec, WritersRefuseCountsTheirFieldsCannotHold)
 {
-    // 7,800 moves across the 16-bit range take 259 records each: over 2,000,000 commands,
-    // refused before the preflight whatever the options.
+    // 7,800 moves across the 16-bit range (259 records for the first, 517 for each other):
+    // the estimate first passes 2,000,000 after the 3,869th move, at 1 + 259 + 3,868 × 517
+    // = 2,000,016 commands, refused before the preflight whatever the options.
     StitchSequence far;
     StitchBlock b(0);
     for (int i = 0; i < 7800; ++i)
@@ -451,7 +458,7 @@ TEST(HUSCodec, WritersRefuseCountsTheirFieldsCannotHold)
         EXPECT_EQ(error.kind(), CodecError::Case::limitExceeded);
         EXPECT_EQ(error.limit(), CodecError::Limit::maxStitches);
         EXPECT_EQ(error.limitValue(), 2000000);
-        EXPECT_EQ(error.actual(), 2000001);
+        EXPECT_EQ(error.actual(), 2000016);
         EXPECT_EQ(codecError([&] { VIPCodec().write(far, options); }), error);
     }
 

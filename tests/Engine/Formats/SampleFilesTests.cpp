@@ -100,3 +100,59 @@ TEST(SampleFiles, RealDesignRoundTripsThroughDSTAndEXP)
     auto exp = EXPCodec().read(EXPCodec().write(original).data);
     EXPECT_EQ(stitchPoints(exp), stitchPoints(original));
 }
+
+// Every real file of the design reads as the DST does: the same extents within a stitch or
+// two of rounding and the same penetrations give or take the records a format adds. The PES
+// file holds the design turned a quarter turn, so its width and height swap.
+TEST(SampleFiles, EveryFormatReadsAsTheDSTDesign)
+{
+    REQUIRE_SAMPLE("Embroidermodder.DST");
+    const auto registry = CodecRegistry::standard();
+    const StitchSequence dst = DSTCodec().read(readSample("Embroidermodder.DST"));
+    const Bounds reference = dst.sewnBounds();
+    struct Case {
+        std::string file;
+        std::string id;
+        bool sniffs;  // found by content, not only by extension
+        bool turned;  // stored a quarter turn from the DST
+        int boundsTolerance = 3;    // units
+        int stitchTolerance = 10;   // penetrations
+    };
+    const std::vector<Case> cases = {
+        {"Embroidermodder.CSD", "csd", true, false}, {"Embroidermodder.DSZ", "dsz", false, false},
+        {"Embroidermodder.EXP", "exp", false, false}, {"Embroidermodder.HUS", "hus", true, false},
+        // The PAT was digitised anew by the program that wrote it: tie stitches and a slightly
+        // taller outline.
+        {"Embroidermodder.PAT", "pat", true, false, 7, 40}, {"Embroidermodder.PEC", "pec", true, false},
+        {"Embroidermodder.PES", "pes", true, true},   {"Embroidermodder.SHV", "shv", false, false},
+        {"Embroidermodder.XXX", "xxx", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!std::filesystem::exists(samplePath(c.file)))
+            continue;
+        const Bytes data = readSample(c.file);
+        const auto codec = registry.codecForFileNamed(c.file);
+        ASSERT_TRUE(codec);
+        EXPECT_EQ(codec->format().id, c.id);
+        if (c.sniffs) {
+            EXPECT_EQ(registry.sniff(data), codec);
+        }
+        StitchSequence s;
+        try {
+            s = codec->read(data);
+        } catch (const CodecError& error) {
+            ADD_FAILURE() << "read failed: " << error.what();
+            continue;
+        }
+        const Bounds b = s.sewnBounds();
+        const double width = c.turned ? b.heightMM() : b.widthMM();
+        const double height = c.turned ? b.widthMM() : b.heightMM();
+        EXPECT_NEAR(width, reference.widthMM(), 0.1 * c.boundsTolerance);
+        EXPECT_NEAR(height, reference.heightMM(), 0.1 * c.boundsTolerance);
+        if (!c.turned)
+            expectNear(b, reference, c.boundsTolerance);
+        EXPECT_NEAR(double(s.totalStitchCount()), double(dst.totalStitchCount()), c.stitchTolerance);
+        EXPECT_EQ(stitchPointsByBlock(s).size(), 1u);
+    }
+}

@@ -205,22 +205,42 @@ TEST(VP3Codec, TrailingJumpBecomesAStitchAndIsReported)
     s.blocks.push_back(makeBlock(0, {S(0, 0), S(10, 0), J(60, 0), S(70, 0), J(400, 40), Stitch::colorChange}));
     s.blocks.push_back(makeBlock(1, {S(400, 40), S(410, 40), Stitch::trim, J(500, 500)}));
     auto written = VP3Codec().write(s, WriteOptions());
-    // The inner jump vanishes; each block's closing jump is written as a stitch.
+    // The inner jump vanishes into the stitch after it, which now sews across it; each block's
+    // closing jump is written as a stitch. All three are reported.
     EXPECT_EQ(firstSectionRecords(written.data),
               (Bytes{0x00, 0x00, 0x0A, 0x00, 0x3C, 0x00, 0x80, 0x01, 0x01, 0x4A, 0x00, 0x28, 0x80, 0x02}));
     auto loss = written.report.loss(LossKind::precisionRounded);
     ASSERT_TRUE(loss);
-    EXPECT_EQ(loss->count, 2);
-    EXPECT_EQ(loss->detail, "2 jumps sewn as stitches");
+    EXPECT_EQ(loss->count, 3);
+    EXPECT_EQ(loss->detail, "3 jumps sewn as stitches");
 
     StitchSequence back = VP3Codec().read(written.data);
     EXPECT_EQ(back.blocks[0].stitches()[3], Stitch::stitchTo(Point(400, 40)));
     EXPECT_EQ(back.blocks[1].stitches().back(), Stitch(Kind::end, Point(500, 500)));
 
-    // Without a closing jump nothing is reported.
-    EXPECT_TRUE(VP3Codec().write(oneBlock({S(0, 0), J(50, 0), S(60, 0)}), WriteOptions()).report.isLossless());
-    auto one = VP3Codec().write(oneBlock({S(0, 0), J(50, 0)}), WriteOptions());
-    EXPECT_EQ(one.report.loss(LossKind::precisionRounded)->detail, "1 jump sewn as a stitch");
+    struct Case {
+        std::string name;
+        StitchSequence sequence;
+        std::int64_t sewn; // jumps the machine now sews across
+    };
+    const std::vector<Case> cases = {
+        {"untrimmed jump inside the block", oneBlock({S(0, 0), J(50, 0), S(60, 0)}), 1},
+        {"trim before the jump", oneBlock({S(0, 0), Stitch::trim, J(50, 0), S(60, 0)}), 0},
+        {"trim after the jump", oneBlock({S(0, 0), J(50, 0), Stitch::trim, S(60, 0)}), 0},
+        {"jumps back to the last stitch", oneBlock({S(0, 0), J(50, 0), J(0, 0), S(10, 0)}), 0},
+        {"jump before the first stitch", oneBlock({J(50, 0), S(60, 0), S(70, 0)}), 0},
+        {"closing jump", oneBlock({S(0, 0), J(50, 0)}), 1},
+        {"run of jumps is one stitch", oneBlock({S(0, 0), J(50, 0), J(90, 0), S(100, 0), S(110, 0)}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto report = VP3Codec().write(c.sequence, WriteOptions()).report;
+        const auto sewn = report.loss(LossKind::precisionRounded);
+        EXPECT_EQ(sewn ? sewn->count : 0, c.sewn);
+        if (c.sewn == 1) {
+            EXPECT_EQ(sewn->detail, "1 jump sewn as a stitch");
+        }
+    }
 }
 
 TEST(VP3Codec, SectionCountSaturatesInTheHeader)

@@ -65,6 +65,15 @@ TEST(SVGReader, Refusals)
         {"entity declaration",
          "<!DOCTYPE svg [<!ENTITY a 'x'>]>" + svg("<rect width='1' height='1' id='&a;'/>"), refused},
         {"external entity", "<!DOCTYPE svg SYSTEM 'file:///etc/passwd'>" + svg("<rect width='1' height='1'/>"), refused},
+        {"external parameter entity",
+         "<!DOCTYPE svg [<!ENTITY % p SYSTEM 'http://example.com/x.dtd'> %p;]>" + svg("<rect width='1' height='1'/>"),
+         refused},
+        {"UTF-16", std::string("\xFF\xFE<\0s\0v\0g\0/\0>\0", 14), refused},
+        {"inclusion is not followed",
+         svg("<xi:include xmlns:xi='http://www.w3.org/2001/XInclude' href='/etc/hostname' parse='text'/>"), noGeometry},
+        {"references only", svg("<use xlink:href='file:///etc/passwd#a' xmlns:xlink='http://www.w3.org/1999/xlink'/>"
+                                "<image href='drawing.svg'/>"),
+         noGeometry},
         {"undefined entity", svg("<rect width='1' height='1' id='&a;'/>"), noGeometry},
         {"empty", "", noGeometry},
         {"malformed", svg("<rect width='1' height='1'>"), noGeometry},
@@ -241,7 +250,7 @@ TEST(SVGReader, StrokeWidthInMillimetres)
 
 TEST(SVGReader, SkippedCounts)
 {
-    VectorDocument document = readText(svg("<style>.a { fill: red }</style><style> </style>"
+    VectorDocument document = readText(svg("<style>g > .a { fill: red }</style><style> </style><style>.b { fill: blue }</style>"
                                            "<title>t</title><metadata><text/></metadata>"
                                            "<text>a<tspan>b</tspan></text><text/>"
                                            "<image href='http://example.com/x.png'/>"
@@ -258,6 +267,42 @@ TEST(SVGReader, SkippedCounts)
                                                                      {"gradient or pattern paint", 1}}));
     ASSERT_EQ(document.shapes.size(), 1u);
     EXPECT_EQ(document.shapes[0].name, "r");
+}
+
+TEST(SVGReader, StyleSheetRulesFollowTheCascade)
+{
+    VectorDocument document = readText(svg(
+        "<style><![CDATA[ /* exported */ .cls-1{fill:#ff0000;} #special { fill: #00ff00 }\n"
+        "rect { stroke: #0000ff; stroke-width: 2 } path.thin, .cls-2 { fill: none; stroke: #123456 }\n"
+        "@media print { rect { fill: black } } .hide { display: none } ]]></style>"
+        "<rect class='cls-1' id='r1' width='1' height='1'/>"
+        "<rect class='x  cls-1' id='special' width='1' height='1'/>"
+        "<path id='p1' class='cls-1' fill='#000' d='M0 0h1v1z'/>"
+        "<path id='p2' class='cls-1' style='fill:#0000ff' d='M0 0h1v1z'/>"
+        "<path id='p3' class='thin' d='M0 0h1v1z'/>"
+        "<path id='p4' class='hide' d='M0 0h1v1z'/>"
+        "<g class='hide'><rect width='1' height='1'/></g>"
+        "<g class='cls-2'><path id='p5' d='M0 0h1v1z'/></g>"));
+    std::vector<std::string> names;
+    for (const auto& shape : document.shapes)
+        names.push_back(shape.name + " " + shape.color.hex() + (shape.strokeWidthMM ? " stroke" : " fill"));
+    EXPECT_EQ(names, (std::vector<std::string>{"r1 (fill) #FF0000 fill", "r1 (stroke) #0000FF stroke",
+                                               "special (fill) #00FF00 fill", "special (stroke) #0000FF stroke",
+                                               "p1 #FF0000 fill", "p2 #0000FF fill", "p3 #123456 stroke",
+                                               "p5 #123456 stroke"}));
+    // The at-rule is the part of the sheet that was left out.
+    EXPECT_EQ(document.skipped, (std::map<std::string, std::int64_t>{{"style sheet", 1}}));
+
+    // At most 512 rules are kept; the rest of the sheet counts as left out.
+    std::string sheet;
+    for (int i = 0; i < 600; ++i)
+        sheet += ".c" + std::to_string(i) + "{fill:#00ff00}";
+    document = readText(svg("<style>" + sheet + "</style><rect class='c511' width='1' height='1'/>"
+                            "<rect class='c512' width='1' height='1'/>"));
+    ASSERT_EQ(document.shapes.size(), 2u);
+    EXPECT_EQ(document.shapes[0].color, RGB(0, 255, 0));
+    EXPECT_EQ(document.shapes[1].color, RGB(0, 0, 0));
+    EXPECT_EQ(document.skipped, (std::map<std::string, std::int64_t>{{"style sheet", 1}}));
 }
 
 TEST(SVGReader, NestingLimit)

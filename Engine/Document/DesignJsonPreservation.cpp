@@ -1,0 +1,401 @@
+#include "Engine/Document/DesignJsonPreservation.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <unordered_map>
+
+#include "Engine/Foundation/Cancellation.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> knownKinds = {"run",       "satin",     "fill",
+                                                       "motif",     "footprint", "applique",
+                                                       "lettering", "importedStitches", "curveRun"};
+
+constexpr std::array<std::string_view, 7> knownTopLevelKeys = {"id",      "name",     "colors", "objects",
+                                                              "hoop",    "metadata", "artwork"};
+
+constexpr std::array<std::string_view, 9> knownMetadataKeys = {
+    "author",         "notes",              "created",   "machineProfileID", "fabricPresetID",
+    "productionSettings", "tiePolicy",      "tieStyle",  "hiddenTravel"};
+
+constexpr std::array<std::string_view, 5> optionalBaseKeys = {"decisionTrail", "jumpBefore", "trimBefore",
+                                                             "toneSpacing", "sewingClip"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& list, std::string_view text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// The parameter keys of each kind that a fresh encoding may leave out.
+std::vector<std::string_view> optionalParameterKeys(std::string_view kind)
+{
+    if (kind == "fill")
+        return {"entryPoint", "exitPoint", "crossStitchCellSizeMM", "pullCompensationPercent"};
+    if (kind == "satin")
+        return {"entryPoint",          "exitPoint",          "endDensity",       "blendProfile",
+                "pullCompensationPercent", "startCompensationMM", "endCompensationMM", "splitFractions",
+                "splitPaths"};
+    if (kind == "lettering")
+        return {"alignment",          "lineSpacing", "origin", "letterOverrides", "satinWidthCompensationPercent",
+                "coverRowSpacingMM", "adaptUnderlayToWidth"};
+    if (kind == "run" || kind == "curveRun")
+        return {"corner", "cornerRadiusMM"};
+    return {};
+}
+
+// Removes from `stored` each key of `keys` that `fresh` lacks.
+template <class Keys>
+void dropClearedKeys(Json& stored, const Json& fresh, const Keys& keys)
+{
+    for (std::string_view key : keys) {
+        const std::string name(key);
+        if (!fresh.contains(name))
+            stored.erase(name);
+    }
+}
+
+const Json* dictionaryAt(const Json* object, const std::string& key)
+{
+    if (object == nullptr || !object->is_object())
+        return nullptr;
+    auto found = object->find(key);
+    if (found == object->end() || !found->is_object())
+        return nullptr;
+    return &*found;
+}
+
+bool isListOfDictionaries(const Json& value)
+{
+    return value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_object(); });
+}
+
+std::string kindText(const Json& object)
+{
+    auto kind = object.find("kind");
+    if (kind != object.end() && kind->is_string())
+        return kind->get<std::string>();
+    return "?";
+}
+
+// Takes the objects of unknown kinds out of a design dictionary whose "objects" is a list of
+// dictionaries.
+std::vector<QMDesignDocument::ForeignObject> takeForeignObjects(Json& design)
+{
+    std::vector<QMDesignDocument::ForeignObject> foreign;
+    Json& objects = design["objects"];
+    Json kept = Json::array();
+    std::int64_t index = 0;
+    for (auto& object : objects) {
+        std::string kind = kindText(object);
+        if (DesignJsonPreservation::isKnownObjectKind(kind))
+            kept.push_back(std::move(object));
+        else
+            foreign.push_back({index, std::move(kind), dumpJson(object)});
+        ++index;
+    }
+    objects = std::move(kept);
+    return foreign;
+}
+
+// The stored design as this version reads and writes it again: every key it leaves out is
+// one it does not know (or one that holds no value). Nothing when the stored design does not
+// decode; the merge then falls back to the fixed key lists alone.
+std::optional<Json> knownForm(const Json& stored)
+{
+    if (!stored.is_object() || !isListOfDictionaries(stored.value("objects", Json())))
+        return std::nullopt;
+    try {
+        Json copy = stored;
+        takeForeignObjects(copy);
+        return Design::fromJson(copy).toJson();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Indexes a list of dictionaries by a text id; the first of several equal ids wins.
+template <class IdOf>
+std::unordered_map<std::string, const Json*> indexByID(const Json* list, IdOf idOf)
+{
+    std::unordered_map<std::string, const Json*> index;
+    if (list == nullptr || !list->is_array())
+        return index;
+    for (const auto& element : *list) {
+        if (!element.is_object())
+            continue;
+        if (auto id = idOf(element))
+            index.emplace(std::move(*id), &element);
+    }
+    return index;
+}
+
+std::optional<std::string> layerID(const Json& layer)
+{
+    auto id = layer.find("id");
+    if (id != layer.end() && id->is_string())
+        return id->get<std::string>();
+    return std::nullopt;
+}
+
+const Json* lookup(const std::unordered_map<std::string, const Json*>& index, const std::optional<std::string>& id)
+{
+    if (!id)
+        return nullptr;
+    auto found = index.find(*id);
+    return found == index.end() ? nullptr : found->second;
+}
+
+// Deepest nesting of arrays and objects in JSON text, counted without parsing.
+bool nestingWithin(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool DesignJsonPreservation::isKnownObjectKind(std::string_view kind)
+{
+    return contains(knownKinds, kind);
+}
+
+Json DesignJsonPreservation::parse(std::string_view text)
+{
+    if (!nestingWithin(text, maxJsonDepth))
+        throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted,
+                              "The given data was not valid JSON. Nesting is too deep.");
+    return parseJson(text);
+}
+
+std::optional<std::string> DesignJsonPreservation::objectID(const Json& object)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    auto kind = object.find("kind");
+    if (kind == object.end() || !kind->is_string())
+        return std::nullopt;
+    const Json* payload = dictionaryAt(&object, kind->get<std::string>());
+    const Json* base = dictionaryAt(payload, "base");
+    if (base == nullptr)
+        return std::nullopt;
+    auto id = base->find("id");
+    if (id == base->end() || !id->is_string())
+        return std::nullopt;
+    return id->get<std::string>();
+}
+
+DesignJsonPreservation::Decoded DesignJsonPreservation::decodeDesignJSON(std::string_view bytes)
+{
+    Json json = parse(bytes);
+    const auto corrupt = [] { return QMDesignDocument::Error::corruptEntry(std::string(QMDesignDocument::designEntry)); };
+    if (!json.is_object() || json.empty())
+        throw corrupt();
+    auto objects = json.find("objects");
+    if (objects == json.end() || !isListOfDictionaries(*objects))
+        throw corrupt();
+
+    Decoded decoded;
+    decoded.foreignObjects = takeForeignObjects(json);
+    try {
+        decoded.design = Design::fromJson(json);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw corrupt();
+    }
+    return decoded;
+}
+
+namespace {
+
+// mergeUnknownKeys in place, so that nested records are not copied at every level.
+void mergeUnknownKeysInto(Json& target, const Json& stored, const Json* known)
+{
+    if (!target.is_object() || !stored.is_object())
+        return;
+    if (known != nullptr && !known->is_object())
+        known = nullptr;
+    for (const auto& [key, storedValue] : stored.items()) {
+        auto present = target.find(key);
+        if (present == target.end()) {
+            // A key this version knows and left out holds a value the user cleared.
+            if (known == nullptr || !known->contains(key))
+                target[key] = storedValue;
+        } else if (present->is_object() && storedValue.is_object()) {
+            mergeUnknownKeysInto(*present, storedValue, dictionaryAt(known, key));
+        }
+    }
+}
+
+} // namespace
+
+Json DesignJsonPreservation::mergeUnknownKeys(const Json& fresh, const Json& stored, const Json* known)
+{
+    Json result = fresh;
+    mergeUnknownKeysInto(result, stored, known);
+    return result;
+}
+
+Json DesignJsonPreservation::mergeObjectJSON(const Json& fresh, const Json& stored, const Json* known)
+{
+    if (!fresh.is_object() || !stored.is_object())
+        return fresh;
+    auto kindValue = fresh.find("kind");
+    if (kindValue == fresh.end() || !kindValue->is_string())
+        return fresh;
+    const std::string kind = kindValue->get<std::string>();
+    const Json* payload = dictionaryAt(&fresh, kind);
+    if (payload == nullptr)
+        return fresh;
+
+    Json reduced = stored;
+    for (std::string_view other : knownKinds)
+        if (other != kind)
+            reduced.erase(std::string(other));
+
+    auto storedPayload = reduced.find(kind);
+    if (storedPayload != reduced.end() && storedPayload->is_object()) {
+        Json& old = *storedPayload;
+        const Json* freshBase = dictionaryAt(payload, "base");
+        if (freshBase != nullptr && old.contains("base") && old["base"].is_object())
+            dropClearedKeys(old["base"], *freshBase, optionalBaseKeys);
+        if (kind == "lettering") {
+            dropClearedKeys(old, *payload, std::array<std::string_view, 2>{"embeddedFont", "transform"});
+            auto font = old.find("embeddedFont");
+            if (font != old.end() && font->is_object())
+                font->erase("glyphs");
+        } else if (kind == "fill") {
+            dropClearedKeys(old, *payload, std::array<std::string_view, 1>{"coverage"});
+        } else if (kind == "motif") {
+            dropClearedKeys(old, *payload, std::array<std::string_view, 2>{"customMotif", "area"});
+        }
+        const Json* freshParameters = dictionaryAt(payload, "parameters");
+        if (freshParameters != nullptr && old.contains("parameters") && old["parameters"].is_object())
+            dropClearedKeys(old["parameters"], *freshParameters, optionalParameterKeys(kind));
+    }
+    Json result = fresh;
+    mergeUnknownKeysInto(result, reduced, known);
+    return result;
+}
+
+std::string DesignJsonPreservation::mergeDesignJSON(std::string_view encoded, const std::optional<std::string_view>& stored,
+                                                   const std::vector<QMDesignDocument::ForeignObject>& foreignObjects)
+{
+    Json design = parse(encoded);
+    Json objects = Json::array();
+    if (design.is_object()) {
+        auto found = design.find("objects");
+        if (found != design.end() && found->is_array())
+            objects = std::move(*found);
+    } else {
+        design = Json::object();
+    }
+
+    if (stored) {
+        const Json old = parse(*stored);
+        if (old.is_object()) {
+            const std::optional<Json> knownDesign = knownForm(old);
+            const Json* known = knownDesign ? &*knownDesign : nullptr;
+
+            for (const auto& [key, value] : old.items()) {
+                if (!design.contains(key) && !contains(knownTopLevelKeys, key) &&
+                    (known == nullptr || !known->contains(key)))
+                    design[key] = value;
+            }
+
+            const Json* oldMetadata = dictionaryAt(&old, "metadata");
+            if (oldMetadata != nullptr && design.contains("metadata") && design["metadata"].is_object()) {
+                Json unknownOnly = *oldMetadata;
+                for (std::string_view key : knownMetadataKeys)
+                    if (!design["metadata"].contains(std::string(key)))
+                        unknownOnly.erase(std::string(key));
+                mergeUnknownKeysInto(design["metadata"], unknownOnly, dictionaryAt(known, "metadata"));
+            }
+
+            const Json* oldHoop = dictionaryAt(&old, "hoop");
+            if (oldHoop != nullptr && design.contains("hoop") && design["hoop"].is_object())
+                mergeUnknownKeysInto(design["hoop"], *oldHoop, dictionaryAt(known, "hoop"));
+
+            auto oldArtwork = old.find("artwork");
+            if (oldArtwork != old.end() && isListOfDictionaries(*oldArtwork) && design.contains("artwork") &&
+                isListOfDictionaries(design["artwork"])) {
+                const auto storedLayers = indexByID(&*oldArtwork, layerID);
+                const auto knownLayers =
+                    indexByID(known != nullptr && known->contains("artwork") ? &(*known)["artwork"] : nullptr, layerID);
+                for (auto& layer : design["artwork"]) {
+                    const auto id = layerID(layer);
+                    if (const Json* storedLayer = lookup(storedLayers, id))
+                        mergeUnknownKeysInto(layer, *storedLayer, lookup(knownLayers, id));
+                }
+            }
+
+            auto oldObjects = old.find("objects");
+            if (oldObjects != old.end() && isListOfDictionaries(*oldObjects)) {
+                const auto storedObjects = indexByID(&*oldObjects, objectID);
+                const auto knownObjects =
+                    indexByID(known != nullptr && known->contains("objects") ? &(*known)["objects"] : nullptr, objectID);
+                for (auto& object : objects) {
+                    const auto id = objectID(object);
+                    if (const Json* storedObject = lookup(storedObjects, id))
+                        object = mergeObjectJSON(object, *storedObject, lookup(knownObjects, id));
+                }
+            }
+        }
+    }
+
+    std::vector<const QMDesignDocument::ForeignObject*> ordered;
+    ordered.reserve(foreignObjects.size());
+    for (const auto& foreign : foreignObjects)
+        ordered.push_back(&foreign);
+    std::stable_sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->index < b->index; });
+    auto& list = objects.get_ref<Json::array_t&>();
+    for (const auto* foreign : ordered) {
+        Json raw = parse(foreign->raw);
+        const auto position = static_cast<std::size_t>(std::max<std::int64_t>(foreign->index, 0));
+        if (position >= list.size())
+            list.push_back(std::move(raw));
+        else
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), std::move(raw));
+    }
+
+    design["objects"] = std::move(objects);
+    try {
+        return dumpJsonPretty(design);
+    } catch (const Json::exception& e) {
+        throw JsonEncodeError(e.what());
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,249 @@
+#include "Engine/Document/PackageReader.h"
+
+#include <fstream>
+#include <new>
+#include <set>
+#include <system_error>
+
+#include "Engine/Document/ArtworkAssets.h"
+#include "Engine/Document/DesignJsonPreservation.h"
+#include "Engine/Document/StitchCacheCodec.h"
+#include "Engine/Document/ZipArchive.h"
+#include "Engine/Foundation/Cancellation.h"
+
+namespace qm {
+
+namespace {
+
+using PackageError = QMDesignDocument::Error;
+using Warning = QMDesignDocument::Warning;
+
+std::string_view textOf(const Bytes& bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::unique_ptr<ZipReader> openArchive(ByteView data)
+{
+    // An empty file has no directory at all; libzip would take it for an empty archive.
+    if (data.empty())
+        throw PackageError::notAnArchive();
+    try {
+        return std::make_unique<ZipReader>(data);
+    } catch (const ZipArchiveError&) {
+        throw PackageError::notAnArchive();
+    }
+}
+
+// Paths, links, duplicates and declared sizes of every entry, before anything is extracted.
+void checkEntries(const ZipReader& archive)
+{
+    std::set<std::string_view> seen;
+    std::uint64_t total = 0;
+    for (const auto& entry : archive.entries()) {
+        std::string_view path = entry.path;
+        if (entry.type == ZipEntryInfo::Type::directory && !path.empty() && path.back() == '/')
+            path.remove_suffix(1);
+        if (!RasterArtwork::safeRelativePath(path))
+            throw PackageError::corruptEntry(entry.path);
+        if (entry.type == ZipEntryInfo::Type::symbolicLink || !seen.insert(entry.path).second)
+            throw PackageError::corruptEntry(entry.path);
+        const std::uint64_t limit = entry.path.rfind("assets/", 0) == 0 ? QMDesignDocument::maxAssetEntryBytes
+                                                                       : QMDesignDocument::maxEntryBytes;
+        if (entry.declaredSize > limit)
+            throw RasterArtwork::Error::tooLarge();
+        total += entry.declaredSize; // each term is at most 256 MiB: no overflow
+        if (total > QMDesignDocument::maxTotalBytes)
+            throw RasterArtwork::Error::tooLarge();
+    }
+}
+
+Bytes extractOrCorrupt(const ZipReader& archive, std::size_t index, const std::string& name)
+{
+    try {
+        return archive.extract(index);
+    } catch (const ZipArchiveError&) {
+        throw PackageError::corruptEntry(name);
+    }
+}
+
+// A named entry: missingEntry when absent, corruptEntry when it does not extract.
+Bytes readNamed(const ZipReader& archive, std::string_view name)
+{
+    auto index = archive.find(name);
+    if (!index)
+        throw PackageError::missingEntry(std::string(name));
+    return extractOrCorrupt(archive, *index, std::string(name));
+}
+
+QMDesignMeta decodeMeta(const Bytes& bytes)
+{
+    try {
+        return QMDesignMeta::fromJson(DesignJsonPreservation::parse(textOf(bytes)));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        throw PackageError::corruptEntry(std::string(QMDesignDocument::metaEntry));
+    }
+}
+
+// Loads the stitch cache when it was made from this design JSON. A cache that is stale,
+// damaged or of another version is dropped (the design itself is intact) and, where the
+// document can be edited, regenerated through the installed stitch generation.
+void loadStitchCache(const ZipReader& archive, const Bytes& designBytes, QMDesignDocument& document)
+{
+    const auto& cache = *document.meta.stitchCache;
+    auto index = archive.find(cache.path);
+    if (!index)
+        return;
+    bool dropped = false;
+    if (QMDesignDocument::designHash(ByteView(designBytes)) != cache.designHash) {
+        document.warnings.insert(Warning::staleStitchCache());
+        dropped = true;
+    } else {
+        try {
+            Bytes bytes = archive.extract(*index);
+            document.cachedStitches = StitchCacheCodec::decode(bytes, document.design.colors);
+        } catch (const StitchCacheCodec::Error& error) {
+            document.warnings.insert(error.kind() == StitchCacheCodec::Error::Case::unsupportedVersion
+                                         ? Warning::unsupportedCacheVersion()
+                                         : Warning::staleStitchCache());
+            dropped = true;
+        } catch (const ZipArchiveError&) {
+            document.warnings.insert(Warning::staleStitchCache());
+            dropped = true;
+        }
+    }
+    if (dropped && !document.isReadOnly && document.foreignObjects.empty())
+        document.cachedStitches = QMDesignDocument::generateStitches(document.design);
+}
+
+} // namespace
+
+Bytes PackageReader::readFile(const std::filesystem::path& file)
+{
+    const auto size = std::filesystem::file_size(file);
+    if (size > maxFileBytes)
+        throw RasterArtwork::Error::tooLarge();
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        throw std::filesystem::filesystem_error("Cannot open the file", file,
+                                                std::make_error_code(std::errc::io_error));
+    Bytes bytes(static_cast<std::size_t>(size));
+    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::uintmax_t>(stream.gcount()) != size)
+        throw std::filesystem::filesystem_error("Cannot read the file", file,
+                                                std::make_error_code(std::errc::io_error));
+    return bytes;
+}
+
+QMDesignDocument PackageReader::read(const std::filesystem::path& file)
+{
+    Bytes data;
+    try {
+        data = readFile(file);
+    } catch (const std::filesystem::filesystem_error&) {
+        throw PackageError::notAnArchive(); // missing, unreadable, or not a regular file
+    }
+    return read(ByteView(data));
+}
+
+QMDesignDocument PackageReader::read(ByteView package)
+{
+    auto archive = openArchive(package);
+    checkEntries(*archive);
+
+    auto mimetypeIndex = archive->find(QMDesignDocument::mimetypeEntry);
+    if (!mimetypeIndex)
+        throw PackageError::wrongMimeType();
+    const Bytes mimetype = extractOrCorrupt(*archive, *mimetypeIndex, std::string(QMDesignDocument::mimetypeEntry));
+    if (textOf(mimetype) != QMDesignDocument::mimeType)
+        throw PackageError::wrongMimeType();
+
+    QMDesignMeta meta = decodeMeta(readNamed(*archive, QMDesignDocument::metaEntry));
+    Bytes designBytes = readNamed(*archive, QMDesignDocument::designEntry);
+    auto decoded = DesignJsonPreservation::decodeDesignJSON(textOf(designBytes));
+
+    QMDesignDocument document(std::move(decoded.design));
+    document.meta = std::move(meta);
+    document.foreignObjects = std::move(decoded.foreignObjects);
+
+    if (!document.foreignObjects.empty())
+        document.warnings.insert(Warning::foreignObjects(static_cast<std::int64_t>(document.foreignObjects.size())));
+    if (document.meta.formatVersion > QMDesignDocument::formatVersion) {
+        document.isReadOnly = true;
+        document.warnings.insert(Warning::newerFormat(document.meta.formatVersion));
+    }
+    if (!QMDesignDocument::versionAtMost(document.meta.minReaderVersion, QMDesignDocument::readerVersion)) {
+        document.isReadOnly = true;
+        document.warnings.insert(Warning::unsupportedReader(document.meta.minReaderVersion));
+    }
+
+    if (document.meta.stitchCache)
+        loadStitchCache(*archive, designBytes, document);
+
+    if (auto index = archive->find(QMDesignDocument::thumbnailEntry)) {
+        try {
+            document.thumbnailPNG = archive->extract(*index);
+        } catch (const ZipArchiveError&) {
+            // A damaged thumbnail is left out; the application draws a new one.
+        }
+    }
+
+    if (archive->find(QMDesignDocument::historyEntry))
+        document.history = readNamed(*archive, QMDesignDocument::historyEntry);
+
+    const std::string cachePath =
+        document.meta.stitchCache ? document.meta.stitchCache->path : std::string(QMDesignDocument::stitchCacheEntry);
+    const std::set<std::string_view> knownNames = {
+        QMDesignDocument::mimetypeEntry, QMDesignDocument::metaEntry,    QMDesignDocument::designEntry,
+        QMDesignDocument::thumbnailEntry, QMDesignDocument::historyEntry, cachePath};
+    const auto& entries = archive->entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].type != ZipEntryInfo::Type::file || knownNames.count(entries[i].path) != 0)
+            continue;
+        checkCancellation();
+        document.extraEntries.emplace(entries[i].path, extractOrCorrupt(*archive, i, entries[i].path));
+    }
+
+    document.originalDesignJSON = std::move(designBytes);
+    document.validateArtwork();
+    return document;
+}
+
+std::vector<std::string> PackageReader::entryNames(const std::filesystem::path& file)
+{
+    Bytes data;
+    try {
+        data = readFile(file);
+    } catch (const std::filesystem::filesystem_error&) {
+        throw PackageError::notAnArchive();
+    } catch (const RasterArtwork::Error&) {
+        throw PackageError::notAnArchive();
+    }
+    auto archive = openArchive(data);
+    std::vector<std::string> names;
+    names.reserve(archive->entries().size());
+    for (const auto& entry : archive->entries())
+        names.push_back(entry.path);
+    return names;
+}
+
+Bytes PackageReader::entryData(const std::filesystem::path& file, std::string_view name)
+{
+    Bytes data;
+    try {
+        data = readFile(file);
+    } catch (const std::filesystem::filesystem_error&) {
+        throw PackageError::notAnArchive();
+    } catch (const RasterArtwork::Error&) {
+        throw PackageError::notAnArchive();
+    }
+    auto archive = openArchive(data);
+    auto index = archive->find(name);
+    if (!index)
+        throw PackageError::missingEntry(std::string(name));
+    return archive->extract(*index);
+}
+
+} // namespace qm

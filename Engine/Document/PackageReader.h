@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Formats/Bytes.h"
+
+namespace qm {
+
+// Reads a ".qmdesign" package into a QMDesignDocument. Every entry path and declared size is
+// checked before anything is extracted; the design, the meta record, the stitch cache (only
+// when it was made from this design JSON), thumbnail, history and every other file are taken
+// in, and the artwork is validated. Stateless; safe from any thread, several reads at once.
+struct PackageReader {
+    PackageReader() = delete;
+
+    // Files larger than this cannot be packages within the entry limits.
+    static constexpr std::uintmax_t maxFileBytes = 1'073'741'824;
+
+    // The whole read: a complete document, or one error and no partial result. Throws
+    // QMDesignDocument::Error, RasterArtwork::Error (tooLarge, and the artwork checks), the
+    // JSON parser's error for a "design.json" that is not JSON, the SVG reader's error of an
+    // artwork vector source, and std::filesystem::filesystem_error when the file cannot be
+    // read.
+    static QMDesignDocument read(const std::filesystem::path& file);
+    // The same over package bytes in memory.
+    static QMDesignDocument read(ByteView package);
+
+    // The paths of all entries in directory order, directories included, unchecked. Throws
+    // notAnArchive.
+    static std::vector<std::string> entryNames(const std::filesystem::path& file);
+    // The bytes of the entry with exactly this path, unchecked. Throws notAnArchive,
+    // missingEntry, or the archive reader's own ZipArchiveError.
+    static Bytes entryData(const std::filesystem::path& file, std::string_view name);
+
+    // The whole file in memory; files over maxFileBytes fail with RasterArtwork's tooLarge.
+    static Bytes readFile(const std::filesystem::path& file);
+};
+
+} // namespace qm

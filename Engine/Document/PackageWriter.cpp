@@ -1,0 +1,387 @@
+#include "Engine/Document/PackageWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+#include "Engine/Document/ArtworkAssets.h"
+#include "Engine/Document/DesignJsonPreservation.h"
+#include "Engine/Document/PackageReader.h"
+#include "Engine/Document/StitchCacheCodec.h"
+#include "Engine/Document/ZipArchive.h"
+#include "Engine/Model/DesignJson.h"
+
+namespace qm {
+
+namespace {
+
+namespace fs = std::filesystem;
+using PackageError = QMDesignDocument::Error;
+
+constexpr std::string_view placeholderBase64 =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==";
+
+Bytes decodeBase64(std::string_view text)
+{
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    };
+    Bytes out;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        const int v = value(c);
+        if (v < 0)
+            break; // padding
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFFu));
+        }
+    }
+    return out;
+}
+
+ByteView viewOf(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string_view textOf(const Bytes& bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The permission bits a new file gets: 0666 less the process's file-creation mask, read
+// without changing it.
+mode_t defaultFileMode()
+{
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            try {
+                mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+            } catch (const std::exception&) {
+            }
+            break;
+        }
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+std::string systemMessage(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Writes the bytes to a file that must not exist yet, readable only by the owner; the file
+// gets `mode` once complete. Throws writeFailed; a partial file is removed.
+void writeNewFile(const fs::path& file, ByteView bytes, mode_t mode)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw PackageError::writeFailed(systemMessage(errno));
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(file.c_str());
+        throw PackageError::writeFailed(systemMessage(error));
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::fsync(fd) != 0)
+        fail(errno);
+    if (::fchmod(fd, mode) != 0)
+        fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(file.c_str());
+        throw PackageError::writeFailed(systemMessage(error));
+    }
+}
+
+// The destination with symbolic links followed, so a link keeps pointing at the document.
+fs::path resolvedDestination(const fs::path& destination)
+{
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(destination, error))) {
+        fs::path resolved = fs::weakly_canonical(destination, error);
+        if (!error)
+            return resolved;
+    }
+    return destination;
+}
+
+void syncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::int64_t sizeLimit(const std::string& path)
+{
+    return path.rfind("assets/", 0) == 0 ? static_cast<std::int64_t>(QMDesignDocument::maxAssetEntryBytes)
+                                         : static_cast<std::int64_t>(QMDesignDocument::maxEntryBytes);
+}
+
+} // namespace
+
+std::string PackageWriter::temporaryName()
+{
+    return ".quillmarsh-" + Uuid::random().string() + ".tmp";
+}
+
+const Bytes& PackageWriter::placeholderThumbnailPNG()
+{
+    static const Bytes placeholder = decodeBase64(placeholderBase64);
+    return placeholder;
+}
+
+double PackageWriter::fileResolution(double secondsSince1970)
+{
+    return std::round(secondsSince1970 * 1000.0) / 1000.0;
+}
+
+Date PackageWriter::fileResolution(Date date)
+{
+    // Dates are held in whole milliseconds already.
+    return date;
+}
+
+void PackageWriter::addPackageEntry(const std::string& name, ByteView data, bool deflate, ZipWriter& archive)
+{
+    try {
+        archive.add(name, data, deflate, std::time(nullptr));
+    } catch (const ZipArchiveError& error) {
+        throw PackageError::writeFailed(name + ": " + error.message());
+    }
+}
+
+Bytes PackageWriter::archiveBytes(const QMDesignDocument& document)
+{
+    document.validateArtwork();
+
+    std::string designJSON = designJsonText(document.design);
+    if (document.originalDesignJSON || !document.foreignObjects.empty()) {
+        std::optional<std::string_view> stored;
+        if (document.originalDesignJSON)
+            stored = textOf(*document.originalDesignJSON);
+        designJSON = DesignJsonPreservation::mergeDesignJSON(designJSON, stored, document.foreignObjects);
+    }
+
+    std::optional<StitchSequence> stitches;
+    std::optional<Bytes> cache;
+    if (document.foreignObjects.empty()) {
+        stitches = QMDesignDocument::generateStitches(document.design);
+        if (stitches)
+            cache = StitchCacheCodec::encode(*stitches);
+    }
+
+    QMDesignMeta meta = document.meta;
+    const std::string reader(QMDesignDocument::readerVersion);
+    if (QMDesignDocument::versionAtMost(meta.minReaderVersion, reader))
+        meta.minReaderVersion = reader;
+    meta.formatVersion = QMDesignDocument::formatVersion;
+    meta.modified = Date::now();
+    meta.designID = document.design.id;
+    meta.name = document.design.name;
+    meta.generator = QMDesignDocument::currentGenerator();
+    auto& summary = meta.summary;
+    summary.objectCount = static_cast<std::int64_t>(document.design.objects.size() + document.foreignObjects.size());
+    summary.colorCount = static_cast<std::int64_t>(document.design.colors.size());
+    summary.colorChangeCount = document.design.colorChangeCount();
+    summary.hoop = document.design.hoop;
+    summary.stitchCount.reset();
+    summary.boundsMM.reset();
+    summary.threadLengthMM.reset();
+    if (stitches) {
+        std::int64_t count = 0;
+        double length = 0;
+        for (const auto& block : stitches->blocks) {
+            count += block.stitchCount();
+            length += block.threadLength() / 10.0;
+        }
+        summary.stitchCount = count;
+        summary.threadLengthMM = length;
+        const Bounds sewn = stitches->sewnBounds();
+        if (sewn.minX <= sewn.maxX && sewn.minY <= sewn.maxY)
+            summary.boundsMM = FBounds{sewn.minX / 10.0, sewn.minY / 10.0, sewn.maxX / 10.0, sewn.maxY / 10.0};
+    }
+    if (cache)
+        meta.stitchCache = QMDesignMeta::StitchCache{std::string(QMDesignDocument::stitchCacheEntry),
+                                                     QMDesignDocument::designHash(std::string_view(designJSON))};
+    else
+        meta.stitchCache.reset();
+    const bool hasThumbnail = document.thumbnailPNG.has_value();
+    meta.thumbnail = QMDesignMeta::Thumbnail{std::string(QMDesignDocument::thumbnailEntry), hasThumbnail ? 0 : 1,
+                                             hasThumbnail ? 0 : 1};
+    const std::string metaJSON = QMDesignMeta::makeEncoder().encode(meta);
+
+    std::unique_ptr<ZipWriter> archive;
+    try {
+        archive = std::make_unique<ZipWriter>();
+    } catch (const ZipArchiveError& error) {
+        throw PackageError::writeFailed(error.message());
+    }
+    addPackageEntry(std::string(QMDesignDocument::mimetypeEntry), viewOf(QMDesignDocument::mimeType), false, *archive);
+    addPackageEntry(std::string(QMDesignDocument::metaEntry), viewOf(metaJSON), true, *archive);
+    addPackageEntry(std::string(QMDesignDocument::designEntry), viewOf(designJSON), true, *archive);
+    addPackageEntry(std::string(QMDesignDocument::thumbnailEntry),
+                    hasThumbnail ? ByteView(*document.thumbnailPNG) : ByteView(placeholderThumbnailPNG()), false,
+                    *archive);
+    if (cache)
+        addPackageEntry(std::string(QMDesignDocument::stitchCacheEntry), *cache, true, *archive);
+    if (document.history)
+        addPackageEntry(std::string(QMDesignDocument::historyEntry), *document.history, true, *archive);
+    // std::map orders by bytes, which for UTF-8 is the order of Unicode scalar values.
+    for (const auto& [path, bytes] : document.extraEntries)
+        addPackageEntry(path, bytes, true, *archive);
+    try {
+        return archive->finish();
+    } catch (const ZipArchiveError& error) {
+        throw PackageError::writeFailed(error.message());
+    }
+}
+
+void PackageWriter::writeArchive(const QMDesignDocument& document, const fs::path& file)
+{
+    const Bytes bytes = archiveBytes(document);
+    writeNewFile(file, bytes, defaultFileMode());
+}
+
+void PackageWriter::replaceFile(const fs::path& destination, ByteView bytes)
+{
+    const fs::path target = resolvedDestination(destination);
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const fs::path temporary = folder / temporaryName();
+
+    writeNewFile(temporary, bytes, 0600);
+    auto discard = [&] {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    };
+
+    struct stat existing {};
+    mode_t mode = defaultFileMode();
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            discard();
+            throw PackageError::writeFailed("The destination is a folder.");
+        }
+        mode = existing.st_mode & 07777;
+    }
+    if (::chmod(temporary.c_str(), mode) != 0) {
+        const int error = errno;
+        discard();
+        throw fs::filesystem_error("Cannot set the permissions of the new file", temporary,
+                                   std::error_code(error, std::generic_category()));
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        throw fs::filesystem_error("Cannot move the new file into place", temporary, target,
+                                   std::error_code(error, std::generic_category()));
+    }
+    syncFolder(folder);
+}
+
+void PackageWriter::write(const QMDesignDocument& document, const fs::path& destination)
+{
+    if (document.isReadOnly)
+        throw PackageError::readOnly();
+    const Bytes bytes = archiveBytes(document);
+    replaceFile(destination, bytes);
+}
+
+void PackageWriter::replaceEntry(const fs::path& file, std::string_view name,
+                                 const std::function<Bytes(const Bytes&)>& transform)
+{
+    Bytes data;
+    try {
+        data = PackageReader::readFile(file);
+    } catch (const fs::filesystem_error&) {
+        throw PackageError::notAnArchive();
+    }
+    std::unique_ptr<ZipReader> reader;
+    try {
+        reader = std::make_unique<ZipReader>(ByteView(data));
+    } catch (const ZipArchiveError&) {
+        throw PackageError::notAnArchive();
+    }
+
+    // Declared sizes bound what the rewrite holds in memory, as for a read.
+    std::int64_t total = 0;
+    for (const auto& entry : reader->entries()) {
+        if (entry.type != ZipEntryInfo::Type::file)
+            continue;
+        if (entry.declaredSize > static_cast<std::uint64_t>(sizeLimit(entry.path)))
+            throw RasterArtwork::Error::tooLarge();
+        total += static_cast<std::int64_t>(entry.declaredSize);
+        if (total > static_cast<std::int64_t>(QMDesignDocument::maxTotalBytes))
+            throw RasterArtwork::Error::tooLarge();
+    }
+
+    struct Kept {
+        std::string path;
+        Bytes bytes;
+        bool deflate = true;
+    };
+    std::vector<Kept> kept;
+    const auto& entries = reader->entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].type != ZipEntryInfo::Type::file)
+            continue;
+        Bytes bytes = reader->extract(i);
+        if (entries[i].path == name)
+            bytes = transform(bytes);
+        const bool stored =
+            entries[i].path == QMDesignDocument::mimetypeEntry || entries[i].path == QMDesignDocument::thumbnailEntry;
+        kept.push_back({entries[i].path, std::move(bytes), !stored});
+    }
+    reader.reset();
+
+    std::unique_ptr<ZipWriter> writer;
+    try {
+        writer = std::make_unique<ZipWriter>();
+    } catch (const ZipArchiveError&) {
+        throw PackageError::notAnArchive();
+    }
+    for (const auto& entry : kept)
+        writer->add(entry.path, entry.bytes, entry.deflate, std::time(nullptr));
+    const Bytes rebuilt = writer->finish();
+    replaceFile(file, rebuilt);
+}
+
+} // namespace qm

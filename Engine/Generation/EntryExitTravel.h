@@ -1,0 +1,73 @@
+#pragma once
+
+// Travel: thread carried between two places as ordinary stitches routed through areas that
+// dense stitching covers, so the travel stays hidden. Used for the entry and exit points of
+// satin and fill objects and for hidden travel between objects of one colour.
+//
+// A coverage is a list of ring lists; in each list the first ring is an outline and every
+// later ring a hole of it. A point is covered when some list's outline holds it (boundary
+// included) and none of that list's holes holds it strictly inside. Empty lists are ignored.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Engine/Geometry/FPoint.h"
+#include "Engine/Geometry/MachineGeometry.h"
+#include "Engine/Geometry/Polyline.h"
+#include "Engine/Stitches/Stitch.h"
+
+namespace qm {
+
+class DesignObject;
+class StitchBlock;
+
+using TravelCoverage = std::vector<std::vector<Polyline>>;
+
+// Routing limits.
+inline constexpr std::int64_t kTravelMaxCoveragePoints = 512;
+inline constexpr std::int64_t kTravelMaxGraphPoints = 64;
+inline constexpr double kTravelCoordinateLimitMM = 100000.0;
+inline constexpr double kTravelSnapDistanceMM = 0.300000001;
+inline constexpr std::int64_t kTravelMaxPoints = 10000;
+inline constexpr double kTravelStitchLengthMM = 3.0;
+
+// Where a point lies against one ring (its edges close the ring; fewer than 3 points hold
+// nothing).
+enum class RingPointClass { outside, inside, boundary };
+RingPointClass classifyPoint(const FPoint& point, const Polyline& ring);
+
+// Point, segment and nearest-point tests against a coverage, in millimetres.
+bool pointInCoverage(const FPoint& point, const TravelCoverage& coverage);
+bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverage& coverage);
+// The covered point on the 0.1 mm grid nearest to `point` within 0.3 mm of it (the point
+// itself when covered); nothing when there is none.
+std::optional<FPoint> nearestCoveredPoint(const FPoint& point, const TravelCoverage& coverage);
+
+// The rings an object's stitches cover before its sewing boundary: a satin's rails as one
+// closed ring, a fill's outline and holes (none for a photo-coverage fill); nothing for
+// other kinds.
+std::vector<Polyline> coverageOutlineRings(const DesignObject& object);
+// The same rings cut to the object's sewing boundary, flattened region by region (outline,
+// then holes); nothing when the cut fails. Never fails.
+std::vector<Polyline> clippedCoverageRings(const DesignObject& object);
+
+// The travel stitches from `start` to `end` inside the coverage: machine points no further
+// apart than 3.0 mm, the start excluded and the end included. Nothing when the coverage
+// breaks a limit, the ends cannot be snapped into it, no covered path exists or the current
+// task is cancelled (callers that must tell cancellation apart check it afterwards). Never
+// fails.
+std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, const TravelCoverage& coverage);
+
+// Stitch records along the route from `from` to `to` inside one ring list; none when the
+// points are equal. Fails with GenerationError::invalidParameter when there is no route,
+// or with CancellationError when the task was cancelled.
+std::vector<Stitch> entryExitTravel(Point from, Point to, const std::vector<Polyline>& coverage);
+
+// The block of a satin or fill extended by travel from its entry point to its first stitch
+// and from its last stitch to its exit point, inside the object's coverage. Other kinds and
+// objects without entry and exit points get the block unchanged. Fails with
+// GenerationError::invalidParameter.
+StitchBlock addEntryExitTravel(const DesignObject& object, const StitchBlock& block);
+
+} // namespace qm

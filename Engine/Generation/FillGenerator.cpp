@@ -1,0 +1,344 @@
+#include "Engine/Generation/FillGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "Engine/Generation/ContourFill.h"
+#include "Engine/Generation/CrossStitchFill.h"
+#include "Engine/Generation/FillPattern.h"
+#include "Engine/Generation/FillRows.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/GenerationOperations.h"
+#include "Engine/Generation/PhotoCoverageFill.h"
+#include "Engine/Geometry/PolygonGeometry.h"
+
+namespace qm {
+
+namespace {
+
+const char* const kSpacingLimitMessage = "Spacing would exceed the generation limit";
+
+// Default stitch lengths of the underlay passes.
+constexpr double kEdgeRunStitchLength = 3.0;
+constexpr double kCenterRunStitchLength = 3.0;
+constexpr double kZigzagStitchLength = 6.0;
+constexpr double kTatamiStitchLength = 3.0;
+
+void checkFillRings(const std::vector<Polyline>& rings)
+{
+    for (const auto& ring : rings) {
+        validateStitchableGeometry(ring.points);
+        if (!ring.closed || ring.points.size() < 3)
+            throw GenerationError::invalidParameter("Fill outlines must be closed polygons with at least three points");
+    }
+}
+
+// The edge-run underlay: closed runs along the area's rings shrunk by the inset.
+void appendEdgeRun(const FillObject& fill, double insetMM, double stitchLengthMM, StitchBlock& block)
+{
+    const auto rings = PolygonGeometry::rings(fill.outline, fill.holes);
+    if (!std::isfinite(insetMM) || std::fabs(insetMM) > 1000)
+        throw PolygonGeometry::Failure(PolygonGeometry::Failure::Case::invalidInput);
+    const auto regions = PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, -insetMM,
+                                                  PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+    std::vector<FPoint> points;
+    auto appendRing = [&](const Polyline& ring) {
+        points = ring.points;
+        if (!points.empty())
+            points.push_back(points.front());
+        appendRunStitches(points, block, stitchLengthMM);
+    };
+    for (const auto& region : regions) {
+        appendRing(region.outline);
+        for (const auto& hole : region.holes)
+            appendRing(hole);
+    }
+}
+
+} // namespace
+
+std::vector<FillSpan> scanlineSpans(const std::vector<FPoint>& ring, double y)
+{
+    std::vector<double> crossings;
+    detail::scanlineCrossings(ring, y, crossings);
+    std::vector<FillSpan> spans;
+    spans.reserve(crossings.size() / 2);
+    for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
+        spans.push_back(FillSpan{crossings[k], crossings[k + 1]});
+    return spans;
+}
+
+namespace detail {
+
+void scanlineCrossings(const std::vector<FPoint>& ring, double y, std::vector<double>& crossings)
+{
+    crossings.clear();
+    const std::size_t n = ring.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const FPoint& a = ring[k];
+        const FPoint& b = ring[k + 1 == n ? 0 : k + 1];
+        if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y)) {
+            const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            // Sorting needs numbers; a non-finite crossing only comes from bad geometry.
+            if (std::isnan(x))
+                throw GenerationError::invalidParameter("Non-finite or out-of-range geometry");
+            crossings.push_back(x);
+        }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    if (crossings.size() % 2 != 0)
+        throw GenerationError::invalidParameter("Ambiguous polygon intersections");
+}
+
+RotatedRings::RotatedRings(const std::vector<Polyline>& rings, double angleDegrees)
+{
+    const double radians = angleDegrees * std::numbers::pi / 180;
+    cosine = std::cos(radians);
+    sine = std::sin(radians);
+    this->rings.reserve(rings.size());
+    for (const auto& ring : rings) {
+        validateStitchableGeometry(ring.points);
+        std::vector<FPoint> rotated;
+        rotated.reserve(ring.points.size());
+        for (const auto& p : ring.points)
+            rotated.push_back(FPoint{p.x * cosine + p.y * sine, -p.x * sine + p.y * cosine});
+        totalPoints += static_cast<std::int64_t>(rotated.size());
+        this->rings.push_back(std::move(rotated));
+    }
+}
+
+void RowSpanner::spans(double y, std::vector<FillSpan>& out)
+{
+    out.clear();
+    scanlineCrossings(rings_.rings.front(), y, crossings_);
+    for (std::size_t k = 0; k + 1 < crossings_.size(); k += 2)
+        out.push_back(FillSpan{crossings_[k], crossings_[k + 1]});
+    for (std::size_t r = 1; r < rings_.rings.size() && !out.empty(); ++r) {
+        scanlineCrossings(rings_.rings[r], y, crossings_);
+        for (std::size_t k = 0; k + 1 < crossings_.size(); k += 2) {
+            const double a = crossings_[k];
+            const double b = crossings_[k + 1];
+            addWork(static_cast<std::int64_t>(out.size()));
+            cut_.clear();
+            for (const auto& span : out) {
+                const double c = span.startX;
+                const double d = span.endX;
+                if (b <= c || d <= a) {
+                    cut_.push_back(span);
+                    continue;
+                }
+                if (a > c)
+                    cut_.push_back(FillSpan{c, a});
+                if (b < d)
+                    cut_.push_back(FillSpan{b, d});
+            }
+            out.swap(cut_);
+        }
+    }
+}
+
+void RowSpanner::chargeRows(std::int64_t rows)
+{
+    // Every row scans every ring edge once.
+    if (rows > 0 && rings_.totalPoints > 0 && rows > kRowFillWorkBudget / rings_.totalPoints)
+        throw GenerationError::invalidParameter(kRowFillTooComplexMessage);
+    work_ = rows * rings_.totalPoints;
+}
+
+void RowSpanner::addWork(std::int64_t units)
+{
+    work_ += units;
+    if (work_ > kRowFillWorkBudget)
+        throw GenerationError::invalidParameter(kRowFillTooComplexMessage);
+}
+
+void appendRowSpan(const RotatedRings& frame, double startX, double endX, double y, double phase,
+                   double stitchLengthMM, bool reversed, JitterSource* jitter, double jitterAmount,
+                   std::vector<FPoint>& points, StitchBlock& block)
+{
+    const double K = startX;
+    const double J = endX;
+    const double L = stitchLengthMM;
+    if (!std::isfinite(L) || !(L > 0))
+        throw GenerationError::invalidParameter(kSpacingLimitMessage);
+    const double H = std::ceil((J - K) / L);
+    if (!(H < static_cast<double>(kGenerationStepLimit)))
+        throw GenerationError::invalidParameter(kSpacingLimitMessage);
+    const std::int64_t maxJ = std::max<std::int64_t>(static_cast<std::int64_t>(H), 1);
+
+    points.clear();
+    points.push_back(FPoint{K, y});
+    const double LG = L * phase;
+    const double F = LG + L * (std::floor((K - LG) / L) + 1);
+    double lastX = K;
+    for (std::int64_t j = 0; j <= maxJ; ++j) {
+        const double grid = F + static_cast<double>(j) * L;
+        if (!(grid < J))
+            break;
+        const double r = jitter ? jitter->next() : 0.0;
+        const double x = std::clamp(grid + L * jitterAmount * r, K, J);
+        if (x > lastX) {
+            points.push_back(FPoint{x, y});
+            lastX = x;
+        }
+    }
+    points.push_back(FPoint{J, y});
+    if (reversed)
+        std::reverse(points.begin(), points.end());
+    const double c = frame.cosine;
+    const double s = frame.sine;
+    for (auto& p : points)
+        p = FPoint{p.x * c - p.y * s, p.x * s + p.y * c};
+    appendRunStitches(points, block, stitchLengthMM);
+}
+
+double JitterSource::next()
+{
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    const double u = static_cast<double>(z >> 11) * 0x1.0p-53;
+    return 2 * u - 1;
+}
+
+} // namespace detail
+
+void generateRowFill(const std::vector<Polyline>& rings, const std::vector<double>& phases, std::uint64_t jitterSeed,
+                     bool centerRow, double angleDegrees, double spacingMM, double stitchLengthMM,
+                     double compensationMM, double compensationPercent, double jitterAmount, StitchBlock& block)
+{
+    if (rings.empty() || rings.front().points.empty())
+        return;
+    const detail::RotatedRings frame(rings, angleDegrees);
+    const auto& outline = frame.rings.front();
+    double P = outline.front().y;
+    double R = P;
+    for (const auto& p : outline) {
+        P = std::min(P, p.y);
+        R = std::max(R, p.y);
+    }
+    if (!(P < R))
+        return;
+    const double S = R - P;
+    const std::int64_t count = centerRow ? 1 : segmentStepCount(S, spacingMM);
+
+    detail::RowSpanner spanner(frame);
+    spanner.chargeRows(count);
+
+    static const std::vector<double> kNoStagger{0.0};
+    const std::vector<double>& grid = phases.empty() ? kNoStagger : phases;
+    detail::JitterSource jitter{jitterSeed};
+    const double inset = -compensationMM;
+    std::vector<FillSpan> spans;
+    std::vector<FPoint> points;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const double y = centerRow ? (P + R) / 2 : P + S * (static_cast<double>(i) + 0.5) / static_cast<double>(count);
+        if (compensationMM < 0 && (y - P < inset || R - y < inset))
+            continue;
+        spanner.spans(y, spans);
+        const double phase = grid[static_cast<std::size_t>(i) % grid.size()];
+        for (const auto& span : spans) {
+            const double I = compensationMM + compensationPercent * (span.endX - span.startX) / 200;
+            const double K = span.startX - I;
+            const double J = span.endX + I;
+            if (!(K < J))
+                continue;
+            detail::appendRowSpan(frame, K, J, y, phase, stitchLengthMM, i % 2 == 1,
+                                  jitterSeed != 0 ? &jitter : nullptr, jitterAmount, points, block);
+        }
+    }
+}
+
+StitchBlock generateFillStitches(const FillObject& fill, bool includeCover)
+{
+    const FillParameters& parameters = fill.parameters;
+    const Underlay& underlay = parameters.underlay;
+    underlay.validateOverrides();
+
+    if (!fill.coverage) {
+        if (parameters.crossStitchCellSizeMM) {
+            if (includeCover)
+                return generateCrossStitch(fill);
+            return StitchBlock(fill.base.colorIndex);
+        }
+    } else if (parameters.crossStitchCellSizeMM || parameters.patternID == FillPattern::contourID) {
+        throw GenerationError::invalidParameter(kPhotoCoverageNeedsRowFillMessage);
+    }
+
+    const bool numbersValid = std::isfinite(parameters.angle) && std::isfinite(parameters.spacing) &&
+                              std::isfinite(parameters.stitchLength) && std::isfinite(parameters.jitterAmount) &&
+                              std::isfinite(parameters.pullCompensation) && std::isfinite(underlay.density) &&
+                              std::isfinite(underlay.inset) && parameters.spacing > 0 &&
+                              parameters.stitchLength > 0 && parameters.jitterAmount >= 0 &&
+                              parameters.jitterAmount <= 0.5 && parameters.pullCompensation >= 0 &&
+                              underlay.density > 0 && underlay.inset >= 0;
+    if (!numbersValid)
+        throw GenerationError::invalidParameter("Fill parameters");
+
+    const double percentage = parameters.pullCompensationPercent.value_or(0.0);
+    if (!(percentage >= 0 && percentage <= 100))
+        throw GenerationError::invalidParameter("Fill pull compensation percentage must be 0–100");
+
+    const auto pattern = FillPattern::builtIn(parameters.patternID);
+    const bool contour = !pattern && parameters.patternID == FillPattern::contourID;
+    if (!pattern && !contour)
+        throw GenerationError::invalidParameter("Unknown fill pattern");
+    if (contour && (percentage != 0 || parameters.jitterAmount != 0))
+        throw GenerationError::invalidParameter(
+            "Contour fill does not support span-percentage compensation or stagger jitter");
+
+    std::vector<Polyline> rings;
+    rings.reserve(1 + fill.holes.size());
+    rings.push_back(fill.outline);
+    rings.insert(rings.end(), fill.holes.begin(), fill.holes.end());
+    checkFillRings(rings);
+
+    StitchBlock block(fill.base.colorIndex);
+    static const std::vector<double> kUnderlayPhases{0.0, 0.5};
+    if (underlay.kinds.count(UnderlayKind::edgeRun)) {
+        const auto settings = underlay.settings(UnderlayKind::edgeRun, kEdgeRunStitchLength);
+        appendEdgeRun(fill, settings.insetMM, settings.stitchLengthMM, block);
+    }
+    const struct {
+        UnderlayKind kind;
+        double defaultStitchLength;
+        bool centerRow;
+        double angleOffset;
+    } rowPasses[] = {
+        {UnderlayKind::centerRun, kCenterRunStitchLength, true, 0},
+        {UnderlayKind::zigzag, kZigzagStitchLength, false, 0},
+        {UnderlayKind::tatami, kTatamiStitchLength, false, 90},
+    };
+    for (const auto& pass : rowPasses) {
+        if (!underlay.kinds.count(pass.kind))
+            continue;
+        const auto settings = underlay.settings(pass.kind, pass.defaultStitchLength);
+        generateRowFill(rings, kUnderlayPhases, 0, pass.centerRow, parameters.angle + pass.angleOffset,
+                        settings.spacingMM, settings.stitchLengthMM, -settings.insetMM, 0, 0, block);
+    }
+
+    if (includeCover) {
+        if (fill.coverage) {
+            const StitchBlock cover = generatePhotoCoverageFill(fill, *fill.coverage);
+            const auto& records = cover.stitches();
+            // The cover starts away from where the underlay ended: travel there by a jump
+            // rather than sewing one long stitch across the area.
+            if (!block.isEmpty() && !records.empty() && records.front().kind == Stitch::Kind::stitch)
+                block.append(Stitch::jumpTo(records.front().point));
+            for (const auto& record : records)
+                block.append(record);
+        } else if (contour) {
+            generateContourFill(fill, block);
+        } else {
+            generateRowFill(rings, pattern->phases, parameters.jitterSeed, false, parameters.angle, parameters.spacing,
+                            parameters.stitchLength, parameters.pullCompensation, percentage, parameters.jitterAmount,
+                            block);
+        }
+    }
+    return block;
+}
+
+} // namespace qm

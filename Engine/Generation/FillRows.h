@@ -1,0 +1,71 @@
+#pragma once
+
+// Row-fill building blocks shared by the row fill and the photo coverage fill: rings
+// rotated so that rows are horizontal, the inside spans of one row with holes cut out
+// under a work budget, and the stitches of one span.
+
+#include <cstdint>
+#include <vector>
+
+#include "Engine/Generation/FillGenerator.h"
+#include "Engine/Geometry/FPoint.h"
+#include "Engine/Geometry/Polyline.h"
+
+namespace qm {
+
+class StitchBlock;
+
+namespace detail {
+
+// The sorted crossings of the closed ring with the line at height y; fails with
+// "Ambiguous polygon intersections" on an odd count.
+void scanlineCrossings(const std::vector<FPoint>& ring, double y, std::vector<double>& crossings);
+
+// Every ring point rotated by minus the angle: (x cos a + y sin a, -x sin a + y cos a).
+// Each ring must pass the geometry guard.
+struct RotatedRings {
+    RotatedRings(const std::vector<Polyline>& rings, double angleDegrees);
+
+    std::vector<std::vector<FPoint>> rings;
+    double cosine = 1;
+    double sine = 0;
+    std::int64_t totalPoints = 0;
+};
+
+// The inside spans of rows of the rotated rings: the outline's spans less every hole's,
+// counted against kRowFillWorkBudget.
+class RowSpanner {
+public:
+    explicit RowSpanner(const RotatedRings& rings) : rings_(rings) {}
+
+    // Charges the ring scans of `rows` rows up front; fails when they alone exceed the budget.
+    void chargeRows(std::int64_t rows);
+    // The spans of the row at height y, left to right. The rings must not be empty.
+    void spans(double y, std::vector<FillSpan>& out);
+
+private:
+    void addWork(std::int64_t units);
+
+    const RotatedRings& rings_;
+    std::vector<double> crossings_;
+    std::vector<FillSpan> cut_;
+    std::int64_t work_ = 0;
+};
+
+// SplitMix64; each value in [-1, 1).
+struct JitterSource {
+    std::uint64_t state = 0;
+    double next();
+};
+
+// Lays one span (startX, endX) of the row at height y in the rotated frame: the ends plus
+// the interior positions of the stitch grid offset by `phase` stitch lengths (each moved by
+// the jitter when a source is given), reversed when asked, rotated back and appended as
+// one run. `points` is scratch space.
+void appendRowSpan(const RotatedRings& frame, double startX, double endX, double y, double phase,
+                   double stitchLengthMM, bool reversed, JitterSource* jitter, double jitterAmount,
+                   std::vector<FPoint>& points, StitchBlock& block);
+
+} // namespace detail
+
+} // namespace qm

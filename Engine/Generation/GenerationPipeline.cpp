@@ -1,0 +1,223 @@
+#include "Engine/Generation/GenerationPipeline.h"
+
+#include <optional>
+
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Generation/EntryExitTravel.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Generation/Ties.h"
+#include "Engine/Model/Design.h"
+
+namespace qm {
+
+namespace {
+
+struct OwnTies {
+    bool tieIn = false;
+    bool tieOff = false;
+};
+
+OwnTies ownTies(const DesignObject& object)
+{
+    if (const auto* run = object.as<RunObject>())
+        return {run->parameters.tieIn, run->parameters.tieOff};
+    return {};
+}
+
+std::optional<Point> firstNeedlePoint(const std::vector<Stitch>& records)
+{
+    for (const auto& record : records)
+        if (record.movesNeedle())
+            return record.point;
+    return std::nullopt;
+}
+
+std::optional<Point> lastNeedlePoint(const std::vector<Stitch>& records)
+{
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        if (it->movesNeedle())
+            return it->point;
+    return std::nullopt;
+}
+
+// Working state of one generation run.
+class Pipeline {
+public:
+    Pipeline(const Design& design, const GenerationContext& context)
+        : design_(design), context_(context),
+          policy_(design.metadata.tiePolicy.value_or(TiePolicy::manual)),
+          hiddenTravel_(design.metadata.hiddenTravel.value_or(false)), threshold_(context.jumpThresholdMM * 10)
+    {
+    }
+
+    GeneratedDesignSequence run()
+    {
+        for (const auto& object : design_.objects)
+            if (object.base().visible)
+                add(object);
+        if (current_) {
+            appendPendingTieOff();
+            current_->append(Stitch::end);
+            finished_.push_back(std::move(*current_));
+            current_.reset();
+        }
+        GeneratedDesignSequence result;
+        result.sequence.colors = design_.colors;
+        result.sequence.blocks = std::move(finished_);
+        result.objectSpans = std::move(spans_);
+        return result;
+    }
+
+private:
+    bool automaticTies() const { return policy_ != TiePolicy::manual; }
+
+    std::int64_t currentCount() const { return static_cast<std::int64_t>(current_->stitches().size()); }
+    std::int64_t finishedCount() const { return static_cast<std::int64_t>(finished_.size()); }
+
+    StitchBlock generate(const DesignObject& object) const
+    {
+        DesignObject unclipped = object;
+        unclipped.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
+        GenerationContext objectContext = context_;
+        const auto kind = object.kind();
+        if (kind == DesignObject::Kind::footprint || kind == DesignObject::Kind::lettering)
+            objectContext.hideLetteringTravel = hiddenTravel_;
+        StitchBlock block = generateObjectStitches(unclipped, objectContext);
+        if (const auto& clip = object.base().sewingClip)
+            block = clip->apply(block);
+        return block;
+    }
+
+    // The pending automatic tie-off of the previous object, counted into its span.
+    void appendPendingTieOff()
+    {
+        if (!automaticTies() || !tieOffPending_)
+            return;
+        const std::int64_t added = appendTieOff(*current_, policy_);
+        if (added > 0 && !spans_.empty() && spans_.back().blockIndex == finishedCount())
+            spans_.back().records.upperBound += added;
+    }
+
+    void appendAll(const std::vector<Stitch>& records)
+    {
+        for (const auto& record : records)
+            current_->append(record);
+    }
+
+    // Travel stitches inside the coverage of the previous object and this one; false when
+    // there is no route. A route search stopped by cancellation ends the whole run.
+    bool appendHiddenTravel(Point from, Point to, const std::vector<Polyline>& coverage,
+                            const std::vector<Stitch>& records)
+    {
+        auto route = routeHiddenTravel(from, to, TravelCoverage{previousCoverage_, coverage});
+        if (!route) {
+            checkCancellation();
+            return false;
+        }
+        // The object's own first stitch lands on the route's last point; sewing that point
+        // twice would leave a zero-length stitch.
+        if (!records.empty() && records.front() == Stitch::stitchTo(to) && !route->empty() && route->back() == to)
+            route->pop_back();
+        for (const auto& point : *route)
+            current_->append(Stitch::stitchTo(point));
+        return true;
+    }
+
+    void add(const DesignObject& object)
+    {
+        const StitchBlock block = generate(object);
+        if (block.isEmpty())
+            return;
+        const ObjectBase& base = object.base();
+        const OwnTies own = ownTies(object);
+        std::vector<Polyline> coverage;
+        if (hiddenTravel_)
+            coverage = clippedCoverageRings(object);
+
+        std::vector<Stitch> records;
+        records.reserve(block.stitches().size());
+        for (const auto& record : block.stitches())
+            if (record.kind != Stitch::Kind::end)
+                records.push_back(record);
+        const std::optional<Point> first = firstNeedlePoint(records);
+        const bool jumpBefore = base.jumpBefore.value_or(false);
+        const bool trimBefore = base.trimBefore.value_or(false);
+
+        if (current_ && current_->colorIndex == block.colorIndex) {
+            std::int64_t start = currentCount();
+            const bool needsConnection =
+                first && lastPoint_ && (jumpBefore || trimBefore || lastPoint_->distance(*first) > threshold_);
+            if (needsConnection) {
+                const bool hidden = hiddenTravel_ && !jumpBefore && !trimBefore &&
+                                    appendHiddenTravel(*lastPoint_, *first, coverage, records);
+                if (!hidden) {
+                    appendPendingTieOff();
+                    start = currentCount();
+                    if (trimBefore)
+                        current_->append(Stitch::trim);
+                    current_->append(Stitch::jumpTo(*first));
+                    if (automaticTies() && !own.tieIn)
+                        insertTieIn(records, policy_);
+                }
+            }
+            appendAll(records);
+            spans_.push_back({base.id, base.name, finishedCount(), {start, currentCount()}});
+        } else {
+            if (current_) {
+                appendPendingTieOff();
+                if (context_.trimBeforeColorChange)
+                    current_->append(Stitch::trim);
+                finished_.push_back(std::move(*current_));
+            }
+            current_.emplace(block.colorIndex);
+            if (first)
+                current_->append(Stitch::jumpTo(*first));
+            if (automaticTies() && !own.tieIn)
+                insertTieIn(records, policy_);
+            appendAll(records);
+            spans_.push_back({base.id, base.name, finishedCount(), {0, currentCount()}});
+        }
+
+        if (const auto last = lastNeedlePoint(block.stitches()))
+            lastPoint_ = *last;
+        tieOffPending_ = automaticTies() && !own.tieOff;
+        previousCoverage_ = std::move(coverage);
+    }
+
+    const Design& design_;
+    const GenerationContext& context_;
+    const TiePolicy policy_;
+    const bool hiddenTravel_;
+    const double threshold_;
+
+    std::vector<StitchBlock> finished_;
+    std::vector<GeneratedObjectSpan> spans_;
+    std::optional<StitchBlock> current_;
+    std::optional<Point> lastPoint_;
+    bool tieOffPending_ = false;
+    std::vector<Polyline> previousCoverage_;
+};
+
+} // namespace
+
+GeneratedDesignSequence Design::generateDetailedSequence(const GenerationContext& context) const
+{
+    return Pipeline(*this, context).run();
+}
+
+StitchSequence Design::generateSequence(const GenerationContext& context) const
+{
+    return generateDetailedSequence(context).sequence;
+}
+
+} // namespace qm
+
+std::size_t std::hash<qm::GeneratedObjectSpan>::operator()(const qm::GeneratedObjectSpan& span) const noexcept
+{
+    std::size_t seed = std::hash<qm::Uuid>()(span.objectID);
+    seed = qm::detail::hashCombine(seed, std::hash<std::string>()(span.name));
+    seed = qm::detail::hashCombine(seed, std::hash<std::int64_t>()(span.blockIndex));
+    seed = qm::detail::hashCombine(seed, std::hash<std::int64_t>()(span.records.lowerBound));
+    return qm::detail::hashCombine(seed, std::hash<std::int64_t>()(span.records.upperBound));
+}

@@ -1,0 +1,56 @@
+#include "Engine/Generation/ObjectGeneration.h"
+
+#include "Engine/Generation/AppliqueGenerator.h"
+#include "Engine/Generation/EntryExitTravel.h"
+#include "Engine/Generation/FillGenerator.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Generation/MotifGenerator.h"
+#include "Engine/Generation/RunGenerator.h"
+#include "Engine/Generation/SatinGenerator.h"
+#include "Engine/Model/DesignObject.h"
+#include "Engine/Stitches/StitchBlock.h"
+
+namespace qm {
+
+StitchBlock generateObjectStitches(const DesignObject& object, const GenerationContext& context)
+{
+    return std::visit(
+        [&](const auto& payload) -> StitchBlock {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, RunObject>)
+                return generateRunStitches(payload);
+            else if constexpr (std::is_same_v<T, SatinObject>)
+                return addEntryExitTravel(object, generateSatinStitches(payload, true));
+            else if constexpr (std::is_same_v<T, FillObject>)
+                return addEntryExitTravel(object, generateFillStitches(payload, true));
+            else if constexpr (std::is_same_v<T, MotifObject>)
+                return generateMotifPath(payload);
+            else if constexpr (std::is_same_v<T, FootprintObject>)
+                return payload.generateStitches(context);
+            else if constexpr (std::is_same_v<T, AppliqueObject>)
+                return generateApplique(payload);
+            else if constexpr (std::is_same_v<T, LetteringObject>)
+                return generateLetteringStitches(payload, context);
+            else
+                return payload.block;
+        },
+        object.payload());
+}
+
+StitchBlock DesignObject::generateStitches(const GenerationContext& context) const
+{
+    DesignObject unclipped = *this;
+    unclipped.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
+    StitchBlock block = generateObjectStitches(unclipped, context);
+    if (const auto& clip = base().sewingClip)
+        block = clip->apply(block);
+    return block;
+}
+
+StitchBlock RunObject::generateStitches(const GenerationContext&) const
+{
+    return generateRunStitches(*this);
+}
+
+} // namespace qm

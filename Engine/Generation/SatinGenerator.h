@@ -1,0 +1,44 @@
+#pragma once
+
+// The satin column generator: underlay passes (centre run, edge run, zigzag, tatami) and
+// the zigzag cover between the two rails, with density gradient or blend profile, pull and
+// endpoint compensation, and fixed or seam splits of the cover stitches.
+
+#include <vector>
+
+#include "Engine/Geometry/FPoint.h"
+#include "Engine/Geometry/Polyline.h"
+#include "Engine/Model/RunParameters.h"
+#include "Engine/Model/SatinObject.h"
+#include "Engine/Stitches/StitchBlock.h"
+
+namespace qm {
+
+// Underlay and, when `includeCover`, the cover of one satin column, in the object's colour.
+// Every failure is GenerationError::invalidParameter (or the cancellation error while
+// splitting); nothing is returned on failure.
+StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover = true);
+
+// Rail corners for a satin: `miter` or fewer than three points leave the rail unchanged;
+// `capped` cuts every interior corner at a quarter of its shorter edge, `rounded` also adds
+// seven points of a quadratic curve between the two cuts. The result of a treatment is open.
+Polyline treatSatinRailCorners(const std::vector<FPoint>& points, bool closed, CornerStyle style);
+
+// One straight piece of an authored seam.
+struct SatinSeamSegment {
+    FPoint start;
+    FPoint end;
+
+    bool operator==(const SatinSeamSegment&) const = default;
+};
+
+// The seam segments of the split paths, path by path, skipping exactly repeated points.
+// At most 8 open paths of at least two points each and 512 points in all.
+std::vector<SatinSeamSegment> prepareSatinSplitPaths(const std::vector<Polyline>& paths);
+
+// Split positions along one cover stitch from `a` to `b`: the fixed fractions plus every
+// strict crossing with a seam segment, ascending, with near-equal values merged.
+std::vector<double> satinSplitParameters(const std::vector<SatinSeamSegment>& seams,
+                                         const std::vector<double>& fixedFractions, const FPoint& a, const FPoint& b);
+
+} // namespace qm

@@ -1,0 +1,80 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "Engine/Document/DesignJsonPreservation.h"
+#include "Engine/Document/PackageReader.h"
+#include "Engine/Document/PackageWriter.h"
+#include "Engine/Model/DesignJson.h"
+
+using namespace qm;
+
+namespace {
+
+// A design of 400 run objects with 60-point paths on six colours, its stitch cache made by
+// a simple stand-in generation (one block per object), and a 1 MiB extra entry.
+QMDesignDocument sampleDocument()
+{
+    std::vector<ColorStop> colors;
+    for (int i = 0; i < 6; ++i)
+        colors.push_back(ColorStop{RGB{static_cast<std::uint8_t>(40 * i), 90, 200}, "Colour", std::nullopt});
+    Design design(Uuid::random(), "Benchmark", colors, {}, Hoop("130 x 180", 130, 180),
+                  DesignMetadata("Bench", std::nullopt, Date{1'800'000'000'000}, std::nullopt, std::nullopt));
+    for (int i = 0; i < 400; ++i) {
+        Polyline path;
+        for (int p = 0; p < 60; ++p)
+            path.points.push_back(FPoint{p * 0.75, std::sin(p * 0.3 + i) * 12.5});
+        design.objects.push_back(RunObject(ObjectBase(Uuid::random(), "Run " + std::to_string(i), i % 6,
+                                                      Provenance::authored, true, false),
+                                           path, RunParameters{}));
+    }
+    QMDesignDocument document(design);
+    document.extraEntries["extensions/blob.bin"] = Bytes(1 << 20, 0x5A);
+    return document;
+}
+
+std::optional<StitchSequence> standInStitches(const Design& design)
+{
+    StitchSequence sequence;
+    sequence.colors = design.colors;
+    std::int32_t x = 0;
+    for (const auto& object : design.objects) {
+        std::vector<Stitch> stitches;
+        for (int s = 0; s < 200; ++s)
+            stitches.push_back(Stitch::stitchTo(Point{x + s * 5, (s % 7) * 10}));
+        x += 3;
+        sequence.blocks.emplace_back(object.base().colorIndex, std::move(stitches));
+    }
+    return sequence;
+}
+
+void BM_PackageWrite(benchmark::State& state)
+{
+    QMDesignDocument::setStitchGeneration(standInStitches);
+    const QMDesignDocument document = sampleDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PackageWriter::archiveBytes(document));
+    QMDesignDocument::setStitchGeneration(nullptr);
+}
+BENCHMARK(BM_PackageWrite)->Unit(benchmark::kMillisecond);
+
+void BM_PackageRead(benchmark::State& state)
+{
+    QMDesignDocument::setStitchGeneration(standInStitches);
+    const Bytes package = PackageWriter::archiveBytes(sampleDocument());
+    QMDesignDocument::setStitchGeneration(nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PackageReader::read(ByteView(package)));
+}
+BENCHMARK(BM_PackageRead)->Unit(benchmark::kMillisecond);
+
+void BM_MergeDesignJSON(benchmark::State& state)
+{
+    const QMDesignDocument document = sampleDocument();
+    const std::string text = designJsonText(document.design);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DesignJsonPreservation::mergeDesignJSON(text, std::string_view(text), {}));
+}
+BENCHMARK(BM_MergeDesignJSON)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,33 @@
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "Engine/Generation/StitchFootprint.h"
+
+using namespace qm;
+
+namespace {
+
+// 10,000 stitches (the most a footprint accepts) as repeated passes of a 20 x 15 mm
+// tatami-like fill: 50 rows 0.3 mm apart (0.4 mm thread, so rows overlap), each of five
+// 4 mm stitches.
+StitchBlock layeredFill()
+{
+    StitchBlock block(0);
+    for (int count = 0; count < 10000;) {
+        for (int row = 0; row < 50 && count < 10000; ++row)
+            for (int s = 0; s <= 5 && count < 10000; ++s, ++count)
+                block.append(Stitch::stitchTo({(row % 2 == 0 ? s : 5 - s) * 40, row * 3}));
+    }
+    return block;
+}
+
+void BM_StitchFootprintLayeredFill(benchmark::State& state)
+{
+    const std::vector<StitchBlock> blocks{layeredFill()};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StitchFootprint::contours(blocks, 0.4, 0.05));
+}
+BENCHMARK(BM_StitchFootprintLayeredFill)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <limits>
+#include <stop_token>
+#include <vector>
+
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Foundation/Json.h"
+#include "Engine/Generation/EntryExitTravel.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Model/DesignObject.h"
+#include "PipelineTestSupport.h"
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+const char* const kNoRoute =
+    "An entry or exit cannot connect inside this object's coverage. Move it inside the shape, reduce endpoint "
+    "compensation, simplify the outline, or clear the point.";
+const char* const kNeedsStitches = "Entry and exit points require a nonempty fill or satin with sewn endpoints.";
+
+// An L: the lower arm 0..20 x 0..10, the upper arm 0..10 x 0..20 (mm).
+Polyline lShape()
+{
+    return ring({{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}});
+}
+
+// The L with collinear points added along its bottom edge until it holds `count` points.
+Polyline lShapeWithPoints(int count)
+{
+    std::vector<FPoint> points{{0, 0}};
+    const int extra = count - 6;
+    for (int i = 1; i <= extra; ++i)
+        points.push_back({20.0 * i / (extra + 1), 0});
+    for (FPoint p : {FPoint{20, 0}, FPoint{20, 10}, FPoint{10, 10}, FPoint{10, 20}, FPoint{0, 20}})
+        points.push_back(p);
+    return ring(points);
+}
+
+// Every consecutive pair of travel points (start included) is at most 3.0 mm apart.
+void expectShortSteps(Point start, const std::vector<Point>& route)
+{
+    Point previous = start;
+    for (const auto& p : route) {
+        EXPECT_LE(previous.distance(p), 30.0 + 1e-9);
+        previous = p;
+    }
+}
+
+FillObject squareFill(std::optional<FPoint> entry, std::optional<FPoint> exit)
+{
+    FillObject fill(makeBase(1), rect(0, 0, 20, 20), {}, FillParameters{});
+    fill.parameters.entryPoint = entry;
+    fill.parameters.exitPoint = exit;
+    return fill;
+}
+
+} // namespace
+
+TEST(TravelCoverage, PointClassification)
+{
+    const TravelCoverage coverage{{rect(0, 0, 20, 20), rect(5, 5, 10, 10)}, {}, {rect(30, 0, 40, 10)}};
+    const struct {
+        FPoint point;
+        bool covered;
+    } cases[] = {
+        {{1, 1}, true},     {{0, 7}, true},      // on the outline
+        {{7, 7}, false},    {{5, 7}, true},      // strictly in the hole / on its boundary
+        {{10, 10}, true},   {{25, 5}, false},    // hole corner / between the lists
+        {{35, 5}, true},    {{-0.01, 5}, false}, // second list / just outside
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pointInCoverage(c.point, coverage), c.covered) << c.point.x << "," << c.point.y;
+
+    EXPECT_EQ(classifyPoint({1, 1}, Polyline{{{0, 0}, {5, 5}}, true}), RingPointClass::outside);
+    EXPECT_EQ(classifyPoint({20, 3}, rect(0, 0, 20, 20)), RingPointClass::boundary);
+    EXPECT_EQ(classifyPoint({3, 3}, rect(0, 0, 20, 20)), RingPointClass::inside);
+    // The closed flag does not matter: a ring always closes.
+    EXPECT_EQ(classifyPoint({3, 3}, Polyline{rect(0, 0, 20, 20).points, false}), RingPointClass::inside);
+}
+
+TEST(TravelCoverage, Segments)
+{
+    const TravelCoverage l{{lShape()}};
+    EXPECT_TRUE(segmentInCoverage({1, 1}, {19, 9}, l));
+    EXPECT_TRUE(segmentInCoverage({0, 0}, {20, 0}, l));      // along the boundary
+    EXPECT_TRUE(segmentInCoverage({15, 5}, {5, 15}, l));     // touches the inner corner only
+    EXPECT_FALSE(segmentInCoverage({18, 5}, {5, 18}, l));    // cuts across the notch
+    EXPECT_TRUE(segmentInCoverage({3, 3}, {3, 3}, l));       // zero length, covered
+    EXPECT_FALSE(segmentInCoverage({15, 15}, {15, 15}, l));  // zero length, in the notch
+    const TravelCoverage holed{{rect(0, 0, 20, 20), rect(5, 5, 10, 10)}};
+    EXPECT_FALSE(segmentInCoverage({1, 7}, {19, 7}, holed));
+    EXPECT_TRUE(segmentInCoverage({1, 5}, {19, 5}, holed)); // along the hole's edge
+}
+
+TEST(TravelCoverage, NearestCoveredPoint)
+{
+    const TravelCoverage square{{rect(0, 0, 20, 20)}};
+    EXPECT_EQ(nearestCoveredPoint({3.33, 4.44}, square), (FPoint{3.33, 4.44}));
+    EXPECT_EQ(nearestCoveredPoint({-0.2, 10}, square), (FPoint{0, 10}));
+    EXPECT_EQ(nearestCoveredPoint({-0.25, -0.05}, square), (FPoint{0, 0}));
+    EXPECT_FALSE(nearestCoveredPoint({-0.5, 10}, square));
+    EXPECT_FALSE(nearestCoveredPoint({1, 1}, TravelCoverage{}));
+}
+
+TEST(HiddenTravel, StraightRouteIsDividedIntoEqualSteps)
+{
+    const TravelCoverage square{{rect(0, 0, 20, 20)}};
+    const auto route = routeHiddenTravel({50, 100}, {150, 100}, square);
+    ASSERT_TRUE(route);
+    EXPECT_EQ(*route, (std::vector<Point>{{75, 100}, {100, 100}, {125, 100}, {150, 100}}));
+}
+
+TEST(HiddenTravel, BendsAtTheInnerCorner)
+{
+    const TravelCoverage l{{lShape()}};
+    const auto route = routeHiddenTravel({180, 50}, {50, 180}, l);
+    ASSERT_TRUE(route);
+    EXPECT_NE(std::find(route->begin(), route->end(), Point(100, 100)), route->end());
+    EXPECT_EQ(route->back(), Point(50, 180));
+    EXPECT_EQ(route->size(), 8u);
+    expectShortSteps({180, 50}, *route);
+}
+
+TEST(HiddenTravel, EndsSnapIntoTheCoverage)
+{
+    const TravelCoverage square{{rect(0, 0, 20, 20)}};
+    const auto route = routeHiddenTravel({-2, 100}, {50, 100}, square);
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->front(), Point(0, 100));
+    EXPECT_EQ(route->back(), Point(50, 100));
+    EXPECT_FALSE(routeHiddenTravel({-5, 100}, {50, 100}, square));
+    EXPECT_FALSE(routeHiddenTravel({50, 100}, {50, 255}, square));
+}
+
+TEST(HiddenTravel, Limits)
+{
+    std::vector<FPoint> circle;
+    for (int i = 0; i < 513; ++i)
+        circle.push_back({10 + 9 * std::cos(i * 2 * M_PI / 513), 10 + 9 * std::sin(i * 2 * M_PI / 513)});
+    std::vector<FPoint> circle512(circle.begin(), circle.end() - 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        TravelCoverage coverage;
+        Point from;
+        Point to;
+        bool routed;
+    } cases[] = {
+        {"512 ring points", {{ring(circle512)}}, {60, 100}, {140, 100}, true},
+        {"513 ring points", {{ring(circle)}}, {60, 100}, {140, 100}, false},
+        {"coordinate of 100,000 mm", {{rect(0, 0, 20, 20)}, {rect(0, 0, 100000, 1)}}, {50, 100}, {150, 100}, false},
+        {"coordinate below 100,000 mm", {{rect(0, 0, 20, 20)}, {rect(0, 0, 99999.9, 1)}}, {50, 100}, {150, 100}, true},
+        {"coordinate not a number", {{rect(0, 0, 20, 20)}, {ring({{nan, 0}, {1, 0}, {1, 1}})}}, {50, 100}, {150, 100},
+         false},
+        {"no coverage", {}, {50, 100}, {150, 100}, false},
+        {"only empty lists", {{}, {}}, {50, 100}, {150, 100}, false},
+        {"same point", {{rect(0, 0, 20, 20)}}, {50, 100}, {50, 100}, false},
+        {"64 points, bent", {{lShapeWithPoints(64)}}, {180, 50}, {50, 180}, true},
+        {"65 points, bent", {{lShapeWithPoints(65)}}, {180, 50}, {50, 180}, false},
+        {"65 points, straight", {{lShapeWithPoints(65)}}, {10, 10}, {190, 90}, true},
+        {"separate islands", {{rect(0, 0, 5, 5)}, {rect(10, 0, 15, 5)}}, {20, 20}, {120, 20}, false},
+        {"over 10,000 travel points", {{rect(-50000, 0, 50000, 1)}}, {-499000, 5}, {499000, 5}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(routeHiddenTravel(c.from, c.to, c.coverage).has_value(), c.routed) << c.name;
+}
+
+TEST(HiddenTravel, RoutesAcrossTwoOverlappingCoverages)
+{
+    const TravelCoverage both{{rect(0, 0, 12, 10)}, {rect(10, 0, 30, 10)}};
+    const auto route = routeHiddenTravel({20, 50}, {280, 50}, both);
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->back(), Point(280, 50));
+    expectShortSteps({20, 50}, *route);
+}
+
+TEST(HiddenTravel, CancelledGraphSearchGivesNoRoute)
+{
+    std::stop_source source;
+    source.request_stop();
+    CancellationScope scope(source.get_token());
+    const TravelCoverage l{{lShape()}};
+    EXPECT_FALSE(routeHiddenTravel({180, 50}, {50, 180}, l));
+    // A straight route needs no search.
+    EXPECT_TRUE(routeHiddenTravel({10, 10}, {190, 90}, l));
+    // Entry travel reports the cancellation, not a missing route.
+    EXPECT_THROW(entryExitTravel({180, 50}, {50, 180}, l.front()), CancellationError);
+}
+
+TEST(EntryExitTravel, RecordsAndFailure)
+{
+    const std::vector<Polyline> square{rect(0, 0, 20, 20)};
+    EXPECT_TRUE(entryExitTravel({50, 50}, {50, 50}, square).empty());
+    EXPECT_EQ(entryExitTravel({50, 100}, {150, 100}, square),
+              (std::vector<Stitch>{st(75, 100), st(100, 100), st(125, 100), st(150, 100)}));
+    EXPECT_EQ(failureText([&] { entryExitTravel({50, 100}, {50, 260}, square); }), kNoRoute);
+}
+
+TEST(EntryExitTravel, CoverageRings)
+{
+    SatinObject satin(makeBase(1), SatinRails(Polyline{{{0, 0}, {10, 0}}, false}, Polyline{{{0, 3}, {10, 4}}, false}),
+                      SatinParameters{});
+    EXPECT_EQ(coverageOutlineRings(DesignObject(satin)),
+              (std::vector<Polyline>{ring({{0, 0}, {10, 0}, {10, 4}, {0, 3}})}));
+
+    FillObject fill(makeBase(2), Polyline{rect(0, 0, 20, 20).points, false}, {rect(5, 5, 10, 10)}, FillParameters{});
+    EXPECT_EQ(coverageOutlineRings(DesignObject(fill)),
+              (std::vector<Polyline>{Polyline{rect(0, 0, 20, 20).points, false}, rect(5, 5, 10, 10)}));
+    FillObject photo = fill;
+    photo.coverage = PhotoCoverageField{};
+    EXPECT_TRUE(coverageOutlineRings(DesignObject(photo)).empty());
+    EXPECT_TRUE(clippedCoverageRings(DesignObject(photo)).empty());
+    EXPECT_TRUE(coverageOutlineRings(DesignObject(RunObject(makeBase(3), rect(0, 0, 5, 5), RunParameters{}))).empty());
+
+    // Cut to the left half: one region whose outline spans x 0..12 with the hole inside.
+    FillObject clipped = fill;
+    clipped.outline = rect(0, 0, 20, 20);
+    clipped.base.sewingClip = SewingClip({rect(-1, -1, 12, 21)}, {});
+    const auto rings = clippedCoverageRings(DesignObject(clipped));
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_EQ(rings[0].bounds()->maxX, 12);
+    EXPECT_EQ(rings[0].bounds()->minX, 0);
+    EXPECT_EQ(rings[1].bounds()->maxX, 10);
+
+    // A clip the polygon operation refuses gives no rings.
+    FillObject refused = fill;
+    refused.base.sewingClip = SewingClip({Polyline{{{0, 0}, {1, 1}}, true}}, {});
+    EXPECT_TRUE(clippedCoverageRings(DesignObject(refused)).empty());
+}
+
+TEST(EntryExitTravel, AddsEntryAndExitTravel)
+{
+    const StitchBlock block(3, {st(100, 100), st(120, 100), st(140, 100)});
+
+    // Entry at (2, 10) mm: a stitch there, the travel, then the block's first stitch once.
+    const auto entered = addEntryExitTravel(DesignObject(squareFill(FPoint{2, 10}, std::nullopt)), block);
+    EXPECT_EQ(entered.colorIndex, 3);
+    EXPECT_EQ(entered.stitches(),
+              (std::vector<Stitch>{st(20, 100), st(47, 100), st(73, 100), st(100, 100), st(120, 100), st(140, 100)}));
+
+    // Exit at (19, 10) mm: the travel from the last stitch ends with one stitch at the exit.
+    const auto exited = addEntryExitTravel(DesignObject(squareFill(std::nullopt, FPoint{19, 10})), block);
+    EXPECT_EQ(exited.stitches(),
+              (std::vector<Stitch>{st(100, 100), st(120, 100), st(140, 100), st(165, 100), st(190, 100)}));
+    EXPECT_EQ(exited.stitchCount(), 5);
+
+    // An entry at the first stitch adds nothing.
+    EXPECT_EQ(addEntryExitTravel(DesignObject(squareFill(FPoint{10, 10}, std::nullopt)), block), block);
+    // Neither point, or another kind: unchanged.
+    EXPECT_EQ(addEntryExitTravel(DesignObject(squareFill(std::nullopt, std::nullopt)), block), block);
+    const StitchBlock jumpy(0, {jp(5, 5), st(5, 5)});
+    EXPECT_EQ(addEntryExitTravel(DesignObject(RunObject(makeBase(4), rect(0, 0, 5, 5), RunParameters{})), jumpy),
+              jumpy);
+}
+
+TEST(EntryExitTravel, Failures)
+{
+    const StitchBlock block(0, {st(100, 100), st(140, 100)});
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        FillObject fill;
+        StitchBlock block;
+        std::string text;
+    } cases[] = {
+        {"exit 0.5 mm outside", squareFill(std::nullopt, FPoint{20.5, 10}), block, kNoRoute},
+        {"exit 0.2 mm outside", squareFill(std::nullopt, FPoint{20.2, 10}), block, ""},
+        {"entry not finite", squareFill(FPoint{inf, 0}, std::nullopt), block, "Non-finite or out-of-range geometry"},
+        {"exit beyond the machine range", squareFill(std::nullopt, FPoint{0, 214748364.6}), block,
+         "Non-finite or out-of-range geometry"},
+        {"empty block", squareFill(FPoint{1, 1}, std::nullopt), StitchBlock(0), kNeedsStitches},
+        {"starts with a jump", squareFill(FPoint{1, 1}, std::nullopt), StitchBlock(0, {jp(10, 10), st(10, 10)}),
+         kNeedsStitches},
+        {"ends with a trim", squareFill(std::nullopt, FPoint{1, 1}), StitchBlock(0, {st(10, 10), Stitch::trim}),
+         kNeedsStitches},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureText([&] { addEntryExitTravel(DesignObject(c.fill), c.block); }), c.text) << c.name;
+}
+
+TEST(EntryExitTravel, RecordLimit)
+{
+    std::vector<Stitch> records(2000000, st(100, 100));
+    records.back() = st(110, 100);
+    const StitchBlock full(0, std::move(records));
+    EXPECT_EQ(failureText([&] { addEntryExitTravel(DesignObject(squareFill(std::nullopt, FPoint{12, 10})), full); }),
+              "Entry/exit travel exceeds the stitch record limit.");
+    EXPECT_EQ(addEntryExitTravel(DesignObject(squareFill(std::nullopt, FPoint{11, 10})), full).stitches().size(),
+              2000000u);
+}
+
+TEST(EntryExitTravel, SewingEntryAccessors)
+{
+    DesignObject run(RunObject(makeBase(1), rect(0, 0, 5, 5), RunParameters{}));
+    const DesignObject before = run;
+    run.setSewingEntry(FPoint{1, 1});
+    run.setSewingExit(FPoint{2, 2});
+    EXPECT_EQ(run, before);
+    EXPECT_FALSE(run.sewingEntry());
+    EXPECT_FALSE(run.sewingExit());
+
+    DesignObject satin(SatinObject(makeBase(2), SatinRails{}, SatinParameters{}));
+    satin.setSewingEntry(FPoint{1, 2});
+    satin.setSewingExit(FPoint{3, 4});
+    EXPECT_EQ(satin.as<SatinObject>()->parameters.entryPoint, (FPoint{1, 2}));
+    EXPECT_EQ(satin.sewingExit(), (FPoint{3, 4}));
+    DesignObject fill(squareFill(std::nullopt, std::nullopt));
+    fill.setSewingExit(FPoint{5, 6});
+    EXPECT_EQ(fill.as<FillObject>()->parameters.exitPoint, (FPoint{5, 6}));
+    fill.setSewingExit(std::nullopt);
+    EXPECT_FALSE(fill.sewingExit());
+}
+
+namespace {
+
+FPoint pointFrom(const Json& json)
+{
+    return FPoint{json.at(0).get<double>(), json.at(1).get<double>()};
+}
+
+} // namespace
+
+// Points and segments against four coverages, answered by an independent polygon library
+// (tests/data/generation/pipeline/make_coverage_cases.py).
+TEST(TravelCoverage, AgreesWithReferenceLibrary)
+{
+    std::ifstream file(std::string(QM_TEST_DATA_DIR) + "/generation/pipeline/coverage_cases.json");
+    ASSERT_TRUE(file);
+    std::stringstream text;
+    text << file.rdbuf();
+    const Json cases = parseJson(text.str());
+    ASSERT_EQ(cases.size(), 4u);
+    for (const auto& c : cases) {
+        TravelCoverage coverage;
+        for (const auto& list : c.at("coverage")) {
+            coverage.emplace_back();
+            for (const auto& r : list) {
+                Polyline polyline;
+                polyline.closed = true;
+                for (const auto& p : r)
+                    polyline.points.push_back(pointFrom(p));
+                coverage.back().push_back(polyline);
+            }
+        }
+        const std::string name = c.at("name").get<std::string>();
+        for (const auto& p : c.at("points"))
+            EXPECT_EQ(pointInCoverage(pointFrom(p.at("p")), coverage), p.at("covered").get<bool>())
+                << name << " " << p.dump();
+        for (const auto& s : c.at("segments"))
+            EXPECT_EQ(segmentInCoverage(pointFrom(s.at("a")), pointFrom(s.at("b")), coverage),
+                      s.at("covered").get<bool>())
+                << name << " " << s.dump();
+    }
+}

@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/SatinGenerator.h"
+
+using namespace qm;
+
+namespace {
+
+template <class F>
+std::string failureText(F&& body)
+{
+    try {
+        body();
+    } catch (const GenerationError& e) {
+        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
+        return e.message();
+    }
+    return {};
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// A straight column along x from 0 to `length`, `width` wide (left rail at y = 0), with
+// 1 mm row spacing, no pull compensation and no underlay.
+SatinObject column(double length = 10, double width = 4)
+{
+    SatinObject satin;
+    satin.base.colorIndex = 5;
+    satin.rails = SatinRails(Polyline{{{0, 0}, {length, 0}}, false}, Polyline{{{0, width}, {length, width}}, false});
+    satin.parameters = SatinParameters(1.0, 0.0, Underlay({}, 2.0, 0.3), CornerStyle::miter, 10.0);
+    return satin;
+}
+
+SatinObject withUnderlay(std::set<UnderlayKind> kinds)
+{
+    SatinObject satin = column();
+    satin.parameters.underlay.kinds = std::move(kinds);
+    return satin;
+}
+
+using Points = std::vector<std::pair<int, int>>;
+
+Points recordPoints(const StitchBlock& block, std::size_t from = 0, std::size_t count = SIZE_MAX)
+{
+    Points out;
+    for (std::size_t i = from; i < block.stitches().size() && out.size() < count; ++i)
+        out.emplace_back(block.stitches()[i].point.x, block.stitches()[i].point.y);
+    return out;
+}
+
+std::vector<std::size_t> jumpIndices(const StitchBlock& block)
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < block.stitches().size(); ++i)
+        if (block.stitches()[i].kind == Stitch::Kind::jump)
+            out.push_back(i);
+    return out;
+}
+
+} // namespace
+
+TEST(SatinGenerator, EvenCoverZigzagsFromTheLeftRail)
+{
+    const StitchBlock block = generateSatinStitches(column());
+    EXPECT_EQ(block.colorIndex, 5);
+    ASSERT_EQ(block.stitches().size(), 21u);
+    EXPECT_TRUE(jumpIndices(block).empty());
+    EXPECT_EQ(recordPoints(block, 0, 4), (Points{{0, 0}, {5, 40}, {10, 0}, {15, 40}}));
+    EXPECT_EQ(recordPoints(block, 20), (Points{{100, 0}}));
+
+    // An end spacing equal to the start spacing, and a blend at full coverage at both ends,
+    // give the same even rows.
+    SatinObject even = column();
+    even.parameters.endDensity = 1.0;
+    EXPECT_EQ(generateSatinStitches(even), block);
+    SatinObject blend = column();
+    blend.parameters.blendProfile = SatinBlendProfile{1, 1};
+    EXPECT_EQ(generateSatinStitches(blend), block);
+    // Half coverage: half as many rows over the same column.
+    blend.parameters.blendProfile = SatinBlendProfile{0.5, 0.5};
+    EXPECT_EQ(generateSatinStitches(blend).stitches().size(), 11u);
+}
+
+TEST(SatinGenerator, DensityGradientWidensRowsTowardsTheEnd)
+{
+    SatinObject satin = column(100);
+    satin.parameters.endDensity = 2.0;
+    const StitchBlock block = generateSatinStitches(satin);
+    const auto& records = block.stitches();
+    // Spacing grows from 1 mm to 2 mm: about 200·ln 2 ≈ 139 half-rows.
+    EXPECT_GE(records.size(), 139u);
+    EXPECT_LE(records.size(), 142u);
+    EXPECT_EQ(records.front().point, (Point{0, 0}));
+    EXPECT_EQ(records.back().point.x, 1000);
+    EXPECT_EQ(records[1].point.x, 5);
+    int previousStep = 0;
+    for (std::size_t i = 1; i + 1 < records.size(); ++i) {
+        const int step = records[i].point.x - records[i - 1].point.x;
+        EXPECT_GE(step, previousStep - 1) << i;
+        EXPECT_LE(step, 11) << i;
+        previousStep = step;
+    }
+    EXPECT_GE(records[records.size() - 2].point.x - records[records.size() - 3].point.x, 9);
+}
+
+TEST(SatinGenerator, UnderlayPassesInFixedOrderEachAfterAJump)
+{
+    const struct {
+        UnderlayKind kind;
+        std::size_t records;
+    } passes[] = {
+        {UnderlayKind::centerRun, 5},  // 10 mm at 2.5 mm along the middle
+        {UnderlayKind::edgeRun, 11},   // up the left inset edge, across, back down the right
+        {UnderlayKind::zigzag, 11},    // 1 mm half-spacing, stitches shorter than the 10 mm limit
+        {UnderlayKind::tatami, 21},    // the same rows split at 3 mm
+    };
+    std::vector<Stitch> expected;
+    for (const auto& pass : passes) {
+        const StitchBlock alone = generateSatinStitches(withUnderlay({pass.kind}), false);
+        EXPECT_EQ(alone.stitches().size(), pass.records) << enumText(pass.kind);
+        EXPECT_TRUE(jumpIndices(alone).empty());
+        if (!expected.empty())
+            expected.push_back(Stitch::jumpTo(alone.stitches().front().point));
+        expected.insert(expected.end(), alone.stitches().begin(), alone.stitches().end());
+    }
+    const StitchBlock all = generateSatinStitches(
+        withUnderlay({UnderlayKind::tatami, UnderlayKind::zigzag, UnderlayKind::edgeRun, UnderlayKind::centerRun}), false);
+    EXPECT_EQ(all.stitches(), expected);
+
+    EXPECT_EQ(recordPoints(generateSatinStitches(withUnderlay({UnderlayKind::centerRun}), false)),
+              (Points{{0, 20}, {25, 20}, {50, 20}, {75, 20}, {100, 20}}));
+    EXPECT_EQ(recordPoints(generateSatinStitches(withUnderlay({UnderlayKind::edgeRun}), false)),
+              (Points{{0, 3}, {25, 3}, {50, 3}, {75, 3}, {100, 3}, {100, 20}, {100, 37}, {75, 37}, {50, 37}, {25, 37},
+                      {0, 37}}));
+    EXPECT_EQ(recordPoints(generateSatinStitches(withUnderlay({UnderlayKind::zigzag}), false), 0, 3),
+              (Points{{0, 3}, {10, 37}, {20, 3}}));
+
+    // The cover follows the underlay after a jump; no underlay and no cover is an empty block.
+    const StitchBlock withCover = generateSatinStitches(withUnderlay({UnderlayKind::centerRun}));
+    EXPECT_EQ(jumpIndices(withCover), (std::vector<std::size_t>{5}));
+    EXPECT_EQ(withCover.stitches()[5].point, (Point{0, 0}));
+    const StitchBlock none = generateSatinStitches(column(), false);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(none.colorIndex, 5);
+}
+
+TEST(SatinGenerator, UnderlayOverridesAndRailMatching)
+{
+    // An override replaces spacing, inset and stitch length of its pass together.
+    SatinObject satin = withUnderlay({UnderlayKind::zigzag});
+    satin.parameters.underlay.overrides = {UnderlayOverride{UnderlayKind::zigzag, 4.0, 0.0, 1.0}};
+    EXPECT_EQ(recordPoints(generateSatinStitches(satin, false), 0, 6),
+              (Points{{0, 0}, {4, 8}, {8, 16}, {12, 24}, {16, 32}, {20, 40}}));
+
+    // Rails of different lengths are matched by fraction: halfway along the centre run lies
+    // between the two rail midpoints.
+    SatinObject uneven = withUnderlay({UnderlayKind::centerRun});
+    uneven.rails.right = Polyline{{{0, 4}, {20, 4}}, false};
+    const StitchBlock run = generateSatinStitches(uneven, false);
+    ASSERT_EQ(run.stitches().size(), 7u);
+    EXPECT_EQ(run.stitches()[3].point, (Point{75, 20}));
+
+    // A wide inset never crosses the middle of the row.
+    SatinObject inset = withUnderlay({UnderlayKind::zigzag});
+    inset.parameters.underlay.inset = 5;
+    const StitchBlock middle = generateSatinStitches(inset, false);
+    for (const auto& s : middle.stitches())
+        EXPECT_EQ(s.point.y, 20);
+}
+
+TEST(SatinGenerator, RailCornerTreatment)
+{
+    const std::vector<FPoint> corner{{0, 0}, {8, 0}, {8, 4}};
+    EXPECT_EQ(treatSatinRailCorners(corner, false, CornerStyle::miter), (Polyline{corner, false}));
+    EXPECT_EQ(treatSatinRailCorners(corner, true, CornerStyle::miter), (Polyline{corner, true}));
+    EXPECT_EQ(treatSatinRailCorners({{0, 0}, {8, 0}}, true, CornerStyle::capped), (Polyline{{{0, 0}, {8, 0}}, true}));
+    EXPECT_EQ(treatSatinRailCorners(corner, true, CornerStyle::capped),
+              (Polyline{{{0, 0}, {7, 0}, {8, 1}, {8, 4}}, false}));
+    EXPECT_EQ(treatSatinRailCorners({{0, 0}, {8, 0}, {8, 0}, {8, 4}}, false, CornerStyle::capped),
+              (Polyline{{{0, 0}, {8, 0}, {8, 0}, {8, 4}}, false}));
+    const Polyline rounded = treatSatinRailCorners(corner, false, CornerStyle::rounded);
+    ASSERT_EQ(rounded.points.size(), 11u);
+    EXPECT_EQ(rounded.points[1], (FPoint{7, 0}));
+    EXPECT_EQ(rounded.points[5], (FPoint{7.75, 0.25}));
+    EXPECT_EQ(rounded.points[9], (FPoint{8, 1}));
+
+    // The generator sews along the treated rails.
+    SatinObject bent = withUnderlay({UnderlayKind::centerRun});
+    bent.rails = SatinRails(Polyline{{{0, 0}, {8, 0}, {8, 8}}, false}, Polyline{{{0, 0.5}, {7.5, 0.5}, {7.5, 8}}, false});
+    const StitchBlock mitred = generateSatinStitches(bent, false);
+    bent.parameters.corner = CornerStyle::capped;
+    EXPECT_NE(generateSatinStitches(bent, false), mitred);
+}
+
+TEST(SatinGenerator, PullAndEndpointCompensation)
+{
+    const struct {
+        const char* name;
+        double pull;
+        std::optional<double> percent;
+        Points firstTwo;
+    } pulls[] = {
+        {"none", 0, std::nullopt, {{0, 0}, {5, 40}}},
+        {"fixed per side", 0.2, std::nullopt, {{0, -2}, {5, 42}}},
+        {"100 percent doubles the width", 0, 100.0, {{0, -20}, {5, 60}}},
+        {"negative zero percent", 0, -0.0, {{0, 0}, {5, 40}}},
+        {"both", 0.5, 50.0, {{0, -15}, {5, 55}}},
+    };
+    for (const auto& c : pulls) {
+        SatinObject satin = column();
+        satin.parameters.pullCompensation = c.pull;
+        satin.parameters.pullCompensationPercent = c.percent;
+        EXPECT_EQ(recordPoints(generateSatinStitches(satin), 0, 2), c.firstTwo) << c.name;
+    }
+
+    // Endpoint compensation lengthens the cover only; the underlay keeps the rails.
+    SatinObject satin = withUnderlay({UnderlayKind::centerRun});
+    satin.parameters.startCompensationMM = 2;
+    satin.parameters.endCompensationMM = -1;
+    const StitchBlock block = generateSatinStitches(satin);
+    EXPECT_EQ(block.stitches().front().point, (Point{0, 20}));
+    EXPECT_EQ(block.stitches()[4].point, (Point{100, 20}));
+    EXPECT_EQ(block.stitches()[5], Stitch::jumpTo(Point{-20, 0}));
+    EXPECT_EQ(block.stitches().back().point.x, 90);
+    satin.parameters.startCompensationMM = 100;
+    satin.parameters.endCompensationMM = 0;
+    EXPECT_EQ(generateSatinStitches(satin).stitches()[5], Stitch::jumpTo(Point{-1000, 0}));
+}
+
+TEST(SatinGenerator, LongCoverStitchesAndFixedSplits)
+{
+    SatinObject wide = column(10, 10);
+    wide.parameters.maxColumnWidth = 7;
+    const StitchBlock divided = generateSatinStitches(wide);
+    ASSERT_EQ(divided.stitches().size(), 41u);
+    EXPECT_EQ(recordPoints(divided, 0, 3), (Points{{0, 0}, {3, 50}, {5, 100}}));
+
+    SatinObject half = column();
+    half.parameters.splitFractions = std::vector<double>{0.5};
+    const StitchBlock halves = generateSatinStitches(half);
+    ASSERT_EQ(halves.stitches().size(), 41u);
+    EXPECT_EQ(recordPoints(halves, 0, 5), (Points{{0, 0}, {3, 20}, {5, 40}, {8, 20}, {10, 0}}));
+
+    // Right-to-left stitches are split at the same distances from the left rail.
+    SatinObject quarters = column();
+    quarters.parameters.splitFractions = std::vector<double>{0.25, 0.75};
+    const StitchBlock q = generateSatinStitches(quarters);
+    std::vector<int> ys;
+    for (std::size_t i = 0; i < 7; ++i)
+        ys.push_back(q.stitches()[i].point.y);
+    EXPECT_EQ(ys, (std::vector<int>{0, 10, 30, 40, 30, 10, 0}));
+}
+
+TEST(SatinGenerator, SeamSplits)
+{
+    // A seam through the ends of two cover stitches splits nothing; one through the middle
+    // of a stitch adds one needle point there.
+    SatinObject atEnds = column();
+    atEnds.parameters.splitPaths = std::vector<Polyline>{Polyline{{{5, -1}, {5, 5}}, false}};
+    EXPECT_EQ(generateSatinStitches(atEnds), generateSatinStitches(column()));
+    SatinObject through = column();
+    through.parameters.splitPaths = std::vector<Polyline>{Polyline{{{5.25, -1}, {5.25, 5}}, false}};
+    const StitchBlock split = generateSatinStitches(through);
+    ASSERT_EQ(split.stitches().size(), 22u);
+    EXPECT_EQ(split.stitches()[10].point, (Point{50, 0}));
+    EXPECT_EQ(split.stitches()[11].point, (Point{53, 20}));
+    EXPECT_EQ(split.stitches()[12].point, (Point{55, 40}));
+
+    const FPoint a{0, 0};
+    const FPoint b{0, 4};
+    auto seam = [](FPoint p, FPoint q) { return SatinSeamSegment{p, q}; };
+    const struct {
+        const char* name;
+        std::vector<SatinSeamSegment> seams;
+        std::vector<double> fixed;
+        std::vector<double> expected;
+    } cases[] = {
+        {"fixed only", {}, {0.25, 0.75}, {0.25, 0.75}},
+        {"crossing", {seam({-1, 2}, {1, 2})}, {}, {0.5}},
+        {"touching the start", {seam({-1, 0}, {1, 0})}, {}, {}},
+        {"touching the end", {seam({-1, 4}, {1, 4})}, {}, {}},
+        {"parallel", {seam({1, 0}, {1, 4})}, {}, {}},
+        {"seam ending on the stitch", {seam({-1, 2}, {0, 2})}, {}, {0.5}},
+        {"seam ending short of the stitch", {seam({-1, 2}, {-0.1, 2})}, {}, {}},
+        {"same place as a fixed split", {seam({-1, 2}, {1, 2})}, {0.5}, {0.5}},
+        {"sorted with the fixed splits", {seam({-1, 3.5}, {1, 3.5}), seam({-1, 1}, {1, 1})}, {0.5}, {0.25, 0.5, 0.875}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(satinSplitParameters(c.seams, c.fixed, a, b), c.expected) << c.name;
+
+    EXPECT_EQ(prepareSatinSplitPaths({Polyline{{{0, 0}, {1, 0}, {1, 0}, {2, 0}}, false}, Polyline{{{5, 5}, {6, 6}}, false}}),
+              (std::vector<SatinSeamSegment>{seam({0, 0}, {1, 0}), seam({1, 0}, {2, 0}), seam({5, 5}, {6, 6})}));
+    EXPECT_TRUE(prepareSatinSplitPaths({}).empty());
+    std::vector<Polyline> eight(8, Polyline{std::vector<FPoint>(64, FPoint{1, 1}), false});
+    EXPECT_TRUE(prepareSatinSplitPaths(eight).empty());
+}
+
+TEST(SatinGenerator, ParameterChecksInOrder)
+{
+    const std::string paths = "Use up to eight satin split paths with at most 512 points in total.";
+    const std::string openPaths = "Satin split paths must be open paths with at least two points.";
+    const std::string positions = "Use up to eight increasing satin split positions strictly between 0 and 100 percent.";
+    const std::string percent = "Satin pull compensation percentage must be 0–100";
+    const std::string endpoint = "Satin endpoint compensation must be within ±100 mm";
+    const std::string geometry = "Non-finite or out-of-range geometry";
+    using Edit = std::function<void(SatinObject&)>;
+    const struct {
+        const char* name;
+        Edit edit;
+        std::string message;
+    } cases[] = {
+        {"duplicate overrides before everything",
+         [](SatinObject& s) {
+             s.parameters.underlay.overrides = {UnderlayOverride{UnderlayKind::zigzag, 1, 0, 1},
+                                                UnderlayOverride{UnderlayKind::zigzag, 1, 0, 1}};
+             s.parameters.density = 0;
+         },
+         "Underlay overrides must have unique types, positive spacing/length and nonnegative inset"},
+        {"nine split paths", [](SatinObject& s) { s.parameters.splitPaths = std::vector<Polyline>(9, Polyline{{{0, 0}, {1, 1}}, false}); }, paths},
+        {"513 split points",
+         [](SatinObject& s) {
+             s.parameters.splitPaths = std::vector<Polyline>{Polyline{std::vector<FPoint>(257, FPoint{1, 1}), false},
+                                                             Polyline{std::vector<FPoint>(256, FPoint{1, 1}), false}};
+         },
+         paths},
+        {"closed split path", [](SatinObject& s) { s.parameters.splitPaths = std::vector<Polyline>{Polyline{{{0, 0}, {1, 1}}, true}}; }, openPaths},
+        {"one-point split path", [](SatinObject& s) { s.parameters.splitPaths = std::vector<Polyline>{Polyline{{{0, 0}}, false}}; }, openPaths},
+        {"split path not finite", [](SatinObject& s) { s.parameters.splitPaths = std::vector<Polyline>{Polyline{{{0, 0}, {kNaN, 1}}, false}}; }, geometry},
+        {"split paths before split fractions",
+         [](SatinObject& s) {
+             s.parameters.splitPaths = std::vector<Polyline>{Polyline{{{0, 0}}, false}};
+             s.parameters.splitFractions = std::vector<double>{2};
+         },
+         openPaths},
+        {"nine fractions", [](SatinObject& s) { s.parameters.splitFractions = std::vector<double>{.1, .2, .3, .4, .5, .6, .7, .8, .9}; }, positions},
+        {"repeated fraction", [](SatinObject& s) { s.parameters.splitFractions = std::vector<double>{0.3, 0.3}; }, positions},
+        {"decreasing", [](SatinObject& s) { s.parameters.splitFractions = std::vector<double>{0.5, 0.4}; }, positions},
+        {"zero", [](SatinObject& s) { s.parameters.splitFractions = std::vector<double>{0}; }, positions},
+        {"one", [](SatinObject& s) { s.parameters.splitFractions = std::vector<double>{1}; }, positions},
+        {"fraction not a number", [](SatinObject& s) { s.parameters.splitFractions = std::vector<double>{kNaN}; }, positions},
+        {"eight fractions accepted", [](SatinObject& s) { s.parameters.splitFractions = std::vector<double>{.1, .2, .3, .4, .5, .6, .7, .8}; }, ""},
+        {"density", [](SatinObject& s) { s.parameters.density = 0; }, "Satin parameters"},
+        {"density infinite", [](SatinObject& s) { s.parameters.density = kInf; }, "Satin parameters"},
+        {"pull", [](SatinObject& s) { s.parameters.pullCompensation = -0.1; }, "Satin parameters"},
+        {"pull not a number", [](SatinObject& s) { s.parameters.pullCompensation = kNaN; }, "Satin parameters"},
+        {"max width", [](SatinObject& s) { s.parameters.maxColumnWidth = 0; }, "Satin parameters"},
+        {"underlay inset", [](SatinObject& s) { s.parameters.underlay.inset = -1; }, "Satin parameters"},
+        {"underlay density", [](SatinObject& s) { s.parameters.underlay.density = 0; }, "Satin parameters"},
+        {"percent above 100", [](SatinObject& s) { s.parameters.pullCompensationPercent = 100.5; }, percent},
+        {"percent negative", [](SatinObject& s) { s.parameters.pullCompensationPercent = -1; }, percent},
+        {"percent not a number", [](SatinObject& s) { s.parameters.pullCompensationPercent = kNaN; }, percent},
+        {"end density zero", [](SatinObject& s) { s.parameters.endDensity = 0; }, "Satin end density"},
+        {"end density infinite", [](SatinObject& s) { s.parameters.endDensity = kInf; }, "Satin end density"},
+        {"blend weights", [](SatinObject& s) { s.parameters.blendProfile = SatinBlendProfile{0, 0}; },
+         "Use satin blend weights from 0 to 100 percent with some coverage along the column."},
+        {"blend with gradient",
+         [](SatinObject& s) {
+             s.parameters.blendProfile = SatinBlendProfile{1, 0.5};
+             s.parameters.endDensity = 1;
+         },
+         "A satin blend uses its coverage profile; turn off the separate density gradient."},
+        {"rail not finite", [](SatinObject& s) { s.rails.right.points[1].y = kNaN; }, geometry},
+        {"rail out of range", [](SatinObject& s) { s.rails.left.points[1].x = 3e8; }, geometry},
+        {"one-point rail", [](SatinObject& s) { s.rails.left.points.pop_back(); }, "A rail needs at least two points"},
+        {"zero-length rail", [](SatinObject& s) { s.rails.right.points[1] = s.rails.right.points[0]; }, "A rail must have nonzero length"},
+        {"start compensation 100.1", [](SatinObject& s) { s.parameters.startCompensationMM = 100.1; }, endpoint},
+        {"end compensation not a number", [](SatinObject& s) { s.parameters.endCompensationMM = kNaN; }, endpoint},
+        {"trimmed away",
+         [](SatinObject& s) {
+             s.parameters.startCompensationMM = -6;
+             s.parameters.endCompensationMM = -6;
+         },
+         "Endpoint trimming would remove the whole path"},
+        {"compensating a closed rail",
+         [](SatinObject& s) {
+             s.rails.left.closed = true;
+             s.parameters.startCompensationMM = 1;
+         },
+         "Endpoint compensation requires an open path and amounts within ±100 mm"},
+        {"cover spacing too fine", [](SatinObject& s) { s.parameters.density = 1e-6; }, "Spacing would exceed the generation limit"},
+        {"gradient end spacing too fine", [](SatinObject& s) { s.parameters.endDensity = 1e-6; }, "Spacing would exceed the generation limit"},
+        {"underlay spacing too fine",
+         [](SatinObject& s) {
+             s.parameters.underlay.kinds = {UnderlayKind::zigzag};
+             s.parameters.underlay.density = 1e-6;
+         },
+         "Spacing would exceed the generation limit"},
+    };
+    for (const auto& c : cases) {
+        SatinObject satin = column();
+        c.edit(satin);
+        EXPECT_EQ(failureText([&] { generateSatinStitches(satin); }), c.message) << c.name;
+    }
+
+    // The cover checks do not apply when only the underlay is asked for.
+    SatinObject fine = withUnderlay({UnderlayKind::centerRun});
+    fine.parameters.density = 1e-6;
+    EXPECT_EQ(generateSatinStitches(fine, false).stitches().size(), 5u);
+}
+
+TEST(SatinGenerator, WorkAndRecordLimits)
+{
+    // 250,001 cover points with eight fixed splits would need 2,250,000 records.
+    SatinObject fractions = column(1000);
+    fractions.parameters.density = 0.008;
+    fractions.parameters.splitFractions = std::vector<double>{.1, .2, .3, .4, .5, .6, .7, .8};
+    EXPECT_EQ(failureText([&] { generateSatinStitches(fractions); }), "Satin splits exceed the stitch record limit.");
+
+    // 511 seam segments against 10,001 cover points exceed the intersection budget.
+    SatinObject seams = column(100);
+    seams.parameters.density = 0.02;
+    std::vector<FPoint> seamPoints;
+    for (int i = 0; i < 512; ++i)
+        seamPoints.push_back(FPoint{static_cast<double>(i), 50.0 + (i % 2)});
+    seams.parameters.splitPaths = std::vector<Polyline>{Polyline{seamPoints, false}};
+    EXPECT_EQ(failureText([&] { generateSatinStitches(seams); }),
+              "Simplify the satin split paths or increase row spacing; the seam intersection work limit was exceeded.");
+    seams.parameters.density = 0.0205;  // 9,757 cover points
+    EXPECT_EQ(failureText([&] { generateSatinStitches(seams); }), "");
+
+    // Eight seams and eight fixed splits cross each of 150,001 cover stitches.
+    SatinObject crossed = column(1500);
+    crossed.parameters.density = 0.02;
+    crossed.parameters.splitFractions = std::vector<double>{.1, .2, .3, .4, .5, .6, .7, .8};
+    std::vector<Polyline> lines;
+    for (int j = 0; j < 8; ++j)
+        lines.push_back(Polyline{{{-1, 0.2 + 0.4 * j}, {1501, 0.2 + 0.4 * j}}, false});
+    crossed.parameters.splitPaths = lines;
+    EXPECT_EQ(failureText([&] { generateSatinStitches(crossed); }), "Satin split paths exceed the stitch record limit.");
+
+    // An edge run of 3,000,002 points is refused before it is laid out.
+    SatinObject edge = withUnderlay({UnderlayKind::edgeRun});
+    edge.parameters.underlay.overrides = {UnderlayOverride{UnderlayKind::edgeRun, 1, 0.3, 10.0 / 1500000}};
+    EXPECT_EQ(failureText([&] { generateSatinStitches(edge, false); }), "Too many generated stitches");
+
+    // Cover stitches divided into hundreds of pieces each overflow the block.
+    SatinObject pieces = column(2500);
+    pieces.parameters.maxColumnWidth = 0.01;
+    EXPECT_EQ(failureText([&] { generateSatinStitches(pieces); }), "Too many generated stitches");
+}
+
+TEST(SatinGenerator, StopsWhenCancelled)
+{
+    std::stop_source source;
+    source.request_stop();
+    CancellationScope scope(source.get_token());
+    EXPECT_THROW(generateSatinStitches(column()), CancellationError);
+}
