@@ -102,17 +102,14 @@ std::vector<QMDesignDocument::ForeignObject> takeForeignObjects(Json& design)
     return foreign;
 }
 
-// The stored design as this version reads and writes it again: every key it leaves out is
-// one it does not know (or one that holds no value). Nothing when the stored design does not
+// A stored record as this version reads and writes it again: every key it leaves out is one
+// this version does not know (or one that holds no value). Nothing when the record does not
 // decode; the merge then falls back to the fixed key lists alone.
+template <class Record>
 std::optional<Json> knownForm(const Json& stored)
 {
-    if (!stored.is_object() || !isListOfDictionaries(stored.value("objects", Json())))
-        return std::nullopt;
     try {
-        Json copy = stored;
-        takeForeignObjects(copy);
-        return Design::fromJson(copy).toJson();
+        return toJson(fromJson<Record>(stored));
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const CancellationError&) {
@@ -120,6 +117,22 @@ std::optional<Json> knownForm(const Json& stored)
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// True when the stored dictionary holds a key the target lacks, here or in a dictionary both
+// hold: only then is there anything to merge.
+bool lacksStoredKeys(const Json& target, const Json& stored)
+{
+    if (!target.is_object() || !stored.is_object())
+        return false;
+    for (const auto& [key, value] : stored.items()) {
+        auto present = target.find(key);
+        if (present == target.end())
+            return true;
+        if (present->is_object() && value.is_object() && lacksStoredKeys(*present, value))
+            return true;
+    }
+    return false;
 }
 
 // Indexes a list of dictionaries by a text id; the first of several equal ids wins.
@@ -259,6 +272,17 @@ void mergeUnknownKeysInto(Json& target, const Json& stored, const Json* known)
     }
 }
 
+// Merges a stored record of type Record into the fresh one, judging unknown keys by what
+// this version makes of the stored record.
+template <class Record>
+void mergeRecord(Json& target, const Json& stored)
+{
+    if (!lacksStoredKeys(target, stored))
+        return;
+    const auto known = knownForm<Record>(stored);
+    mergeUnknownKeysInto(target, stored, known ? &*known : nullptr);
+}
+
 } // namespace
 
 Json DesignJsonPreservation::mergeUnknownKeys(const Json& fresh, const Json& stored, const Json* known)
@@ -326,50 +350,49 @@ std::string DesignJsonPreservation::mergeDesignJSON(std::string_view encoded, co
     if (stored) {
         const Json old = parse(*stored);
         if (old.is_object()) {
-            const std::optional<Json> knownDesign = knownForm(old);
-            const Json* known = knownDesign ? &*knownDesign : nullptr;
-
             for (const auto& [key, value] : old.items()) {
-                if (!design.contains(key) && !contains(knownTopLevelKeys, key) &&
-                    (known == nullptr || !known->contains(key)))
+                if (!design.contains(key) && !contains(knownTopLevelKeys, key))
                     design[key] = value;
             }
 
             const Json* oldMetadata = dictionaryAt(&old, "metadata");
             if (oldMetadata != nullptr && design.contains("metadata") && design["metadata"].is_object()) {
-                Json unknownOnly = *oldMetadata;
-                for (std::string_view key : knownMetadataKeys)
-                    if (!design["metadata"].contains(std::string(key)))
-                        unknownOnly.erase(std::string(key));
-                mergeUnknownKeysInto(design["metadata"], unknownOnly, dictionaryAt(known, "metadata"));
+                Json& metadata = design["metadata"];
+                for (const auto& [key, value] : oldMetadata->items())
+                    if (!metadata.contains(key) && !contains(knownMetadataKeys, key))
+                        metadata[key] = value;
+                // Unknown keys inside the records the metadata holds.
+                for (auto& [key, value] : metadata.items()) {
+                    const Json* storedValue = dictionaryAt(oldMetadata, key);
+                    if (storedValue != nullptr && value.is_object() && lacksStoredKeys(value, *storedValue)) {
+                        const auto known = knownForm<DesignMetadata>(*oldMetadata);
+                        mergeUnknownKeysInto(value, *storedValue, dictionaryAt(known ? &*known : nullptr, key));
+                    }
+                }
             }
 
             const Json* oldHoop = dictionaryAt(&old, "hoop");
             if (oldHoop != nullptr && design.contains("hoop") && design["hoop"].is_object())
-                mergeUnknownKeysInto(design["hoop"], *oldHoop, dictionaryAt(known, "hoop"));
+                mergeRecord<Hoop>(design["hoop"], *oldHoop);
 
             auto oldArtwork = old.find("artwork");
             if (oldArtwork != old.end() && isListOfDictionaries(*oldArtwork) && design.contains("artwork") &&
                 isListOfDictionaries(design["artwork"])) {
                 const auto storedLayers = indexByID(&*oldArtwork, layerID);
-                const auto knownLayers =
-                    indexByID(known != nullptr && known->contains("artwork") ? &(*known)["artwork"] : nullptr, layerID);
-                for (auto& layer : design["artwork"]) {
-                    const auto id = layerID(layer);
-                    if (const Json* storedLayer = lookup(storedLayers, id))
-                        mergeUnknownKeysInto(layer, *storedLayer, lookup(knownLayers, id));
-                }
+                for (auto& layer : design["artwork"])
+                    if (const Json* storedLayer = lookup(storedLayers, layerID(layer)))
+                        mergeRecord<ArtworkLayer>(layer, *storedLayer);
             }
 
             auto oldObjects = old.find("objects");
             if (oldObjects != old.end() && isListOfDictionaries(*oldObjects)) {
                 const auto storedObjects = indexByID(&*oldObjects, objectID);
-                const auto knownObjects =
-                    indexByID(known != nullptr && known->contains("objects") ? &(*known)["objects"] : nullptr, objectID);
                 for (auto& object : objects) {
-                    const auto id = objectID(object);
-                    if (const Json* storedObject = lookup(storedObjects, id))
-                        object = mergeObjectJSON(object, *storedObject, lookup(knownObjects, id));
+                    const Json* storedObject = lookup(storedObjects, objectID(object));
+                    if (storedObject == nullptr || !lacksStoredKeys(object, *storedObject))
+                        continue;
+                    const auto known = knownForm<DesignObject>(*storedObject);
+                    object = mergeObjectJSON(object, *storedObject, known ? &*known : nullptr);
                 }
             }
         }

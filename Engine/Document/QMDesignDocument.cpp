@@ -1,11 +1,16 @@
 #include "Engine/Document/QMDesignDocument.h"
 
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
+
 #include <mutex>
 
 #include "Engine/Document/ArtworkAssets.h"
 #include "Engine/Document/PackageReader.h"
 #include "Engine/Document/PackageWriter.h"
 #include "Engine/Foundation/Cancellation.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Platform/Crypto/Sha256.h"
 
 namespace qm {
@@ -171,9 +176,9 @@ std::optional<StitchSequence> QMDesignDocument::generateStitches(const Design& d
         std::lock_guard lock(generationMutex);
         generation = installedGeneration;
     }
-    if (!generation)
-        return std::nullopt;
     try {
+        if (!generation)
+            return design.generateSequence(GenerationContext::defaultContext());
         return generation(design);
     } catch (const CancellationError&) {
         throw;

@@ -156,8 +156,8 @@ struct QMDesignDocument {
     // the design). Refuses a read-only document with readOnly.
     ArtworkLayer importArtwork(const std::filesystem::path& file);
 
-    // The stitch generation used for the cache: installed by the application once stitch
-    // generation is available; by default no stitches are generated. Passing nullptr
+    // The stitch generation used for the cache: by default the design pipeline with the
+    // default generation context; tests and tools may install another. Passing nullptr
     // restores the default. Safe from any thread.
     static void setStitchGeneration(StitchGeneration generation);
     // Runs the installed generation; nothing when it yields nothing or fails. Cancellation

@@ -78,3 +78,16 @@ void BM_MergeDesignJSON(benchmark::State& state)
 BENCHMARK(BM_MergeDesignJSON)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// For comparison with the merge: the plain encoding of the same design.
+void BM_DesignJsonText(benchmark::State& state)
+{
+    const QMDesignDocument document = sampleDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(designJsonText(document.design));
+}
+BENCHMARK(BM_DesignJsonText)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -214,6 +214,8 @@ TEST(PackageReader, StitchCacheIsLoadedOnlyWhenItMatches)
         {"another path", cacheRecord(design, "cache/v1.bin"),
          {{"cache/v1.bin", validCache(design)}, {"notes.txt", bytesOf("n")}}, true, {}, {"notes.txt"}},
     };
+    // Without generation a dropped cache stays absent.
+    GenerationScope noGeneration(noStitches);
     for (const auto& c : cases) {
         auto document = PackageReader::read(
             ByteView(packageWithMeta(design, [&](QMDesignMeta& meta) { meta.stitchCache = c.record; }, c.entries)));
@@ -244,7 +246,10 @@ TEST(PackageReader, DroppedCacheIsRegeneratedThroughTheInstalledGeneration)
     const Bytes package = packageWithMeta(
         design, [&](QMDesignMeta& meta) { meta.stitchCache = cacheRecord(design); }, {{"stitches.bin", badMagic}});
 
-    EXPECT_FALSE(PackageReader::read(ByteView(package)).cachedStitches);
+    {
+        GenerationScope noGeneration(noStitches);
+        EXPECT_FALSE(PackageReader::read(ByteView(package)).cachedStitches);
+    }
     GenerationScope generation(fakeStitches);
     auto document = PackageReader::read(ByteView(package));
     EXPECT_EQ(document.warnings, std::set<Warning>{Warning::staleStitchCache()});

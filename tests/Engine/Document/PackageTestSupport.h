@@ -256,6 +256,12 @@ public:
     GenerationScope& operator=(const GenerationScope&) = delete;
 };
 
+// Stitch generation that never yields stitches, for tests of what happens without them.
+inline std::optional<StitchSequence> noStitches(const Design&)
+{
+    return std::nullopt;
+}
+
 // A stand-in for stitch generation: per object one block of its colour with two stitches
 // whose places follow the object's position, so different designs give different stitches.
 inline std::optional<StitchSequence> fakeStitches(const Design& design)

@@ -279,6 +279,12 @@ TEST(PackageWriter, RefusalsLeaveNoFiles)
     badArtwork.design.artwork.push_back(layer);
     EXPECT_EQ(errorText([&] { badArtwork.write(folder / "art.qmdesign"); }), "missingAsset");
     EXPECT_FALSE(fs::exists(folder / "art.qmdesign"));
+
+    // The archive file is created exclusively: an existing file is never written through.
+    writeBytes(folder / "exists.qmdesign", bytesOf("old"));
+    EXPECT_EQ(errorText([&] { PackageWriter::writeArchive(document, folder / "exists.qmdesign"); }).rfind("writeFailed(", 0),
+              0u);
+    EXPECT_EQ(readText(folder / "exists.qmdesign"), "old");
     EXPECT_TRUE(folder.leftovers().empty());
 }
 

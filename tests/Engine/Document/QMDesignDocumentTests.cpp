@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "tests/Engine/Document/PackageTestSupport.h"
 
@@ -99,7 +101,8 @@ TEST(QMDesignDocument, ImportArtworkRefusesReadOnlyBeforeOpeningTheFile)
 TEST(QMDesignDocument, StitchGenerationSeam)
 {
     const Design design = smallDesign();
-    EXPECT_FALSE(QMDesignDocument::generateStitches(design));
+    const auto pipeline = design.generateSequence(GenerationContext::defaultContext());
+    EXPECT_EQ(QMDesignDocument::generateStitches(design), pipeline);
     {
         GenerationScope generation(fakeStitches);
         EXPECT_EQ(QMDesignDocument::generateStitches(design), fakeStitches(design));
@@ -108,5 +111,5 @@ TEST(QMDesignDocument, StitchGenerationSeam)
         GenerationScope generation([](const Design&) -> std::optional<StitchSequence> { throw CancellationError(); });
         EXPECT_THROW(QMDesignDocument::generateStitches(design), CancellationError);
     }
-    EXPECT_FALSE(QMDesignDocument::generateStitches(design));
+    EXPECT_EQ(QMDesignDocument::generateStitches(design), pipeline);
 }

@@ -71,7 +71,7 @@ StitchBlock generated(const SatinObject& satin)
 TEST(SatinSplitPaths, AppendsTheRunAsAnAuthoredSeam)
 {
     SatinObject satin = column();
-    satin.parameters.splitPaths = std::vector<Polyline>{Polyline{{{2.25, -1}, {2.25, 5}}, false}};
+    satin.parameters.splitPaths = std::vector<Polyline>{Polyline{{{2.2, -1}, {2.2, 5}}, false}};
     satin.base.decisionTrail = std::vector<DigitizingDecision>{{"Earlier", "Kept"}};
     const RunObject seam = middleRun();
 

@@ -1,11 +1,13 @@
-// Writes the HEIC fixtures of the artwork tests (libheif with its HEVC encoder):
-//   g++ -std=c++20 -fPIC -I/work/main $(pkg-config --cflags Qt6Gui libheif) make_heic.cpp \
+// Writes the HEIC fixtures of the artwork tests (libheif with its HEVC encoder). From this
+// folder:
+//   g++ -std=c++20 -fPIC -I../../.. $(pkg-config --cflags Qt6Gui libheif) make_heic.cpp \
 //       $(pkg-config --libs Qt6Gui libheif) -o /tmp/make_heic && /tmp/make_heic
 // pattern-12x8.heic: the test pattern as stored; turned-16x8.heic: a 16 × 8 pattern stored
 // with the orientation "turn 90° clockwise to show".
 #include <fstream>
 #include <iostream>
 
+#define QM_TEST_DATA_DIR "."
 #include "tests/Platform/RasterTestImages.h"
 
 int main()
