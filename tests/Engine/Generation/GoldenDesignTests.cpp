@@ -144,8 +144,9 @@ Design tatamiHole()
     FillParameters parameters;
     parameters.angle = 30;
     parameters.entryPoint = FPoint{0, 0};
-    parameters.exitPoint = FPoint{40, 25};
-    design.append(FillObject(makeBase(1, 0, "Field"), rect(0, 0, 40, 25), {circle(20, 12.5, 6, 24)}, parameters));
+    parameters.spacing = 0.6;
+    parameters.exitPoint = FPoint{24, 16};
+    design.append(FillObject(makeBase(1, 0, "Field"), rect(0, 0, 24, 16), {circle(12, 8, 4, 24)}, parameters));
     return design;
 }
 
@@ -193,8 +194,10 @@ Design motifs()
 Design applique()
 {
     Design design = baseDesign(7, "Applique", {colour(220, 160, 0)});
-    design.append(AppliqueObject(makeBase(1, 0, "Patch"), ring({{0, 0}, {30, 0}, {30, 20}, {15, 28}, {0, 20}}),
-                                 {circle(15, 12, 4, 20)}, AppliqueParameters{}));
+    AppliqueParameters parameters;
+    parameters.coverSpacingMM = 0.8;
+    design.append(AppliqueObject(makeBase(1, 0, "Patch"), ring({{0, 0}, {20, 0}, {20, 14}, {10, 20}, {0, 14}}),
+                                 {circle(10, 8, 3, 20)}, parameters));
     return design;
 }
 
@@ -245,19 +248,22 @@ Design joinedTravel()
     Design design = baseDesign(10, "Joined with travel", {colour(20, 110, 40), colour(200, 60, 20)});
     FillParameters first;
     first.angle = 0;
+    first.spacing = 0.6;
     first.entryPoint = FPoint{0, 0};
-    first.exitPoint = FPoint{25, 15};
-    design.append(FillObject(makeBase(1, 0, "Left"), rect(0, 0, 25, 15), {}, first));
-    FillParameters second;
+    first.exitPoint = FPoint{15, 10};
+    design.append(FillObject(makeBase(1, 0, "Left"), rect(0, 0, 15, 10), {}, first));
+    FillParameters second = first;
     second.angle = 90;
-    second.entryPoint = FPoint{40, 0};
-    second.exitPoint = FPoint{40, 15};
-    design.append(FillObject(makeBase(2, 0, "Overlapping"), rect(18, 0, 40, 15), {}, second));
-    FillParameters third;
+    second.entryPoint = FPoint{25, 0};
+    second.exitPoint = FPoint{25, 10};
+    design.append(FillObject(makeBase(2, 0, "Overlapping"), rect(11, 0, 25, 10), {}, second));
+    FillParameters third = first;
     third.angle = 135;
-    design.append(FillObject(makeBase(3, 0, "Apart"), rect(0, 25, 15, 35), {}, third));
-    RunParameters run(2.0, 1, true, true, 1.0);
-    design.append(RunObject(makeBase(4, 1, "Outline"), rect(-2, -2, 42, 37), run));
+    third.entryPoint.reset();
+    third.exitPoint.reset();
+    design.append(FillObject(makeBase(3, 0, "Apart"), rect(0, 16, 10, 24), {}, third));
+    RunParameters run(2.5, 1, true, true, 1.0);
+    design.append(RunObject(makeBase(4, 1, "Outline"), rect(-2, -2, 27, 26), run));
     design.metadata.tiePolicy = TiePolicy::automatic;
     design.metadata.hiddenTravel = true;
     return design;
@@ -290,10 +296,11 @@ Design sewingClips()
 {
     Design design = baseDesign(12, "Sewing clips", {colour(160, 0, 90), colour(60, 60, 200)});
     ObjectBase clipped = makeBase(1, 0, "Clipped fill");
-    clipped.sewingClip = SewingClip({circle(15, 15, 12, 36)}, {});
+    clipped.sewingClip = SewingClip({circle(10, 10, 8, 36)}, {});
     FillParameters fill;
     fill.angle = 60;
-    design.append(FillObject(clipped, rect(0, 0, 30, 30), {}, fill));
+    fill.spacing = 0.6;
+    design.append(FillObject(clipped, rect(0, 0, 20, 20), {}, fill));
 
     ObjectBase half = makeBase(2, 1, "Left half");
     half.sewingClip = SewingClip({rect(30, 0, 40, 30)}, {Polyline{{{40, 0}, {40, 30}}, false}});
@@ -305,6 +312,61 @@ Design sewingClips()
     design.append(SatinObject(otherHalf,
                               SatinRails(Polyline{{{34, 0}, {34, 30}}, false}, Polyline{{{46, 0}, {46, 30}}, false}),
                               SatinParameters{}));
+    return design;
+}
+
+// A run along a cubic curve, and a satin with rounded rail corners, a density gradient,
+// endpoint compensation, percentage pull compensation and entry and exit points.
+Design curvesAndGradient()
+{
+    Design design = baseDesign(13, "Curve run and satin gradient", {colour(90, 40, 160), colour(200, 80, 120)});
+    Uuid curveID;
+    curveID.bytes[0] = 0x70;
+    auto segmentID = [](int n) {
+        Uuid id;
+        id.bytes[0] = 0x71;
+        id.bytes[15] = static_cast<std::uint8_t>(n);
+        return id;
+    };
+    const BezierPath curve(curveID,
+                           {CubicBezierSegment(segmentID(1), {0, 10}, {5, -5}, {15, -5}, {20, 10}),
+                            CubicBezierSegment(segmentID(2), {20, 10}, {25, 25}, {35, 25}, {40, 10})},
+                           false);
+    design.append(RunObject(makeBase(1, 0, "Wave"), curve, RunParameters(2.0, 1, false, false, 1.0)));
+
+    SatinParameters gradient;
+    gradient.endDensity = 1.2;
+    gradient.startCompensationMM = 1.0;
+    gradient.endCompensationMM = -1.0;
+    gradient.pullCompensationPercent = 20;
+    gradient.corner = CornerStyle::rounded;
+    gradient.entryPoint = FPoint{2, 30};
+    gradient.exitPoint = FPoint{40, 44};
+    gradient.underlay = Underlay({UnderlayKind::edgeRun}, 2.0, 0.5);
+    design.append(SatinObject(makeBase(2, 1, "Bent column"),
+                              SatinRails(Polyline{{{0, 30}, {20, 30}, {40, 40}}, false},
+                                         Polyline{{{0, 36}, {18, 36}, {36, 46}}, false}),
+                              gradient));
+    return design;
+}
+
+// A row fill on an L shape with every underlay kind, a 5-step stagger, jitter and
+// percentage pull compensation.
+Design fillUnderlays()
+{
+    Design design = baseDesign(14, "Fill underlays", {colour(30, 140, 160)});
+    FillParameters parameters;
+    parameters.angle = 15;
+    parameters.spacing = 0.5;
+    parameters.patternID = "tatami-5";
+    parameters.jitterSeed = 42;
+    parameters.jitterAmount = 0.2;
+    parameters.pullCompensationPercent = 10;
+    parameters.underlay =
+        Underlay({UnderlayKind::edgeRun, UnderlayKind::centerRun, UnderlayKind::zigzag, UnderlayKind::tatami}, 2.5,
+                 0.6);
+    design.append(FillObject(makeBase(1, 0, "L"), ring({{0, 0}, {30, 0}, {30, 10}, {10, 10}, {10, 25}, {0, 25}}), {},
+                             parameters));
     return design;
 }
 
@@ -322,8 +384,26 @@ const std::vector<GoldenCase>& goldenCases()
         {"applique", applique},            {"footprints", footprints},
         {"imported_stitches", importedStitches}, {"joined_travel", joinedTravel},
         {"lock_ties", lockTies},           {"sewing_clips", sewingClips},
+        {"curves_and_gradient", curvesAndGradient}, {"fill_underlays", fillUnderlays},
     };
     return cases;
+}
+
+// StitchSequence JSON with one record per line, so that a change reads well as a diff.
+std::string goldenText(const StitchSequence& sequence)
+{
+    const Json json = sequence.toJson();
+    std::string text = "{\n\"colors\": " + dumpJson(json.at("colors")) + ",\n\"blocks\": [";
+    const Json& blocks = json.at("blocks");
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        text += b == 0 ? "\n" : ",\n";
+        text += "{\"colorIndex\": " + dumpJson(blocks[b].at("colorIndex")) + ", \"stitches\": [\n";
+        const Json& records = blocks[b].at("stitches");
+        for (std::size_t i = 0; i < records.size(); ++i)
+            text += dumpJson(records[i]) + (i + 1 < records.size() ? ",\n" : "\n");
+        text += "]}";
+    }
+    return text + "\n]\n}\n";
 }
 
 void renderForEyes(const std::string& name, const Design& design, const StitchSequence& sequence)
@@ -352,7 +432,7 @@ TEST_P(GoldenDesign, GeneratesStoredStitches)
     if (updatingGolden()) {
         writeWhole(designPath, designJsonText(built));
         const auto generated = built.generateDetailedSequence(GenerationContext{});
-        writeWhole(stitchesPath, generated.sequence.jsonText(true) + "\n");
+        writeWhole(stitchesPath, goldenText(generated.sequence));
     }
 
     ASSERT_TRUE(std::filesystem::exists(designPath)) << designPath << " missing; run with QM_UPDATE_GOLDEN=1";
