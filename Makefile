@@ -18,8 +18,8 @@ run: build
 
 # Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test: deps
-	cmake -S . -B build/asan -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	      -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DQM_SANITIZE=ON
+	cmake -S . -B build/asan -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g" \
+	      -DCMAKE_C_FLAGS_DEBUG="-O0 -g" -DQM_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	      ctest -j $(JOBS) --output-on-failure --timeout 600

@@ -1,6 +1,24 @@
 # Helpers that keep the build files small: every area is one folder whose sources are
 # picked up by glob, so adding a file never means editing a CMakeLists.
 
+# qm_precompile(TARGET [headers...])
+# With QM_PCH, the C++ sources of TARGET share one precompiled header holding the standard
+# library and the JSON library (parsed by nearly every file) plus the given headers.
+function(qm_precompile target)
+  if(NOT QM_PCH)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 3)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE
+    <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory> <optional> <set>
+    <string> <string_view> <unordered_map> <utility> <vector> <nlohmann/json.hpp> ${ARGN})
+endfunction()
+
 # qm_add_area(NAME DIRS dir... [DEPENDS targets...])
 # A static library qm_NAME from DIRS/*.cpp (recursively). Headers are included from the
 # repository root: #include "Engine/Model/Design.h".
@@ -16,6 +34,7 @@ function(qm_add_area name)
     add_library(qm_${name} STATIC ${sources})
     target_include_directories(qm_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(qm_${name} PUBLIC ${ARG_DEPENDS})
+    qm_precompile(qm_${name})
   else()
     add_library(qm_${name} INTERFACE)
     target_include_directories(qm_${name} INTERFACE "${PROJECT_SOURCE_DIR}")
@@ -24,7 +43,7 @@ function(qm_add_area name)
 endfunction()
 
 # qm_add_tests(NAME DIR LIBS...)
-# One GoogleTest program qm_test_NAME from DIR/*.cpp, each test registered with CTest.
+# One GoogleTest program qm_test_NAME from DIR/*.cpp, registered with CTest as NAME.
 function(qm_add_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   if(NOT sources)
@@ -33,12 +52,15 @@ function(qm_add_tests name dir)
   add_executable(qm_test_${name} ${sources})
   target_link_libraries(qm_test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(qm_test_${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  qm_precompile(qm_test_${name} <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(qm_test_${name} PRIVATE
     QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
-  gtest_discover_tests(qm_test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${name})
+  # One CTest entry per program: starting a sanitized process per test case costs more than
+  # most cases take. Run single cases with the program's --gtest_filter.
+  add_test(NAME ${name} COMMAND qm_test_${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS ${name})
 endfunction()
 
 # qm_add_bench(NAME DIR LIBS...)

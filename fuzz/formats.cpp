@@ -15,12 +15,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const qm::CodecRegistry registry = qm::CodecRegistry::standard();
-    static const std::vector<qm::MachineFormat> formats = registry.readableFormats();
+    static const std::vector<qm::MachineFormat> formats = registry.formats();
     const qm::ByteView bytes(data, size);
     registry.sniff(bytes);
     for (const auto& format : formats) {
+        const auto codec = registry.codecForFormatID(format.id);
+        // Every content test, not only those before the first match.
+        codec->sniff(bytes);
+        if (!codec->capabilities().read)
+            continue;
         try {
-            registry.codecForFormatID(format.id)->read(bytes);
+            codec->read(bytes);
         } catch (const qm::CodecError&) {
         }
     }

@@ -1,5 +1,6 @@
 #include "Platform/Image/RasterDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -198,23 +199,35 @@ bool openHeif(Span data, HeifContext& context, HeifHandle& primary, RasterImageP
     return true;
 }
 
-bool decodeHeif(const HeifHandle& primary, bool applyOrientation, RasterImage& out)
+// Decodes the primary image. A grid or overlay image takes its canvas size from its own data,
+// not from the size the headers state, so libheif is held to the side limit as well: a canvas
+// over it gives tooLarge before any tile is decoded.
+RasterDecodeStatus decodeHeif(const HeifContext& context, const HeifHandle& primary, std::int64_t maxSide,
+                              bool applyOrientation, RasterImage& out)
 {
     HeifOptions options;
     if (!options.options)
-        return false;
+        return RasterDecodeStatus::unreadable;
     options.options->ignore_transformations = applyOrientation ? 0 : 1;
+    // libheif refuses a canvas whose side reaches the limit it is given, and compares coded
+    // sizes, which the codecs pad to whole blocks of up to 128 pixels; the caller checks the
+    // exact limits on the decoded image. Never above libheif's own default of 32768.
+    constexpr std::int64_t codedPadding = 128, libheifDefaultLimit = 32768;
+    heif_context_set_maximum_image_size_limit(
+        context.context, static_cast<int>(std::clamp<std::int64_t>(maxSide, 0, libheifDefaultLimit - codedPadding) + codedPadding));
     HeifImage image;
     heif_error error = heif_decode_image(primary.handle, &image.image, heif_colorspace_RGB,
                                          heif_chroma_interleaved_RGBA, options.options);
+    if (error.code == heif_error_Memory_allocation_error && error.subcode == heif_suberror_Security_limit_exceeded)
+        return RasterDecodeStatus::tooLarge;
     if (error.code != heif_error_Ok || !image.image)
-        return false;
+        return RasterDecodeStatus::unreadable;
     int stride = 0;
     const std::uint8_t* plane = heif_image_get_plane_readonly(image.image, heif_channel_interleaved, &stride);
     int width = heif_image_get_width(image.image, heif_channel_interleaved);
     int height = heif_image_get_height(image.image, heif_channel_interleaved);
     if (!plane || width <= 0 || height <= 0 || stride < width * 4)
-        return false;
+        return RasterDecodeStatus::unreadable;
     out.width = width;
     out.height = height;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
@@ -222,7 +235,7 @@ bool decodeHeif(const HeifHandle& primary, bool applyOrientation, RasterImage& o
     for (int y = 0; y < height; ++y)
         std::memcpy(out.rgba.data() + rowBytes * static_cast<std::size_t>(y),
                     plane + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), rowBytes);
-    return true;
+    return RasterDecodeStatus::ok;
 }
 
 } // namespace
@@ -296,9 +309,11 @@ RasterDecodeResult decodeRasterImage(std::span<const std::uint8_t> data, const R
             return result;
         if ((result.status = checkProbe(result.probe)) != RasterDecodeStatus::ok)
             return result;
-        result.status = RasterDecodeStatus::unreadable;
-        if (!decodeHeif(primary, applyOrientation, result.image))
+        result.status = decodeHeif(context, primary, limits.maxSide, applyOrientation, result.image);
+        if (result.status != RasterDecodeStatus::ok) {
+            result.image = {};
             return result;
+        }
     } else {
         auto probe = probeQt(data, *type);
         if (!probe)

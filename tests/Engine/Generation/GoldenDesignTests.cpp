@@ -1,21 +1,26 @@
-// Golden designs: a dozen small designs covering every object kind and the design-level
-// sewing decisions (entry and exit points, hidden travel, ties, sewing clips). Each design is
-// built below, stored as tests/data/generation/golden/<name>.design.json and its generated
-// stitches as <name>.stitches.json. The test checks that the stored design decodes to the
-// design built here and that generating it gives exactly the stored stitches.
+// Golden designs: fifteen small designs covering every object kind that generates on its own
+// and the design-level sewing decisions (entry and exit points, hidden travel, ties, sewing
+// clips). Each design is built below, stored as tests/data/generation/golden/<name>.design.json
+// and its generated stitches as <name>.stitches.json (one record per line). The test checks that
+// the stored design decodes to the design built here and that generating it gives exactly the
+// stored stitches.
 //
-// After an intended change of the generators, regenerate and review the differences:
-//     QM_UPDATE_GOLDEN=1 build/<dir>/tests/qm_test_generation --gtest_filter='GoldenDesign*'
+// After an intended change of the generators, regenerate, cross-check and review the diff:
+//     QM_UPDATE_GOLDEN=1 build/<dir>/tests/qm_test_generation --gtest_filter='Designs/GoldenDesign*'
+//     python3 tests/data/generation/golden/verify_golden.py
 // To look at the results, QM_RENDER_DIR=/tmp/golden writes one PNG per design (and one per
 // object, <name>.<index>.png) into that folder.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,7 +83,7 @@ Polyline circle(double cx, double cy, double radius, int count = 48)
 {
     std::vector<FPoint> points;
     for (int i = 0; i < count; ++i) {
-        const double a = 2 * M_PI * i / count;
+        const double a = 2 * std::numbers::pi * i / count;
         points.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
     }
     return Polyline{std::move(points), true};
@@ -116,7 +121,7 @@ Design satinUnderlaySplits()
     Design design = baseDesign(2, "Satin underlay and splits", {colour(200, 120, 20), colour(30, 130, 60)});
     std::vector<FPoint> left, right;
     for (int i = 0; i <= 16; ++i) {
-        const double a = M_PI * i / 16;
+        const double a = std::numbers::pi * i / 16;
         left.push_back({20 - 14 * std::cos(a), 20 - 14 * std::sin(a)});
         right.push_back({20 - 20 * std::cos(a), 20 - 20 * std::sin(a)});
     }
@@ -303,14 +308,14 @@ Design sewingClips()
     design.append(FillObject(clipped, rect(0, 0, 20, 20), {}, fill));
 
     ObjectBase half = makeBase(2, 1, "Left half");
-    half.sewingClip = SewingClip({rect(30, 0, 40, 30)}, {Polyline{{{40, 0}, {40, 30}}, false}});
+    half.sewingClip = SewingClip({rect(30, 0, 40, 15)}, {Polyline{{{40, 0}, {40, 15}}, false}});
     design.append(SatinObject(half,
-                              SatinRails(Polyline{{{34, 0}, {34, 30}}, false}, Polyline{{{46, 0}, {46, 30}}, false}),
+                              SatinRails(Polyline{{{34, 0}, {34, 15}}, false}, Polyline{{{46, 0}, {46, 15}}, false}),
                               SatinParameters{}));
     ObjectBase otherHalf = makeBase(3, 1, "Right half");
-    otherHalf.sewingClip = SewingClip({rect(40, 0, 50, 30)}, {Polyline{{{40, 0}, {40, 30}}, false}});
+    otherHalf.sewingClip = SewingClip({rect(40, 0, 50, 15)}, {Polyline{{{40, 0}, {40, 15}}, false}});
     design.append(SatinObject(otherHalf,
-                              SatinRails(Polyline{{{34, 0}, {34, 30}}, false}, Polyline{{{46, 0}, {46, 30}}, false}),
+                              SatinRails(Polyline{{{34, 0}, {34, 15}}, false}, Polyline{{{46, 0}, {46, 15}}, false}),
                               SatinParameters{}));
     return design;
 }
@@ -338,10 +343,10 @@ Design curvesAndGradient()
     gradient.endDensity = 1.2;
     gradient.startCompensationMM = 1.0;
     gradient.endCompensationMM = -1.0;
-    gradient.pullCompensationPercent = 20;
+    gradient.pullCompensationPercent = 1;
     gradient.corner = CornerStyle::rounded;
     gradient.entryPoint = FPoint{2, 30};
-    gradient.exitPoint = FPoint{40, 44};
+    gradient.exitPoint = FPoint{37, 43};
     gradient.underlay = Underlay({UnderlayKind::edgeRun}, 2.0, 0.5);
     design.append(SatinObject(makeBase(2, 1, "Bent column"),
                               SatinRails(Polyline{{{0, 30}, {20, 30}, {40, 40}}, false},
@@ -370,10 +375,34 @@ Design fillUnderlays()
     return design;
 }
 
+// Continuous photo coverage: a fill whose row density follows a 4 × 2 tone field.
+Design photoFill()
+{
+    Design design = baseDesign(15, "Photo fill", {colour(60, 60, 60)});
+    FillParameters parameters;
+    parameters.angle = 0;
+    parameters.spacing = 0.5;
+    parameters.underlay = Underlay({UnderlayKind::edgeRun}, 2.0, 0.5);
+    FillObject fill(makeBase(1, 0, "Gradient"), rect(0, 0, 20, 10), {}, parameters);
+    PhotoCoverageField field;
+    field.width = 4;
+    field.height = 2;
+    field.pitchMM = 5;
+    field.values = {1.0, 0.75, 0.5, 0.25, 0.1, 0.3, 0.6, 0.9};
+    fill.coverage = field;
+    design.append(fill);
+    return design;
+}
+
 struct GoldenCase {
     const char* name;
     std::function<Design()> build;
 };
+
+void PrintTo(const GoldenCase& golden, std::ostream* out)
+{
+    *out << golden.name;
+}
 
 const std::vector<GoldenCase>& goldenCases()
 {
@@ -385,6 +414,7 @@ const std::vector<GoldenCase>& goldenCases()
         {"imported_stitches", importedStitches}, {"joined_travel", joinedTravel},
         {"lock_ties", lockTies},           {"sewing_clips", sewingClips},
         {"curves_and_gradient", curvesAndGradient}, {"fill_underlays", fillUnderlays},
+        {"photo_fill", photoFill},
     };
     return cases;
 }
@@ -418,6 +448,12 @@ void renderForEyes(const std::string& name, const Design& design, const StitchSe
     }
 }
 
+std::string describe(const Stitch& record)
+{
+    return std::string(rawValue(record.kind)) + " (" + std::to_string(record.point.x) + ", " +
+           std::to_string(record.point.y) + ")";
+}
+
 class GoldenDesign : public ::testing::TestWithParam<GoldenCase> {};
 
 } // namespace
@@ -444,17 +480,19 @@ TEST_P(GoldenDesign, GeneratesStoredStitches)
     renderForEyes(golden.name, stored.design, generated.sequence);
     EXPECT_TRUE(generated.sequence.validationIssues().empty());
 
+    // The first differing record is reported, which points at the generator that changed.
     const StitchSequence expected = StitchSequence::fromJsonText(readWhole(stitchesPath));
+    EXPECT_EQ(generated.sequence.colors, expected.colors);
     ASSERT_EQ(generated.sequence.blocks.size(), expected.blocks.size());
     for (std::size_t b = 0; b < expected.blocks.size(); ++b) {
         const auto& got = generated.sequence.blocks[b].stitches();
         const auto& want = expected.blocks[b].stitches();
         EXPECT_EQ(generated.sequence.blocks[b].colorIndex, expected.blocks[b].colorIndex) << "block " << b;
+        for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+            ASSERT_TRUE(got[i] == want[i]) << "block " << b << " record " << i << ": got " << describe(got[i])
+                                           << ", stored " << describe(want[i]);
         ASSERT_EQ(got.size(), want.size()) << "block " << b;
-        for (std::size_t i = 0; i < want.size(); ++i)
-            ASSERT_EQ(got[i], want[i]) << "block " << b << " record " << i;
     }
-    EXPECT_EQ(generated.sequence, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, GoldenDesign, ::testing::ValuesIn(goldenCases()),

@@ -172,9 +172,7 @@ std::vector<std::uint8_t> render(const std::vector<StitchBlock>& blocks, const s
 {
     Bounds bounds;
     for (const auto& block : blocks)
-        bounds = bounds.isEmpty() ? block.bounds() : (block.bounds().isEmpty() ? bounds : Bounds(
-            std::min(bounds.minX, block.bounds().minX), std::min(bounds.minY, block.bounds().minY),
-            std::max(bounds.maxX, block.bounds().maxX), std::max(bounds.maxY, block.bounds().maxY)));
+        bounds = bounds.united(block.bounds());
     if (bounds.isEmpty())
         bounds = Bounds(0, 0, 0, 0);
 

@@ -1,0 +1,467 @@
+#!/usr/bin/env python3
+"""Independent cross-check of the stored golden stitches.
+
+Re-implements, in plain Python and straight from the written rules, the generators whose
+output does not depend on polygon clipping (row fill with its row underlays, satin, cross-stitch,
+motifs along a path, the appliqué cover zigzag) and checks that the records they produce appear,
+in order and unbroken, in the stored <name>.stitches.json of the golden designs. Run it after
+regenerating the golden files on purpose (QM_UPDATE_GOLDEN=1):
+
+    python3 tests/data/generation/golden/verify_golden.py
+
+It prints one line per check and exits non-zero when a check fails.
+"""
+
+import json
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+M64 = (1 << 64) - 1
+
+
+def q(v):
+    """Millimetres to machine units, rounding halves away from zero."""
+    x = v * 10
+    return int(math.copysign(math.floor(abs(x) + 0.5), x))
+
+
+def dist(a, b):
+    dx = a[0] - b[0]
+    dy = a[1] - b[1]
+    return math.sqrt(dx * dx + dy * dy)
+
+
+def steps(length, spacing):
+    n = math.ceil(length / spacing)
+    assert n < 2000000
+    return max(n, 1)
+
+
+class Block:
+    """Records in the form (kind, x, y); runs after the first start with a jump."""
+
+    def __init__(self, started=False):
+        self.recs = [('stitch', 0, 0)] if started else []
+        self.drop_first = started
+
+    def run(self, pts, stitch_length):
+        if not pts:
+            return
+        if self.recs:
+            self.recs.append(('jump', q(pts[0][0]), q(pts[0][1])))
+        self.recs.append(('stitch', q(pts[0][0]), q(pts[0][1])))
+        for a, b in zip(pts, pts[1:]):
+            n = steps(dist(a, b), stitch_length)
+            for i in range(1, n + 1):
+                self.recs.append(('stitch', q(a[0] + (b[0] - a[0]) * i / n), q(a[1] + (b[1] - a[1]) * i / n)))
+
+    def records(self):
+        return self.recs[1:] if self.drop_first else self.recs
+
+
+def arcs(pts):
+    cum = [0.0]
+    for a, b in zip(pts, pts[1:]):
+        cum.append(cum[-1] + dist(a, b))
+    return cum
+
+
+def along(pts, cum, f):
+    f = 0.0 if f != f else min(max(f, 0.0), 1.0)
+    t = f * cum[-1]
+    lo, hi = 0, len(pts) - 1
+    if len(pts) >= 3:
+        while lo + 1 < hi:
+            mid = (lo + hi) // 2
+            if t >= cum[mid]:
+                lo = mid
+            else:
+                hi = mid
+    seg = cum[hi] - cum[lo]
+    lf = (t - cum[lo]) / seg if seg > 0 else 0.0
+    a, b = pts[lo], pts[hi]
+    return (a[0] + (b[0] - a[0]) * lf, a[1] + (b[1] - a[1]) * lf)
+
+
+def points(polyline):
+    return [(p['x'], p['y']) for p in polyline['points']]
+
+class Jit:
+    def __init__(s, seed): s.state = seed
+    def next(s):
+        s.state = (s.state + 0x9E3779B97F4A7C15) & M64
+        z = s.state
+        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & M64
+        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & M64
+        z = z ^ (z >> 31)
+        u = (z >> 11) / 2.0**53
+        return 2 * u - 1
+def scan(ring, y):
+    xs = []
+    n = len(ring)
+    for k in range(n):
+        x1, y1 = ring[k]; x2, y2 = ring[(k+1) % n]
+        if (y1 <= y < y2) or (y2 <= y < y1):
+            xs.append(x1 + (y - y1)*(x2 - x1)/(y2 - y1))
+    xs.sort(); assert len(xs) % 2 == 0
+    return [(xs[i], xs[i+1]) for i in range(0, len(xs), 2)]
+def row_fill(rings, phases, seed, center, angle, spacing, sl, comp, pct, jamt, block):
+    a = angle * math.pi / 180; c, sn = math.cos(a), math.sin(a)
+    rr = [[(x*c + y*sn, -x*sn + y*c) for x, y in r] for r in rings]
+    ys = [p[1] for p in rr[0]]; P, R = min(ys), max(ys)
+    if not P < R: return
+    S = R - P
+    count = 1 if center else steps(S, spacing)
+    jit = Jit(seed)
+    for i in range(count):
+        y = (P + R)/2 if center else P + S*(i + 0.5)/count
+        if comp < 0 and (y - P < -comp or R - y < -comp): continue
+        spans = scan(rr[0], y)
+        for h in rr[1:]:
+            for (ha, hb) in scan(h, y):
+                nxt = []
+                for (cc, d) in spans:
+                    if hb <= cc or d <= ha: nxt.append((cc, d)); continue
+                    if ha > cc: nxt.append((cc, ha))
+                    if hb < d: nxt.append((hb, d))
+                spans = nxt
+        for (st, en) in spans:
+            I = comp + pct*(en - st)/200
+            K, J = st - I, en + I
+            if K >= J: continue
+            H = math.ceil((J - K)/sl)
+            G = phases[i % len(phases)]
+            F = sl*G + sl*(math.floor((K - sl*G)/sl) + 1)
+            pts = [K]
+            j = 0
+            while True:
+                gp = F + j*sl
+                if not gp < J: break
+                r = jit.next() if seed != 0 else 0.0
+                x = min(max(gp + sl*jamt*r, K), J)
+                if x > pts[-1]: pts.append(x)
+                if j >= max(H, 1): break
+                j += 1
+            pts.append(J)
+            if i % 2 == 1: pts.reverse()
+            block.run([(x*c - y*sn, x*sn + y*c) for x in pts], sl)
+def corners(pts, style):
+    if style == 'miter' or len(pts) < 3: return pts
+    out = [pts[0]]
+    for i in range(1, len(pts)-1):
+        A0, P, B0 = pts[i-1], pts[i], pts[i+1]
+        s = 0.25 * min(dist(P, A0), dist(B0, P))
+        if s > 0:
+            A = (P[0] + (A0[0]-P[0])*s/dist(P, A0), P[1] + (A0[1]-P[1])*s/dist(P, A0))
+            B = (P[0] + (B0[0]-P[0])*s/dist(B0, P), P[1] + (B0[1]-P[1])*s/dist(B0, P))
+            out.append(A)
+            if style == 'rounded':
+                for k in range(1, 8):
+                    w = k/8
+                    out.append(((1-w)**2*A[0] + 2*w*(1-w)*P[0] + w*w*B[0], (1-w)**2*A[1] + 2*w*(1-w)*P[1] + w*w*B[1]))
+            out.append(B)
+        else: out.append(P)
+    out.append(pts[-1])
+    return out
+def at_len(pts, cum, s):
+    T = cum[-1]
+    if s < 0:
+        i = next(k for k in range(len(cum)) if cum[k] > 0)
+        return (pts[0][0] + (pts[i][0]-pts[0][0])*s/cum[i], pts[0][1] + (pts[i][1]-pts[0][1])*s/cum[i])
+    if s <= T: return along(pts, cum, s / T)
+    i = max(k for k in range(len(cum)) if cum[k] < T)
+    return (pts[-1][0] + (pts[-1][0]-pts[i][0])*(s-T)/(T-cum[i]), pts[-1][1] + (pts[-1][1]-pts[i][1])*(s-T)/(T-cum[i]))
+def compensate(pts, S, E):
+    cum = arcs(pts); T = cum[-1]
+    s0, s1 = -S, T + E
+    out = [at_len(pts, cum, s0)]
+    for p, L in zip(pts, cum):
+        if s0 < L < s1 and p != out[-1]: out.append(p)
+    e = at_len(pts, cum, s1)
+    if e != out[-1]: out.append(e)
+    return out
+def satin(obj, block):
+    rails = obj['rails']; p = obj['parameters']
+    Lp = [(a['x'], a['y']) for a in rails['left']['points']]
+    Rp = [(a['x'], a['y']) for a in rails['right']['points']]
+    corner = p.get('corner', 'miter')
+    uL, uR = corners(Lp, corner), corners(Rp, corner)
+    cuL, cuR = arcs(uL), arcs(uR)
+    lenL, lenR = cuL[-1], cuR[-1]
+    S = p.get('startCompensationMM', 0); E = p.get('endCompensationMM', 0)
+    if S or E:
+        cL = compensate(corners(Lp, corner), S, E); cR = compensate(corners(Rp, corner), S, E)
+    else: cL, cR = uL, uR
+    ccL, ccR = arcs(cL), arcs(cR)
+    U = (lenL + lenR) / 2; C = (ccL[-1] + ccR[-1]) / 2
+    u = p['underlay']; kinds = u['kinds']
+    ov = {o['kind']: o for o in u.get('overrides', [])}
+    def LR(t):
+        return along(uL, cuL, t), along(uR, cuR, t)
+    if 'centerRun' in kinds:
+        s = ov['centerRun']['stitchLengthMM'] if 'centerRun' in ov else 2.5
+        n = steps(U, s); pts = []
+        for k in range(n+1):
+            a, b = LR(k/n); pts.append(((a[0]+b[0])/2, (a[1]+b[1])/2))
+        block.run(pts, s)
+    def inset_pts(a, b, i, side):
+        w = dist(a, b)
+        if w == 0: return a if side == 0 else b
+        ux, uy = (b[0]-a[0])/w, (b[1]-a[1])/w; m = min(i, w/2)
+        return (a[0]+ux*m, a[1]+uy*m) if side == 0 else (b[0]-ux*m, b[1]-uy*m)
+    if 'edgeRun' in kinds:
+        i = ov['edgeRun']['insetMM'] if 'edgeRun' in ov else u['inset']
+        s = ov['edgeRun']['stitchLengthMM'] if 'edgeRun' in ov else 2.5
+        n = steps(max(lenL, lenR), s)
+        Ls, Rs = [], []
+        for k in range(n+1):
+            a, b = LR(k/n); Ls.append(inset_pts(a, b, i, 0)); Rs.append(inset_pts(a, b, i, 1))
+        block.run(Ls + Rs[::-1], s)
+    for kind in ('zigzag', 'tatami'):
+        if kind not in kinds: continue
+        g = ov[kind]['spacingMM'] if kind in ov else u['density']
+        i = ov[kind]['insetMM'] if kind in ov else u['inset']
+        s = ov[kind]['stitchLengthMM'] if kind in ov else (3.0 if kind == 'tatami' else p['maxColumnWidth'])
+        n = steps(U, g/2); pts = []
+        for k in range(n+1):
+            a, b = LR(k/n); pts.append(inset_pts(a, b, i, k % 2))
+        block.run(pts, s)
+    dens = p['density']; h = p.get('endDensity', dens)
+    fr = [0.0]
+    if C > 0:
+        s = 0.0
+        while True:
+            s = s + (dens + (h - dens) * s / C) / 2
+            fr.append(min(s, C) / C)
+            if s >= C: break
+    P = p.get('pullCompensationPercent', 0)
+    pts = []
+    for k, f in enumerate(fr):
+        a, b = along(cL, ccL, f), along(cR, ccR, f)
+        w = dist(a, b)
+        if w > 0:
+            e = max(-w/2, p['pullCompensation'] + P*w/200)
+            ux, uy = (b[0]-a[0])/w, (b[1]-a[1])/w
+            a = (a[0]-ux*e, a[1]-uy*e); b = (b[0]+ux*e, b[1]+uy*e)
+        pts.append(a if k % 2 == 0 else b)
+    fracs = p.get('splitFractions', [])
+    seams = []
+    for sp in p.get('splitPaths', []):
+        sp = [(a['x'], a['y']) for a in sp['points']]
+        for a, b in zip(sp, sp[1:]):
+            if a != b: seams.append((a, b))
+    out = [pts[0]]
+    for i in range(1, len(pts)):
+        a, b = pts[i-1], pts[i]
+        qf = list(fracs) if i % 2 == 1 else [1 - f for f in reversed(fracs)]
+        D = (b[0]-a[0], b[1]-a[1])
+        for (sp, sq) in seams:
+            Ev = (sq[0]-sp[0], sq[1]-sp[1])
+            m = D[0]*Ev[1] - D[1]*Ev[0]
+            if abs(m) > 1e-10:
+                pa = (sp[0]-a[0], sp[1]-a[1])
+                t = (pa[0]*Ev[1] - pa[1]*Ev[0]) / m
+                v = (pa[0]*D[1] - pa[1]*D[0]) / m
+                if 1e-9 < t < 0.999999999 and -1e-9 <= v <= 1.000000001: qf.append(t)
+        qf.sort(); kept = []
+        for x in qf:
+            if not kept or x - kept[-1] > 1e-9: kept.append(x)
+        for x in kept: out.append((a[0]+(b[0]-a[0])*x, a[1]+(b[1]-a[1])*x))
+        out.append(b)
+    block.run(out, p['maxColumnWidth'])
+EPS = 1e-8
+def on_edge(p, a, b):
+    ex, ey = b[0]-a[0], b[1]-a[1]
+    cr = ex*(p[1]-a[1]) - ey*(p[0]-a[0])
+    return abs(cr) <= EPS and min(a[0],b[0])-EPS <= p[0] <= max(a[0],b[0])+EPS and min(a[1],b[1])-EPS <= p[1] <= max(a[1],b[1])+EPS
+def inside(p, ring):
+    n = len(ring); c = False
+    for i in range(n):
+        a, b = ring[i], ring[(i+1) % n]
+        if (p[1] < a[1]) != (p[1] < b[1]) and p[0] < a[0] + (p[1]-a[1])*(b[0]-a[0])/(b[1]-a[1]): c = not c
+    return c
+def in_or_on(p, ring):
+    n = len(ring)
+    return any(on_edge(p, ring[i], ring[(i+1) % n]) for i in range(n)) or inside(p, ring)
+def seg_hits(a, b, x0, y0, x1, y1):
+    # clip by line parameter, x range then y range
+    t0, t1 = 0.0, 1.0
+    dx, dy = b[0]-a[0], b[1]-a[1]
+    for (p0, d, lo, hi) in ((a[0], dx, x0, x1), (a[1], dy, y0, y1)):
+        if abs(d) < EPS:
+            if not (lo < p0 < hi): return False
+        else:
+            ta, tb = (lo - p0)/d, (hi - p0)/d
+            if ta > tb: ta, tb = tb, ta
+            t0, t1 = max(t0, ta), min(t1, tb)
+            if t1 <= t0: return False
+    return t1 - t0 > 0
+def cell_ok(x0, y0, x1, y1, rings):
+    if not rings: return False
+    cs = [(x0,y0),(x1,y0),(x1,y1),(x0,y1)]
+    if not all(in_or_on(c, rings[0]) for c in cs): return False
+    for h in rings[1:]:
+        if any(in_or_on(c, h) for c in cs): return False
+    for r in rings:
+        for i in range(len(r)):
+            if seg_hits(r[i], r[(i+1) % len(r)], x0+EPS, y0+EPS, x1-EPS, y1-EPS): return False
+    return True
+def cross(obj, block):
+    p = obj['parameters']; cell = p['crossStitchCellSizeMM']
+    rings = [[(a['x'], a['y']) for a in obj['outline']['points']]] + [[(a['x'], a['y']) for a in h['points']] for h in obj['holes']]
+    ang = math.fmod(p['angle'], 360) * math.pi / 180; c, s = math.cos(ang), math.sin(ang)
+    rr = [[(x*c + y*s, -x*s + y*c) for x, y in r] for r in rings]
+    xs = [a[0] for a in rr[0]]; ys = [a[1] for a in rr[0]]
+    minX, maxX, minY, maxY = min(xs), max(xs), min(ys), max(ys)
+    cols = math.floor((maxX-minX)/cell + 1e-9); rows = math.floor((maxY-minY)/cell + 1e-9)
+    back = lambda pt: (pt[0]*c - pt[1]*s, pt[0]*s + pt[1]*c)
+    for r in range(rows):
+        for k in range(cols):
+            col = k if r % 2 == 0 else cols-1-k
+            x0 = minX + cell*col; x1 = x0 + cell; y0 = minY + cell*r; y1 = y0 + cell
+            if cell_ok(x0, y0, x1, y1, rr):
+                block.run([back((x0,y0)), back((x1,y1))], p['stitchLength'])
+                block.run([back((x0,y1)), back((x1,y0))], p['stitchLength'])
+BUILTIN = {'diamond': [(0,0),(0.5,-0.5),(1,0),(0.5,0.5),(0,0)], 'chevron': [(0,-0.5),(1,0),(0,0.5)], 'triangle': [(0,0),(0.5,-0.75),(1,0),(0,0)]}
+def motif_path(obj, block):
+    p = obj['parameters']; size = p['motifSizeMM']; sp = p['spacingMM']
+    pts = [(a['x'], a['y']) for a in obj['path']['points']]
+    if obj['path']['closed'] and pts[-1] != pts[0]: pts.append(pts[0])
+    mot = BUILTIN[obj['motifID']]
+    cum = arcs(pts); T = cum[-1]
+    N = math.floor((T - size)/(size + sp)) + 1
+    for k in range(N):
+        s = size/2 + k*(size+sp)
+        A = along(pts, cum, s/T)
+        lo, hi = 0, len(cum)-1
+        while lo + 1 < hi:
+            mid = (lo+hi)//2
+            if cum[mid] <= s: lo = mid
+            else: hi = mid
+        d = dist(pts[hi], pts[lo]); t = ((pts[hi][0]-pts[lo][0])/d, (pts[hi][1]-pts[lo][1])/d); n = (-t[1], t[0])
+        m = -1 if p['mirrorAlternate'] and k % 2 == 1 else 1
+        placed = [(A[0] + t[0]*size*(x-0.5) + n[0]*size*y*m, A[1] + t[1]*size*(x-0.5) + n[1]*size*y*m) for x, y in mot]
+        block.recs.append(('jump', q(placed[0][0]), q(placed[0][1])))
+        for a, b in zip(placed, placed[1:]):
+            nn = steps(dist(a, b), 2.5)
+            for j in range(1, nn+1):
+                block.recs.append(('stitch', q(a[0]+(b[0]-a[0])*j/nn), q(a[1]+(b[1]-a[1])*j/nn)))
+
+
+def fill(obj, block):
+    """Row underlays and the row cover of a fill (an edge-run underlay is clipped geometry and
+    is left out: the records checked start after it)."""
+    p = obj['parameters']
+    rings = [points(obj['outline'])] + [points(h) for h in obj['holes']]
+    u = p['underlay']
+    angle = p['angle']
+    if 'centerRun' in u['kinds']:
+        row_fill(rings, [0, 0.5], 0, True, angle, u['density'], 3.0, -u['inset'], 0, 0, block)
+    if 'zigzag' in u['kinds']:
+        row_fill(rings, [0, 0.5], 0, False, angle, u['density'], 6.0, -u['inset'], 0, 0, block)
+    if 'tatami' in u['kinds']:
+        row_fill(rings, [0, 0.5], 0, False, angle + 90, u['density'], 3.0, -u['inset'], 0, 0, block)
+    pattern = p['patternID']
+    n = 2 if pattern == 'tatami-standard' else int(pattern.split('-')[1])
+    row_fill(rings, [k / n for k in range(n)], p['jitterSeed'], False, angle, p['spacing'], p['stitchLength'],
+             p['pullCompensation'], p.get('pullCompensationPercent', 0), p['jitterAmount'], block)
+
+
+def applique_cover(obj, stored_block):
+    """The cover zigzag around the outline, taking the ring's start and direction from the
+    stored placement run (the ring order comes from polygon clipping)."""
+    run = []
+    for r in stored_block[1:]:
+        if r[0] != 'stitch':
+            break
+        run.append((r[1] / 10, r[2] / 10))
+    ring = [run[0]]
+    for a, b, c in zip(run, run[1:], run[2:]):
+        if abs((b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0])) > 1e-6:
+            ring.append(b)
+    pts = ring + [ring[0]]
+    cum = arcs(pts)
+    total = cum[-1]
+    params = obj['parameters']
+    n = steps(total, params['coverSpacingMM'] / 2)
+    n += n % 2
+    e = min(0.05 / total, 0.001)
+    zigzag = []
+    for i in range(n + 1):
+        t = i / n
+        centre = along(pts, cum, t)
+        ta = t - e + (1 if t - e < 0 else 0)
+        tb = t + e - (1 if t + e > 1 else 0)
+        a, b = along(pts, cum, ta), along(pts, cum, tb)
+        d = (b[0] - a[0], b[1] - a[1])
+        length = math.hypot(*d)
+        side = params['coverWidthMM'] / 2 * (1 if i % 2 == 0 else -1)
+        zigzag.append((centre[0] - side * d[1] / length, centre[1] + side * d[0] / length))
+    block = Block(started=True)
+    block.run(zigzag, params['maximumCoverStitchMM'])
+    return block.records()
+
+
+def stored_records(name, block_index):
+    with open(os.path.join(HERE, name + '.stitches.json')) as f:
+        sequence = json.load(f)
+    return [(r['kind'], r['point']['x'], r['point']['y']) for r in sequence['blocks'][block_index]['stitches']
+            if r['kind'] in ('stitch', 'jump')]
+
+
+def design_object(name, index, kind):
+    with open(os.path.join(HERE, name + '.design.json')) as f:
+        return json.load(f)['objects'][index][kind]
+
+
+def contains(stored, expected):
+    """Whether `expected` appears unbroken in `stored` (a leading jump may have become the
+    block's opening stitch)."""
+    for candidate in (expected, expected[1:] if expected and expected[0][0] == 'jump' else None):
+        if not candidate:
+            continue
+        n = len(candidate)
+        for k in range(len(stored) - n + 1):
+            if stored[k] == candidate[0] and stored[k:k + n] == candidate:
+                return True
+    return False
+
+
+def main():
+    failures = 0
+
+    def check(label, stored, expected):
+        nonlocal failures
+        ok = contains(stored, expected)
+        failures += 0 if ok else 1
+        print(('ok    ' if ok else 'FAIL  ') + label + ' (%d records)' % len(expected))
+
+    for name, index, block_index in (('tatami_hole', 0, 0), ('fill_underlays', 0, 0), ('joined_travel', 2, 0)):
+        block = Block(started=True)
+        fill(design_object(name, index, 'fill'), block)
+        check('%s object %d: row fill' % (name, index), stored_records(name, block_index), block.records())
+
+    for name, index, block_index in (('satin_underlay_splits', 0, 0), ('satin_underlay_splits', 1, 1),
+                                     ('curves_and_gradient', 1, 1), ('lock_ties', 0, 0), ('footprints', 1, 1)):
+        block = Block()
+        satin(design_object(name, index, 'satin'), block)
+        check('%s object %d: satin' % (name, index), stored_records(name, block_index), block.records())
+
+    block = Block()
+    cross(design_object('cross_stitch_fill', 0, 'fill'), block)
+    check('cross_stitch_fill: cross-stitch', stored_records('cross_stitch_fill', 0), block.records())
+
+    block = Block()
+    motif_path(design_object('motifs', 0, 'motif'), block)
+    check('motifs: motifs along a path', stored_records('motifs', 0), block.records())
+
+    stored = stored_records('applique', 0)
+    check('applique: cover zigzag', stored, applique_cover(design_object('applique', 0, 'applique'), stored))
+
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
