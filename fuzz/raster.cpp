@@ -1,6 +1,7 @@
 // Runs the raster probe and decoder on the input with small limits. Either may refuse the
-// bytes; a crash, a hang, a huge allocation or a decoded image that breaks the limits or does
-// not match its stated size is a finding.
+// bytes; a crash, a hang, a huge allocation or a decoded image that breaks the limits is a
+// finding. Run with -malloc_limit_mb well under the default to see allocations that the
+// stated size did not announce.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace {
 
-// Small enough that a fuzzed header cannot make the decoder allocate much.
+// Small, so that an allocation far beyond them stands out.
 constexpr qm::RasterDecodeLimits limits{1 << 20, 512, 512 * 256};
 
 void check(bool condition)

@@ -23,6 +23,10 @@ struct BlockBuilder {
     // and opens the next (colour index = number of finished blocks). Otherwise absorbed.
     void colorChange();
 
+    // Moves `pos` by (dx, dy) model units; a position beyond 32 bits throws
+    // CodecError::corrupt("<format> coordinates out of range").
+    void moveBy(std::int64_t dx, std::int64_t dy, const char* format);
+
     // Records of every kind in the finished blocks and the open block.
     std::int64_t recordCount() const;
 

@@ -27,7 +27,7 @@ struct PaletteEditing {
         static Error lockedObject() { return Error(Case::lockedObject); }
 
         Case errorCase() const { return case_; }
-        bool operator==(const Error&) const = default;
+        bool operator==(const Error& other) const { return case_ == other.case_; }
 
         std::optional<std::string> errorDescription() const override;
         std::string caseText() const override;

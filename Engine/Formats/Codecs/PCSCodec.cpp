@@ -1,11 +1,14 @@
 #include "Engine/Formats/Codecs/PCSCodec.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
+#include "Engine/Formats/ReadBackColors.h"
+#include "Engine/Formats/WriterFields.h"
 
 namespace qm {
 
@@ -59,6 +62,20 @@ StitchSequence readRecords(ByteView data, std::size_t at, std::size_t xAt, std::
     return std::move(builder).finish(std::move(colors));
 }
 
+// The colour-entry count at offset 2, read by `read16`, and the offset where the records begin
+// after `entrySize`-byte entries; a file too short for either is truncated.
+template <class Read16>
+std::pair<std::size_t, std::size_t> colorTable(ByteView data, Read16 read16, std::size_t entrySize)
+{
+    if (data.size() < minimumSize)
+        throw CodecError::truncated(std::int64_t(minimumSize), std::int64_t(data.size()));
+    const std::size_t count = read16(data, 2);
+    const std::size_t needed = entrySize * count + 6;
+    if (data.size() < needed)
+        throw CodecError::truncated(std::int64_t(needed), std::int64_t(data.size()));
+    return {count, needed};
+}
+
 bool fitsInt24(std::int64_t value)
 {
     return value >= -0x800000 && value <= 0x7FFFFF;
@@ -76,44 +93,6 @@ void putInt24LE(Bytes& out, std::int64_t value)
     out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
     out.push_back(static_cast<std::uint8_t>(value >> 16 & 0xFF));
 }
-
-// The colour a reader gives each block it sees. A reader opens a new block at a colour change
-// only after a stitch, and block k takes the k-th colour entry, so the entries follow the
-// blocks as read back: a block's colour is that of the written block holding its first stitch
-// (or, for a final block without stitches, its first record).
-class ReadBackColors {
-public:
-    // A written record the reader keeps in its open block.
-    void record(bool isStitch, const RGB& rgb)
-    {
-        if (!hasRecord_) {
-            hasRecord_ = true;
-            first_ = rgb;
-        }
-        if (isStitch && !hasStitch_) {
-            hasStitch_ = true;
-            entries_.push_back(rgb);
-        }
-    }
-    // A written colour-change record.
-    void colorChange()
-    {
-        if (hasStitch_)
-            hasRecord_ = hasStitch_ = false;
-    }
-    std::vector<RGB> finish() &&
-    {
-        if (hasRecord_ && !hasStitch_)
-            entries_.push_back(first_);
-        return std::move(entries_);
-    }
-
-private:
-    std::vector<RGB> entries_;
-    RGB first_;
-    bool hasRecord_ = false;
-    bool hasStitch_ = false;
-};
 
 } // namespace
 
@@ -174,12 +153,7 @@ bool PCMCodec::sniff(ByteView data) const
 
 StitchSequence PCSCodec::read(ByteView data) const
 {
-    if (data.size() < minimumSize)
-        throw CodecError::truncated(std::int64_t(minimumSize), std::int64_t(data.size()));
-    const std::size_t count = readUInt16LE(data, 2);
-    const std::size_t needed = 4 * count + 6;
-    if (data.size() < needed)
-        throw CodecError::truncated(std::int64_t(needed), std::int64_t(data.size()));
+    const auto [count, needed] = colorTable(data, readUInt16LE, 4);
     std::vector<ColorStop> colors;
     colors.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -192,12 +166,7 @@ StitchSequence PCSCodec::read(ByteView data) const
 
 StitchSequence PCMCodec::read(ByteView data) const
 {
-    if (data.size() < minimumSize)
-        throw CodecError::truncated(std::int64_t(minimumSize), std::int64_t(data.size()));
-    const std::size_t count = readUInt16BE(data, 2);
-    const std::size_t needed = 2 * count + 6;
-    if (data.size() < needed)
-        throw CodecError::truncated(std::int64_t(needed), std::int64_t(data.size()));
+    const auto [count, needed] = colorTable(data, readUInt16BE, 2);
     std::vector<ColorStop> colors;
     colors.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -230,9 +199,7 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
 
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const StitchBlock& block = blocks[k];
-        RGB rgb(0, 0, 0);
-        if (block.colorIndex >= 0 && block.colorIndex < std::int64_t(colors.size()))
-            rgb = colors[static_cast<std::size_t>(block.colorIndex)].rgb;
+        const RGB rgb = blockRGB(colors, block);
         const auto& stitches = block.stitches();
         for (const Stitch& record : stitches) {
             switch (record.kind) {

@@ -1,7 +1,6 @@
 #include "Engine/Formats/Codecs/SEWCodec.h"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,18 +25,6 @@ constexpr std::int64_t maxStep = 127;
 std::int64_t signedByte(std::uint8_t b)
 {
     return b < 0x80 ? std::int64_t(b) : std::int64_t(b) - 256;
-}
-
-// Moves the builder's needle by (dx, dy) in model units; positions beyond 32 bits are corrupt.
-void moveBy(BlockBuilder& builder, std::int64_t dx, std::int64_t dy)
-{
-    const std::int64_t x = std::int64_t(builder.pos.x) + dx;
-    const std::int64_t y = std::int64_t(builder.pos.y) + dy;
-    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-    if (x < lo || x > hi || y < lo || y > hi)
-        throw CodecError::corrupt("SEW coordinates out of range");
-    builder.pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
 }
 
 } // namespace
@@ -88,7 +75,7 @@ StitchSequence SEWCodec::read(ByteView data) const
         const std::uint8_t a = data[at];
         const std::uint8_t b = data[at + 1];
         if (a != escape) {
-            moveBy(builder, signedByte(a), -signedByte(b));
+            builder.moveBy(signedByte(a), -signedByte(b), "SEW");
             builder.block.append(Stitch::stitchTo(builder.pos));
             at += 2;
             continue;
@@ -101,10 +88,10 @@ StitchSequence SEWCodec::read(ByteView data) const
         if (b & 0x01) {
             builder.colorChange();
         } else if (b == 0x02 || b == codeJump) {
-            moveBy(builder, dx, -dy);
+            builder.moveBy(dx, -dy, "SEW");
             builder.block.append(Stitch::jumpTo(builder.pos));
         } else if (b == codeStitch) {
-            moveBy(builder, dx, -dy);
+            builder.moveBy(dx, -dy, "SEW");
             builder.block.append(Stitch::stitchTo(builder.pos));
         } else {
             break;

@@ -1,7 +1,6 @@
 #include "Engine/Formats/Codecs/TenOCodec.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
@@ -25,17 +24,6 @@ constexpr std::uint8_t recordColorChange = 0x85;
 constexpr std::uint8_t recordEnd = 0x87;
 constexpr std::uint8_t recordStart = 0x8A;
 constexpr std::int64_t maxStep = 255;
-
-void moveBy(BlockBuilder& builder, std::int64_t dx, std::int64_t dy)
-{
-    const std::int64_t x = std::int64_t(builder.pos.x) + dx;
-    const std::int64_t y = std::int64_t(builder.pos.y) + dy;
-    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-    if (x < lo || x > hi || y < lo || y > hi)
-        throw CodecError::corrupt("10o coordinates out of range");
-    builder.pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-}
 
 } // namespace
 
@@ -78,7 +66,7 @@ StitchSequence TenOCodec::read(ByteView data) const
         if (kind == kindStitch || kind == kindJump) {
             const std::int64_t dy = flags & flagPositiveY ? std::int64_t(data[at + 1]) : -std::int64_t(data[at + 1]);
             const std::int64_t dx = flags & flagNegativeX ? -std::int64_t(data[at + 2]) : std::int64_t(data[at + 2]);
-            moveBy(builder, dx, dy);
+            builder.moveBy(dx, dy, "10o");
             builder.block.append(kind == kindStitch ? Stitch::stitchTo(builder.pos) : Stitch::jumpTo(builder.pos));
             continue;
         }

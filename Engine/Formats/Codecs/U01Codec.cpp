@@ -6,6 +6,7 @@
 
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/WriterFields.h"
 
 namespace qm {
 
@@ -29,24 +30,6 @@ constexpr std::int64_t needleCycle = 14;
 constexpr std::size_t boundsAt = 128;
 constexpr std::size_t recordCountAt = 140;
 constexpr std::size_t lastPositionAt = 144;
-
-void moveBy(BlockBuilder& builder, std::int64_t dx, std::int64_t dy)
-{
-    const std::int64_t x = std::int64_t(builder.pos.x) + dx;
-    const std::int64_t y = std::int64_t(builder.pos.y) + dy;
-    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-    if (x < lo || x > hi || y < lo || y > hi)
-        throw CodecError::corrupt("U01 coordinates out of range");
-    builder.pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-}
-
-void put16(Bytes& out, std::size_t at, std::int64_t value)
-{
-    const std::int64_t v = std::max<std::int64_t>(-32768, std::min<std::int64_t>(32767, value));
-    out[at] = static_cast<std::uint8_t>(v & 0xFF);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8 & 0xFF);
-}
 
 } // namespace
 
@@ -92,7 +75,7 @@ StitchSequence U01Codec::read(ByteView data) const
         const bool moves = dx != 0 || dy != 0;
         const std::uint8_t command = flags & commandMask;
         auto move = [&](bool stitch) {
-            moveBy(builder, dx, dy);
+            builder.moveBy(dx, dy, "U01");
             builder.block.append(stitch ? Stitch::stitchTo(builder.pos) : Stitch::jumpTo(builder.pos));
         };
         if (command >= 24)
@@ -183,24 +166,16 @@ WriteResult U01Codec::write(const StitchSequence& sequence, const WriteOptions& 
 
     const Bounds sewn = prepared.sequence.sewnBounds();
     if (!sewn.isEmpty()) {
-        put16(data, boundsAt, sewn.minX);
-        put16(data, boundsAt + 2, -std::int64_t(sewn.maxY));
-        put16(data, boundsAt + 4, sewn.maxX);
-        put16(data, boundsAt + 6, -std::int64_t(sewn.minY));
+        putInt16LEClamped(data, boundsAt, sewn.minX);
+        putInt16LEClamped(data, boundsAt + 2, -std::int64_t(sewn.maxY));
+        putInt16LEClamped(data, boundsAt + 4, sewn.maxX);
+        putInt16LEClamped(data, boundsAt + 6, -std::int64_t(sewn.minY));
     }
     for (int k = 0; k < 4; ++k)
         data[recordCountAt + std::size_t(k)] = static_cast<std::uint8_t>((records + 1) >> (8 * k) & 0xFF);
-    Point last;
-    if (!blocks.empty()) {
-        const auto& stitches = blocks.back().stitches();
-        for (auto it = stitches.rbegin(); it != stitches.rend(); ++it)
-            if (it->movesNeedle()) {
-                last = it->point;
-                break;
-            }
-    }
-    put16(data, lastPositionAt, last.x);
-    put16(data, lastPositionAt + 2, -std::int64_t(last.y));
+    const Point last = lastNeedlePoint(blocks);
+    putInt16LEClamped(data, lastPositionAt, last.x);
+    putInt16LEClamped(data, lastPositionAt + 2, -std::int64_t(last.y));
 
     prepared.report.stitchesWritten = records;
     return WriteResult{std::move(data), std::move(prepared.report)};

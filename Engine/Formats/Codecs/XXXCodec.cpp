@@ -8,6 +8,8 @@
 
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/ReadBackColors.h"
+#include "Engine/Formats/WriterFields.h"
 #include "Engine/Foundation/Text.h"
 
 namespace qm {
@@ -50,67 +52,11 @@ std::int64_t clamp(std::int64_t value, std::int64_t lo, std::int64_t hi)
     return std::max(lo, std::min(hi, value));
 }
 
-void moveBy(BlockBuilder& builder, std::int64_t dx, std::int64_t dy)
-{
-    const std::int64_t x = std::int64_t(builder.pos.x) + dx;
-    const std::int64_t y = std::int64_t(builder.pos.y) + dy;
-    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-    if (x < lo || x > hi || y < lo || y > hi)
-        throw CodecError::corrupt("XXX coordinates out of range");
-    builder.pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-}
-
-void put16(Bytes& out, std::size_t at, std::int64_t value)
-{
-    const std::int64_t v = clamp(value, -32768, 32767);
-    out[at] = static_cast<std::uint8_t>(v & 0xFF);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8 & 0xFF);
-}
-
 void put32(Bytes& out, std::size_t at, std::int64_t value)
 {
     for (int i = 0; i < 4; ++i)
         out[at + std::size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i) & 0xFF);
 }
-
-// The colour a reader gives each block it sees. A reader opens a new block at a colour change
-// only after a stitch, and block k takes the k-th colour entry, so the entries follow the
-// blocks as read back: a block's colour is that of the written block holding its first stitch
-// (or, for a final block without stitches, its first record).
-class ReadBackColors {
-public:
-    // A written record the reader keeps in its open block.
-    void record(bool isStitch, const RGB& rgb)
-    {
-        if (!hasRecord_) {
-            hasRecord_ = true;
-            first_ = rgb;
-        }
-        if (isStitch && !hasStitch_) {
-            hasStitch_ = true;
-            entries_.push_back(rgb);
-        }
-    }
-    // A written colour-change record.
-    void colorChange()
-    {
-        if (hasStitch_)
-            hasRecord_ = hasStitch_ = false;
-    }
-    std::vector<RGB> finish() &&
-    {
-        if (hasRecord_ && !hasStitch_)
-            entries_.push_back(first_);
-        return std::move(entries_);
-    }
-
-private:
-    std::vector<RGB> entries_;
-    RGB first_;
-    bool hasRecord_ = false;
-    bool hasStitch_ = false;
-};
 
 } // namespace
 
@@ -160,7 +106,7 @@ StitchSequence XXXCodec::read(ByteView data) const
                 throw CodecError::truncated(5, std::int64_t(left));
             const std::int64_t dx = signed16(readUInt16LE(data, o + 1));
             const std::int64_t dy = signed16(readUInt16LE(data, o + 3));
-            moveBy(builder, dx, -dy);
+            builder.moveBy(dx, -dy, "XXX");
             builder.block.append(Stitch::jumpTo(builder.pos));
             o += 5;
             continue;
@@ -175,12 +121,12 @@ StitchSequence XXXCodec::read(ByteView data) const
             const std::int64_t dy = signedByte(data[o + 3]);
             o += 4;
             if (b1 == codeJump) {
-                moveBy(builder, dx, -dy);
+                builder.moveBy(dx, -dy, "XXX");
                 builder.block.append(Stitch::jumpTo(builder.pos));
             } else if (b1 == codeTrim) {
                 builder.block.append(Stitch::trim);
                 if (dx != 0 || dy != 0) {
-                    moveBy(builder, dx, -dy);
+                    builder.moveBy(dx, -dy, "XXX");
                     builder.block.append(Stitch::jumpTo(builder.pos));
                 }
             } else if (b1 >= 0x08 && b1 <= 0x17) {
@@ -191,7 +137,7 @@ StitchSequence XXXCodec::read(ByteView data) const
             }
             continue;
         }
-        moveBy(builder, signedByte(b0), -signedByte(b1));
+        builder.moveBy(signedByte(b0), -signedByte(b1), "XXX");
         builder.block.append(Stitch::stitchTo(builder.pos));
         o += 2;
     }
@@ -225,9 +171,7 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
 
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const StitchBlock& block = blocks[k];
-        RGB rgb(0, 0, 0);
-        if (block.colorIndex >= 0 && block.colorIndex < std::int64_t(colors.size()))
-            rgb = colors[static_cast<std::size_t>(block.colorIndex)].rgb;
+        const RGB rgb = blockRGB(colors, block);
         const auto& stitches = block.stitches();
         for (const Stitch& record : stitches) {
             switch (record.kind) {
@@ -291,22 +235,14 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
     put32(data, colorCountAt, stored);
     const Bounds sewn = prepared.sequence.sewnBounds();
     if (!sewn.isEmpty()) {
-        put16(data, widthAt, std::int64_t(sewn.maxX) - sewn.minX);
-        put16(data, heightAt, std::int64_t(sewn.maxY) - sewn.minY);
-        put16(data, leftAt, -std::int64_t(sewn.minX));
-        put16(data, bottomAt, sewn.maxY);
+        putInt16LEClamped(data, widthAt, std::int64_t(sewn.maxX) - sewn.minX);
+        putInt16LEClamped(data, heightAt, std::int64_t(sewn.maxY) - sewn.minY);
+        putInt16LEClamped(data, leftAt, -std::int64_t(sewn.minX));
+        putInt16LEClamped(data, bottomAt, sewn.maxY);
     }
-    Point last;
-    if (!blocks.empty()) {
-        const auto& stitches = blocks.back().stitches();
-        for (auto it = stitches.rbegin(); it != stitches.rend(); ++it)
-            if (it->movesNeedle()) {
-                last = it->point;
-                break;
-            }
-    }
-    put16(data, lastXAt, last.x);
-    put16(data, lastYAt, -std::int64_t(last.y));
+    const Point last = lastNeedlePoint(blocks);
+    putInt16LEClamped(data, lastXAt, last.x);
+    putInt16LEClamped(data, lastYAt, -std::int64_t(last.y));
     data[constantAt] = 0x20;
     put32(data, endOffsetAt, std::int64_t(endOffset));
 

@@ -11,6 +11,7 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Codecs/CSDCodec.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -18,18 +19,6 @@ using namespace qm::testing;
 using Kind = Stitch::Kind;
 
 namespace {
-
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
 
 using Record = std::array<std::uint8_t, 3>;
 
@@ -85,25 +74,6 @@ std::vector<Point> needlePoints(const StitchSequence& s)
             if (r.movesNeedle())
                 out.push_back(r.point);
     return out;
-}
-
-std::vector<Kind> kinds(const StitchBlock& block)
-{
-    std::vector<Kind> out;
-    for (const Stitch& s : block.stitches())
-        out.push_back(s.kind);
-    return out;
-}
-
-std::filesystem::path samplePath(const std::string& name)
-{
-    return std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / name;
-}
-
-Bytes readSample(const std::string& name)
-{
-    std::ifstream in(samplePath(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 const RGB red(200, 0, 0), green(0, 200, 0), blue(0, 0, 200);

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Engine/Formats/CodecRegistry.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -23,6 +24,20 @@ void expectSafeRead(const FormatCodec& codec, ByteView data, const std::string& 
     } catch (const std::exception& e) {
         ADD_FAILURE() << codec.format().id << " " << what << ": " << e.what();
     }
+}
+
+// Count and length fields that claim the maximum (four 0xFF bytes at every `stride`-th offset
+// of the first 600), and the file with trailing bytes.
+void expectSafeWithLyingFieldsAndOversized(const FormatCodec& codec, const Bytes& file, std::size_t stride)
+{
+    for (std::size_t at = 0; at + 4 <= std::min<std::size_t>(file.size(), 600); at += stride) {
+        Bytes lying = file;
+        lying[at] = lying[at + 1] = lying[at + 2] = lying[at + 3] = 0xFF;
+        expectSafeRead(codec, lying, "lying field at " + std::to_string(at));
+    }
+    Bytes longer = file;
+    longer.resize(file.size() + 100000, 0xAB);
+    expectSafeRead(codec, longer, "oversized");
 }
 
 // Valid files of every writable codec, made from the synthetic sequences.
@@ -67,15 +82,7 @@ TEST(CodecRobustness, CorruptedBytesAndTrailingGarbageFailCleanly)
                 bad[random() % bad.size()] = static_cast<std::uint8_t>(random());
             expectSafeRead(*codec, bad, "flipped");
         }
-        // Count and length fields that claim the maximum.
-        for (std::size_t at = 0; at + 4 <= std::min<std::size_t>(file.size(), 600); at += 1) {
-            Bytes lying = file;
-            lying[at] = lying[at + 1] = lying[at + 2] = lying[at + 3] = 0xFF;
-            expectSafeRead(*codec, lying, "lying field at " + std::to_string(at));
-        }
-        Bytes longer = file;
-        longer.resize(file.size() + 100000, 0xAB);
-        expectSafeRead(*codec, longer, "oversized");
+        expectSafeWithLyingFieldsAndOversized(*codec, file, 1);
     }
 }
 
@@ -110,20 +117,12 @@ TEST(CodecRobustness, DamagedRealFilesFailCleanly)
         const auto codec = registry.codecForFileNamed(entry.path().filename().string());
         if (!codec)
             continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const Bytes file = readFile(entry.path());
         SCOPED_TRACE(entry.path().filename().string());
         const std::size_t step = std::max<std::size_t>(1, file.size() / 200);
         for (std::size_t length = 0; length < file.size(); length += step)
             expectSafeRead(*codec, ByteView(file).first(length), "prefix " + std::to_string(length));
-        for (std::size_t at = 0; at + 4 <= std::min<std::size_t>(file.size(), 600); at += 2) {
-            Bytes lying = file;
-            lying[at] = lying[at + 1] = lying[at + 2] = lying[at + 3] = 0xFF;
-            expectSafeRead(*codec, lying, "lying field at " + std::to_string(at));
-        }
-        Bytes longer = file;
-        longer.resize(file.size() + 100000, 0xAB);
-        expectSafeRead(*codec, longer, "oversized");
+        expectSafeWithLyingFieldsAndOversized(*codec, file, 2);
         for (const auto& format : registry.readableFormats())
             expectSafeRead(*registry.codecForFormatID(format.id), file, "read as " + format.id);
     }

@@ -8,6 +8,7 @@
 #include "Engine/Formats/Codecs/PCSCodec.h"
 #include "Engine/Formats/Codecs/VIPCodec.h"
 #include "Engine/Formats/Codecs/XXXCodec.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -15,18 +16,6 @@ using namespace qm::testing;
 using LossKind = CompatibilityReport::LossKind;
 
 namespace {
-
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
 
 const RGB red(250, 10, 10), blue(10, 10, 250);
 
@@ -42,22 +31,12 @@ StitchSequence blocksInColours(const std::vector<std::int64_t>& indices)
     return s;
 }
 
-std::uint32_t u16LE(const Bytes& d, std::size_t at)
-{
-    return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8;
-}
-
-std::uint32_t u32LE(const Bytes& d, std::size_t at)
-{
-    return u16LE(d, at) | u16LE(d, at + 2) << 16;
-}
-
 } // namespace
 
 TEST(PCSCodec, WritesOneColourEntryPerBlockInSewingOrder)
 {
     const Bytes d = PCSCodec().write(blocksInColours({0, 1, 0})).data;
-    ASSERT_EQ(u16LE(d, 2), 3u);
+    ASSERT_EQ(u16LEAt(d, 2), 3u);
     EXPECT_EQ(Bytes(d.begin() + 4, d.begin() + 16), (Bytes{250, 10, 10, 0, 10, 10, 250, 0, 250, 10, 10, 0}));
     const StitchSequence back = PCSCodec().read(d);
     ASSERT_EQ(back.blocks.size(), 3u);
@@ -89,13 +68,13 @@ TEST(PCSCodec, CountsBeyondTheirSixteenBitFieldsAreRefused)
     EXPECT_EQ(codecError([&] { PCSCodec().write(s); }),
               CodecError::limitExceeded(CodecError::Limit::maxStitches, 65535, 65536));
     s.blocks.pop_back();
-    EXPECT_EQ(u16LE(PCSCodec().write(s).data, 4 + 4), 65534u);
+    EXPECT_EQ(u16LEAt(PCSCodec().write(s).data, 4 + 4), 65534u);
 }
 
 TEST(XXXCodec, HeaderColourCountAgreesWithTheEntries)
 {
     const Bytes d = XXXCodec().write(blocksInColours({0, 1, 0})).data;
-    EXPECT_EQ(u32LE(d, 39), 3u);
+    EXPECT_EQ(u32LEAt(d, 39), 3u);
     const StitchSequence back = XXXCodec().read(d);
     ASSERT_EQ(back.colors.size(), 3u);
     EXPECT_EQ(back.colors[0].rgb, red);
@@ -107,7 +86,7 @@ TEST(XXXCodec, HeaderColourCountAgreesWithTheEntries)
     for (std::size_t k = 0; k < many.size(); ++k)
         many[k] = std::int64_t(k % 2);
     const WriteResult written = XXXCodec().write(blocksInColours(many));
-    EXPECT_EQ(u32LE(written.data, 39), 21u);
+    EXPECT_EQ(u32LEAt(written.data, 39), 21u);
     const auto loss = written.report.loss(LossKind::colorsExceedLimit);
     ASSERT_TRUE(loss);
     EXPECT_EQ(XXXCodec().read(written.data).colors.size(), 21u);

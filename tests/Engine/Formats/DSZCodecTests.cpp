@@ -10,6 +10,7 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/DSZCodec.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -18,18 +19,6 @@ using Kind = Stitch::Kind;
 
 namespace {
 
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
-
 // A file of `header` zero bytes and the given 3-byte records.
 Bytes recordFile(std::size_t header, const std::vector<Bytes>& records)
 {
@@ -37,38 +26,6 @@ Bytes recordFile(std::size_t header, const std::vector<Bytes>& records)
     for (const auto& r : records)
         out.insert(out.end(), r.begin(), r.end());
     return out;
-}
-
-std::vector<Stitch> records(const StitchSequence& s)
-{
-    std::vector<Stitch> out;
-    for (const auto& block : s.blocks)
-        out.insert(out.end(), block.stitches().begin(), block.stitches().end());
-    return out;
-}
-
-std::vector<Kind> kinds(const StitchSequence& s)
-{
-    std::vector<Kind> out;
-    for (const auto& r : records(s))
-        out.push_back(r.kind);
-    return out;
-}
-
-Stitch at(Kind kind, int x, int y)
-{
-    return Stitch(kind, Point(x, y));
-}
-
-std::filesystem::path samplePath(const std::string& name)
-{
-    return std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / name;
-}
-
-Bytes readSample(const std::string& name)
-{
-    std::ifstream in(samplePath(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct Family {
@@ -167,7 +124,7 @@ TEST(KSMCodec, JumpModeFollowsTheFunctionCodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(records(KSMCodec().read(recordFile(512, c.records))), c.expected);
+        EXPECT_EQ(recordsOf(KSMCodec().read(recordFile(512, c.records))), c.expected);
     }
 }
 

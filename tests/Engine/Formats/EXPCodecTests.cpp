@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Formats/Codecs/EXPCodec.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -24,11 +25,6 @@ CodecError readError(std::initializer_list<std::uint8_t> bytes)
     }
     ADD_FAILURE() << "read did not fail";
     return CodecError::unrecognized();
-}
-
-Stitch at(Stitch::Kind kind, std::int32_t x, std::int32_t y)
-{
-    return Stitch(kind, Point(x, y));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Engine/Formats/Codecs/HUSStitchStreams.h"
 #include "Engine/Formats/Codecs/VIPCodec.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -19,41 +20,6 @@ using LossKind = CompatibilityReport::LossKind;
 
 namespace {
 
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::writeUnsupported();
-}
-
-void putU16(Bytes& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(v >> 8 & 0xFF));
-}
-
-void putU32(Bytes& out, std::uint32_t v)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift & 0xFF));
-}
-
-std::uint32_t u32At(const Bytes& d, std::size_t at)
-{
-    return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
-           std::uint32_t(d[at + 3]) << 24;
-}
-
-std::int16_t i16At(const Bytes& d, std::size_t at)
-{
-    return static_cast<std::int16_t>(d[at] | d[at + 1] << 8);
-}
-
 // A HUS file from uncompressed streams; `records` overrides the declared record count.
 Bytes husFile(const Bytes& commands, const Bytes& xs, const Bytes& ys, const std::vector<std::uint16_t>& palette = {},
               std::int64_t records = -1, std::uint32_t magic = 0x00C8FC5D)
@@ -61,17 +27,17 @@ Bytes husFile(const Bytes& commands, const Bytes& xs, const Bytes& ys, const std
     const Bytes c = HUSCompression::compress(commands), x = HUSCompression::compress(xs),
                 y = HUSCompression::compress(ys);
     Bytes out;
-    putU32(out, magic);
-    putU32(out, static_cast<std::uint32_t>(records < 0 ? static_cast<std::int64_t>(commands.size()) : records));
-    putU32(out, static_cast<std::uint32_t>(palette.size()));
+    putU32LE(out, magic);
+    putU32LE(out, static_cast<std::uint32_t>(records < 0 ? static_cast<std::int64_t>(commands.size()) : records));
+    putU32LE(out, static_cast<std::uint32_t>(palette.size()));
     out.insert(out.end(), 8, 0);
     const auto commandOffset = static_cast<std::uint32_t>(42 + 2 * palette.size());
-    putU32(out, commandOffset);
-    putU32(out, commandOffset + static_cast<std::uint32_t>(c.size()));
-    putU32(out, commandOffset + static_cast<std::uint32_t>(c.size() + x.size()));
+    putU32LE(out, commandOffset);
+    putU32LE(out, commandOffset + static_cast<std::uint32_t>(c.size()));
+    putU32LE(out, commandOffset + static_cast<std::uint32_t>(c.size() + x.size()));
     out.insert(out.end(), 10, 0);
     for (auto index : palette)
-        putU16(out, index);
+        putU16LE(out, index);
     out.insert(out.end(), c.begin(), c.end());
     out.insert(out.end(), x.begin(), x.end());
     out.insert(out.end(), y.begin(), y.end());
@@ -84,18 +50,10 @@ struct Streams {
 };
 Streams streamsOf(const Bytes& file)
 {
-    const std::int64_t n = u32At(file, 4);
-    return {HUSCodec::decompressStream(file, u32At(file, 20), u32At(file, 24), n),
-            HUSCodec::decompressStream(file, u32At(file, 24), u32At(file, 28), n),
-            HUSCodec::decompressStream(file, u32At(file, 28), file.size(), n)};
-}
-
-std::vector<Kind> kinds(const StitchBlock& block)
-{
-    std::vector<Kind> out;
-    for (const Stitch& s : block.stitches())
-        out.push_back(s.kind);
-    return out;
+    const std::int64_t n = u32LEAt(file, 4);
+    return {HUSCodec::decompressStream(file, u32LEAt(file, 20), u32LEAt(file, 24), n),
+            HUSCodec::decompressStream(file, u32LEAt(file, 24), u32LEAt(file, 28), n),
+            HUSCodec::decompressStream(file, u32LEAt(file, 28), file.size(), n)};
 }
 
 StitchSequence oneBlock(std::initializer_list<Stitch> records, std::vector<ColorStop> colors = {})
@@ -154,13 +112,13 @@ TEST(HUSCodec, FormatCapabilitiesAndSniff)
 TEST(HUSCodec, EmptyStreamsReadAsOneEndRecord)
 {
     Bytes file;
-    putU32(file, 0x00C8FC5D);
-    putU32(file, 0);
-    putU32(file, 0);
+    putU32LE(file, 0x00C8FC5D);
+    putU32LE(file, 0);
+    putU32LE(file, 0);
     file.insert(file.end(), 8, 0);
-    putU32(file, 42);
-    putU32(file, 42);
-    putU32(file, 42);
+    putU32LE(file, 42);
+    putU32LE(file, 42);
+    putU32LE(file, 42);
     file.insert(file.end(), 10, 0);
     ASSERT_EQ(file.size(), 42u);
     const StitchSequence s = HUSCodec().read(file);
@@ -199,8 +157,8 @@ TEST(HUSCodec, HeaderFaultsFailWithTheirErrors)
               CodecError::truncated(2, static_cast<std::int64_t>((valid.size() - 42) % 2)));
 
     const CodecError offsets = CodecError::corrupt("HUS stream offsets out of order or beyond file");
-    EXPECT_EQ(codecError([&] { codec.read(withU32(20, u32At(valid, 24) + 1)); }), offsets);
-    EXPECT_EQ(codecError([&] { codec.read(withU32(24, u32At(valid, 28) + 1)); }), offsets);
+    EXPECT_EQ(codecError([&] { codec.read(withU32(20, u32LEAt(valid, 24) + 1)); }), offsets);
+    EXPECT_EQ(codecError([&] { codec.read(withU32(24, u32LEAt(valid, 28) + 1)); }), offsets);
     EXPECT_EQ(codecError([&] { codec.read(withU32(28, static_cast<std::uint32_t>(valid.size() + 1))); }), offsets);
     EXPECT_EQ(codecError([&] { codec.read(withU32(28, 0xFFFFFFFF)); }), offsets);
 }
@@ -209,12 +167,12 @@ TEST(HUSCodec, UndecodableStreamsNameTheCompressionError)
 {
     const Bytes valid = husFile({0x80, 0x90}, {1, 0}, {1, 0});
     // The y stream cut to a few bytes: its header ends early.
-    Bytes cut(valid.begin(), valid.begin() + std::ptrdiff_t(u32At(valid, 28) + 5));
+    Bytes cut(valid.begin(), valid.begin() + std::ptrdiff_t(u32LEAt(valid, 28) + 5));
     EXPECT_EQ(codecError([&] { HUSCodec().read(cut); }), CodecError::corrupt("HUS stitch stream undecodable: truncated"));
 
     // A command stream whose symbol table has a code length of 17.
     Bytes bad = valid;
-    const std::size_t at = u32At(valid, 20);
+    const std::size_t at = u32LEAt(valid, 20);
     // Code count 1, length table of one entry of length 7 + 10 = 17 for symbol 0 …
     const Bytes stream{0x00, 0x01, 0x0F, 0xFF, 0xE0, 0x00, 0x00, 0x00, 0x00};
     std::copy(stream.begin(), stream.end(), bad.begin() + std::ptrdiff_t(at));
@@ -285,13 +243,13 @@ TEST(HUSCodec, LyingRecordCountsBoundTheStreams)
     EXPECT_EQ(streams[0], 0x80);
 
     Bytes file;
-    putU32(file, 0x00C8FC5D);
-    putU32(file, 1000);
-    putU32(file, 0);
+    putU32LE(file, 0x00C8FC5D);
+    putU32LE(file, 1000);
+    putU32LE(file, 0);
     file.insert(file.end(), 8, 0);
-    putU32(file, 42);
-    putU32(file, 42 + static_cast<std::uint32_t>(expanding.size()));
-    putU32(file, 42 + 2 * static_cast<std::uint32_t>(expanding.size()));
+    putU32LE(file, 42);
+    putU32LE(file, 42 + static_cast<std::uint32_t>(expanding.size()));
+    putU32LE(file, 42 + 2 * static_cast<std::uint32_t>(expanding.size()));
     file.insert(file.end(), 10, 0);
     for (int i = 0; i < 3; ++i)
         file.insert(file.end(), expanding.begin(), expanding.end());
@@ -304,22 +262,22 @@ TEST(HUSCodec, WritesTheStreamsAndHeaderOfASimpleDesign)
     const StitchSequence s = oneBlock({S(0, 0), S(10, 0), S(10, 20)}, {colorOf(RGB(0, 0, 0))});
     const WriteResult written = HUSCodec().write(s);
     const Bytes& d = written.data;
-    EXPECT_EQ(u32At(d, 0), 0x00C8FC5Du);
-    EXPECT_EQ(u32At(d, 4), 4u);
-    EXPECT_EQ(u32At(d, 8), 1u);
-    EXPECT_EQ(i16At(d, 12), 10);
-    EXPECT_EQ(i16At(d, 14), 0);
-    EXPECT_EQ(i16At(d, 16), 0);
-    EXPECT_EQ(i16At(d, 18), -20);
-    EXPECT_EQ(u32At(d, 20), 44u);
+    EXPECT_EQ(u32LEAt(d, 0), 0x00C8FC5Du);
+    EXPECT_EQ(u32LEAt(d, 4), 4u);
+    EXPECT_EQ(u32LEAt(d, 8), 1u);
+    EXPECT_EQ(i16LEAt(d, 12), 10);
+    EXPECT_EQ(i16LEAt(d, 14), 0);
+    EXPECT_EQ(i16LEAt(d, 16), 0);
+    EXPECT_EQ(i16LEAt(d, 18), -20);
+    EXPECT_EQ(u32LEAt(d, 20), 44u);
     for (std::size_t i = 32; i < 42; ++i)
         EXPECT_EQ(d[i], 0) << i;
     const Streams streams = streamsOf(d);
     EXPECT_EQ(streams.commands, (Bytes{0x80, 0x80, 0x80, 0x90}));
     EXPECT_EQ(streams.xs, (Bytes{0x00, 0x0A, 0x00, 0x00}));
     EXPECT_EQ(streams.ys, (Bytes{0x00, 0x00, 0xEC, 0x00}));
-    EXPECT_EQ(u32At(d, 24), 44 + HUSCompression::compressedSize(4));
-    EXPECT_EQ(u32At(d, 28), 44 + 2 * HUSCompression::compressedSize(4));
+    EXPECT_EQ(u32LEAt(d, 24), 44 + HUSCompression::compressedSize(4));
+    EXPECT_EQ(u32LEAt(d, 28), 44 + 2 * HUSCompression::compressedSize(4));
     EXPECT_EQ(d.size(), 44 + 3 * HUSCompression::compressedSize(4));
     EXPECT_EQ(written.report.stitchesWritten, 4);
 
@@ -362,10 +320,10 @@ TEST(HUSCodec, CoordinatesMustFitTheSixteenBitHeader)
         EXPECT_EQ(codecError([&] { VIPCodec().write(oneBlock({J(p.x, p.y)})); }), vip);
     }
     const WriteResult written = HUSCodec().write(oneBlock({S(-32767, 32767), S(32767, -32767)}));
-    EXPECT_EQ(i16At(written.data, 12), 32767);
-    EXPECT_EQ(i16At(written.data, 14), 32767);
-    EXPECT_EQ(i16At(written.data, 16), -32767);
-    EXPECT_EQ(i16At(written.data, 18), -32767);
+    EXPECT_EQ(i16LEAt(written.data, 12), 32767);
+    EXPECT_EQ(i16LEAt(written.data, 14), 32767);
+    EXPECT_EQ(i16LEAt(written.data, 16), -32767);
+    EXPECT_EQ(i16LEAt(written.data, 18), -32767);
     const StitchSequence back = HUSCodec().read(written.data);
     const StitchSequence prepared =
         HUSCodec::prepareForWrite(oneBlock({S(-32767, 32767), S(32767, -32767)}), WriteOptions()).sequence;
@@ -429,10 +387,10 @@ TEST(HUSCodec, AnEmptySequenceWritesTheEndCommandAlone)
         s.colors = colors;
         const WriteResult written = HUSCodec().write(s);
         const Bytes& d = written.data;
-        EXPECT_EQ(u32At(d, 4), 1u);
-        EXPECT_EQ(u32At(d, 8), 1u);
+        EXPECT_EQ(u32LEAt(d, 4), 1u);
+        EXPECT_EQ(u32LEAt(d, 8), 1u);
         for (std::size_t at = 12; at < 20; at += 2)
-            EXPECT_EQ(i16At(d, at), 0);
+            EXPECT_EQ(i16LEAt(d, at), 0);
         // Colour index 0 outside an empty palette is written as black.
         const RGB rgb = colors.empty() ? RGB(0, 0, 0) : colors[0].rgb;
         EXPECT_EQ(HUSCodec().read(d).colors, std::vector<ColorStop>{HusqvarnaHUSPalette::colorStop(nearestIndex(rgb))});
@@ -470,7 +428,7 @@ TEST(HUSCodec, WritersRefuseCountsTheirFieldsCannotHold)
               CodecError::limitExceeded(CodecError::Limit::maxColors, 9999, 10000));
     many.blocks.resize(9999);
     const WriteResult fits = HUSCodec().write(many);
-    EXPECT_EQ(u32At(fits.data, 8), 9999u);
+    EXPECT_EQ(u32LEAt(fits.data, 8), 9999u);
     EXPECT_EQ(HUSCodec().read(fits.data).blocks.size(), 9999u);
 }
 
@@ -499,9 +457,9 @@ TEST(HUSCodec, EverySyntheticSequenceRoundTrips)
         EXPECT_EQ(countOf(back, Kind::trim), countOf(prepared, Kind::trim)) << c.name;
         EXPECT_EQ(countOf(back, Kind::jump), countOf(prepared, Kind::jump)) << c.name;
         EXPECT_EQ(countOf(back, Kind::end), 1) << c.name;
-        EXPECT_EQ(written.report.stitchesWritten, static_cast<std::int64_t>(u32At(written.data, 4))) << c.name;
+        EXPECT_EQ(written.report.stitchesWritten, static_cast<std::int64_t>(u32LEAt(written.data, 4))) << c.name;
         // One palette entry per written colour segment.
-        EXPECT_EQ(back.colors.size(), u32At(written.data, 8)) << c.name;
+        EXPECT_EQ(back.colors.size(), u32LEAt(written.data, 8)) << c.name;
         EXPECT_GE(back.colors.size(), back.blocks.size()) << c.name;
     }
 }

@@ -8,6 +8,7 @@
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/Codecs/JEFCodec.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -17,55 +18,23 @@ using LossKind = CompatibilityReport::LossKind;
 
 namespace {
 
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
-
-void putU32(Bytes& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(std::uint8_t(v >> (8 * i)));
-}
-
-std::int32_t i32At(const Bytes& d, std::size_t at)
-{
-    return std::int32_t(std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
-                        std::uint32_t(d[at + 3]) << 24);
-}
-
 // A JEF file with the given colour table and stitch bytes.
 Bytes jefFile(const std::vector<std::int32_t>& table, const Bytes& stitches)
 {
     Bytes out;
-    putU32(out, std::uint32_t(116 + 8 * table.size()));
-    putU32(out, 20);
+    putU32LE(out, std::uint32_t(116 + 8 * table.size()));
+    putU32LE(out, 20);
     const std::string date = "20240101120000";
     out.insert(out.end(), date.begin(), date.end());
     out.insert(out.end(), {0, 0});
-    putU32(out, std::uint32_t(table.size()));
-    putU32(out, std::uint32_t(stitches.size() / 2));
+    putU32LE(out, std::uint32_t(table.size()));
+    putU32LE(out, std::uint32_t(stitches.size() / 2));
     out.resize(116, 0);
     for (std::int32_t v : table)
-        putU32(out, std::uint32_t(v));
+        putU32LE(out, std::uint32_t(v));
     for (std::size_t i = 0; i < table.size(); ++i)
-        putU32(out, 13);
+        putU32LE(out, 13);
     out.insert(out.end(), stitches.begin(), stitches.end());
-    return out;
-}
-
-std::vector<Kind> kinds(const StitchBlock& block)
-{
-    std::vector<Kind> out;
-    for (const Stitch& s : block.stitches())
-        out.push_back(s.kind);
     return out;
 }
 
@@ -87,7 +56,7 @@ StitchSequence square(std::int32_t width, std::int32_t height, RGB color = {0, 0
 
 Bytes stitchData(const Bytes& file)
 {
-    return Bytes(file.begin() + i32At(file, 0), file.end());
+    return Bytes(file.begin() + i32LEAt(file, 0), file.end());
 }
 
 WriteOptions dated()
@@ -95,38 +64,6 @@ WriteOptions dated()
     WriteOptions options;
     options.jefDate = "20240102030405";
     return options;
-}
-
-// Every prefix of a valid file, and corrupted and random copies of it, read as a sequence or
-// fail with CodecError; any other exception fails the test.
-template <class Codec>
-void expectOnlyCodecErrors(const Bytes& valid)
-{
-    const Codec codec;
-    auto attempt = [&codec](const Bytes& data) {
-        try {
-            codec.read(data);
-        } catch (const CodecError&) {
-        }
-    };
-    // Every cut near the start and the end, and some hundreds in between.
-    const std::size_t stride = std::max<std::size_t>(1, valid.size() / 400);
-    for (std::size_t n = 0; n <= valid.size(); ++n)
-        if (n < 700 || n + 64 > valid.size() || n % stride == 0)
-            attempt(Bytes(valid.begin(), valid.begin() + std::ptrdiff_t(n)));
-    std::mt19937 random(7);
-    for (int i = 0; i < 400; ++i) {
-        Bytes data = valid;
-        for (int flips = 1 + int(random() % 8); flips > 0; --flips)
-            data[random() % data.size()] = std::uint8_t(random());
-        attempt(data);
-    }
-    for (int i = 0; i < 100; ++i) {
-        Bytes data(valid.begin(), valid.begin() + std::ptrdiff_t(std::min<std::size_t>(valid.size(), 8)));
-        for (std::size_t n = random() % 2048; n > 0; --n)
-            data.push_back(std::uint8_t(random()));
-        attempt(data);
-    }
 }
 
 } // namespace
@@ -238,23 +175,23 @@ TEST(JEFCodec, HeaderArithmetic)
     auto written = JEFCodec().write(s, dated());
     const Bytes& d = written.data;
     // Table 1, 0, 2: black, the stop, white.
-    EXPECT_EQ(i32At(d, 0), 116 + 8 * 3);
-    EXPECT_EQ(i32At(d, 4), 20);
+    EXPECT_EQ(i32LEAt(d, 0), 116 + 8 * 3);
+    EXPECT_EQ(i32LEAt(d, 4), 20);
     EXPECT_EQ(std::string(d.begin() + 8, d.begin() + 22), "20240102030405");
-    EXPECT_EQ(i32At(d, 24), 3);
-    EXPECT_EQ(i32At(d, 116), 1);
-    EXPECT_EQ(i32At(d, 120), 0);
-    EXPECT_EQ(i32At(d, 124), 2);
-    EXPECT_EQ(i32At(d, 128), 13);
+    EXPECT_EQ(i32LEAt(d, 24), 3);
+    EXPECT_EQ(i32LEAt(d, 116), 1);
+    EXPECT_EQ(i32LEAt(d, 120), 0);
+    EXPECT_EQ(i32LEAt(d, 124), 2);
+    EXPECT_EQ(i32LEAt(d, 128), 13);
     // W = 110, H = 50: halves 55 and 25, hoop 50 × 50.
-    EXPECT_EQ(i32At(d, 32), std::int32_t(JEFCodec::Hoop::h50x50));
-    EXPECT_EQ(i32At(d, 36), 55);
-    EXPECT_EQ(i32At(d, 40), 25);
-    EXPECT_EQ(i32At(d, 52), 550 - 55);
-    EXPECT_EQ(i32At(d, 56), 550 - 25);
-    EXPECT_EQ(i32At(d, 68), 250 - 55);
-    EXPECT_EQ(i32At(d, 84), 700 - 55);
-    EXPECT_EQ(i32At(d, 104), 1000 - 25);
+    EXPECT_EQ(i32LEAt(d, 32), std::int32_t(JEFCodec::Hoop::h50x50));
+    EXPECT_EQ(i32LEAt(d, 36), 55);
+    EXPECT_EQ(i32LEAt(d, 40), 25);
+    EXPECT_EQ(i32LEAt(d, 52), 550 - 55);
+    EXPECT_EQ(i32LEAt(d, 56), 550 - 25);
+    EXPECT_EQ(i32LEAt(d, 68), 250 - 55);
+    EXPECT_EQ(i32LEAt(d, 84), 700 - 55);
+    EXPECT_EQ(i32LEAt(d, 104), 1000 - 25);
     Bytes expected = {0xF6, 0x14,             // (-10, -20)
                       0x80, 0x01, 0x00, 0x00, // stop
                       0x6E, 0xD7,             // (+110, +41)
@@ -263,7 +200,7 @@ TEST(JEFCodec, HeaderArithmetic)
                       0x00, 0xF7,             // (0, +9)
                       0x80, 0x10};
     EXPECT_EQ(stitchData(d), expected);
-    EXPECT_EQ(i32At(d, 28), std::int32_t(expected.size() / 2));
+    EXPECT_EQ(i32LEAt(d, 28), std::int32_t(expected.size() / 2));
     EXPECT_EQ(written.report.stitchesWritten, 3);
 }
 
@@ -281,16 +218,16 @@ TEST(JEFCodec, HoopBySize)
     };
     for (const Case& c : cases) {
         Bytes d = JEFCodec().write(square(c.width, c.height), dated()).data;
-        EXPECT_EQ(i32At(d, 32), std::int32_t(c.hoop)) << c.width << " × " << c.height;
+        EXPECT_EQ(i32LEAt(d, 32), std::int32_t(c.hoop)) << c.width << " × " << c.height;
     }
     // 200 mm wide fits none of the four hoops of the edge blocks.
     Bytes wide = JEFCodec().write(square(2000, 100), dated()).data;
     for (std::size_t at = 52; at < 116; at += 4)
-        EXPECT_EQ(i32At(wide, at), -1) << at;
+        EXPECT_EQ(i32LEAt(wide, at), -1) << at;
     // Halves round away from zero: 499 / 2 gives 250.
     Bytes odd = JEFCodec().write(square(499, 499), dated()).data;
-    EXPECT_EQ(i32At(odd, 36), 250);
-    EXPECT_EQ(i32At(odd, 68), 0);
+    EXPECT_EQ(i32LEAt(odd, 36), 250);
+    EXPECT_EQ(i32LEAt(odd, 68), 0);
 }
 
 TEST(JEFCodec, ColourIndicesOfConsecutiveBlocks)
@@ -303,9 +240,9 @@ TEST(JEFCodec, ColourIndicesOfConsecutiveBlocks)
     auto written = JEFCodec().write(s, dated());
     // All three lie nearest entry 1. The second, of the very same colour as the first, shares
     // it; the third, of a different colour, takes the next nearest entry.
-    EXPECT_EQ(i32At(written.data, 116), 1);
-    EXPECT_EQ(i32At(written.data, 120), 1);
-    EXPECT_EQ(i32At(written.data, 124), 46);
+    EXPECT_EQ(i32LEAt(written.data, 116), 1);
+    EXPECT_EQ(i32LEAt(written.data, 120), 1);
+    EXPECT_EQ(i32LEAt(written.data, 124), 46);
     ASSERT_TRUE(written.report.loss(LossKind::precisionRounded));
     EXPECT_EQ(written.report.loss(LossKind::precisionRounded)->count, 3);
     EXPECT_EQ(written.report.loss(LossKind::precisionRounded)->detail,

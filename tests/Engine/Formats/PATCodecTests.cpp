@@ -9,6 +9,7 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/PATCodec.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -16,18 +17,6 @@ using namespace qm::testing;
 using Kind = Stitch::Kind;
 
 namespace {
-
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
 
 struct Command {
     std::uint8_t code;
@@ -51,30 +40,6 @@ Bytes patFile(const std::vector<Command>& commands)
         out.push_back(std::uint8_t(c.dy));
     }
     return out;
-}
-
-std::vector<Stitch> records(const StitchSequence& s)
-{
-    std::vector<Stitch> out;
-    for (const auto& block : s.blocks)
-        out.insert(out.end(), block.stitches().begin(), block.stitches().end());
-    return out;
-}
-
-std::filesystem::path samplePath(const std::string& name)
-{
-    return std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / name;
-}
-
-Bytes readSample(const std::string& name)
-{
-    std::ifstream in(samplePath(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Stitch at(Kind kind, int x, int y)
-{
-    return Stitch(kind, Point(x, y));
 }
 
 } // namespace
@@ -142,7 +107,7 @@ TEST(PATCodec, PendingMovesBecomeTrimsOrJumps)
         std::vector<Command> commands = {{sew, 10, 10}};
         commands.insert(commands.end(), c.moves.begin(), c.moves.end());
         commands.push_back({sew, 0, 0});
-        const auto got = records(PATCodec().read(patFile(commands)));
+        const auto got = recordsOf(PATCodec().read(patFile(commands)));
         ASSERT_EQ(got.size(), c.expected.size() + 3);
         EXPECT_EQ(std::vector<Stitch>(got.begin() + 1, got.end() - 2), c.expected);
     }

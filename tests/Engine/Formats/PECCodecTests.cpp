@@ -10,6 +10,7 @@
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/Codecs/PECCodec.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -44,26 +45,6 @@ Bytes pecFile(const std::vector<std::uint8_t>& palette, const Bytes& stream, con
     return data;
 }
 
-std::vector<Kind> kinds(const StitchBlock& block)
-{
-    std::vector<Kind> out;
-    for (const Stitch& s : block.stitches())
-        out.push_back(s.kind);
-    return out;
-}
-
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
-
 // The stitch stream of a written file: from offset 8 + 528 up to and including 0xFF.
 Bytes writtenStream(const Bytes& file)
 {
@@ -78,44 +59,6 @@ StitchSequence oneBlock(std::initializer_list<Stitch> records, RGB color = {0, 0
     s.colors = {ColorStop{color, std::nullopt, std::nullopt}};
     s.blocks.push_back(makeBlock(0, records));
     return s;
-}
-
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// Every prefix of a valid file, and corrupted and random copies of it, read as a sequence or
-// fail with CodecError; any other exception fails the test.
-template <class Codec>
-void expectOnlyCodecErrors(const Bytes& valid)
-{
-    const Codec codec;
-    auto attempt = [&codec](const Bytes& data) {
-        try {
-            codec.read(data);
-        } catch (const CodecError&) {
-        }
-    };
-    // Every cut near the start and the end, and some hundreds in between.
-    const std::size_t stride = std::max<std::size_t>(1, valid.size() / 400);
-    for (std::size_t n = 0; n <= valid.size(); ++n)
-        if (n < 700 || n + 64 > valid.size() || n % stride == 0)
-            attempt(Bytes(valid.begin(), valid.begin() + std::ptrdiff_t(n)));
-    std::mt19937 random(7);
-    for (int i = 0; i < 400; ++i) {
-        Bytes data = valid;
-        for (int flips = 1 + int(random() % 8); flips > 0; --flips)
-            data[random() % data.size()] = std::uint8_t(random());
-        attempt(data);
-    }
-    for (int i = 0; i < 100; ++i) {
-        Bytes data(valid.begin(), valid.begin() + std::ptrdiff_t(std::min<std::size_t>(valid.size(), 8)));
-        for (std::size_t n = random() % 2048; n > 0; --n)
-            data.push_back(std::uint8_t(random()));
-        attempt(data);
-    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Engine/Formats/Codecs/PECCodec.h"
 #include "Engine/Formats/Codecs/PESCodec.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -22,24 +23,6 @@ using LossKind = CompatibilityReport::LossKind;
 using Text = std::optional<std::string>;
 
 namespace {
-
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
-
-void putU16(Bytes& out, std::uint32_t v)
-{
-    out.push_back(std::uint8_t(v & 0xFF));
-    out.push_back(std::uint8_t(v >> 8));
-}
 
 void putText(Bytes& out, const Text& text)
 {
@@ -96,10 +79,10 @@ Bytes pesV6(const std::vector<Text>& texts, const Text& imageFile, const std::ve
     out.insert(out.end(), 36, 0);
     putText(out, imageFile);
     out.insert(out.end(), 24, 0);
-    putU16(out, firstReserved);
-    putU16(out, 0);
-    putU16(out, 0);
-    putU16(out, claimedCount ? *claimedCount : std::uint32_t(threads.size()));
+    putU16LE(out, firstReserved);
+    putU16LE(out, 0);
+    putU16LE(out, 0);
+    putU16LE(out, claimedCount ? *claimedCount : std::uint32_t(threads.size()));
     for (const RawThread& t : threads) {
         putText(out, t.catalog);
         out.insert(out.end(), {t.rgb.r, t.rgb.g, t.rgb.b, 0, 10, 0, 0, 0});
@@ -112,16 +95,6 @@ Bytes pesV6(const std::vector<Text>& texts, const Text& imageFile, const std::ve
         out[8 + std::size_t(i)] = std::uint8_t(offset >> (8 * i));
     out.insert(out.end(), pec.begin(), pec.end());
     return out;
-}
-
-std::uint32_t u16At(const Bytes& d, std::size_t at)
-{
-    return d[at] | std::uint32_t(d[at + 1]) << 8;
-}
-
-std::uint32_t u32At(const Bytes& d, std::size_t at)
-{
-    return u16At(d, at) | u16At(d, at + 2) << 16;
 }
 
 struct Segment {
@@ -140,25 +113,25 @@ ObjectBlock parseObjectBlock(const Bytes& d)
 {
     ObjectBlock block;
     EXPECT_EQ(std::string(d.begin() + 24, d.begin() + 31), "CEmbOne");
-    const std::uint32_t segmentCount = u16At(d, 89);
+    const std::uint32_t segmentCount = u16LEAt(d, 89);
     EXPECT_EQ(std::string(d.begin() + 97, d.begin() + 104), "CSewSeg");
     std::size_t p = 104;
     for (std::uint32_t i = 0; i < segmentCount; ++i) {
         if (i > 0) {
-            EXPECT_EQ(u16At(d, p), 0x8003u);
+            EXPECT_EQ(u16LEAt(d, p), 0x8003u);
             p += 2;
         }
-        Segment s{u16At(d, p), u16At(d, p + 2), {}};
-        const std::uint32_t n = u16At(d, p + 4);
+        Segment s{u16LEAt(d, p), u16LEAt(d, p + 2), {}};
+        const std::uint32_t n = u16LEAt(d, p + 4);
         p += 6;
         for (std::uint32_t k = 0; k < n; ++k, p += 4)
-            s.points.emplace_back(std::int16_t(u16At(d, p)), std::int16_t(u16At(d, p + 2)));
+            s.points.emplace_back(std::int16_t(u16LEAt(d, p)), std::int16_t(u16LEAt(d, p + 2)));
         block.segments.push_back(std::move(s));
     }
-    const std::uint32_t records = u16At(d, p);
+    const std::uint32_t records = u16LEAt(d, p);
     p += 2;
     for (std::uint32_t i = 0; i < records; ++i, p += 4)
-        block.colorRecords.emplace_back(u16At(d, p), u16At(d, p + 2));
+        block.colorRecords.emplace_back(u16LEAt(d, p), u16LEAt(d, p + 2));
     return block;
 }
 
@@ -167,12 +140,6 @@ WriteOptions version(std::int64_t v)
     WriteOptions options;
     options.pesVersion = v;
     return options;
-}
-
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // The colour of every stitch, in sewing order.
@@ -184,38 +151,6 @@ std::vector<ColorStop> stitchColors(const StitchSequence& s)
             out.push_back(block.colorIndex < std::int64_t(s.colors.size()) ? s.colors[std::size_t(block.colorIndex)]
                                                                             : ColorStop{});
     return out;
-}
-
-// Every prefix of a valid file, and corrupted and random copies of it, read as a sequence or
-// fail with CodecError; any other exception fails the test.
-template <class Codec>
-void expectOnlyCodecErrors(const Bytes& valid)
-{
-    const Codec codec;
-    auto attempt = [&codec](const Bytes& data) {
-        try {
-            codec.read(data);
-        } catch (const CodecError&) {
-        }
-    };
-    // Every cut near the start and the end, and some hundreds in between.
-    const std::size_t stride = std::max<std::size_t>(1, valid.size() / 400);
-    for (std::size_t n = 0; n <= valid.size(); ++n)
-        if (n < 700 || n + 64 > valid.size() || n % stride == 0)
-            attempt(Bytes(valid.begin(), valid.begin() + std::ptrdiff_t(n)));
-    std::mt19937 random(7);
-    for (int i = 0; i < 400; ++i) {
-        Bytes data = valid;
-        for (int flips = 1 + int(random() % 8); flips > 0; --flips)
-            data[random() % data.size()] = std::uint8_t(random());
-        attempt(data);
-    }
-    for (int i = 0; i < 100; ++i) {
-        Bytes data(valid.begin(), valid.begin() + std::ptrdiff_t(std::min<std::size_t>(valid.size(), 8)));
-        for (std::size_t n = random() % 2048; n > 0; --n)
-            data.push_back(std::uint8_t(random()));
-        attempt(data);
-    }
 }
 
 } // namespace
@@ -359,17 +294,17 @@ TEST(PESCodec, JumpsOnlyWriteNoObjectBlock)
     StitchSequence s;
     s.blocks.push_back(makeBlock(0, {J(10, 10), J(20, 20)}));
     auto v1 = PESCodec().write(s, version(1)).data;
-    EXPECT_EQ(u32At(v1, 8), 22u);
+    EXPECT_EQ(u32LEAt(v1, 8), 22u);
     EXPECT_EQ((Bytes(v1.begin() + 16, v1.begin() + 22)), (Bytes{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(v1[22], 'L'); // the PEC section follows at once
 
     auto v6 = PESCodec().write(s, version(6)).data;
-    const std::size_t pec = u32At(v6, 8);
+    const std::size_t pec = u32LEAt(v6, 8);
     EXPECT_EQ((Bytes(v6.begin() + std::ptrdiff_t(pec) - 6, v6.begin() + std::ptrdiff_t(pec))), (Bytes{0, 0, 0, 0, 0, 0}));
     // Addendum after the section: list of one entry padded to 128, 144 zeros, one colour, 0.
     auto section = PESCodec::readDetailed(v6);
     EXPECT_EQ(section.sequence.totalJumpCount(), 2);
-    EXPECT_EQ(v6.size() - (pec + 512 + u16At(v6, pec + 514) + std::size_t(v6[pec + 516]) * 65536 + 2 * 228),
+    EXPECT_EQ(v6.size() - (pec + 512 + u16LEAt(v6, pec + 514) + std::size_t(v6[pec + 516]) * 65536 + 2 * 228),
               128u + 144 + 3 + 2);
 }
 
@@ -441,8 +376,8 @@ TEST(PESCodec, ObjectBlockSegments)
     EXPECT_EQ(block.segments[4], (Segment{0, 29, {{90, 0}}}));
     // Two blocks of the same colour give one colour record.
     EXPECT_EQ(block.colorRecords, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 20}, {4, 29}}));
-    EXPECT_EQ(u16At(data, 22 + 2 + 7 + 16 + 24 + 6), 90u); // width
-    EXPECT_EQ(u16At(data, 22 + 2 + 7 + 16 + 24 + 8), 30u); // height
+    EXPECT_EQ(u16LEAt(data, 22 + 2 + 7 + 16 + 24 + 6), 90u); // width
+    EXPECT_EQ(u16LEAt(data, 22 + 2 + 7 + 16 + 24 + 8), 30u); // height
 }
 
 TEST(PESCodec, LongStitchRunsAreSplitIntoSegments)
@@ -479,8 +414,8 @@ TEST(PESCodec, TooManySegmentsAreRefused)
 TEST(PESCodec, AddendumFillerDependsOnListLength)
 {
     auto addendumStart = [](const Bytes& d) {
-        const std::size_t pec = u32At(d, 8);
-        const std::size_t graphics = u16At(d, pec + 514) + std::size_t(d[pec + 516]) * 65536;
+        const std::size_t pec = u32LEAt(d, 8);
+        const std::size_t graphics = u16LEAt(d, pec + 514) + std::size_t(d[pec + 516]) * 65536;
         const std::size_t entries = d[pec + 48] == 0xFF ? 0 : d[pec + 48] + 1u;
         return pec + 512 + graphics + 228 * (entries + 1);
     };

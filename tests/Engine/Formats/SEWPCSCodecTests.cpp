@@ -8,6 +8,7 @@
 #include "Engine/Formats/Codecs/PCSCodec.h"
 #include "Engine/Formats/Codecs/SEWCodec.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -16,18 +17,6 @@ using Kind = Stitch::Kind;
 using LossKind = CompatibilityReport::LossKind;
 
 namespace {
-
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
 
 constexpr std::size_t sewHeader = 7544;
 
@@ -42,19 +31,6 @@ Bytes sewFile(const std::vector<std::uint16_t>& indices, const Bytes& records)
     }
     data.insert(data.end(), records.begin(), records.end());
     return data;
-}
-
-std::vector<Stitch> recordsOf(const StitchSequence& s)
-{
-    std::vector<Stitch> out;
-    for (const auto& block : s.blocks)
-        out.insert(out.end(), block.stitches().begin(), block.stitches().end());
-    return out;
-}
-
-Stitch at(Kind kind, int x, int y)
-{
-    return Stitch(kind, Point(x, y));
 }
 
 // A PCS file: colour entries, a record count and 9-byte records of file units.

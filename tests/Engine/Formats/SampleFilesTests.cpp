@@ -9,23 +9,13 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/EXPCodec.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
 using namespace qm::testing;
 
 namespace {
-
-std::filesystem::path samplePath(const std::string& name)
-{
-    return std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / name;
-}
-
-Bytes readSample(const std::string& name)
-{
-    std::ifstream in(samplePath(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 #define REQUIRE_SAMPLE(name)                                                                                 \
     if (!std::filesystem::exists(samplePath(name)))                                                        \

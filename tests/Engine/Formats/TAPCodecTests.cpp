@@ -10,6 +10,7 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/TAPCodec.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -18,36 +19,11 @@ using Kind = Stitch::Kind;
 
 namespace {
 
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
-
 Bytes emdFile(std::initializer_list<std::uint8_t> body)
 {
     Bytes out(48, 0x80); // the header is skipped whatever it holds
     out.insert(out.end(), body);
     return out;
-}
-
-std::vector<Stitch> records(const StitchSequence& s)
-{
-    std::vector<Stitch> out;
-    for (const auto& block : s.blocks)
-        out.insert(out.end(), block.stitches().begin(), block.stitches().end());
-    return out;
-}
-
-Stitch at(Kind kind, int x, int y)
-{
-    return Stitch(kind, Point(x, y));
 }
 
 // The records of a DST file written from a small design with two colours.
@@ -136,7 +112,7 @@ TEST(EMDCodec, ReadsRecords)
         SCOPED_TRACE(c.name);
         const StitchSequence s = EMDCodec().read(c.data);
         EXPECT_TRUE(s.colors.empty());
-        EXPECT_EQ(records(s), c.expected);
+        EXPECT_EQ(recordsOf(s), c.expected);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Engine/Formats/Codecs/TenOCodec.h"
 #include "Engine/Formats/Codecs/U01Codec.h"
+#include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -15,42 +16,12 @@ using Kind = Stitch::Kind;
 
 namespace {
 
-template <class Fn>
-CodecError codecError(Fn fn)
-{
-    try {
-        fn();
-    } catch (const CodecError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no CodecError";
-    return CodecError::unrecognized();
-}
-
 Bytes u01File(const Bytes& records)
 {
     Bytes data(128, 0x30);
     data.resize(256, 0);
     data.insert(data.end(), records.begin(), records.end());
     return data;
-}
-
-std::vector<Stitch> recordsOf(const StitchSequence& s)
-{
-    std::vector<Stitch> out;
-    for (const auto& block : s.blocks)
-        out.insert(out.end(), block.stitches().begin(), block.stitches().end());
-    return out;
-}
-
-Stitch at(Kind kind, int x, int y)
-{
-    return Stitch(kind, Point(x, y));
-}
-
-std::int32_t i16At(const Bytes& d, std::size_t at)
-{
-    return std::int16_t(std::uint16_t(d[at] | d[at + 1] << 8));
 }
 
 } // namespace
@@ -130,11 +101,11 @@ TEST(U01Codec, WritesRecordsNeedleCodesAndHeader)
     StitchSequence wide;
     wide.blocks.push_back(makeBlock(0, {S(-40000, 0), S(100, 50)}));
     const Bytes w = U01Codec().write(wide).data;
-    EXPECT_EQ(i16At(w, 128), -32768);
-    EXPECT_EQ(i16At(w, 130), -50);
-    EXPECT_EQ(i16At(w, 132), 100);
-    EXPECT_EQ(i16At(w, 144), 100);
-    EXPECT_EQ(i16At(w, 146), -50);
+    EXPECT_EQ(i16LEAt(w, 128), -32768);
+    EXPECT_EQ(i16LEAt(w, 130), -50);
+    EXPECT_EQ(i16LEAt(w, 132), 100);
+    EXPECT_EQ(i16LEAt(w, 144), 100);
+    EXPECT_EQ(i16LEAt(w, 146), -50);
 }
 
 TEST(TenOCodec, RecordsReadAsTheirCommands)

@@ -12,22 +12,12 @@
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/AppliqueObject.h"
 #include "Engine/Stitches/StitchBlock.h"
+#include "tests/Engine/Generation/GenerationTestSupport.h"
 
 using namespace qm;
+using namespace qm::generationtest;
 
 namespace {
-
-template <class F>
-std::string failureText(F&& body)
-{
-    try {
-        body();
-    } catch (const GenerationError& e) {
-        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
-        return e.message();
-    }
-    return {};
-}
 
 Polyline square(double x0, double y0, double side)
 {

@@ -18,11 +18,9 @@
 
 using namespace qm;
 using namespace qm::filltest;
+using namespace qm::generationtest;
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<int> xs(const std::vector<Point>& run)
 {

@@ -12,8 +12,11 @@
 #include "Engine/Geometry/Polyline.h"
 #include "Engine/Model/FillObject.h"
 #include "Engine/Stitches/StitchBlock.h"
+#include "tests/Engine/Generation/GenerationTestSupport.h"
 
 namespace qm::filltest {
+
+using generationtest::failureText;
 
 inline Polyline rectangle(double minX, double minY, double maxX, double maxY)
 {
@@ -52,19 +55,6 @@ inline std::vector<std::vector<Point>> runs(const StitchBlock& block)
             out.back().push_back(record.point);
     }
     return out;
-}
-
-// Runs `body` and returns the invalidParameter text it fails with ("" when it succeeds).
-template <class F>
-std::string failureText(F&& body)
-{
-    try {
-        body();
-    } catch (const GenerationError& e) {
-        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
-        return e.message();
-    }
-    return {};
 }
 
 } // namespace qm::filltest

@@ -12,25 +12,12 @@
 #include "Engine/Generation/MotifGenerator.h"
 #include "Engine/Model/MotifObject.h"
 #include "Engine/Stitches/StitchBlock.h"
+#include "tests/Engine/Generation/GenerationTestSupport.h"
 
 using namespace qm;
+using namespace qm::generationtest;
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-template <class F>
-std::string failureText(F&& body)
-{
-    try {
-        body();
-    } catch (const GenerationError& e) {
-        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
-        return e.message();
-    }
-    return {};
-}
 
 MotifObject motifObject(std::vector<FPoint> path, bool closed, std::string id = "diamond", double size = 6,
                         double spacing = 1, bool mirror = false)

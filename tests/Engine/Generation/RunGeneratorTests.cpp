@@ -11,24 +11,12 @@
 #include "Engine/Generation/RunGenerator.h"
 #include "Engine/Geometry/BezierPath.h"
 #include "Engine/Geometry/BezierPathError.h"
+#include "tests/Engine/Generation/GenerationTestSupport.h"
 
 using namespace qm;
+using namespace qm::generationtest;
 
 namespace {
-
-template <class F>
-std::string failureText(F&& body)
-{
-    try {
-        body();
-    } catch (const GenerationError& e) {
-        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
-        return e.message();
-    }
-    return {};
-}
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 RunObject makeRun(std::vector<FPoint> points, bool closed = false, double stitchLength = 2.0, std::int64_t passes = 1)
 {

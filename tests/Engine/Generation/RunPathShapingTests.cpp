@@ -7,25 +7,12 @@
 
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/RunPathShaping.h"
+#include "tests/Engine/Generation/GenerationTestSupport.h"
 
 using namespace qm;
+using namespace qm::generationtest;
 
 namespace {
-
-template <class F>
-std::string failureText(F&& body)
-{
-    try {
-        body();
-    } catch (const GenerationError& e) {
-        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
-        return e.message();
-    }
-    return {};
-}
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 const Polyline kLShape{{{0, 0}, {10, 0}, {10, 10}}, false};
 

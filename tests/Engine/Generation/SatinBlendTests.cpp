@@ -16,6 +16,7 @@
 #include "Engine/Geometry/ObjectTransformError.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
+#include "tests/Engine/Generation/GenerationTestSupport.h"
 
 using namespace qm;
 
@@ -41,13 +42,7 @@ SatinObject column(double length = 10, double density = 1.0)
 template <class F>
 std::string failureText(F&& body)
 {
-    try {
-        body();
-    } catch (const GenerationError& e) {
-        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
-        return e.message();
-    }
-    return "(no failure)";
+    return generationtest::failureText(std::forward<F>(body), "(no failure)");
 }
 
 const SatinObject& pass(const std::vector<DesignObject>& passes, std::size_t i)

@@ -11,25 +11,12 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/SatinGenerator.h"
+#include "tests/Engine/Generation/GenerationTestSupport.h"
 
 using namespace qm;
+using namespace qm::generationtest;
 
 namespace {
-
-template <class F>
-std::string failureText(F&& body)
-{
-    try {
-        body();
-    } catch (const GenerationError& e) {
-        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
-        return e.message();
-    }
-    return {};
-}
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 // A straight column along x from 0 to `length`, `width` wide (left rail at y = 0), with
 // 1 mm row spacing, no pull compensation and no underlay.

@@ -13,6 +13,7 @@
 #include "Engine/Geometry/ObjectTransformError.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
+#include "tests/Engine/Generation/GenerationTestSupport.h"
 
 using namespace qm;
 
@@ -52,13 +53,7 @@ RunObject middleRun()
 template <class F>
 std::string failureText(F&& body)
 {
-    try {
-        body();
-    } catch (const GenerationError& e) {
-        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
-        return e.message();
-    }
-    return "(no failure)";
+    return generationtest::failureText(std::forward<F>(body), "(no failure)");
 }
 
 StitchBlock generated(const SatinObject& satin)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "Engine/Stitches/RGB.h"
+
+namespace qm {
+
+// The colour a reader gives each block it sees, for writers whose colour table holds one entry
+// per block. A reader opens a new block at a colour change only after a stitch, and block k
+// takes the k-th colour entry, so the entries follow the blocks as read back: a block's colour
+// is that of the written block holding its first stitch (or, for a final block without
+// stitches, its first record).
+class ReadBackColors {
+public:
+    // A written record the reader keeps in its open block.
+    void record(bool isStitch, const RGB& rgb);
+    // A written colour-change record.
+    void colorChange();
+    // One entry per block as read back.
+    std::vector<RGB> finish() &&;
+
+private:
+    std::vector<RGB> entries_;
+    RGB first_;
+    bool hasRecord_ = false;
+    bool hasStitch_ = false;
+};
+
+} // namespace qm
