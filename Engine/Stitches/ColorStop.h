@@ -24,8 +24,8 @@ struct ThreadRef {
 // One palette entry: a display colour with an optional name and thread.
 struct ColorStop {
     RGB rgb;
-    std::optional<std::string> name;
-    std::optional<ThreadRef> thread;
+    std::optional<std::string> name = std::nullopt;
+    std::optional<ThreadRef> thread = std::nullopt;
 
     bool operator==(const ColorStop&) const = default;
 
