@@ -137,14 +137,24 @@ Bytes PackageReader::readFile(const std::filesystem::path& file)
     return bytes;
 }
 
+namespace {
+
+// A package file's bytes; a file that is missing, unreadable or not a regular file is not an
+// archive. A file over the size limit stays too large.
+Bytes packageBytes(const std::filesystem::path& file)
+{
+    try {
+        return PackageReader::readFile(file);
+    } catch (const std::filesystem::filesystem_error&) {
+        throw PackageError::notAnArchive();
+    }
+}
+
+} // namespace
+
 QMDesignDocument PackageReader::read(const std::filesystem::path& file)
 {
-    Bytes data;
-    try {
-        data = readFile(file);
-    } catch (const std::filesystem::filesystem_error&) {
-        throw PackageError::notAnArchive(); // missing, unreadable, or not a regular file
-    }
+    const Bytes data = packageBytes(file);
     return read(ByteView(data));
 }
 
@@ -213,14 +223,7 @@ QMDesignDocument PackageReader::read(ByteView package)
 
 std::vector<std::string> PackageReader::entryNames(const std::filesystem::path& file)
 {
-    Bytes data;
-    try {
-        data = readFile(file);
-    } catch (const std::filesystem::filesystem_error&) {
-        throw PackageError::notAnArchive();
-    } catch (const RasterArtwork::Error&) {
-        throw PackageError::notAnArchive();
-    }
+    const Bytes data = packageBytes(file);
     auto archive = openArchive(data);
     std::vector<std::string> names;
     names.reserve(archive->entries().size());
@@ -231,14 +234,7 @@ std::vector<std::string> PackageReader::entryNames(const std::filesystem::path& 
 
 Bytes PackageReader::entryData(const std::filesystem::path& file, std::string_view name)
 {
-    Bytes data;
-    try {
-        data = readFile(file);
-    } catch (const std::filesystem::filesystem_error&) {
-        throw PackageError::notAnArchive();
-    } catch (const RasterArtwork::Error&) {
-        throw PackageError::notAnArchive();
-    }
+    const Bytes data = packageBytes(file);
     auto archive = openArchive(data);
     auto index = archive->find(name);
     if (!index)
