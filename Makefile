@@ -9,7 +9,7 @@ deps:
 
 # Optimised build of everything, benchmarks included.
 build: deps
-	cmake -S . -B build/release -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON
+	cmake -S . -B build/release -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON -DQM_BUILD_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
 
 # The main job until the application exists: build, then run the engine benchmarks briefly.
