@@ -37,4 +37,12 @@ inline std::uint32_t readUInt24LE(ByteView data, std::size_t at)
     return static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 1]) << 8 | data[at];
 }
 
+inline std::uint32_t readUInt32LE(ByteView data, std::size_t at)
+{
+    if (at >= data.size() || data.size() - at < 4)
+        return 0;
+    return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+           static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+}
+
 } // namespace qm

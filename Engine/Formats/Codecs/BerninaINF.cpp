@@ -4,6 +4,7 @@
 #include "Engine/Formats/Codecs/EXPCodec.h"
 #include "Engine/Formats/FormatHash.h"
 #include "Engine/Formats/FormatText.h"
+#include "Engine/Formats/IntegerWriters.h"
 #include "Engine/Foundation/Text.h"
 
 namespace qm {
@@ -28,18 +29,6 @@ void appendField(Bytes& out, const std::string& text)
         written += length;
     }
     out.push_back(0);
-}
-
-void putUInt16(Bytes& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void putUInt32(Bytes& out, std::uint64_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 std::uint64_t readBE(ByteView data, std::size_t offset, std::size_t count)
@@ -141,22 +130,22 @@ Bytes BerninaINF::encode(const std::vector<Entry>& entries)
         name.clear();
         appendField(brand, e.brand);
         appendField(name, e.name);
-        putUInt16(records, static_cast<std::uint32_t>(9 + brand.size() + name.size()));
+        appendUInt16BE(records, static_cast<std::uint32_t>(9 + brand.size() + name.size()));
         // The record number is a running 16-bit label; the reader ignores it.
-        putUInt16(records, static_cast<std::uint32_t>((i + 1) & 0xFFFF));
+        appendUInt16BE(records, static_cast<std::uint32_t>((i + 1) & 0xFFFF));
         records.push_back(e.rgb.r);
         records.push_back(e.rgb.g);
         records.push_back(e.rgb.b);
-        putUInt16(records, e.needle);
+        appendUInt16BE(records, e.needle);
         records.insert(records.end(), brand.begin(), brand.end());
         records.insert(records.end(), name.begin(), name.end());
     }
     Bytes out;
     out.reserve(16 + records.size());
-    putUInt32(out, 1);
-    putUInt32(out, 8);
-    putUInt32(out, records.size() + 8);
-    putUInt32(out, entries.size());
+    appendUInt32BE(out, 1);
+    appendUInt32BE(out, 8);
+    appendUInt32BE(out, records.size() + 8);
+    appendUInt32BE(out, entries.size());
     out.insert(out.end(), records.begin(), records.end());
     return out;
 }

@@ -3,30 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/Formats/IntegerReaders.h"
+#include "Engine/Formats/IntegerWriters.h"
+
 namespace qm {
 
 namespace {
 
 constexpr std::size_t pixelCount = 100 * 100;
 constexpr std::size_t fileSize = 54 + pixelCount * 4;
-
-void putUInt16(Bytes& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void putUInt32(Bytes& out, std::uint32_t v)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-std::uint32_t readUInt32LE(ByteView data, std::size_t at)
-{
-    return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
-           static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
-}
 
 struct Segment {
     Point from;
@@ -92,20 +77,20 @@ Bytes BerninaIcon::bmp(const StitchSequence& sequence)
     out.reserve(fileSize);
     out.push_back('B');
     out.push_back('M');
-    putUInt32(out, static_cast<std::uint32_t>(fileSize));
-    putUInt32(out, 0);
-    putUInt32(out, 54);
-    putUInt32(out, 40);
-    putUInt32(out, side);
-    putUInt32(out, side);
-    putUInt16(out, 1);
-    putUInt16(out, 32);
-    putUInt32(out, 0);
-    putUInt32(out, 0);
-    putUInt32(out, 3780);
-    putUInt32(out, 3780);
-    putUInt32(out, 0);
-    putUInt32(out, 0);
+    appendUInt32LE(out, static_cast<std::uint32_t>(fileSize));
+    appendUInt32LE(out, 0);
+    appendUInt32LE(out, 54);
+    appendUInt32LE(out, 40);
+    appendUInt32LE(out, side);
+    appendUInt32LE(out, side);
+    appendUInt16LE(out, 1);
+    appendUInt16LE(out, 32);
+    appendUInt32LE(out, 0);
+    appendUInt32LE(out, 0);
+    appendUInt32LE(out, 3780);
+    appendUInt32LE(out, 3780);
+    appendUInt32LE(out, 0);
+    appendUInt32LE(out, 0);
     for (int row = 99; row >= 0; --row)
         for (int column = 0; column < 100; ++column) {
             const RGB& c = canvas[static_cast<std::size_t>(column + 100 * row)];

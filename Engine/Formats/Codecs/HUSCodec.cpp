@@ -10,6 +10,7 @@
 #include "Engine/Formats/Codecs/HUSCompression.h"
 #include "Engine/Formats/Codecs/HUSStitchStreams.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
+#include "Engine/Formats/IntegerWriters.h"
 
 namespace qm {
 
@@ -56,18 +57,6 @@ const IndexedPaletteEntry& nearestRow(const RGB& color)
         }
     }
     return rows[best];
-}
-
-void putU16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
-}
-
-void putU32(Bytes& out, std::uint64_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift & 0xFF));
 }
 
 } // namespace
@@ -241,19 +230,19 @@ WriteResult HUSCodec::write(const StitchSequence& sequence, const WriteOptions& 
 
     Bytes out;
     out.reserve(static_cast<std::size_t>(yOffset) + ys.size());
-    putU32(out, magics[0]);
-    putU32(out, static_cast<std::uint64_t>(records));
-    putU32(out, table.size());
-    putU16(out, static_cast<std::uint16_t>(streams.maxX));
-    putU16(out, static_cast<std::uint16_t>(-streams.minY));
-    putU16(out, static_cast<std::uint16_t>(streams.minX));
-    putU16(out, static_cast<std::uint16_t>(-streams.maxY));
-    putU32(out, commandOffset);
-    putU32(out, xOffset);
-    putU32(out, yOffset);
+    appendUInt32LE(out, magics[0]);
+    appendUInt32LE(out, static_cast<std::uint64_t>(records));
+    appendUInt32LE(out, table.size());
+    appendUInt16LE(out, static_cast<std::uint16_t>(streams.maxX));
+    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.minY));
+    appendUInt16LE(out, static_cast<std::uint16_t>(streams.minX));
+    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.maxY));
+    appendUInt32LE(out, commandOffset);
+    appendUInt32LE(out, xOffset);
+    appendUInt32LE(out, yOffset);
     out.insert(out.end(), 10, 0);
     for (std::int64_t index : table)
-        putU16(out, static_cast<std::uint32_t>(index));
+        appendUInt16LE(out, static_cast<std::uint32_t>(index));
     out.insert(out.end(), commands.begin(), commands.end());
     out.insert(out.end(), xs.begin(), xs.end());
     out.insert(out.end(), ys.begin(), ys.end());

@@ -10,6 +10,7 @@
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
 #include "Engine/Formats/FormatText.h"
+#include "Engine/Formats/IntegerWriters.h"
 #include "Engine/Foundation/Text.h"
 
 namespace qm {
@@ -32,17 +33,6 @@ std::int32_t checkedCoordinate(std::int64_t value)
 std::int64_t signedByte(std::uint8_t b)
 {
     return b < 0x80 ? std::int64_t(b) : std::int64_t(b) - 256;
-}
-
-void putU32(Bytes& out, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(std::uint8_t(value >> shift & 0xFF));
-}
-
-void putI32(Bytes& out, std::int32_t value)
-{
-    putU32(out, static_cast<std::uint32_t>(value));
 }
 
 // Digits of a number, left-padded with zeros to `width`.
@@ -80,8 +70,8 @@ void putEdgeDistances(Bytes& out, std::int64_t hoopHalfWidth, std::int64_t hoopH
     const std::int64_t dy = hoopHalfHeight - halfHeight;
     const bool fits = dx >= 0 && dy >= 0;
     for (int i = 0; i < 2; ++i) {
-        putI32(out, fits ? std::int32_t(dx) : -1);
-        putI32(out, fits ? std::int32_t(dy) : -1);
+        appendUInt32LE(out, std::uint32_t(fits ? std::int32_t(dx) : -1));
+        appendUInt32LE(out, std::uint32_t(fits ? std::int32_t(dy) : -1));
     }
 }
 
@@ -343,25 +333,25 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
     const auto n = std::uint32_t(table.size());
     Bytes out;
     out.reserve(headerSize + 8 * table.size() + stitches.size());
-    putU32(out, std::uint32_t(headerSize) + 8 * n);
-    putU32(out, headerFlags);
+    appendUInt32LE(out, std::uint32_t(headerSize) + 8 * n);
+    appendUInt32LE(out, headerFlags);
     out.insert(out.end(), date.begin(), date.end());
     out.insert(out.end(), {0x00, 0x00});
-    putU32(out, n);
-    putU32(out, std::uint32_t(units));
-    putU32(out, std::uint32_t(hoopCode));
+    appendUInt32LE(out, n);
+    appendUInt32LE(out, std::uint32_t(units));
+    appendUInt32LE(out, std::uint32_t(hoopCode));
     for (int i = 0; i < 2; ++i) {
-        putI32(out, std::int32_t(halfWidth));
-        putI32(out, std::int32_t(halfHeight));
+        appendUInt32LE(out, std::uint32_t(std::int32_t(halfWidth)));
+        appendUInt32LE(out, std::uint32_t(std::int32_t(halfHeight)));
     }
     putEdgeDistances(out, 550, 550, halfWidth, halfHeight);
     putEdgeDistances(out, 250, 250, halfWidth, halfHeight);
     putEdgeDistances(out, 700, 1000, halfWidth, halfHeight);
     putEdgeDistances(out, 700, 1000, halfWidth, halfHeight);
     for (std::int32_t index : table)
-        putI32(out, index);
+        appendUInt32LE(out, index);
     for (std::uint32_t i = 0; i < n; ++i)
-        putU32(out, threadType);
+        appendUInt32LE(out, threadType);
     out.insert(out.end(), stitches.begin(), stitches.end());
 
     prepared.report.stitchesWritten = seq.totalStitchCount();

@@ -7,6 +7,7 @@
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
+#include "Engine/Formats/IntegerWriters.h"
 #include "Engine/Formats/ReadBackColors.h"
 #include "Engine/Formats/WriterFields.h"
 
@@ -79,12 +80,6 @@ std::pair<std::size_t, std::size_t> colorTable(ByteView data, Read16 read16, std
 bool fitsInt24(std::int64_t value)
 {
     return value >= -0x800000 && value <= 0x7FFFFF;
-}
-
-void putUInt16LE(Bytes& out, std::int64_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
 }
 
 void putInt24LE(Bytes& out, std::int64_t value)
@@ -239,10 +234,10 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
     data.reserve(6 + 4 * entries.size() + records.size());
     data.push_back(0x32);
     data.push_back(0x03);
-    putUInt16LE(data, std::int64_t(entries.size()));
+    appendUInt16LE(data, std::int64_t(entries.size()));
     for (const RGB& rgb : entries)
         data.insert(data.end(), {rgb.r, rgb.g, rgb.b, 0});
-    putUInt16LE(data, recordCount);
+    appendUInt16LE(data, recordCount);
     data.insert(data.end(), records.begin(), records.end());
 
     prepared.report.stitchesWritten = recordCount;

@@ -9,6 +9,7 @@
 
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
+#include "Engine/Formats/IntegerWriters.h"
 #include "Engine/Foundation/Text.h"
 
 namespace qm {
@@ -69,18 +70,6 @@ std::string labelField(const std::string& name)
     std::string label = name.substr(0, cut);
     label.resize(16, ' ');
     return label;
-}
-
-void putUInt16LE(Bytes& out, std::uint32_t value)
-{
-    out.push_back(std::uint8_t(value & 0xFF));
-    out.push_back(std::uint8_t(value >> 8 & 0xFF));
-}
-
-void putInt16Clamped(Bytes& out, std::int64_t value)
-{
-    value = std::clamp<std::int64_t>(value, -32768, 32767);
-    putUInt16LE(out, static_cast<std::uint32_t>(value) & 0xFFFF);
 }
 
 std::int32_t checkedCoordinate(std::int64_t value)
@@ -471,10 +460,10 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
     out.push_back(std::uint8_t(graphicsOffset >> 8 & 0xFF));
     out.push_back(std::uint8_t(graphicsOffset >> 16 & 0xFF));
     out.insert(out.end(), {0x31, 0xFF, 0xF0});
-    putInt16Clamped(out, width);
-    putInt16Clamped(out, height);
-    putUInt16LE(out, 480);
-    putUInt16LE(out, 432);
+    appendInt16LEClamped(out, width);
+    appendInt16LEClamped(out, height);
+    appendUInt16LE(out, 480);
+    appendUInt16LE(out, 432);
     out.insert(out.end(), stream.begin(), stream.end());
 
     // Thumbnails: the whole design, then each block once per palette entry it owns.

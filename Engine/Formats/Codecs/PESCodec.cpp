@@ -10,6 +10,7 @@
 #include "Engine/Formats/Codecs/PECCodec.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
 #include "Engine/Formats/FormatHash.h"
+#include "Engine/Formats/IntegerWriters.h"
 #include "Engine/Foundation/Text.h"
 
 namespace qm {
@@ -112,26 +113,9 @@ void readHeaderTexts(ByteReader& reader, double version, PESCodec::DetailedResul
 
 // MARK: Writing
 
-void putU16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(std::uint8_t(value & 0xFF));
-    out.push_back(std::uint8_t(value >> 8 & 0xFF));
-}
-
-void putI16Clamped(Bytes& out, std::int64_t value)
-{
-    putU16(out, static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, -32768, 32767)) & 0xFFFF);
-}
-
-void putU32(Bytes& out, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(std::uint8_t(value >> shift & 0xFF));
-}
-
 void putFloat(Bytes& out, float value)
 {
-    putU32(out, std::bit_cast<std::uint32_t>(value));
+    appendUInt32LE(out, std::bit_cast<std::uint32_t>(value));
 }
 
 void putASCII(Bytes& out, const char* text)
@@ -197,24 +181,24 @@ ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::i
 
     ObjectBlock result;
     Bytes& out = result.data;
-    putU16(out, 7);
+    appendUInt16LE(out, 7);
     putASCII(out, "CEmbOne");
     out.insert(out.end(), 16, 0);
     for (float f : {1.0f, 0.0f, 0.0f, 1.0f})
         putFloat(out, f);
     putFloat(out, float(1000.0 - double(width) / 2.0));
     putFloat(out, float(1000.0 + double(height) / 2.0));
-    putU16(out, 1);
-    putU16(out, 0);
-    putU16(out, 0);
-    putI16Clamped(out, width);
-    putI16Clamped(out, height);
+    appendUInt16LE(out, 1);
+    appendUInt16LE(out, 0);
+    appendUInt16LE(out, 0);
+    appendInt16LEClamped(out, width);
+    appendInt16LEClamped(out, height);
     out.insert(out.end(), 8, 0);
     const std::size_t segmentCountAt = out.size();
-    putU16(out, 0); // segment count, filled in below
-    putU16(out, 0xFFFF);
-    putU16(out, 0);
-    putU16(out, 7);
+    appendUInt16LE(out, 0); // segment count, filled in below
+    appendUInt16LE(out, 0xFFFF);
+    appendUInt16LE(out, 0);
+    appendUInt16LE(out, 7);
     putASCII(out, "CSewSeg");
 
     enum class SegmentType { none, stitch, jump };
@@ -227,15 +211,15 @@ ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::i
     std::vector<std::pair<std::int64_t, std::int64_t>> colorRecords;
     auto writeSegment = [&](const Segment& segment, std::int64_t color) {
         if (segmentCount > 0)
-            putU16(out, 0x8003);
+            appendUInt16LE(out, 0x8003);
         if (colorRecords.empty() || colorRecords.back().second != color)
             colorRecords.emplace_back(segmentCount, color);
-        putU16(out, segment.type == SegmentType::jump ? 1 : 0);
-        putU16(out, std::uint32_t(color));
-        putU16(out, std::uint32_t(segment.points.size()));
+        appendUInt16LE(out, segment.type == SegmentType::jump ? 1 : 0);
+        appendUInt16LE(out, std::uint32_t(color));
+        appendUInt16LE(out, std::uint32_t(segment.points.size()));
         for (const Point& p : segment.points) {
-            putI16Clamped(out, std::int64_t(p.x) - sewn.minX);
-            putI16Clamped(out, std::int64_t(p.y) - sewn.maxY);
+            appendInt16LEClamped(out, std::int64_t(p.x) - sewn.minX);
+            appendInt16LEClamped(out, std::int64_t(p.y) - sewn.maxY);
         }
         ++segmentCount;
     };
@@ -275,13 +259,13 @@ ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::i
     out[segmentCountAt] = std::uint8_t(segmentCount & 0xFF);
     out[segmentCountAt + 1] = std::uint8_t(segmentCount >> 8 & 0xFF);
 
-    putU16(out, std::uint32_t(colorRecords.size()));
+    appendUInt16LE(out, std::uint32_t(colorRecords.size()));
     for (const auto& [segment, color] : colorRecords) {
-        putU16(out, std::uint32_t(segment));
-        putU16(out, std::uint32_t(color));
+        appendUInt16LE(out, std::uint32_t(segment));
+        appendUInt16LE(out, std::uint32_t(color));
     }
-    putU16(out, 0);
-    putU16(out, 0);
+    appendUInt16LE(out, 0);
+    appendUInt16LE(out, 0);
     result.colorRecordCount = std::int64_t(colorRecords.size());
     return result;
 }
@@ -407,20 +391,20 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
     out.reserve(section.data.size() * 2 + 1024);
     if (version == 1) {
         putASCII(out, "#PES0001");
-        putU32(out, 0); // PEC section offset, filled in below
-        putU16(out, 1);
-        putU16(out, 1);
-        putU16(out, hasStitches ? 1 : 0);
-        putU16(out, hasStitches ? 0xFFFF : 0);
-        putU16(out, 0);
+        appendUInt32LE(out, 0); // PEC section offset, filled in below
+        appendUInt16LE(out, 1);
+        appendUInt16LE(out, 1);
+        appendUInt16LE(out, hasStitches ? 1 : 0);
+        appendUInt16LE(out, hasStitches ? 0xFFFF : 0);
+        appendUInt16LE(out, 0);
         if (hasStitches) {
             ObjectBlock block = objectBlock(seq, blockColors);
             out.insert(out.end(), block.data.begin(), block.data.end());
         }
     } else {
         putASCII(out, "#PES0060");
-        putU32(out, 0); // PEC section offset, filled in below
-        putU16(out, 1);
+        appendUInt32LE(out, 0); // PEC section offset, filled in below
+        appendUInt16LE(out, 1);
         putASCII(out, "02");
         putText(out, metadata.name ? metadata.name : std::optional<std::string>(name));
         putText(out, metadata.category);
@@ -428,40 +412,40 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
         putText(out, metadata.keywords);
         putText(out, metadata.comments);
         for (std::uint32_t v : {0, 0, 100, 100, 0, 200, 200, 100, 100, 100, 7, 19, 1, 1, 0, 100, 1, 0})
-            putU16(out, v);
+            appendUInt16LE(out, v);
         out.push_back(0); // no image file
         for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f})
             putFloat(out, f);
-        putU16(out, 0);
-        putU16(out, 0);
-        putU16(out, 0);
+        appendUInt16LE(out, 0);
+        appendUInt16LE(out, 0);
+        appendUInt16LE(out, 0);
 
         // Thread table: one entry per colour slot in sewing order, because readers give the
         // k-th slot the k-th thread whatever the design's palette order.
-        putU16(out, std::uint32_t(slots.firstBlockOfSlot.size()));
+        appendUInt16LE(out, std::uint32_t(slots.firstBlockOfSlot.size()));
         for (std::size_t blockIndex : slots.firstBlockOfSlot) {
             const ColorStop* stop = colorOf(seq, seq.blocks[blockIndex]);
             const RGB rgb = stop ? stop->rgb : RGB{0, 0, 0};
             const bool hasThread = stop && stop->thread;
             putText(out, hasThread ? std::optional<std::string>(stop->thread->code) : std::nullopt);
             out.insert(out.end(), {rgb.r, rgb.g, rgb.b, 0});
-            putU32(out, 10);
+            appendUInt32LE(out, 10);
             putText(out, stop ? stop->name : std::nullopt);
             putText(out, hasThread ? std::optional<std::string>(stop->thread->brand) : std::nullopt);
             out.push_back(0); // no chart
         }
 
-        putU16(out, hasStitches ? 1 : 0);
-        putU16(out, hasStitches ? 0xFFFF : 0);
-        putU16(out, 0);
+        appendUInt16LE(out, hasStitches ? 1 : 0);
+        appendUInt16LE(out, hasStitches ? 0xFFFF : 0);
+        appendUInt16LE(out, 0);
         if (hasStitches) {
             ObjectBlock block = objectBlock(seq, blockColors);
             out.insert(out.end(), block.data.begin(), block.data.end());
-            putU32(out, 0);
-            putU32(out, 0);
+            appendUInt32LE(out, 0);
+            appendUInt32LE(out, 0);
             for (std::int64_t i = 0; i < block.colorRecordCount; ++i) {
-                putU32(out, std::uint32_t(i));
-                putU32(out, 0);
+                appendUInt32LE(out, std::uint32_t(i));
+                appendUInt32LE(out, 0);
             }
         }
     }
@@ -486,7 +470,7 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
             const RGB rgb = stop ? stop->rgb : RGB{0, 0, 0};
             out.insert(out.end(), {rgb.r, rgb.g, rgb.b});
         }
-        putU16(out, 0);
+        appendUInt16LE(out, 0);
     }
 
     prepared.report.stitchesWritten = seq.totalStitchCount();

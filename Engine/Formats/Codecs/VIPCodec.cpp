@@ -7,6 +7,7 @@
 #include "Engine/Formats/Codecs/EXPCodec.h"
 #include "Engine/Formats/Codecs/HUSCompression.h"
 #include "Engine/Formats/Codecs/HUSStitchStreams.h"
+#include "Engine/Formats/IntegerWriters.h"
 
 namespace qm {
 
@@ -55,18 +56,6 @@ bool onlyEndRecords(const StitchBlock& block)
 {
     return std::all_of(block.stitches().begin(), block.stitches().end(),
                        [](const Stitch& s) { return s.kind == Kind::end; });
-}
-
-void putU16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
-}
-
-void putU32(Bytes& out, std::uint64_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift & 0xFF));
 }
 
 } // namespace
@@ -263,24 +252,24 @@ WriteResult VIPCodec::write(const StitchSequence& sequence, const WriteOptions& 
 
     Bytes out;
     out.reserve(static_cast<std::size_t>(yOffset) + ys.size());
-    putU32(out, magic);
-    putU32(out, static_cast<std::uint64_t>(records));
-    putU32(out, c);
-    putU16(out, static_cast<std::uint16_t>(streams.maxX));
-    putU16(out, static_cast<std::uint16_t>(-streams.minY));
-    putU16(out, static_cast<std::uint16_t>(streams.minX));
-    putU16(out, static_cast<std::uint16_t>(-streams.maxY));
-    putU32(out, commandOffset);
-    putU32(out, xOffset);
-    putU32(out, yOffset);
+    appendUInt32LE(out, magic);
+    appendUInt32LE(out, static_cast<std::uint64_t>(records));
+    appendUInt32LE(out, c);
+    appendUInt16LE(out, static_cast<std::uint16_t>(streams.maxX));
+    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.minY));
+    appendUInt16LE(out, static_cast<std::uint16_t>(streams.minX));
+    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.maxY));
+    appendUInt32LE(out, commandOffset);
+    appendUInt32LE(out, xOffset);
+    appendUInt32LE(out, yOffset);
     out.insert(out.end(), 10, 0);
-    putU32(out, 46 + 8 * c);
+    appendUInt32LE(out, 46 + 8 * c);
     const Bytes stored = scrambleColors(plain);
     out.insert(out.end(), stored.begin(), stored.end());
     for (std::uint64_t k = 0; k < c; ++k)
-        putU32(out, 1);
-    putU32(out, 0);
-    putU16(out, 0);
+        appendUInt32LE(out, 1);
+    appendUInt32LE(out, 0);
+    appendUInt16LE(out, 0);
     out.insert(out.end(), commands.begin(), commands.end());
     out.insert(out.end(), xs.begin(), xs.end());
     out.insert(out.end(), ys.begin(), ys.end());

@@ -10,6 +10,7 @@
 
 #include "Engine/Formats/ByteReader.h"
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/IntegerWriters.h"
 #include "Engine/Foundation/Text.h"
 
 namespace qm {
@@ -60,18 +61,6 @@ std::int32_t checkedCoordinate(std::int64_t value)
 
 // MARK: Writing
 
-void putU16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(std::uint8_t(value >> 8 & 0xFF));
-    out.push_back(std::uint8_t(value & 0xFF));
-}
-
-void putU32(Bytes& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(std::uint8_t(value >> shift & 0xFF));
-}
-
 void patchU32(Bytes& out, std::size_t at, std::uint64_t value)
 {
     if (value > std::numeric_limits<std::uint32_t>::max())
@@ -86,14 +75,14 @@ void putScaled(Bytes& out, std::int64_t value, std::int64_t factor)
     const std::int64_t scaled = value * factor; // |value| < 2^33, so this cannot overflow
     if (scaled < int32Min || scaled > int32Max)
         throw CodecError::corrupt("coordinates exceed VP3 int32 range");
-    putU32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)));
+    appendUInt32BE(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)));
 }
 
 // Text string: UTF-16 code units high byte first, with a byte count in front.
 void putTextString(Bytes& out, const char* ascii)
 {
     const std::string text(ascii);
-    putU16(out, std::uint32_t(text.size() * 2));
+    appendUInt16BE(out, std::uint32_t(text.size() * 2));
     for (char c : text) {
         out.push_back(0);
         out.push_back(std::uint8_t(c));
@@ -105,15 +94,15 @@ void putThreadString(Bytes& out, const std::string& text)
 {
     if (text.size() > 0xFFFF)
         throw CodecError::corrupt("VP3 thread text exceeds 65535 bytes");
-    putU16(out, std::uint32_t(text.size()));
+    appendUInt16BE(out, std::uint32_t(text.size()));
     out.insert(out.end(), text.begin(), text.end());
 }
 
 void putLongStitch(Bytes& out, std::int64_t dx, std::int64_t dy)
 {
     out.insert(out.end(), {0x80, 0x01});
-    putU16(out, static_cast<std::uint32_t>(dx) & 0xFFFF);
-    putU16(out, static_cast<std::uint32_t>(dy) & 0xFFFF);
+    appendUInt16BE(out, static_cast<std::uint32_t>(dx) & 0xFFFF);
+    appendUInt16BE(out, static_cast<std::uint32_t>(dy) & 0xFFFF);
     out.insert(out.end(), {0x80, 0x02});
 }
 
@@ -263,17 +252,17 @@ WriteResult VP3Codec::write(const StitchSequence& sequence, const WriteOptions& 
     putTextString(out, producer);
     out.insert(out.end(), {0x00, 0x02, 0x00});
     const std::size_t fileCountAt = out.size();
-    putU32(out, 0);
-    putU16(out, 0); // empty text string
+    appendUInt32BE(out, 0);
+    appendUInt16BE(out, 0); // empty text string
     putScaled(out, maxX, 100);
     putScaled(out, minY, -100);
     putScaled(out, minX, 100);
     putScaled(out, maxY, -100);
-    putU32(out, std::uint32_t(seq.totalStitchCount()));
+    appendUInt32BE(out, std::uint32_t(seq.totalStitchCount()));
     out.insert(out.end(), {0x00, std::uint8_t(std::min<std::size_t>(seq.blocks.size(), 255)), 0x0C, 0x00, 0x01});
     out.insert(out.end(), {0x00, 0x03, 0x00});
     const std::size_t designCountAt = out.size();
-    putU32(out, 0);
+    appendUInt32BE(out, 0);
     putScaled(out, centerX, 100);
     putScaled(out, centerY, -100);
     out.insert(out.end(), {0x00, 0x00, 0x00});
@@ -283,13 +272,13 @@ WriteResult VP3Codec::write(const StitchSequence& sequence, const WriteOptions& 
     putScaled(out, halfHeight, 100);
     putScaled(out, width, 100);
     putScaled(out, height, 100);
-    putU16(out, 0); // empty text string
+    appendUInt16BE(out, 0); // empty text string
     out.insert(out.end(), {'d', 'd'});
     for (std::uint32_t v : {4096u, 0u, 0u, 4096u})
-        putU32(out, v);
+        appendUInt32BE(out, v);
     out.insert(out.end(), {'x', 'x', 'P', 'P', 0x01, 0x00});
     putTextString(out, producer);
-    putU16(out, std::uint32_t(seq.blocks.size()));
+    appendUInt16BE(out, std::uint32_t(seq.blocks.size()));
 
     std::int64_t jumpsSewn = 0;
     for (std::size_t k = 0; k < seq.blocks.size(); ++k) {
@@ -312,7 +301,7 @@ WriteResult VP3Codec::write(const StitchSequence& sequence, const WriteOptions& 
 
         out.insert(out.end(), {0x00, 0x05, 0x00});
         const std::size_t sectionCountAt = out.size();
-        putU32(out, 0);
+        appendUInt32BE(out, 0);
         putScaled(out, std::int64_t(start.x) - centerX, 100);
         putScaled(out, centerY - std::int64_t(start.y), 100);
         out.insert(out.end(), {0x01, 0x00, entry.rgb.r, entry.rgb.g, entry.rgb.b, 0x00, 0x00, 0x00, 0x05, 0x28});
@@ -323,7 +312,7 @@ WriteResult VP3Codec::write(const StitchSequence& sequence, const WriteOptions& 
         putScaled(out, std::int64_t(start.y) - end.y, 100);
         out.insert(out.end(), {0x00, 0x01, 0x00});
         const std::size_t stitchCountAt = out.size();
-        putU32(out, 0);
+        appendUInt32BE(out, 0);
         out.insert(out.end(), {0x0A, 0xF6, 0x00});
 
         std::int64_t px = start.x;
