@@ -11,11 +11,15 @@ packages=(
   zlib1g-dev libzip-dev libssl-dev
   unzip zip python3
   qt6-base-dev qt6-image-formats-plugins libheif-dev libexpat1-dev
+  libqt6opengl6-dev libqpdf-dev libsqlite3-dev libsqlitecpp-dev
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev
+  xvfb xauth libgl1-mesa-dri poppler-utils sqlite3 locales shared-mime-info xdg-utils
+  fonts-dejavu-core
 )
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    --tools) packages+=(python3-shapely python3-olefile librsvg2-bin) ;;
+    --tools) packages+=(python3-shapely python3-olefile librsvg2-bin python3-ezdxf python3-skimage) ;;
     *) echo "usage: $0 [--fuzz] [--tools]" >&2; exit 2 ;;
   esac
 done
