@@ -38,15 +38,26 @@ struct ImportedEntry {
     std::int64_t after = 0;
 };
 
-std::optional<StitchBlock> generated(const DesignObject& object)
+// Hands the object's generated block to `use`; an object that fails to generate is skipped.
+// An imported block without a sewing boundary is its own generated block, so it is read in
+// place rather than copied (those blocks can be large, and a scale drag measures them on
+// every pointer move).
+template <class Use>
+void withGeneratedBlock(const DesignObject& object, Use&& use)
 {
+    if (const auto* imported = object.as<ImportedStitchObject>(); imported && !imported->base.sewingClip) {
+        use(imported->block);
+        return;
+    }
+    std::optional<StitchBlock> block;
     try {
-        return object.generateStitches(GenerationContext::defaultContext());
+        block = object.generateStitches(GenerationContext::defaultContext());
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception&) {
-        return std::nullopt;
+        return;
     }
+    use(*block);
 }
 
 ResizeAdvisory designAdvisory(ResizeAdvisory::Kind kind, std::string message)
@@ -298,24 +309,23 @@ std::vector<ResizeAdvisory> stitchLengthAdvisories(const Design& design, const s
     for (const auto& object : design.objects) {
         if (!ids.contains(object.id()) || !object.base().visible)
             continue;
-        auto block = generated(object);
-        if (!block)
-            continue;
-        std::optional<Point> position;
-        for (const auto& stitch : block->stitches()) {
-            if (stitch.kind != Stitch::Kind::stitch && stitch.kind != Stitch::Kind::jump)
-                continue;
-            if (stitch.kind == Stitch::Kind::stitch && position) {
-                const double dx = (stitch.point.x - position->x) / 10.0;
-                const double dy = (stitch.point.y - position->y) / 10.0;
-                const double length = std::sqrt(dx * dx + dy * dy);
-                if (length > 0 && length < 0.2)
-                    ++shortCount;
-                else if (length > 12)
-                    ++longCount;
+        withGeneratedBlock(object, [&](const StitchBlock& block) {
+            std::optional<Point> position;
+            for (const auto& stitch : block.stitches()) {
+                if (stitch.kind != Stitch::Kind::stitch && stitch.kind != Stitch::Kind::jump)
+                    continue;
+                if (stitch.kind == Stitch::Kind::stitch && position) {
+                    const double dx = (stitch.point.x - position->x) / 10.0;
+                    const double dy = (stitch.point.y - position->y) / 10.0;
+                    const double length = std::sqrt(dx * dx + dy * dy);
+                    if (length > 0 && length < 0.2)
+                        ++shortCount;
+                    else if (length > 12)
+                        ++longCount;
+                }
+                position = stitch.point;
             }
-            position = stitch.point;
-        }
+        });
     }
     std::vector<ResizeAdvisory> out;
     if (shortCount > 0)
@@ -336,8 +346,9 @@ std::int64_t recordCount(const Design& design, const std::set<Uuid>& ids)
     std::int64_t total = 0;
     for (const auto& object : design.objects)
         if (ids.contains(object.id()))
-            if (auto block = generated(object))
-                total += static_cast<std::int64_t>(block->stitches().size());
+            withGeneratedBlock(object, [&](const StitchBlock& block) {
+                total += static_cast<std::int64_t>(block.stitches().size());
+            });
     return total;
 }
 

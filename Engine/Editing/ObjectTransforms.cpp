@@ -5,7 +5,9 @@
 #include <numbers>
 #include <variant>
 
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Generation/SewingClip.h"
 #include "Engine/Geometry/ObjectTransformError.h"
@@ -121,26 +123,46 @@ std::optional<FBounds> measureFromGenerator(const LetteringObject& lettering)
             return std::nullopt;
         const Bounds& b = block.bounds();
         return FBounds{b.minX / 10.0, b.minY / 10.0, b.maxX / 10.0, b.maxY / 10.0};
+    } catch (const CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-std::mutex measureMutex;
-LetteringBoundsMeasure& installedMeasure()
+std::mutex layoutMutex;
+LetteringLayoutObjects& installedLayout()
 {
-    static LetteringBoundsMeasure measure;
-    return measure;
+    static LetteringLayoutObjects layout;
+    return layout;
 }
 
+LetteringLayoutObjects currentLayout()
+{
+    std::lock_guard lock(layoutMutex);
+    return installedLayout();
+}
+
+// The union of the laid-out objects' bounds as sewn (covered travel off); nothing when the
+// layout fails or nothing has bounds.
 std::optional<FBounds> measureLettering(const LetteringObject& lettering)
 {
-    LetteringBoundsMeasure measure;
-    {
-        std::lock_guard lock(measureMutex);
-        measure = installedMeasure();
+    LetteringLayoutObjects layout = currentLayout();
+    if (!layout)
+        return measureFromGenerator(lettering);
+    std::vector<DesignObject> objects;
+    try {
+        objects = layout(lettering, false);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    return measure ? measure(lettering) : measureFromGenerator(lettering);
+    Extent extent;
+    for (const auto& object : objects)
+        if (auto b = geometryBounds(object))
+            extent.add(*b);
+    return extent.bounds;
 }
 
 } // namespace
@@ -365,10 +387,18 @@ void transformObjects(Design& design, const std::set<Uuid>& ids, const AffineTra
         design.objects[position] = std::move(object);
 }
 
-void setLetteringBoundsMeasure(LetteringBoundsMeasure measure)
+void setLetteringLayoutObjects(LetteringLayoutObjects layout)
 {
-    std::lock_guard lock(measureMutex);
-    installedMeasure() = std::move(measure);
+    std::lock_guard lock(layoutMutex);
+    installedLayout() = std::move(layout);
+}
+
+std::vector<DesignObject> layOutLettering(const LetteringObject& lettering, bool coveredTravel)
+{
+    LetteringLayoutObjects layout = currentLayout();
+    if (!layout)
+        throw GenerationError::notImplemented(DesignObjectKind::lettering);
+    return layout(lettering, coveredTravel);
 }
 
 } // namespace qm

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Geometry/FBounds.h"
@@ -58,11 +59,14 @@ std::optional<FBounds> selectionBounds(const Design& design, const std::set<Uuid
 // or the first object's failure in sewing order.
 void transformObjects(Design& design, const std::set<Uuid>& ids, const AffineTransformMM& transform);
 
-// How a lettering object is measured: its laid-out extent, or nothing. Until lettering
-// layout installs its measure, lettering is measured from the stitches of the registered
-// lettering generator (nothing when none is registered). Passing an empty function restores
-// that default. Set once at start-up, before any measuring.
-using LetteringBoundsMeasure = std::function<std::optional<FBounds>(const LetteringObject&)>;
-void setLetteringBoundsMeasure(LetteringBoundsMeasure measure);
+// How lettering reaches geometry: the laid-out objects of a lettering object (covered travel
+// on or off). Lettering layout installs itself here once at start-up; until then lettering
+// is measured from the stitches of the registered lettering generator, and operations that
+// need the laid-out objects fail with GenerationError::notImplemented(lettering). Passing an
+// empty function removes it.
+using LetteringLayoutObjects = std::function<std::vector<DesignObject>(const LetteringObject&, bool coveredTravel)>;
+void setLetteringLayoutObjects(LetteringLayoutObjects layout);
+// The installed layout's objects; fails with its errors or notImplemented(lettering).
+std::vector<DesignObject> layOutLettering(const LetteringObject& lettering, bool coveredTravel);
 
 } // namespace qm
