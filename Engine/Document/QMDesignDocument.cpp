@@ -59,6 +59,8 @@ std::string QMDesignDocument::Warning::caseText() const
         return caseWithPayload("foreignObjects", std::to_string(count));
     case Case::unsupportedCacheVersion:
         return "unsupportedCacheVersion";
+    case Case::discardedHistory:
+        return "discardedHistory";
     }
     return "unknown";
 }

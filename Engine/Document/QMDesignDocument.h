@@ -55,7 +55,15 @@ struct QMDesignDocument {
 
     // What the reader noticed; ordered by case, then payload.
     struct Warning {
-        enum class Case { newerFormat, unsupportedReader, staleStitchCache, foreignObjects, unsupportedCacheVersion };
+        enum class Case {
+            newerFormat,
+            unsupportedReader,
+            staleStitchCache,
+            foreignObjects,
+            unsupportedCacheVersion,
+            // The stored undo history was unsafe and was left out (Engine/Editing/DocumentHistory.h).
+            discardedHistory,
+        };
 
         Case warningCase = Case::staleStitchCache;
         // newerFormat: the stored format version; foreignObjects: how many.
@@ -68,6 +76,7 @@ struct QMDesignDocument {
         static Warning staleStitchCache() { return {Case::staleStitchCache, 0, {}}; }
         static Warning foreignObjects(std::int64_t count) { return {Case::foreignObjects, count, {}}; }
         static Warning unsupportedCacheVersion() { return {Case::unsupportedCacheVersion, 0, {}}; }
+        static Warning discardedHistory() { return {Case::discardedHistory, 0, {}}; }
 
         friend auto operator<=>(const Warning&, const Warning&) = default;
         friend bool operator==(const Warning&, const Warning&) = default;
@@ -114,6 +123,8 @@ struct QMDesignDocument {
     QMDesignMeta meta;
     std::optional<StitchSequence> cachedStitches;
     std::optional<Bytes> thumbnailPNG;
+    // The raw "history.json" entry; Engine/Editing/DocumentHistory.h writes and reads it as an
+    // undo stack.
     std::optional<Bytes> history;
     std::map<std::string, Bytes> extraEntries;
     std::vector<ForeignObject> foreignObjects;

@@ -1,0 +1,220 @@
+#include "Engine/Editing/DesignCommand.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "Engine/Document/ArtworkAssets.h"
+#include "Engine/Editing/DesignCommandError.h"
+
+namespace qm {
+
+namespace {
+
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+std::size_t findObject(const Design& design, const Uuid& id)
+{
+    auto position = design.indexOf(id);
+    if (!position)
+        throw Design::Error::unknownObject(id);
+    return *position;
+}
+
+DesignCommand::Inverse applyCommand(const DesignCommand& command, Design& design, int depth);
+
+DesignCommand::Inverse applyBatch(const DesignCommand::Batch& batch, Design& design, int depth)
+{
+    if (depth > DesignCommand::maxNestingDepth)
+        throw DesignCommandError::nestingTooDeep();
+    Design working = design;
+    DesignCommand::Inverse::Batch inverse;
+    inverse.inverses.reserve(batch.commands.size());
+    for (const auto& member : batch.commands)
+        inverse.inverses.push_back(applyCommand(member, working, depth));
+    design = std::move(working);
+    return inverse;
+}
+
+DesignCommand::Inverse applyCommand(const DesignCommand& command, Design& design, int depth)
+{
+    using C = DesignCommand;
+    using I = DesignCommand::Inverse;
+    return std::visit(
+        Overloaded{
+            [&](const C::Insert& c) -> I {
+                // Design::insert checks the index first, then refuses an id already present.
+                design.insert(c.object, c.at);
+                return I::RemoveInserted{c.object.id()};
+            },
+            [&](const C::Remove& c) -> I {
+                auto position = findObject(design, c.id);
+                I inverse = I::Reinsert{design.objects[position], static_cast<std::int64_t>(position)};
+                design.objects.erase(design.objects.begin() + static_cast<std::ptrdiff_t>(position));
+                return inverse;
+            },
+            [&](const C::Move& c) -> I {
+                auto from = findObject(design, c.id);
+                design.move(c.id, c.to);
+                return I::MoveBack{c.id, static_cast<std::int64_t>(from)};
+            },
+            [&](const C::ReplaceObject& c) -> I {
+                auto position = findObject(design, c.id);
+                if (c.after.id() != c.id)
+                    throw DesignCommandError::objectIDMismatch(c.id, c.after.id());
+                I inverse = I::RestoreObject{c.id, design.objects[position]};
+                design.objects[position] = c.after;
+                return inverse;
+            },
+            [&](const C::Rename& c) -> I {
+                I inverse = C::Rename{design.name};
+                design.name = c.to;
+                return inverse;
+            },
+            [&](const C::SetPalette& c) -> I {
+                I inverse = C::SetPalette{design.colors};
+                design.colors = c.colors;
+                return inverse;
+            },
+            [&](const C::SetHoop& c) -> I {
+                I inverse = C::SetHoop{design.hoop};
+                design.hoop = c.hoop;
+                return inverse;
+            },
+            [&](const C::SetArtwork& c) -> I {
+                for (const auto& layer : c.layers)
+                    validateHistoryArtworkLayer(layer);
+                I inverse = C::SetArtwork{design.artwork};
+                design.artwork = c.layers;
+                return inverse;
+            },
+            [&](const C::SetMetadata& c) -> I {
+                I inverse = C::SetMetadata{design.metadata};
+                design.metadata = c.metadata;
+                return inverse;
+            },
+            [&](const C::Batch& c) -> I { return applyBatch(c, design, depth + 1); },
+        },
+        command.value);
+}
+
+void applyInverse(const DesignCommand::Inverse& inverse, Design& design, int depth)
+{
+    using C = DesignCommand;
+    using I = DesignCommand::Inverse;
+    std::visit(Overloaded{
+                   [&](const I::RemoveInserted& i) {
+                       auto position = findObject(design, i.id);
+                       design.objects.erase(design.objects.begin() + static_cast<std::ptrdiff_t>(position));
+                   },
+                   [&](const I::Reinsert& i) { design.insert(i.object, i.at); },
+                   [&](const I::MoveBack& i) { design.move(i.id, i.to); },
+                   [&](const I::RestoreObject& i) {
+                       auto position = findObject(design, i.id);
+                       if (i.before.id() != i.id)
+                           throw DesignCommandError::objectIDMismatch(i.id, i.before.id());
+                       design.objects[position] = i.before;
+                   },
+                   [&](const C::Rename& i) { design.name = i.to; },
+                   [&](const C::SetPalette& i) { design.colors = i.colors; },
+                   [&](const C::SetHoop& i) { design.hoop = i.hoop; },
+                   [&](const C::SetArtwork& i) {
+                       // A stored history may have been altered after it was written.
+                       for (const auto& layer : i.layers)
+                           validateHistoryArtworkLayer(layer);
+                       design.artwork = i.layers;
+                   },
+                   [&](const C::SetMetadata& i) { design.metadata = i.metadata; },
+                   [&](const I::Batch& i) {
+                       if (depth + 1 > DesignCommand::maxNestingDepth)
+                           throw DesignCommandError::nestingTooDeep();
+                       Design working = design;
+                       for (auto member = i.inverses.rbegin(); member != i.inverses.rend(); ++member)
+                           applyInverse(*member, working, depth + 1);
+                       design = std::move(working);
+                   },
+               },
+               inverse.value);
+}
+
+// Depth of batch nesting, counted no further than one past the cap so that the count
+// itself never recurses without bound.
+int commandDepth(const DesignCommand& command, int depth)
+{
+    const auto* batch = std::get_if<DesignCommand::Batch>(&command.value);
+    if (!batch)
+        return depth;
+    if (depth + 1 > DesignCommand::maxNestingDepth)
+        return depth + 1;
+    int deepest = depth + 1;
+    for (const auto& member : batch->commands)
+        deepest = std::max(deepest, commandDepth(member, depth + 1));
+    return deepest;
+}
+
+int inverseDepth(const DesignCommand::Inverse& inverse, int depth)
+{
+    const auto* batch = std::get_if<DesignCommand::Inverse::Batch>(&inverse.value);
+    if (!batch)
+        return depth;
+    if (depth + 1 > DesignCommand::maxNestingDepth)
+        return depth + 1;
+    int deepest = depth + 1;
+    for (const auto& member : batch->inverses)
+        deepest = std::max(deepest, inverseDepth(member, depth + 1));
+    return deepest;
+}
+
+} // namespace
+
+void validateHistoryArtworkLayer(const ArtworkLayer& layer)
+{
+    RasterArtwork::validate(layer);
+    if (layer.vectorSourcePath) {
+        const std::string& source = *layer.vectorSourcePath;
+        if (!source.starts_with(RasterArtwork::vectorSourceFolder) || !source.ends_with(".svg") ||
+            !RasterArtwork::safeRelativePath(source))
+            throw RasterArtwork::Error::unsafePath();
+    }
+}
+
+DesignCommand::Inverse DesignCommand::apply(Design& design) const
+{
+    return applyCommand(*this, design, 0);
+}
+
+void DesignCommand::Inverse::apply(Design& design) const
+{
+    applyInverse(*this, design, 0);
+}
+
+int DesignCommand::nestingDepth() const
+{
+    return commandDepth(*this, 0);
+}
+
+int DesignCommand::Inverse::nestingDepth() const
+{
+    return inverseDepth(*this, 0);
+}
+
+std::string DesignCommand::mergeClass() const
+{
+    return std::visit(Overloaded{
+                          [](const ReplaceObject& c) { return "replace:" + c.id.string(); },
+                          [](const Rename&) { return std::string("rename"); },
+                          [](const SetPalette&) { return std::string("palette"); },
+                          [](const SetHoop&) { return std::string("hoop"); },
+                          [](const SetMetadata&) { return std::string("metadata"); },
+                          [](const auto&) { return "structural:" + Uuid::random().string(); },
+                      },
+                      value);
+}
+
+} // namespace qm

@@ -1,0 +1,270 @@
+// The history coding of commands and inverses: an object with one key naming the case,
+// holding an object of the case's payload.
+
+#include <array>
+#include <string_view>
+
+#include "Engine/Document/ArtworkAssets.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Editing/UndoStack.h"
+
+namespace qm {
+
+namespace {
+
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+constexpr std::array<std::string_view, 10> commandKeys = {"insert",   "remove",     "move",       "replaceObject",
+                                                          "rename",   "setPalette", "setHoop",    "setArtwork",
+                                                          "setMetadata", "batch"};
+constexpr std::array<std::string_view, 10> inverseKeys = {"removeInserted", "reinsert",   "moveBack",  "restoreObject",
+                                                          "rename",         "setPalette", "setHoop",   "setArtwork",
+                                                          "setMetadata",    "batch"};
+
+Json single(std::string_view key, JsonWriter payload)
+{
+    Json out = Json::object();
+    out[std::string(key)] = payload.take();
+    return out;
+}
+
+// The one case key of a command or inverse object; keys that name no case do not count.
+std::pair<std::string_view, const Json*> caseOf(const Json& json, const std::array<std::string_view, 10>& keys)
+{
+    if (!json.is_object())
+        throwTypeMismatch("Dictionary", json);
+    std::string_view found;
+    const Json* payload = nullptr;
+    int count = 0;
+    for (auto key : keys) {
+        auto it = json.find(std::string(key));
+        if (it != json.end()) {
+            ++count;
+            found = key;
+            payload = &*it;
+        }
+    }
+    if (count != 1)
+        throw JsonDecodeError(JsonDecodeError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
+    return {found, payload};
+}
+
+std::vector<ArtworkLayer> checkedLayers(std::vector<ArtworkLayer> layers)
+{
+    for (const auto& layer : layers) {
+        try {
+            validateHistoryArtworkLayer(layer);
+        } catch (const RasterArtwork::Error&) {
+            throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted, std::string(UndoStack::unsafeArtworkDetail));
+        }
+    }
+    return layers;
+}
+
+void checkDepth(int depth)
+{
+    if (depth > DesignCommand::maxNestingDepth)
+        throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted, "Batches nest too deeply.");
+}
+
+Json encodeCommand(const DesignCommand& command);
+Json encodeInverse(const DesignCommand::Inverse& inverse);
+
+Json encodeShared(std::string_view key, const DesignCommand::Rename& c)
+{
+    return single(key, std::move(JsonWriter().set("to", c.to)));
+}
+
+Json encodeCommand(const DesignCommand& command)
+{
+    using C = DesignCommand;
+    return std::visit(
+        Overloaded{
+            [](const C::Insert& c) { return single("insert", std::move(JsonWriter().set("at", c.at).set("object", c.object))); },
+            [](const C::Remove& c) { return single("remove", std::move(JsonWriter().set("id", c.id))); },
+            [](const C::Move& c) { return single("move", std::move(JsonWriter().set("id", c.id).set("to", c.to))); },
+            [](const C::ReplaceObject& c) {
+                return single("replaceObject", std::move(JsonWriter().set("after", c.after).set("id", c.id)));
+            },
+            [](const C::Rename& c) { return encodeShared("rename", c); },
+            [](const C::SetPalette& c) { return single("setPalette", std::move(JsonWriter().set("_0", c.colors))); },
+            [](const C::SetHoop& c) { return single("setHoop", std::move(JsonWriter().setOptional("_0", c.hoop))); },
+            [](const C::SetArtwork& c) { return single("setArtwork", std::move(JsonWriter().set("_0", c.layers))); },
+            [](const C::SetMetadata& c) {
+                return single("setMetadata", std::move(JsonWriter().set("_0", c.metadata)));
+            },
+            [](const C::Batch& c) {
+                Json members = Json::array();
+                for (std::size_t i = 0; i < c.commands.size(); ++i) {
+                    try {
+                        members.push_back(encodeCommand(c.commands[i]));
+                    } catch (const JsonEncodeError& e) {
+                        throw e.prefixed("[" + std::to_string(i) + "]");
+                    }
+                }
+                return single("batch", std::move(JsonWriter().setRaw("_0", std::move(members))));
+            },
+        },
+        command.value);
+}
+
+Json encodeInverse(const DesignCommand::Inverse& inverse)
+{
+    using C = DesignCommand;
+    using I = DesignCommand::Inverse;
+    return std::visit(
+        Overloaded{
+            [](const I::RemoveInserted& i) { return single("removeInserted", std::move(JsonWriter().set("id", i.id))); },
+            [](const I::Reinsert& i) {
+                return single("reinsert", std::move(JsonWriter().set("at", i.at).set("object", i.object)));
+            },
+            [](const I::MoveBack& i) { return single("moveBack", std::move(JsonWriter().set("id", i.id).set("to", i.to))); },
+            [](const I::RestoreObject& i) {
+                return single("restoreObject", std::move(JsonWriter().set("before", i.before).set("id", i.id)));
+            },
+            [](const C::Rename& i) { return encodeShared("rename", i); },
+            [](const C::SetPalette& i) { return single("setPalette", std::move(JsonWriter().set("_0", i.colors))); },
+            [](const C::SetHoop& i) { return single("setHoop", std::move(JsonWriter().setOptional("_0", i.hoop))); },
+            [](const C::SetArtwork& i) { return single("setArtwork", std::move(JsonWriter().set("_0", i.layers))); },
+            [](const C::SetMetadata& i) {
+                return single("setMetadata", std::move(JsonWriter().set("_0", i.metadata)));
+            },
+            [](const I::Batch& i) {
+                Json members = Json::array();
+                for (std::size_t n = 0; n < i.inverses.size(); ++n) {
+                    try {
+                        members.push_back(encodeInverse(i.inverses[n]));
+                    } catch (const JsonEncodeError& e) {
+                        throw e.prefixed("[" + std::to_string(n) + "]");
+                    }
+                }
+                return single("batch", std::move(JsonWriter().setRaw("_0", std::move(members))));
+            },
+        },
+        inverse.value);
+}
+
+DesignCommand decodeCommand(const Json& json, int depth);
+DesignCommand::Inverse decodeInverse(const Json& json, int depth);
+
+template <class T, class Decode>
+std::vector<T> decodeMembers(const Json& payload, int depth, Decode decode)
+{
+    checkDepth(depth + 1);
+    JsonReader reader(payload);
+    const Json& array = reader.requiredValue("_0");
+    if (!array.is_array())
+        throw JsonDecodeError(JsonDecodeError::Kind::typeMismatch, "Expected to decode Array.", "_0");
+    std::vector<T> members;
+    members.reserve(array.size());
+    std::size_t i = 0;
+    for (const auto& member : array) {
+        try {
+            members.push_back(decode(member, depth + 1));
+        } catch (const JsonDecodeError& e) {
+            throw e.prefixed("_0[" + std::to_string(i) + "]");
+        }
+        ++i;
+    }
+    return members;
+}
+
+DesignCommand decodeCommandCase(std::string_view key, const Json& payload, int depth)
+{
+    using C = DesignCommand;
+    JsonReader r(payload);
+    if (key == "insert")
+        return C::Insert{r.required<DesignObject>("object"), r.required<std::int64_t>("at")};
+    if (key == "remove")
+        return C::Remove{r.required<Uuid>("id")};
+    if (key == "move")
+        return C::Move{r.required<Uuid>("id"), r.required<std::int64_t>("to")};
+    if (key == "replaceObject")
+        return C::ReplaceObject{r.required<Uuid>("id"), r.required<DesignObject>("after")};
+    if (key == "rename")
+        return C::Rename{r.required<std::string>("to")};
+    if (key == "setPalette")
+        return C::SetPalette{r.required<std::vector<ColorStop>>("_0")};
+    if (key == "setHoop")
+        return C::SetHoop{r.optional<Hoop>("_0")};
+    if (key == "setArtwork")
+        return C::SetArtwork{checkedLayers(r.required<std::vector<ArtworkLayer>>("_0"))};
+    if (key == "setMetadata")
+        return C::SetMetadata{r.required<DesignMetadata>("_0")};
+    return C::Batch{decodeMembers<DesignCommand>(payload, depth, decodeCommand)};
+}
+
+DesignCommand::Inverse decodeInverseCase(std::string_view key, const Json& payload, int depth)
+{
+    using C = DesignCommand;
+    using I = DesignCommand::Inverse;
+    JsonReader r(payload);
+    if (key == "removeInserted")
+        return I::RemoveInserted{r.required<Uuid>("id")};
+    if (key == "reinsert")
+        return I::Reinsert{r.required<DesignObject>("object"), r.required<std::int64_t>("at")};
+    if (key == "moveBack")
+        return I::MoveBack{r.required<Uuid>("id"), r.required<std::int64_t>("to")};
+    if (key == "restoreObject")
+        return I::RestoreObject{r.required<Uuid>("id"), r.required<DesignObject>("before")};
+    if (key == "rename")
+        return C::Rename{r.required<std::string>("to")};
+    if (key == "setPalette")
+        return C::SetPalette{r.required<std::vector<ColorStop>>("_0")};
+    if (key == "setHoop")
+        return C::SetHoop{r.optional<Hoop>("_0")};
+    if (key == "setArtwork")
+        return C::SetArtwork{checkedLayers(r.required<std::vector<ArtworkLayer>>("_0"))};
+    if (key == "setMetadata")
+        return C::SetMetadata{r.required<DesignMetadata>("_0")};
+    return I::Batch{decodeMembers<DesignCommand::Inverse>(payload, depth, decodeInverse)};
+}
+
+DesignCommand decodeCommand(const Json& json, int depth)
+{
+    auto [key, payload] = caseOf(json, commandKeys);
+    try {
+        return decodeCommandCase(key, *payload, depth);
+    } catch (const JsonDecodeError& e) {
+        throw e.prefixed(key);
+    }
+}
+
+DesignCommand::Inverse decodeInverse(const Json& json, int depth)
+{
+    auto [key, payload] = caseOf(json, inverseKeys);
+    try {
+        return decodeInverseCase(key, *payload, depth);
+    } catch (const JsonDecodeError& e) {
+        throw e.prefixed(key);
+    }
+}
+
+} // namespace
+
+Json DesignCommand::toJson() const
+{
+    return encodeCommand(*this);
+}
+
+DesignCommand DesignCommand::fromJson(const Json& json)
+{
+    return decodeCommand(json, 0);
+}
+
+Json DesignCommand::Inverse::toJson() const
+{
+    return encodeInverse(*this);
+}
+
+DesignCommand::Inverse DesignCommand::Inverse::fromJson(const Json& json)
+{
+    return decodeInverse(json, 0);
+}
+
+} // namespace qm

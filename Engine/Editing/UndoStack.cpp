@@ -1,0 +1,197 @@
+#include "Engine/Editing/UndoStack.h"
+
+#include <utility>
+
+namespace qm {
+
+namespace {
+
+// Milliseconds from 1970-01-01 to 2001-01-01, the epoch of the size estimate's dates.
+constexpr std::int64_t referenceEpochMilliseconds = 978'307'200'000;
+
+// The estimate writes dates as seconds since 2001 rather than as RFC 3339 text. The only
+// date a command carries is the metadata's creation date.
+void numericDates(Json& json, int depth)
+{
+    if (!json.is_object() || depth > DesignCommand::maxNestingDepth + 1)
+        return;
+    if (auto it = json.find("setMetadata"); it != json.end() && it->is_object()) {
+        auto payload = it->find("_0");
+        if (payload != it->end() && payload->is_object()) {
+            auto created = payload->find("created");
+            if (created != payload->end() && created->is_string()) {
+                if (auto date = parseRFC3339(created->get<std::string>()))
+                    *created = static_cast<double>(date->millisecondsSince1970 - referenceEpochMilliseconds) / 1000.0;
+            }
+        }
+    }
+    if (auto it = json.find("batch"); it != json.end() && it->is_object()) {
+        auto members = it->find("_0");
+        if (members != it->end() && members->is_array())
+            for (auto& member : *members)
+                numericDates(member, depth + 1);
+    }
+}
+
+template <class T>
+std::int64_t measure(const T& value)
+{
+    try {
+        Json json = value.toJson();
+        numericDates(json, 0);
+        return static_cast<std::int64_t>(dumpJson(json).size());
+    } catch (const JsonEncodeError&) {
+        return UndoStack::unwritableEstimate;
+    }
+}
+
+} // namespace
+
+std::string UndoStack::Error::caseText() const
+{
+    switch (case_) {
+    case Case::nothingToUndo: return "nothingToUndo";
+    case Case::nothingToRedo: return "nothingToRedo";
+    case Case::invalidHistory: return "invalidHistory";
+    }
+    return "unknown";
+}
+
+std::int64_t UndoStack::estimatedSize(const DesignCommand& command)
+{
+    return measure(command);
+}
+
+std::int64_t UndoStack::estimatedSize(const DesignCommand::Inverse& inverse)
+{
+    return measure(inverse);
+}
+
+void UndoStack::perform(const DesignCommand& command, std::string label, Design& design,
+                        std::optional<std::string> coalescingKey)
+{
+    Design working = design;
+    DesignCommand::Inverse inverse = command.apply(working);
+    const std::int64_t size = estimatedSize(command) + estimatedSize(inverse);
+
+    // The step that stays last once the redo steps are dropped.
+    const Step* last = cursor > 0 ? &steps[static_cast<std::size_t>(cursor - 1)] : nullptr;
+    const bool coalesce = coalescingKey && last && last->coalescingKey == coalescingKey &&
+                          last->command.mergeClass() == command.mergeClass();
+
+    design = std::move(working);
+    steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(cursor), steps.end());
+    if (coalesce) {
+        Step& kept = steps.back();
+        kept.label = std::move(label);
+        kept.command = command;
+        kept.estimatedBytes = size;
+    } else {
+        steps.push_back(Step{std::move(label), command, std::move(inverse), std::move(coalescingKey), size});
+        cursor = static_cast<std::int64_t>(steps.size());
+    }
+    trimToBudget();
+}
+
+void UndoStack::undo(Design& design)
+{
+    if (cursor <= 0)
+        throw Error(Error::Case::nothingToUndo);
+    steps[static_cast<std::size_t>(cursor - 1)].inverse.apply(design);
+    --cursor;
+}
+
+void UndoStack::redo(Design& design)
+{
+    if (!canRedo())
+        throw Error(Error::Case::nothingToRedo);
+    Step& step = steps[static_cast<std::size_t>(cursor)];
+    Design working = design;
+    DesignCommand::Inverse inverse = step.command.apply(working);
+    design = std::move(working);
+    step.inverse = std::move(inverse);
+    ++cursor;
+}
+
+std::optional<std::string> UndoStack::undoLabel() const
+{
+    if (!canUndo())
+        return std::nullopt;
+    return steps[static_cast<std::size_t>(cursor - 1)].label;
+}
+
+std::optional<std::string> UndoStack::redoLabel() const
+{
+    if (!canRedo())
+        return std::nullopt;
+    return steps[static_cast<std::size_t>(cursor)].label;
+}
+
+std::int64_t UndoStack::estimatedBytes() const
+{
+    std::int64_t total = 0;
+    for (const auto& step : steps)
+        total += step.estimatedBytes;
+    return total;
+}
+
+void UndoStack::trimToBudget()
+{
+    if (!maxEstimatedBytes)
+        return;
+    // One sum, lowered as steps go, rather than a new sum for every dropped step.
+    std::int64_t total = estimatedBytes();
+    std::size_t dropped = 0;
+    while (total > *maxEstimatedBytes && cursor - static_cast<std::int64_t>(dropped) >= 2) {
+        total -= steps[dropped].estimatedBytes;
+        ++dropped;
+    }
+    if (dropped == 0)
+        return;
+    steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(dropped));
+    cursor -= static_cast<std::int64_t>(dropped);
+    droppedSteps += static_cast<std::int64_t>(dropped);
+}
+
+Json UndoStack::Step::toJson() const
+{
+    return JsonWriter()
+        .setOptional("coalescingKey", coalescingKey)
+        .set("command", command)
+        .set("estimatedBytes", estimatedBytes)
+        .set("inverse", inverse)
+        .set("label", label)
+        .take();
+}
+
+UndoStack::Step UndoStack::Step::fromJson(const Json& json)
+{
+    JsonReader r(json);
+    return Step{r.required<std::string>("label"), r.required<DesignCommand>("command"),
+                r.required<DesignCommand::Inverse>("inverse"), r.optional<std::string>("coalescingKey"),
+                r.required<std::int64_t>("estimatedBytes")};
+}
+
+Json UndoStack::toJson() const
+{
+    return JsonWriter()
+        .set("cursor", cursor)
+        .set("droppedSteps", droppedSteps)
+        .setOptional("maxEstimatedBytes", maxEstimatedBytes)
+        .set("steps", steps)
+        .take();
+}
+
+UndoStack UndoStack::fromJson(const Json& json)
+{
+    JsonReader r(json);
+    UndoStack stack(r.optional<std::int64_t>("maxEstimatedBytes"));
+    stack.cursor = r.required<std::int64_t>("cursor");
+    stack.droppedSteps = r.required<std::int64_t>("droppedSteps");
+    stack.steps = r.required<std::vector<Step>>("steps");
+    if (stack.cursor < 0 || stack.cursor > static_cast<std::int64_t>(stack.steps.size()))
+        throw Error(Error::Case::invalidHistory);
+    return stack;
+}
+
+} // namespace qm

@@ -1,0 +1,102 @@
+#pragma once
+
+// The edit history of one open design: each performed command is kept with its inverse and
+// a label as one step; undo applies the inverse, redo the command again. A run of like
+// commands performed with the same coalescing key becomes one step. The history is bounded
+// by an estimated byte budget (the JSON size of each step's command and inverse): the
+// oldest steps are dropped first, never the newest applied one.
+//
+// A plain value. Every failing operation leaves the stack and the design exactly as they
+// were. Its JSON form is the document's "history.json" entry.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Foundation/Error.h"
+#include "Engine/Foundation/Json.h"
+
+namespace qm {
+
+struct UndoStack {
+    // No case carries a sentence of its own.
+    class Error : public qm::Error {
+    public:
+        enum class Case { nothingToUndo, nothingToRedo, invalidHistory };
+
+        explicit Error(Case errorCase) : case_(errorCase) {}
+        Case errorCase() const { return case_; }
+        bool operator==(const Error& other) const { return case_ == other.case_; }
+        std::string caseText() const override;
+
+    private:
+        Case case_;
+    };
+
+    struct Step {
+        std::string label;
+        DesignCommand command;
+        DesignCommand::Inverse inverse;
+        std::optional<std::string> coalescingKey;
+        std::int64_t estimatedBytes = 0;
+
+        bool operator==(const Step&) const = default;
+        Json toJson() const;
+        static Step fromJson(const Json& json);
+    };
+
+    // The budget of a new stack: 32 MiB of estimated step sizes, so that memory and the
+    // stored history stay bounded.
+    static constexpr std::int64_t defaultMaxEstimatedBytes = 33'554'432;
+    // The size estimate of a value that cannot be written.
+    static constexpr std::int64_t unwritableEstimate = 64;
+    // The decoding detail of a stored artwork layer that fails the artwork checks.
+    static constexpr std::string_view unsafeArtworkDetail = "Unsafe artwork layer in the undo history.";
+
+    std::vector<Step> steps;
+    std::int64_t cursor = 0;
+    std::optional<std::int64_t> maxEstimatedBytes = defaultMaxEstimatedBytes;
+    std::int64_t droppedSteps = 0;
+
+    UndoStack() = default;
+    // An empty stack with the given budget; none is unbounded.
+    explicit UndoStack(std::optional<std::int64_t> maxEstimatedBytes) : maxEstimatedBytes(maxEstimatedBytes) {}
+
+    bool operator==(const UndoStack&) const = default;
+
+    // Applies the command on a copy of the design, records it (coalescing with the last
+    // step when the key and the merge class match) and trims to the budget. Fails with the
+    // command's error, changing nothing.
+    void perform(const DesignCommand& command, std::string label, Design& design,
+                 std::optional<std::string> coalescingKey = std::nullopt);
+    // Fails with nothingToUndo or the inverse's error.
+    void undo(Design& design);
+    // Fails with nothingToRedo or the command's error.
+    void redo(Design& design);
+
+    bool canUndo() const { return cursor > 0; }
+    bool canRedo() const { return cursor < static_cast<std::int64_t>(steps.size()); }
+    std::optional<std::string> undoLabel() const;
+    std::optional<std::string> redoLabel() const;
+    std::int64_t depth() const { return cursor; }
+    // The sum of the steps' estimates.
+    std::int64_t estimatedBytes() const;
+
+    // Bytes of the compact JSON text of the value, dates as seconds since 2001; 64 when it
+    // cannot be written.
+    static std::int64_t estimatedSize(const DesignCommand& command);
+    static std::int64_t estimatedSize(const DesignCommand::Inverse& inverse);
+    // Drops the oldest steps while the sum exceeds the budget and the cursor is at least 2.
+    void trimToBudget();
+
+    // The history coding. Reading checks that 0 ≤ cursor ≤ number of steps (invalidHistory)
+    // and fails as corrupt data on anything malformed, batches nested too deeply or an
+    // unsafe artwork layer.
+    Json toJson() const;
+    static UndoStack fromJson(const Json& json);
+};
+
+} // namespace qm

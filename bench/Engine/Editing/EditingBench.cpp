@@ -1,0 +1,92 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <set>
+
+#include "Engine/Editing/SelectionHandles.h"
+#include "Engine/Editing/SequenceOptimizer.h"
+#include "Engine/Editing/UndoStack.h"
+
+using namespace qm;
+
+namespace {
+
+Uuid numbered(std::uint64_t n)
+{
+    Uuid id;
+    for (int i = 0; i < 8; ++i)
+        id.bytes[15 - i] = static_cast<std::uint8_t>(n >> (8 * i));
+    id.bytes[0] = 0xB2;
+    return id;
+}
+
+DesignObject run(std::uint64_t n, double x, double y, std::int64_t color, int points = 40)
+{
+    Polyline path;
+    for (int i = 0; i < points; ++i)
+        path.points.push_back(FPoint{x + i * 0.5, y + std::sin(i * 0.4) * 3});
+    return RunObject(ObjectBase(numbered(n), "Run " + std::to_string(n), color, Provenance::authored, true, false),
+                     path, RunParameters());
+}
+
+Design designOf(int count, int colors)
+{
+    Design design;
+    for (int c = 0; c < colors; ++c)
+        design.colors.push_back(ColorStop{RGB(static_cast<std::uint8_t>(c * 40), 80, 120)});
+    for (int i = 0; i < count; ++i)
+        design.objects.push_back(run(static_cast<std::uint64_t>(i + 1), (i % 25) * 30.0, (i / 25) * 15.0, i % colors));
+    return design;
+}
+
+// Undo and redo of one object replacement in a 500-object design.
+void UndoRedo500(benchmark::State& state)
+{
+    Design design = designOf(500, 6);
+    UndoStack stack;
+    DesignObject changed = design.objects[250];
+    changed.modifyBase([](ObjectBase& b) { b.name = "changed"; });
+    stack.perform(DesignCommand::ReplaceObject{changed.id(), changed}, "Edit", design);
+    for (auto _ : state) {
+        stack.undo(design);
+        stack.redo(design);
+    }
+    benchmark::DoNotOptimize(design);
+}
+BENCHMARK(UndoRedo500)->Unit(benchmark::kMicrosecond);
+
+// One pointer move of a scale drag: 50 objects and an imported block of 200,000 stitches.
+void ScaleDrag50WithImportedBlock(benchmark::State& state)
+{
+    Design design = designOf(50, 4);
+    ImportedStitchObject imported;
+    imported.base = ObjectBase(numbered(9000), "Imported", 0, Provenance::imported, true, false);
+    imported.block = StitchBlock(0);
+    imported.block.reserve(200'000);
+    imported.block.append(Stitch::jumpTo(Point{0, 0}));
+    for (int i = 1; i < 200'000; ++i)
+        imported.block.append(Stitch::stitchTo(Point{(i % 400) * 25, (i / 400) * 4 + (i % 2) * 3}));
+    design.objects.push_back(imported);
+    std::set<Uuid> ids;
+    for (const auto& object : design.objects)
+        ids.insert(object.id());
+    const auto drag = SelectionDrag{SelectionDrag::Scale{1.01, 1.01, FPoint{0, 0}}};
+    for (auto _ : state) {
+        Design preview = design;
+        auto report = applyDrag(preview, drag, ids);
+        benchmark::DoNotOptimize(report);
+    }
+}
+BENCHMARK(ScaleDrag50WithImportedBlock)->Unit(benchmark::kMillisecond);
+
+void Optimizer1000(benchmark::State& state)
+{
+    const Design design = designOf(1000, 8);
+    for (auto _ : state) {
+        auto proposal = SequenceOptimizer::suggest(design);
+        benchmark::DoNotOptimize(proposal);
+    }
+}
+BENCHMARK(Optimizer1000)->Unit(benchmark::kMillisecond);
+
+} // namespace

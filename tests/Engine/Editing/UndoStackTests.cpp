@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Engine/Editing/DesignCommandError.h"
+#include "Engine/Editing/UndoStack.h"
+#include "EditingTestSupport.h"
+
+namespace qm {
+namespace {
+
+using test::makeDesign;
+using test::makeRun;
+using test::numberedID;
+using C = DesignCommand;
+using I = DesignCommand::Inverse;
+
+DesignObject renamed(DesignObject object, std::string name)
+{
+    object.modifyBase([&](ObjectBase& base) { base.name = std::move(name); });
+    return object;
+}
+
+TEST(UndoStack, PerformUndoRedoAndLabels)
+{
+    Design design = makeDesign(2);
+    const Design start = design;
+    UndoStack stack(std::nullopt);
+    EXPECT_FALSE(stack.canUndo());
+    EXPECT_EQ(stack.undoLabel(), std::nullopt);
+    stack.perform(C::Rename{"One"}, "Rename", design);
+    EXPECT_EQ(stack.steps.size(), 1u);
+    EXPECT_EQ(stack.cursor, 1);
+    EXPECT_TRUE(stack.canUndo());
+    EXPECT_FALSE(stack.canRedo());
+    EXPECT_EQ(stack.undoLabel(), "Rename");
+    stack.undo(design);
+    EXPECT_EQ(design, start);
+    EXPECT_EQ(stack.redoLabel(), "Rename");
+    stack.redo(design);
+    EXPECT_EQ(design.name, "One");
+    try {
+        stack.redo(design);
+        FAIL();
+    } catch (const UndoStack::Error& e) {
+        EXPECT_EQ(e, UndoStack::Error(UndoStack::Error::Case::nothingToRedo));
+    }
+    stack.undo(design);
+    try {
+        stack.undo(design);
+        FAIL();
+    } catch (const UndoStack::Error& e) {
+        EXPECT_EQ(e, UndoStack::Error(UndoStack::Error::Case::nothingToUndo));
+    }
+}
+
+TEST(UndoStack, PerformAfterUndoDropsRedoStepsButFailureKeepsThem)
+{
+    Design design = makeDesign(1);
+    UndoStack stack;
+    for (int i = 0; i < 5; ++i)
+        stack.perform(C::Rename{"N" + std::to_string(i)}, "Step " + std::to_string(i), design);
+    stack.undo(design);
+    stack.undo(design);
+    const UndoStack beforeFailure = stack;
+    const Design designBefore = design;
+    EXPECT_THROW(stack.perform(C::Remove{numberedID(50)}, "Fails", design), Design::Error);
+    EXPECT_EQ(stack, beforeFailure);
+    EXPECT_EQ(design, designBefore);
+
+    stack.perform(C::Rename{"New"}, "New", design);
+    EXPECT_EQ(stack.steps.size(), 4u);
+    EXPECT_EQ(stack.cursor, 4);
+    EXPECT_EQ(stack.steps[3].label, "New");
+    EXPECT_FALSE(stack.canRedo());
+}
+
+TEST(UndoStack, CoalescingReplacementsOfOneObject)
+{
+    Design design = makeDesign(2);
+    const Design start = design;
+    UndoStack stack;
+    stack.perform(C::ReplaceObject{numberedID(1), renamed(makeRun(1), "A")}, "First", design, "drag");
+    stack.perform(C::ReplaceObject{numberedID(1), renamed(makeRun(1), "B")}, "Second", design, "drag");
+    ASSERT_EQ(stack.steps.size(), 1u);
+    EXPECT_EQ(stack.steps[0].label, "Second");
+    EXPECT_EQ(stack.steps[0].command, C(C::ReplaceObject{numberedID(1), renamed(makeRun(1), "B")}));
+    stack.undo(design);
+    EXPECT_EQ(design, start);
+    stack.redo(design);
+    EXPECT_EQ(design.objects[0].base().name, "B");
+
+    // Other objects, structural commands and missing keys never coalesce.
+    UndoStack separate;
+    Design d = makeDesign(2);
+    separate.perform(C::ReplaceObject{numberedID(1), renamed(makeRun(1), "A")}, "a", d, "k");
+    separate.perform(C::ReplaceObject{numberedID(2), renamed(makeRun(2), "B")}, "b", d, "k");
+    separate.perform(C::Insert{makeRun(3), 0}, "c", d, "k");
+    separate.perform(C::Insert{makeRun(4), 0}, "d", d, "k");
+    separate.perform(C::Rename{"x"}, "e", d);
+    separate.perform(C::Rename{"y"}, "f", d);
+    EXPECT_EQ(separate.steps.size(), 6u);
+
+    // After an undo, a perform with the last applied step's key and class merges into it.
+    Design e = makeDesign(1);
+    UndoStack merged;
+    merged.perform(C::Rename{"a"}, "a", e, "name");
+    merged.perform(C::Remove{numberedID(1)}, "b", e);
+    merged.undo(e);
+    merged.perform(C::Rename{"c"}, "c", e, "name");
+    ASSERT_EQ(merged.steps.size(), 1u);
+    EXPECT_EQ(merged.cursor, 1);
+    merged.undo(e);
+    EXPECT_EQ(e.name, "Test");
+}
+
+TEST(UndoStack, BudgetDropsOldestSteps)
+{
+    // Sizes as stored; trimming follows the budget rule.
+    UndoStack stack(450);
+    Design design = makeDesign(1);
+    for (std::int64_t size : {100, 200, 300}) {
+        stack.steps.push_back(UndoStack::Step{"s", C::Rename{"x"}, C::Rename{"y"}, std::nullopt, size});
+        stack.cursor = static_cast<std::int64_t>(stack.steps.size());
+        stack.trimToBudget();
+    }
+    ASSERT_EQ(stack.steps.size(), 1u);
+    EXPECT_EQ(stack.steps[0].estimatedBytes, 300);
+    EXPECT_EQ(stack.cursor, 1);
+    EXPECT_EQ(stack.droppedSteps, 2);
+
+    UndoStack zero(0);
+    for (int i = 0; i < 4; ++i) {
+        zero.perform(C::Rename{std::to_string(i)}, "r", design);
+        EXPECT_EQ(zero.steps.size(), 1u);
+        EXPECT_EQ(zero.cursor, 1);
+    }
+    EXPECT_EQ(zero.droppedSteps, 3);
+    zero.undo(design);
+    EXPECT_EQ(design.name, "2");
+
+    // Undone steps are not applied, so the cursor limits what goes.
+    UndoStack limited(0);
+    limited.perform(C::Rename{"a"}, "a", design);
+    limited.perform(C::Rename{"b"}, "b", design);
+    limited.undo(design);
+    limited.maxEstimatedBytes = 0;
+    limited.trimToBudget();
+    EXPECT_EQ(limited.steps.size(), 1u);
+}
+
+TEST(UndoStack, NewStacksAreBounded)
+{
+    EXPECT_EQ(UndoStack().maxEstimatedBytes, UndoStack::defaultMaxEstimatedBytes);
+    EXPECT_EQ(UndoStack(std::nullopt).maxEstimatedBytes, std::nullopt);
+    // A history of large steps stays within the default budget.
+    Design design = makeDesign(1);
+    UndoStack stack;
+    DesignObject big = makeRun(1);
+    auto* run = big.as<RunObject>();
+    for (int i = 0; i < 20000; ++i)
+        run->path.points.push_back(FPoint{i * 0.1, 1});
+    for (int i = 0; i < 40; ++i) {
+        run->base.name = std::to_string(i);
+        stack.perform(C::ReplaceObject{numberedID(1), big}, "edit", design);
+    }
+    EXPECT_LE(stack.estimatedBytes(), UndoStack::defaultMaxEstimatedBytes);
+    EXPECT_GT(stack.droppedSteps, 0);
+}
+
+TEST(UndoStack, SizeEstimate)
+{
+    EXPECT_EQ(UndoStack::estimatedSize(C(C::Rename{"ab"})), static_cast<std::int64_t>(std::string(R"({"rename":{"to":"ab"}})").size()));
+    // Dates count as seconds since 2001, not as text.
+    DesignMetadata metadata;
+    metadata.created = Date{978'307'200'000 + 1500};
+    const std::string text = dumpJson(C(C::SetMetadata{metadata}).toJson());
+    EXPECT_NE(text.find("\"created\":\"2001-01-01T00:00:01.500Z\""), std::string::npos) << text;
+    EXPECT_EQ(UndoStack::estimatedSize(C(C::SetMetadata{metadata})),
+              static_cast<std::int64_t>(text.size() - std::string("\"2001-01-01T00:00:01.500Z\"").size() + 3));
+    // A value that cannot be written counts 64.
+    EXPECT_EQ(UndoStack::estimatedSize(C(C::SetHoop{Hoop("H", std::nan(""), 1)})), 64);
+}
+
+TEST(UndoStack, UndoFailureKeepsCursorAndRedoRenewsInverse)
+{
+    Design design = makeDesign(2);
+    UndoStack stack;
+    stack.perform(C::Insert{makeRun(7), 0}, "Insert", design);
+    design.objects.erase(design.objects.begin());
+    EXPECT_THROW(stack.undo(design), Design::Error);
+    EXPECT_EQ(stack.cursor, 1);
+
+    Design d = makeDesign(3);
+    UndoStack removal;
+    removal.perform(C::Remove{numberedID(2)}, "Remove", d);
+    removal.undo(d);
+    d.objects[0] = renamed(d.objects[0], "changed meanwhile");
+    removal.redo(d);
+    EXPECT_EQ(removal.steps[0].inverse, I(I::Reinsert{makeRun(2, 24.0, 0), 1}));
+}
+
+// Random command lists: perform, undo all, redo all reproduces replaying the commands, and
+// undoing everything gives back the start.
+TEST(UndoStack, RandomHistoriesReplayExactly)
+{
+    std::mt19937 random(12345);
+    for (int round = 0; round < 40; ++round) {
+        const Design start = makeDesign(5);
+        Design design = start;
+        Design replayed = start;
+        UndoStack stack(std::nullopt);
+        std::uint64_t nextID = 100;
+        for (int n = 0; n < 25; ++n) {
+            auto count = static_cast<std::int64_t>(design.objects.size());
+            auto pick = [&] {
+                return count ? design.objects[random() % design.objects.size()].id() : numberedID(1);
+            };
+            std::vector<DesignCommand> options = {
+                C::Insert{makeRun(nextID, double(n)), static_cast<std::int64_t>(random() % (count + 2))},
+                C::Remove{pick()},
+                C::Move{pick(), static_cast<std::int64_t>(random() % (count + 1))},
+                C::ReplaceObject{pick(), makeRun(nextID + 1)},
+                C::Rename{"R" + std::to_string(n)},
+                C::SetHoop{random() % 2 ? std::optional<Hoop>(Hoop("h", n, n)) : std::nullopt},
+                C::SetPalette{{ColorStop{RGB(n, n, n)}}},
+            };
+            if (count) {
+                DesignObject after = renamed(design.objects[0], "edited " + std::to_string(n));
+                options.push_back(C::ReplaceObject{design.objects[0].id(), after});
+                options.push_back(C::Batch{{C::Insert{makeRun(nextID + 2), 0}, C::Move{design.objects[0].id(), 0},
+                                            C::Remove{numberedID(nextID + 2)}}});
+            }
+            const DesignCommand& command = options[random() % options.size()];
+            ++nextID;
+            nextID += 2;
+            const Design before = design;
+            try {
+                stack.perform(command, "step", design, random() % 3 ? std::nullopt : std::optional<std::string>("k"));
+                (void)command.apply(replayed);
+            } catch (const std::exception&) {
+                EXPECT_EQ(design, before);
+            }
+            ASSERT_EQ(design, replayed);
+            if (random() % 5 == 0 && stack.canUndo()) {
+                stack.undo(design);
+                stack.redo(design);
+                ASSERT_EQ(design, replayed);
+            }
+        }
+        const Design end = design;
+        while (stack.canUndo())
+            stack.undo(design);
+        EXPECT_EQ(design, start);
+        while (stack.canRedo())
+            stack.redo(design);
+        EXPECT_EQ(design, end);
+    }
+}
+
+} // namespace
+} // namespace qm
