@@ -46,4 +46,11 @@ done
 cmake --build "$build" --target qm_test_lettering
 QM_FONT_SOURCES="$work/sources" QM_ASSET_COLLECTION_OUT="$collection" QM_RESOURCE_DIR="$root/Resources" \
   "$build/tests/qm_test_lettering" --gtest_filter='AssetCollectionRegeneration.*' --gtest_also_run_disabled_tests
+# The test helper writes plain PNGs; store them compressed.
+/usr/bin/python3 - "$collection/previews" <<'PY'
+import glob, sys
+import skimage.io as io
+for name in glob.glob(sys.argv[1] + "/*.png"):
+    io.imsave(name, io.imread(name), check_contrast=False)
+PY
 echo "Asset collection written to $collection"

@@ -141,6 +141,9 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
         for (const auto& column : columnsOf(stroke))
             out.emplace_back(SatinObject(componentBase(nameFor(out.size())), railsAlong(column, half), SatinParameters()));
     }
+    // Letters are not joined: the thread is cut before each letter instead of dragging across.
+    if (!out.empty())
+        std::get<SatinObject>(out.front().value).base.trimBefore = true;
     return out;
 }
 

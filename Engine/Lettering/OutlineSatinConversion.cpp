@@ -38,6 +38,9 @@ OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector
                                                region.outline, region.holes, options.fill));
         result.fallbacks.emplace_back("Outline sewn as fill.");
     }
+    // The pieces of one call form one letter or shape; the thread is cut before it.
+    if (!result.objects.empty())
+        result.objects.front().modifyBase([](ObjectBase& base) { base.trimBefore = true; });
     return result;
 }
 

@@ -95,13 +95,19 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
     return f->overflow ? 1 : 0;
 }
 
+// A configuration of our own, released when the program ends.
 FcConfig* fontconfig()
 {
-    static FcConfig* config = [] {
-        FcInit();
-        return FcConfigGetCurrent();
-    }();
-    return config;
+    struct Holder {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ~Holder()
+        {
+            if (config)
+                FcConfigDestroy(config);
+        }
+    };
+    static Holder holder;
+    return holder.config;
 }
 
 } // namespace

@@ -132,7 +132,10 @@ TEST(BuiltInFonts, EveryBuiltInFontValidatesAndLetters)
         EXPECT_NO_THROW(validateFont(font)) << font.id;
         EXPECT_NO_THROW(readFont(encodeFont(font))) << font.id;
     }
-    EXPECT_EQ(TechnicalDigits::font().glyphs.at("1").advance, TechnicalDigits::font().glyphs.at("8").advance);
+    const auto& digits = TechnicalDigits::font();
+    EXPECT_EQ(digits.name, "Technical Digits (run)");
+    for (const char* key : {"0", "1", "8", "-", "−"})
+        EXPECT_EQ(digits.glyphs.at(key).advance, digits.glyphs.at("0").advance) << key;
     const auto block = LetteringLayout::generate(lettering("Quillmarsh 2026", BuiltInFonts::satinSans()),
                                                  GenerationContext{});
     EXPECT_GT(block.stitchCount(), 200);
