@@ -1,0 +1,44 @@
+#pragma once
+
+// The one way from a lettering object to geometry and stitches. A lettering object stores
+// text and a copy of its font; the layout turns it into the run, satin and fill objects of
+// its glyphs, scaled, placed on a straight, arc or circle baseline and given derived ids.
+
+#include <optional>
+#include <vector>
+
+#include "Engine/Geometry/FBounds.h"
+
+namespace qm {
+
+class DesignObject;
+class StitchBlock;
+struct GenerationContext;
+struct LetteringObject;
+
+namespace LetteringLayout {
+
+// The laid-out objects in sewing order. `coveredTravel` is true when the caller sews travel
+// between letters as hidden runs; it keeps the objects' own jump choice after the first.
+// Fails with GenerationError::invalidParameter, ObjectTransformError, the font's and the
+// overrides' errors, or CancellationError. Pure and deterministic.
+std::vector<DesignObject> objects(const LetteringObject& lettering, bool coveredTravel);
+
+// The lettering's stitches in one block of its colour: every laid-out object generated, with
+// a jump (and a trim when asked) or a hidden run between objects. Fails like objects(), with
+// the generators' errors, or with "Lettering exceeds two million stitch records.".
+StitchBlock generate(const LetteringObject& lettering, const GenerationContext& context);
+
+// The rectangle around the laid-out objects (covered travel off); nothing when the layout
+// fails or yields nothing with bounds.
+std::optional<FBounds> bounds(const LetteringObject& lettering);
+
+} // namespace LetteringLayout
+
+// Makes generate() the lettering entry point of stitch generation (setLetteringGenerator).
+// Idempotent and thread-safe. It also runs on its own when a program links the lettering
+// layout, but programs that generate designs without touching lettering code must call it
+// once at start-up.
+void registerLetteringGeneration();
+
+} // namespace qm

@@ -1,0 +1,47 @@
+#pragma once
+
+// Turning closed outlines (letters of an outline font, united strokes) into stitchable
+// satin and fill objects.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Engine/Geometry/PolygonGeometry.h"
+#include "Engine/Model/FillParameters.h"
+#include "Engine/Model/SatinParameters.h"
+
+namespace qm {
+
+class DesignObject;
+
+namespace OutlineSatinConversion {
+
+struct Options {
+    double maxSatinWidthMM = 7.0;
+    double minSatinWidthMM = 0.6;
+    // Widens every outline by this much in all (half on each side); may be negative.
+    double weightMM = 0.0;
+    SatinParameters satin;
+    FillParameters fill;
+
+    bool operator==(const Options&) const = default;
+};
+
+struct Result {
+    // Satin and fill objects in sewing order.
+    std::vector<DesignObject> objects;
+    // Narrow places where a region was split.
+    std::int64_t necks = 0;
+    // One short reason for every piece sewn as fill instead of satin.
+    std::vector<std::string> fallbacks;
+};
+
+// Every region becomes stitchable objects named after `name` ("name", "name 2", …). This
+// build sews each region as one tatami fill with its holes, giving the reason in
+// `fallbacks`. Fails with GenerationError::invalidParameter "Use a positive satin width range
+// and a weight within ±5 mm." for bad options.
+Result convert(const std::vector<PolygonGeometry::Region>& regions, const Options& options, const std::string& name);
+
+} // namespace OutlineSatinConversion
+} // namespace qm

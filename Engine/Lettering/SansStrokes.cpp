@@ -1,0 +1,262 @@
+#include "Engine/Lettering/SansStrokes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include "Engine/Lettering/LetteringText.h"
+
+namespace qm::BuiltInFonts {
+namespace {
+
+using Runs = std::vector<std::vector<FPoint>>;
+
+SansStroke line(const std::vector<double>& coordinates)
+{
+    return openStroke({points(coordinates)});
+}
+
+SansStroke dot(double x, double y)
+{
+    return line({x, y, x, y - 0.1});
+}
+
+std::vector<std::u32string> decomposed(const std::string& character)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    std::vector<std::u32string> out;
+    if (U_FAILURE(status))
+        return out;
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(character);
+    icu::UnicodeString result = nfd->normalize(text, status);
+    if (U_FAILURE(status))
+        return out;
+    for (int32_t i = 0; i < result.length();) {
+        const UChar32 c = result.char32At(i);
+        out.push_back(std::u32string(1, char32_t(c)));
+        i += U16_LENGTH(c);
+    }
+    return out;
+}
+
+std::string utf8(char32_t c)
+{
+    std::string out;
+    icu::UnicodeString(UChar32(c)).toUTF8String(out);
+    return out;
+}
+
+void addBaseGlyphs(SansStrokeTable& t)
+{
+    // Capitals: tops at −9.2, feet at −0.8.
+    t["A"] = {line({0.8, -0.8, 3.8, -9.2, 6.8, -0.8}), line({2.1, -3.6, 5.5, -3.6})};
+    t["B"] = {line({1, -0.8, 1, -9.2}),
+              openStroke({points({1, -9.2, 3.9, -9.2}), arc(3.9, -7.1, 2.1, 2.1, -90, 90), points({3.9, -5.0, 1, -5.0})}),
+              openStroke({points({1, -5.0, 4.3, -5.0}), arc(4.3, -2.9, 2.1, 2.1, -90, 90), points({4.3, -0.8, 1, -0.8})})};
+    t["C"] = {openStroke({arc(4.3, -5.0, 3.5, 4.2, -50, -310)})};
+    t["D"] = {openStroke({points({1, -0.8, 1, -9.2, 3.6, -9.2}), arc(3.6, -5.0, 3.6, 4.2, -90, 90),
+                          points({3.6, -0.8, 1, -0.8})})};
+    t["E"] = {line({6.0, -9.2, 1, -9.2, 1, -0.8, 6.0, -0.8}), line({1, -5.0, 5.0, -5.0})};
+    t["F"] = {line({6.0, -9.2, 1, -9.2, 1, -0.8}), line({1, -5.0, 5.0, -5.0})};
+    t["G"] = {openStroke({arc(4.3, -5.0, 3.5, 4.2, -45, -360), points({7.8, -5.0, 4.8, -5.0})})};
+    t["H"] = {line({1, -9.2, 1, -0.8}), line({6.6, -9.2, 6.6, -0.8}), line({1, -5.0, 6.6, -5.0})};
+    t["I"] = {line({1, -9.2, 1, -0.8})};
+    t["J"] = {openStroke({points({5.0, -9.2, 5.0, -3.2}), arc(3.0, -3.2, 2.0, 2.4, 0, 160)})};
+    t["K"] = {line({1, -9.2, 1, -0.8}), line({6.2, -9.2, 1, -3.6}), line({2.8, -5.5, 6.4, -0.8})};
+    t["L"] = {line({1, -9.2, 1, -0.8, 5.8, -0.8})};
+    t["M"] = {line({1, -0.8, 1, -9.2, 4.4, -3.0, 7.8, -9.2, 7.8, -0.8})};
+    t["N"] = {line({1, -0.8, 1, -9.2, 6.6, -0.8, 6.6, -9.2})};
+    t["O"] = {ellipse(4.3, -5.0, 3.5, 4.2)};
+    t["P"] = {openStroke({points({1, -0.8, 1, -9.2, 4.0, -9.2}), arc(4.0, -7.0, 2.2, 2.2, -90, 90),
+                          points({4.0, -4.8, 1, -4.8})})};
+    t["Q"] = {ellipse(4.3, -5.0, 3.5, 4.2), line({5.0, -2.6, 7.6, -0.4})};
+    t["R"] = {openStroke({points({1, -0.8, 1, -9.2, 4.0, -9.2}), arc(4.0, -7.1, 2.1, 2.1, -90, 90),
+                          points({4.0, -5.0, 1, -5.0})}),
+              line({3.6, -5.0, 6.4, -0.8})};
+    t["S"] = {openStroke({arc(4.0, -7.1, 2.8, 2.1, -20, -270), arc(4.0, -2.9, 3.0, 2.1, -90, 160)})};
+    t["T"] = {line({0.8, -9.2, 7.0, -9.2}), line({3.9, -9.2, 3.9, -0.8})};
+    t["U"] = {openStroke({points({1, -9.2, 1, -3.6}), arc(3.9, -3.6, 2.9, 2.8, 180, 0), points({6.8, -3.6, 6.8, -9.2})})};
+    t["V"] = {line({0.8, -9.2, 3.9, -0.8, 7.0, -9.2})};
+    t["W"] = {line({0.8, -9.2, 2.9, -0.8, 5.0, -7.0, 7.1, -0.8, 9.2, -9.2})};
+    t["X"] = {line({1, -9.2, 6.6, -0.8}), line({6.6, -9.2, 1, -0.8})};
+    t["Y"] = {line({0.8, -9.2, 3.9, -5.0, 7.0, -9.2}), line({3.9, -5.0, 3.9, -0.8})};
+    t["Z"] = {line({1, -9.2, 6.6, -9.2, 1, -0.8, 6.6, -0.8})};
+
+    // Digits.
+    t["0"] = {ellipse(3.8, -5.0, 2.8, 4.2)};
+    t["1"] = {line({1, -7.4, 3.0, -9.2, 3.0, -0.8})};
+    t["2"] = {openStroke({arc(3.7, -6.5, 2.7, 2.7, 200, 400), points({1, -0.8, 6.6, -0.8})})};
+    t["3"] = {openStroke({arc(3.6, -7.1, 2.1, 2.1, 200, 450), arc(3.6, -2.9, 2.6, 2.1, -90, 160)})};
+    t["4"] = {line({5.2, -9.2, 0.8, -3.2, 6.8, -3.2}), line({5.2, -9.2, 5.2, -0.8})};
+    t["5"] = {openStroke({points({6.2, -9.2, 1.6, -9.2, 1.2, -5.4}), arc(3.8, -3.2, 2.9, 2.6, -125, 150)})};
+    t["6"] = {ellipse(3.8, -3.3, 2.8, 2.5), openStroke({arc(4.6, -3.5, 3.6, 5.34, -70, -180)})};
+    t["7"] = {line({0.8, -9.2, 6.6, -9.2, 2.8, -0.8})};
+    t["8"] = {ellipse(3.8, -7.1, 2.3, 2.1), ellipse(3.8, -2.95, 2.8, 2.15)};
+    t["9"] = {ellipse(3.6, -6.7, 2.7, 2.5), openStroke({points({6.3, -6.7, 6.3, -3.2}), arc(3.9, -3.2, 2.4, 2.4, 0, 140)})};
+
+    // Punctuation.
+    t["."] = {dot(1.2, -1.0)};
+    t[","] = {line({1.4, -1.4, 0.8, 1.2})};
+    t["-"] = {line({0.8, -4.0, 4.2, -4.0})};
+    t["!"] = {line({1.2, -9.2, 1.2, -3.2}), dot(1.2, -1.0)};
+    t["?"] = {openStroke({arc(3.4, -7.0, 2.4, 2.2, 200, 450), points({3.4, -4.8, 3.4, -3.2})}), dot(3.4, -1.0)};
+    t["'"] = {line({1.2, -9.2, 1.2, -7.0})};
+    t["/"] = {line({0.8, -0.8, 4.6, -9.2})};
+
+    // Lower case: x-height −6.2, ascenders −9.2, descenders 2.2.
+    t["a"] = {ellipse(3.2, -3.5, 2.4, 2.7), line({5.6, -6.2, 5.6, -0.8})};
+    t["b"] = {line({1, -9.2, 1, -0.8}), ellipse(3.4, -3.5, 2.4, 2.7)};
+    t["c"] = {openStroke({arc(3.4, -3.5, 2.6, 2.7, -45, -315)})};
+    t["d"] = {ellipse(3.2, -3.5, 2.4, 2.7), line({5.6, -9.2, 5.6, -0.8})};
+    t["e"] = {openStroke({points({0.8, -3.5, 5.8, -3.5}), arc(3.3, -3.5, 2.5, 2.7, 0, -320)})};
+    t["f"] = {openStroke({arc(3.6, -7.4, 1.6, 1.8, -20, -180), points({2.0, -7.4, 2.0, -0.8})}),
+              line({0.8, -6.2, 4.2, -6.2})};
+    t["g"] = {ellipse(3.2, -3.5, 2.4, 2.7), openStroke({points({5.6, -6.2, 5.6, 0.2}), arc(3.4, 0.2, 2.2, 2.0, 0, 160)})};
+    t["h"] = {line({1, -9.2, 1, -0.8}), openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 360), points({5.8, -4.0, 5.8, -0.8})})};
+    t["i"] = {line({1, -6.2, 1, -0.8}), line({1, -8.6, 1, -8.7})};
+    t["j"] = {openStroke({points({2.6, -6.2, 2.6, 1.2}), arc(1.2, 1.2, 1.4, 1.0, 0, 150)}), line({2.6, -8.6, 2.6, -8.7})};
+    t["k"] = {line({1, -9.2, 1, -0.8}), line({5.0, -6.2, 1, -3.0}), line({2.6, -4.2, 5.2, -0.8})};
+    t["l"] = {line({1, -9.2, 1, -0.8})};
+    t["m"] = {line({1, -6.2, 1, -0.8}),
+              openStroke({arc(2.8, -4.3, 1.8, 1.9, 180, 360), points({4.6, -4.3, 4.6, -0.8})}),
+              openStroke({arc(6.4, -4.3, 1.8, 1.9, 180, 360), points({8.2, -4.3, 8.2, -0.8})})};
+    t["n"] = {line({1, -6.2, 1, -0.8}), openStroke({arc(3.2, -4.1, 2.2, 2.1, 180, 360), points({5.4, -4.1, 5.4, -0.8})})};
+    t["o"] = {ellipse(3.2, -3.5, 2.4, 2.7)};
+    t["p"] = {line({1, -6.2, 1, 2.2}), ellipse(3.4, -3.5, 2.4, 2.7)};
+    t["q"] = {ellipse(3.2, -3.5, 2.4, 2.7), line({5.6, -6.2, 5.6, 2.2})};
+    t["r"] = {line({1, -6.2, 1, -0.8}), openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 300)})};
+    t["s"] = {openStroke({arc(3.1, -4.85, 2.0, 1.35, -20, -270), arc(3.1, -2.15, 2.2, 1.35, -90, 160)})};
+    t["t"] = {openStroke({points({2.2, -8.2, 2.2, -2.0}), arc(3.6, -2.0, 1.4, 1.2, 180, 60)}),
+              line({0.8, -6.2, 4.4, -6.2})};
+    t["u"] = {openStroke({points({1, -6.2, 1, -3.0}), arc(3.2, -3.0, 2.2, 2.2, 180, 0)}), line({5.4, -6.2, 5.4, -0.8})};
+    t["v"] = {line({0.8, -6.2, 3.4, -0.8, 6.0, -6.2})};
+    t["w"] = {line({0.8, -6.2, 2.6, -0.8, 4.4, -5.0, 6.2, -0.8, 8.0, -6.2})};
+    t["x"] = {line({1, -6.2, 5.4, -0.8}), line({5.4, -6.2, 1, -0.8})};
+    t["y"] = {line({0.8, -6.2, 3.5, -0.6}), line({6.0, -6.2, 2.0, 2.2})};
+    t["z"] = {line({1, -6.2, 5.4, -6.2, 1, -0.8, 5.4, -0.8})};
+}
+
+SansStrokeTable buildTable()
+{
+    SansStrokeTable table;
+    addBaseGlyphs(table);
+    const std::string accented = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝŸàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
+    for (const auto& character : splitCharacters(accented))
+        composeAccents(table, character);
+    table["’"] = table["'"];
+    table["‘"] = table["'"];
+    return table;
+}
+
+} // namespace
+
+std::vector<FPoint> points(const std::vector<double>& coordinates)
+{
+    std::vector<FPoint> out;
+    for (std::size_t i = 0; i + 1 < coordinates.size(); i += 2)
+        out.push_back({coordinates[i], coordinates[i + 1]});
+    return out;
+}
+
+std::vector<FPoint> arc(double cx, double cy, double rx, double ry, double from, double to)
+{
+    const int segments = std::max(4, int(std::ceil(std::fabs(to - from) / 6.0)));
+    std::vector<FPoint> out;
+    out.reserve(std::size_t(segments) + 1);
+    for (int i = 0; i <= segments; ++i) {
+        const double theta = (from + (to - from) * i / segments) * std::numbers::pi / 180.0;
+        out.push_back({cx + rx * std::cos(theta), cy + ry * std::sin(theta)});
+    }
+    return out;
+}
+
+SansStroke ellipse(double cx, double cy, double rx, double ry)
+{
+    auto ring = arc(cx, cy, rx, ry, 0, 360);
+    ring.pop_back();
+    return SansStroke{std::move(ring), true};
+}
+
+SansStroke openStroke(const std::vector<std::vector<FPoint>>& runs)
+{
+    SansStroke stroke;
+    for (const auto& run : runs)
+        stroke.points.insert(stroke.points.end(), run.begin(), run.end());
+    return stroke;
+}
+
+void composeAccents(SansStrokeTable& table, const std::string& character)
+{
+    const auto scalars = decomposed(character);
+    if (scalars.size() != 2)
+        return;
+    const auto base = table.find(utf8(scalars[0][0]));
+    if (base == table.end())
+        return;
+    std::vector<SansStroke> strokes = base->second;
+    if (base->first == "i" && !strokes.empty())
+        strokes.resize(1);
+
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+    bool any = false;
+    for (const auto& stroke : strokes)
+        for (const auto& p : stroke.points) {
+            any = true;
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    const double cx = any ? (minX + maxX) / 2 : 0.0;
+    const double ay = any ? minY - 3.6 : -12.8;
+    auto at = [&](std::vector<double> offsets) {
+        for (std::size_t i = 0; i + 1 < offsets.size(); i += 2) {
+            offsets[i] += cx;
+            offsets[i + 1] += ay;
+        }
+        return line(offsets);
+    };
+    switch (scalars[1][0]) {
+    case U'\u0300':
+        strokes.push_back(at({-0.9, -0.6, 0.9, 0.6}));
+        break;
+    case U'\u0301':
+        strokes.push_back(at({-0.9, 0.6, 0.9, -0.6}));
+        break;
+    case U'\u0302':
+        strokes.push_back(at({-1.4, 0.5, 0, -0.6, 1.4, 0.5}));
+        break;
+    case U'\u0303':
+        strokes.push_back(at({-1.5, 0.2, -0.5, -0.5, 0.5, 0.5, 1.5, -0.2}));
+        break;
+    case U'\u0308':
+        strokes.push_back(at({-1.4, 0, -1.4, -0.1}));
+        strokes.push_back(at({1.4, 0, 1.4, -0.1}));
+        break;
+    case U'\u030A':
+        strokes.push_back(ellipse(cx, ay, 1.3, 1.3));
+        break;
+    case U'\u0327': {
+        const double cy = any ? maxY + 2.1 : 1.3;
+        strokes.push_back(line({cx + 0.3, cy, cx - 0.3, cy + 0.7, cx + 0.6, cy + 1.1, cx + 0.2, cy + 1.8, cx - 0.7,
+                                cy + 1.8}));
+        break;
+    }
+    default:
+        return;
+    }
+    table[character] = std::move(strokes);
+}
+
+const SansStrokeTable& sansStrokes()
+{
+    static const SansStrokeTable table = buildTable();
+    return table;
+}
+
+} // namespace qm::BuiltInFonts

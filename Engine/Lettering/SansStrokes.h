@@ -1,0 +1,51 @@
+#pragma once
+
+// The centre lines of the built-in Sans glyphs: one to four strokes per character, drawn in
+// table units (cap height 10, y downward, baseline at 0), and the rule that composes the
+// accented Latin letters from a base letter and accent strokes.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Engine/Geometry/FPoint.h"
+
+namespace qm {
+
+struct SansStroke {
+    // At least two points.
+    std::vector<FPoint> points;
+    // The last point joins back to the first.
+    bool closed = false;
+
+    bool operator==(const SansStroke&) const = default;
+};
+
+using SansStrokeTable = std::map<std::string, std::vector<SansStroke>>;
+
+namespace BuiltInFonts {
+
+// The 125 glyphs' strokes: "A"–"Z", "0"–"9", ". , - ! ? ' /", "a"–"z", 54 accented letters and
+// the two typographic apostrophes. Built once, on first use.
+const SansStrokeTable& sansStrokes();
+
+// Points (x0, y0), (x1, y1), … of a flat list; a trailing unpaired number is ignored.
+std::vector<FPoint> points(const std::vector<double>& coordinates);
+
+// Points of an elliptical arc from `from` to `to` degrees (90° points down), both ends
+// included, in max(4, ⌈|to − from| ÷ 6⌉) segments.
+std::vector<FPoint> arc(double cx, double cy, double rx, double ry, double from, double to);
+
+// A closed stroke of 60 points around the ellipse, starting at its rightmost point.
+SansStroke ellipse(double cx, double cy, double rx, double ry);
+
+// An open stroke made of the runs one after another; nothing is merged.
+SansStroke openStroke(const std::vector<std::vector<FPoint>>& runs);
+
+// Adds the accented letter `character` to the table from its canonical decomposition (base
+// letter and one combining grave, acute, circumflex, tilde, diaeresis, ring or cedilla);
+// skips a letter it cannot compose.
+void composeAccents(SansStrokeTable& table, const std::string& character);
+
+} // namespace BuiltInFonts
+} // namespace qm

@@ -1,0 +1,170 @@
+#include "Engine/Lettering/TrueTypeConversion.h"
+
+#include <cmath>
+#include <set>
+
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Foundation/Text.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Lettering/EmbroideryFontFile.h"
+#include "Engine/Lettering/LetteringText.h"
+#include "Engine/Model/DesignObject.h"
+#include "Platform/Fonts/OutlineFont.h"
+
+namespace qm::TrueTypeConversion {
+namespace {
+
+[[noreturn]] void refuse(std::string message)
+{
+    throw GenerationError::invalidParameter(std::move(message));
+}
+
+void checkOptions(const Options& options)
+{
+    if (options.characters.size() > 8192 || graphemeCount(options.characters) > 512)
+        refuse("Convert at most 512 characters (8 KB) at a time.");
+    if (!std::isfinite(options.capHeightMM) || options.capHeightMM < 5 || options.capHeightMM > 200 ||
+        !std::isfinite(options.flatness) || options.flatness < 0.01 || options.flatness > 1 ||
+        options.characters.empty())
+        refuse("Use a conversion height of 5–200 mm and at least one character.");
+}
+
+Output convertFace(const OutlineFont& face, const std::string& name, const Options& options)
+{
+    const auto permissions = face.embeddingPermissions();
+    if (permissions && (*permissions & 0x0E) == 0x02)
+        refuse("“" + name + "” is marked Restricted License by its maker, which forbids converting it. Choose another "
+                            "font.");
+    const double capHeight = face.capHeight();
+    if (!(capHeight > 0))
+        refuse("The font reports no cap height.");
+    const double scale = options.capHeightMM / capHeight;
+
+    std::vector<std::string> characters;
+    std::set<std::string> seen;
+    for (const auto& character : splitCharacters(normalizedNFC(options.characters))) {
+        if (isBlankCharacter(character) || !seen.insert(character).second)
+            continue;
+        characters.push_back(character);
+    }
+
+    Output output;
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    for (const auto& character : characters) {
+        checkCancellation();
+        const auto glyph = face.glyphFor(character);
+        if (!glyph) {
+            output.missing.push_back(character);
+            continue;
+        }
+        std::vector<std::vector<FontPoint>> contours;
+        try {
+            contours = face.contours(*glyph, options.flatness / scale, 256, 2048);
+        } catch (const OutlineFontError&) {
+            refuse("This glyph's outline is too detailed to convert.");
+        }
+        std::vector<Polyline> rings;
+        for (const auto& contour : contours) {
+            if (contour.size() < 3)
+                continue;
+            Polyline ring;
+            ring.closed = true;
+            for (const auto& p : contour)
+                ring.points.push_back({p.x * scale, -p.y * scale});
+            rings.push_back(std::move(ring));
+        }
+        std::vector<PolygonGeometry::Region> regions;
+        if (!rings.empty()) {
+            try {
+                regions = PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
+                                                   PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+            } catch (const PolygonGeometry::Failure&) {
+                refuse("This glyph's outline is too detailed to convert.");
+            }
+        }
+        auto converted = OutlineSatinConversion::convert(regions, options.outline, character);
+        if (converted.objects.size() > 64)
+            refuse("Glyph ‘" + character + "’ needs more than 64 pieces.");
+        GlyphReport report{character, 0, 0, converted.fallbacks};
+        std::vector<EmbroideryFont::Component> components;
+        for (auto& object : converted.objects) {
+            if (auto* satin = object.as<SatinObject>()) {
+                components.emplace_back(*satin);
+                ++report.satins;
+            } else if (auto* fill = object.as<FillObject>()) {
+                components.emplace_back(*fill);
+                ++report.fills;
+            }
+        }
+        glyphs[character] = EmbroideryFont::Glyph(face.advance(*glyph) * scale, std::move(components));
+        output.reports.push_back(std::move(report));
+    }
+
+    if (!glyphs.contains(" ")) {
+        double spaceAdvance = 0;
+        if (const auto space = face.glyphFor(" "))
+            spaceAdvance = face.advance(*space) * scale;
+        glyphs[" "] = EmbroideryFont::Glyph(std::max(spaceAdvance, 0.3 * options.capHeightMM), {});
+    }
+
+    std::vector<EmbroideryFont::Kerning> kerning;
+    if (options.preserveKerning) {
+        for (const auto& left : output.reports) {
+            checkCancellation();
+            for (const auto& right : output.reports) {
+                const double adjustment = face.kerning(left.character, right.character) * scale;
+                // Pairs the font format cannot hold are left out rather than refusing the font.
+                if (std::fabs(adjustment) < 0.001 || std::fabs(adjustment) > 2 * options.capHeightMM)
+                    continue;
+                kerning.push_back({left.character, right.character, adjustment});
+                if (kerning.size() > 4096)
+                    refuse("This character set has more than 4,096 kerning pairs. Convert fewer characters or turn "
+                           "off Preserve Font Spacing.");
+            }
+        }
+    }
+
+    const std::string millimetres = formatInteger(std::int64_t(std::llround(options.capHeightMM)));
+    output.font = EmbroideryFont("converted-" + name + "-" + millimetres + "mm",
+                                 face.familyName() + " (satin, " + millimetres + " mm)",
+                                 "Converted by Quillmarsh from the installed font " + name +
+                                     ". The original font's license governs any use of this conversion; confirm it "
+                                     "permits embroidery before selling stitched work.",
+                                 options.capHeightMM, std::move(glyphs), std::move(kerning));
+    validateFont(output.font);
+    return output;
+}
+
+} // namespace
+
+std::vector<std::string> installedFontNames()
+{
+    return qm::installedFontNames();
+}
+
+Output convert(const std::string& postScriptName, const Options& options)
+{
+    checkCancellation();
+    checkOptions(options);
+    const auto location = locateInstalledFont(postScriptName);
+    if (!location)
+        refuse("The font “" + postScriptName + "” is not installed.");
+    try {
+        const auto face = OutlineFont::open(location->first, location->second);
+        if (face.postScriptName() != postScriptName)
+            refuse("The font “" + postScriptName + "” is not installed.");
+        return convertFace(face, postScriptName, options);
+    } catch (const OutlineFontError&) {
+        refuse("The font “" + postScriptName + "” is not installed.");
+    }
+}
+
+Output convertFile(const std::filesystem::path& file, const Options& options, int faceIndex)
+{
+    checkCancellation();
+    checkOptions(options);
+    const auto face = OutlineFont::open(file, faceIndex);
+    return convertFace(face, face.postScriptName(), options);
+}
+
+} // namespace qm::TrueTypeConversion

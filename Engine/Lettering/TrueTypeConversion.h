@@ -1,0 +1,53 @@
+#pragma once
+
+// Converting outline fonts (installed TrueType/OpenType fonts, or font files) into embroidery
+// fonts: every character's outline is scaled to the conversion height and turned into
+// stitchable objects by the outline conversion.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Engine/Lettering/OutlineSatinConversion.h"
+#include "Engine/Model/EmbroideryFont.h"
+
+namespace qm::TrueTypeConversion {
+
+struct Options {
+    double capHeightMM = 25.0;
+    std::string characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789&.,-!?'";
+    OutlineSatinConversion::Options outline;
+    // Largest distance between a curve and its flattened chords, in millimetres.
+    double flatness = 0.08;
+    bool preserveKerning = true;
+
+    bool operator==(const Options&) const = default;
+};
+
+struct GlyphReport {
+    std::string character;
+    std::int64_t satins = 0;
+    std::int64_t fills = 0;
+    std::vector<std::string> fallbacks;
+};
+
+struct Output {
+    EmbroideryFont font;
+    // One per converted character, in the order of the characters text.
+    std::vector<GlyphReport> reports;
+    // Characters the font has no single glyph for, in the same order.
+    std::vector<std::string> missing;
+};
+
+// PostScript names of the installed outline fonts, sorted. Never fails.
+std::vector<std::string> installedFontNames();
+
+// Converts an installed font. Fails with GenerationError::invalidParameter (the sentences of
+// the conversion), the font's validation errors or CancellationError.
+Output convert(const std::string& postScriptName, const Options& options);
+
+// Converts one face of a font file (TrueType, OpenType or WOFF) the same way.
+Output convertFile(const std::filesystem::path& file, const Options& options, int faceIndex = 0);
+
+} // namespace qm::TrueTypeConversion

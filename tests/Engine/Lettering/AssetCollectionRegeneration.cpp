@@ -1,0 +1,79 @@
+// Writes the catalog fonts and card images of Resources/AssetCollection. Run by
+// scripts/make-asset-collection.sh, which provides the source fonts; skipped otherwise.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Lettering/BundledAssetCatalog.h"
+#include "Engine/Lettering/EmbroideryFontFile.h"
+#include "Engine/Lettering/EngineResources.h"
+#include "Engine/Lettering/LetteringText.h"
+#include "Engine/Lettering/TrueTypeConversion.h"
+#include "Engine/Model/Design.h"
+#include "Engine/Stitches/StitchSequence.h"
+#include "tests/Engine/Generation/StitchPng.h"
+
+namespace qm {
+namespace {
+
+std::filesystem::path outputFolder()
+{
+    const char* out = std::getenv("QM_ASSET_COLLECTION_OUT");
+    return out ? std::filesystem::path(out) : std::filesystem::path();
+}
+
+// The conversion's default characters, "É" and every other character the catalog letters.
+std::string catalogCharacters()
+{
+    std::string characters = TrueTypeConversion::Options().characters + "É";
+    for (const auto& text : BundledAssetCatalog::letteredTexts())
+        for (const auto& character : letteringCharacters(text))
+            if (!isBlankCharacter(character) && characters.find(character) == std::string::npos)
+                characters += character;
+    return characters;
+}
+
+TEST(AssetCollectionRegeneration, DISABLED_Fonts)
+{
+    const char* sources = std::getenv("QM_FONT_SOURCES");
+    if (!sources || outputFolder().empty())
+        GTEST_SKIP() << "QM_FONT_SOURCES and QM_ASSET_COLLECTION_OUT are not set";
+    TrueTypeConversion::Options options;
+    options.characters = catalogCharacters();
+    options.flatness = 0.12;
+    for (const auto& stem : BundledAssetCatalog::fontFiles()) {
+        auto output = TrueTypeConversion::convertFile(std::filesystem::path(sources) / (stem + ".woff"), options);
+        EXPECT_TRUE(output.missing.empty()) << stem;
+        std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
+        const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << stem;
+        EmbroideryFont font = output.font;
+        font.id = "quillmarsh-catalog-" + stem + "-1";
+        font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
+        font.license = text;
+        validateFont(font);
+        std::ofstream out(outputFolder() / "fonts" / (stem + ".qmfont"), std::ios::binary);
+        out << encodeFont(font);
+        ASSERT_TRUE(out.good()) << stem;
+    }
+}
+
+TEST(AssetCollectionRegeneration, DISABLED_Previews)
+{
+    if (outputFolder().empty())
+        GTEST_SKIP() << "QM_ASSET_COLLECTION_OUT is not set";
+    for (const auto& entry : BundledAssetCatalog::entries()) {
+        const Design design = BundledAssetCatalog::previewDesign(entry);
+        const StitchSequence sequence = design.generateSequence(GenerationContext{});
+        const auto png = test::renderStitchPng(sequence, {320, 10, false, false});
+        std::ofstream out(outputFolder() / "previews" / (entry.id + ".png"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        ASSERT_TRUE(out.good()) << entry.id;
+    }
+}
+
+} // namespace
+} // namespace qm

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/EmbroideryFontFile.h"
+#include "Engine/Lettering/LetteringLayout.h"
+#include "Engine/Lettering/SansStrokes.h"
+#include "Engine/Stitches/StitchBlock.h"
+#include "Engine/Stitches/StitchSequence.h"
+#include "tests/Engine/Generation/StitchPng.h"
+#include "tests/Engine/Lettering/LetteringTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace letteringtest;
+using BuiltInFonts::sansStrokes;
+
+TEST(SansStrokes, DrawingFunctions)
+{
+    EXPECT_EQ(BuiltInFonts::points({1, 2, 3, 4, 5}).size(), 2u);
+    EXPECT_TRUE(BuiltInFonts::points({1}).empty());
+    EXPECT_EQ(BuiltInFonts::arc(0, 0, 1, 1, 0, 180).size(), 31u);
+    EXPECT_EQ(BuiltInFonts::arc(0, 0, 1, 1, 0, 10).size(), 5u);
+    const auto ring = BuiltInFonts::ellipse(0, 0, 2, 1);
+    EXPECT_EQ(ring.points.size(), 60u);
+    EXPECT_TRUE(ring.closed);
+    EXPECT_EQ(ring.points[0], (FPoint{2, 0}));
+    EXPECT_GT(ring.points[1].y, 0); // towards the baseline first
+}
+
+TEST(SansStrokes, TableKeysCountsAndAccents)
+{
+    const auto& table = sansStrokes();
+    EXPECT_EQ(table.size(), 125u);
+    EXPECT_FALSE(table.contains("&"));
+    EXPECT_FALSE(table.contains(" "));
+
+    const std::map<int, std::string> counts = {
+        {1, "CDGIJLMNOPSUVWZ01235 7.,-'/celosvwz"},
+        {2, "AEFQRTXY4689!?abdfghijnpqrtuxy"},
+        {3, "BHKkm"}};
+    for (const auto& [count, keys] : counts)
+        for (char key : keys) {
+            if (key != ' ') {
+                EXPECT_EQ(table.at(std::string(1, key)).size(), std::size_t(count)) << key;
+            }
+        }
+
+    for (const auto& [key, strokes] : table)
+        for (const auto& stroke : strokes) {
+            ASSERT_GE(stroke.points.size(), 2u) << key;
+            if (stroke.points.size() == 2 && !stroke.closed) {
+                const double length = stroke.points[0].distance(stroke.points[1]);
+                EXPECT_TRUE(std::fabs(length - 0.1) < 1e-9 || length >= 0.5) << key;
+            }
+        }
+
+    // Accents: "Ä" is "A" and two dots at ay = −12.8.
+    const auto& a = table.at("Ä");
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_NEAR(a[2].points[0].x, 2.4, 1e-9);
+    EXPECT_NEAR(a[2].points[0].y, -12.8, 1e-9);
+    EXPECT_NEAR(a[2].points[1].y, -12.9, 1e-9);
+    EXPECT_NEAR(a[3].points[0].x, 5.2, 1e-9);
+    // "ì": the stem of "i" and a grave at −9.8.
+    const auto& igrave = table.at("ì");
+    ASSERT_EQ(igrave.size(), 2u);
+    EXPECT_EQ(igrave[0].points, (std::vector<FPoint>{{1, -6.2}, {1, -0.8}}));
+    EXPECT_NEAR(igrave[1].points[0].x, 0.1, 1e-9);
+    EXPECT_NEAR(igrave[1].points[0].y, -10.4, 1e-9);
+    EXPECT_NEAR(igrave[1].points[1].y, -9.2, 1e-9);
+    EXPECT_EQ(table.at("í").size(), 2u);
+    EXPECT_EQ(table.at("î").size(), 2u);
+    EXPECT_EQ(table.at("ï").size(), 3u);
+    EXPECT_EQ(table.at("Ì").size(), 2u);
+    const auto& ring = table.at("Å").back();
+    EXPECT_TRUE(ring.closed);
+    EXPECT_EQ(ring.points.size(), 60u);
+    // Cedilla starts 2.1 below the lowest point of "C".
+    double lowest = -1e9;
+    for (const auto& p : table.at("C")[0].points)
+        lowest = std::max(lowest, p.y);
+    EXPECT_NEAR(table.at("Ç").back().points[0].y, lowest + 2.1, 1e-9);
+    EXPECT_EQ(table.at("’"), table.at("'"));
+    EXPECT_EQ(table.at("‘"), table.at("'"));
+}
+
+TEST(BuiltInFonts, SansAdvancesAndGlyphs)
+{
+    const auto& satin = BuiltInFonts::satinSans();
+    const auto& run = BuiltInFonts::runSans();
+    for (const auto* font : {&satin, &run}) {
+        EXPECT_EQ(font->glyphs.size(), 126u);
+        EXPECT_EQ(font->capHeight, 20.0);
+        EXPECT_EQ(font->version, 1);
+        EXPECT_TRUE(font->kerning.empty());
+    }
+    const std::vector<std::pair<std::string, double>> advances = {
+        {" ", 7.2},  {"I", 6.0},  {"i", 6.0},  {"l", 6.0},  {".", 6.0},  {"!", 6.0},  {"'", 6.0},
+        {"’", 6.0},  {"‘", 6.0},  {",", 7.2},  {"1", 10.0}, {"-", 12.8}, {"B", 16.8}, {"A", 18.0},
+        {"O", 20.0}, {"Q", 20.0}, {"m", 20.4}, {"W", 22.8}, {"Ì", 9.6},  {"Í", 9.6},  {"ì", 9.6},
+        {"í", 9.6},  {"Î", 11.6}, {"Ï", 11.6}, {"î", 11.6}, {"ï", 11.6}, {"Ò", 20.0}};
+    for (const auto& [key, advance] : advances) {
+        EXPECT_NEAR(satin.glyphs.at(key).advance, advance, 1e-9) << key;
+        EXPECT_NEAR(run.glyphs.at(key).advance, advance, 1e-9) << key;
+    }
+    EXPECT_FALSE(satin.glyphs.contains("&"));
+
+    const auto& i = run.glyphs.at("i").components;
+    ASSERT_EQ(i.size(), 2u);
+    const auto& dot = std::get<RunObject>(i[1].value);
+    EXPECT_EQ(dot.base.name, "i stroke");
+    const std::vector<FPoint> expected{{3.0, -17.2}, {3.6, -17.2}, {3.6, -16.6}, {3.0, -17.2}};
+    ASSERT_EQ(dot.path.points.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_NEAR(dot.path.points[k].x, expected[k].x, 1e-9);
+        EXPECT_NEAR(dot.path.points[k].y, expected[k].y, 1e-9);
+    }
+    EXPECT_EQ(dot.parameters, RunParameters(2.0, 2, false, false, 1.0));
+    EXPECT_EQ(run.glyphs.at("A").components.size(), 2u);
+    EXPECT_EQ(run.glyphs.at("B").components.size(), 3u);
+    EXPECT_EQ(run.glyphs.at("Ä").components.size(), 4u);
+    EXPECT_TRUE(std::get<RunObject>(run.glyphs.at("O").components[0].value).path.closed);
+}
+
+TEST(BuiltInFonts, EveryBuiltInFontValidatesAndLetters)
+{
+    for (const auto& font : {BuiltInFonts::satinSans(), BuiltInFonts::runSans(), TechnicalDigits::font()}) {
+        EXPECT_NO_THROW(validateFont(font)) << font.id;
+        EXPECT_NO_THROW(readFont(encodeFont(font))) << font.id;
+    }
+    const auto& digits = TechnicalDigits::font();
+    EXPECT_EQ(digits.name, "Technical Digits (run)");
+    for (const char* key : {"0", "1", "8", "-", "−"})
+        EXPECT_EQ(digits.glyphs.at(key).advance, digits.glyphs.at("0").advance) << key;
+    const auto block = LetteringLayout::generate(lettering("Quillmarsh 2026", BuiltInFonts::satinSans()),
+                                                 GenerationContext{});
+    EXPECT_GT(block.stitchCount(), 200);
+}
+
+// Renders a line in every built-in font to QM_RENDER_DIR for looking at.
+TEST(BuiltInFonts, RenderSpecimens)
+{
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"AÄBCÇDEÉFGHIJKLMNOÖPQRSTUÜVWXYZ", "caps"},
+        {"abcdefghijklmnopqrstuvwxyzàéîõüç", "lower"},
+        {"0123456789 .,-!?'/ Quillmarsh", "digits"}};
+    for (const auto& font : {BuiltInFonts::satinSans(), BuiltInFonts::runSans()}) {
+        StitchSequence sequence;
+        sequence.colors = {ColorStop{RGB{30, 58, 138}}};
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            auto object = lettering(lines[n].first, font, 10);
+            object.parameters.origin = FPoint{0, 16.0 * double(n)};
+            sequence.blocks.push_back(LetteringLayout::generate(object, GenerationContext{}));
+        }
+        test::writeRenderIfRequested("lettering-" + font.id, sequence, {2400, 12, true, true});
+    }
+    StitchSequence digits;
+    digits.colors = {ColorStop{RGB{30, 58, 138}}};
+    digits.blocks.push_back(LetteringLayout::generate(lettering("-0123456789−", TechnicalDigits::font(), 10),
+                                                      GenerationContext{}));
+    test::writeRenderIfRequested("lettering-technical-digits", digits);
+}
+
+} // namespace
+} // namespace qm

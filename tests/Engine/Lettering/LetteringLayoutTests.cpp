@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Lettering/LetteringLayout.h"
+#include "tests/Engine/Lettering/LetteringTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace letteringtest;
+
+// The first point of a laid-out run.
+FPoint firstPoint(const DesignObject& object)
+{
+    return object.as<RunObject>()->path.points.front();
+}
+
+void expectNear(const FPoint& actual, const FPoint& expected, double tolerance = 1e-9)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
+
+TEST(LetteringLayout, StraightLinesSpacingAndDerivedFields)
+{
+    const auto font = tinyFont();
+    auto object = lettering("AB\r\nA", font, 20); // scale 2
+    const auto laidOut = LetteringLayout::objects(object, false);
+    ASSERT_EQ(laidOut.size(), 3u);
+    expectNear(firstPoint(laidOut[0]), {2, 0});
+    expectNear(firstPoint(laidOut[1]), {12 + 2, 0});
+    // Second line 1.3 × height below the first.
+    expectNear(firstPoint(laidOut[2]), {2, 26});
+
+    EXPECT_EQ(laidOut[0].base().name, "A · 1");
+    EXPECT_EQ(laidOut[1].base().name, "B · 2");
+    EXPECT_EQ(laidOut[2].base().name, "A · 3");
+    // Ids differ from the lettering id only in byte 8, exclusive-or'ed with n + 1.
+    for (std::size_t n = 0; n < laidOut.size(); ++n) {
+        Uuid expected = object.base.id;
+        expected.bytes[8] ^= std::uint8_t(n + 1);
+        EXPECT_EQ(laidOut[n].id(), expected);
+    }
+    EXPECT_EQ(LetteringLayout::objects(object, false), laidOut);
+
+    EXPECT_FALSE(laidOut[0].base().jumpBefore.has_value());
+    EXPECT_EQ(laidOut[1].base().jumpBefore, true);
+    const auto covered = LetteringLayout::objects(object, true);
+    EXPECT_FALSE(covered[1].base().jumpBefore.has_value());
+
+    const auto& trail = *laidOut[0].base().decisionTrail;
+    ASSERT_EQ(trail.size(), 1u);
+    EXPECT_EQ(trail[0].title, "Placed glyph");
+    EXPECT_EQ(trail[0].detail, "Tiny (tiny), character ‘A’. Layout uses supplied geometry. Authored stitch settings "
+                               "remain except for recorded letter type, cover spacing or width-based underlay "
+                               "overrides.");
+}
+
+TEST(LetteringLayout, LineBreaksAlignmentAndLetterSpacing)
+{
+    const auto font = tinyFont();
+    EXPECT_EQ(LetteringLayout::objects(lettering("A\r\nB", font), false),
+              LetteringLayout::objects(lettering("A\nB", font), false));
+    EXPECT_TRUE(LetteringLayout::objects(lettering("\n\n", font), false).empty());
+
+    auto centred = lettering("AB", font);
+    centred.parameters.alignment = TextAlignment::center;
+    expectNear(firstPoint(LetteringLayout::objects(centred, false)[0]), {-6 + 1, 0});
+    centred.parameters.alignment = TextAlignment::right;
+    expectNear(firstPoint(LetteringLayout::objects(centred, false)[0]), {-12 + 1, 0});
+
+    // letterSpacing −1: the gap pulls each letter back by the height.
+    auto tight = lettering("AB", font);
+    tight.parameters.letterSpacing = -1;
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(tight, false); }),
+              "Spacing and kerning reverse glyph order. Increase letter spacing.");
+    tight.text = "II"; // advance 10 = height: same position passes
+    const auto same = LetteringLayout::objects(tight, false);
+    expectNear(firstPoint(same[0]), firstPoint(same[1]));
+
+    auto kerned = lettering("AB", font);
+    kerned.embeddedFont->kerning = {{"A", "B", -2}};
+    expectNear(firstPoint(LetteringLayout::objects(kerned, false)[1]), {4 + 1, 0});
+}
+
+TEST(LetteringLayout, Refusals)
+{
+    const auto font = tinyFont();
+    struct Case {
+        const char* name;
+        std::function<void(LetteringObject&)> change;
+        std::string expected;
+    };
+    const std::string limits = "Use 1–512 characters, finite height/spacing and line spacing from 0.5 to 5.";
+    const std::vector<Case> cases = {
+        {"no font", [](LetteringObject& o) { o.embeddedFont.reset(); }, "This lettering needs its embedded embroidery font."},
+        {"other id", [](LetteringObject& o) { o.fontID = "other"; }, "This lettering needs its embedded embroidery font."},
+        {"blank licence", [](LetteringObject& o) { o.embeddedFont->license = ""; }, "Invalid font metadata, size or glyph budget."},
+        {"empty text", [](LetteringObject& o) { o.text = ""; }, limits},
+        {"513 characters", [](LetteringObject& o) { o.text = std::string(513, 'A'); }, limits},
+        {"height 0.09", [](LetteringObject& o) { o.parameters.heightMM = 0.09; }, limits},
+        {"height 500.1", [](LetteringObject& o) { o.parameters.heightMM = 500.1; }, limits},
+        {"spacing 5.1", [](LetteringObject& o) { o.parameters.letterSpacing = 5.1; }, limits},
+        {"line spacing 0.4", [](LetteringObject& o) { o.parameters.lineSpacing = 0.4; }, limits},
+        {"origin nan", [](LetteringObject& o) { o.parameters.origin = FPoint{kNaN, 0}; }, limits},
+        {"cover spacing", [](LetteringObject& o) { o.parameters.coverRowSpacingMM = 2.1; },
+         "Choose a lettering cover row spacing from 0.2 to 2 mm, or restore font spacing."},
+        {"compensation", [](LetteringObject& o) { o.parameters.satinWidthCompensationPercent = -1; },
+         "Use satin width compensation from 0 to 100 percent, or restore Font Settings."},
+        {"33 lines", [](LetteringObject& o) { o.text = std::string(32, '\n'); }, "Use at most 32 text lines."},
+        {"32 lines", [](LetteringObject& o) { o.text = std::string(31, '\n'); }, ""},
+        {"arc two lines", [](LetteringObject& o) {
+             o.text = "A\nB";
+             o.parameters.baseline = Baseline::arc(100);
+         }, "Arc and circle baselines support one line."},
+        {"missing space", [](LetteringObject& o) { o.text = "A B"; }, "Font has no glyph for ‘ ’."},
+        {"override text changed", [](LetteringObject& o) {
+             o.parameters.letterOverrides = LetteringOverrides{"B", {}};
+         }, "Text changed or letter overrides repeat. Clear and reapply the letter choices."},
+    };
+    for (const auto& c : cases) {
+        auto object = lettering("AB", font);
+        c.change(object);
+        EXPECT_EQ(failureText([&] { LetteringLayout::objects(object, false); }), c.expected) << c.name;
+    }
+    auto singular = lettering("AB", font);
+    singular.transform = AffineTransformMM{0, 0, 0, 0, 0, 0};
+    EXPECT_THROW(LetteringLayout::objects(singular, false), ObjectTransformError);
+}
+
+TEST(LetteringLayout, ArcAndCirclePlacement)
+{
+    const auto font = tinyFont();
+    // Arc: the origin is the top of a circle of radius r centred at (0, r).
+    auto arc = lettering("I", font, 10);
+    arc.parameters.baseline = Baseline::arc(10);
+    arc.text = "III"; // width 30 ≤ π·10
+    auto laidOut = LetteringLayout::objects(arc, false);
+    expectNear(firstPoint(laidOut[0]), {0, 0});
+    const double theta = 1.0;
+    expectNear(firstPoint(laidOut[1]), {10 * std::sin(theta), 10 * (1 - std::cos(theta))});
+    arc.text = "IIII"; // width 40 > π·10
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(arc, false); }),
+              "Arc radius must be at least the text height and text must fit within a semicircle.");
+    arc.text = "I";
+    for (double radius : {9.99, 10000.1, kNaN})
+        EXPECT_EQ(failureText([&] {
+                      arc.parameters.baseline = Baseline::arc(radius);
+                      LetteringLayout::objects(arc, false);
+                  }),
+                  "Arc radius must be at least the text height and text must fit within a semicircle.")
+            << radius;
+    arc.parameters.baseline = Baseline::arc(10000);
+    EXPECT_NO_THROW(LetteringLayout::objects(arc, false));
+
+    // Exactly a semicircle: width π·r passes (scale chosen so the width is exactly π·r).
+    auto exact = lettering("I", font, 10);
+    exact.embeddedFont->glyphs["I"].advance = std::numbers::pi * 10;
+    exact.parameters.baseline = Baseline::arc(10);
+    EXPECT_NO_THROW(LetteringLayout::objects(exact, false));
+
+    // Clockwise circle: the first letter stands upright at the top, r above the centre.
+    auto circle = lettering("A", font, 10);
+    circle.parameters.origin = FPoint{50, 50};
+    circle.parameters.baseline = Baseline::circle(20, true);
+    auto up = LetteringLayout::objects(circle, false)[0].as<RunObject>()->path.points;
+    expectNear(up[0], {51, 30});
+    expectNear(up[1], {51, 20});
+    // Counter-clockwise: the same place, turned half a turn.
+    circle.parameters.baseline = Baseline::circle(20, false);
+    auto down = LetteringLayout::objects(circle, false)[0].as<RunObject>()->path.points;
+    expectNear(down[0], {49, 30});
+    expectNear(down[1], {49, 40});
+    circle.text = std::string(13, 'I'); // 130 > 2π·20
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(circle, false); }),
+              "Circle radius must be at least the text height and text must fit one circumference.");
+}
+
+TEST(LetteringLayout, TransformAndForcedSettings)
+{
+    auto font = tinyFont();
+    SatinObject satin(ObjectBase(Uuid::random(), "s", 0, Provenance::authored, true, false),
+                      SatinRails({{{0, 0}, {0, -10}}, false}, {{{2, 0}, {2, -10}}, false}), SatinParameters());
+    font.glyphs["S"] = EmbroideryFont::Glyph(6, {satin});
+    auto object = lettering("AS", font);
+    const auto plain = LetteringLayout::objects(object, false);
+    object.transform = AffineTransformMM{1, 0, 0, 1, 10, 0};
+    object.parameters.satinWidthCompensationPercent = 30;
+    const auto moved = LetteringLayout::objects(object, false);
+    ASSERT_EQ(moved.size(), 2u);
+    expectNear(firstPoint(moved[0]), {firstPoint(plain[0]).x + 10, firstPoint(plain[0]).y});
+    EXPECT_EQ(moved[0].id(), plain[0].id());
+    EXPECT_EQ(moved[0].base().name, plain[0].base().name);
+    EXPECT_EQ(moved[0].as<RunObject>()->parameters, plain[0].as<RunObject>()->parameters);
+    const auto& satinParameters = moved[1].as<SatinObject>()->parameters;
+    EXPECT_EQ(satinParameters.pullCompensation, 0);
+    EXPECT_EQ(satinParameters.pullCompensationPercent, 30);
+}
+
+TEST(LetteringLayout, OverridesAddTheirDecision)
+{
+    auto font = tinyFont();
+    auto object = lettering("AB", font);
+    object.parameters.letterOverrides = LetteringOverrides{"AB", {{1, LetteringOverrides::Style::satin, 2.25}}};
+    const auto laidOut = LetteringLayout::objects(object, false);
+    ASSERT_EQ(laidOut.size(), 2u);
+    EXPECT_NE(laidOut[1].as<SatinObject>(), nullptr);
+    const auto& trail = *laidOut[1].base().decisionTrail;
+    ASSERT_EQ(trail.size(), 2u);
+    EXPECT_EQ(trail[1].title, "Letter override");
+    EXPECT_EQ(trail[1].detail, "Character position 2: satin, run-source stroke width 2.25 mm before Arrange "
+                               "transforms. Supplied vector geometry only.");
+
+    object.parameters.letterOverrides = LetteringOverrides{"AB", {{0, LetteringOverrides::Style::fill, 0.05}}};
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(object, false); }),
+              "Choose a nonblank character and a stroke width from 0.1 to 100 mm.");
+    object.parameters.letterOverrides = LetteringOverrides{
+        "AB", {{0, LetteringOverrides::Style::fill, 1}, {0, LetteringOverrides::Style::satin, 1}}};
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(object, false); }),
+              "Text changed or letter overrides repeat. Clear and reapply the letter choices.");
+}
+
+TEST(LetteringLayout, ComponentLimit)
+{
+    auto font = tinyFont();
+    font.glyphs["A"].components.assign(64, runComponent({{{0, 0}, {0, -10}}, false}));
+    auto object = lettering(std::string(32, 'A'), font);
+    EXPECT_EQ(LetteringLayout::objects(object, false).size(), 2048u);
+    object.text += "B";
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(object, false); }), "Lettering exceeds 2,048 components.");
+}
+
+TEST(LetteringLayout, BoundsOfTheLaidOutObjects)
+{
+    const auto bounds = LetteringLayout::bounds(lettering("AB", tinyFont(), 20));
+    ASSERT_TRUE(bounds);
+    EXPECT_EQ(*bounds, (FBounds{2, -20, 18, 0}));
+    EXPECT_FALSE(LetteringLayout::bounds(lettering("A C", tinyFont())));
+}
+
+} // namespace
+} // namespace qm
