@@ -44,7 +44,7 @@ for pair in "${fonts[@]}"; do
 done
 
 cmake --build "$build" --target qm_test_lettering
-QM_FONT_SOURCES="$work/sources" QM_ASSET_COLLECTION_OUT="$collection" QM_RESOURCE_DIR="$root/Resources" \
+QM_FONT_SOURCES="$work/sources" QM_ASSET_COLLECTION_OUT="$collection" QUILLMARSH_RESOURCE_DIR="$root/Resources" \
   "$build/tests/qm_test_lettering" --gtest_filter='AssetCollectionRegeneration.*' --gtest_also_run_disabled_tests
 # The test helper writes plain PNGs; store them compressed.
 /usr/bin/python3 - "$collection/previews" <<'PY'

@@ -67,7 +67,7 @@ std::optional<std::filesystem::path> findEngineResources(const std::vector<std::
 const std::optional<std::filesystem::path>& engineResourceDirectory()
 {
     static const std::optional<std::filesystem::path> directory =
-        findEngineResources(engineResourceCandidates(programDirectory(), std::getenv("QM_RESOURCE_DIR")));
+        findEngineResources(engineResourceCandidates(programDirectory(), std::getenv("QUILLMARSH_RESOURCE_DIR")));
     return directory;
 }
 

@@ -2,7 +2,7 @@
 
 // The engine's own data folder (fonts, icons, licences, card images), found once per process.
 //
-// Search order: the folder named by the environment variable QM_RESOURCE_DIR; then
+// Search order: the folder named by the environment variable QUILLMARSH_RESOURCE_DIR; then
 // "QuillmarshEngine_QuillmarshEngine.bundle" in the host program's resources
 // (<program dir>/../share/quillmarsh), beside the engine code (the program's own folder on
 // this platform, as the engine is linked statically: <program dir>/Resources), and in the

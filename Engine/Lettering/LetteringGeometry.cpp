@@ -53,15 +53,6 @@ void extend(std::optional<FBounds>& bounds, const Polyline& line)
 
 } // namespace
 
-void checkInvertible(const AffineTransformMM& t)
-{
-    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
-        if (!std::isfinite(v))
-            throw ObjectTransformError(ObjectTransformError::Case::invalidTransform);
-    if (!(std::fabs(t.a * t.d - t.b * t.c) > 1e-10))
-        throw ObjectTransformError(ObjectTransformError::Case::invalidTransform);
-}
-
 DesignObject transformedObject(const DesignObject& object, const AffineTransformMM& t)
 {
     DesignObject out = object;

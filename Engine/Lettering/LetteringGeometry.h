@@ -7,14 +7,14 @@
 
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Geometry/FBounds.h"
+#include "Engine/Editing/ObjectTransforms.h"
 
 namespace qm {
 
 class DesignObject;
 
-// Fails with ObjectTransformError(invalidTransform) unless all six entries are finite and the
-// determinant's magnitude is above 1e-10.
-void checkInvertible(const AffineTransformMM& transform);
+// checkInvertible (Engine/Editing/ObjectTransforms.h) refuses a transform that is not finite
+// or whose determinant's magnitude is not above 1e-10.
 
 // The object with every point of its geometry (paths, rails, outlines, holes, curves, entry
 // and exit points, split paths and sewing clip) mapped. Fails with

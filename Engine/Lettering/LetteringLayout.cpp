@@ -1,5 +1,7 @@
 #include "Engine/Lettering/LetteringLayout.h"
 
+#include "Engine/Editing/ObjectTransforms.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -351,7 +353,11 @@ std::optional<FBounds> LetteringLayout::bounds(const LetteringObject& lettering)
 void registerLetteringGeneration()
 {
     static std::once_flag once;
-    std::call_once(once, [] { setLetteringGenerator(&LetteringLayout::generate); });
+    std::call_once(once, [] {
+        setLetteringGenerator(&LetteringLayout::generate);
+        // Editing measures, transforms and bends lettering through its laid-out objects.
+        setLetteringLayoutObjects(&LetteringLayout::objects);
+    });
 }
 
 namespace {

@@ -49,7 +49,7 @@ inline LetteringObject lettering(const std::string& text, const EmbroideryFont& 
 // first use).
 inline void useRepositoryResources()
 {
-    ::setenv("QM_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0);
+    ::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0);
 }
 
 } // namespace qm::letteringtest

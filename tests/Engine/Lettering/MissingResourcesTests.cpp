@@ -46,7 +46,7 @@ TEST(MissingResources, ProgramKeepsWorking)
     if (std::getenv("QM_MISSING_RESOURCES_CHILD"))
         GTEST_SKIP();
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command = "QM_MISSING_RESOURCES_CHILD=1 QM_RESOURCE_DIR=/nonexistent/qm-resources '" +
+    const std::string command = "QM_MISSING_RESOURCES_CHILD=1 QUILLMARSH_RESOURCE_DIR=/nonexistent/qm-resources '" +
                                 self.string() +
                                 "' --gtest_filter=MissingResources.ChildProcessChecks --gtest_brief=1 >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
