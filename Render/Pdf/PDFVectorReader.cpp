@@ -1,5 +1,9 @@
 #include "Render/Pdf/PDFVectorReader.h"
 
+// qpdf 11's JSON header does not compile with clang in C++20 (a vector of an incomplete
+// type); nothing here uses JSON, so it is kept out and only declared.
+#define JSON_HH
+class JSON;
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>

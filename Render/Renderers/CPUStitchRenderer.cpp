@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Engine/Document/ArtworkAssets.h"
+#include "Render/Renderers/CapsuleRasterizer.h"
 
 namespace qm {
 
@@ -125,30 +126,18 @@ QImage CPUStitchRenderer::render(const StitchScene& scene, QSizeF size, const Re
         const std::int64_t v = *options.visibleSegments;
         n = v <= 0 ? 0 : std::min<std::size_t>(n, static_cast<std::size_t>(v));
     }
-    QPen pen;
-    pen.setWidthF(lineWidth);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    std::vector<QLineF> run;
-    auto flush = [&]() {
-        if (!run.empty()) {
-            painter.drawLines(run.data(), static_cast<int>(run.size()));
-            run.clear();
-        }
-    };
+    // Threads are drawn by the capsule rasterizer, straight into the bitmap: one colour set
+    // per colour run.
+    painter.end();
+    CapsuleRasterizer threads(image);
     for (std::size_t i = 0; i < n; ++i) {
         const auto& seg = segments[i];
         if (i == 0 || !(seg.color == segments[i - 1].color)) {
-            flush();
-            pen.setColor(toQColor(seg.color, true));
-            painter.setPen(pen);
+            const QColor c = toQColor(seg.color, true);
+            threads.setColor(static_cast<unsigned>(c.rgb()) & 0xFFFFFFu);
         }
-        run.emplace_back(map(seg.a), map(seg.b));
-        if (run.size() >= (1u << 20))
-            flush();
+        threads.drawLine(map(seg.a), map(seg.b), lineWidth);
     }
-    flush();
-    painter.end();
     return image;
 }
 

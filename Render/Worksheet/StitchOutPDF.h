@@ -35,6 +35,30 @@ struct StitchOutSheet {
     std::vector<ThreadUsage> threads;
     double threadMultiplier = 1;
     double tailMeters = 0;
+
+    // The sheet of a stitch-out report (design, sewnBounds, sequence, estimate, profileName,
+    // threads, threadMultiplier, tailMeters), with the fabric preset name looked up through
+    // Presets::named(design.metadata.fabricPresetID).
+    template <class Presets, class Report>
+    static StitchOutSheet fromReport(const Report& report)
+    {
+        StitchOutSheet sheet;
+        sheet.designName = report.design.name;
+        if (report.design.hoop)
+            sheet.hoopName = report.design.hoop->name;
+        sheet.fabricName = Presets::named(report.design.metadata.fabricPresetID).name;
+        sheet.sewnBounds = report.sewnBounds;
+        sheet.sequence = report.sequence;
+        const auto& e = report.estimate;
+        sheet.stitchCount = e.stitchCount;
+        sheet.totalSeconds = e.needleSeconds + e.travelSeconds + e.trimSeconds + e.colorChangeSeconds + e.stopSeconds;
+        sheet.profileName = report.profileName;
+        for (const auto& usage : report.threads)
+            sheet.threads.push_back({usage.color, usage.estimatedMeters});
+        sheet.threadMultiplier = report.threadMultiplier;
+        sheet.tailMeters = report.tailMeters;
+        return sheet;
+    }
 };
 
 // Draws the printable stitch-out worksheet as PDF bytes: US Letter pages with the design's
@@ -48,7 +72,7 @@ struct StitchOutPDF {
         enum class Case { contextUnavailable };
         explicit Error(Case c = Case::contextUnavailable) : case_(c) {}
         std::string caseText() const override { return "contextUnavailable"; }
-        bool operator==(const Error&) const = default;
+        bool operator==(const Error& other) const { return case_ == other.case_; }
 
     private:
         Case case_;

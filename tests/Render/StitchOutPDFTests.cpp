@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "Engine/Foundation/Uuid.h"
+#include "Engine/Model/DesignMetadata.h"
+#include "Engine/Model/Hoop.h"
 #include "Render/Worksheet/StitchOutPDF.h"
 #include "tests/Render/RenderTestSupport.h"
 
@@ -114,6 +116,65 @@ TEST(StitchOutPDF, DocumentCheckedByPoppler)
         std::filesystem::copy_file(pdf, std::filesystem::path(test::renderDir()) / "worksheet.pdf",
                                    std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// The report records as the production services specify them, reduced to what the sheet reads.
+struct FakeDesign {
+    std::string name;
+    std::optional<Hoop> hoop;
+    DesignMetadata metadata;
+};
+struct FakeEstimate {
+    std::int64_t stitchCount = 0;
+    double needleSeconds = 0, travelSeconds = 0, trimSeconds = 0, colorChangeSeconds = 0, stopSeconds = 0;
+};
+struct FakeUsage {
+    ColorStop color;
+    double estimatedMeters = 0;
+};
+struct FakeReport {
+    FakeDesign design;
+    Bounds sewnBounds;
+    StitchSequence sequence;
+    FakeEstimate estimate;
+    std::string profileName;
+    std::vector<FakeUsage> threads;
+    double threadMultiplier = 1;
+    double tailMeters = 0;
+};
+struct FakePresets {
+    struct Preset {
+        std::string name;
+    };
+    static Preset named(const std::optional<std::string>& id) { return {id ? "Preset " + *id : "Default woven"}; }
+};
+
+TEST(StitchOutPDF, SheetFromReport)
+{
+    FakeReport r;
+    r.design.name = "Tulip";
+    r.design.metadata.fabricPresetID = "denim";
+    r.sewnBounds = Bounds{0, 0, 10, 10};
+    r.estimate = {321, 10, 20, 5, 4, 1};
+    r.profileName = "Fast";
+    r.threads = {{ColorStop{RGB(1, 2, 3)}, 4.5}};
+    r.threadMultiplier = 1.2;
+    r.tailMeters = 0.25;
+    StitchOutSheet s = StitchOutSheet::fromReport<FakePresets>(r);
+    EXPECT_EQ(s.designName, "Tulip");
+    EXPECT_FALSE(s.hoopName);
+    EXPECT_EQ(s.fabricName, "Preset denim");
+    EXPECT_EQ(s.stitchCount, 321);
+    EXPECT_EQ(s.totalSeconds, 40);
+    ASSERT_EQ(s.threads.size(), 1u);
+    EXPECT_EQ(s.threads[0].estimatedMeters, 4.5);
+    EXPECT_EQ(s.tailMeters, 0.25);
 }
 
 } // namespace
