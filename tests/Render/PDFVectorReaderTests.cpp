@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <zlib.h>
+
 #include "Render/Pdf/PDFVectorReader.h"
 #include "tests/Render/PdfTestSupport.h"
 
@@ -208,6 +210,29 @@ TEST(PDFVectorReader, ShapeAndSegmentLimits)
     // Segments are counted as they are made, even on a path that is never painted.
     EXPECT_EQ(messageOf(pdfWith("0 0 m " + repeated("10 0 l 0 0 l ", 100'001) + "n")),
               "The page exceeds 4096 shapes or 200000 curve segments.");
+}
+
+TEST(PDFVectorReader, DecompressedContentIsCapped)
+{
+    // 70 MB of blanks deflate to a small stream: the reader stops at its content budget.
+    std::string plain(70 * 1024 * 1024, ' ');
+    plain += "0 0 m 10 0 l S";
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
+                        static_cast<uLong>(plain.size()), 9),
+              Z_OK);
+    packed.resize(size);
+    PdfBuilder b;
+    b.pageContents = {"0 0 m 10 0 l S"};
+    const int content = b.extraNumber(0);
+    b.extra.push_back(PdfBuilder::stream("<< /Filter /FlateDecode >>", packed));
+    Bytes data = b.build();
+    // Point the page at the compressed stream.
+    std::string text(data.begin(), data.end());
+    const std::string from = "/Contents 4 0 R";
+    text.replace(text.find(from), from.size(), "/Contents " + std::to_string(content) + " 0 R");
+    EXPECT_EQ(messageOf(Bytes(text.begin(), text.end())), "The page's drawing instructions are larger than 64 MB.");
 }
 
 TEST(PDFVectorReader, NonFiniteCoordinatePassesTheCurveError)
