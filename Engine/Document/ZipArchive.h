@@ -107,10 +107,10 @@ public:
     // deflated at deflateLevel. Fails with writeFailed.
     void add(const std::string& path, ByteView data, bool deflate, std::time_t modified);
 
-    // The deflate level of every deflated entry. The library's default, 9, spends about ten
-    // times the time of this level on a large stitch cache for a few percent smaller
-    // output, and recovery copies are written every few seconds.
-    static constexpr std::uint32_t deflateLevel = 6;
+    // The deflate level of every deflated entry. Saving 500 objects with a 1,000,000-stitch
+    // cache takes about 0.5 s at level 1, 2 s at level 6 and 10 s at the library's default 9,
+    // for a package only 7 % (4 %) larger; recovery copies are written every few seconds.
+    static constexpr std::uint32_t deflateLevel = 1;
     // Writes the central directory and returns the archive bytes. Fails with writeFailed.
     Bytes finish();
 

@@ -130,6 +130,12 @@ WriteOptions truncating()
 void BM_Write2M(benchmark::State& state, std::string id)
 {
     const auto codec = CodecRegistry::standard().codecForFormatID(id);
+    try {
+        codec->write(hugeSequence(), truncating());
+    } catch (const CodecError& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
     std::int64_t stitches = 0;
     for (auto _ : state) {
         auto result = codec->write(hugeSequence(), truncating());
@@ -142,7 +148,13 @@ void BM_Write2M(benchmark::State& state, std::string id)
 void BM_Read2M(benchmark::State& state, std::string id)
 {
     const auto codec = CodecRegistry::standard().codecForFormatID(id);
-    const Bytes data = codec->write(hugeSequence(), truncating()).data;
+    Bytes data;
+    try {
+        data = codec->write(hugeSequence(), truncating()).data;
+    } catch (const CodecError& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
     std::int64_t stitches = 0;
     for (auto _ : state) {
         auto sequence = codec->read(data);
