@@ -227,10 +227,81 @@ std::optional<std::string> DesignJsonPreservation::objectID(const Json& object)
     return id->get<std::string>();
 }
 
+std::uint64_t DesignJsonPreservation::decodingCost(std::string_view text)
+{
+    // Sizes in the JSON library as built here: a value is 16 bytes; an object member adds a
+    // map node with its key (about 80); an array slot is a value plus growth slack; strings
+    // beyond the small-string buffer keep their bytes on the heap.
+    constexpr std::uint64_t valueBytes = 16;
+    constexpr std::uint64_t memberBytes = 80;
+    constexpr std::uint64_t slotBytes = 16;
+    constexpr std::size_t inlineString = 15;
+
+    std::uint64_t cost = 0;
+    bool inString = false;
+    bool escaped = false;
+    bool expectValue = true;
+    std::size_t stringStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"') {
+                inString = false;
+                if (i - stringStart > inlineString)
+                    cost += i - stringStart;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            stringStart = i + 1;
+            // A key's string lives in its member node; a value's counts as a value.
+            if (expectValue)
+                cost += valueBytes;
+            expectValue = false;
+            break;
+        case '{':
+        case '[':
+            cost += valueBytes;
+            expectValue = true;
+            break;
+        case ':':
+            cost += memberBytes;
+            expectValue = true;
+            break;
+        case ',':
+            cost += slotBytes;
+            expectValue = true;
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '}':
+        case ']': break;
+        default:
+            // The first character of a number, true, false or null.
+            if (expectValue)
+                cost += valueBytes;
+            expectValue = false;
+            break;
+        }
+    }
+    return cost;
+}
+
 DesignJsonPreservation::Decoded DesignJsonPreservation::decodeDesignJSON(std::string_view bytes)
 {
-    Json json = parse(bytes);
     const auto corrupt = [] { return QMDesignDocument::Error::corruptEntry(std::string(QMDesignDocument::designEntry)); };
+    // Refused before parsing: a tree past the budget would take many times the text's size.
+    if (decodingCost(bytes) > maxDecodingBytes)
+        throw corrupt();
+    Json json = parse(bytes);
     if (!json.is_object() || json.empty())
         throw corrupt();
     auto objects = json.find("objects");

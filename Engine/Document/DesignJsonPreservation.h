@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,14 @@ struct DesignJsonPreservation {
 
     // The known object kinds, including "curveRun".
     static bool isKnownObjectKind(std::string_view kind);
+
+    // An estimate, from one pass over the text without building anything, of the bytes the
+    // parsed JSON tree takes: every value, object member and array slot, and the heap of
+    // long strings. decodeDesignJSON refuses text whose estimate exceeds
+    // maxDecodingBytes, so that together with the text itself (an entry of at most 256 MiB)
+    // decoding a hostile package stays near 512 MiB.
+    static std::uint64_t decodingCost(std::string_view text);
+    static constexpr std::uint64_t maxDecodingBytes = 268'435'456;
 
     // Parses package JSON text; malformed text or nesting deeper than maxJsonDepth fails
     // with JsonDecodeError.

@@ -1,5 +1,11 @@
 #include "Engine/Document/PackageReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <new>
 #include <set>
@@ -44,7 +50,7 @@ void checkEntries(const ZipReader& archive)
         std::string_view path = entry.path;
         if (entry.type == ZipEntryInfo::Type::directory && !path.empty() && path.back() == '/')
             path.remove_suffix(1);
-        if (!RasterArtwork::safeRelativePath(path))
+        if (entry.storedNameHasControl || !RasterArtwork::safeRelativePath(path))
             throw PackageError::corruptEntry(entry.path);
         if (entry.type == ZipEntryInfo::Type::symbolicLink || !seen.insert(entry.path).second)
             throw PackageError::corruptEntry(entry.path);
@@ -122,18 +128,50 @@ void loadStitchCache(const ZipReader& archive, const Bytes& designBytes, QMDesig
 
 Bytes PackageReader::readFile(const std::filesystem::path& file)
 {
-    const auto size = std::filesystem::file_size(file);
+    // One descriptor for the size and the bytes: a save that renames a new file into place
+    // meanwhile leaves this read on the old file, whole, rather than mixing the two.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw std::filesystem::filesystem_error("Cannot open the file", file,
+                                                std::error_code(errno, std::system_category()));
+    struct FileCloser {
+        int fd;
+        ~FileCloser() { ::close(fd); } // a failure to close a file only read from changes nothing
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        throw std::filesystem::filesystem_error("Cannot read the file", file,
+                                                std::error_code(errno, std::system_category()));
+    if (!S_ISREG(status.st_mode))
+        throw std::filesystem::filesystem_error("Not a regular file", file,
+                                                std::make_error_code(std::errc::not_supported));
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
     if (size > maxFileBytes)
         throw RasterArtwork::Error::tooLarge();
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        throw std::filesystem::filesystem_error("Cannot open the file", file,
-                                                std::make_error_code(std::errc::io_error));
-    Bytes bytes(static_cast<std::size_t>(size));
-    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::uintmax_t>(stream.gcount()) != size)
-        throw std::filesystem::filesystem_error("Cannot read the file", file,
-                                                std::make_error_code(std::errc::io_error));
+
+    // Read to the end, whatever the size said: a file that grew is read whole up to the limit.
+    Bytes bytes(static_cast<std::size_t>(size) + 1);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (bytes.size() > maxFileBytes)
+                throw RasterArtwork::Error::tooLarge();
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, static_cast<std::size_t>(maxFileBytes) + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::filesystem::filesystem_error("Cannot read the file", file,
+                                                    std::error_code(errno, std::system_category()));
+        }
+        if (got == 0)
+            break;
+        have += static_cast<std::size_t>(got);
+    }
+    if (have > maxFileBytes)
+        throw RasterArtwork::Error::tooLarge();
+    bytes.resize(have);
     return bytes;
 }
 

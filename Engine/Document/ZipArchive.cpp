@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <zip.h>
 
@@ -66,6 +67,70 @@ std::string ZipArchiveError::caseText() const
 
 // MARK: - Reader
 
+namespace {
+
+std::uint64_t littleEndian(ByteView data, std::size_t at, int bytes)
+{
+    std::uint64_t value = 0;
+    for (int k = bytes - 1; k >= 0; --k)
+        value = (value << 8) | data[at + static_cast<std::size_t>(k)];
+    return value;
+}
+
+// For each central directory entry in order, whether its stored name holds a control
+// byte. Empty when the directory cannot be walked here (the ZIP library has accepted the
+// archive by then, so that only leaves the check out).
+std::vector<bool> storedNamesWithControl(ByteView data)
+{
+    constexpr std::size_t endRecordSize = 22;
+    if (data.size() < endRecordSize)
+        return {};
+    // The end-of-directory record lies within the last 64 KiB plus its own size.
+    std::size_t end = data.size() - endRecordSize;
+    const std::size_t lowest = data.size() > endRecordSize + 65535 ? data.size() - endRecordSize - 65535 : 0;
+    for (;; --end) {
+        if (littleEndian(data, end, 4) == 0x06054b50)
+            break;
+        if (end == lowest)
+            return {};
+    }
+    std::uint64_t count = littleEndian(data, end + 10, 2);
+    std::uint64_t offset = littleEndian(data, end + 16, 4);
+    if (count == 0xFFFF || offset == 0xFFFFFFFF) {
+        // ZIP64: the locator just before the record points at the ZIP64 end record.
+        if (end < 20 || littleEndian(data, end - 20, 4) != 0x07064b50)
+            return {};
+        const std::uint64_t record = littleEndian(data, end - 20 + 8, 8);
+        if (record > data.size() || data.size() - record < 56 || littleEndian(data, std::size_t(record), 4) != 0x06064b50)
+            return {};
+        count = littleEndian(data, std::size_t(record) + 32, 8);
+        offset = littleEndian(data, std::size_t(record) + 48, 8);
+    }
+    std::vector<bool> result;
+    std::uint64_t at = offset;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (at > data.size() || data.size() - at < 46 || littleEndian(data, std::size_t(at), 4) != 0x02014b50)
+            return {};
+        const auto p = std::size_t(at);
+        const std::uint64_t nameLength = littleEndian(data, p + 28, 2);
+        const std::uint64_t extraLength = littleEndian(data, p + 30, 2);
+        const std::uint64_t commentLength = littleEndian(data, p + 32, 2);
+        if (data.size() - at - 46 < nameLength)
+            return {};
+        bool control = false;
+        for (std::size_t k = 0; k < nameLength; ++k) {
+            const std::uint8_t byte = data[p + 46 + k];
+            if (byte < 0x20 || byte == 0x7F)
+                control = true;
+        }
+        result.push_back(control);
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return result;
+}
+
+} // namespace
+
 ZipReader::ZipReader(ByteView data) : data_(data)
 {
     zip_error_t error;
@@ -93,6 +158,9 @@ ZipReader::ZipReader(ByteView data) : data_(data)
         throw ZipArchiveError(ZipArchiveError::Case::notAnArchive, "Invalid entry count");
     }
     entries_.reserve(static_cast<std::size_t>(count));
+    std::vector<bool> storedControl = storedNamesWithControl(data);
+    if (storedControl.size() != static_cast<std::size_t>(count))
+        storedControl.clear();
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
@@ -108,6 +176,7 @@ ZipReader::ZipReader(ByteView data) : data_(data)
         info.path = stat.name;
         info.type = entryType(archive_, index, info.path);
         info.declaredSize = stat.size;
+        info.storedNameHasControl = !storedControl.empty() && storedControl[static_cast<std::size_t>(i)];
         firstByPath_.emplace(info.path, entries_.size());
         entries_.push_back(std::move(info));
     }
@@ -206,7 +275,8 @@ void ZipWriter::add(const std::string& path, ByteView data, bool deflate, std::t
         throw ZipArchiveError(ZipArchiveError::Case::writeFailed, archiveErrorText(archive_));
     }
     const auto entry = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive_, entry, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
+    if (zip_set_file_compression(archive_, entry, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                 deflate ? deflateLevel : 0) != 0 ||
         zip_file_set_mtime(archive_, entry, modified, 0) != 0 ||
         zip_file_set_external_attributes(archive_, entry, 0, ZIP_OPSYS_UNIX,
                                          static_cast<zip_uint32_t>(S_IFREG | 0644) << 16) != 0)

@@ -58,6 +58,10 @@ struct ZipEntryInfo {
     Type type = Type::file;
     // The uncompressed size the directory declares.
     std::uint64_t declaredSize = 0;
+    // Whether the name as stored in the central directory holds a control character
+    // (below 0x20, or 0x7F). The ZIP library shows a NUL as a space and maps other low
+    // bytes of legacy names to printable characters, so `path` alone cannot tell.
+    bool storedNameHasControl = false;
 
     bool operator==(const ZipEntryInfo&) const = default;
 };
@@ -100,8 +104,13 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
 
     // Adds a regular file (permissions 0644) with the given modification time, stored or
-    // deflated. Fails with writeFailed.
+    // deflated at deflateLevel. Fails with writeFailed.
     void add(const std::string& path, ByteView data, bool deflate, std::time_t modified);
+
+    // The deflate level of every deflated entry. Saving 500 objects with a 1,000,000-stitch
+    // cache takes about 0.5 s at level 1, 2 s at level 6 and 10 s at the library's default 9,
+    // for a package only 7 % (4 %) larger; recovery copies are written every few seconds.
+    static constexpr std::uint32_t deflateLevel = 1;
     // Writes the central directory and returns the archive bytes. Fails with writeFailed.
     Bytes finish();
 

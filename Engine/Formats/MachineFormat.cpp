@@ -37,6 +37,12 @@ MachineFormat MachineFormat::fromJson(const Json& json)
     return format;
 }
 
+const MachineFormat& MachineFormat::native()
+{
+    static const MachineFormat format("qmdesign", "Quillmarsh Design", "Quillmarsh", {"qmdesign"}, Kind::object);
+    return format;
+}
+
 std::string_view MachineFormat::rawValue(Kind kind)
 {
     return enumText(kind);

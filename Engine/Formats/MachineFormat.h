@@ -36,6 +36,12 @@ struct MachineFormat {
     Json toJson() const;
     static MachineFormat fromJson(const Json& json);
 
+    // The record of the native .qmdesign document: id "qmdesign", "Quillmarsh Design" by
+    // "Quillmarsh", extension "qmdesign", kind object. No codec reads or writes it, so it is
+    // not in the codec registry; loaders and the library use it for native files. Built
+    // once, safe from any thread.
+    static const MachineFormat& native();
+
     static std::string_view rawValue(Kind kind);
     // Exact, case-sensitive match of the raw value.
     static std::optional<Kind> kindFromRawValue(std::string_view text);

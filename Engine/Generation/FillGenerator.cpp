@@ -233,22 +233,33 @@ void generateRowFill(const std::vector<Polyline>& rings, const std::vector<doubl
     detail::JitterSource jitter{jitterSeed};
     const double inset = -compensationMM;
     std::vector<FillSpan> spans;
-    std::vector<FPoint> points;
+    std::vector<detail::RowSpan> rowSpans;
     for (std::int64_t i = 0; i < count; ++i) {
         const double y = centerRow ? (P + R) / 2 : P + S * (static_cast<double>(i) + 0.5) / static_cast<double>(count);
         if (compensationMM < 0 && (y - P < inset || R - y < inset))
             continue;
         spanner.spans(y, spans);
-        const double phase = grid[static_cast<std::size_t>(i) % grid.size()];
         for (const auto& span : spans) {
             const double I = compensationMM + compensationPercent * (span.endX - span.startX) / 200;
             const double K = span.startX - I;
             const double J = span.endX + I;
             if (!(K < J))
                 continue;
-            detail::appendRowSpan(frame, K, J, y, phase, stitchLengthMM, i % 2 == 1,
-                                  jitterSeed != 0 ? &jitter : nullptr, jitterAmount, points, block);
+            rowSpans.push_back(detail::RowSpan{i, y, K, J, span.startX, span.endX});
         }
+        // Every span sews a jump and at least one stitch: past this many the block limit
+        // fails anyway, so the list of spans stays bounded.
+        if (static_cast<std::int64_t>(rowSpans.size()) > kGeneratedRecordLimit / 2)
+            throw GenerationError::invalidParameter("Too many generated stitches");
+    }
+
+    // Sections of rows sewn serpentine, so that travel never runs back across a hole.
+    std::vector<FPoint> points;
+    for (const auto& sewn : detail::orderRowSpans(frame, rowSpans)) {
+        const detail::RowSpan& span = rowSpans[sewn.index];
+        const double phase = grid[static_cast<std::size_t>(span.row) % grid.size()];
+        detail::appendRowSpan(frame, span.startX, span.endX, span.y, phase, stitchLengthMM, sewn.reversed,
+                              jitterSeed != 0 ? &jitter : nullptr, jitterAmount, points, block);
     }
 }
 

@@ -66,6 +66,32 @@ void appendRowSpan(const RotatedRings& frame, double startX, double endX, double
                    double stitchLengthMM, bool reversed, JitterSource* jitter, double jitterAmount,
                    std::vector<FPoint>& points, StitchBlock& block);
 
+// One span of a row fill as it will be sewn: its row, the row's height and the span's
+// widened ends K and J in the rotated frame, plus the scanned extent used to link rows.
+struct RowSpan {
+    std::int64_t row = 0;
+    double y = 0;
+    double startX = 0;
+    double endX = 0;
+    double scanStartX = 0;
+    double scanEndX = 0;
+};
+
+// One span in sewing order: reversed spans run from endX to startX.
+struct OrderedSpan {
+    std::size_t index = 0;
+    bool reversed = false;
+};
+
+// The sewing order of the spans of a row fill (given row by row, left to right). Spans are
+// grouped into sections, runs of consecutive rows in which each span overlaps exactly one
+// span of the next row and that one overlaps only it. Each section is sewn serpentine; the
+// first starts where the plain row order starts, and each next one is the unsewn section
+// whose end is nearest among those reached by a jump that stays inside the fill (so travel
+// does not cross a hole or leave a concave outline), or the nearest of all when none is or
+// when the work budget of those checks is spent.
+std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans);
+
 } // namespace detail
 
 } // namespace qm

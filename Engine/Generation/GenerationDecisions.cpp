@@ -1,6 +1,6 @@
 #include "Engine/Generation/GenerationDecisions.h"
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "Engine/Foundation/Json.h"
@@ -10,12 +10,13 @@ namespace qm {
 
 namespace {
 
-// A number as "%.3g" writes it: three significant digits, no trailing zeros.
+// A number as "%.3g" writes it in the C locale: three significant digits, no trailing
+// zeros, and always a point, whatever LC_NUMERIC says.
 std::string g(double value)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3g", value);
-    return buffer;
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 3);
+    return std::string(buffer, result.ptr);
 }
 
 std::string onOff(bool value)

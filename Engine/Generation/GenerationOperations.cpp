@@ -48,21 +48,32 @@ void appendRunStitches(const std::vector<FPoint>& points, StitchBlock& block, do
     if (points.empty())
         return;
     const FPoint& first = points.front();
+    const Point start = machinePoint(first.x, first.y);
     if (!block.isEmpty())
-        block.append(Stitch::jumpTo(machinePoint(first.x, first.y)));
-    block.append(Stitch::stitchTo(machinePoint(first.x, first.y)));
+        block.append(Stitch::jumpTo(start));
+    block.append(Stitch::stitchTo(start));
+    // A needle point that rounds to the one before it would be a zero-length stitch: it is
+    // left out.
+    Point last = start;
+    // The limit counts every step laid out, left out or not, so that it bounds the work.
+    auto requested = static_cast<std::int64_t>(block.stitches().size());
     for (std::size_t k = 1; k < points.size(); ++k) {
         const FPoint& a = points[k - 1];
         const FPoint& b = points[k];
         const std::int64_t n = segmentStepCount(a.distance(b), stitchLengthMM);
-        if (static_cast<std::int64_t>(block.stitches().size()) + n > kGeneratedRecordLimit)
+        if (requested + n > kGeneratedRecordLimit)
             throw GenerationError::invalidParameter("Too many generated stitches");
+        requested += n;
         const double dx = b.x - a.x;
         const double dy = b.y - a.y;
         const double steps = static_cast<double>(n);
         for (std::int64_t i = 1; i <= n; ++i) {
             const double step = static_cast<double>(i);
-            block.append(Stitch::stitchTo(machinePoint(a.x + dx * step / steps, a.y + dy * step / steps)));
+            const Point p = machinePoint(a.x + dx * step / steps, a.y + dy * step / steps);
+            if (p == last)
+                continue;
+            block.append(Stitch::stitchTo(p));
+            last = p;
         }
     }
 }

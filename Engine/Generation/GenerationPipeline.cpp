@@ -99,10 +99,17 @@ private:
             spans_.back().records.upperBound += added;
     }
 
+    // Appends an object's records; where it starts on the very point the previous one
+    // ended, its first stitch would be zero-length and is left out.
     void appendAll(const std::vector<Stitch>& records)
     {
-        for (const auto& record : records)
-            current_->append(record);
+        auto it = records.begin();
+        const auto& sewn = current_->stitches();
+        if (it != records.end() && it->kind == Stitch::Kind::stitch && !sewn.empty() &&
+            sewn.back().kind == Stitch::Kind::stitch && sewn.back().point == it->point)
+            ++it;
+        for (; it != records.end(); ++it)
+            current_->append(*it);
     }
 
     // Travel stitches inside the coverage of the previous object and this one; false when

@@ -238,7 +238,12 @@ StitchBlock generateMotifPath(const MotifObject& object)
             const double n = static_cast<double>(steps);
             for (std::int64_t i = 1; i <= steps; ++i) {
                 const double f = static_cast<double>(i) / n;
-                block.append(Stitch::stitchTo(machinePoint(FPoint{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f})));
+                const Point p = machinePoint(FPoint{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f});
+                // A point rounding onto the last stitch would be a zero-length stitch.
+                const Stitch& previous = block.stitches().back();
+                if (previous.kind == Stitch::Kind::stitch && previous.point == p)
+                    continue;
+                block.append(Stitch::stitchTo(p));
             }
         }
     }

@@ -134,7 +134,7 @@ StitchBlock generatePhotoCoverageFill(const FillObject& fill, const PhotoCoverag
     std::vector<double> accumulated(columns, 0.5);
     std::vector<char> sewn(columns, 0);
     std::vector<FillSpan> spans;
-    std::vector<FPoint> points;
+    std::vector<detail::RowSpan> runs;
     const double c = frame.cosine;
     const double s = frame.sine;
     static const double phases[] = {0.0, 0.5};
@@ -149,7 +149,6 @@ StitchBlock generatePhotoCoverageFill(const FillObject& fill, const PhotoCoverag
                 accumulated[j] -= 1;
         }
         spanner.spans(y, spans);
-        const double phase = phases[i % 2];
         // Within every span, each run of sewn columns becomes one run of stitches.
         for (const auto& span : spans) {
             const double first = std::floor((span.startX - minX) / cellWidth);
@@ -168,11 +167,22 @@ StitchBlock generatePhotoCoverageFill(const FillObject& fill, const PhotoCoverag
                 const double K = std::max(span.startX, cellStart);
                 const double J = std::min(span.endX, end + 1 == columns ? maxX : minX + cellWidth * static_cast<double>(end + 1));
                 if (K < J)
-                    detail::appendRowSpan(frame, K, J, y, phase, parameters.stitchLength, i % 2 == 1, nullptr, 0,
-                                          points, block);
+                    runs.push_back(detail::RowSpan{i, y, K, J, K, J});
                 j = end + 1;
             }
         }
+        // Every run sews a jump and at least one stitch: past this many the block limit
+        // fails anyway, so the list of runs stays bounded.
+        if (static_cast<std::int64_t>(runs.size()) > kGeneratedRecordLimit / 2)
+            throw GenerationError::invalidParameter("Too many generated stitches");
+    }
+
+    // Sewn in sections like the row fill, so that travel does not cross holes or gaps.
+    std::vector<FPoint> points;
+    for (const auto& sewn : detail::orderRowSpans(frame, runs)) {
+        const detail::RowSpan& run = runs[sewn.index];
+        detail::appendRowSpan(frame, run.startX, run.endX, run.y, phases[run.row % 2], parameters.stitchLength,
+                              sewn.reversed, nullptr, 0, points, block);
     }
     return block;
 }

@@ -118,9 +118,15 @@ StitchBlock generateRunStitches(const RunObject& run)
         }
     }
 
+    // Points apart in millimetres can still round to one machine point: the second would
+    // be a zero-length stitch and is left out.
     block.reserve(points.size());
-    for (const auto& p : points)
-        block.append(Stitch::stitchTo(p.quantized()));
+    for (const auto& p : points) {
+        const Point q = p.quantized();
+        if (!block.isEmpty() && block.stitches().back().point == q)
+            continue;
+        block.append(Stitch::stitchTo(q));
+    }
     return block;
 }
 

@@ -244,7 +244,9 @@ private:
                 if (a != b)
                     out_.append(Stitch::stitchTo(a));
             }
-            out_.append(Stitch::stitchTo(b));
+            // A piece rounding onto the last stitch adds no zero-length stitch.
+            if (out_.stitches().empty() || out_.stitches().back() != Stitch::stitchTo(b))
+                out_.append(Stitch::stitchTo(b));
             lastEmitted_ = b;
             firstPiece_ = false;
             if (k + 1 < pieces.size()) {

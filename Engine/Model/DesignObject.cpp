@@ -7,7 +7,12 @@ namespace qm {
 void DesignObject::setBase(ObjectBase base)
 {
     std::visit([&](auto& payload) { payload.base = std::move(base); }, payload_);
-    if (auto* footprint = as<FootprintObject>())
+    keepFootprintProvenance();
+}
+
+void DesignObject::keepFootprintProvenance()
+{
+    if (auto* footprint = std::get_if<FootprintObject>(&payload_))
         footprint->base.provenance = Provenance::recoveredFromStitches;
 }
 

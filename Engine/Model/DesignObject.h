@@ -66,15 +66,25 @@ public:
     const Uuid& id() const { return base().id; }
 
     const Payload& payload() const { return payload_; }
-    Payload& payload() { return payload_; }
+    // Lets `change` edit the payload in place; a footprint then gets its provenance
+    // recoveredFromStitches back, as after setBase. There is no mutable reference to the
+    // whole payload, so no write of a footprint's base can skip that rule.
+    template <class Change>
+    void modifyPayload(Change&& change)
+    {
+        std::forward<Change>(change)(payload_);
+        keepFootprintProvenance();
+    }
 
-    // The payload record when the object is of that kind, else nullptr.
+    // The payload record when the object is of that kind, else nullptr. A footprint's
+    // record is changed through modifyPayload only, which keeps its provenance.
     template <class T>
     const T* as() const
     {
         return std::get_if<T>(&payload_);
     }
     template <class T>
+        requires(!std::is_same_v<T, FootprintObject>)
     T* as()
     {
         return std::get_if<T>(&payload_);
@@ -98,6 +108,8 @@ public:
     static DesignObject fromJson(const Json& json);
 
 private:
+    void keepFootprintProvenance();
+
     Payload payload_;
 };
 

@@ -32,8 +32,11 @@ Baseline Baseline::fromJson(const Json& json)
     if (count != 1)
         throw JsonDecodeError(JsonDecodeError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
     const char* key = baselineKeys[found];
+    // A null payload fails with the key already in its path; only the payload's own
+    // failures are prefixed below.
+    const Json& value = r.requiredValue(key);
     try {
-        JsonReader payload(r.requiredValue(key));
+        JsonReader payload(value);
         switch (static_cast<Case>(found)) {
         case Case::straight:
             return straight();

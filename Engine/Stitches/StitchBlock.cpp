@@ -1,6 +1,8 @@
 #include "Engine/Stitches/StitchBlock.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace qm {
 
@@ -17,21 +19,42 @@ StitchBlock::StitchBlock(std::int64_t colorIndex, std::vector<Stitch> stitches) 
     rebuild();
 }
 
+namespace {
+
+// The same arithmetic as Point::distance and Bounds::include, kept here so that the
+// statistics of every appended record cost no calls: readers append millions of records.
+inline double segmentLength(const Point& a, const Point& b)
+{
+    const double dx = static_cast<double>(static_cast<std::int64_t>(b.x) - a.x);
+    const double dy = static_cast<double>(static_cast<std::int64_t>(b.y) - a.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+inline void include(Bounds& bounds, const Point& point)
+{
+    bounds.minX = std::min(bounds.minX, point.x);
+    bounds.minY = std::min(bounds.minY, point.y);
+    bounds.maxX = std::max(bounds.maxX, point.x);
+    bounds.maxY = std::max(bounds.maxY, point.y);
+}
+
+} // namespace
+
 void StitchBlock::append(const Stitch& stitch)
 {
     Stitch record = stitch;
     switch (record.kind) {
     case Stitch::Kind::stitch:
         if (lastPosition_)
-            threadLength_ += lastPosition_->distance(record.point);
+            threadLength_ += segmentLength(*lastPosition_, record.point);
         ++stitchCount_;
-        bounds_.include(record.point);
-        sewnBounds_.include(record.point);
+        include(bounds_, record.point);
+        include(sewnBounds_, record.point);
         lastPosition_ = record.point;
         break;
     case Stitch::Kind::jump:
         ++jumpCount_;
-        bounds_.include(record.point);
+        include(bounds_, record.point);
         lastPosition_ = record.point;
         break;
     case Stitch::Kind::trim:
@@ -46,22 +69,53 @@ void StitchBlock::append(const Stitch& stitch)
     stitches_.push_back(record);
 }
 
-// Recomputes the statistics from the records, normalising them in place; the same as
-// appending every record to an empty block, without copying the list.
+// Recomputes the statistics from the records, normalising them in place: the same as
+// appending every record to an empty block, in one pass over the list with the running
+// values in locals.
 void StitchBlock::rebuild()
 {
-    bounds_ = Bounds::empty;
-    sewnBounds_ = Bounds::empty;
-    stitchCount_ = 0;
-    jumpCount_ = 0;
-    trimCount_ = 0;
-    threadLength_ = 0.0;
-    lastPosition_.reset();
-    std::vector<Stitch> records = std::move(stitches_);
-    stitches_.clear();
-    stitches_.reserve(records.size());
-    for (const Stitch& record : records)
-        append(record);
+    Bounds bounds = Bounds::empty;
+    Bounds sewn = Bounds::empty;
+    std::int64_t stitches = 0;
+    std::int64_t jumps = 0;
+    std::int64_t trims = 0;
+    double length = 0.0;
+    bool positioned = false;
+    Point last = Point::zero;
+    for (Stitch& record : stitches_) {
+        switch (record.kind) {
+        case Stitch::Kind::stitch:
+            if (positioned)
+                length += segmentLength(last, record.point);
+            ++stitches;
+            include(bounds, record.point);
+            include(sewn, record.point);
+            last = record.point;
+            positioned = true;
+            break;
+        case Stitch::Kind::jump:
+            ++jumps;
+            include(bounds, record.point);
+            last = record.point;
+            positioned = true;
+            break;
+        case Stitch::Kind::trim:
+            ++trims;
+            [[fallthrough]];
+        case Stitch::Kind::stop:
+        case Stitch::Kind::colorChange:
+        case Stitch::Kind::end:
+            record.point = last;
+            break;
+        }
+    }
+    bounds_ = bounds;
+    sewnBounds_ = sewn;
+    stitchCount_ = stitches;
+    jumpCount_ = jumps;
+    trimCount_ = trims;
+    threadLength_ = length;
+    lastPosition_ = positioned ? std::optional<Point>(last) : std::nullopt;
 }
 
 StitchBlock StitchBlock::merged(const StitchBlock& other) const

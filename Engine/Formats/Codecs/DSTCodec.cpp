@@ -73,21 +73,36 @@ inline DSTCodec::RecordClass classify(std::uint8_t b2)
     return DSTCodec::RecordClass::stitch;
 }
 
-void encodeAxis(std::int32_t value, const DigitBits* digits, std::array<std::uint8_t, 3>& bytes)
+// The three record bytes of one axis movement, for every movement -121 … 121: the
+// balanced-ternary digits placed at their bits, computed once at compile time.
+struct AxisBytes {
+    std::uint8_t bytes[2 * maxDelta + 1][3];
+};
+
+constexpr AxisBytes makeAxisBytes(const DigitBits* digits)
 {
-    for (int d = 0; d < 5; ++d) {
-        int remainder = ((value % 3) + 3) % 3;
-        if (remainder == 1) {
-            bytes[static_cast<std::size_t>(digits[d].byte)] |= static_cast<std::uint8_t>(1 << digits[d].plusBit);
-            value = (value - 1) / 3;
-        } else if (remainder == 2) {
-            bytes[static_cast<std::size_t>(digits[d].byte)] |= static_cast<std::uint8_t>(1 << digits[d].minusBit);
-            value = (value + 1) / 3;
-        } else {
-            value /= 3;
+    AxisBytes table{};
+    for (int movement = -maxDelta; movement <= maxDelta; ++movement) {
+        auto& bytes = table.bytes[movement + maxDelta];
+        int value = movement;
+        for (int d = 0; d < 5; ++d) {
+            const int remainder = ((value % 3) + 3) % 3;
+            if (remainder == 1) {
+                bytes[digits[d].byte] = static_cast<std::uint8_t>(bytes[digits[d].byte] | (1 << digits[d].plusBit));
+                value = (value - 1) / 3;
+            } else if (remainder == 2) {
+                bytes[digits[d].byte] = static_cast<std::uint8_t>(bytes[digits[d].byte] | (1 << digits[d].minusBit));
+                value = (value + 1) / 3;
+            } else {
+                value /= 3;
+            }
         }
     }
+    return table;
 }
+
+constexpr AxisBytes xAxisBytes = makeAxisBytes(xDigits);
+constexpr AxisBytes yAxisBytes = makeAxisBytes(yDigits);
 
 bool isSpaceOrTab(char c)
 {
@@ -251,9 +266,10 @@ std::optional<std::array<std::uint8_t, 3>> DSTCodec::encodeRecord(std::int32_t d
 {
     if (dx < -maxDelta || dx > maxDelta || dy < -maxDelta || dy > maxDelta)
         return std::nullopt;
-    std::array<std::uint8_t, 3> bytes{0, 0, 0x03};
-    encodeAxis(dx, xDigits, bytes);
-    encodeAxis(dy, yDigits, bytes);
+    const auto& x = xAxisBytes.bytes[dx + maxDelta];
+    const auto& y = yAxisBytes.bytes[dy + maxDelta];
+    std::array<std::uint8_t, 3> bytes{static_cast<std::uint8_t>(x[0] | y[0]), static_cast<std::uint8_t>(x[1] | y[1]),
+                                      static_cast<std::uint8_t>(x[2] | y[2] | 0x03)};
     switch (kind) {
     case RecordClass::stitch: break;
     case RecordClass::jump: bytes[2] |= 0x80; break;

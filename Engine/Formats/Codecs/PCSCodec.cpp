@@ -1,5 +1,6 @@
 #include "Engine/Formats/Codecs/PCSCodec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -169,9 +170,42 @@ StitchSequence PCMCodec::read(ByteView data) const
     return readRecords(data, needed, 0, 4, readUInt24BE, std::move(colors));
 }
 
+namespace {
+
+// The preflight counts the records of the prepared blocks; the writer leaves out end records
+// and adds a colour change between blocks. The limit handed to the preflight is moved by the
+// difference, so that it counts what will be written: without truncation a design over
+// 65,535 written records fails with that count, with truncation it is cut to fit.
+CodecPreflight::Prepared prepareWithinRecordLimit(const StitchSequence& sequence, const WriteOptions& options)
+{
+    std::int64_t added = 0;
+    std::int64_t ends = 0;
+    const auto& blocks = sequence.blocks;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const auto& stitches = blocks[k].stitches();
+        for (const Stitch& record : stitches)
+            if (record.kind == Kind::end)
+                ++ends;
+        if (k + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
+            ++added;
+    }
+    FormatCapabilities capabilities = PCSCodec::staticCapabilities();
+    const std::int64_t shift = added - ends;
+    capabilities.maxStitches = std::max<std::int64_t>(maxCount - shift, 0);
+    try {
+        return CodecPreflight::prepare(sequence, PCSCodec::staticFormat(), capabilities, options);
+    } catch (const CodecError& error) {
+        if (error.kind() == CodecError::Case::limitExceeded && error.limit() == CodecError::Limit::maxStitches)
+            throw CodecError::limitExceeded(CodecError::Limit::maxStitches, maxCount, error.actual() + shift);
+        throw;
+    }
+}
+
+} // namespace
+
 WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = CodecPreflight::prepare<PCSCodec>(sequence, options);
+    CodecPreflight::Prepared prepared = prepareWithinRecordLimit(sequence, options);
     const auto& colors = prepared.sequence.colors;
     const auto& blocks = prepared.sequence.blocks;
 
@@ -224,7 +258,6 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
     const std::vector<RGB> entries = std::move(readBack).finish();
     // Both counts are 16-bit fields: refuse rather than store a count that does not hold.
     requireCountFits(std::int64_t(entries.size()), maxCount, CodecError::Limit::maxColors);
-    requireCountFits(recordCount, maxCount, CodecError::Limit::maxStitches);
 
     if (rounded > 0)
         prepared.report.add(CompatibilityReport::LossKind::precisionRounded, rounded,
@@ -237,7 +270,8 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
     appendUInt16LE(data, std::int64_t(entries.size()));
     for (const RGB& rgb : entries)
         data.insert(data.end(), {rgb.r, rgb.g, rgb.b, 0});
-    appendUInt16LE(data, recordCount);
+    // The preflight kept the records within the limit; the stored count is clamped all the same.
+    appendUInt16LE(data, std::min(recordCount, maxCount));
     data.insert(data.end(), records.begin(), records.end());
 
     prepared.report.stitchesWritten = recordCount;

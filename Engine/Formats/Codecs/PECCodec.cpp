@@ -349,18 +349,18 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
     std::vector<std::int64_t>& indices = result.paletteIndices;
     std::int64_t snapped = 0;
     std::int64_t merged = 0;
-    RGB previousColor;
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
         const StitchBlock& block = prepared.blocks[k];
         const RGB color = blockColor(prepared, block);
         const std::int64_t index = BrotherPECPalette::nearestIndex(color);
         if (BrotherPECPalette::entry(index)->rgb != color)
             ++snapped;
-        if (k > 0 && index == indices.back() && color != previousColor)
+        // Neighbouring blocks on one palette entry read back as one block with a stop,
+        // whether or not their own colours differ.
+        if (k > 0 && index == indices.back())
             ++merged;
         for (std::int64_t i = 0, n = 1 + stopCount(block); i < n; ++i)
             indices.push_back(index);
-        previousColor = color;
     }
     if (snapped > 0)
         report.add(CompatibilityReport::LossKind::precisionRounded, snapped,

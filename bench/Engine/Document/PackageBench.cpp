@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Engine/Document/DesignJsonPreservation.h"
@@ -67,6 +68,48 @@ void BM_PackageRead(benchmark::State& state)
         benchmark::DoNotOptimize(PackageReader::read(ByteView(package)));
 }
 BENCHMARK(BM_PackageRead)->Unit(benchmark::kMillisecond);
+
+// A save the size of a busy design: 500 objects and a stitch cache of 1,000,000 stitches
+// (2,000 per object), as recovery copies write it every few seconds. Reports the package size.
+std::optional<StitchSequence> millionStitches(const Design& design)
+{
+    StitchSequence sequence;
+    sequence.colors = design.colors;
+    std::uint32_t state = 12345;
+    std::int32_t x = 0, y = 0;
+    for (const auto& object : design.objects) {
+        std::vector<Stitch> stitches;
+        stitches.reserve(2000);
+        for (int s = 0; s < 2000; ++s) {
+            state = state * 1664525u + 1013904223u;
+            x = std::clamp(x + static_cast<std::int32_t>((state >> 8) % 61) - 30, -1500, 1500);
+            state = state * 1664525u + 1013904223u;
+            y = std::clamp(y + static_cast<std::int32_t>((state >> 8) % 61) - 30, -1500, 1500);
+            stitches.push_back(s % 97 == 96 ? Stitch::jumpTo(Point{x, y}) : Stitch::stitchTo(Point{x, y}));
+        }
+        sequence.blocks.emplace_back(object.base().colorIndex, std::move(stitches));
+    }
+    return sequence;
+}
+
+void BM_PackageWrite500Objects1MStitches(benchmark::State& state)
+{
+    QMDesignDocument::setStitchGeneration(millionStitches);
+    QMDesignDocument document = sampleDocument();
+    document.extraEntries.clear();
+    auto& objects = document.design.objects;
+    while (objects.size() < 500)
+        objects.push_back(objects[objects.size() % 400]);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const Bytes package = PackageWriter::archiveBytes(document);
+        size = package.size();
+        benchmark::DoNotOptimize(package.data());
+    }
+    state.counters["packageMB"] = static_cast<double>(size) / 1e6;
+    QMDesignDocument::setStitchGeneration(nullptr);
+}
+BENCHMARK(BM_PackageWrite500Objects1MStitches)->Unit(benchmark::kMillisecond);
 
 void BM_MergeDesignJSON(benchmark::State& state)
 {

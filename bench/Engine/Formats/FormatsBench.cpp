@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/EXPCodec.h"
@@ -108,5 +110,68 @@ void BM_Sniff1000Files(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.size()));
 }
 BENCHMARK(BM_Sniff1000Files)->Unit(benchmark::kMillisecond);
+
+// Every writable codec on one 2,000,000-stitch design, in stitches per second (items):
+// BM_Write2M/<id> writes it, BM_Read2M/<id> reads back what the codec wrote. Formats whose
+// count fields hold fewer records write the design cut at their limit.
+const StitchSequence& hugeSequence()
+{
+    static const StitchSequence sequence = testing::largeSequence(2000000, 12, 100);
+    return sequence;
+}
+
+WriteOptions truncating()
+{
+    WriteOptions options = WriteOptions::defaults();
+    options.truncateToStitchLimit = true;
+    return options;
+}
+
+void BM_Write2M(benchmark::State& state, std::string id)
+{
+    const auto codec = CodecRegistry::standard().codecForFormatID(id);
+    try {
+        codec->write(hugeSequence(), truncating());
+    } catch (const CodecError& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    std::int64_t stitches = 0;
+    for (auto _ : state) {
+        auto result = codec->write(hugeSequence(), truncating());
+        stitches = result.report.stitchesWritten;
+        benchmark::DoNotOptimize(result.data.data());
+    }
+    state.SetItemsProcessed(state.iterations() * stitches);
+}
+
+void BM_Read2M(benchmark::State& state, std::string id)
+{
+    const auto codec = CodecRegistry::standard().codecForFormatID(id);
+    Bytes data;
+    try {
+        data = codec->write(hugeSequence(), truncating()).data;
+    } catch (const CodecError& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    std::int64_t stitches = 0;
+    for (auto _ : state) {
+        auto sequence = codec->read(data);
+        stitches = sequence.totalStitchCount();
+        benchmark::DoNotOptimize(sequence.blocks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * stitches);
+}
+
+const bool registered2M = [] {
+    for (const auto& format : CodecRegistry::standard().writableFormats()) {
+        benchmark::RegisterBenchmark(("BM_Write2M/" + format.id).c_str(), BM_Write2M, format.id)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Read2M/" + format.id).c_str(), BM_Read2M, format.id)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 } // namespace

@@ -97,6 +97,9 @@ TEST(PackageReader, RefusesDamagedPackages)
         {"colon", buildZip(with(base, {{"c:x", bytesOf("x")}})), "corruptEntry(\"c:x\")"},
         {"percent", buildZip(with(base, {{"a%2Fb", bytesOf("x")}})), "corruptEntry(\"a%2Fb\")"},
         {"tab", buildZip(with(base, {{"a\tb", bytesOf("x")}})), "corruptEntry(\"a\tb\")"},
+        // The ZIP library shows the stored NUL as a space; the stored bytes decide.
+        {"NUL", buildZip(with(base, {{std::string("extensions/a\0b", 14), bytesOf("x")}})),
+         "corruptEntry(\"extensions/a b\")"},
         {"file named like a folder", buildZip(with(base, {{"notes/", bytesOf("x")}})), "corruptEntry(\"notes/\")"},
         {"symbolic link", buildZip(with(base, {{"assets/artwork/a.raster", bytesOf("/etc/passwd"), {}, 0120777}})),
          "corruptEntry(\"assets/artwork/a.raster\")"},

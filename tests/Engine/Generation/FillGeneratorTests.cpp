@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -108,13 +111,12 @@ TEST(RowFill, HoleSplitsRowsIntoTwoRuns)
         }
     }
     EXPECT_EQ(split, 10u);
-    // Spans of a row are sewn left to right even on odd rows, each from right to left.
-    // Row 11 (y = 4.6) is odd; rows 0-9 are one run each and row 10 two, so its runs are
-    // the 13th and 14th: [40 → 0] then [100 → 60].
-    EXPECT_EQ(rows[12].front().x, 40);
-    EXPECT_EQ(rows[12].back().x, 0);
-    EXPECT_EQ(rows[13].front().x, 100);
-    EXPECT_EQ(rows[13].back().x, 60);
+    // Each side of the hole is sewn as its own serpentine section: after rows 0-9 the
+    // left side's rows 10-14 follow, [0 → 40], [40 → 0], ... (the 11th to 15th runs).
+    EXPECT_EQ(rows[12].front().x, 0);
+    EXPECT_EQ(rows[12].back().x, 40);
+    EXPECT_EQ(rows[13].front().x, 40);
+    EXPECT_EQ(rows[13].back().x, 0);
 }
 
 TEST(RowFill, AngleRotatesTheRows)
@@ -471,11 +473,16 @@ TEST(RowFill, SpansMatchPolygonIntersections)
         expectedRuns += spans.size();
     }
 
-    // The row fill lays exactly those rows: one run per span.
+    // The row fill lays exactly those rows: one run per span, each span once (sewn in
+    // sections, so compared in row order here).
     StitchBlock block;
     generateRowFill(rings, {0}, 0, false, 0, data["spacing"].get<double>(), 1000, 0, 0, 0, block);
-    const auto rows = runs(block);
+    auto rows = runs(block);
     ASSERT_EQ(rows.size(), expectedRuns);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.front().y, std::min(a.front().x, a.back().x)) <
+               std::pair(b.front().y, std::min(b.front().x, b.back().x));
+    });
     std::size_t run = 0;
     for (const auto& row : data["rows"])
         for (const auto& span : row["spans"]) {

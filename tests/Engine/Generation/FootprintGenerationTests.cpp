@@ -147,12 +147,13 @@ TEST(Footprint, NoStitchesAndRecordLimit)
     EXPECT_EQ(failureText([&] { sparse.generateStitches(GenerationContext{}); }),
               "These footprint settings produce no stitches. Increase the offset or reduce fill spacing.");
 
-    // Five border rings of about 500,000 stitches each.
+    // Five border rings of about 416,000 stitches each (stitches that round onto one point
+    // are left out, so the rings are large enough to hold that many distinct points).
     std::vector<Polyline> squares;
     for (int i = 0; i < 5; ++i)
-        squares.push_back(rect(i * 300.0, 0, i * 300.0 + 250, 250));
+        squares.push_back(rect(i * 30000.0, 0, i * 30000.0 + 26000, 26000));
     auto dense = footprint(squares, FootprintObject::Mode::border, 0);
-    dense.run.stitchLength = 0.002;
+    dense.run.stitchLength = 0.25;
     EXPECT_EQ(failureText([&] { dense.generateStitches(GenerationContext{}); }),
               "Footprint exceeds two million generated records.");
 }

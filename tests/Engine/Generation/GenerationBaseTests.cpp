@@ -125,10 +125,10 @@ TEST(GenerationOperations, AppendRunStitchesIntoEmptyAndFilledBlock)
 
 TEST(GenerationOperations, AppendRunStitchesEdgeCases)
 {
-    // A zero-length segment adds one stitch at its end; rounding is half away from zero.
+    // Rounding is half away from zero; a zero-length segment adds no second stitch.
     StitchBlock block;
     appendRunStitches({{-0.05, 0.05}, {-0.05, 0.05}}, block, 1);
-    EXPECT_EQ(block.stitches(), (std::vector<Stitch>{Stitch::stitchTo({-1, 1}), Stitch::stitchTo({-1, 1})}));
+    EXPECT_EQ(block.stitches(), (std::vector<Stitch>{Stitch::stitchTo({-1, 1})}));
 
     StitchBlock untouched(0, {Stitch::stitchTo({1, 1})});
     EXPECT_EQ(failureText([&] { appendRunStitches({{0, 0}, {kNaN, 0}}, untouched, 1); }),

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -215,4 +217,51 @@ TEST(GenerationDecisions, OtherKinds)
               (std::vector<DigitizingDecision>{
                   {"Imported stitch records", "Machine records are retained as stitches. There are no "
                                               "source-generation parameters or inferred digitizing decisions."}}));
+}
+
+namespace {
+
+// Switches the C and C++ locales for the lifetime of the object.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name)
+    {
+        const char* current = std::setlocale(LC_ALL, nullptr);
+        previous_ = current != nullptr ? current : "C";
+        active_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    std::string previous_;
+    bool active_ = false;
+};
+
+} // namespace
+
+// The application runs under the user's locale: number texts must keep their point.
+TEST(GenerationDecisions, NumbersIgnoreACommaLocale)
+{
+    ScopedLocale german("de_DE.UTF-8");
+    if (!german.active())
+        GTEST_SKIP() << "LOCALE de_DE.UTF-8 IS NOT INSTALLED: run scripts/install-deps.sh (localedef) to test "
+                        "number texts under a comma locale";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5") << "the locale does not use a decimal comma";
+
+    RunParameters shaped(3.25, 3, true, false, 0.75);
+    shaped.corner = CornerStyle::rounded;
+    shaped.cornerRadiusMM = 0.4;
+    const auto decisions =
+        generationDecisions(DesignObject(RunObject(base(), Polyline{{{0, 0}, {10, 0}}, false}, shaped)));
+    EXPECT_EQ(details(decisions), (std::vector<std::string>{
+                                      "3 pass(es), maximum stitch 3.25 mm. Polyline source remains editable.",
+                                      "Tie-in on, tie-off off; maximum tie excursion 0.75 mm.",
+                                      "rounded, setback 0.4 mm when active.",
+                                  }));
+    EXPECT_EQ(generationDecisions(DesignObject(fill(FillParameters())))[0].detail,
+              "tatami-standard, row spacing 0.4 mm, angle 45°, maximum stitch 3.5 mm. Holes split rows into separate "
+              "sewn intervals.");
 }

@@ -105,6 +105,7 @@ TEST(GenerationPipeline, SameColourConnections)
         DesignObject next;
         GenerationContext context;
         std::vector<Stitch> joint; // records between the two objects' own records
+        bool firstDropped = false; // the next object's first stitch would be zero-length
     } cases[] = {
         {"gap of exactly 1.0 mm", second(30), {}, {}},
         {"gap of 1.1 mm", second(31), {}, {jp(31, 0)}},
@@ -113,7 +114,9 @@ TEST(GenerationPipeline, SameColourConnections)
          {jp(20, 0)}},
         {"trim before at the same spot", withBase(second(20), [](ObjectBase& b) { b.trimBefore = true; }), {},
          {Stitch(Stitch::Kind::trim, {20, 0}), jp(20, 0)}},
-        {"jump before false is no request", withBase(second(20), [](ObjectBase& b) { b.jumpBefore = false; }), {}, {}},
+        {"jump before false is no request", withBase(second(20), [](ObjectBase& b) { b.jumpBefore = false; }), {}, {},
+         true},
+        {"starting on the last stitch", second(20), {}, {}, true},
     };
     for (const auto& c : cases) {
         const auto generated = makeDesign({first, c.next}).generateDetailedSequence(c.context);
@@ -121,7 +124,7 @@ TEST(GenerationPipeline, SameColourConnections)
         const auto& nextRecords = c.next.as<ImportedStitchObject>()->block.stitches();
         std::vector<Stitch> expected{jp(0, 0), st(0, 0), st(20, 0)};
         expected.insert(expected.end(), c.joint.begin(), c.joint.end());
-        expected.insert(expected.end(), nextRecords.begin(), nextRecords.end());
+        expected.insert(expected.end(), nextRecords.begin() + (c.firstDropped ? 1 : 0), nextRecords.end());
         expected.push_back(Stitch::end);
         EXPECT_EQ(generated.sequence.blocks[0], StitchBlock(0, expected)) << c.name;
         EXPECT_EQ(generated.objectSpans[1].records.lowerBound, 3) << c.name;

@@ -249,6 +249,33 @@ TEST(DesignObject, WritingBaseKeepsFootprintProvenance)
     EXPECT_EQ(fill.id(), Uuid::fromString(idA));
 }
 
+template <class Object>
+constexpr bool footprintBaseWritable =
+    requires(Object& o) { o.template as<FootprintObject>()->base.provenance = Provenance::authored; };
+
+TEST(DesignObject, EveryWriteOfAFootprintKeepsItsProvenance)
+{
+    // Writing through the payload is one more way to the base: it keeps the rule too, and
+    // a footprint's record is not handed out for writing any other way.
+    DesignObject footprint(FootprintObject(makeBase(idA), {}, {}, 0.4, 0.2, FootprintObject::Mode::knockdown));
+    footprint.modifyPayload([](DesignObject::Payload& payload) {
+        auto& record = std::get<FootprintObject>(payload);
+        record.base.provenance = Provenance::authored;
+        record.offsetMM = 1.5;
+    });
+    EXPECT_EQ(footprint.base().provenance, Provenance::recoveredFromStitches);
+    EXPECT_EQ(footprint.as<FootprintObject>()->offsetMM, 1.5);
+    footprint.modifyPayload([](DesignObject::Payload& payload) {
+        std::visit([](auto& record) { record.base = ObjectBase(); }, payload);
+    });
+    EXPECT_EQ(footprint.base().provenance, Provenance::recoveredFromStitches);
+    static_assert(!footprintBaseWritable<DesignObject>);
+
+    DesignObject run(RunObject(makeBase(idA, Provenance::imported), line({}), RunParameters{}));
+    run.modifyPayload([](DesignObject::Payload& payload) { std::get<RunObject>(payload).base.provenance = Provenance::authored; });
+    EXPECT_EQ(run.base().provenance, Provenance::authored);
+}
+
 TEST(DesignObject, EqualityComparesCaseAndPayload)
 {
     FillObject fill(makeBase(idA), line({{0, 0}}), {}, FillParameters{});

@@ -237,3 +237,24 @@ TEST(EmbroideryFont, ComponentOfAnotherKindIsRefused)
     missingKind.erase("kind");
     EXPECT_THROW((void)fromJson<EmbroideryFont::Component>(missingKind), JsonDecodeError);
 }
+
+// The coding path of a failure inside a baseline names each key once.
+TEST(Baseline, ErrorLocationsNameTheCaseKeyOnce)
+{
+    const struct {
+        const char* baseline;
+        const char* path;
+    } cases[] = {
+        {R"({"arc":null})", "baseline.arc"},
+        {R"({"arc":{}})", "baseline.arc"},
+        {R"({"circle":{"radiusMM":"x","clockwise":true}})", "baseline.circle.radiusMM"},
+    };
+    for (const auto& c : cases) {
+        try {
+            fromJson<LetteringParameters>(parseJson(params(c.baseline)));
+            ADD_FAILURE() << c.baseline << " decoded";
+        } catch (const JsonDecodeError& error) {
+            EXPECT_EQ(error.codingPath(), c.path) << c.baseline;
+        }
+    }
+}

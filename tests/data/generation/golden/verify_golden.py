@@ -47,15 +47,22 @@ class Block:
         self.drop_first = started
 
     def run(self, pts, stitch_length):
+        """A needle point that rounds onto the one before it is left out (no zero-length
+        stitches)."""
         if not pts:
             return
+        start = ('stitch', q(pts[0][0]), q(pts[0][1]))
         if self.recs:
-            self.recs.append(('jump', q(pts[0][0]), q(pts[0][1])))
-        self.recs.append(('stitch', q(pts[0][0]), q(pts[0][1])))
+            self.recs.append(('jump', start[1], start[2]))
+        self.recs.append(start)
+        last = start
         for a, b in zip(pts, pts[1:]):
             n = steps(dist(a, b), stitch_length)
             for i in range(1, n + 1):
-                self.recs.append(('stitch', q(a[0] + (b[0] - a[0]) * i / n), q(a[1] + (b[1] - a[1]) * i / n)))
+                rec = ('stitch', q(a[0] + (b[0] - a[0]) * i / n), q(a[1] + (b[1] - a[1]) * i / n))
+                if rec != last:
+                    self.recs.append(rec)
+                    last = rec
 
     def records(self):
         return self.recs[1:] if self.drop_first else self.recs
@@ -107,6 +114,101 @@ def scan(ring, y):
             xs.append(x1 + (y - y1)*(x2 - x1)/(y2 - y1))
     xs.sort(); assert len(xs) % 2 == 0
     return [(xs[i], xs[i+1]) for i in range(0, len(xs), 2)]
+def orient(p, q_, r):
+    return (q_[0] - p[0]) * (r[1] - p[1]) - (q_[1] - p[1]) * (r[0] - p[0])
+
+
+def crosses(a, b, c, d):
+    def opp(u, v):
+        return (u > 0 and v < 0) or (u < 0 and v > 0)
+    return opp(orient(a, b, c), orient(a, b, d)) and opp(orient(c, d, a), orient(c, d, b))
+
+
+def inside_rings(rings, p):
+    inside = False
+    for ring in rings:
+        n = len(ring)
+        for k in range(n):
+            (x1, y1), (x2, y2) = ring[k], ring[(k + 1) % n]
+            if (y1 <= p[1] < y2) or (y2 <= p[1] < y1):
+                if x1 + (p[1] - y1) * (x2 - x1) / (y2 - y1) > p[0]:
+                    inside = not inside
+    return inside
+
+
+def stays_inside(rings, a, b):
+    if a == b:
+        return True
+    for ring in rings:
+        n = len(ring)
+        for k in range(n):
+            if crosses(a, b, ring[k], ring[(k + 1) % n]):
+                return False
+    return inside_rings(rings, ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2))
+
+
+def order_spans(rr, spans):
+    """Sections: runs of consecutive rows in which a span overlaps exactly one span of the
+    next row and that one only it. The first section starts as row order does; each next one
+    is the unsewn section with the nearest end reached by a jump that stays inside the fill, or
+    the nearest of all when there is none. Spans are (row, y, K, J, start, end); returns (index, reversed)."""
+    n = len(spans)
+    nxt = [None] * n
+    has_prev = [False] * n
+    rows = {}
+    for k, sp in enumerate(spans):
+        rows.setdefault(sp[0], []).append(k)
+    for row, ks in rows.items():
+        above = rows.get(row + 1, [])
+        up = {k: [j for j in above if spans[k][4] < spans[j][5] and spans[j][4] < spans[k][5]] for k in ks}
+        down = {j: [k for k in ks if spans[k][4] < spans[j][5] and spans[j][4] < spans[k][5]] for j in above}
+        for k in ks:
+            if len(up[k]) == 1 and len(down[up[k][0]]) == 1:
+                nxt[k] = up[k][0]
+                has_prev[up[k][0]] = True
+    sections = []
+    for k in range(n):
+        if not has_prev[k]:
+            chain = [k]
+            while nxt[chain[-1]] is not None:
+                chain.append(nxt[chain[-1]])
+            sections.append(chain)
+    order = []
+
+    def entry(sec, code, scan=False):
+        sp = spans[sec[-1] if code & 2 else sec[0]]
+        lo, hi = (sp[4], sp[5]) if scan else (sp[2], sp[3])
+        return (hi if code & 1 else lo, sp[1])
+
+    def sew(sec, code):
+        rev = bool(code & 1)
+        seq = list(reversed(sec)) if code & 2 else sec
+        for k in seq:
+            order.append((k, rev))
+            rev = not rev
+        sp = spans[seq[-1]]
+        rev = not rev
+        return (sp[2] if rev else sp[3], sp[1]), (sp[4] if rev else sp[5], sp[1])
+
+    at, at_scan = sew(sections[0], 1 if spans[sections[0][0]][0] % 2 == 1 else 0)
+    remaining = list(range(1, len(sections)))
+    while remaining:
+        cands = []
+        for r, s_ in enumerate(remaining):
+            for code in range(4):
+                p = entry(sections[s_], code)
+                cands.append(((p[0] - at[0]) ** 2 + (p[1] - at[1]) ** 2, r * 4 + code))
+        cands.sort()
+        chosen = cands[0][1]
+        for _, c in cands:
+            if stays_inside(rr, at_scan, entry(sections[remaining[c // 4]], c % 4, True)):
+                chosen = c
+                break
+        at, at_scan = sew(sections[remaining[chosen // 4]], chosen % 4)
+        del remaining[chosen // 4]
+    return order
+
+
 def row_fill(rings, phases, seed, center, angle, spacing, sl, comp, pct, jamt, block):
     a = angle * math.pi / 180; c, sn = math.cos(a), math.sin(a)
     rr = [[(x*c + y*sn, -x*sn + y*c) for x, y in r] for r in rings]
@@ -115,6 +217,7 @@ def row_fill(rings, phases, seed, center, angle, spacing, sl, comp, pct, jamt, b
     S = R - P
     count = 1 if center else steps(S, spacing)
     jit = Jit(seed)
+    all_spans = []
     for i in range(count):
         y = (P + R)/2 if center else P + S*(i + 0.5)/count
         if comp < 0 and (y - P < -comp or R - y < -comp): continue
@@ -131,22 +234,27 @@ def row_fill(rings, phases, seed, center, angle, spacing, sl, comp, pct, jamt, b
             I = comp + pct*(en - st)/200
             K, J = st - I, en + I
             if K >= J: continue
-            H = math.ceil((J - K)/sl)
-            G = phases[i % len(phases)]
-            F = sl*G + sl*(math.floor((K - sl*G)/sl) + 1)
-            pts = [K]
-            j = 0
-            while True:
-                gp = F + j*sl
-                if not gp < J: break
-                r = jit.next() if seed != 0 else 0.0
-                x = min(max(gp + sl*jamt*r, K), J)
-                if x > pts[-1]: pts.append(x)
-                if j >= max(H, 1): break
-                j += 1
-            pts.append(J)
-            if i % 2 == 1: pts.reverse()
-            block.run([(x*c - y*sn, x*sn + y*c) for x in pts], sl)
+            all_spans.append((i, y, K, J, st, en))
+    for k, rev in order_spans(rr, all_spans):
+        i, y, K, J = all_spans[k][:4]
+        H = math.ceil((J - K)/sl)
+        G = phases[i % len(phases)]
+        F = sl*G + sl*(math.floor((K - sl*G)/sl) + 1)
+        pts = [K]
+        j = 0
+        while True:
+            gp = F + j*sl
+            if not gp < J: break
+            r = jit.next() if seed != 0 else 0.0
+            x = min(max(gp + sl*jamt*r, K), J)
+            if x > pts[-1]: pts.append(x)
+            if j >= max(H, 1): break
+            j += 1
+        pts.append(J)
+        if rev: pts.reverse()
+        block.run([(x*c - y*sn, x*sn + y*c) for x in pts], sl)
+
+
 def corners(pts, style):
     if style == 'miter' or len(pts) < 3: return pts
     out = [pts[0]]

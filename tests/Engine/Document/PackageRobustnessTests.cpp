@@ -1,0 +1,81 @@
+// Reading packages while they are saved over, and the memory bound of design.json.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "Engine/Document/DesignJsonPreservation.h"
+#include "tests/Engine/Document/PackageTestSupport.h"
+
+using namespace qm;
+using namespace qm::test;
+
+// The size comes from the open file, and reading goes on to its end: a file whose size
+// the directory does not know (as here) or that was replaced meanwhile is read whole.
+TEST(PackageReader, ReadFileReadsToTheEndOfTheOpenFile)
+{
+    const Bytes status = PackageReader::readFile("/proc/self/status");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(textOf(status).rfind("Name:", 0), 0u);
+}
+
+TEST(PackageReader, OpeningWhileSavingSeesOneWholeDocument)
+{
+    GenerationScope generation(noStitches);
+    ScratchFolder folder;
+    const auto file = folder / "busy.qmdesign";
+    const Design first = smallDesign(3);
+    const Design second = smallDesign(40);
+    PackageWriter::write(QMDesignDocument(first), file);
+
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        for (int i = 0; !done; ++i)
+            PackageWriter::write(QMDesignDocument(i % 2 == 0 ? second : first), file);
+    });
+    int failures = 0;
+    for (int i = 0; i < 400; ++i) {
+        try {
+            const auto document = PackageReader::read(file);
+            const auto count = document.design.objects.size();
+            EXPECT_TRUE(count == 3 || count == 40) << count;
+        } catch (const std::exception& e) {
+            ++failures;
+            ADD_FAILURE() << "open " << i << ": " << e.what();
+        }
+    }
+    done = true;
+    saver.join();
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(DesignJsonPreservation, DesignJsonBeyondTheDecodingBudgetIsRefused)
+{
+    // A valid design whose one run holds 1.2 million points: about 17 MB of text that would
+    // take over a quarter of a gigabyte as a JSON tree.
+    const std::string small = designJsonText(smallDesign(1));
+    const auto key = small.find("\"points\"");
+    ASSERT_NE(key, std::string::npos);
+    const auto open = small.find('[', key) + 1;
+    std::string big = small.substr(0, open);
+    const std::string point = "{\"x\":1.5,\"y\":2.5},";
+    big.reserve(small.size() + 1'200'000 * point.size());
+    for (int i = 0; i < 1'200'000; ++i)
+        big += point;
+    big += small.substr(open);
+
+    EXPECT_GT(DesignJsonPreservation::decodingCost(big), DesignJsonPreservation::maxDecodingBytes);
+    try {
+        DesignJsonPreservation::decodeDesignJSON(big);
+        ADD_FAILURE() << "decoded";
+    } catch (const QMDesignDocument::Error& error) {
+        EXPECT_EQ(error, QMDesignDocument::Error::corruptEntry("design.json"));
+    }
+
+    // An ordinary design is far below the budget, and the estimate is of the tree's order.
+    EXPECT_LT(DesignJsonPreservation::decodingCost(small), 100'000u);
+    EXPECT_GT(DesignJsonPreservation::decodingCost(small), small.size());
+    EXPECT_EQ(DesignJsonPreservation::decodeDesignJSON(small).design, smallDesign(1));
+}
