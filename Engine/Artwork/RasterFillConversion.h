@@ -20,7 +20,8 @@ struct RasterFillConversion {
         double smoothingPixels = 0;
         // Each fill's rows follow the long axis of its own region.
         bool automaticAngle = false;
-        // Thin single strips up to this width become satin columns; 0–15 mm.
+        // A single thin strip (no holes, no branches, longer than wide) up to this width
+        // becomes a satin column with rails from its own edges; 0–15 mm.
         std::optional<double> satinUpToWidthMM;
 
         bool operator==(const Options&) const = default;

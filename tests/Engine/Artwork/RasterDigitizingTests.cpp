@@ -374,3 +374,37 @@ TEST(RasterFillConversion, Refusals)
     many.regions.resize(513);
     EXPECT_EQ(run(many, 10, ok), size);
 }
+
+// A single thin strip under the satin limit becomes a satin column with rails along its
+// length; wider than the limit, holed or round regions stay fills.
+TEST(RasterFillConversion, ThinStripBecomesSatin)
+{
+    const auto image = picture("logo.png");
+    auto settings = sheetSettings();
+    settings.maximumHolePixels = 9; // the bar's hole closes
+    const auto prepared = RasterPreprocessor::process(image.width, image.height, image.pixels, settings, std::nullopt);
+    RasterFillConversion::Options options;
+    options.smoothingPixels = 1;
+    options.automaticAngle = true;
+    for (double limit : {15.0, 12.0}) {
+        options.satinUpToWidthMM = limit;
+        const auto objects = RasterFillConversion::objects(prepared, 120, FillParameters(), options);
+        std::size_t satins = 0;
+        for (const auto& object : objects)
+            if (const auto* satin = object.as<SatinObject>()) {
+                ++satins;
+                EXPECT_EQ(prepared.palette[static_cast<std::size_t>(satin->base.colorIndex)].rgb, RGB(0x1E, 0x3C, 0xC8));
+                // Both rails run the bar's length (70 mm), top to bottom.
+                const auto left = satin->rails.left.bounds(), right = satin->rails.right.bounds();
+                EXPECT_GT(left->height(), 65);
+                EXPECT_GT(right->height(), 65);
+                EXPECT_NEAR(satin->rails.left.points.front().y, satin->rails.right.points.front().y, 2);
+            }
+        // The bar is 13 mm wide.
+        EXPECT_EQ(satins, limit >= 13 ? 1u : 0u) << limit;
+        if (limit == 15.0) {
+            const auto sequence = stitched(designOf(prepared.palette, objects), "raster-logo-satin");
+            EXPECT_GT(sequence.totalStitchCount(), 1000);
+        }
+    }
+}
