@@ -5,6 +5,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "Engine/Document/ArtworkAssets.h"
 #include "Engine/Vector/DXFVectorReader.h"
 
 namespace qm {
@@ -73,6 +74,14 @@ VectorDocument loadVectorArtwork(const std::filesystem::path& path)
         throw VectorDocument::Failure::invalid(dxf ? "File exceeds 20 MB" : "File exceeds 2 MB",
                                                dxf ? VectorDocument::Format::dxf : VectorDocument::Format::svg);
     return dxf ? DXFVectorReader::read(*bytes) : VectorDocument::read(*bytes);
+}
+
+RasterDigitizingImage loadDigitizingImage(const std::filesystem::path& path)
+{
+    auto bytes = readArtworkFile(path, RasterArtwork::maxBytes);
+    if (!bytes)
+        throw RasterArtwork::Error::tooLarge();
+    return RasterDigitizingImage(*bytes);
 }
 
 } // namespace qm

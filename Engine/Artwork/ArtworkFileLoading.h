@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "Engine/Artwork/RasterDigitizingImage.h"
 #include "Engine/Formats/Bytes.h"
 #include "Engine/Vector/VectorDocument.h"
 
@@ -22,5 +23,9 @@ std::optional<Bytes> readArtworkFile(const std::filesystem::path& path, std::siz
 // most 2,000,000 bytes, else "File exceeds 2 MB"). The size refusal is a
 // VectorDocument::Failure::invalid naming the file's format.
 VectorDocument loadVectorArtwork(const std::filesystem::path& path);
+
+// A picture file for digitizing, read up to the raster limit (20,971,520 bytes) plus one
+// byte; more is RasterArtwork::Error::tooLarge before anything is decoded.
+RasterDigitizingImage loadDigitizingImage(const std::filesystem::path& path);
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Engine/Artwork/ArtworkFileLoading.h"
+#include "Engine/Document/ArtworkAssets.h"
 
 using namespace qm;
 
@@ -15,6 +16,12 @@ using namespace qm;
 TEST(ArtworkFileLoading, StopsAfterTheLimitWithoutAStatedSize)
 {
     EXPECT_FALSE(readArtworkFile("/dev/zero", 1000).has_value());
+    try {
+        loadDigitizingImage("/dev/zero");
+        ADD_FAILURE();
+    } catch (const RasterArtwork::Error& error) {
+        EXPECT_EQ(error.errorCase(), RasterArtwork::Error::Case::tooLarge);
+    }
 
     const auto folder = std::filesystem::temp_directory_path() / ("qm-artwork-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
