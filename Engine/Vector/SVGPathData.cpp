@@ -24,6 +24,7 @@ FPoint lerp(const FPoint& a, const FPoint& b, double t) { return FPoint{a.x + (b
 
 void PathBuilder::append(const Cubic& cubic)
 {
+    drawn_ = true;
     if (cubic.p0 == cubic.p1 && cubic.p0 == cubic.p2 && cubic.p0 == cubic.p3)
         return;
     if (used_ >= budget_) {
@@ -39,8 +40,11 @@ void PathBuilder::endSubpath(bool closed)
     if (!open_.segments.empty()) {
         open_.closed = closed;
         result_.subpaths.push_back(std::move(open_));
+    } else if (drawn_ || closed) {
+        result_.dots.push_back(start_);
     }
     open_ = Subpath{};
+    drawn_ = false;
 }
 
 void PathBuilder::moveTo(FPoint p)
@@ -72,8 +76,10 @@ void PathBuilder::arcTo(double rx, double ry, double rotationDegrees, bool large
     // Endpoint to centre parameterisation, with radii scaled up when they cannot span the
     // two end points.
     FPoint p0 = current_;
-    if (p0 == p)
+    if (p0 == p) {
+        drawn_ = true;
         return;
+    }
     rx = std::fabs(rx);
     ry = std::fabs(ry);
     if (rx == 0 || ry == 0) {

@@ -23,6 +23,9 @@ struct Subpath {
 
 struct PathData {
     std::vector<Subpath> subpaths;
+    // Start points of subpaths that were drawn but have no length ("M 5 5 Z", "M 5 5 h 0"):
+    // a round or square line cap turns each into a dot.
+    std::vector<FPoint> dots;
     // The text broke the grammar; what came before the error is kept.
     bool malformed = false;
     // More than the segment budget would have been produced; the result is incomplete.
@@ -59,6 +62,8 @@ private:
     Subpath open_;
     FPoint start_;
     FPoint current_;
+    // A drawing command followed the last moveto.
+    bool drawn_ = false;
 };
 
 PathData parsePathData(std::string_view text, std::size_t segmentBudget);

@@ -21,6 +21,7 @@
 #include "Engine/Vector/SVGPathData.h"
 #include "Engine/Vector/SVGSyntax.h"
 #include "Engine/Vector/VectorDocument.h"
+#include "Engine/Vector/VectorIdSource.h"
 
 namespace qm {
 
@@ -44,46 +45,6 @@ const char* const notFinite = "The SVG has coordinates too large to import.";
 constexpr std::string_view svgNamespace = "http://www.w3.org/2000/svg";
 constexpr char namespaceSeparator = '\x01';
 
-// Random version-4 identifiers from one system seed per read: a large drawing needs up to
-// 200,000 segment ids, and the system generator costs several system calls per id.
-class IdSource {
-public:
-    IdSource()
-    {
-        Uuid seed = Uuid::random();
-        for (int i = 0; i < 8; ++i)
-            state_ = state_ << 8 | seed.bytes[i];
-        for (int i = 8; i < 16; ++i)
-            stream_ = stream_ << 8 | seed.bytes[i];
-    }
-
-    Uuid next()
-    {
-        Uuid id;
-        std::uint64_t high = mix(), low = mix() ^ stream_;
-        for (int i = 0; i < 8; ++i) {
-            id.bytes[i] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
-            id.bytes[8 + i] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
-        }
-        id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
-        id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);
-        return id;
-    }
-
-private:
-    // splitmix64
-    std::uint64_t mix()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-    std::uint64_t state_ = 0;
-    std::uint64_t stream_ = 0;
-};
-
 struct Paint {
     enum class Kind { none, color, currentColor, reference } kind = Kind::none;
     RGB color;
@@ -93,6 +54,8 @@ struct Style {
     Paint fill{Paint::Kind::color, RGB(0, 0, 0)};
     Paint stroke;
     RGB currentColor;
+    bool currentColorVisible = true;
+    PolygonGeometry::Cap lineCap = PolygonGeometry::Cap::butt;
     double strokeWidth = 1; // user units of the element that set it
     double fillOpacity = 1;
     double strokeOpacity = 1;
@@ -289,6 +252,9 @@ void appendFound(const std::map<std::string, std::vector<std::size_t>, std::less
 struct Frame {
     Matrix ctm;
     Style style;
+    // A <switch> draws only its first child whose conditions hold.
+    bool isSwitch = false;
+    bool switchChosen = false;
 };
 
 enum class Kind { group, path, rect, circle, ellipse, line, polyline, polygon, skippedSilently, counted, unknown };
@@ -349,7 +315,8 @@ public:
 
     void start(const char* qualifiedName, const char** attributes);
     void end();
-    void text(const char* data, int length);
+    // The rules of every <style> sheet of the document, in document order, before the walk.
+    void useStyleSheets(const std::vector<std::string>& sheets);
     void refuseDeclarations()
     {
         fail(VectorDocument::Failure::invalid(refusedInput));
@@ -390,15 +357,13 @@ private:
     std::size_t depth_ = 0;
     std::size_t elements_ = 0;
     std::size_t skipDepth_ = 0; // > 0 inside a subtree that is not drawn
-    bool inStyleSheet_ = false;
-    std::string styleSheetText_;
     std::vector<StyleRule> styleRules_;
     StyleIndex styleIndex_;
     bool rootSeen_ = false;
     double viewportWidth_ = 100, viewportHeight_ = 100; // user units, for percentages
     std::size_t segments_ = 0;
     std::map<std::string, std::size_t> ordinals_;
-    IdSource ids_;
+    VectorIdSource ids_;
 };
 
 void Reader::start(const char* qualifiedName, const char** rawAttributes)
@@ -435,12 +400,17 @@ void Reader::start(const char* qualifiedName, const char** rawAttributes)
     }
     ElementInfo info = svgElement ? classify(name) : ElementInfo{Kind::unknown};
     if (info.kind == Kind::skippedSilently || info.kind == Kind::unknown) {
-        if (svgElement && name == "style") {
-            inStyleSheet_ = true;
-            styleSheetText_.clear();
-        }
+        // Style sheets were read before the walk, wherever they stand.
         skipDepth_ = 1;
         return;
+    }
+    if (Frame& container = frames_.back(); container.isSwitch) {
+        // No extension is supported, so a child that requires one is never chosen.
+        if (container.switchChosen || attributes.get("requiredExtensions")) {
+            skipDepth_ = 1;
+            return;
+        }
+        container.switchChosen = true;
     }
     const Frame& parent = frames_.back();
     Frame frame{parent.ctm, parent.style};
@@ -463,6 +433,7 @@ void Reader::start(const char* qualifiedName, const char** rawAttributes)
         // A nested drawing is placed like a group at its x and y.
         frame.ctm = frame.ctm * Matrix::translate(userLength(attributes.get("x"), 0, 0), userLength(attributes.get("y"), 1, 0));
     }
+    frame.isSwitch = name == "switch";
     frames_.push_back(frame);
     if (info.kind != Kind::group)
         draw(info.kind, attributes, frame);
@@ -474,25 +445,20 @@ void Reader::end()
         return;
     --depth_;
     if (skipDepth_ > 0) {
-        if (--skipDepth_ == 0 && inStyleSheet_) {
-            // What the sheet says that this reader cannot follow is counted once.
-            if (!parseStyleSheet(styleSheetText_, styleRules_))
-                ++document.skipped["style sheet"];
-            styleIndex_.rebuild(styleRules_);
-            inStyleSheet_ = false;
-            styleSheetText_.clear();
-        }
+        --skipDepth_;
         return;
     }
     if (!frames_.empty())
         frames_.pop_back();
 }
 
-void Reader::text(const char* data, int length)
+void Reader::useStyleSheets(const std::vector<std::string>& sheets)
 {
-    // Only the text directly inside a style element; the document's size bounds it.
-    if (inStyleSheet_ && skipDepth_ == 1)
-        styleSheetText_.append(data, static_cast<std::size_t>(length));
+    // What a sheet says that this reader cannot follow is counted once per sheet.
+    for (const auto& sheet : sheets)
+        if (!parseStyleSheet(sheet, styleRules_))
+            ++document.skipped["style sheet"];
+    styleIndex_.rebuild(styleRules_);
 }
 
 void Reader::setUpRoot(const Attributes& attributes, Frame& frame)
@@ -642,6 +608,7 @@ std::optional<double> opacityValue(std::string_view text)
     return std::clamp(*value, 0.0, 1.0);
 }
 
+// A paint; a colour with alpha 0 paints nothing.
 std::optional<Paint> paintValue(std::string_view text)
 {
     text = trim(text);
@@ -651,8 +618,8 @@ std::optional<Paint> paintValue(std::string_view text)
         return Paint{Paint::Kind::currentColor, {}};
     if (text.starts_with("url("))
         return Paint{Paint::Kind::reference, {}};
-    if (auto color = parseColor(text))
-        return Paint{Paint::Kind::color, *color};
+    if (auto color = parseColorValue(text))
+        return color->alpha > 0 ? Paint{Paint::Kind::color, color->rgb} : Paint{Paint::Kind::none, {}};
     return std::nullopt;
 }
 
@@ -665,20 +632,36 @@ void Reader::applyProperty(std::string_view name, std::string_view value, Style&
         else if (name == "stroke-width") style.strokeWidth = parent.strokeWidth;
         else if (name == "fill-rule") style.fillRule = parent.fillRule;
         else if (name == "visibility") style.visible = parent.visible;
-        else if (name == "color") style.currentColor = parent.currentColor;
+        else if (name == "color") {
+            style.currentColor = parent.currentColor;
+            style.currentColorVisible = parent.currentColorVisible;
+        } else if (name == "stroke-linecap") style.lineCap = parent.lineCap;
         return;
     }
     if (name == "display") {
         style.displayNone = value == "none";
-    } else if (name == "fill") {
-        if (auto paint = paintValue(value))
-            style.fill = *paint;
-    } else if (name == "stroke") {
-        if (auto paint = paintValue(value))
-            style.stroke = *paint;
+    } else if (name == "fill" || name == "stroke") {
+        // A colour this reader cannot read keeps the inherited paint and is counted.
+        auto paint = paintValue(value);
+        if (!paint) {
+            ++document.skipped["unsupported colour"];
+            return;
+        }
+        (name == "fill" ? style.fill : style.stroke) = *paint;
     } else if (name == "color") {
-        if (auto color = parseColor(value))
-            style.currentColor = *color;
+        if (auto color = parseColorValue(value)) {
+            style.currentColor = color->rgb;
+            style.currentColorVisible = color->alpha > 0;
+        } else {
+            ++document.skipped["unsupported colour"];
+        }
+    } else if (name == "stroke-linecap") {
+        if (value == "butt")
+            style.lineCap = PolygonGeometry::Cap::butt;
+        else if (value == "round")
+            style.lineCap = PolygonGeometry::Cap::round;
+        else if (value == "square")
+            style.lineCap = PolygonGeometry::Cap::square;
     } else if (name == "stroke-width") {
         if (auto length = parseLength(value); length && length->value >= 0)
             style.strokeWidth = userLength(std::string(value).c_str(), 2, style.strokeWidth);
@@ -788,11 +771,18 @@ void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, c
 {
     if (data.overBudget)
         return fail(VectorDocument::Failure::invalid(tooManyShapes));
-    if (data.subpaths.empty())
-        return;
     const Style& style = frame.style;
-    bool fills = kind != Kind::line && style.fill.kind != Paint::Kind::none && style.visible;
-    bool strokes = style.stroke.kind != Paint::Kind::none && style.visible && style.strokeWidth > 0;
+    auto painted = [&](const Paint& paint) {
+        return paint.kind != Paint::Kind::none && !(paint.kind == Paint::Kind::currentColor && !style.currentColorVisible);
+    };
+    // Zero-length subpaths with round or square caps are drawn as dots of the stroke width.
+    const bool dots = !data.dots.empty() && style.lineCap != PolygonGeometry::Cap::butt && painted(style.stroke) &&
+                      style.stroke.kind != Paint::Kind::reference && style.visible && style.strokeWidth > 0 &&
+                      style.strokeOpacity > 0 && style.groupOpacity > 0;
+    if (data.subpaths.empty() && !dots)
+        return;
+    bool fills = !data.subpaths.empty() && kind != Kind::line && painted(style.fill) && style.visible;
+    bool strokes = !data.subpaths.empty() && painted(style.stroke) && style.visible && style.strokeWidth > 0;
     if (fills && style.fill.kind == Paint::Kind::reference) {
         ++document.skipped["gradient or pattern paint"];
         fills = false;
@@ -803,10 +793,23 @@ void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, c
     }
     fills = fills && style.fillOpacity > 0 && style.groupOpacity > 0;
     strokes = strokes && style.strokeOpacity > 0 && style.groupOpacity > 0;
-    if (!fills && !strokes)
+    if (!fills && !strokes && !dots)
         return;
-    std::size_t added = (fills ? 1 : 0) + (strokes ? 1 : 0);
-    segments_ += data.segmentCount() * added;
+    PathData dotData;
+    if (dots) {
+        const double r = style.strokeWidth / 2;
+        for (const FPoint& p : data.dots) {
+            PathData one = style.lineCap == PolygonGeometry::Cap::round
+                               ? ellipsePath(p.x, p.y, r, r)
+                               : rectanglePath(p.x - r, p.y - r, 2 * r, 2 * r, 0, 0);
+            for (auto& subpath : one.subpaths)
+                dotData.subpaths.push_back(std::move(subpath));
+            if (dotData.subpaths.size() > maximumSegments)
+                return fail(VectorDocument::Failure::invalid(tooManyShapes));
+        }
+    }
+    std::size_t added = (fills ? 1 : 0) + (strokes ? 1 : 0) + (dots ? 1 : 0);
+    segments_ += data.segmentCount() * ((fills ? 1 : 0) + (strokes ? 1 : 0)) + dotData.segmentCount();
     if (document.shapes.size() + added > maximumShapes || segments_ > maximumSegments)
         return fail(VectorDocument::Failure::invalid(tooManyShapes));
 
@@ -847,6 +850,19 @@ void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, c
         shape.source = VectorDocument::Format::svg;
         document.shapes.push_back(std::move(shape));
     }
+    if (dots) {
+        auto paths = mapped(dotData, frame.ctm, true);
+        if (!paths)
+            return fail(VectorDocument::Failure::invalid(notFinite));
+        VectorDocument::Shape shape;
+        shape.id = ids_.next();
+        shape.name = (fills || strokes) ? name + " (dots)" : name;
+        shape.paths = std::move(*paths);
+        shape.color = paintColor(style.stroke, style);
+        shape.winding = PolygonGeometry::Winding::nonZero;
+        shape.source = VectorDocument::Format::svg;
+        document.shapes.push_back(std::move(shape));
+    }
 }
 
 void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes)
@@ -856,7 +872,65 @@ void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attribut
 
 void XMLCALL onEnd(void* user, const XML_Char*) { static_cast<Reader*>(user)->end(); }
 
-void XMLCALL onText(void* user, const XML_Char* data, int length) { static_cast<Reader*>(user)->text(data, length); }
+// The first pass: the text of every SVG <style> element, wherever it stands (in <defs>,
+// after the shapes), so that rules apply to elements before them too.
+struct StyleCollector {
+    XML_Parser parser = nullptr;
+    bool inStyle = false;
+    std::size_t nested = 0;
+    std::string text;
+    std::vector<std::string> sheets;
+};
+
+void XMLCALL onCollectStart(void* user, const XML_Char* qualifiedName, const XML_Char**)
+{
+    auto* collector = static_cast<StyleCollector*>(user);
+    if (collector->inStyle) {
+        ++collector->nested;
+        return;
+    }
+    std::string_view name(qualifiedName);
+    if (auto separator = name.find(namespaceSeparator); separator != std::string_view::npos &&
+                                                        name.substr(0, separator) == svgNamespace &&
+                                                        name.substr(separator + 1) == "style") {
+        collector->inStyle = true;
+        collector->nested = 0;
+        collector->text.clear();
+    }
+}
+
+void XMLCALL onCollectEnd(void* user, const XML_Char*)
+{
+    auto* collector = static_cast<StyleCollector*>(user);
+    if (!collector->inStyle)
+        return;
+    if (collector->nested > 0) {
+        --collector->nested;
+        return;
+    }
+    collector->inStyle = false;
+    collector->sheets.push_back(std::move(collector->text));
+    collector->text.clear();
+}
+
+void XMLCALL onCollectText(void* user, const XML_Char* data, int length)
+{
+    auto* collector = static_cast<StyleCollector*>(user);
+    // Only the text directly inside a style element; the document's size bounds it.
+    if (collector->inStyle && collector->nested == 0)
+        collector->text.append(data, static_cast<std::size_t>(length));
+}
+
+void XMLCALL onCollectDeclaration(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    XML_StopParser(static_cast<StyleCollector*>(user)->parser, XML_FALSE);
+}
+
+void XMLCALL onCollectEntity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                             const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    XML_StopParser(static_cast<StyleCollector*>(user)->parser, XML_FALSE);
+}
 
 void XMLCALL onDoctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
@@ -894,14 +968,31 @@ VectorDocument VectorDocument::readSVG(std::span<const std::uint8_t> data)
     if (!isValidUTF8(text))
         throw Failure::invalid(refusedInput);
 
+    // Declarations stop this pass; the walk below refuses them with its sentence.
+    StyleCollector collector;
+    {
+        ParserHandle first{XML_ParserCreateNS("UTF-8", namespaceSeparator)};
+        if (!first.parser)
+            throw std::bad_alloc();
+        collector.parser = first.parser;
+        XML_SetUserData(first.parser, &collector);
+        XML_SetElementHandler(first.parser, onCollectStart, onCollectEnd);
+        XML_SetCharacterDataHandler(first.parser, onCollectText);
+        XML_SetStartDoctypeDeclHandler(first.parser, onCollectDeclaration);
+        XML_SetEntityDeclHandler(first.parser, onCollectEntity);
+        XML_SetExternalEntityRefHandler(first.parser, onExternalEntity);
+        XML_SetParamEntityParsing(first.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_Parse(first.parser, text.data(), static_cast<int>(text.size()), XML_TRUE);
+    }
+
     ParserHandle handle{XML_ParserCreateNS("UTF-8", namespaceSeparator)};
     if (!handle.parser)
         throw std::bad_alloc();
     XML_Parser parser = handle.parser;
     Reader reader(parser);
+    reader.useStyleSheets(collector.sheets);
     XML_SetUserData(parser, &reader);
     XML_SetElementHandler(parser, onStart, onEnd);
-    XML_SetCharacterDataHandler(parser, onText);
     XML_SetStartDoctypeDeclHandler(parser, onDoctype);
     XML_SetEntityDeclHandler(parser, onEntity);
     XML_SetExternalEntityRefHandler(parser, onExternalEntity);

@@ -279,60 +279,133 @@ std::uint8_t channel(double value)
     return static_cast<std::uint8_t>(std::round(std::min(value, 255.0)));
 }
 
-std::optional<RGB> parseFunctional(std::string_view body)
+// The arguments of rgb()/rgba()/hsl()/hsla(): three values and an optional alpha,
+// separated by commas or spaces, with the alpha after "/" in the space form. Percentages
+// are flagged.
+struct Arguments {
+    double values[4] = {0, 0, 0, 1};
+    bool percent[4] = {false, false, false, false};
+    int count = 0;
+};
+
+std::optional<Arguments> parseArguments(std::string_view body)
 {
+    Arguments out;
     Scanner scanner(body);
     scanner.skipSpace();
-    double values[3];
-    for (int i = 0; i < 3; ++i) {
+    while (!scanner.atEnd()) {
+        if (out.count == 4)
+            return std::nullopt;
+        if (out.count == 3 && scanner.peek() == '/') {
+            scanner.advance();
+            scanner.skipSpace();
+        }
         auto value = scanner.number();
         if (!value)
             return std::nullopt;
+        // Hue units: only degrees (or none) are read.
+        if (scanner.peek() == 'd') {
+            for (char c : std::string_view("deg")) {
+                if (scanner.peek() != c)
+                    return std::nullopt;
+                scanner.advance();
+            }
+        }
         if (scanner.peek() == '%') {
             scanner.advance();
-            values[i] = *value * 255 / 100;
-        } else {
-            values[i] = *value;
+            out.percent[out.count] = true;
         }
+        out.values[out.count++] = *value;
         scanner.skipSeparator();
     }
-    if (!scanner.atEnd())
+    if (out.count != 3 && out.count != 4)
         return std::nullopt;
-    return RGB(channel(values[0]), channel(values[1]), channel(values[2]));
+    return out;
+}
+
+double alphaOf(const Arguments& args)
+{
+    double alpha = args.percent[3] ? args.values[3] / 100 : args.values[3];
+    return std::clamp(alpha, 0.0, 1.0);
+}
+
+std::optional<ColorValue> parseRGBFunction(std::string_view body)
+{
+    auto args = parseArguments(body);
+    if (!args)
+        return std::nullopt;
+    double v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = args->percent[i] ? args->values[i] * 255 / 100 : args->values[i];
+    return ColorValue{RGB(channel(v[0]), channel(v[1]), channel(v[2])), alphaOf(*args)};
+}
+
+std::optional<ColorValue> parseHSLFunction(std::string_view body)
+{
+    auto args = parseArguments(body);
+    if (!args || args->percent[0])
+        return std::nullopt;
+    double h = std::fmod(args->values[0], 360.0);
+    if (h < 0)
+        h += 360;
+    const double sat = std::clamp(args->values[1] / 100, 0.0, 1.0);
+    const double light = std::clamp(args->values[2] / 100, 0.0, 1.0);
+    auto f = [&](double n) {
+        const double k = std::fmod(n + h / 30, 12.0);
+        const double a = sat * std::min(light, 1 - light);
+        return light - a * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
+    };
+    return ColorValue{RGB(channel(f(0) * 255), channel(f(8) * 255), channel(f(4) * 255)), alphaOf(*args)};
 }
 
 } // namespace
 
-std::optional<RGB> parseColor(std::string_view text)
+std::optional<ColorValue> parseColorValue(std::string_view text)
 {
     text = trim(text);
     if (text.empty())
         return std::nullopt;
     if (text.front() == '#') {
         std::string_view digits = text.substr(1);
-        int d[6];
-        if (digits.size() != 3 && digits.size() != 6)
+        int d[8];
+        if (digits.size() != 3 && digits.size() != 4 && digits.size() != 6 && digits.size() != 8)
             return std::nullopt;
         for (std::size_t i = 0; i < digits.size(); ++i)
             if ((d[i] = hexDigit(digits[i])) < 0)
                 return std::nullopt;
-        if (digits.size() == 3)
-            return RGB(static_cast<std::uint8_t>(d[0] * 17), static_cast<std::uint8_t>(d[1] * 17),
-                       static_cast<std::uint8_t>(d[2] * 17));
-        return RGB(static_cast<std::uint8_t>(d[0] * 16 + d[1]), static_cast<std::uint8_t>(d[2] * 16 + d[3]),
-                   static_cast<std::uint8_t>(d[4] * 16 + d[5]));
+        if (digits.size() <= 4)
+            return ColorValue{RGB(static_cast<std::uint8_t>(d[0] * 17), static_cast<std::uint8_t>(d[1] * 17),
+                                  static_cast<std::uint8_t>(d[2] * 17)),
+                              digits.size() == 4 ? d[3] * 17 / 255.0 : 1.0};
+        return ColorValue{RGB(static_cast<std::uint8_t>(d[0] * 16 + d[1]), static_cast<std::uint8_t>(d[2] * 16 + d[3]),
+                              static_cast<std::uint8_t>(d[4] * 16 + d[5])),
+                          digits.size() == 8 ? (d[6] * 16 + d[7]) / 255.0 : 1.0};
     }
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
     });
-    if (lower.starts_with("rgb(") && lower.back() == ')')
-        return parseFunctional(std::string_view(lower).substr(4, lower.size() - 5));
+    if (lower == "transparent")
+        return ColorValue{RGB(0, 0, 0), 0.0};
+    for (std::string_view function : {"rgba(", "rgb(", "hsla(", "hsl("}) {
+        if (lower.starts_with(function) && lower.back() == ')') {
+            std::string_view body = std::string_view(lower).substr(function.size(), lower.size() - function.size() - 1);
+            return function[0] == 'r' ? parseRGBFunction(body) : parseHSLFunction(body);
+        }
+    }
     auto it = std::lower_bound(std::begin(namedColors), std::end(namedColors), lower,
                                [](const NamedColor& entry, const std::string& key) { return entry.name < key; });
     if (it != std::end(namedColors) && it->name == lower)
-        return RGB(static_cast<std::uint8_t>(it->rgb >> 16), static_cast<std::uint8_t>(it->rgb >> 8),
-                   static_cast<std::uint8_t>(it->rgb));
+        return ColorValue{RGB(static_cast<std::uint8_t>(it->rgb >> 16), static_cast<std::uint8_t>(it->rgb >> 8),
+                              static_cast<std::uint8_t>(it->rgb)),
+                          1.0};
+    return std::nullopt;
+}
+
+std::optional<RGB> parseColor(std::string_view text)
+{
+    if (auto value = parseColorValue(text))
+        return value->rgb;
     return std::nullopt;
 }
 

@@ -68,7 +68,15 @@ double pixelsPerUnit(LengthUnit unit);
 // A transform list; nothing when the text does not follow the grammar.
 std::optional<Matrix> parseTransform(std::string_view text);
 
-// A colour: #rgb, #rrggbb, rgb() with integers or percentages, or a CSS colour name.
+struct ColorValue {
+    RGB rgb;
+    // 0 (invisible) to 1 (opaque).
+    double alpha = 1;
+};
+// A CSS colour: #rgb, #rgba, #rrggbb, #rrggbbaa, rgb(), rgba(), hsl(), hsla() (comma or
+// space syntax, alpha after "/"), "transparent" and the named colours.
+std::optional<ColorValue> parseColorValue(std::string_view text);
+// The colour without its alpha.
 std::optional<RGB> parseColor(std::string_view text);
 
 // A list of numbers ("points" of polyline and polygon, "viewBox"); stops at the first

@@ -23,9 +23,9 @@ std::optional<VectorDocument::Format> vectorFormatFromRaw(std::string_view text)
     return std::nullopt;
 }
 
-VectorDocument::Failure VectorDocument::Failure::invalid(std::string message)
+VectorDocument::Failure VectorDocument::Failure::invalid(std::string message, Format format)
 {
-    return Failure(Case::invalid, Format::svg, std::move(message));
+    return Failure(Case::invalid, format, std::move(message));
 }
 
 VectorDocument::Failure VectorDocument::Failure::unreadable(Format format, std::string message)
@@ -35,8 +35,7 @@ VectorDocument::Failure VectorDocument::Failure::unreadable(Format format, std::
 
 std::optional<std::string> VectorDocument::Failure::errorDescription() const
 {
-    std::string prefix = case_ == Case::invalid ? std::string("SVG") : std::string(rawValue(format_));
-    return prefix + " import: " + message_;
+    return std::string(rawValue(format_)) + " import: " + message_;
 }
 
 namespace {
@@ -93,7 +92,8 @@ FPoint scaled(const FPoint& p, double factor) { return FPoint{p.x * factor, p.y 
 std::string VectorDocument::Failure::caseText() const
 {
     if (case_ == Case::invalid)
-        return caseWithPayload("invalid", quotedText(message_));
+        return caseWithPayload("invalid", format_ == Format::svg ? quotedText(message_)
+                                                                 : quotedText(message_) + ", " + formatCaseName(format_));
     return caseWithPayload("unreadable", formatCaseName(format_) + ", " + quotedText(message_));
 }
 
@@ -105,6 +105,17 @@ double VectorDocument::Shape::maximumExtentMM() const
     if (!any)
         return 0;
     return std::max(bounds.width(), bounds.height());
+}
+
+VectorPathConversion::Mapping VectorDocument::Shape::defaultMapping() const
+{
+    using Mapping = VectorPathConversion::Mapping;
+    if (!strokeWidthMM)
+        return Mapping::fill;
+    for (const auto& path : paths)
+        if (!path.closed())
+            return Mapping::automatic;
+    return Mapping::run;
 }
 
 std::optional<FBounds> VectorDocument::extentMM() const

@@ -18,8 +18,11 @@
 #include "Engine/Geometry/FBounds.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Stitches/RGB.h"
+#include "Engine/Vector/VectorPathMapping.h"
 
 namespace qm {
+
+class DesignObject;
 
 struct VectorDocument {
     // The kind of file a document or shape came from; raw values "SVG", "DXF", "PDF".
@@ -41,21 +44,32 @@ struct VectorDocument {
         // The larger side of the bounding box of every segment point (start, both
         // controls, end); 0 without segments.
         double maximumExtentMM() const;
+        // fill without a stroke width; run when every path is closed (or there is none);
+        // automatic when any path is open.
+        VectorPathConversion::Mapping defaultMapping() const;
+        // The shape as design objects of the palette index (built in the artwork library,
+        // Engine/Artwork/VectorShapeObjects.cpp). A closed shape mapped to fill or
+        // automatic becomes fills of its area by its winding rule; every other case goes
+        // path by path through the path conversion. Every failure is a
+        // GenerationError::invalidParameter with a sentence naming the shape.
+        std::vector<DesignObject> objects(VectorPathConversion::Mapping mapping, double widthMM,
+                                          std::int64_t colorIndex) const;
 
         bool operator==(const Shape&) const = default;
     };
 
-    // The read errors. `invalid` is shown as "SVG import: " + message, `unreadable` as the
-    // format's raw value + " import: " + message.
+    // The read errors, shown as the format's raw value + " import: " + message. `invalid`
+    // without a format is an SVG refusal; callers refusing a DXF or PDF import pass its
+    // format so the sentence names it.
     class Failure : public Error {
     public:
         enum class Case { invalid, unreadable };
 
-        static Failure invalid(std::string message);
+        static Failure invalid(std::string message, Format format = Format::svg);
         static Failure unreadable(Format format, std::string message);
 
         Case errorCase() const { return case_; }
-        // The format of an `unreadable` failure (svg for `invalid`).
+        // The format the failure names.
         Format format() const { return format_; }
         const std::string& message() const { return message_; }
 

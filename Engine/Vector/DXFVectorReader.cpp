@@ -1,0 +1,856 @@
+#include "Engine/Vector/DXFVectorReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Engine/Foundation/Text.h"
+#include "Engine/Vector/DXFColors.h"
+#include "Engine/Vector/VectorIdSource.h"
+
+namespace qm {
+
+namespace {
+
+using Failure = VectorDocument::Failure;
+using Format = VectorDocument::Format;
+
+const char* const tooLarge = "Use a DXF under 20 MB.";
+const char* const binaryDXF = "Binary DXF is not supported. Save as ASCII DXF.";
+const char* const notText = "The file is not text.";
+const char* const noGeometry =
+    "No supported visible 2D geometry (lines, polylines, circles, arcs, ellipses or splines).";
+const char* const tooManyShapes = "The DXF exceeds 4096 shapes or 200000 curve segments.";
+const char* const notFinite = "The DXF has coordinates too large to import.";
+
+constexpr double defaultLineweightMM = 0.25;
+constexpr double pi = std::numbers::pi;
+
+[[noreturn]] void refuse(const char* message) { throw Failure::unreadable(Format::dxf, message); }
+
+struct Pair {
+    int code = 0;
+    std::string_view value;
+};
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Splits the text into group code / value pairs. A code line that is not an integer ends
+// the list: whatever came before is still read.
+std::vector<Pair> tokenize(std::string_view text)
+{
+    std::vector<Pair> pairs;
+    std::size_t pos = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (pos >= text.size())
+            return false;
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        line = text.substr(pos, end - pos);
+        pos = end + 1;
+        return true;
+    };
+    std::string_view codeLine, valueLine;
+    while (nextLine(codeLine)) {
+        codeLine = trimmed(codeLine);
+        if (codeLine.empty() && pos >= text.size())
+            break;
+        int code = 0;
+        auto [ptr, ec] = std::from_chars(codeLine.data(), codeLine.data() + codeLine.size(), code);
+        if (ec != std::errc() || ptr != codeLine.data() + codeLine.size() || codeLine.empty())
+            break;
+        if (!nextLine(valueLine))
+            break;
+        std::string_view value = valueLine;
+        if (!value.empty() && value.back() == '\r')
+            value.remove_suffix(1);
+        pairs.push_back(Pair{code, value});
+    }
+    return pairs;
+}
+
+bool isUTF8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+        if (extra == 9 || i + extra >= text.size() + (extra == 0 ? 1 : 0))
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+void appendUTF8(std::string& out, std::uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// A name as UTF-8: the bytes as they stand when they are UTF-8 (R2007 and later), else
+// Windows-1252; "\U+XXXX" escapes become their characters.
+std::string nameText(std::string_view raw)
+{
+    static constexpr std::uint16_t cp1252[32] = {
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    std::string decoded;
+    if (isUTF8(raw)) {
+        decoded = std::string(raw);
+    } else {
+        for (char ch : raw) {
+            const auto c = static_cast<unsigned char>(ch);
+            appendUTF8(decoded, c < 0x80 ? c : c < 0xA0 ? cp1252[c - 0x80] : c);
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        if (decoded.compare(i, 3, "\\U+") == 0 && i + 7 <= decoded.size()) {
+            std::uint32_t code = 0;
+            auto [ptr, ec] = std::from_chars(decoded.data() + i + 3, decoded.data() + i + 7, code, 16);
+            if (ec == std::errc() && ptr == decoded.data() + i + 7 && code != 0 && (code < 0xD800 || code > 0xDFFF)) {
+                appendUTF8(out, code);
+                i += 6;
+                continue;
+            }
+        }
+        out += decoded[i];
+    }
+    return out;
+}
+
+std::optional<double> number(std::string_view text)
+{
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || text.empty() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::int64_t integer(std::string_view text, std::int64_t fallback = 0)
+{
+    auto value = number(text);
+    if (!value || std::abs(*value) > 9.0e15)
+        return fallback;
+    return static_cast<std::int64_t>(*value);
+}
+
+// Millimetres per drawing unit of $INSUNITS; nothing for unitless and unknown codes.
+std::optional<double> unitMM(std::int64_t code)
+{
+    switch (code) {
+    case 1: return 25.4;
+    case 2: return 304.8;
+    case 3: return 1'609'344.0;
+    case 4: return 1.0;
+    case 5: return 10.0;
+    case 6: return 1000.0;
+    case 7: return 1'000'000.0;
+    case 8: return 25.4e-6;
+    case 9: return 0.0254;
+    case 10: return 914.4;
+    case 11: return 1.0e-7;
+    case 12: return 1.0e-6;
+    case 13: return 1.0e-3;
+    case 14: return 100.0;
+    case 15: return 10'000.0;
+    case 16: return 100'000.0;
+    case 17: return 1.0e12;
+    case 18: return 1.495978707e14;
+    case 19: return 9.46073047258e18;
+    case 20: return 3.08567758149137e19;
+    case 21: return 304.8006096012192;
+    case 22: return 25.4000508001016;
+    case 23: return 914.4018288036576;
+    case 24: return 1'609'347.218694437;
+    default: return std::nullopt;
+    }
+}
+
+struct Layer {
+    int colorIndex = 7;
+    std::optional<std::int64_t> trueColor;
+    std::int64_t lineweight = -3;
+    bool hidden = false;
+};
+
+// One entity's groups, in file order.
+struct Entity {
+    std::string_view type;
+    std::vector<Pair> groups;
+
+    std::optional<std::string_view> text(int code) const
+    {
+        for (const auto& g : groups)
+            if (g.code == code)
+                return g.value;
+        return std::nullopt;
+    }
+    double real(int code, double fallback = 0) const
+    {
+        auto t = text(code);
+        if (!t)
+            return fallback;
+        return number(*t).value_or(fallback);
+    }
+    std::int64_t whole(int code, std::int64_t fallback = 0) const
+    {
+        auto t = text(code);
+        return t ? integer(*t, fallback) : fallback;
+    }
+};
+
+// Builds one path from points in drawing units: straight pieces and arcs in the frame
+// p(t) = c + u·cos t + v·sin t, each as cubics of at most 90°. Every piece starts exactly
+// where the previous one ended.
+class PathBuilder {
+public:
+    explicit PathBuilder(std::vector<CubicBezierSegment>& out, VectorIdSource& ids, std::size_t& segmentCount)
+        : out_(out), ids_(ids), segmentCount_(segmentCount)
+    {
+    }
+
+    void moveTo(FPoint p)
+    {
+        current_ = p;
+        started_ = true;
+    }
+    bool started() const { return started_; }
+    FPoint current() const { return current_; }
+
+    void lineTo(FPoint p)
+    {
+        if (p == current_)
+            return;
+        FPoint a = current_;
+        add(a, FPoint{a.x + (p.x - a.x) / 3.0, a.y + (p.y - a.y) / 3.0},
+            FPoint{a.x + (p.x - a.x) * 2.0 / 3.0, a.y + (p.y - a.y) * 2.0 / 3.0}, p);
+    }
+
+    void cubicTo(FPoint c1, FPoint c2, FPoint p)
+    {
+        if (p == current_ && c1 == current_ && c2 == current_)
+            return;
+        add(current_, c1, c2, p);
+    }
+
+    // Arc from the current point (which should be p(t0)) to p(t1); `end` when given is the
+    // exact final point, so that a following piece joins without a gap.
+    void arc(FPoint c, FPoint u, FPoint v, double t0, double t1, std::optional<FPoint> end = std::nullopt)
+    {
+        const double sweep = t1 - t0;
+        if (!std::isfinite(sweep))
+            refuse(notFinite);
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (pi / 2) - 1e-9)));
+        const double step = sweep / pieces;
+        const double k = 4.0 / 3.0 * std::tan(step / 4);
+        auto point = [&](double t) {
+            return FPoint{c.x + u.x * std::cos(t) + v.x * std::sin(t), c.y + u.y * std::cos(t) + v.y * std::sin(t)};
+        };
+        auto tangent = [&](double t) {
+            return FPoint{-u.x * std::sin(t) + v.x * std::cos(t), -u.y * std::sin(t) + v.y * std::cos(t)};
+        };
+        for (int i = 0; i < pieces; ++i) {
+            const double a = t0 + step * i, b = (i + 1 == pieces) ? t1 : t0 + step * (i + 1);
+            FPoint pa = current_;
+            FPoint pb = (i + 1 == pieces && end) ? *end : point(b);
+            FPoint da = tangent(a), db = tangent(b);
+            cubicTo(FPoint{pa.x + k * da.x, pa.y + k * da.y}, FPoint{pb.x - k * db.x, pb.y - k * db.y}, pb);
+        }
+    }
+
+private:
+    void add(FPoint a, FPoint c1, FPoint c2, FPoint b)
+    {
+        for (const FPoint& p : {a, c1, c2, b})
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                refuse(notFinite);
+        if (++segmentCount_ > DXFVectorReader::maximumSegments)
+            refuse(tooManyShapes);
+        out_.emplace_back(ids_.next(), a, c1, c2, b);
+        current_ = b;
+    }
+
+    std::vector<CubicBezierSegment>& out_;
+    VectorIdSource& ids_;
+    std::size_t& segmentCount_;
+    FPoint current_;
+    bool started_ = false;
+};
+
+struct Vertex {
+    FPoint p;
+    double bulge = 0;
+};
+
+// A polyline with bulges (arc pieces between vertices).
+void bulgePolyline(PathBuilder& builder, const std::vector<Vertex>& vertices, bool closed)
+{
+    if (vertices.empty())
+        return;
+    builder.moveTo(vertices.front().p);
+    const std::size_t n = vertices.size();
+    const std::size_t pieces = closed ? n : n - 1;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const Vertex& a = vertices[i];
+        const FPoint b = vertices[(i + 1) % n].p;
+        const double bulge = a.bulge;
+        if (std::abs(bulge) < 1e-12 || a.p == b) {
+            builder.lineTo(b);
+            continue;
+        }
+        const FPoint w{b.x - a.p.x, b.y - a.p.y};
+        const double offset = (1 - bulge * bulge) / (4 * bulge);
+        const FPoint c{(a.p.x + b.x) / 2 - w.y * offset, (a.p.y + b.y) / 2 + w.x * offset};
+        const double r = std::hypot(a.p.x - c.x, a.p.y - c.y);
+        const double t0 = std::atan2(a.p.y - c.y, a.p.x - c.x);
+        const double sweep = 4 * std::atan(bulge);
+        builder.arc(c, FPoint{r, 0}, FPoint{0, r}, t0, t0 + sweep, b);
+    }
+}
+
+// De Boor evaluation of a (rational) B-spline at t.
+FPoint deBoor(int degree, const std::vector<double>& knots, const std::vector<FPoint>& points,
+              const std::vector<double>& weights, double t, std::size_t span, std::vector<double>& scratch)
+{
+    const int p = degree;
+    scratch.assign(static_cast<std::size_t>(3 * (p + 1)), 0.0);
+    double* xs = scratch.data();
+    double* ys = xs + (p + 1);
+    double* ws = ys + (p + 1);
+    for (int j = 0; j <= p; ++j) {
+        const std::size_t index = span - static_cast<std::size_t>(p) + static_cast<std::size_t>(j);
+        const double w = weights.empty() ? 1.0 : weights[index];
+        xs[j] = points[index].x * w;
+        ys[j] = points[index].y * w;
+        ws[j] = w;
+    }
+    for (int r = 1; r <= p; ++r)
+        for (int j = p; j >= r; --j) {
+            const std::size_t i = span - static_cast<std::size_t>(p) + static_cast<std::size_t>(j);
+            const double denominator = knots[i + static_cast<std::size_t>(p) + 1 - static_cast<std::size_t>(r)] - knots[i];
+            const double alpha = denominator == 0 ? 0 : (t - knots[i]) / denominator;
+            xs[j] = (1 - alpha) * xs[j - 1] + alpha * xs[j];
+            ys[j] = (1 - alpha) * ys[j - 1] + alpha * ys[j];
+            ws[j] = (1 - alpha) * ws[j - 1] + alpha * ws[j];
+        }
+    if (ws[p] == 0)
+        return FPoint{xs[p], ys[p]};
+    return FPoint{xs[p] / ws[p], ys[p] / ws[p]};
+}
+
+// A spline as a chain of short straight pieces: each knot span is sampled in proportion
+// to the length of its control polygon (drawing units scaled to mm by `unitMM`).
+bool splinePath(PathBuilder& builder, const Entity& e, double unitMM, bool& closed)
+{
+    int degree = static_cast<int>(e.whole(71, 3));
+    std::vector<double> knots, weights;
+    std::vector<FPoint> control, fit;
+    std::optional<double> pendingX;
+    bool pendingFit = false;
+    for (const auto& g : e.groups) {
+        if (g.code == 40) {
+            if (auto v = number(g.value))
+                knots.push_back(*v);
+        } else if (g.code == 41) {
+            if (auto v = number(g.value))
+                weights.push_back(*v);
+        } else if (g.code == 10 || g.code == 11) {
+            pendingX = number(g.value);
+            pendingFit = g.code == 11;
+        } else if ((g.code == 20 || g.code == 21) && pendingX) {
+            FPoint p{*pendingX, number(g.value).value_or(0)};
+            (pendingFit ? fit : control).push_back(p);
+            pendingX.reset();
+        }
+        if (control.size() + fit.size() + knots.size() > DXFVectorReader::maximumSegments)
+            refuse(tooManyShapes);
+    }
+    closed = (e.whole(70) & 1) != 0;
+    std::vector<double> scratch;
+    if (!control.empty() && degree >= 1 && degree <= 11 && control.size() > static_cast<std::size_t>(degree)) {
+        if (knots.size() != control.size() + static_cast<std::size_t>(degree) + 1) {
+            // Missing knots: a clamped uniform vector.
+            knots.clear();
+            const std::size_t n = control.size();
+            for (int i = 0; i <= degree; ++i)
+                knots.push_back(0);
+            for (std::size_t i = 1; i + static_cast<std::size_t>(degree) < n; ++i)
+                knots.push_back(static_cast<double>(i));
+            for (int i = 0; i <= degree; ++i)
+                knots.push_back(static_cast<double>(n - static_cast<std::size_t>(degree)));
+        }
+        if (weights.size() != control.size())
+            weights.clear();
+        for (std::size_t i = 0; i + 1 < knots.size(); ++i)
+            if (knots[i + 1] < knots[i])
+                return false;
+        const std::size_t first = static_cast<std::size_t>(degree), last = control.size();
+        builder.moveTo(deBoor(degree, knots, control, weights, knots[first], first, scratch));
+        for (std::size_t span = first; span < last; ++span) {
+            const double a = knots[span], b = knots[span + 1];
+            if (!(b > a))
+                continue;
+            double polygon = 0;
+            for (std::size_t j = span - first; j < span; ++j)
+                polygon += control[j].distance(control[j + 1]);
+            const int steps = std::clamp(static_cast<int>(std::ceil(polygon * unitMM / 0.5)), 4, 64);
+            for (int s = 1; s <= steps; ++s) {
+                const double t = s == steps ? b : a + (b - a) * s / steps;
+                builder.lineTo(deBoor(degree, knots, control, weights, t, span, scratch));
+            }
+        }
+        return true;
+    }
+    if (fit.size() >= 2) {
+        // Fit points only: a Catmull-Rom curve through them.
+        builder.moveTo(fit.front());
+        const std::size_t n = fit.size();
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const FPoint p0 = i == 0 ? fit[i] : fit[i - 1];
+            const FPoint p1 = fit[i], p2 = fit[i + 1];
+            const FPoint p3 = i + 2 < n ? fit[i + 2] : fit[i + 1];
+            builder.cubicTo(FPoint{p1.x + (p2.x - p0.x) / 6, p1.y + (p2.y - p0.y) / 6},
+                            FPoint{p2.x - (p3.x - p1.x) / 6, p2.y - (p3.y - p1.y) / 6}, p2);
+        }
+        return true;
+    }
+    return false;
+}
+
+class Reader {
+public:
+    explicit Reader(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
+
+    VectorDocument run()
+    {
+        document_.format = Format::dxf;
+        std::size_t i = 0;
+        while (i < pairs_.size()) {
+            if (pairs_[i].code == 0 && trimmed(pairs_[i].value) == "SECTION" && i + 1 < pairs_.size() &&
+                pairs_[i + 1].code == 2) {
+                std::string_view name = trimmed(pairs_[i + 1].value);
+                i += 2;
+                std::size_t end = i;
+                while (end < pairs_.size() && !(pairs_[end].code == 0 && trimmed(pairs_[end].value) == "ENDSEC"))
+                    ++end;
+                if (name == "HEADER")
+                    header(i, end);
+                else if (name == "TABLES")
+                    tables(i, end);
+                else if (name == "ENTITIES")
+                    entities(i, end);
+                i = end + 1;
+            } else {
+                ++i;
+            }
+        }
+        if (insunits_ && unitMM(*insunits_)) {
+            document_.drawingUnitMM = *unitMM(*insunits_);
+            document_.drawingUnitDeclared = true;
+        } else {
+            document_.drawingUnitMM = 1.0;
+            document_.drawingUnitDeclared = false;
+        }
+        const double unit = *document_.drawingUnitMM;
+        for (auto& pending : pending_)
+            document_.shapes.push_back(finish(std::move(pending), unit));
+        if (document_.shapes.empty())
+            refuse(noGeometry);
+        return std::move(document_);
+    }
+
+private:
+    struct PendingShape {
+        std::string name;
+        std::vector<std::vector<CubicBezierSegment>> paths;
+        std::vector<bool> closed;
+        RGB color;
+        double widthMM = defaultLineweightMM;
+        std::string layer;
+    };
+
+    void header(std::size_t begin, std::size_t end)
+    {
+        for (std::size_t i = begin; i + 1 < end; ++i)
+            if (pairs_[i].code == 9 && trimmed(pairs_[i].value) == "$INSUNITS" && pairs_[i + 1].code == 70)
+                insunits_ = integer(pairs_[i + 1].value);
+    }
+
+    void tables(std::size_t begin, std::size_t end)
+    {
+        bool inLayerTable = false;
+        std::size_t i = begin;
+        while (i < end) {
+            const Pair& pair = pairs_[i];
+            if (pair.code == 0 && trimmed(pair.value) == "TABLE") {
+                inLayerTable = i + 1 < end && pairs_[i + 1].code == 2 && trimmed(pairs_[i + 1].value) == "LAYER";
+                ++i;
+                continue;
+            }
+            if (pair.code == 0 && trimmed(pair.value) == "ENDTAB") {
+                inLayerTable = false;
+                ++i;
+                continue;
+            }
+            if (inLayerTable && pair.code == 0 && trimmed(pair.value) == "LAYER") {
+                std::size_t j = i + 1;
+                std::string name;
+                Layer layer;
+                std::int64_t flags = 0;
+                for (; j < end && pairs_[j].code != 0; ++j) {
+                    const Pair& g = pairs_[j];
+                    switch (g.code) {
+                    case 2: name = nameText(trimmed(g.value)); break;
+                    case 62: layer.colorIndex = static_cast<int>(std::clamp<std::int64_t>(integer(g.value, 7), -256, 256)); break;
+                    case 420: layer.trueColor = integer(g.value); break;
+                    case 70: flags = integer(g.value); break;
+                    case 370: layer.lineweight = integer(g.value, -3); break;
+                    default: break;
+                    }
+                }
+                layer.hidden = layer.colorIndex < 0 || (flags & 1) != 0;
+                layer.colorIndex = std::abs(layer.colorIndex);
+                layers_[name] = layer;
+                i = j;
+                continue;
+            }
+            ++i;
+        }
+    }
+
+    void entities(std::size_t begin, std::size_t end)
+    {
+        std::size_t i = begin;
+        while (i < end) {
+            if (pairs_[i].code != 0) {
+                ++i;
+                continue;
+            }
+            Entity e;
+            e.type = trimmed(pairs_[i].value);
+            std::size_t j = i + 1;
+            for (; j < end && pairs_[j].code != 0; ++j)
+                e.groups.push_back(pairs_[j]);
+            i = j;
+            if (e.type == "POLYLINE") {
+                std::vector<Entity> vertices;
+                while (i < end && pairs_[i].code == 0 && trimmed(pairs_[i].value) == "VERTEX") {
+                    Entity v;
+                    v.type = "VERTEX";
+                    std::size_t k = i + 1;
+                    for (; k < end && pairs_[k].code != 0; ++k)
+                        v.groups.push_back(pairs_[k]);
+                    vertices.push_back(std::move(v));
+                    i = k;
+                    if (vertices.size() > DXFVectorReader::maximumSegments)
+                        refuse(tooManyShapes);
+                }
+                if (i < end && pairs_[i].code == 0 && trimmed(pairs_[i].value) == "SEQEND") {
+                    ++i;
+                    while (i < end && pairs_[i].code != 0)
+                        ++i;
+                }
+                entity(e, &vertices);
+            } else {
+                entity(e, nullptr);
+            }
+        }
+    }
+
+    void skip(const std::string& key) { ++document_.skipped[key]; }
+
+    void entity(const Entity& e, const std::vector<Entity>* vertices)
+    {
+        const std::string_view type = e.type;
+        const bool drawable = type == "LINE" || type == "LWPOLYLINE" || type == "POLYLINE" || type == "CIRCLE" ||
+                              type == "ARC" || type == "ELLIPSE" || type == "SPLINE";
+        if (!drawable) {
+            if (type == "TEXT" || type == "MTEXT" || type == "ATTRIB" || type == "ATTDEF")
+                skip("text");
+            else if (type == "HATCH" || type == "SOLID" || type == "TRACE")
+                skip("hatch");
+            else if (type == "DIMENSION" || type == "LEADER" || type == "MLEADER" || type == "TOLERANCE")
+                skip("dimension");
+            else if (type == "INSERT")
+                skip("block reference");
+            else if (type == "POINT")
+                skip("point");
+            else if (type == "IMAGE" || type == "WIPEOUT")
+                skip("image");
+            else if (type == "3DFACE" || type == "3DSOLID" || type == "MESH" || type == "REGION" || type == "BODY" ||
+                     type == "SURFACE")
+                skip("3D entity");
+            else if (!type.empty() && type != "EOF")
+                skip("other entity");
+            return;
+        }
+        if (e.whole(67) == 1) {
+            skip("on paper space layouts");
+            return;
+        }
+        const std::string layerName = nameText(trimmed(e.text(8).value_or("0")));
+        const Layer layer = layers_.count(layerName) ? layers_.at(layerName) : Layer{};
+        if (layer.hidden || e.whole(60) == 1) {
+            skip("on hidden layers");
+            return;
+        }
+        // Object coordinate system: only the plane of the drawing, seen from above or below.
+        const double ex = e.real(210, 0), ey = e.real(220, 0), ez = e.real(230, 1);
+        const bool usesOCS = type == "LWPOLYLINE" || type == "POLYLINE" || type == "CIRCLE" || type == "ARC";
+        bool mirror = false;
+        if (usesOCS || type == "ELLIPSE") {
+            if (std::abs(ex) > 1e-9 || std::abs(ey) > 1e-9 || ez == 0) {
+                skip("3D entity");
+                return;
+            }
+            mirror = usesOCS && ez < 0;
+        }
+
+        if (pending_.size() >= DXFVectorReader::maximumShapes)
+            refuse(tooManyShapes);
+        PendingShape shape;
+        shape.layer = layerName;
+        std::vector<CubicBezierSegment> segments;
+        PathBuilder builder(segments, ids_, segmentCount_);
+        bool closed = false;
+
+        if (type == "LINE") {
+            builder.moveTo(FPoint{e.real(10), e.real(20)});
+            builder.lineTo(FPoint{e.real(11), e.real(21)});
+        } else if (type == "LWPOLYLINE") {
+            std::vector<Vertex> points;
+            std::optional<double> pendingX;
+            for (const auto& g : e.groups) {
+                if (g.code == 10)
+                    pendingX = number(g.value);
+                else if (g.code == 20 && pendingX) {
+                    points.push_back(Vertex{FPoint{*pendingX, number(g.value).value_or(0)}, 0});
+                    pendingX.reset();
+                    if (points.size() > DXFVectorReader::maximumSegments)
+                        refuse(tooManyShapes);
+                } else if (g.code == 42 && !points.empty())
+                    points.back().bulge = number(g.value).value_or(0);
+            }
+            closed = (e.whole(70) & 1) != 0;
+            dropRepeatedClosingVertex(points, closed);
+            bulgePolyline(builder, points, closed);
+        } else if (type == "POLYLINE") {
+            const std::int64_t flags = e.whole(70);
+            if (flags & (8 | 16 | 64)) {
+                skip("3D entity");
+                return;
+            }
+            closed = (flags & 1) != 0;
+            std::vector<Vertex> points;
+            for (const auto& v : *vertices) {
+                const std::int64_t vflags = v.whole(70);
+                if (vflags & 16) // spline frame control point
+                    continue;
+                points.push_back(Vertex{FPoint{v.real(10), v.real(20)}, v.real(42)});
+            }
+            dropRepeatedClosingVertex(points, closed);
+            bulgePolyline(builder, points, closed);
+        } else if (type == "CIRCLE") {
+            const FPoint c{e.real(10), e.real(20)};
+            const double r = std::abs(e.real(40));
+            if (r > 0) {
+                builder.moveTo(FPoint{c.x + r, c.y});
+                builder.arc(c, FPoint{r, 0}, FPoint{0, r}, 0, 2 * pi, FPoint{c.x + r, c.y});
+                closed = true;
+            }
+        } else if (type == "ARC") {
+            const FPoint c{e.real(10), e.real(20)};
+            const double r = std::abs(e.real(40));
+            double a0 = e.real(50) * pi / 180, a1 = e.real(51) * pi / 180;
+            while (a1 <= a0)
+                a1 += 2 * pi;
+            while (a1 - a0 > 2 * pi)
+                a1 -= 2 * pi;
+            if (r > 0) {
+                builder.moveTo(FPoint{c.x + r * std::cos(a0), c.y + r * std::sin(a0)});
+                builder.arc(c, FPoint{r, 0}, FPoint{0, r}, a0, a1);
+            }
+        } else if (type == "ELLIPSE") {
+            const FPoint c{e.real(10), e.real(20)};
+            const FPoint u{e.real(11), e.real(21)};
+            const double ratio = e.real(40, 1);
+            FPoint v{-u.y * ratio, u.x * ratio};
+            if (ez < 0)
+                v = FPoint{-v.x, -v.y};
+            double t0 = e.real(41, 0), t1 = e.real(42, 2 * pi);
+            while (t1 <= t0)
+                t1 += 2 * pi;
+            while (t1 - t0 > 2 * pi + 1e-9)
+                t1 -= 2 * pi;
+            if (std::hypot(u.x, u.y) > 0 && ratio > 0) {
+                const bool full = std::abs(t1 - t0 - 2 * pi) < 1e-6;
+                const FPoint start{c.x + u.x * std::cos(t0) + v.x * std::sin(t0),
+                                   c.y + u.y * std::cos(t0) + v.y * std::sin(t0)};
+                builder.moveTo(start);
+                if (full) {
+                    builder.arc(c, u, v, t0, t0 + 2 * pi, start);
+                    closed = true;
+                } else {
+                    builder.arc(c, u, v, t0, t1);
+                }
+            }
+        } else if (type == "SPLINE") {
+            if (!splinePath(builder, e, unitForSampling(), closed)) {
+                skip("unreadable spline");
+                return;
+            }
+            if (closed && !segments.empty() && !(segments.back().end() == segments.front().start()))
+                builder.lineTo(segments.front().start());
+        }
+        if (segments.empty())
+            return;
+        if (mirror)
+            for (auto& s : segments)
+                s = CubicBezierSegment(s.id(), FPoint{-s.start().x, s.start().y},
+                                       FPoint{-s.control1().x, s.control1().y},
+                                       FPoint{-s.control2().x, s.control2().y}, FPoint{-s.end().x, s.end().y});
+
+        const int colorIndex = static_cast<int>(e.whole(62, 256));
+        std::optional<std::int64_t> trueColor;
+        if (auto t = e.text(420))
+            trueColor = integer(*t);
+        if (trueColor)
+            shape.color = dxfTrueColor(*trueColor);
+        else if (colorIndex == 256)
+            shape.color = layer.trueColor ? dxfTrueColor(*layer.trueColor) : dxfIndexColor(layer.colorIndex);
+        else
+            shape.color = dxfIndexColor(std::abs(colorIndex));
+        std::int64_t lineweight = e.whole(370, -1);
+        if (lineweight == -1)
+            lineweight = layer.lineweight;
+        shape.widthMM = lineweight > 0 ? static_cast<double>(lineweight) / 100.0 : defaultLineweightMM;
+
+        std::string kind = type == "LINE" ? "Line"
+                           : type == "LWPOLYLINE" || type == "POLYLINE" ? "Polyline"
+                           : type == "CIRCLE" ? "Circle"
+                           : type == "ARC" ? "Arc"
+                           : type == "ELLIPSE" ? "Ellipse"
+                                               : "Spline";
+        const std::int64_t ordinal = ++ordinals_[kind];
+        shape.name = kind + " " + formatInteger(ordinal);
+        shape.paths.push_back(std::move(segments));
+        shape.closed.push_back(closed);
+        pending_.push_back(std::move(shape));
+    }
+
+    // Splines are sampled in drawing units; the unit may only be known after the header.
+    double unitForSampling() const
+    {
+        if (insunits_)
+            if (auto u = unitMM(*insunits_))
+                return *u;
+        return 1.0;
+    }
+
+    static void dropRepeatedClosingVertex(std::vector<Vertex>& points, bool closed)
+    {
+        if (closed && points.size() > 1 && points.back().p == points.front().p)
+            points.pop_back();
+    }
+
+    // Scales to millimetres with y pointing down.
+    VectorDocument::Shape finish(PendingShape pending, double unit)
+    {
+        VectorDocument::Shape shape;
+        shape.id = ids_.next();
+        shape.name = std::move(pending.name);
+        shape.color = pending.color;
+        shape.strokeWidthMM = pending.widthMM;
+        shape.widthIsNominal = true;
+        shape.layer = std::move(pending.layer);
+        shape.source = Format::dxf;
+        auto map = [&](const FPoint& p) {
+            FPoint out{p.x * unit, -p.y * unit};
+            if (!std::isfinite(out.x) || !std::isfinite(out.y))
+                refuse(notFinite);
+            return out;
+        };
+        for (std::size_t k = 0; k < pending.paths.size(); ++k) {
+            std::vector<CubicBezierSegment> segments;
+            segments.reserve(pending.paths[k].size());
+            for (const auto& s : pending.paths[k])
+                segments.emplace_back(s.id(), map(s.start()), map(s.control1()), map(s.control2()), map(s.end()));
+            shape.paths.emplace_back(ids_.next(), std::move(segments), pending.closed[k]);
+        }
+        return shape;
+    }
+
+    std::vector<Pair> pairs_;
+    VectorDocument document_;
+    std::map<std::string, Layer> layers_;
+    std::optional<std::int64_t> insunits_;
+    std::vector<PendingShape> pending_;
+    std::map<std::string, std::int64_t> ordinals_;
+    std::size_t segmentCount_ = 0;
+    VectorIdSource ids_;
+};
+
+} // namespace
+
+VectorDocument DXFVectorReader::read(std::span<const std::uint8_t> data)
+{
+    if (data.size() > maximumBytes)
+        refuse(tooLarge);
+    static constexpr std::string_view binarySentinel = "AutoCAD Binary DXF";
+    if (data.size() >= binarySentinel.size() &&
+        std::equal(binarySentinel.begin(), binarySentinel.end(), data.begin()))
+        refuse(binaryDXF);
+    std::size_t length = data.size();
+    // An end-of-file mark (Ctrl-Z) after the last line is tolerated.
+    while (length > 0 && data[length - 1] == 0x1A)
+        --length;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t byte = data[i];
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F)
+            refuse(notText);
+    }
+    std::string_view text(reinterpret_cast<const char*>(data.data()), length);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    Reader reader(tokenize(text));
+    return reader.run();
+}
+
+} // namespace qm

@@ -1,0 +1,27 @@
+#pragma once
+
+// Helpers of the artwork tests: designs from objects, their stitches and optional PNGs.
+
+#include <string>
+#include <vector>
+
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Model/Design.h"
+#include "tests/Engine/Generation/StitchPng.h"
+
+namespace qm::test {
+
+inline Design designOf(std::vector<ColorStop> colors, std::vector<DesignObject> objects)
+{
+    return Design(Uuid::random(), "Artwork", std::move(colors), std::move(objects), std::nullopt, DesignMetadata());
+}
+
+// Generates the design and, with QM_RENDER_DIR set, writes <name>.png to look at.
+inline StitchSequence stitched(const Design& design, const std::string& name)
+{
+    StitchSequence sequence = design.generateSequence(GenerationContext::defaultContext());
+    writeRenderIfRequested(name, sequence);
+    return sequence;
+}
+
+} // namespace qm::test

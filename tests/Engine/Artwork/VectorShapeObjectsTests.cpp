@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Engine/Artwork/VectorShapeObjects.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Vector/DXFVectorReader.h"
+#include "tests/Engine/Artwork/ArtworkTestSupport.h"
+#include "tests/Engine/Vector/DXFSupport.h"
+
+using namespace qm;
+using namespace qm::test;
+using Mapping = VectorPathConversion::Mapping;
+
+namespace {
+
+VectorDocument svgText(const std::string& body)
+{
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40mm\" height=\"40mm\" "
+                             "viewBox=\"0 0 40 40\">" + body + "</svg>";
+    return VectorDocument::readSVG(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string failureOf(const VectorDocument::Shape& shape, Mapping mapping, double width)
+{
+    try {
+        shape.objects(mapping, width, 0);
+    } catch (const GenerationError& error) {
+        return error.message();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(ShapeDefaultMapping, FillRunOrAutomatic)
+{
+    const auto document = svgText("<rect width=\"5\" height=\"5\"/>"
+                                  "<rect width=\"5\" height=\"5\" fill=\"none\" stroke=\"red\"/>"
+                                  "<path d=\"M0 0L5 5\" fill=\"none\" stroke=\"red\"/>");
+    ASSERT_EQ(document.shapes.size(), 3u);
+    EXPECT_EQ(document.shapes[0].defaultMapping(), Mapping::fill);
+    EXPECT_EQ(document.shapes[1].defaultMapping(), Mapping::run);
+    EXPECT_EQ(document.shapes[2].defaultMapping(), Mapping::automatic);
+    VectorDocument::Shape empty;
+    empty.strokeWidthMM = 1;
+    EXPECT_EQ(empty.defaultMapping(), Mapping::run);
+}
+
+TEST(ShapeObjects, FillsRunsAndTheirTrail)
+{
+    // A square with a hole, by the even-odd rule: one fill with one hole.
+    const auto document = svgText("<path id=\"Frame\" fill-rule=\"evenodd\" fill=\"#123456\" "
+                                  "d=\"M0 0H20V20H0Z M5 5H15V15H5Z\"/>"
+                                  "<path id=\"Wave\" fill=\"none\" stroke=\"#000\" d=\"M0 30C10 20 20 40 30 30\"/>");
+    const auto fills = document.shapes[0].objects(Mapping::fill, 2.0, 3);
+    ASSERT_EQ(fills.size(), 1u);
+    const FillObject* fill = fills[0].as<FillObject>();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->holes.size(), 1u);
+    EXPECT_EQ(fill->base.colorIndex, 3);
+    EXPECT_EQ(fill->base.provenance, Provenance::vectorImport);
+    EXPECT_EQ(fill->base.name, "Frame");
+    ASSERT_TRUE(fill->base.decisionTrail);
+    EXPECT_EQ(fill->base.decisionTrail->at(0).title, "Vector import");
+    EXPECT_EQ(fill->base.decisionTrail->at(0).detail, "SVG shape \u201CFrame\u201D imported with fill mapping at 2.0 mm.");
+
+    const auto runs = document.shapes[1].objects(Mapping::run, 1.0, 0);
+    ASSERT_EQ(runs.size(), 1u);
+    const RunObject* run = runs[0].as<RunObject>();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->curve);
+    EXPECT_EQ(run->curve->segments(), document.shapes[1].paths[0].segments());
+    // Automatic on a narrow open path keeps the run; wider needs the path conversion.
+    EXPECT_EQ(document.shapes[1].objects(Mapping::automatic, 0.5, 0).size(), 1u);
+    EXPECT_NE(failureOf(document.shapes[1], Mapping::satin, 3.0), "");
+}
+
+TEST(ShapeObjects, FailuresAreSentences)
+{
+    // A closed zero-area shape (a filled line) has no filled area.
+    const auto line = svgText("<path d=\"M0 0L10 0Z\"/>");
+    EXPECT_EQ(failureOf(line.shapes[0], Mapping::fill, 1.0), "Shape has no filled area");
+    EXPECT_EQ(failureOf(line.shapes[0], Mapping::run, 0.0), "Shape \u201CPath 1\u201D needs a width between 0.1 and 100 mm.");
+    EXPECT_EQ(failureOf(line.shapes[0], Mapping::run, NAN), "Shape \u201CPath 1\u201D needs a width between 0.1 and 100 mm.");
+
+    // The registered path conversion's failures without a sentence are worded.
+    struct CaseError : Error {
+        std::string name;
+        explicit CaseError(std::string n) : name(std::move(n)) {}
+        std::string caseText() const override { return name; }
+    };
+    const auto wave = svgText("<path id=\"Wave\" fill=\"none\" stroke=\"#000\" d=\"M0 30L30 30\"/>");
+    for (const std::string& name : {std::string("sharpCorner"), std::string("selfIntersection"), std::string("emptyResult")}) {
+        setVectorPathConverter([name](const RunObject&, Mapping, double) -> std::vector<DesignObject> {
+            throw CaseError(name);
+        });
+        const std::string message = failureOf(wave.shapes[0], Mapping::satin, 3.0);
+        EXPECT_EQ(message.rfind("Shape \u201CWave\u201D ", 0), 0u) << message;
+        EXPECT_EQ(message.find(name), std::string::npos) << message;
+    }
+    setVectorPathConverter({});
+}
+
+// Every shared DXF sample becomes objects (closed outlines as fills, the rest as runs)
+// whose stitches generate; set QM_RENDER_DIR to look at them.
+TEST(ShapeObjects, DXFSamplesGenerateStitches)
+{
+    const auto samples = samplesDir();
+    if (!samples)
+        GTEST_SKIP() << "shared samples not found";
+    for (const auto& entry : std::filesystem::directory_iterator(*samples / "dxf")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        VectorDocument document = DXFVectorReader::read(readBytes(entry.path()));
+        // Drawings without a unit are small logos in inches or millimetres; scale those
+        // under 20 mm up so their stitches can be judged.
+        const auto extent = *document.extentMM();
+        if (std::max(extent.width(), extent.height()) < 20)
+            document = document.withDrawingUnit(25.4);
+        std::vector<ColorStop> colors;
+        std::vector<DesignObject> objects;
+        for (const auto& shape : document.shapes) {
+            std::int64_t index = -1;
+            for (std::size_t i = 0; i < colors.size(); ++i)
+                if (colors[i].rgb == shape.color)
+                    index = static_cast<std::int64_t>(i);
+            if (index < 0) {
+                index = static_cast<std::int64_t>(colors.size());
+                colors.push_back(ColorStop{shape.color});
+            }
+            const bool closed = shape.defaultMapping() == Mapping::run;
+            std::vector<DesignObject> made;
+            try {
+                made = shape.objects(closed ? Mapping::fill : Mapping::run, *shape.strokeWidthMM, index);
+            } catch (const GenerationError& error) {
+                // Letters drawn as one closed outline per stroke may self-overlap to nothing.
+                EXPECT_EQ(error.message(), "Shape has no filled area");
+                continue;
+            }
+            for (auto& object : made)
+                objects.push_back(std::move(object));
+        }
+        ASSERT_FALSE(objects.empty());
+        const auto sequence = stitched(designOf(colors, objects), "dxf-" + entry.path().stem().string());
+        EXPECT_GT(sequence.totalStitchCount(), 10);
+    }
+}
