@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Geometry/PolygonGeometry.h"
@@ -13,7 +14,7 @@ namespace qm {
 
 namespace {
 
-using Mapping = VectorPathConversion::Mapping;
+using Mapping = VectorPathMapping;
 
 std::mutex converterMutex;
 VectorPathConverter& converterSlot()
@@ -25,6 +26,12 @@ VectorPathConverter& converterSlot()
 VectorPathConverter currentConverter()
 {
     std::lock_guard lock(converterMutex);
+    if (!converterSlot())
+        // The editing operations' path conversion with default satin and fill settings.
+        return [](const RunObject& run, Mapping mapping, double widthMM) {
+            return VectorPathConversion::convert(run, mapping, widthMM, SatinParameters(), FillParameters(),
+                                                 PolygonGeometry::Join::round, PolygonGeometry::Cap::round);
+        };
     return converterSlot();
 }
 
@@ -171,7 +178,7 @@ void setVectorPathConverter(VectorPathConverter converter)
     converterSlot() = std::move(converter);
 }
 
-std::vector<DesignObject> VectorDocument::Shape::objects(VectorPathConversion::Mapping mapping, double widthMM,
+std::vector<DesignObject> VectorDocument::Shape::objects(VectorPathMapping mapping, double widthMM,
                                                          std::int64_t colorIndex) const
 {
     if (!std::isfinite(widthMM) || widthMM < 0.1 || widthMM > 100)

@@ -15,9 +15,9 @@ namespace qm {
 
 // The path conversion: a run, a mapping and a width to new objects; throws its own errors.
 using VectorPathConverter =
-    std::function<std::vector<DesignObject>(const RunObject& run, VectorPathConversion::Mapping mapping, double widthMM)>;
+    std::function<std::vector<DesignObject>(const RunObject& run, VectorPathMapping mapping, double widthMM)>;
 
-// Installs the converter used for satin, outline, fills of open paths and automatic
+// Installs the converter (by default the editing operations' conversion) used for satin, outline, fills of open paths and automatic
 // mappings of open paths 0.8 mm or wider. An empty function removes it.
 void setVectorPathConverter(VectorPathConverter converter);
 

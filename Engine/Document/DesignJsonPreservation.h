@@ -57,10 +57,11 @@ struct DesignJsonPreservation {
     // An estimate, from one pass over the text without building anything, of the bytes the
     // parsed JSON tree takes: every value, object member and array slot, and the heap of
     // long strings. decodeDesignJSON refuses text whose estimate exceeds
-    // maxDecodingBytes, so that together with the text itself (an entry of at most 256 MiB)
-    // decoding a hostile package stays near 512 MiB.
+    // maxDecodingBytes. The budget admits the largest design this program writes (imported
+    // stitches up to the readers' 2,000,000 records take about 930 MB as a tree), so every
+    // saved document opens again, and bounds a hostile package to the budget plus its text.
     static std::uint64_t decodingCost(std::string_view text);
-    static constexpr std::uint64_t maxDecodingBytes = 268'435'456;
+    static constexpr std::uint64_t maxDecodingBytes = 1'073'741'824;
 
     // Parses package JSON text; malformed text or nesting deeper than maxJsonDepth fails
     // with JsonDecodeError.

@@ -16,13 +16,14 @@
 #include "Engine/Model/FillParameters.h"
 #include "Engine/Model/RunObject.h"
 #include "Engine/Model/SatinParameters.h"
+#include "Engine/Vector/VectorPathMapping.h"
 
 namespace qm {
 
 struct VectorPathConversion {
     VectorPathConversion() = delete;
 
-    enum class Mapping { automatic, run, satin, fill, outline };
+    using Mapping = VectorPathMapping;
 
     // No case carries a sentence of its own.
     class Failure : public Error {

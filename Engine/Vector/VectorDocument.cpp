@@ -107,9 +107,9 @@ double VectorDocument::Shape::maximumExtentMM() const
     return std::max(bounds.width(), bounds.height());
 }
 
-VectorPathConversion::Mapping VectorDocument::Shape::defaultMapping() const
+VectorPathMapping VectorDocument::Shape::defaultMapping() const
 {
-    using Mapping = VectorPathConversion::Mapping;
+    using Mapping = VectorPathMapping;
     if (!strokeWidthMM)
         return Mapping::fill;
     for (const auto& path : paths)

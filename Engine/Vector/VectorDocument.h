@@ -46,13 +46,13 @@ struct VectorDocument {
         double maximumExtentMM() const;
         // fill without a stroke width; run when every path is closed (or there is none);
         // automatic when any path is open.
-        VectorPathConversion::Mapping defaultMapping() const;
+        VectorPathMapping defaultMapping() const;
         // The shape as design objects of the palette index (built in the artwork library,
         // Engine/Artwork/VectorShapeObjects.cpp). A closed shape mapped to fill or
         // automatic becomes fills of its area by its winding rule; every other case goes
         // path by path through the path conversion. Every failure is a
         // GenerationError::invalidParameter with a sentence naming the shape.
-        std::vector<DesignObject> objects(VectorPathConversion::Mapping mapping, double widthMM,
+        std::vector<DesignObject> objects(VectorPathMapping mapping, double widthMM,
                                           std::int64_t colorIndex) const;
 
         bool operator==(const Shape&) const = default;

@@ -11,7 +11,7 @@
 
 using namespace qm;
 using namespace qm::test;
-using Mapping = VectorPathConversion::Mapping;
+using Mapping = VectorPathMapping;
 
 namespace {
 

@@ -53,16 +53,16 @@ TEST(PackageReader, OpeningWhileSavingSeesOneWholeDocument)
 
 TEST(DesignJsonPreservation, DesignJsonBeyondTheDecodingBudgetIsRefused)
 {
-    // A valid design whose one run holds 1.2 million points: about 17 MB of text that would
-    // take over a quarter of a gigabyte as a JSON tree.
+    // A valid design whose one run holds 5 million points: about 95 MB of text that would
+    // take over a gigabyte as a JSON tree.
     const std::string small = designJsonText(smallDesign(1));
     const auto key = small.find("\"points\"");
     ASSERT_NE(key, std::string::npos);
     const auto open = small.find('[', key) + 1;
     std::string big = small.substr(0, open);
     const std::string point = "{\"x\":1.5,\"y\":2.5},";
-    big.reserve(small.size() + 1'200'000 * point.size());
-    for (int i = 0; i < 1'200'000; ++i)
+    big.reserve(small.size() + 5'000'000 * point.size());
+    for (int i = 0; i < 5'000'000; ++i)
         big += point;
     big += small.substr(open);
 
