@@ -211,3 +211,27 @@ TEST(RecoveryDeviation, CancelledGivesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RecoveryProposal, LeadingTrimBecomesTheObjectsTrimBefore)
+{
+    // A DST file reads a long approach as a trim and a jump: the trim belongs before the object.
+    StitchBlock block(0, {Stitch::trim});
+    const StitchBlock run = blockFromPoints(line({0, 0}, {20, 0}, 8));
+    for (const Stitch& record : run.stitches()) {
+        block.append(record);
+    }
+    const ImportedStitchObject object = imported(block);
+    const auto proposal = StitchRecovery::propose(object);
+    ASSERT_TRUE(proposal);
+    EXPECT_EQ(proposal->object.base().trimBefore, true);
+    EXPECT_EQ(proposal->original, object);
+    EXPECT_EQ(proposal->originalStitches, 8);
+    // Without it the object's own setting is kept.
+    const auto plain = StitchRecovery::propose(imported(blockFromPoints(line({0, 0}, {20, 0}, 8))));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->object.base().trimBefore, std::nullopt);
+}
+
+} // namespace

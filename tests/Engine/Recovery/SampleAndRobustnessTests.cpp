@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -82,6 +84,9 @@ TEST(RecoverySamples, EveryMachineFileGoesThroughRecovery)
                 continue;
             }
             recoveredPieces += static_cast<int>(result->recoveredCount());
+            if (std::getenv("QM_RENDER_DIR") != nullptr) {
+                std::printf("%s: %s\n", entry.path().filename().c_str(), result->summary().c_str());
+            }
             for (const auto& piece : result->pieces) {
                 if (const auto* proposal = piece.proposal(); proposal && proposal->verifiedDeviationMM) {
                     EXPECT_LE(*proposal->verifiedDeviationMM, 0.4);
