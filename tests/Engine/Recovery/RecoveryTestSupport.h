@@ -16,6 +16,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Model/ImportedStitchObject.h"
+#include "Engine/Recovery/StitchRecovery.h"
 #include "Engine/Stitches/StitchSequence.h"
 
 namespace qm::test {
@@ -99,6 +100,36 @@ inline std::vector<ImportedStitchObject> throughDST(const std::vector<StitchBloc
         }
     }
     return result;
+}
+
+// The original stitches on the left and the recovered objects' stitches shifted to the right.
+inline StitchSequence sideBySide(const ImportedStitchObject& original, const StitchRecovery::BlockRecovery& recovery)
+{
+    StitchSequence sequence;
+    sequence.colors = {ColorStop{RGB(30, 60, 160), std::nullopt, std::nullopt},
+                       ColorStop{RGB(200, 40, 40), std::nullopt, std::nullopt}};
+    StitchBlock left = original.block;
+    left.colorIndex = 0;
+    sequence.blocks.push_back(left);
+    const Bounds bounds = original.block.bounds();
+    const std::int32_t shift = bounds.maxX - bounds.minX + 100;
+    StitchBlock right(1);
+    for (const DesignObject& object : recovery.objects()) {
+        StitchBlock block = object.kind() == DesignObjectKind::importedStitches
+                                ? object.as<ImportedStitchObject>()->block
+                                : object.generateStitches(GenerationContext::defaultContext());
+        bool first = true;
+        for (const Stitch& record : block.stitches()) {
+            if (!record.movesNeedle()) {
+                continue;
+            }
+            const Point moved(record.point.x + shift, record.point.y);
+            right.append(Stitch(first ? Stitch::Kind::jump : record.kind, moved));
+            first = false;
+        }
+    }
+    sequence.blocks.push_back(right);
+    return sequence;
 }
 
 inline std::filesystem::path samplesDir()

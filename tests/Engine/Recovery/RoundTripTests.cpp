@@ -15,6 +15,7 @@
 #include "Engine/Recovery/PathDeviation.h"
 #include "Engine/Recovery/StitchRecovery.h"
 #include "RecoveryTestSupport.h"
+#include "tests/Engine/Generation/StitchPng.h"
 
 using namespace qm;
 using namespace qm::test;
@@ -252,6 +253,9 @@ TEST_P(RoundTrip, RecoversTheSameKindWithCloseParameters)
     const ImportedStitchObject& object = importedObjects.front();
 
     const auto result = StitchRecovery::recover(object);
+    if (result) {
+        writeRenderIfRequested("roundtrip." + c.name, sideBySide(object, *result));
+    }
     if (c.inPieces && !result) {
         return;
     }
