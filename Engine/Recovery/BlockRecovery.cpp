@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Generation/GenerationContext.h"
@@ -55,9 +56,11 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
         recoveredBase.provenance = Provenance::recoveredFromStitches;
         object.setBase(recoveredBase);
         std::int64_t regenerated = unit.proposal->regeneratedStitches;
-        try {
-            regenerated = object.generateStitches(GenerationContext::defaultContext()).stitchCount();
-        } catch (const std::exception&) {
+        if (!isCancelled()) {
+            try {
+                regenerated = object.generateStitches(GenerationContext::defaultContext()).stitchCount();
+            } catch (const std::exception&) {
+            }
         }
         const std::int64_t originalStitches = stitches.block.stitchCount();
         Proposal proposal{std::move(stitches),

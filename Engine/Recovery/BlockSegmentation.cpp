@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Uuid.h"
 
 namespace qm::recovery {
@@ -234,6 +235,10 @@ std::vector<Stitch> records(const std::vector<FPoint>& points, bool firstSewn)
 std::optional<StitchRecovery::Proposal> proposal(const std::vector<FPoint>& points, std::int64_t colorIndex,
                                                  const std::optional<std::vector<Stroke>>& rows)
 {
+    // A cancelled task asks for no more proposals: the rest stays as stitches.
+    if (isCancelled()) {
+        return std::nullopt;
+    }
     ObjectBase base(Uuid::random(), "piece", colorIndex, Provenance::imported, true, false);
     StitchBlock block(colorIndex);
     try {

@@ -111,6 +111,9 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
         }
         repeats = true;
     }
+    if (isCancelled()) {
+        return std::nullopt;
+    }
     ObjectBase base = recovery::preparedBase(imported.base);
     if (leadingTrims > 0) {
         base.trimBefore = true;

@@ -27,8 +27,16 @@ using namespace qm;
 
 namespace {
 
-const std::filesystem::path sourceRoot =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+// The source tree: the samples folder is configured as <source>/../shared/samples.
+std::filesystem::path sourceRoot()
+{
+    std::string samples = QM_SAMPLES_DIR;
+    const std::string tail = "/../shared/samples";
+    if (samples.size() > tail.size() && samples.compare(samples.size() - tail.size(), tail.size(), tail) == 0) {
+        return samples.substr(0, samples.size() - tail.size());
+    }
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+}
 
 ObjectBase authored()
 {
@@ -190,7 +198,7 @@ struct GoldenFigures {
 GoldenFigures goldenFigures()
 {
     GoldenFigures figures;
-    const auto folder = sourceRoot / "tests" / "data" / "generation" / "golden";
+    const auto folder = sourceRoot() / "tests" / "data" / "generation" / "golden";
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (name.size() < 12 || name.substr(name.size() - 12) != ".design.json") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Recovery/BlockSegmentation.h"
 #include "Engine/Recovery/StitchRecovery.h"
 #include "RecoveryTestSupport.h"
@@ -361,6 +362,20 @@ TEST(RecoveryBlock, RunThenSatinInOnePieceBecomesOneSatinWithUnderlay)
     EXPECT_EQ(satin->parameters.underlay.kinds, (std::set<UnderlayKind>{UnderlayKind::centerRun}));
     EXPECT_EQ(result->pieces[0].proposal()->original.block.stitchCount(),
               static_cast<std::int64_t>(points.size()) - 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecoveryBlock, CancelledRecoveryProposesNothing)
+{
+    std::stop_source source;
+    source.request_stop();
+    CancellationScope scope(source.get_token());
+    std::optional<StitchRecovery::BlockRecovery> result;
+    EXPECT_NO_THROW(result = StitchRecovery::recover(runTrimSatin("Late")));
+    EXPECT_FALSE(result.has_value());
 }
 
 } // namespace
