@@ -1,0 +1,266 @@
+// Stitch recovery benchmarks: a 20,000-stitch imported block, a 200,000-stitch design, how
+// quickly a cancelled recovery returns, and the share of the golden designs' objects that
+// come back as editable objects of their own kind after a round trip through DST.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/Document/DesignImporter.h"
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Formats/Codecs/DSTCodec.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Model/DesignJson.h"
+#include "Engine/Recovery/StitchRecovery.h"
+
+using namespace qm;
+
+namespace {
+
+// The source tree: the samples folder is configured as <source>/../shared/samples.
+std::filesystem::path sourceRoot()
+{
+    std::string samples = QM_SAMPLES_DIR;
+    const std::string tail = "/../shared/samples";
+    if (samples.size() > tail.size() && samples.compare(samples.size() - tail.size(), tail.size(), tail) == 0) {
+        return samples.substr(0, samples.size() - tail.size());
+    }
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+}
+
+ObjectBase authored()
+{
+    return ObjectBase(Uuid::random(), "object", 0, Provenance::authored, true, false);
+}
+
+Polyline rectangle(double x0, double y0, double x1, double y1)
+{
+    return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true};
+}
+
+// Generated fills, satins and runs of one colour, joined by trims, until `target` stitches.
+StitchBlock mixedBlock(std::int64_t target, int seed)
+{
+    StitchBlock block(0);
+    int index = seed;
+    while (block.stitchCount() < target) {
+        const double x = (index % 6) * 40.0;
+        const double y = ((index / 6) % 6) * 35.0;
+        std::optional<DesignObject> object;
+        switch (index % 3) {
+        case 0: {
+            FillParameters parameters;
+            parameters.angle = (index * 37) % 180;
+            parameters.spacing = 0.45;
+            parameters.underlay = Underlay({}, 2.0, 0.3);
+            object = DesignObject(FillObject(authored(), rectangle(x, y, x + 30, y + 25), {}, parameters));
+            break;
+        }
+        case 1: {
+            SatinParameters parameters;
+            parameters.underlay = Underlay({UnderlayKind::centerRun}, 2.0, 0.3);
+            object = DesignObject(SatinObject(authored(),
+                                              SatinRails(Polyline{{{x, y}, {x + 30, y + 10}}, false},
+                                                         Polyline{{{x, y + 4}, {x + 30, y + 14}}, false}),
+                                              parameters));
+            break;
+        }
+        default:
+            object = DesignObject(RunObject(authored(), Polyline{{{x, y}, {x + 15, y + 20}, {x + 30, y}}, false},
+                                            RunParameters(2.5, 1, false, false, 1.0)));
+            break;
+        }
+        const StitchBlock part = object->generateStitches(GenerationContext::defaultContext());
+        if (!block.isEmpty()) {
+            block.append(Stitch::trim);
+        }
+        for (const Stitch& record : part.stitches()) {
+            block.append(record);
+        }
+        ++index;
+    }
+    return block;
+}
+
+std::vector<ImportedStitchObject> throughDST(const std::vector<StitchBlock>& blocks)
+{
+    StitchSequence sequence;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        sequence.colors.push_back(ColorStop{RGB(static_cast<std::uint8_t>(20 * i), 90, 160), std::nullopt, std::nullopt});
+        // A machine file travels to an object's first stitch by jumps.
+        StitchBlock block(static_cast<std::int64_t>(i));
+        const auto& records = blocks[i].stitches();
+        if (!records.empty() && records.front().kind == Stitch::Kind::stitch) {
+            block.append(Stitch::jumpTo(records.front().point));
+        }
+        for (const Stitch& record : records) {
+            block.append(record);
+        }
+        sequence.blocks.push_back(std::move(block));
+    }
+    const DSTCodec codec;
+    const auto written = codec.write(sequence);
+    const Design design = DesignImporter::design(codec.read(ByteView(written.data.data(), written.data.size())), "bench");
+    std::vector<ImportedStitchObject> result;
+    for (const DesignObject& object : design.objects) {
+        if (const auto* stitches = object.as<ImportedStitchObject>()) {
+            result.push_back(*stitches);
+        }
+    }
+    return result;
+}
+
+void BM_RecoverImportedBlock(benchmark::State& state)
+{
+    static const std::vector<ImportedStitchObject> objects = throughDST({mixedBlock(20'000, 0)});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(StitchRecovery::recover(objects.front()));
+    }
+    state.counters["stitches"] = static_cast<double>(objects.front().block.stitchCount());
+}
+BENCHMARK(BM_RecoverImportedBlock)->Unit(benchmark::kMillisecond);
+
+void BM_RecoverDesign(benchmark::State& state)
+{
+    static const std::vector<ImportedStitchObject> objects = [] {
+        std::vector<StitchBlock> blocks;
+        for (int colour = 0; colour < 10; ++colour) {
+            blocks.push_back(mixedBlock(20'000, colour));
+        }
+        return throughDST(blocks);
+    }();
+    std::int64_t stitches = 0;
+    for (const auto& object : objects) {
+        stitches += object.block.stitchCount();
+    }
+    for (auto _ : state) {
+        for (const auto& object : objects) {
+            benchmark::DoNotOptimize(StitchRecovery::recover(object));
+        }
+    }
+    state.counters["stitches"] = static_cast<double>(stitches);
+}
+BENCHMARK(BM_RecoverDesign)->Unit(benchmark::kMillisecond);
+
+// Milliseconds from the stop request to the return of a recovery running on another thread.
+void BM_CancelRecovery(benchmark::State& state)
+{
+    static const std::vector<ImportedStitchObject> objects = throughDST({mixedBlock(20'000, 1)});
+    double worst = 0;
+    for (auto _ : state) {
+        std::stop_source source;
+        std::atomic<bool> done{false};
+        std::chrono::steady_clock::time_point finished;
+        std::jthread worker([&] {
+            CancellationScope scope(source.get_token());
+            benchmark::DoNotOptimize(StitchRecovery::recover(objects.front()));
+            finished = std::chrono::steady_clock::now();
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto requested = std::chrono::steady_clock::now();
+        source.request_stop();
+        worker.join();
+        const double ms = std::chrono::duration<double, std::milli>(finished - requested).count();
+        worst = std::max(worst, ms);
+        state.SetIterationTime(std::max(ms, 0.0) / 1000.0);
+    }
+    state.counters["worstMs"] = worst;
+}
+BENCHMARK(BM_CancelRecovery)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+std::string readWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct GoldenFigures {
+    int objects = 0;
+    int sameKind = 0;
+    int whole = 0;
+    int anyPiece = 0;
+};
+
+// Every run, satin and fill of the golden designs, generated alone, through DST and recovered.
+GoldenFigures goldenFigures()
+{
+    GoldenFigures figures;
+    const auto folder = sourceRoot() / "tests" / "data" / "generation" / "golden";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 12 || name.substr(name.size() - 12) != ".design.json") {
+            continue;
+        }
+        const Design design = readDesignJson(readWhole(entry.path())).design;
+        for (const DesignObject& source : design.objects) {
+            const auto kind = source.kind();
+            if (kind != DesignObjectKind::run && kind != DesignObjectKind::satin && kind != DesignObjectKind::fill) {
+                continue;
+            }
+            StitchBlock generated;
+            try {
+                generated = source.generateStitches(GenerationContext::defaultContext());
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (generated.stitchCount() == 0) {
+                continue;
+            }
+            ++figures.objects;
+            const auto imported = throughDST({generated});
+            if (imported.empty()) {
+                continue;
+            }
+            std::optional<StitchRecovery::BlockRecovery> result;
+            try {
+                result = StitchRecovery::recover(imported.front());
+            } catch (const std::exception&) {
+            }
+            if (!result) {
+                continue;
+            }
+            ++figures.anyPiece;
+            bool same = false;
+            for (const auto& piece : result->pieces) {
+                if (piece.proposal() && piece.proposal()->object.kind() == kind) {
+                    same = true;
+                }
+            }
+            figures.sameKind += same ? 1 : 0;
+            figures.whole += (same && result->pieces.size() == 1) ? 1 : 0;
+        }
+    }
+    return figures;
+}
+
+void BM_GoldenDesignRecovery(benchmark::State& state)
+{
+    GoldenFigures figures;
+    for (auto _ : state) {
+        figures = goldenFigures();
+    }
+    const double total = std::max(figures.objects, 1);
+    state.counters["objects"] = figures.objects;
+    state.counters["sameKindFraction"] = figures.sameKind / total;
+    state.counters["wholeFraction"] = figures.whole / total;
+    state.counters["anyPieceFraction"] = figures.anyPiece / total;
+    std::printf("Golden designs: %d of %d run, satin and fill objects recovered as their own kind (%d as one "
+                "piece, %d with any recovered piece)\n",
+                figures.sameKind, figures.objects, figures.whole, figures.anyPiece);
+}
+BENCHMARK(BM_GoldenDesignRecovery)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
