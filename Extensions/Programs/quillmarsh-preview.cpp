@@ -1,0 +1,39 @@
+// quillmarsh-preview FILE OUT.png: draws the preview card of a design file.
+
+#include <iostream>
+
+#include <QGuiApplication>
+#include <QImageWriter>
+
+#include "Extensions/Common/ExtensionError.h"
+#include "Extensions/Common/ProgramSupport.h"
+#include "Extensions/QuickLook/PreviewCard.h"
+
+int main(int argc, char** argv)
+{
+    const std::string program = "quillmarsh-preview";
+    std::vector<std::string> positional;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (options && argument == "--")
+            options = false;
+        else
+            positional.push_back(argument);
+    }
+    if (positional.size() != 2) {
+        std::cerr << "usage: " << program << " FILE OUT.png\n";
+        return 2;
+    }
+    auto application = qm::ProgramSupport::startApplication(argc, argv);
+    try {
+        const auto reply = qm::PreviewCard::make(positional[0]);
+        QImageWriter writer(QString::fromStdString(positional[1]), "png");
+        if (!writer.write(reply.image))
+            throw qm::ExtensionError::encodeFailed();
+        std::cout << reply.title << '\n';
+    } catch (const std::exception& error) {
+        return qm::ProgramSupport::fail(program, positional[0], error);
+    }
+    return 0;
+}
