@@ -1,0 +1,184 @@
+#include "Render/Scene/StitchScene.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "Engine/Generation/GenerationPipeline.h"
+
+namespace qm {
+
+namespace {
+
+// Segments and blocks are numbered in 32 bits; the scene stops growing at that limit.
+constexpr std::uint64_t kMaxNumbered = std::numeric_limits<std::uint32_t>::max();
+
+Float4 colorOf(const RGB& rgb)
+{
+    return {static_cast<float>(rgb.r) / 255.0f, static_cast<float>(rgb.g) / 255.0f,
+            static_cast<float>(rgb.b) / 255.0f, 1.0f};
+}
+
+int channelByte(float v)
+{
+    float scaled = v * 255.0f;
+    scaled = scaled + 0.5f;
+    return static_cast<int>(scaled);
+}
+
+} // namespace
+
+const std::array<Float4, 12>& StitchScene::defaultPalette()
+{
+    static const std::array<Float4, 12> palette{{
+        {0.85f, 0.15f, 0.15f, 1.0f},
+        {0.15f, 0.30f, 0.80f, 1.0f},
+        {0.15f, 0.60f, 0.25f, 1.0f},
+        {0.95f, 0.75f, 0.10f, 1.0f},
+        {0.60f, 0.20f, 0.70f, 1.0f},
+        {0.95f, 0.50f, 0.10f, 1.0f},
+        {0.10f, 0.65f, 0.70f, 1.0f},
+        {0.45f, 0.30f, 0.15f, 1.0f},
+        {0.90f, 0.40f, 0.60f, 1.0f},
+        {0.35f, 0.35f, 0.35f, 1.0f},
+        {0.55f, 0.75f, 0.20f, 1.0f},
+        {0.10f, 0.10f, 0.10f, 1.0f},
+    }};
+    return palette;
+}
+
+std::string StitchScene::hexOf(const Float4& color)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (float channel : {color.r, color.g, color.b}) {
+        const int v = channelByte(channel) & 0xFF;
+        text += digits[v >> 4];
+        text += digits[v & 15];
+    }
+    return text;
+}
+
+StitchScene::StitchScene() : id_(Uuid::random()) {}
+
+StitchScene::StitchScene(const StitchSequence& sequence, const std::vector<std::optional<std::string>>& objectLabels)
+{
+    build(sequence, objectLabels, {});
+}
+
+StitchScene::StitchScene(const GeneratedDesignSequence& generated)
+{
+    const auto blockCount = generated.sequence.blocks.size();
+    std::vector<std::vector<const GeneratedObjectSpan*>> byBlock(blockCount);
+    for (const auto& span : generated.objectSpans) {
+        if (span.blockIndex >= 0 && static_cast<std::uint64_t>(span.blockIndex) < blockCount)
+            byBlock[static_cast<std::size_t>(span.blockIndex)].push_back(&span);
+    }
+    std::vector<std::optional<std::string>> labels(blockCount);
+    for (std::size_t i = 0; i < blockCount; ++i) {
+        if (byBlock[i].size() == 1)
+            labels[i] = byBlock[i].front()->name;
+        else if (byBlock[i].size() > 1)
+            labels[i] = std::to_string(byBlock[i].size()) + " objects";
+    }
+    build(generated.sequence, labels, generated.objectSpans);
+}
+
+void StitchScene::build(const StitchSequence& sequence, const std::vector<std::optional<std::string>>& labels,
+                        const std::vector<GeneratedObjectSpan>& spans)
+{
+    id_ = Uuid::random();
+    std::size_t total = 0;
+    for (const auto& block : sequence.blocks)
+        total += block.stitches().size();
+    segments_.reserve(std::min<std::size_t>(total, kMaxNumbered));
+    colors_.reserve(sequence.blocks.size());
+    blocks_.reserve(sequence.blocks.size());
+
+    std::optional<Float2> previous;
+    std::size_t cursor = 0;
+    std::optional<std::int64_t> openStart;
+    const auto& palette = sequence.colors;
+
+    auto emitCursor = [&](std::int64_t n) {
+        const auto& span = spans[cursor];
+        objectRanges_.push_back({span.objectID, span.name, {openStart.value_or(n), n}});
+        openStart.reset();
+        ++cursor;
+    };
+
+    const std::size_t blockLimit = std::min<std::size_t>(sequence.blocks.size(), kMaxNumbered);
+    for (std::size_t i = 0; i < blockLimit; ++i) {
+        const auto& block = sequence.blocks[i];
+        const bool inRange = block.colorIndex >= 0 && static_cast<std::uint64_t>(block.colorIndex) < palette.size();
+        const Float4 color = inRange ? colorOf(palette[static_cast<std::size_t>(block.colorIndex)].rgb)
+                                     : defaultPalette()[i % 12];
+        colors_.push_back(color);
+        BlockInfo info;
+        info.colorIndex = block.colorIndex;
+        info.hex = hexOf(color);
+        if (inRange) {
+            const auto& entry = palette[static_cast<std::size_t>(block.colorIndex)];
+            info.colorName = entry.name;
+            if (entry.thread)
+                info.thread = entry.thread->brand + " " + entry.thread->code;
+        }
+        if (i < labels.size())
+            info.objectLabel = labels[i];
+        blocks_.push_back(std::move(info));
+
+        const auto& records = block.stitches();
+        for (std::size_t j = 0; j < records.size(); ++j) {
+            if (!spans.empty()) {
+                const auto n = static_cast<std::int64_t>(segments_.size());
+                const auto bi = static_cast<std::int64_t>(i);
+                const auto rj = static_cast<std::int64_t>(j);
+                while (cursor < spans.size()
+                       && (spans[cursor].blockIndex < bi
+                           || (spans[cursor].blockIndex == bi && rj >= spans[cursor].records.upperBound)))
+                    emitCursor(n);
+                if (cursor < spans.size() && spans[cursor].blockIndex == bi && rj >= spans[cursor].records.lowerBound
+                    && rj < spans[cursor].records.upperBound && !openStart)
+                    openStart = n;
+            }
+            const Stitch& record = records[j];
+            if (!record.movesNeedle())
+                continue;
+            bounds_.include(record.point);
+            const Float2 p{static_cast<float>(record.point.x) / 10.0f, static_cast<float>(record.point.y) / 10.0f};
+            if (previous) {
+                if (record.kind == Stitch::Kind::stitch) {
+                    if (segments_.size() < kMaxNumbered) {
+                        segments_.push_back({*previous, p, color, static_cast<std::uint32_t>(segments_.size()),
+                                             static_cast<std::uint32_t>(i)});
+                    }
+                } else if (p.x != previous->x || p.y != previous->y) {
+                    jumps_.push_back({*previous, p});
+                }
+            }
+            previous = p;
+        }
+    }
+    if (cursor < spans.size()) {
+        const auto n = static_cast<std::int64_t>(segments_.size());
+        emitCursor(n);
+        while (cursor < spans.size()) {
+            const auto& span = spans[cursor++];
+            objectRanges_.push_back({span.objectID, span.name, {n, n}});
+        }
+    }
+}
+
+const SceneObjectRange* StitchScene::objectAtSegment(std::int64_t k) const
+{
+    if (k < 0 || k >= static_cast<std::int64_t>(segments_.size()) || objectRanges_.empty())
+        return nullptr;
+    auto it = std::upper_bound(objectRanges_.begin(), objectRanges_.end(), k,
+                               [](std::int64_t value, const SceneObjectRange& r) { return value < r.segments.lowerBound; });
+    if (it == objectRanges_.begin())
+        return nullptr;
+    --it;
+    return k < it->segments.upperBound ? &*it : nullptr;
+}
+
+} // namespace qm

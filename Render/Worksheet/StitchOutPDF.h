@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Engine/Foundation/Error.h"
+#include "Engine/Formats/Bytes.h"
+#include "Engine/Geometry/MachineGeometry.h"
+#include "Engine/Stitches/StitchSequence.h"
+
+namespace qm {
+
+// What the stitch-out worksheet prints, taken field by field from the stitch-out report of
+// the production services (design name, hoop, fabric preset name, sewn bounds, sequence,
+// sew-time estimate, profile, thread usages, multiplier and tail allowance).
+struct StitchOutSheet {
+    struct ThreadUsage {
+        ColorStop color;
+        double estimatedMeters = 0;
+    };
+
+    std::string designName;
+    // Absent when the design has no hoop.
+    std::optional<std::string> hoopName;
+    // The name of the fabric preset the design's fabric preset id resolves to.
+    std::string fabricName;
+    Bounds sewnBounds = Bounds::empty;
+    StitchSequence sequence;
+    std::int64_t stitchCount = 0;
+    // needle + travel + trim + colour change + stop seconds.
+    double totalSeconds = 0;
+    std::string profileName;
+    std::vector<ThreadUsage> threads;
+    double threadMultiplier = 1;
+    double tailMeters = 0;
+};
+
+// Draws the printable stitch-out worksheet as PDF bytes: US Letter pages with the design's
+// name, summary, a scaled preview, the thread shopping list (5 rows on the first page, 13 on
+// each further page), a planning note and a page footer.
+struct StitchOutPDF {
+    StitchOutPDF() = delete;
+
+    class Error : public qm::Error {
+    public:
+        enum class Case { contextUnavailable };
+        explicit Error(Case c = Case::contextUnavailable) : case_(c) {}
+        std::string caseText() const override { return "contextUnavailable"; }
+        bool operator==(const Error&) const = default;
+
+    private:
+        Case case_;
+    };
+
+    static constexpr double pageWidth = 612;
+    static constexpr double pageHeight = 792;
+
+    // 1 + ceil(max(0, rows − 5) / 13).
+    static std::int64_t pageCount(std::int64_t rows);
+    // Baseline of row i (0-based) on a page, in points from the bottom.
+    static double rowBaseline(bool firstPage, std::int64_t i);
+
+    // Throws Error or the preview renderer's error.
+    static Bytes make(const StitchOutSheet& sheet);
+
+    // The texts, for tests and previews.
+    static std::string summaryText(const StitchOutSheet& sheet);
+    static std::string rowLabel(const StitchOutSheet::ThreadUsage& usage, std::int64_t number);
+    static std::string planningNote(const StitchOutSheet& sheet);
+};
+
+} // namespace qm

@@ -1,0 +1,130 @@
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "Engine/Foundation/Uuid.h"
+#include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Formats/Codecs/DSTCodec.h"
+#include "Render/Renderers/CPUStitchRenderer.h"
+#include "Render/Renderers/GPUStitchRenderer.h"
+#include "Render/Scene/StitchScene.h"
+#include "Render/Thumbnails/ThumbnailService.h"
+
+using namespace qm;
+
+namespace {
+
+QGuiApplication& app()
+{
+    static QGuiApplication* instance = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "qm_bench_render";
+        static char* argv[] = {name, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+// A fill-like design: rows of short stitches over 100 × 100 mm in 10 colours.
+StitchSequence fillDesign(std::size_t stitches)
+{
+    StitchSequence s;
+    std::mt19937 random(3);
+    const std::size_t blocks = 10;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        s.colors.push_back(ColorStop{RGB(static_cast<std::uint8_t>(25 * b), 80, 160)});
+        StitchBlock block(static_cast<std::int64_t>(b));
+        block.reserve(stitches / blocks);
+        for (std::size_t i = 0; i < stitches / blocks; ++i) {
+            const auto row = static_cast<std::int32_t>((i / 250) % 1000);
+            const auto col = static_cast<std::int32_t>(i % 250) * 4 + static_cast<std::int32_t>(random() % 3);
+            block.append(Stitch::stitchTo({(row % 2) ? 1000 - col : col, row}));
+        }
+        s.blocks.push_back(std::move(block));
+    }
+    return s;
+}
+
+const StitchSequence& million()
+{
+    static const StitchSequence s = fillDesign(1'000'000);
+    return s;
+}
+
+void BM_SceneBuild1M(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StitchScene(million()));
+}
+BENCHMARK(BM_SceneBuild1M)->Unit(benchmark::kMillisecond);
+
+void BM_CPURender1M_1024(benchmark::State& state)
+{
+    app();
+    const StitchScene scene(million());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CPUStitchRenderer().render(scene, QSizeF(1024, 1024)));
+}
+BENCHMARK(BM_CPURender1M_1024)->Unit(benchmark::kMillisecond);
+
+void BM_GPUFrame1M_1024(benchmark::State& state)
+{
+    app();
+    auto gpu = GPUStitchRenderer::tryCreate();
+    if (!gpu) {
+        state.SkipWithError(("no GL context: " + GPUStitchRenderer::lastInitFailure().value_or("")).c_str());
+        return;
+    }
+    gpu->upload(StitchScene(million()));
+    for (auto _ : state) {
+        auto elapsed = gpu->timedOffscreenFrame(QSizeF(1024, 1024), std::nullopt, RenderOptions::defaults());
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    }
+}
+BENCHMARK(BM_GPUFrame1M_1024)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+struct ThumbFixture {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qm-bench-" + Uuid::random().string());
+    std::filesystem::path file = folder / "big.dst";
+    ThumbFixture()
+    {
+        std::filesystem::create_directories(folder);
+        const Bytes data = DSTCodec().write(fillDesign(200'000)).data;
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                    static_cast<std::streamsize>(data.size()));
+    }
+    ~ThumbFixture() { std::filesystem::remove_all(folder); }
+};
+
+void BM_Thumbnail200kCold(benchmark::State& state)
+{
+    app();
+    ThumbFixture fx;
+    for (auto _ : state) {
+        ThumbnailService service(fx.folder / "cache", CodecRegistry::standard(), 2, 16);
+        service.clearDisk();
+        benchmark::DoNotOptimize(service.thumbnail(fx.file, 256));
+    }
+}
+BENCHMARK(BM_Thumbnail200kCold)->Unit(benchmark::kMillisecond);
+
+void BM_Thumbnail200kWarmFromDisk(benchmark::State& state)
+{
+    app();
+    ThumbFixture fx;
+    ThumbnailService service(fx.folder / "cache", CodecRegistry::standard(), 2, 16);
+    service.thumbnail(fx.file, 256);
+    for (auto _ : state) {
+        service.clearMemory();
+        benchmark::DoNotOptimize(service.thumbnail(fx.file, 256));
+    }
+}
+BENCHMARK(BM_Thumbnail200kWarmFromDisk)->Unit(benchmark::kMillisecond);
+
+} // namespace
+

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "Engine/Document/ArtworkAssets.h"
+#include "Render/Renderers/CPUStitchRenderer.h"
+#include "tests/Render/RenderTestSupport.h"
+
+namespace qm {
+namespace {
+
+using test::polylineBlock;
+
+StitchScene lineScene(Float4* colour = nullptr)
+{
+    StitchSequence s;
+    s.colors = {{RGB(200, 20, 20)}};
+    s.blocks.push_back(polylineBlock(0, {{0, 0}, {100, 0}}));
+    StitchScene scene{s};
+    if (colour)
+        *colour = scene.colors()[0];
+    return scene;
+}
+
+TEST(CPUStitchRenderer, PixelSizeRounding)
+{
+    CPUStitchRenderer r;
+    StitchScene scene = lineScene();
+    EXPECT_EQ(r.render(scene, QSizeF(0, 0)).size(), QSize(1, 1));
+    EXPECT_EQ(r.render(scene, QSizeF(99.5, 20.4)).size(), QSize(100, 20));
+}
+
+TEST(CPUStitchRenderer, SegmentLandsOnMappedPixels)
+{
+    // (0,0)-(10,0) mm at scale 2 and offset (5,5): a line from pixel (5,5) to (25,5).
+    CPUStitchRenderer r;
+    RenderOptions o(RenderBackground::white(), 2.0f, false, 0.05);
+    QImage img = r.render(lineScene(), QSizeF(40, 12), o, Viewport(2, {5, 5}));
+    EXPECT_TRUE(test::isOpaqueColour(img.pixel(15, 5), 200, 20, 20, 40));
+    EXPECT_TRUE(test::isOpaqueColour(img.pixel(6, 5), 200, 20, 20, 60));
+    EXPECT_TRUE(test::isOpaqueColour(img.pixel(15, 9), 255, 255, 255));
+    EXPECT_TRUE(test::isOpaqueColour(img.pixel(32, 5), 255, 255, 255));
+}
+
+TEST(CPUStitchRenderer, BackgroundsAndOpaqueThreads)
+{
+    CPUStitchRenderer r;
+    StitchSequence s;
+    s.blocks.push_back(polylineBlock(5, {{0, 0}, {100, 0}})); // out of range: default colour 0
+    StitchScene scene{s};
+    struct Case {
+        RenderBackground bg;
+        int alpha;
+        QRgb corner;
+    } cases[] = {
+        {RenderBackground::transparent(), 0, 0},
+        {RenderBackground::color({0, 0, 1, 0}), 0, 0},
+        {RenderBackground::fabricTinted(render::FabricPreset::felt, {0, 1, 0, 1}), 255, qRgba(0, 255, 0, 255)},
+        {RenderBackground::white(), 255, qRgba(255, 255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        RenderOptions o(c.bg, 1.0f, false, 0.05);
+        QImage img = r.render(scene, QSizeF(50, 50), o, Viewport(4, {5, 25}));
+        EXPECT_EQ(qAlpha(img.pixel(0, 0)), c.alpha);
+        EXPECT_EQ(img.pixel(0, 0), c.corner);
+        EXPECT_EQ(qAlpha(img.pixel(25, 25)), 255) << "threads are stroked opaque";
+    }
+}
+
+TEST(CPUStitchRenderer, VisibleSegmentsAndJumps)
+{
+    CPUStitchRenderer r;
+    StitchSequence s;
+    StitchBlock b(0);
+    b.append(Stitch::stitchTo({0, 0}));
+    b.append(Stitch::stitchTo({100, 0}));
+    b.append(Stitch::jumpTo({100, 100}));
+    b.append(Stitch::stitchTo({0, 100}));
+    s.colors = {{RGB(0, 0, 0)}};
+    s.blocks.push_back(b);
+    StitchScene scene{s};
+    auto black = [&](const QImage& img, int x, int y) { return qRed(img.pixel(x, y)) < 80; };
+    Viewport vp(2, {5, 5});
+    for (std::int64_t visible : {-3, 0}) {
+        RenderOptions o(RenderBackground::white(), 0.5f, true, 0.05);
+        o.visibleSegments = visible;
+        QImage img = r.render(scene, QSizeF(30, 30), o, vp);
+        EXPECT_FALSE(black(img, 15, 5));
+        // The jump is grey and dashed: (25, 5)-(25, 25).
+        int grey = 0;
+        for (int y = 6; y < 25; ++y)
+            grey += qRed(img.pixel(25, y)) < 250;
+        EXPECT_GT(grey, 3);
+        EXPECT_LT(grey, 19);
+    }
+    RenderOptions all(RenderBackground::white(), 1.0f, false, 0.05);
+    all.visibleSegments = 99;
+    QImage img = r.render(scene, QSizeF(30, 30), all, vp);
+    EXPECT_TRUE(black(img, 15, 5));
+    EXPECT_TRUE(black(img, 15, 25));
+    EXPECT_EQ(img.pixel(25, 15), qRgba(255, 255, 255, 255)) << "jumps hidden";
+}
+
+TEST(CPUStitchRenderer, ThinLinesAreOnePixel)
+{
+    CPUStitchRenderer r;
+    RenderOptions o(RenderBackground::white(), 0.1f, false, 0.05);
+    QImage img = r.render(lineScene(), QSizeF(40, 12), o, Viewport(2, {5, 5.5f}));
+    // 0.2 px requested: one pixel row covered.
+    EXPECT_LT(qGreen(img.pixel(15, 5)), 60);
+    EXPECT_EQ(img.pixel(15, 7), qRgba(255, 255, 255, 255));
+}
+
+RasterRenderLayer redLayer(double opacity, bool visible, std::string path = "assets/artwork/a.png")
+{
+    QImage image(10, 10, QImage::Format_ARGB32);
+    image.fill(QColor(255, 0, 0));
+    ArtworkLayer layer(Uuid::random(), std::move(path), "red", 10, 10);
+    layer.tx = 2;
+    layer.ty = 2;
+    layer.opacity = opacity;
+    layer.visible = visible;
+    return {layer, image};
+}
+
+TEST(CPUStitchRenderer, ArtworkPlacementOpacityAndValidation)
+{
+    CPUStitchRenderer r;
+    StitchScene empty{StitchSequence{}};
+    RenderOptions o(RenderBackground::white(), 0.5f, false, 0);
+    Viewport vp(2, {0, 0});
+    QImage img = r.render(empty, QSizeF(40, 40), o, vp, {redLayer(1, true)});
+    EXPECT_TRUE(test::isOpaqueColour(img.pixel(10, 10), 255, 0, 0));
+    EXPECT_EQ(img.pixel(2, 2), qRgba(255, 255, 255, 255));
+    EXPECT_EQ(img.pixel(30, 30), qRgba(255, 255, 255, 255));
+    QImage half = r.render(empty, QSizeF(40, 40), o, vp, {redLayer(0.5, true)});
+    EXPECT_TRUE(test::isOpaqueColour(half.pixel(10, 10), 255, 128, 128, 3));
+    // Hidden and transparent layers are skipped without validation.
+    QImage none = r.render(empty, QSizeF(40, 40), o, vp, {redLayer(1, false, "../x"), redLayer(0, true, "../x")});
+    EXPECT_EQ(none.pixel(10, 10), qRgba(255, 255, 255, 255));
+    EXPECT_THROW(r.render(empty, QSizeF(40, 40), o, vp, {redLayer(1, true), redLayer(1, true, "../evil.png")}),
+                 RasterArtwork::Error);
+}
+
+TEST(CPUStitchRenderer, TiltMapsThroughTheProjection)
+{
+    CPUStitchRenderer r;
+    StitchSequence s;
+    s.colors = {{RGB(0, 0, 0)}};
+    // A horizontal line 10 mm above the view centre: under tilt it moves toward the centre.
+    s.blocks.push_back(polylineBlock(0, {{-200, -100}, {200, -100}}));
+    StitchScene scene{s};
+    RenderOptions o(RenderBackground::white(), 0.5f, false, 0);
+    o.tilt = TiltProjection(30);
+    Viewport vp(5, {100, 100});
+    QImage img = r.render(scene, QSizeF(200, 200), o, vp);
+    const Float2 expected = o.tilt.projectPixels(vp.toPixels({0, -10}), 200, 200);
+    EXPECT_GT(expected.y, 51);
+    EXPECT_LT(qRed(img.pixel(100, static_cast<int>(std::round(expected.y)))), 100);
+    EXPECT_EQ(img.pixel(100, 50), qRgba(255, 255, 255, 255));
+}
+
+} // namespace
+} // namespace qm

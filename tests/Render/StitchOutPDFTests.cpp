@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Engine/Foundation/Uuid.h"
+#include "Render/Worksheet/StitchOutPDF.h"
+#include "tests/Render/RenderTestSupport.h"
+
+namespace qm {
+namespace {
+
+StitchOutSheet sheetWith(int usages)
+{
+    StitchOutSheet s;
+    s.designName = "Rose garden";
+    s.fabricName = "Cotton woven";
+    s.profileName = "Home machine";
+    s.sequence.colors = {{RGB(200, 30, 30)}};
+    s.sequence.blocks.push_back(test::polylineBlock(0, {{0, 0}, {1000, 0}, {1000, 505}, {0, 505}}));
+    s.sewnBounds = Bounds{0, 0, 1000, 505};
+    s.stitchCount = 12345;
+    s.totalSeconds = 3599;
+    s.threadMultiplier = 1.15;
+    s.tailMeters = 0.3;
+    for (int i = 0; i < usages; ++i) {
+        StitchOutSheet::ThreadUsage u;
+        u.color = ColorStop{RGB(static_cast<std::uint8_t>(10 * i), 100, 200)};
+        if (i % 2 == 0)
+            u.color.thread = ThreadRef{"Madeira", std::to_string(1000 + i)};
+        u.estimatedMeters = 2.5 + i;
+        s.threads.push_back(u);
+    }
+    return s;
+}
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+TEST(StitchOutPDF, PagesAndRows)
+{
+    for (auto [rows, pages] : std::vector<std::pair<int, int>>{{0, 1}, {5, 1}, {6, 2}, {18, 2}, {19, 3}})
+        EXPECT_EQ(StitchOutPDF::pageCount(rows), pages) << rows;
+    EXPECT_EQ(StitchOutPDF::rowBaseline(true, 0), 337);
+    EXPECT_EQ(StitchOutPDF::rowBaseline(true, 1), 293);
+    EXPECT_EQ(StitchOutPDF::rowBaseline(true, 4), 161);
+    EXPECT_EQ(StitchOutPDF::rowBaseline(false, 0), 665);
+    EXPECT_EQ(StitchOutPDF::rowBaseline(false, 1), 621);
+    EXPECT_EQ(StitchOutPDF::rowBaseline(false, 4), 489);
+    EXPECT_EQ(StitchOutPDF::rowBaseline(false, 12), 137);
+}
+
+TEST(StitchOutPDF, Texts)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    StitchOutSheet s = sheetWith(2);
+    EXPECT_EQ(StitchOutPDF::summaryText(s), "12,345 stitches • 2 thread colors • 100.0 × 50.5 mm\n"
+                                            "Hoop: not set • Fabric: Cotton woven\n"
+                                            "Estimated time: 60 min using Home machine");
+    s.sewnBounds = Bounds::empty;
+    s.totalSeconds = 29;
+    s.hoopName = "Large 200 × 200";
+    EXPECT_EQ(StitchOutPDF::summaryText(s), "12,345 stitches • 2 thread colors • No sewn bounds\n"
+                                            "Hoop: Large 200 × 200 • Fabric: Cotton woven\n"
+                                            "Estimated time: 0 min using Home machine");
+    QLocale::setDefault(QLocale::c());
+    // Thread but no name: "Color n"; no thread: "Brand/code not recorded".
+    EXPECT_EQ(StitchOutPDF::rowLabel(s.threads[0], 1), "1. Color 1\nMadeira · 1000 · #0064C8");
+    const std::string second = StitchOutPDF::rowLabel(s.threads[1], 2);
+    EXPECT_NE(second.find("\nBrand/code not recorded · #0A64C8"), std::string::npos);
+    EXPECT_EQ(second.find("Color 2"), std::string::npos) << "named from the colour vocabulary";
+    EXPECT_EQ(StitchOutPDF::planningNote(s),
+              "Planning estimate: 1.15× sewn path length + 0.30 m per color block/trim. Bobbin excluded. Calibrate "
+              "with test sew-outs; allow extra thread. Stored brand codes are not verified chart matches.");
+}
+
+TEST(StitchOutPDF, DocumentCheckedByPoppler)
+{
+    test::guiApp();
+    const auto dir = std::filesystem::temp_directory_path() / ("qm-sheet-" + Uuid::random().string());
+    std::filesystem::create_directories(dir);
+    const auto pdf = dir / "sheet.pdf";
+    const Bytes bytes = StitchOutPDF::make(sheetWith(19));
+    std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    const std::string info = run("pdfinfo '" + pdf.string() + "' 2>&1");
+    if (info.find("Pages:") == std::string::npos) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "pdfinfo is not available: " << info;
+    }
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+    const std::string text = run("pdftotext -layout '" + pdf.string() + "' - 2>&1");
+    for (const char* expected : {"Rose garden", "Thread shopping list", "Thread shopping list · continued",
+                                 "Scaled preview — not actual size.", "Quillmarsh • 2 / 3", "Quillmarsh • 3 / 3",
+                                 "2.50 m", "20.50 m", "Brand/code not recorded", "Madeira · 1000", "19. ",
+                                 "Est. meters"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    if (!test::renderDir().empty())
+        std::filesystem::copy_file(pdf, std::filesystem::path(test::renderDir()) / "worksheet.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace qm
