@@ -39,7 +39,7 @@ struct DesignIndexer {
         static Error decodeFailed(std::string text) { return Error(Case::decodeFailed, std::move(text)); }
         Case errorCase() const { return case_; }
         const std::string& text() const { return text_; }
-        bool operator==(const Error&) const = default;
+        bool operator==(const Error& other) const { return case_ == other.case_ && text_ == other.text_; }
         std::string caseText() const override
         {
             return (case_ == Case::unsupported ? "unsupported(\"" : "decodeFailed(\"") + text_ + "\")";

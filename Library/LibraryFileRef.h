@@ -21,7 +21,7 @@ struct LibraryFileRef {
         static Error invalidBookmark() { return Error(Case::invalidBookmark, {}); }
         static Error fileNotFound(std::string path) { return Error(Case::fileNotFound, std::move(path)); }
         Case errorCase() const { return case_; }
-        bool operator==(const Error&) const = default;
+        bool operator==(const Error& other) const { return case_ == other.case_ && path_ == other.path_; }
         std::string caseText() const override;
 
     private:

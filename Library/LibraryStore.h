@@ -31,7 +31,7 @@ public:
         enum class Case { notFound };
         static Error notFound() { return Error(); }
         Case errorCase() const { return Case::notFound; }
-        bool operator==(const Error&) const = default;
+        bool operator==(const Error&) const { return true; }
         std::string caseText() const override { return "notFound"; }
     };
 

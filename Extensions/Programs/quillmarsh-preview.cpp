@@ -4,8 +4,9 @@
 
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QSaveFile>
 
-#include "Extensions/Common/ExtensionError.h"
+#include "Render/Thumbnails/ThumbnailError.h"
 #include "Extensions/Common/ProgramSupport.h"
 #include "Extensions/QuickLook/PreviewCard.h"
 
@@ -28,9 +29,11 @@ int main(int argc, char** argv)
     auto application = qm::ProgramSupport::startApplication(argc, argv);
     try {
         const auto reply = qm::PreviewCard::make(positional[0]);
-        QImageWriter writer(QString::fromStdString(positional[1]), "png");
-        if (!writer.write(reply.image))
-            throw qm::ExtensionError::encodeFailed();
+        // Written beside the target and renamed into place: no half-written image is left.
+        QSaveFile output(QString::fromStdString(positional[1]));
+        QImageWriter writer(&output, "png");
+        if (!output.open(QIODevice::WriteOnly) || !writer.write(reply.image) || !output.commit())
+            throw qm::ThumbnailError::encodeFailed();
         std::cout << reply.title << '\n';
     } catch (const std::exception& error) {
         return qm::ProgramSupport::fail(program, positional[0], error);

@@ -6,8 +6,9 @@
 
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QSaveFile>
 
-#include "Extensions/Common/ExtensionError.h"
+#include "Render/Thumbnails/ThumbnailError.h"
 #include "Extensions/Common/ProgramSupport.h"
 #include "Extensions/Thumbnails/Thumbnail.h"
 
@@ -39,9 +40,11 @@ int main(int argc, char** argv)
     auto application = qm::ProgramSupport::startApplication(argc, argv);
     try {
         const QImage image = qm::Thumbnail::make(positional[0], size);
-        QImageWriter writer(QString::fromStdString(positional[1]), "png");
-        if (!writer.write(image))
-            throw qm::ExtensionError::encodeFailed();
+        // Written beside the target and renamed into place: no half-written image is left.
+        QSaveFile output(QString::fromStdString(positional[1]));
+        QImageWriter writer(&output, "png");
+        if (!output.open(QIODevice::WriteOnly) || !writer.write(image) || !output.commit())
+            throw qm::ThumbnailError::encodeFailed();
     } catch (const std::exception& error) {
         return qm::ProgramSupport::fail(program, positional[0], error);
     }

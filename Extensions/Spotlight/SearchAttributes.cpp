@@ -6,7 +6,8 @@
 #include "Engine/Document/WilcomPreview.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Extensions/Common/DesignFile.h"
-#include "Extensions/Common/ExtensionError.h"
+#include "Render/Loader/DesignFileLoader.h"
+#include "Render/Preview/PreviewOnlyImage.h"
 
 namespace qm {
 
@@ -53,25 +54,27 @@ Json SearchAttributes::toJson() const
 
 void SearchAttributes::fill(SearchAttributes& attributes, const std::filesystem::path& file)
 {
-    const std::string fileName = file.filename().string();
+    const auto bytes = DesignFile::read(file);
+    fill(attributes, bytes, file.filename().string());
+}
+
+void SearchAttributes::fill(SearchAttributes& attributes, const std::vector<std::uint8_t>& bytes,
+                            const std::string& fileName)
+{
+    const ByteView data(bytes.data(), bytes.size());
     if (auto kind = WilcomPreview::kindForFileName(fileName)) {
-        const auto bytes = DesignFile::read(file);
-        WilcomPreview preview;
-        try {
-            preview = WilcomPreview::read(ByteView(bytes.data(), bytes.size()), fileName);
-        } catch (const std::exception& error) {
-            throw ExtensionError::decodeFailed(userFacingMessage(error));
-        }
+        // No picture is decoded for search: the preview reader's error passes on unchanged.
+        const WilcomPreview preview = WilcomPreview::read(data, fileName);
         SearchAttributes filled;
         filled.title = preview.title ? *preview.title : stem(fileName);
         filled.displayName = filled.title;
         filled.kind = std::string(WilcomPreview::formatName(*kind)) + " embroidery design";
-        filled.contentDescription = DesignFile::previewCaption(preview);
+        filled.contentDescription = PreviewOnlyImage::caption(preview);
         if (preview.author)
             filled.authorNames = std::vector<std::string>{*preview.author};
         if (preview.comments)
             filled.comment = *preview.comments;
-        filled.keywords = DesignFile::previewKeywords(preview);
+        filled.keywords = PreviewOnlyImage::searchKeywords(preview);
         std::vector<std::string> text = {*filled.title, *filled.kind, *filled.contentDescription,
                                          preview.comments.value_or("")};
         text.insert(text.end(), filled.keywords->begin(), filled.keywords->end());
@@ -81,8 +84,7 @@ void SearchAttributes::fill(SearchAttributes& attributes, const std::filesystem:
     }
 
     const CodecRegistry registry = CodecRegistry::standard();
-    const auto bytes = DesignFile::read(file);
-    const LoadedDesign loaded = DesignFile::load(bytes, fileName, registry);
+    const auto loaded = DesignFileLoader::load(data, fileName, std::nullopt, registry);
     SearchAttributes filled;
     filled.title = loaded.name ? *loaded.name : stem(fileName);
     filled.displayName = filled.title;

@@ -30,9 +30,12 @@ struct SearchAttributes {
     // Only the attributes that are set, under their names.
     Json toJson() const;
 
-    // Reads the file and fills the attributes. Every failure (FileReadError, ExtensionError)
-    // happens before the first attribute is set, leaving `attributes` untouched.
+    // Reads the file and fills the attributes. Every failure (FileReadError, ThumbnailError,
+    // the preview reader's errors) happens before the first attribute is set, leaving
+    // `attributes` untouched.
     static void fill(SearchAttributes& attributes, const std::filesystem::path& file);
+    // The same over the file's bytes and name.
+    static void fill(SearchAttributes& attributes, const std::vector<std::uint8_t>& bytes, const std::string& fileName);
 };
 
 } // namespace qm

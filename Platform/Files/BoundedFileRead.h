@@ -34,7 +34,11 @@ public:
 
     Case errorCase() const { return case_; }
     const std::string& path() const { return path_; }
-    bool operator==(const FileReadError&) const = default;
+    bool operator==(const FileReadError& other) const
+    {
+        return case_ == other.case_ && path_ == other.path_ && reason_ == other.reason_ && size_ == other.size_ &&
+               limit_ == other.limit_;
+    }
 
     std::optional<std::string> errorDescription() const override;
     std::string caseText() const override;

@@ -5,7 +5,7 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Extensions/Common/DesignFile.h"
 #include "Extensions/Common/DesignMimeTypes.h"
-#include "Extensions/Common/ExtensionError.h"
+#include "Render/Thumbnails/ThumbnailError.h"
 #include "Extensions/QuickLook/PreviewCard.h"
 #include "Extensions/Spotlight/SearchAttributes.h"
 #include "Extensions/Thumbnails/Thumbnail.h"
@@ -69,41 +69,32 @@ TEST(SearchAttributes, FailuresLeaveTheAttributesUntouched)
     SearchAttributes attributes;
     attributes.title = "before";
     EXPECT_THROW(SearchAttributes::fill(attributes, folder / "missing.dst"), FileReadError);
-    EXPECT_THROW(SearchAttributes::fill(attributes, folder / "broken.dst"), ExtensionError);
-    auto unsupported = errorOf<ExtensionError>([&] { SearchAttributes::fill(attributes, folder / "mystery.abc"); });
+    EXPECT_THROW(SearchAttributes::fill(attributes, folder / "broken.dst"), ThumbnailError);
+    auto unsupported = errorOf<ThumbnailError>([&] { SearchAttributes::fill(attributes, folder / "mystery.abc"); });
     ASSERT_TRUE(unsupported);
-    EXPECT_EQ(*unsupported, ExtensionError::unsupportedFormat("abc"));
-    EXPECT_THROW(SearchAttributes::fill(attributes, folder / "vendor.emb"), ExtensionError);
+    EXPECT_EQ(*unsupported, ThumbnailError::unsupportedFormat("abc"));
+    EXPECT_THROW(SearchAttributes::fill(attributes, folder / "vendor.emb"), qm::Error);
     EXPECT_EQ(attributes.title, "before");
     EXPECT_FALSE(attributes.kind);
 }
 
-TEST(DesignFile, CaptionsAndSizes)
+TEST(SearchAttributes, DescriptionKeywordsAndSizeOfAKnownSummary)
 {
     ensureApplication();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    DesignSummary summary{12345, 6, 98.2, 75.9, "dst", "Tajima DST"};
-    EXPECT_EQ(DesignFile::caption(summary), "Tajima DST · 12,345 stitches · 6 colors · 98 × 76 mm");
+    EXPECT_EQ(DesignFile::groupedInteger(12345), "12,345");
+    EXPECT_EQ(DesignFile::sizeText(98.2, 75.9), "98 × 76 mm");
     EXPECT_EQ(DesignFile::sizeText(0.5, 1.5), "0 × 2 mm");
-    WilcomPreview preview;
-    preview.kind = WilcomPreview::Kind::emb;
-    EXPECT_EQ(DesignFile::previewCaption(preview), "Wilcom EMB · preview only");
-    preview.reportedColorCount = 6;
-    preview.author = "Ann";
-    EXPECT_EQ(DesignFile::previewCaption(preview), "Wilcom EMB · preview only · 6 colors");
-    EXPECT_EQ(DesignFile::previewKeywords(preview),
-              (std::vector<std::string>{"Ann", "Wilcom EMB", "emb", "embroidery", "preview only"}));
 }
 
-TEST(DesignFile, LoaderErrorsCarryTheirTexts)
+TEST(SearchAttributes, NativeDocumentsNeedAStitchCache)
 {
-    const auto registry = CodecRegistry::standard();
-    EXPECT_EQ(errorOf<ExtensionError>([&] { DesignFile::load({1, 2, 3}, "noextension", registry); }),
-              ExtensionError::unsupportedFormat("noextension"));
-    auto decode = errorOf<ExtensionError>([&] { DesignFile::load({1, 2, 3}, "a.pes", registry); });
-    ASSERT_TRUE(decode);
-    EXPECT_EQ(decode->errorCase(), ExtensionError::Case::decodeFailed);
-    EXPECT_THROW(DesignFile::loadPreviewOnly({1, 2, 3}, "a.art"), ExtensionError);
+    ensureApplication();
+    ScratchFolder folder;
+    writeFile(folder / "plain.qmdesign", "not a package");
+    SearchAttributes attributes;
+    EXPECT_THROW(SearchAttributes::fill(attributes, folder / "plain.qmdesign"), qm::Error);
+    EXPECT_FALSE(attributes.title);
 }
 
 TEST(PreviewCard, EverySampleGivesACardWithTheFormatInItsTitle)
@@ -120,7 +111,7 @@ TEST(PreviewCard, EverySampleGivesACardWithTheFormatInItsTitle)
             EXPECT_EQ(reply.title.rfind(name + " — ", 0), 0u) << reply.title;
             if (out)
                 reply.image.save(QString::fromStdString((std::filesystem::path(out) / (name + ".card.png")).string()));
-        } catch (const ExtensionError& error) {
+        } catch (const qm::Error& error) {
             ADD_FAILURE() << name << ": " << error.caseText();
         }
     }
@@ -142,10 +133,10 @@ TEST(Thumbnail, SquareWhiteThumbnailsAtThePixelSide)
                 break;
             }
     EXPECT_TRUE(stitched);
-    EXPECT_THROW(Thumbnail::make(sample("shamrockin.dst"), 0.2, 1), ExtensionError);
-    EXPECT_THROW(Thumbnail::fitted(QImage(4, 4, QImage::Format_ARGB32), 0), ExtensionError);
-    const QImage fitted = Thumbnail::fitted(QImage(40, 20, QImage::Format_ARGB32), 10);
-    EXPECT_EQ(fitted.size(), QSize(10, 10));
+    EXPECT_THROW(Thumbnail::make(sample("shamrockin.dst"), 0.2, 1), ThumbnailError);
+    EXPECT_THROW(Thumbnail::make(sample("shamrockin.dst"), 100000, 1), ThumbnailError);
+    if (const char* out = std::getenv("QM_RENDER_DIR"))
+        image.save(QString::fromStdString((std::filesystem::path(out) / "shamrockin.thumbnail.png").string()));
 }
 
 TEST(DesignMimeTypes, EveryReadableFormatHasATypeAndTheEntryNamesThemAll)

@@ -15,15 +15,15 @@ std::filesystem::path buildFolder()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
 
-struct Run {
+struct CommandResult {
     int status = -1;
     std::string output;
 };
 
 // Runs a command line built only from fixed words and paths of this test.
-Run run(const std::string& command)
+CommandResult run(const std::string& command)
 {
-    Run result;
+    CommandResult result;
     if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
         char buffer[4096];
         std::size_t n = 0;
@@ -50,7 +50,7 @@ protected:
                 GTEST_SKIP() << "the programs are not built";
         if (!std::filesystem::exists(build / "Extensions" / "quillmarsh-designs.xml"))
             GTEST_SKIP() << "the MIME package is not built";
-        const Run install = run("cmake --install " + quoted(build) + " --prefix " + quoted(prefix.path));
+        const CommandResult install = run("cmake --install " + quoted(build) + " --prefix " + quoted(prefix.path));
         ASSERT_EQ(install.status, 0) << install.output;
     }
     ScratchFolder prefix;
@@ -83,7 +83,7 @@ TEST_F(InstalledPrograms, InstallPutsProgramsEntryAndMimeTypesUnderThePrefix)
     for (const Case& c : {Case{"rose.dst", "application/x-embroidery-dst"},
                           Case{"flower.PES", "application/x-embroidery-pes"},
                           Case{"doc.qmdesign", "application/vnd.quillmarsh.design+zip"}}) {
-        const Run query = run(environment + "xdg-mime query filetype " + quoted(files / c.file));
+        const CommandResult query = run(environment + "xdg-mime query filetype " + quoted(files / c.file));
         EXPECT_EQ(query.output, std::string(c.type) + "\n") << c.file;
     }
 }
@@ -96,24 +96,28 @@ TEST_F(InstalledPrograms, ThumbnailerPreviewAndMetadataRunOnEverySample)
     for (const auto& entry : std::filesystem::directory_iterator(sample("").parent_path())) {
         const auto name = entry.path().filename().string();
         const auto png = out / (name + ".png");
-        const Run thumbnail = run(quoted(bin / "quillmarsh-thumbnailer") + " -s 256 " + quoted(entry.path()) + " " + quoted(png));
+        const CommandResult thumbnail = run(quoted(bin / "quillmarsh-thumbnailer") + " -s 256 " + quoted(entry.path()) + " " + quoted(png));
         EXPECT_EQ(thumbnail.status, 0) << name << ": " << thumbnail.output;
         const QImage image(QString::fromStdString(png.string()));
         EXPECT_EQ(image.size(), QSize(256, 256)) << name;
 
         const auto card = out / (name + ".card.png");
-        const Run preview = run(quoted(bin / "quillmarsh-preview") + " " + quoted(entry.path()) + " " + quoted(card));
+        const CommandResult preview = run(quoted(bin / "quillmarsh-preview") + " " + quoted(entry.path()) + " " + quoted(card));
         EXPECT_EQ(preview.status, 0) << name << ": " << preview.output;
         EXPECT_EQ(QImage(QString::fromStdString(card.string())).size(), QSize(1024, 1080)) << name;
 
-        const Run metadata = run(quoted(bin / "quillmarsh-metadata") + " " + quoted(entry.path()));
+        const CommandResult metadata = run(quoted(bin / "quillmarsh-metadata") + " " + quoted(entry.path()));
         ASSERT_EQ(metadata.status, 0) << name << ": " << metadata.output;
-        const auto json = qm::Json::parse(metadata.output);
+        // Standard error (Qt's notes about the session) is merged in: take the JSON line.
+        const auto start = metadata.output.find("\n{") == std::string::npos ? metadata.output.find('{')
+                                                                            : metadata.output.find("\n{") + 1;
+        ASSERT_NE(start, std::string::npos) << metadata.output;
+        const auto json = qm::Json::parse(metadata.output.substr(start, metadata.output.find('\n', start) - start));
         EXPECT_TRUE(json.contains("kind")) << metadata.output;
     }
     // A damaged file fails with a message and a non-zero status, and writes no image.
     writeFile(out / "bad.dst", "garbage");
-    const Run bad = run(quoted(bin / "quillmarsh-thumbnailer") + " -s 128 " + quoted(out / "bad.dst") + " " +
+    const CommandResult bad = run(quoted(bin / "quillmarsh-thumbnailer") + " -s 128 " + quoted(out / "bad.dst") + " " +
                         quoted(out / "bad.png"));
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.output.find("bad.dst"), std::string::npos);

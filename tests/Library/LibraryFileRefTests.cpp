@@ -15,7 +15,6 @@ TEST(LibraryFileRef, BookmarksResolveToTheSameFileAndNoticeReplacement)
     EXPECT_EQ(resolved.url, std::filesystem::canonical(folder / "a.dst"));
     EXPECT_FALSE(resolved.bookmarkWasStale);
 
-    std::filesystem::remove(folder / "a.dst");
     writeBytes(folder / "b.dst", "two");
     std::filesystem::rename(folder / "b.dst", folder / "a.dst"); // another inode at the path
     resolved = LibraryFileRef::resolve(bookmark);

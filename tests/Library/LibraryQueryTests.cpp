@@ -114,6 +114,7 @@ protected:
             record.widthMM = w;
             record.heightMM = h;
             record.rating = rating;
+            record.formatID = name.substr(name.rfind('.') + 1);
             return store.upsert(record);
         };
         wide = add("1", "Banana.dst", 180, 100, 3);
