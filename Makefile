@@ -2,7 +2,10 @@
 JOBS ?= $(shell nproc)
 CMAKE_GENERATOR ?= Ninja
 
-.PHONY: deps build run test bench fuzz clean
+PREFIX ?= /usr/local
+SAMPLES ?= $(CURDIR)/../shared/samples/machine-files
+
+.PHONY: deps build install run test bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -12,9 +15,15 @@ build: deps
 	cmake -S . -B build/release -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON -DQM_BUILD_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
 
-# The main job until the application exists: build, then run the engine benchmarks briefly.
-run: build
-	bash scripts/run-benchmarks.sh build/release --benchmark_min_time=0.05
+# The design-file programs, the thumbnailer entry and the design MIME types under PREFIX.
+install: build
+	cmake --install build/release --prefix "$(PREFIX)"
+
+# The main job until the application exists: build, install into build/prefix, and make the
+# thumbnail, preview card and metadata of every sample design.
+run: deps
+	$(MAKE) install PREFIX="$(CURDIR)/build/prefix"
+	bash scripts/sample-previews.sh "$(CURDIR)/build/prefix" build/samples "$(SAMPLES)"
 
 # Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test: deps

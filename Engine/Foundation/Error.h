@@ -22,9 +22,15 @@ private:
     mutable std::string whatText_;
 };
 
-// The text shown to the user for any error: the error's own sentence where it has one,
-// otherwise its case text; for other exceptions their description.
+// The text shown to the user for any error, the first rule that applies: the error's own
+// sentence where it has a non-empty one; for an operating-system error (std::system_error,
+// std::filesystem::filesystem_error) the system's description of its code, with the file's
+// path; otherwise the generic text: the case text of an engine error, the description of any
+// other exception.
 std::string userFacingMessage(const std::exception& error);
+// The same without closing punctuation (".!?;:,") and surrounding white space, for use inside a
+// longer sentence; the untrimmed text when nothing would be left.
+std::string userFacingMessageTrimmed(const std::exception& error);
 
 // Builds "name(payload)" or "name" when the payload is empty.
 std::string caseWithPayload(const std::string& name, const std::string& payload = {});

@@ -1,0 +1,90 @@
+#include "Extensions/Common/DesignMimeTypes.h"
+
+#include <set>
+
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Document/WilcomPreview.h"
+#include "Engine/Formats/CodecRegistry.h"
+
+namespace qm {
+
+namespace {
+
+std::string escapeXML(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// A MIME subtype keeps letters, digits, '.', '+' and '-'.
+std::string subtype(const std::string& id)
+{
+    std::string out;
+    for (char c : id)
+        out.push_back(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-'
+                          ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                          : '-');
+    return out;
+}
+
+} // namespace
+
+std::vector<DesignMimeType> DesignMimeTypes::all(const CodecRegistry& registry)
+{
+    std::vector<DesignMimeType> types;
+    types.push_back({std::string(QMDesignDocument::mimeType), "Quillmarsh design", {"*.qmdesign"}});
+    std::set<std::string> seen = {"qmdesign"};
+    for (const auto& format : registry.readableFormats()) {
+        DesignMimeType type{"application/x-embroidery-" + subtype(format.id), format.name + " embroidery design", {}};
+        for (const auto& ext : format.extensions)
+            if (seen.insert(ext).second)
+                type.globs.push_back("*." + ext);
+        if (!type.globs.empty())
+            types.push_back(std::move(type));
+    }
+    for (auto kind : WilcomPreview::allKinds()) {
+        const std::string ext(WilcomPreview::rawValue(kind));
+        if (seen.insert(ext).second)
+            types.push_back({"application/x-embroidery-" + ext,
+                             std::string(WilcomPreview::formatName(kind)) + " embroidery design", {"*." + ext}});
+    }
+    return types;
+}
+
+std::string DesignMimeTypes::sharedMimeInfoXML(const std::vector<DesignMimeType>& types)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    for (const auto& type : types) {
+        xml += "  <mime-type type=\"" + escapeXML(type.type) + "\">\n";
+        xml += "    <comment>" + escapeXML(type.comment) + "</comment>\n";
+        if (type.type == QMDesignDocument::mimeType)
+            xml += "    <sub-class-of type=\"application/zip\"/>\n";
+        xml += "    <generic-icon name=\"image-x-generic\"/>\n";
+        for (const auto& glob : type.globs)
+            xml += "    <glob pattern=\"" + escapeXML(glob) + "\"/>\n";
+        xml += "  </mime-type>\n";
+    }
+    xml += "</mime-info>\n";
+    return xml;
+}
+
+std::string DesignMimeTypes::thumbnailerEntry(const std::vector<DesignMimeType>& types, const std::string& program)
+{
+    std::string entry = "[Thumbnailer Entry]\nTryExec=" + program + "\nExec=" + program + " -s %s %i %o\nMimeType=";
+    for (const auto& type : types)
+        entry += type.type + ";";
+    entry += "\n";
+    return entry;
+}
+
+} // namespace qm

@@ -1,0 +1,42 @@
+// quillmarsh-preview FILE OUT.png: draws the preview card of a design file.
+
+#include <iostream>
+
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include "Render/Thumbnails/ThumbnailError.h"
+#include "Extensions/Common/ProgramSupport.h"
+#include "Extensions/QuickLook/PreviewCard.h"
+
+int main(int argc, char** argv)
+{
+    const std::string program = "quillmarsh-preview";
+    std::vector<std::string> positional;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (options && argument == "--")
+            options = false;
+        else
+            positional.push_back(argument);
+    }
+    if (positional.size() != 2) {
+        std::cerr << "usage: " << program << " FILE OUT.png\n";
+        return 2;
+    }
+    auto application = qm::ProgramSupport::startApplication(argc, argv);
+    try {
+        const auto reply = qm::PreviewCard::make(positional[0]);
+        // Written beside the target and renamed into place: no half-written image is left.
+        QSaveFile output(QString::fromStdString(positional[1]));
+        QImageWriter writer(&output, "png");
+        if (!output.open(QIODevice::WriteOnly) || !writer.write(reply.image) || !output.commit())
+            throw qm::ThumbnailError::encodeFailed();
+        std::cout << reply.title << '\n';
+    } catch (const std::exception& error) {
+        return qm::ProgramSupport::fail(program, positional[0], error);
+    }
+    return 0;
+}

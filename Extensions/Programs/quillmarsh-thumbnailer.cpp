@@ -1,0 +1,52 @@
+// quillmarsh-thumbnailer [-s SIZE] INPUT OUTPUT.png: the thumbnail of a design file, as a
+// freedesktop thumbnailer entry runs it.
+
+#include <charconv>
+#include <iostream>
+
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include "Render/Thumbnails/ThumbnailError.h"
+#include "Extensions/Common/ProgramSupport.h"
+#include "Extensions/Thumbnails/Thumbnail.h"
+
+int main(int argc, char** argv)
+{
+    const std::string program = "quillmarsh-thumbnailer";
+    int size = 256;
+    std::vector<std::string> positional;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (options && argument == "--") {
+            options = false;
+        } else if (options && argument == "-s" && i + 1 < argc) {
+            const std::string value = argv[++i];
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+            if (error != std::errc() || end != value.data() + value.size() || size < 1) {
+                std::cerr << program << ": the size must be a positive whole number of pixels\n";
+                return 2;
+            }
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (positional.size() != 2) {
+        std::cerr << "usage: " << program << " [-s SIZE] INPUT OUTPUT.png\n";
+        return 2;
+    }
+    auto application = qm::ProgramSupport::startApplication(argc, argv);
+    try {
+        const QImage image = qm::Thumbnail::make(positional[0], size);
+        // Written beside the target and renamed into place: no half-written image is left.
+        QSaveFile output(QString::fromStdString(positional[1]));
+        QImageWriter writer(&output, "png");
+        if (!output.open(QIODevice::WriteOnly) || !writer.write(image) || !output.commit())
+            throw qm::ThumbnailError::encodeFailed();
+    } catch (const std::exception& error) {
+        return qm::ProgramSupport::fail(program, positional[0], error);
+    }
+    return 0;
+}

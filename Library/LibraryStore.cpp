@@ -1,0 +1,401 @@
+#include "Library/LibraryStore.h"
+
+#include <QStandardPaths>
+
+#include "Library/LibraryDate.h"
+#include "Library/LibraryStoreSql.h"
+
+namespace qm {
+
+namespace {
+
+void migrateDesigns(SQLite::Database& db)
+{
+    db.exec(R"sql(CREATE TABLE design (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  bookmark BLOB NOT NULL,
+  bookmarkIsStale BOOLEAN NOT NULL DEFAULT 0,
+  path TEXT NOT NULL,
+  fileName TEXT NOT NULL,
+  contentHash TEXT NOT NULL UNIQUE,
+  fileSize INTEGER NOT NULL,
+  formatID TEXT NOT NULL,
+  stitchCount INTEGER NOT NULL,
+  colorCount INTEGER NOT NULL,
+  widthMM DOUBLE NOT NULL,
+  heightMM DOUBLE NOT NULL,
+  thumbnailKey TEXT,
+  rating INTEGER NOT NULL DEFAULT 0 CHECK (rating BETWEEN 0 AND 5),
+  colorLabel TEXT,
+  notes TEXT NOT NULL DEFAULT '',
+  dateAdded DATETIME NOT NULL,
+  dateModified DATETIME NOT NULL,
+  lastSeenAt DATETIME NOT NULL,
+  isMissing BOOLEAN NOT NULL DEFAULT 0
+))sql");
+    db.exec("CREATE INDEX design_formatID ON design(formatID)");
+    db.exec("CREATE INDEX design_fileName ON design(fileName)");
+    db.exec("CREATE TABLE tag (\n  id INTEGER PRIMARY KEY AUTOINCREMENT,\n  name TEXT NOT NULL UNIQUE COLLATE NOCASE\n)");
+    db.exec("CREATE TABLE design_tag (\n"
+            "  designID INTEGER NOT NULL REFERENCES design ON DELETE CASCADE,\n"
+            "  tagID INTEGER NOT NULL REFERENCES tag ON DELETE CASCADE,\n"
+            "  PRIMARY KEY (designID, tagID)\n)");
+    db.exec("CREATE INDEX index_design_tag_on_designID ON design_tag(designID)");
+    db.exec("CREATE INDEX index_design_tag_on_tagID ON design_tag(tagID)");
+}
+
+void migrateWatchedRoots(SQLite::Database& db)
+{
+    db.exec("CREATE TABLE watchedRoot (\n"
+            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+            "  bookmark BLOB NOT NULL,\n"
+            "  path TEXT NOT NULL UNIQUE,\n"
+            "  displayName TEXT NOT NULL,\n"
+            "  isOffline BOOLEAN NOT NULL DEFAULT 0,\n"
+            "  dateAdded DATETIME NOT NULL,\n"
+            "  lastScanAt DATETIME\n)");
+    db.exec("ALTER TABLE design ADD COLUMN rootID INTEGER REFERENCES watchedRoot ON DELETE CASCADE");
+    db.exec("CREATE INDEX design_rootID ON design(rootID)");
+    db.exec("CREATE INDEX design_path ON design(path)");
+}
+
+void migrateSmartFolders(SQLite::Database& db)
+{
+    db.exec("CREATE TABLE smartFolder (\n"
+            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+            "  name TEXT NOT NULL,\n"
+            "  queryJSON TEXT NOT NULL,\n"
+            "  sortOrder INTEGER NOT NULL DEFAULT 0,\n"
+            "  dateAdded DATETIME NOT NULL\n)");
+}
+
+void migrateDuplicates(SQLite::Database& db)
+{
+    db.exec("CREATE TABLE designLocation (\n"
+            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+            "  designID INTEGER NOT NULL REFERENCES design ON DELETE CASCADE,\n"
+            "  path TEXT NOT NULL UNIQUE ON CONFLICT REPLACE,\n"
+            "  rootID INTEGER REFERENCES watchedRoot ON DELETE CASCADE,\n"
+            "  lastSeenAt DATETIME NOT NULL\n)");
+    db.exec("CREATE INDEX index_designLocation_on_designID ON designLocation(designID)");
+    db.exec("CREATE INDEX index_designLocation_on_rootID ON designLocation(rootID)");
+    db.exec("ALTER TABLE design ADD COLUMN perceptualHash INTEGER");
+    db.exec("CREATE TABLE ignoredDuplicate (\n"
+            "  designA INTEGER NOT NULL REFERENCES design ON DELETE CASCADE,\n"
+            "  designB INTEGER NOT NULL REFERENCES design ON DELETE CASCADE,\n"
+            "  PRIMARY KEY (designA, designB)\n)");
+}
+
+std::vector<LibraryDatabase::Migration> migrations()
+{
+    return {{"v1_designs", migrateDesigns},
+            {"v2_watched_roots", migrateWatchedRoots},
+            {"v3_smart_folders", migrateSmartFolders},
+            {"v4_duplicates", migrateDuplicates}};
+}
+
+} // namespace
+
+const std::vector<std::string>& LibraryStore::migrationIdentifiers()
+{
+    static const std::vector<std::string> identifiers = {"v1_designs", "v2_watched_roots", "v3_smart_folders",
+                                                         "v4_duplicates"};
+    return identifiers;
+}
+
+LibraryStore::LibraryStore(const std::filesystem::path& file)
+{
+    LibraryDatabase::Configuration configuration;
+    configuration.foreignKeys = true;
+    configuration.busyTimeoutMilliseconds = 5000;
+    configuration.immediateWriteTransactions = true;
+    database_ = std::make_unique<LibraryDatabase>(file.string(), configuration);
+    database_->migrate(migrations());
+}
+
+LibraryStore::LibraryStore()
+{
+    LibraryDatabase::Configuration configuration;
+    configuration.foreignKeys = true;
+    database_ = std::make_unique<LibraryDatabase>(":memory:", configuration);
+    database_->migrate(migrations());
+}
+
+std::filesystem::path LibraryStore::defaultDatabaseURL()
+{
+    std::filesystem::path folder;
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!location.isEmpty())
+        folder = std::filesystem::path(location.toStdString());
+    else
+        folder = std::filesystem::temp_directory_path();
+    return folder / "Quillmarsh" / "library.sqlite";
+}
+
+std::unique_ptr<LibraryStore> LibraryStore::openDefault()
+{
+    const auto file = defaultDatabaseURL();
+    std::filesystem::create_directories(file.parent_path());
+    return std::make_unique<LibraryStore>(file);
+}
+
+// MARK: rows
+
+DesignRecord designRecordFromRow(SQLite::Statement& row)
+{
+    DesignRecord record;
+    auto date = [&](const char* name) {
+        auto column = row.getColumn(name);
+        auto parsed = parseLibraryDate(column.getString());
+        return parsed ? *parsed : Date{};
+    };
+    record.id = row.getColumn("id").getInt64();
+    {
+        auto column = row.getColumn("bookmark");
+        const auto* blob = static_cast<const std::uint8_t*>(column.getBlob());
+        record.bookmark.assign(blob, blob + column.getBytes());
+    }
+    record.bookmarkIsStale = row.getColumn("bookmarkIsStale").getInt64() != 0;
+    record.path = row.getColumn("path").getString();
+    record.fileName = row.getColumn("fileName").getString();
+    record.contentHash = row.getColumn("contentHash").getString();
+    record.fileSize = row.getColumn("fileSize").getInt64();
+    record.formatID = row.getColumn("formatID").getString();
+    record.stitchCount = row.getColumn("stitchCount").getInt64();
+    record.colorCount = row.getColumn("colorCount").getInt64();
+    record.widthMM = row.getColumn("widthMM").getDouble();
+    record.heightMM = row.getColumn("heightMM").getDouble();
+    if (auto column = row.getColumn("thumbnailKey"); !column.isNull())
+        record.thumbnailKey = column.getString();
+    record.rating = row.getColumn("rating").getInt64();
+    if (auto column = row.getColumn("colorLabel"); !column.isNull())
+        record.colorLabel = column.getString();
+    record.notes = row.getColumn("notes").getString();
+    record.dateAdded = date("dateAdded");
+    record.dateModified = date("dateModified");
+    record.lastSeenAt = date("lastSeenAt");
+    record.isMissing = row.getColumn("isMissing").getInt64() != 0;
+    if (auto column = row.getColumn("rootID"); !column.isNull())
+        record.rootID = column.getInt64();
+    if (auto column = row.getColumn("perceptualHash"); !column.isNull())
+        record.perceptualHash = column.getInt64();
+    return record;
+}
+
+namespace sql {
+
+std::vector<SqlValue> designValues(const DesignRecord& r)
+{
+    auto optionalText = [](const std::optional<std::string>& v) -> SqlValue {
+        return v ? SqlValue(*v) : SqlValue(nullptr);
+    };
+    auto optionalInteger = [](const std::optional<std::int64_t>& v) -> SqlValue {
+        return v ? SqlValue(*v) : SqlValue(nullptr);
+    };
+    return {r.bookmark,
+            std::int64_t(r.bookmarkIsStale ? 1 : 0),
+            r.path,
+            r.fileName,
+            r.contentHash,
+            r.fileSize,
+            r.formatID,
+            r.stitchCount,
+            r.colorCount,
+            r.widthMM,
+            r.heightMM,
+            optionalText(r.thumbnailKey),
+            r.rating,
+            optionalText(r.colorLabel),
+            r.notes,
+            formatLibraryDate(r.dateAdded),
+            formatLibraryDate(r.dateModified),
+            formatLibraryDate(r.lastSeenAt),
+            std::int64_t(r.isMissing ? 1 : 0),
+            optionalInteger(r.rootID),
+            optionalInteger(r.perceptualHash)};
+}
+
+static const char* const designColumns =
+    "bookmark, bookmarkIsStale, path, fileName, contentHash, fileSize, formatID, stitchCount, colorCount, widthMM, "
+    "heightMM, thumbnailKey, rating, colorLabel, notes, dateAdded, dateModified, lastSeenAt, isMissing, rootID, "
+    "perceptualHash";
+
+std::int64_t insertDesign(SQLite::Database& db, const DesignRecord& record)
+{
+    SQLite::Statement insert(db, std::string("INSERT INTO design (") + designColumns +
+                                     ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    bindAll(insert, designValues(record));
+    insert.exec();
+    return db.getLastInsertRowid();
+}
+
+void updateDesignRow(SQLite::Database& db, const DesignRecord& record)
+{
+    SQLite::Statement update(db, "UPDATE design SET bookmark = ?, bookmarkIsStale = ?, path = ?, fileName = ?, "
+                                 "contentHash = ?, fileSize = ?, formatID = ?, stitchCount = ?, colorCount = ?, "
+                                 "widthMM = ?, heightMM = ?, thumbnailKey = ?, rating = ?, colorLabel = ?, notes = ?, "
+                                 "dateAdded = ?, dateModified = ?, lastSeenAt = ?, isMissing = ?, rootID = ?, "
+                                 "perceptualHash = ? WHERE id = ?");
+    auto values = designValues(record);
+    values.emplace_back(*record.id);
+    bindAll(update, values);
+    update.exec();
+}
+
+std::optional<DesignRecord> fetchDesign(SQLite::Database& db, std::int64_t id)
+{
+    SQLite::Statement query(db, "SELECT * FROM design WHERE id = ?");
+    query.bind(1, static_cast<int64_t>(id));
+    if (!query.executeStep())
+        return std::nullopt;
+    return designRecordFromRow(query);
+}
+
+std::vector<DesignRecord> fetchDesigns(SQLite::Database& db, const std::string& text,
+                                       const std::vector<SqlValue>& arguments)
+{
+    SQLite::Statement query(db, text);
+    bindAll(query, arguments);
+    std::vector<DesignRecord> records;
+    while (query.executeStep())
+        records.push_back(designRecordFromRow(query));
+    return records;
+}
+
+std::string placeholders(std::size_t count)
+{
+    std::string text;
+    text.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text.push_back(',');
+        text.push_back('?');
+    }
+    return text;
+}
+
+} // namespace sql
+
+// MARK: design rows
+
+namespace {
+
+std::int64_t upsertOne(SQLite::Database& db, const DesignRecord& record)
+{
+    SQLite::Statement find(db, "SELECT * FROM design WHERE contentHash = ?");
+    find.bind(1, record.contentHash);
+    if (!find.executeStep())
+        return sql::insertDesign(db, record);
+    DesignRecord stored = designRecordFromRow(find);
+    find.reset();
+    stored.bookmark = record.bookmark;
+    stored.bookmarkIsStale = record.bookmarkIsStale;
+    stored.path = record.path;
+    stored.fileName = record.fileName;
+    stored.fileSize = record.fileSize;
+    stored.formatID = record.formatID;
+    stored.stitchCount = record.stitchCount;
+    stored.colorCount = record.colorCount;
+    stored.widthMM = record.widthMM;
+    stored.heightMM = record.heightMM;
+    stored.thumbnailKey = record.thumbnailKey;
+    stored.dateModified = record.dateModified;
+    stored.lastSeenAt = record.lastSeenAt;
+    stored.isMissing = false;
+    if (record.rootID)
+        stored.rootID = record.rootID;
+    if (record.perceptualHash)
+        stored.perceptualHash = record.perceptualHash;
+    sql::updateDesignRow(db, stored);
+    return *stored.id;
+}
+
+} // namespace
+
+std::int64_t LibraryStore::upsert(const DesignRecord& record)
+{
+    return database_->write([&](SQLite::Database& db) { return upsertOne(db, record); });
+}
+
+std::vector<std::int64_t> LibraryStore::upsert(const std::vector<DesignRecord>& records)
+{
+    if (records.empty())
+        return {};
+    return database_->write([&](SQLite::Database& db) {
+        std::vector<std::int64_t> ids;
+        ids.reserve(records.size());
+        for (const auto& record : records)
+            ids.push_back(upsertOne(db, record));
+        return ids;
+    });
+}
+
+std::optional<DesignRecord> LibraryStore::design(std::int64_t id)
+{
+    return database_->read([&](SQLite::Database& db) { return sql::fetchDesign(db, id); });
+}
+
+std::optional<DesignRecord> LibraryStore::designWithContentHash(std::string_view contentHash)
+{
+    return database_->read([&](SQLite::Database& db) -> std::optional<DesignRecord> {
+        auto rows = sql::fetchDesigns(db, "SELECT * FROM design WHERE contentHash = ?", {std::string(contentHash)});
+        if (rows.empty())
+            return std::nullopt;
+        return rows.front();
+    });
+}
+
+std::vector<DesignRecord> LibraryStore::designs(SortField sortedBy, bool ascending)
+{
+    static const char* const columns[] = {"fileName", "dateAdded", "dateModified", "rating", "stitchCount"};
+    const std::string text = std::string("SELECT * FROM design ORDER BY ") + columns[static_cast<int>(sortedBy)] +
+                             (ascending ? " ASC" : " DESC");
+    return database_->read([&](SQLite::Database& db) { return sql::fetchDesigns(db, text, {}); });
+}
+
+void LibraryStore::deleteDesign(std::int64_t id)
+{
+    database_->write([&](SQLite::Database& db) {
+        SQLite::Statement remove(db, "DELETE FROM design WHERE id = ?");
+        remove.bind(1, static_cast<int64_t>(id));
+        remove.exec();
+    });
+}
+
+// MARK: queries
+
+std::string LibraryStore::orderClause(SortField field, bool ascending)
+{
+    static const char* const columns[] = {"d.fileName COLLATE NOCASE", "d.dateAdded", "d.dateModified", "d.rating",
+                                          "d.stitchCount"};
+    return std::string(columns[static_cast<int>(field)]) + (ascending ? " ASC" : " DESC") + ", d.id ASC";
+}
+
+std::vector<DesignRecord> LibraryStore::designs(const LibraryQuery& matching, SortField sortedBy, bool ascending)
+{
+    auto [where, arguments] = matching.sqlClause();
+    const std::string text = "SELECT d.* FROM design d WHERE " + where + " ORDER BY " + orderClause(sortedBy, ascending);
+    return database_->read([&](SQLite::Database& db) { return sql::fetchDesigns(db, text, arguments); });
+}
+
+std::vector<DesignRecord> LibraryStore::designs(const SmartFolder& folder, SortField sortedBy, bool ascending)
+{
+    if (folder.isDamaged)
+        return {};
+    return designs(folder.query, sortedBy, ascending);
+}
+
+std::int64_t LibraryStore::count(const LibraryQuery& matching)
+{
+    auto [where, arguments] = matching.sqlClause();
+    const std::string text = "SELECT COUNT(*) FROM design d WHERE " + where;
+    return database_->read([&](SQLite::Database& db) -> std::int64_t {
+        SQLite::Statement query(db, text);
+        bindAll(query, arguments);
+        if (!query.executeStep())
+            return 0;
+        return query.getColumn(0).getInt64();
+    });
+}
+
+} // namespace qm

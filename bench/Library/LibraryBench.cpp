@@ -1,0 +1,149 @@
+// Library speed: folder scans (cold and unchanged), a filtered text query over a large
+// catalogue, and near-duplicate grouping.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <unistd.h>
+
+#include "Engine/Formats/CodecRegistry.h"
+#include "Library/LibraryScanner.h"
+#include "Library/LibraryStore.h"
+#include "Library/PerceptualHash.h"
+
+using namespace qm;
+
+namespace {
+
+std::string dstBytes(int seed)
+{
+    StitchSequence sequence;
+    sequence.colors = {ColorStop{RGB(200, 30, 30)}, ColorStop{RGB(20, 120, 40)}, ColorStop{RGB(20, 20, 160)}};
+    std::mt19937 random(static_cast<unsigned>(seed));
+    for (int b = 0; b < 3; ++b) {
+        StitchBlock block(b);
+        for (int i = 0; i < 2000; ++i)
+            block.append(Stitch(Stitch::Kind::stitch, Point(static_cast<int>(random() % 900), static_cast<int>(random() % 900))));
+        sequence.blocks.push_back(block);
+    }
+    const auto data = CodecRegistry::standard().codecForExtension("dst")->write(sequence).data;
+    return std::string(data.begin(), data.end());
+}
+
+// A folder of 10,000 design files: distinct designs, some copies and some damaged files.
+const std::filesystem::path& designFolder()
+{
+    static const std::filesystem::path folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-library-XXXXXX").string();
+        std::filesystem::path path = ::mkdtemp(pattern.data());
+        std::vector<std::string> designs;
+        for (int i = 0; i < 50; ++i)
+            designs.push_back(dstBytes(i));
+        for (int i = 0; i < 10'000; ++i) {
+            std::string bytes = designs[static_cast<std::size_t>(i % 50)];
+            if (i % 10 != 0) // most files differ in a trailing byte, one in ten is an exact copy
+                bytes += std::to_string(i);
+            if (i % 97 == 0)
+                bytes = "damaged";
+            const auto sub = path / ("folder" + std::to_string(i % 20));
+            std::filesystem::create_directories(sub);
+            std::ofstream(sub / ("design" + std::to_string(i) + ".dst"), std::ios::binary) << bytes;
+        }
+        return path;
+    }();
+    return folder;
+}
+
+void BM_ScanCold(benchmark::State& state)
+{
+    const auto& folder = designFolder();
+    for (auto _ : state) {
+        LibraryStore store;
+        LibraryScanner scanner(store, CodecRegistry::standard(),
+                               static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
+        const auto report = scanner.addRoot(folder);
+        benchmark::DoNotOptimize(report);
+    }
+    state.SetItemsProcessed(state.iterations() * 10'000);
+}
+BENCHMARK(BM_ScanCold)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ScanUnchanged(benchmark::State& state)
+{
+    const auto& folder = designFolder();
+    LibraryStore store;
+    LibraryScanner scanner(store, CodecRegistry::standard(),
+                           static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
+    const auto first = scanner.addRoot(folder);
+    for (auto _ : state) {
+        const auto report = scanner.scan(first.rootID);
+        benchmark::DoNotOptimize(report);
+    }
+    state.SetItemsProcessed(state.iterations() * 10'000);
+}
+BENCHMARK(BM_ScanUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+LibraryStore& largeCatalogue()
+{
+    static LibraryStore store = [] {
+        LibraryStore s;
+        std::mt19937_64 random(11);
+        const char* words[] = {"rose", "tulip", "heart", "star", "anchor", "lace", "leaf", "bird", "cat", "owl"};
+        std::vector<DesignRecord> records;
+        for (int i = 0; i < 100'000; ++i) {
+            DesignRecord r;
+            r.path = "/designs/" + std::to_string(i);
+            r.fileName = std::string(words[random() % 10]) + "-" + words[random() % 10] + std::to_string(i) + ".dst";
+            r.contentHash = std::to_string(i);
+            r.fileSize = 1000;
+            r.formatID = i % 3 == 0 ? "pes" : "dst";
+            r.stitchCount = static_cast<std::int64_t>(random() % 50'000);
+            r.colorCount = static_cast<std::int64_t>(random() % 12);
+            r.widthMM = static_cast<double>(random() % 300);
+            r.heightMM = static_cast<double>(random() % 300);
+            r.rating = static_cast<std::int64_t>(random() % 6);
+            r.notes = i % 5 == 0 ? "for the spring market" : "";
+            records.push_back(r);
+            if (records.size() == 5000) {
+                s.upsert(records);
+                records.clear();
+            }
+        }
+        return s;
+    }();
+    return store;
+}
+
+void BM_TextQueryWithTwoFilters(benchmark::State& state)
+{
+    auto& store = largeCatalogue();
+    LibraryQuery query;
+    query.text = "rose";
+    query.formats = {"dst"};
+    query.minRating = 3;
+    for (auto _ : state) {
+        auto designs = store.designs(query, LibraryStore::SortField::name, true);
+        benchmark::DoNotOptimize(designs);
+    }
+}
+BENCHMARK(BM_TextQueryWithTwoFilters)->Unit(benchmark::kMillisecond);
+
+void BM_NearDuplicateGrouping(benchmark::State& state)
+{
+    std::mt19937_64 random(3);
+    std::vector<PerceptualHash::Entry> entries;
+    for (std::int64_t i = 0; i < 100'000; ++i)
+        entries.emplace_back(i, random());
+    for (auto _ : state) {
+        auto groups = PerceptualHash::groups(entries, 4, {});
+        benchmark::DoNotOptimize(groups);
+    }
+    state.SetItemsProcessed(state.iterations() * 100'000);
+}
+BENCHMARK(BM_NearDuplicateGrouping)->Unit(benchmark::kMillisecond);
+
+} // namespace
