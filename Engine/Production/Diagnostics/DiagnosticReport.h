@@ -28,7 +28,7 @@ struct DiagnosticReport {
         enum class Case { invalidCrash, tooLarge, invalidReport };
         explicit ReportError(Case errorCase) : case_(errorCase) {}
         Case errorCase() const { return case_; }
-        bool operator==(const ReportError&) const = default;
+        bool operator==(const ReportError& other) const { return case_ == other.case_; }
         std::optional<std::string> errorDescription() const override;
         std::string caseText() const override;
 

@@ -46,7 +46,7 @@ public:
         enum class Case { consentRequired, unavailable, rejected, rateLimited };
         explicit SubmissionError(Case errorCase) : case_(errorCase) {}
         Case errorCase() const { return case_; }
-        bool operator==(const SubmissionError&) const = default;
+        bool operator==(const SubmissionError& other) const { return case_ == other.case_; }
         std::optional<std::string> errorDescription() const override;
         std::string caseText() const override;
 

@@ -22,7 +22,7 @@ struct AppliqueCutterExport {
         enum class Case { stitchDerivedSource, emptyCut, invalidBounds, hoopSection };
         explicit Failure(Case errorCase) : case_(errorCase) {}
         Case errorCase() const { return case_; }
-        bool operator==(const Failure&) const = default;
+        bool operator==(const Failure& other) const { return case_ == other.case_; }
         std::optional<std::string> errorDescription() const override;
         std::string caseText() const override;
 

@@ -35,7 +35,7 @@ struct MachineExport {
         enum class Case { unsupportedFormat, emptyDesign, wrongExtension, companionsUnsupported, companionsExist };
         explicit Error(Case errorCase) : case_(errorCase) {}
         Case errorCase() const { return case_; }
-        bool operator==(const Error&) const = default;
+        bool operator==(const Error& other) const { return case_ == other.case_; }
         std::optional<std::string> errorDescription() const override;
         std::string caseText() const override;
 

@@ -22,7 +22,7 @@ struct MachineTransfer {
         enum class Case { invalidPath, destinationExists, unsafeDestination, verificationFailed };
         explicit TransferError(Case errorCase) : case_(errorCase) {}
         Case errorCase() const { return case_; }
-        bool operator==(const TransferError&) const = default;
+        bool operator==(const TransferError& other) const { return case_ == other.case_; }
         std::optional<std::string> errorDescription() const override;
         std::string caseText() const override;
 

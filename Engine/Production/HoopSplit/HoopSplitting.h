@@ -32,7 +32,7 @@ public:
     };
     explicit HoopSplitError(Case errorCase) : case_(errorCase) {}
     Case errorCase() const { return case_; }
-    bool operator==(const HoopSplitError&) const = default;
+    bool operator==(const HoopSplitError& other) const { return case_ == other.case_; }
     std::optional<std::string> errorDescription() const override;
     std::string caseText() const override;
 
