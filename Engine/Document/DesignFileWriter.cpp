@@ -20,7 +20,7 @@ DesignFileWriter::Output defaultMachineExport(const Design& design, const Format
     if (!stitches || stitches->totalStitchCount() == 0)
         throw DesignFileWriter::ExportError();
     WriteResult result = codec.write(*stitches, WriteOptions::defaults());
-    return {std::move(result.data), codec.format().extensions.front()};
+    return {std::move(result.data), codec.format().extensions.front(), false, {}};
 }
 
 // The package bytes through a temporary file that never outlives the call.
@@ -64,7 +64,7 @@ DesignFileWriter::Output DesignFileWriter::data(const Design& design, const std:
         } else {
             document = QMDesignDocument(design);
         }
-        return {packageBytes(document), "qmdesign"};
+        return {packageBytes(document), "qmdesign", false, {}};
     }
     auto codec = registry.codecForExtension(extension);
     if (!codec || !codec->capabilities().write)

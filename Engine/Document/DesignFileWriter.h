@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Formats/Bytes.h"
@@ -24,6 +25,11 @@ struct DesignFileWriter {
         Bytes data;
         // The extension, without dot, that the bytes should be saved under.
         std::string fileExtension;
+        // Set by an installed machine export: the written file loses something, overshoots
+        // the hoop or has quality findings, which the caller shows before keeping the file.
+        bool requiresAcknowledgment = false;
+        // One sentence per loss, hoop overshoot and finding, in that order.
+        std::vector<std::string> reviewNotes;
 
         bool operator==(const Output&) const = default;
     };

@@ -1,0 +1,282 @@
+#include "Engine/Production/Checks/QualityLint.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Foundation/Text.h"
+#include "Engine/Generation/EntryExitTravel.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationOperations.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "Engine/Production/Checks/LetteringComponents.h"
+#include "Engine/Production/Checks/UnderlayOverlap.h"
+
+namespace qm {
+
+namespace {
+
+constexpr double kLongJumpMM = 10.0;
+constexpr double kLongTravelMM = 10.0;
+constexpr double kShortStitchMM = 0.2;
+constexpr double kLongStitchMM = 12.0;
+constexpr std::size_t kCancellationStride = 4096;
+
+double distanceMM(const Point& a, const Point& b)
+{
+    double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
+    double dy = static_cast<double>(a.y) - static_cast<double>(b.y);
+    return std::hypot(dx, dy) / 10.0;
+}
+
+// The smallest distance between points at equal fractions of the two rails; nothing when a
+// rail cannot be measured.
+std::optional<double> narrowestSatinWidth(const SatinObject& satin)
+{
+    RailArcLengths left;
+    RailArcLengths right;
+    try {
+        left = railArcLengths(satin.rails.left.points);
+        right = railArcLengths(satin.rails.right.points);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::vector<double> fractions;
+    fractions.reserve(left.arcLengths.size() + right.arcLengths.size());
+    for (double length : left.arcLengths)
+        fractions.push_back(length / left.totalLength);
+    for (double length : right.arcLengths)
+        fractions.push_back(length / right.totalLength);
+    std::sort(fractions.begin(), fractions.end());
+    fractions.erase(std::unique(fractions.begin(), fractions.end()), fractions.end());
+
+    double width = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < fractions.size(); ++i) {
+        double t0 = fractions[i];
+        double t1 = fractions[i + 1];
+        FPoint p0 = pointAlongRail(left.points, left.arcLengths, t0, left.totalLength);
+        FPoint q0 = pointAlongRail(right.points, right.arcLengths, t0, right.totalLength);
+        FPoint p1 = pointAlongRail(left.points, left.arcLengths, t1, left.totalLength);
+        FPoint q1 = pointAlongRail(right.points, right.arcLengths, t1, right.totalLength);
+        double ax = p0.x - q0.x, ay = p0.y - q0.y;
+        double ex = (p1.x - q1.x) - ax, ey = (p1.y - q1.y) - ay;
+        double g = ex * ex + ey * ey;
+        double c = 0;
+        if (g > 0)
+            c = std::clamp(-(ax * ex + ay * ey) / g, 0.0, 1.0);
+        width = std::min(width, std::hypot(ax + c * ex, ay + c * ey));
+    }
+    return width;
+}
+
+std::vector<double> spacingValues(const DesignObject& object)
+{
+    if (const auto* fill = object.as<FillObject>()) {
+        if (fill->parameters.crossStitchCellSizeMM)
+            return {};
+        return {fill->parameters.spacing};
+    }
+    if (const auto* satin = object.as<SatinObject>())
+        return {satin->parameters.density, satin->parameters.endDensity.value_or(satin->parameters.density)};
+    return {};
+}
+
+std::string plural(std::int64_t n, const char* one, const char* many)
+{
+    return n == 1 ? one : many;
+}
+
+} // namespace
+
+std::vector<QualityIssue> QualityLint::inspect(const Design& design)
+{
+    return check(design, false);
+}
+
+std::vector<QualityIssue> QualityLint::inspectCancellable(const Design& design)
+{
+    return check(design, true);
+}
+
+std::vector<QualityIssue> QualityLint::check(const Design& design, bool cancellable)
+{
+    auto cancellationPoint = [&] {
+        if (cancellable)
+            checkCancellation();
+    };
+    cancellationPoint();
+
+    std::vector<QualityIssue> issues;
+    UnderlayOverlap::Input underlays;
+    const Uuid* current = nullptr;
+    try {
+        const FabricPreset& preset = FabricPreset::named(design.metadata.fabricPresetID);
+        const bool hiddenTravel = design.metadata.hiddenTravel.value_or(false);
+        GenerationContext context;
+        context.trimBeforeColorChange = true;
+        context.jumpThresholdMM = 1.0;
+        context.hideLetteringTravel = hiddenTravel;
+
+        std::optional<std::int64_t> previousColor;
+        std::vector<Polyline> previousRings;
+        std::optional<Point> previousNeedle;
+
+        for (const auto& object : design.objects) {
+            const ObjectBase& base = object.base();
+            if (!base.visible)
+                continue;
+            cancellationPoint();
+            current = &base.id;
+            auto add = [&](QualityIssue::Kind kind, const std::string& text) {
+                issues.push_back(QualityIssue{kind, base.id, base.name + ": " + text});
+            };
+
+            if (const auto* lettering = object.as<LetteringObject>()) {
+                LetteringSize size = assessLetteringSize(*lettering);
+                if (size.conservativeHeightMM < preset.minimumTextHeightMM)
+                    add(QualityIssue::Kind::smallText,
+                        "text may fall below the " + formatNumber(preset.minimumTextHeightMM) + " mm starting size for " +
+                            preset.name +
+                            ", including Arrange compression. This conservative bound requires a sew-out check.");
+            }
+
+            if (const auto* satin = object.as<SatinObject>()) {
+                if (auto width = narrowestSatinWidth(*satin); width && *width < preset.minimumSatinWidthMM)
+                    add(QualityIssue::Kind::narrowSatin, "satin narrows to " + formatFixed(*width, 2) + " mm; " +
+                                                             preset.name + " starts at " +
+                                                             formatFixed(preset.minimumSatinWidthMM, 2) +
+                                                             " mm. Widen the rails or use a run stitch.");
+            }
+
+            for (double spacing : spacingValues(object)) {
+                if (!std::isfinite(spacing) || spacing < 0.6 * preset.spacingMM || spacing > 1.6 * preset.spacingMM) {
+                    add(QualityIssue::Kind::spacing, "row spacing is outside the starting range for " + preset.name +
+                                                         ". Suggested spacing: " + formatFixed(preset.spacingMM, 2) +
+                                                         " mm.");
+                    break;
+                }
+            }
+
+            StitchBlock block;
+            try {
+                block = object.generateStitches(context);
+                StitchBlock underlay = UnderlayOverlap::underlayBlock(object);
+                if (!underlay.isEmpty())
+                    underlays.emplace_back(base.id, std::move(underlay));
+            } catch (const CancellationError&) {
+                throw;
+            } catch (const std::exception& error) {
+                // The user sees the error's own sentence, never its case name.
+                add(QualityIssue::Kind::generation, "cannot generate stitches: " + userFacingMessage(error));
+                continue;
+            }
+
+            const auto& records = block.stitches();
+            const Stitch* first = nullptr;
+            for (const auto& record : records)
+                if (record.movesNeedle()) {
+                    first = &record;
+                    break;
+                }
+            if (first) {
+                Point p = first->point;
+                bool trimBefore = base.trimBefore.value_or(false);
+                if (previousNeedle && previousColor && *previousColor == block.colorIndex && !trimBefore) {
+                    double travel = distanceMM(*previousNeedle, p);
+                    bool hidden = false;
+                    if (hiddenTravel && !base.jumpBefore.value_or(false)) {
+                        TravelCoverage coverage{previousRings, clippedCoverageRings(object)};
+                        hidden = routeHiddenTravel(*previousNeedle, p, coverage).has_value();
+                        // Routing gives up quietly when cancelled; that must not read as a finding.
+                        if (!hidden && isCancelled())
+                            throw CancellationError();
+                    }
+                    if (!hidden && travel > kLongTravelMM)
+                        add(QualityIssue::Kind::longTravel,
+                            "travel from the previous object of this color is " + formatFixed(travel, 0) +
+                                " mm with no trim. Trim before it, or sew it nearer.");
+                }
+                previousNeedle = p;
+            }
+
+            if (!records.empty()) {
+                previousColor = block.colorIndex;
+                std::vector<Polyline> rings = clippedCoverageRings(object);
+                std::int64_t longJumps = 0, shortStitches = 0, longStitches = 0;
+                for (std::size_t index = 0; index < records.size(); ++index) {
+                    if (index % kCancellationStride == 0)
+                        cancellationPoint();
+                    const Stitch& record = records[index];
+                    if (!record.movesNeedle())
+                        continue;
+                    if (previousNeedle) {
+                        double d = distanceMM(*previousNeedle, record.point);
+                        if (record.kind == Stitch::Kind::jump) {
+                            if (d > kLongJumpMM)
+                                ++longJumps;
+                        } else {
+                            if (d > 0 && d < kShortStitchMM)
+                                ++shortStitches;
+                            if (d > kLongStitchMM)
+                                ++longStitches;
+                        }
+                    }
+                    previousNeedle = record.point;
+                }
+                if (longJumps > 0)
+                    add(QualityIssue::Kind::longJump, formatInteger(longJumps) + " " + plural(longJumps, "jump", "jumps") +
+                                                          " inside this object " +
+                                                          plural(longJumps, "exceeds", "exceed") +
+                                                          " 10 mm. Review travel and trimming before sewing.");
+                if (shortStitches > 0)
+                    add(QualityIssue::Kind::shortStitch,
+                        formatInteger(shortStitches) + " stitches are shorter than 0.2 mm. Check for needle buildup.");
+                if (longStitches > 0)
+                    add(QualityIssue::Kind::longStitch, formatInteger(longStitches) +
+                                                            " stitches exceed 12 mm. Review stitch length for your "
+                                                            "machine.");
+                previousRings = std::move(rings);
+            }
+        }
+        current = nullptr;
+
+        cancellationPoint();
+        try {
+            UnderlayOverlap::Result close =
+                cancellable ? UnderlayOverlap::checkCancellable(underlays) : UnderlayOverlap::check(underlays);
+            for (const auto& object : design.objects) {
+                auto found = close.find(object.id());
+                if (found == close.end() || found->second.empty())
+                    continue;
+                issues.push_back(QualityIssue{
+                    QualityIssue::Kind::underlayOverlap, object.id(),
+                    object.base().name + ": underlay comes within 0.2 mm of " +
+                        formatInteger(static_cast<std::int64_t>(found->second.size())) +
+                        " other object's foundation(s). Review thread buildup and sequencing; this is a proximity "
+                        "check, not a physical sewing prediction."});
+            }
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            if (!underlays.empty())
+                issues.push_back(QualityIssue{QualityIssue::Kind::underlayOverlap, underlays.front().first,
+                                              "Underlay proximity analysis exceeded its work limits. This check is "
+                                              "incomplete; inspect foundations manually."});
+        }
+        cancellationPoint();
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        // The check itself failed (not one object's stitches): say so rather than return a
+        // list that looks complete.
+        Uuid owner = current ? *current : (design.objects.empty() ? Uuid{} : design.objects.front().id());
+        issues.push_back(QualityIssue{QualityIssue::Kind::analysisIncomplete, owner,
+                                      "Quality analysis did not finish: " + userFacingMessage(error) +
+                                          " This check is incomplete; review the design before sewing."});
+    }
+    return issues;
+}
+
+} // namespace qm

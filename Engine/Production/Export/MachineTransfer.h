@@ -1,0 +1,53 @@
+#pragma once
+
+// Copies a reviewed machine export into a folder on a machine's USB stick or any folder the
+// user picked, and proves that what landed there is byte for byte what was reviewed. The
+// root is the user's; the sub-folder and file name are untrusted texts.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Engine/Foundation/Error.h"
+#include "Engine/Production/Export/MachineExport.h"
+
+namespace qm {
+
+struct MachineTransfer {
+    MachineTransfer() = delete;
+
+    class TransferError : public qm::Error {
+    public:
+        enum class Case { invalidPath, destinationExists, unsafeDestination, verificationFailed };
+        explicit TransferError(Case errorCase) : case_(errorCase) {}
+        Case errorCase() const { return case_; }
+        bool operator==(const TransferError& other) const { return case_ == other.case_; }
+        std::optional<std::string> errorDescription() const override;
+        std::string caseText() const override;
+
+    private:
+        Case case_;
+    };
+
+    // An empty text or "a/b/c" of real names; "invalidPath" otherwise.
+    static void validateRelativeFolder(const std::string& folder);
+
+    // The machine file inside the root. Creates nothing; checks that the root is a real
+    // folder and that nothing on the way is a link or a file.
+    static std::filesystem::path destination(const std::filesystem::path& root, const std::string& folder,
+                                             const std::string& filename);
+
+    // Names of the files of the transfer that already exist: machine file first, then the
+    // companions. Empty for an invalid destination.
+    static std::vector<std::string> existingFiles(const MachineExport& exported, const std::filesystem::path& root,
+                                                  const std::string& folder, const std::string& filename);
+
+    // Writes the companions, then the machine file, through hidden temporary files moved
+    // into place with folder handles opened without following links, flushes every file and
+    // the folder, and reads every file back past the page cache. Returns the machine file.
+    static std::filesystem::path write(const MachineExport& exported, const std::filesystem::path& root,
+                                       const std::string& folder, const std::string& filename, bool overwrite);
+};
+
+} // namespace qm
