@@ -3,6 +3,9 @@ JOBS ?= $(shell nproc)
 CMAKE_GENERATOR ?= Ninja
 
 PREFIX ?= /usr/local
+# The OpenGL tests (the render program) need a display: a virtual one with Mesa's software
+# renderer where available; elsewhere they skip and say so.
+XVFB ?= $(if $(shell command -v xvfb-run),xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb,)
 SAMPLES ?= $(CURDIR)/../shared/samples/machine-files
 
 .PHONY: deps build install run test bench fuzz clean
@@ -31,7 +34,9 @@ test: deps
 	      -DCMAKE_C_FLAGS_DEBUG="-O0 -g" -DQM_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	      ctest -j $(JOBS) --output-on-failure --timeout 600
+	      ctest -j $(JOBS) --output-on-failure --timeout 600 -E '^render$$'
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	      $(XVFB) ctest --output-on-failure --timeout 600 -R '^render$$'
 
 bench: build
 	bash scripts/run-benchmarks.sh build/release

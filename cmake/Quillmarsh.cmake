@@ -60,7 +60,8 @@ function(qm_add_tests name dir)
   # One CTest entry per program: starting a sanitized process per test case costs more than
   # most cases take. Run single cases with the program's --gtest_filter.
   add_test(NAME ${name} COMMAND qm_test_${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS ${name})
+  set_tests_properties(${name} PROPERTIES LABELS ${name}
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
 
 # qm_add_bench(NAME DIR LIBS...)

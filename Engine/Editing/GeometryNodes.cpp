@@ -44,11 +44,11 @@ Polyline* element(std::vector<Polyline>& lines, std::int64_t k)
 
 // The polyline that holds a node of this path; nothing for curves, entry and exit points
 // and paths the kind does not have.
-Polyline* polylineFor(DesignObject& object, const NodePath& path)
+Polyline* polylineFor(DesignObject::Payload& payload, const NodePath& path)
 {
-    if (auto* run = object.as<RunObject>())
+    if (auto* run = std::get_if<RunObject>(&payload))
         return !run->curve && path.kind == Kind::path ? &run->path : nullptr;
-    if (auto* satin = object.as<SatinObject>()) {
+    if (auto* satin = std::get_if<SatinObject>(&payload)) {
         if (path.kind == Kind::leftRail)
             return &satin->rails.left;
         if (path.kind == Kind::rightRail)
@@ -57,19 +57,19 @@ Polyline* polylineFor(DesignObject& object, const NodePath& path)
             return element(*satin->parameters.splitPaths, path.element);
         return nullptr;
     }
-    if (auto* fill = object.as<FillObject>()) {
+    if (auto* fill = std::get_if<FillObject>(&payload)) {
         if (path.kind == Kind::outline)
             return &fill->outline;
         return path.kind == Kind::hole ? element(fill->holes, path.element) : nullptr;
     }
-    if (auto* motif = object.as<MotifObject>()) {
+    if (auto* motif = std::get_if<MotifObject>(&payload)) {
         if (path.kind == Kind::path)
             return &motif->path;
         return path.kind == Kind::hole && motif->area ? element(motif->area->holes, path.element) : nullptr;
     }
-    if (auto* footprint = object.as<FootprintObject>())
+    if (auto* footprint = std::get_if<FootprintObject>(&payload))
         return path.kind == Kind::contour ? element(footprint->contours, path.element) : nullptr;
-    if (auto* applique = object.as<AppliqueObject>()) {
+    if (auto* applique = std::get_if<AppliqueObject>(&payload)) {
         if (path.kind == Kind::outline)
             return &applique->outline;
         return path.kind == Kind::hole ? element(applique->holes, path.element) : nullptr;
@@ -114,10 +114,16 @@ DesignObject modifyingPolyline(const DesignObject& object, const GeometryNode& n
         fail(GeometryNodeError::Case::lockedObject);
     lookUp(object, node);
     DesignObject out = object;
-    Polyline* line = polylineFor(out, node.id.path);
-    if (!line)
+    bool found = false;
+    // Through modifyPayload, so a footprint keeps its provenance.
+    out.modifyPayload([&](DesignObject::Payload& payload) {
+        if (Polyline* line = polylineFor(payload, node.id.path)) {
+            found = true;
+            edit(*line);
+        }
+    });
+    if (!found)
         fail(GeometryNodeError::Case::invalidNode);
-    edit(*line);
     return out;
 }
 
@@ -206,10 +212,16 @@ DesignObject movingNode(const DesignObject& object, const GeometryNode& node, FP
         }
     }
     DesignObject out = object;
-    Polyline* line = polylineFor(out, node.id.path);
-    if (!line || node.id.index < 0 || static_cast<std::size_t>(node.id.index) >= line->points.size())
+    bool moved = false;
+    out.modifyPayload([&](DesignObject::Payload& payload) {
+        Polyline* line = polylineFor(payload, node.id.path);
+        if (line && node.id.index >= 0 && static_cast<std::size_t>(node.id.index) < line->points.size()) {
+            line->points[static_cast<std::size_t>(node.id.index)] = to;
+            moved = true;
+        }
+    });
+    if (!moved)
         fail(GeometryNodeError::Case::invalidNode);
-    line->points[static_cast<std::size_t>(node.id.index)] = to;
     return out;
 }
 

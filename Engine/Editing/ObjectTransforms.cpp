@@ -233,53 +233,55 @@ DesignObject transformingGeometry(const DesignObject& object, const AffineTransf
         throw ObjectTransformError(ObjectTransformError::Case::lockedObject);
     checkInvertible(t);
     DesignObject out = object;
-    std::visit(Overloaded{
-                   [&](RunObject& run) {
-                       if (run.curve)
-                           run.curve = mapped(*run.curve, t);
-                       else
-                           run.path = mapped(run.path, t);
+    out.modifyPayload([&](DesignObject::Payload& payload) {
+        std::visit(Overloaded{
+                       [&](RunObject& run) {
+                           if (run.curve)
+                               run.curve = mapped(*run.curve, t);
+                           else
+                               run.path = mapped(run.path, t);
+                       },
+                       [&](SatinObject& satin) {
+                           satin.rails.left = mapped(satin.rails.left, t);
+                           satin.rails.right = mapped(satin.rails.right, t);
+                           satin.parameters.entryPoint = mapped(satin.parameters.entryPoint, t);
+                           satin.parameters.exitPoint = mapped(satin.parameters.exitPoint, t);
+                           if (satin.parameters.splitPaths)
+                               satin.parameters.splitPaths = mapped(*satin.parameters.splitPaths, t);
+                       },
+                       [&](FillObject& fill) {
+                           fill.outline = mapped(fill.outline, t);
+                           fill.holes = mapped(fill.holes, t);
+                           fill.parameters.entryPoint = mapped(fill.parameters.entryPoint, t);
+                           fill.parameters.exitPoint = mapped(fill.parameters.exitPoint, t);
+                           fill.parameters.angle = mappingAngle(t, fill.parameters.angle);
+                           if (fill.coverage)
+                               fill.coverage = transformedCoverage(*fill.coverage, t);
+                       },
+                       [&](MotifObject& motif) {
+                           motif.path = mapped(motif.path, t);
+                           if (motif.area) {
+                               motif.area->holes = mapped(motif.area->holes, t);
+                               motif.area->angleDegrees = mappingAngle(t, motif.area->angleDegrees);
+                           }
+                       },
+                       [&](FootprintObject& footprint) {
+                           footprint.contours = mapped(footprint.contours, t);
+                           footprint.fill.angle = mappingAngle(t, footprint.fill.angle);
+                       },
+                       [&](AppliqueObject& applique) {
+                           applique.outline = mapped(applique.outline, t);
+                           applique.holes = mapped(applique.holes, t);
+                       },
+                       [&](LetteringObject& lettering) {
+                           AffineTransformMM combined = composing(t, lettering.transform.value_or(AffineTransformMM{}));
+                           checkInvertible(combined);
+                           lettering.transform = combined;
+                       },
+                       [&](ImportedStitchObject& imported) { imported.block = mapped(imported.block, t); },
                    },
-                   [&](SatinObject& satin) {
-                       satin.rails.left = mapped(satin.rails.left, t);
-                       satin.rails.right = mapped(satin.rails.right, t);
-                       satin.parameters.entryPoint = mapped(satin.parameters.entryPoint, t);
-                       satin.parameters.exitPoint = mapped(satin.parameters.exitPoint, t);
-                       if (satin.parameters.splitPaths)
-                           satin.parameters.splitPaths = mapped(*satin.parameters.splitPaths, t);
-                   },
-                   [&](FillObject& fill) {
-                       fill.outline = mapped(fill.outline, t);
-                       fill.holes = mapped(fill.holes, t);
-                       fill.parameters.entryPoint = mapped(fill.parameters.entryPoint, t);
-                       fill.parameters.exitPoint = mapped(fill.parameters.exitPoint, t);
-                       fill.parameters.angle = mappingAngle(t, fill.parameters.angle);
-                       if (fill.coverage)
-                           fill.coverage = transformedCoverage(*fill.coverage, t);
-                   },
-                   [&](MotifObject& motif) {
-                       motif.path = mapped(motif.path, t);
-                       if (motif.area) {
-                           motif.area->holes = mapped(motif.area->holes, t);
-                           motif.area->angleDegrees = mappingAngle(t, motif.area->angleDegrees);
-                       }
-                   },
-                   [&](FootprintObject& footprint) {
-                       footprint.contours = mapped(footprint.contours, t);
-                       footprint.fill.angle = mappingAngle(t, footprint.fill.angle);
-                   },
-                   [&](AppliqueObject& applique) {
-                       applique.outline = mapped(applique.outline, t);
-                       applique.holes = mapped(applique.holes, t);
-                   },
-                   [&](LetteringObject& lettering) {
-                       AffineTransformMM combined = composing(t, lettering.transform.value_or(AffineTransformMM{}));
-                       checkInvertible(combined);
-                       lettering.transform = combined;
-                   },
-                   [&](ImportedStitchObject& imported) { imported.block = mapped(imported.block, t); },
-               },
-               out.payload());
+                   payload);
+    });
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Lettering/LetteringLayout.h"
 
 namespace qm {
 
@@ -32,7 +33,8 @@ std::vector<DesignObject> letteringComponents(const LetteringObject& lettering, 
         layout = registeredLayout;
     }
     if (!layout)
-        throw GenerationError::notImplemented(DesignObjectKind::lettering);
+        // The engine's own lettering layout, unless a caller installed another.
+        return LetteringLayout::objects(lettering, coveredTravel);
     return (*layout)(lettering, coveredTravel);
 }
 

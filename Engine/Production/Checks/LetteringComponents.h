@@ -1,8 +1,8 @@
 #pragma once
 
 // What the checks need of lettering: the laid-out component objects of a lettering object
-// and how small it may sew. Lettering layout lives in the editing library, which registers
-// its layout here once; until then a lettering object cannot be laid out for the checks.
+// and how small it may sew. The engine's lettering layout is used unless another layout is
+// installed here (tests install stand-ins).
 
 #include <functional>
 #include <optional>
@@ -18,8 +18,8 @@ using LetteringLayoutFunction = std::function<std::vector<DesignObject>(const Le
 // Installs the layout (an empty function removes it). Safe while other threads check.
 void setLetteringLayout(LetteringLayoutFunction layout);
 
-// The registered layout's components; GenerationError::notImplemented(lettering) when no
-// layout is registered. Errors of the layout pass through unchanged.
+// The installed layout's components, or the engine's lettering layout's when none is
+// installed. Errors of the layout pass through unchanged.
 std::vector<DesignObject> letteringComponents(const LetteringObject& lettering, bool coveredTravel);
 
 // The size of a lettering object as sewn: the smallest singular value of its transform's

@@ -28,7 +28,7 @@ std::optional<FBounds> splitBounds(const DesignObject& object)
 {
     if (!object.base().visible)
         return std::nullopt;
-    auto bounds = objectGeometryBounds(object);
+    auto bounds = splitObjectBounds(object);
     if (!bounds)
         return std::nullopt;
     if (const auto& clip = object.base().sewingClip) {
@@ -118,7 +118,7 @@ FBounds HoopSplitting::splitExtent(const Design& design, bool splitAllObjects)
     for (const auto& object : design.objects) {
         if (!object.base().visible)
             continue;
-        auto own = objectGeometryBounds(object);
+        auto own = splitObjectBounds(object);
         if (!own)
             continue;
         bounds = bounds ? FBounds{std::min(bounds->minX, own->minX), std::min(bounds->minY, own->minY),

@@ -49,7 +49,7 @@ double segmentDistance(double px, double py, const FPoint& a, const FPoint& b)
 
 } // namespace
 
-std::optional<FBounds> objectGeometryBounds(const DesignObject& object)
+std::optional<FBounds> splitObjectBounds(const DesignObject& object)
 {
     Extent extent;
     if (const auto* run = object.as<RunObject>()) {
@@ -69,7 +69,7 @@ std::optional<FBounds> objectGeometryBounds(const DesignObject& object)
     } else if (const auto* lettering = object.as<LetteringObject>()) {
         try {
             for (const auto& component : letteringComponents(*lettering, false))
-                extent.add(objectGeometryBounds(component));
+                extent.add(splitObjectBounds(component));
         } catch (const CancellationError&) {
             throw;
         } catch (const std::exception&) {

@@ -14,7 +14,7 @@ namespace qm {
 // The millimetre bounds of an object's own geometry (paths, rails, outlines, contours,
 // imported needle points; lettering through its laid-out components), or nothing when it
 // has none.
-std::optional<FBounds> objectGeometryBounds(const DesignObject& object);
+std::optional<FBounds> splitObjectBounds(const DesignObject& object);
 
 // True when the point lies within `toleranceMM` of an edge of any ring (each closed), or
 // inside by the even-odd rule over all rings.

@@ -5,6 +5,7 @@
 
 #include "Engine/Artwork/VectorShapeObjects.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Model/SatinObject.h"
 #include "Engine/Vector/DXFVectorReader.h"
 #include "tests/Engine/Artwork/ArtworkTestSupport.h"
 #include "tests/Engine/Vector/DXFSupport.h"
@@ -72,9 +73,11 @@ TEST(ShapeObjects, FillsRunsAndTheirTrail)
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(run->curve);
     EXPECT_EQ(run->curve->segments(), document.shapes[1].paths[0].segments());
-    // Automatic on a narrow open path keeps the run; wider needs the path conversion.
+    // Automatic on a narrow open path keeps the run; a satin goes through the path conversion.
     EXPECT_EQ(document.shapes[1].objects(Mapping::automatic, 0.5, 0).size(), 1u);
-    EXPECT_NE(failureOf(document.shapes[1], Mapping::satin, 3.0), "");
+    const auto satins = document.shapes[1].objects(Mapping::satin, 3.0, 0);
+    ASSERT_EQ(satins.size(), 1u);
+    EXPECT_NE(satins[0].as<SatinObject>(), nullptr);
 }
 
 TEST(ShapeObjects, FailuresAreSentences)
