@@ -1,12 +1,11 @@
 #include "Engine/Foundation/Date.h"
+#include "Engine/Foundation/CivilDate.h"
 
 #include <chrono>
 #include <cmath>
 
 namespace qm {
-namespace {
 
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian), after H. Hinnant.
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
@@ -30,6 +29,8 @@ void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d)
     m = mp < 10 ? mp + 3 : mp - 9;
     y += m <= 2;
 }
+
+namespace {
 
 bool digits(std::string_view text, std::size_t at, std::size_t count, int& value)
 {
