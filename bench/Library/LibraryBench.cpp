@@ -97,6 +97,7 @@ LibraryStore& largeCatalogue()
         for (int i = 0; i < 100'000; ++i) {
             DesignRecord r;
             r.path = "/designs/" + std::to_string(i);
+            r.bookmark = {1};
             r.fileName = std::string(words[random() % 10]) + "-" + words[random() % 10] + std::to_string(i) + ".dst";
             r.contentHash = std::to_string(i);
             r.fileSize = 1000;
