@@ -1,5 +1,8 @@
 #include "Render/Worksheet/StitchOutPDF.h"
 
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "Engine/Production/Sewing/StitchOutReport.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QLocale>
@@ -158,6 +161,23 @@ Bytes StitchOutPDF::make(const StitchOutSheet& sheet)
         throw Error();
     buffer.close();
     return Bytes(bytes.begin(), bytes.end());
+}
+
+StitchOutSheet StitchOutSheet::fromReport(const StitchOutReport& report)
+{
+    // The report keeps its fields behind accessors; the sheet takes them field by field.
+    struct Fields {
+        const Design& design;
+        Bounds sewnBounds;
+        const StitchSequence& sequence;
+        SewTimeBreakdown estimate;
+        std::string profileName;
+        const std::vector<StitchOutReport::ThreadUsage>& threads;
+        double threadMultiplier;
+        double tailMeters;
+    } fields{report.design(),      report.sewnBounds(), report.sequence(),         report.estimate(),
+             report.profileName(), report.threads(),    report.threadMultiplier(), report.tailMeters()};
+    return fromReport<FabricPreset>(fields);
 }
 
 } // namespace qm

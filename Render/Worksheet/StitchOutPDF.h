@@ -12,6 +12,8 @@
 
 namespace qm {
 
+class StitchOutReport;
+
 // What the stitch-out worksheet prints, taken field by field from the stitch-out report of
 // the production services (design name, hoop, fabric preset name, sewn bounds, sequence,
 // sew-time estimate, profile, thread usages, multiplier and tail allowance).
@@ -39,6 +41,9 @@ struct StitchOutSheet {
     // The sheet of a stitch-out report (design, sewnBounds, sequence, estimate, profileName,
     // threads, threadMultiplier, tailMeters), with the fabric preset name looked up through
     // Presets::named(design.metadata.fabricPresetID).
+    static StitchOutSheet fromReport(const StitchOutReport& report);
+
+    // The same from any record with those fields as members, and any preset lookup.
     template <class Presets, class Report>
     static StitchOutSheet fromReport(const Report& report)
     {

@@ -10,6 +10,8 @@
 #include "Engine/Model/DesignMetadata.h"
 #include "Engine/Model/Hoop.h"
 #include "Render/Worksheet/StitchOutPDF.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "Engine/Production/Sewing/StitchOutReport.h"
 #include "tests/Render/RenderTestSupport.h"
 
 namespace qm {
@@ -175,6 +177,21 @@ TEST(StitchOutPDF, SheetFromReport)
     ASSERT_EQ(s.threads.size(), 1u);
     EXPECT_EQ(s.threads[0].estimatedMeters, 4.5);
     EXPECT_EQ(s.tailMeters, 0.25);
+}
+
+TEST(StitchOutPDF, SheetFromTheProductionReport)
+{
+    Design design;
+    design.name = "Tulip";
+    const StitchOutReport report(design, 1.5, 0.25, SewSpeedProfile::standard());
+    const StitchOutSheet s = StitchOutSheet::fromReport(report);
+    EXPECT_EQ(s.designName, "Tulip");
+    EXPECT_FALSE(s.hoopName);
+    EXPECT_EQ(s.fabricName, FabricPreset::named(std::nullopt).name);
+    EXPECT_EQ(s.profileName, report.profileName());
+    EXPECT_EQ(s.threadMultiplier, 1.5);
+    EXPECT_EQ(s.tailMeters, 0.25);
+    EXPECT_TRUE(s.threads.empty());
 }
 
 } // namespace
