@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 XVFB ?= $(if $(shell command -v xvfb-run),xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb,)
 SAMPLES ?= $(CURDIR)/../shared/samples/machine-files
 
-.PHONY: deps build install run test bench fuzz clean
+.PHONY: deps build install run test tsan bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -37,6 +37,17 @@ test: deps
 	      ctest -j $(JOBS) --output-on-failure --timeout 600 -E '^render$$'
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	      $(XVFB) ctest --output-on-failure --timeout 600 -R '^render$$'
+
+# The services that run work on threads of their own (the thumbnail service, the library
+# store and scanner, the density cache), built and run with ThreadSanitizer. Qt and GLib are
+# not instrumented, so tests that drive Qt's own thread pool or network stack stay out.
+tsan: deps
+	cmake -S . -B build/tsan -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	      -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DQM_TSAN=ON
+	cmake --build build/tsan -j $(JOBS) --target qm_test_render qm_test_library qm_test_production
+	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/qm_test_render --gtest_filter='Thumbnail*' --gtest_brief=1
+	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/qm_test_library --gtest_brief=1
+	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/qm_test_production --gtest_filter='Density*' --gtest_brief=1
 
 bench: build
 	bash scripts/run-benchmarks.sh build/release
