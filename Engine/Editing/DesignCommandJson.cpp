@@ -75,9 +75,39 @@ void checkDepth(int depth)
 Json encodeCommand(const DesignCommand& command);
 Json encodeInverse(const DesignCommand::Inverse& inverse);
 
-Json encodeShared(std::string_view key, const DesignCommand::Rename& c)
+// The cases that a command and its inverse share, coded alike in both.
+Json encodeShared(const DesignCommand::Rename& c) { return single("rename", std::move(JsonWriter().set("to", c.to))); }
+Json encodeShared(const DesignCommand::SetPalette& c)
 {
-    return single(key, std::move(JsonWriter().set("to", c.to)));
+    return single("setPalette", std::move(JsonWriter().set("_0", c.colors)));
+}
+Json encodeShared(const DesignCommand::SetHoop& c)
+{
+    return single("setHoop", std::move(JsonWriter().setOptional("_0", c.hoop)));
+}
+Json encodeShared(const DesignCommand::SetArtwork& c)
+{
+    return single("setArtwork", std::move(JsonWriter().set("_0", c.layers)));
+}
+Json encodeShared(const DesignCommand::SetMetadata& c)
+{
+    return single("setMetadata", std::move(JsonWriter().set("_0", c.metadata)));
+}
+
+// A batch of commands or of inverses: its members in order, a failing member's location
+// prefixed with its index.
+template <class Member, class Encode>
+Json encodeBatch(const std::vector<Member>& members, Encode encode)
+{
+    Json list = Json::array();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        try {
+            list.push_back(encode(members[i]));
+        } catch (const JsonEncodeError& e) {
+            throw e.prefixed("[" + std::to_string(i) + "]");
+        }
+    }
+    return single("batch", std::move(JsonWriter().setRaw("_0", std::move(list))));
 }
 
 Json encodeCommand(const DesignCommand& command)
@@ -91,31 +121,14 @@ Json encodeCommand(const DesignCommand& command)
             [](const C::ReplaceObject& c) {
                 return single("replaceObject", std::move(JsonWriter().set("after", c.after).set("id", c.id)));
             },
-            [](const C::Rename& c) { return encodeShared("rename", c); },
-            [](const C::SetPalette& c) { return single("setPalette", std::move(JsonWriter().set("_0", c.colors))); },
-            [](const C::SetHoop& c) { return single("setHoop", std::move(JsonWriter().setOptional("_0", c.hoop))); },
-            [](const C::SetArtwork& c) { return single("setArtwork", std::move(JsonWriter().set("_0", c.layers))); },
-            [](const C::SetMetadata& c) {
-                return single("setMetadata", std::move(JsonWriter().set("_0", c.metadata)));
-            },
-            [](const C::Batch& c) {
-                Json members = Json::array();
-                for (std::size_t i = 0; i < c.commands.size(); ++i) {
-                    try {
-                        members.push_back(encodeCommand(c.commands[i]));
-                    } catch (const JsonEncodeError& e) {
-                        throw e.prefixed("[" + std::to_string(i) + "]");
-                    }
-                }
-                return single("batch", std::move(JsonWriter().setRaw("_0", std::move(members))));
-            },
+            [](const C::Batch& c) { return encodeBatch(c.commands, encodeCommand); },
+            [](const auto& shared) { return encodeShared(shared); },
         },
         command.value);
 }
 
 Json encodeInverse(const DesignCommand::Inverse& inverse)
 {
-    using C = DesignCommand;
     using I = DesignCommand::Inverse;
     return std::visit(
         Overloaded{
@@ -127,24 +140,8 @@ Json encodeInverse(const DesignCommand::Inverse& inverse)
             [](const I::RestoreObject& i) {
                 return single("restoreObject", std::move(JsonWriter().set("before", i.before).set("id", i.id)));
             },
-            [](const C::Rename& i) { return encodeShared("rename", i); },
-            [](const C::SetPalette& i) { return single("setPalette", std::move(JsonWriter().set("_0", i.colors))); },
-            [](const C::SetHoop& i) { return single("setHoop", std::move(JsonWriter().setOptional("_0", i.hoop))); },
-            [](const C::SetArtwork& i) { return single("setArtwork", std::move(JsonWriter().set("_0", i.layers))); },
-            [](const C::SetMetadata& i) {
-                return single("setMetadata", std::move(JsonWriter().set("_0", i.metadata)));
-            },
-            [](const I::Batch& i) {
-                Json members = Json::array();
-                for (std::size_t n = 0; n < i.inverses.size(); ++n) {
-                    try {
-                        members.push_back(encodeInverse(i.inverses[n]));
-                    } catch (const JsonEncodeError& e) {
-                        throw e.prefixed("[" + std::to_string(n) + "]");
-                    }
-                }
-                return single("batch", std::move(JsonWriter().setRaw("_0", std::move(members))));
-            },
+            [](const I::Batch& i) { return encodeBatch(i.inverses, encodeInverse); },
+            [](const auto& shared) { return encodeShared(shared); },
         },
         inverse.value);
 }
