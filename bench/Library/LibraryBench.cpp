@@ -147,4 +147,27 @@ void BM_NearDuplicateGrouping(benchmark::State& state)
 }
 BENCHMARK(BM_NearDuplicateGrouping)->Unit(benchmark::kMillisecond);
 
+// 100,000 hashes in 2,000 families of near copies (up to 3 bits from the family's hash),
+// many of them equal: large buckets and many joins.
+void BM_NearDuplicateGroupingFamilies(benchmark::State& state)
+{
+    std::mt19937_64 random(5);
+    std::vector<std::uint64_t> families(2000);
+    for (auto& family : families)
+        family = random();
+    std::vector<PerceptualHash::Entry> entries;
+    for (std::int64_t i = 0; i < 100'000; ++i) {
+        std::uint64_t hash = families[random() % families.size()];
+        for (int flips = static_cast<int>(random() % 4); flips > 0; --flips)
+            hash ^= 1ULL << (random() % 64);
+        entries.emplace_back(i, hash);
+    }
+    for (auto _ : state) {
+        auto groups = PerceptualHash::groups(entries, 4, {});
+        benchmark::DoNotOptimize(groups);
+    }
+    state.SetItemsProcessed(state.iterations() * 100'000);
+}
+BENCHMARK(BM_NearDuplicateGroupingFamilies)->Unit(benchmark::kMillisecond);
+
 } // namespace

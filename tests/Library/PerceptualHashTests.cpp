@@ -106,6 +106,45 @@ TEST(PerceptualHash, GroupingEqualsBruteForceOnRandomHashes)
     }
 }
 
+TEST(PerceptualHash, EqualHashesKeepIgnoredPairsApart)
+{
+    const std::uint64_t h = 0xDEAD'BEEF'0000'1234ULL;
+    const std::vector<PerceptualHash::Entry> same = {{1, h}, {2, h}, {3, h}};
+    EXPECT_EQ(PerceptualHash::groups(same, 0, {PerceptualHash::Pair(1, 2)}), (Groups{{1, 2, 3}})); // joined through 3
+    EXPECT_EQ(PerceptualHash::groups(same, 4, {PerceptualHash::Pair(1, 2), PerceptualHash::Pair(3, 1)}),
+              (Groups{{2, 3}}));
+    EXPECT_EQ(PerceptualHash::groups({{1, h}, {2, h}, {3, h ^ 1}}, 1,
+                                     {PerceptualHash::Pair(1, 2), PerceptualHash::Pair(1, 3)}),
+              (Groups{{2, 3}}));
+}
+
+TEST(PerceptualHash, ManyEqualAndNearHashesEqualBruteForceAtEveryDistance)
+{
+    // Few distinct hashes, repeated ids and ignored pairs among the repeated hashes: the cases
+    // where entries with equal hashes may or may not stand for each other.
+    std::mt19937_64 random(19);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<std::uint64_t> values = {random()};
+        for (int v = 0; v < 5; ++v) {
+            std::uint64_t near = values[random() % values.size()];
+            for (int f = static_cast<int>(random() % 6); f >= 0; --f)
+                near ^= 1ULL << (random() % 64);
+            values.push_back(near);
+        }
+        std::vector<PerceptualHash::Entry> entries;
+        for (int i = 0; i < 80; ++i)
+            entries.emplace_back(static_cast<std::int64_t>(random() % 60), values[random() % values.size()]);
+        PerceptualHash::PairSet ignored;
+        for (int i = 0; i < round * 3; ++i)
+            ignored.insert(PerceptualHash::Pair(entries[random() % 20].first, entries[random() % 80].first));
+        for (int distance = -1; distance <= 8; ++distance) {
+            auto fast = PerceptualHash::groups(entries, distance, ignored);
+            std::sort(fast.begin(), fast.end());
+            EXPECT_EQ(fast, bruteForce(entries, distance, ignored)) << "round " << round << ", distance " << distance;
+        }
+    }
+}
+
 TEST(PerceptualHash, StoreKeepsHashesAndDismissedPairs)
 {
     LibraryStore store;
