@@ -1,15 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Engine/Foundation/Date.h"
+#include "Engine/Foundation/Json.h"
 
 namespace qm {
 
 // The value records of the library tables. Field names equal column names.
+//
+// Each record has keyed JSON coding whose keys are its field names: optional fields are
+// written only when present and read as absent when missing or null; every other key is
+// required. Bytes are Base64 text, dates RFC 3339 text. Reading fails with JsonDecodeError.
 
 // Table `design`: one catalogued design file, one row per distinct content.
 struct DesignRecord {
@@ -37,6 +43,8 @@ struct DesignRecord {
     std::optional<std::int64_t> perceptualHash;
 
     static constexpr const char* tableName = "design";
+    Json toJson() const;
+    static DesignRecord fromJson(const Json& json);
     bool operator==(const DesignRecord&) const = default;
 };
 
@@ -46,6 +54,8 @@ struct Tag {
     std::string name;
 
     static constexpr const char* tableName = "tag";
+    Json toJson() const;
+    static Tag fromJson(const Json& json);
     bool operator==(const Tag&) const = default;
 };
 
@@ -55,6 +65,8 @@ struct DesignTag {
     std::int64_t tagID = 0;
 
     static constexpr const char* tableName = "design_tag";
+    Json toJson() const;
+    static DesignTag fromJson(const Json& json);
 };
 
 // Table `watchedRoot`: a folder the user added to the library.
@@ -68,6 +80,8 @@ struct WatchedRoot {
     std::optional<Date> lastScanAt;
 
     static constexpr const char* tableName = "watchedRoot";
+    Json toJson() const;
+    static WatchedRoot fromJson(const Json& json);
     bool operator==(const WatchedRoot&) const = default;
 };
 
@@ -80,7 +94,27 @@ struct DesignLocation {
     Date lastSeenAt;
 
     static constexpr const char* tableName = "designLocation";
+    Json toJson() const;
+    static DesignLocation fromJson(const Json& json);
     bool operator==(const DesignLocation&) const = default;
 };
 
 } // namespace qm
+
+// Hashing over every field in field order.
+template <>
+struct std::hash<qm::DesignRecord> {
+    std::size_t operator()(const qm::DesignRecord& record) const noexcept;
+};
+template <>
+struct std::hash<qm::Tag> {
+    std::size_t operator()(const qm::Tag& tag) const noexcept;
+};
+template <>
+struct std::hash<qm::WatchedRoot> {
+    std::size_t operator()(const qm::WatchedRoot& root) const noexcept;
+};
+template <>
+struct std::hash<qm::DesignLocation> {
+    std::size_t operator()(const qm::DesignLocation& location) const noexcept;
+};

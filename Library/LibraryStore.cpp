@@ -141,45 +141,82 @@ std::unique_ptr<LibraryStore> LibraryStore::openDefault()
 
 // MARK: rows
 
-DesignRecord designRecordFromRow(SQLite::Statement& row)
+namespace {
+
+// Positions of the `design` columns in a statement's result, looked up by name once per
+// statement rather than once per value.
+struct DesignColumns {
+    int id, bookmark, bookmarkIsStale, path, fileName, contentHash, fileSize, formatID, stitchCount, colorCount,
+        widthMM, heightMM, thumbnailKey, rating, colorLabel, notes, dateAdded, dateModified, lastSeenAt, isMissing,
+        rootID, perceptualHash;
+
+    explicit DesignColumns(const SQLite::Statement& row)
+        : id(row.getColumnIndex("id")), bookmark(row.getColumnIndex("bookmark")),
+          bookmarkIsStale(row.getColumnIndex("bookmarkIsStale")), path(row.getColumnIndex("path")),
+          fileName(row.getColumnIndex("fileName")), contentHash(row.getColumnIndex("contentHash")),
+          fileSize(row.getColumnIndex("fileSize")), formatID(row.getColumnIndex("formatID")),
+          stitchCount(row.getColumnIndex("stitchCount")), colorCount(row.getColumnIndex("colorCount")),
+          widthMM(row.getColumnIndex("widthMM")), heightMM(row.getColumnIndex("heightMM")),
+          thumbnailKey(row.getColumnIndex("thumbnailKey")), rating(row.getColumnIndex("rating")),
+          colorLabel(row.getColumnIndex("colorLabel")), notes(row.getColumnIndex("notes")),
+          dateAdded(row.getColumnIndex("dateAdded")), dateModified(row.getColumnIndex("dateModified")),
+          lastSeenAt(row.getColumnIndex("lastSeenAt")), isMissing(row.getColumnIndex("isMissing")),
+          rootID(row.getColumnIndex("rootID")), perceptualHash(row.getColumnIndex("perceptualHash"))
+    {
+    }
+};
+
+DesignRecord readDesign(SQLite::Statement& row, const DesignColumns& c)
 {
     DesignRecord record;
-    auto date = [&](const char* name) {
-        auto column = row.getColumn(name);
-        auto parsed = parseLibraryDate(column.getString());
+    auto date = [&](int index) {
+        auto column = row.getColumn(index);
+        const char* text = column.getText();
+        auto parsed = parseLibraryDate(std::string_view(text, static_cast<std::size_t>(column.getBytes())));
         return parsed ? *parsed : Date{};
     };
-    record.id = row.getColumn("id").getInt64();
+    auto optionalText = [&](int index, std::optional<std::string>& field) {
+        if (auto column = row.getColumn(index); !column.isNull())
+            field = column.getString();
+    };
+    auto optionalInteger = [&](int index, std::optional<std::int64_t>& field) {
+        if (auto column = row.getColumn(index); !column.isNull())
+            field = column.getInt64();
+    };
+    record.id = row.getColumn(c.id).getInt64();
     {
-        auto column = row.getColumn("bookmark");
+        auto column = row.getColumn(c.bookmark);
         const auto* blob = static_cast<const std::uint8_t*>(column.getBlob());
         record.bookmark.assign(blob, blob + column.getBytes());
     }
-    record.bookmarkIsStale = row.getColumn("bookmarkIsStale").getInt64() != 0;
-    record.path = row.getColumn("path").getString();
-    record.fileName = row.getColumn("fileName").getString();
-    record.contentHash = row.getColumn("contentHash").getString();
-    record.fileSize = row.getColumn("fileSize").getInt64();
-    record.formatID = row.getColumn("formatID").getString();
-    record.stitchCount = row.getColumn("stitchCount").getInt64();
-    record.colorCount = row.getColumn("colorCount").getInt64();
-    record.widthMM = row.getColumn("widthMM").getDouble();
-    record.heightMM = row.getColumn("heightMM").getDouble();
-    if (auto column = row.getColumn("thumbnailKey"); !column.isNull())
-        record.thumbnailKey = column.getString();
-    record.rating = row.getColumn("rating").getInt64();
-    if (auto column = row.getColumn("colorLabel"); !column.isNull())
-        record.colorLabel = column.getString();
-    record.notes = row.getColumn("notes").getString();
-    record.dateAdded = date("dateAdded");
-    record.dateModified = date("dateModified");
-    record.lastSeenAt = date("lastSeenAt");
-    record.isMissing = row.getColumn("isMissing").getInt64() != 0;
-    if (auto column = row.getColumn("rootID"); !column.isNull())
-        record.rootID = column.getInt64();
-    if (auto column = row.getColumn("perceptualHash"); !column.isNull())
-        record.perceptualHash = column.getInt64();
+    record.bookmarkIsStale = row.getColumn(c.bookmarkIsStale).getInt64() != 0;
+    record.path = row.getColumn(c.path).getString();
+    record.fileName = row.getColumn(c.fileName).getString();
+    record.contentHash = row.getColumn(c.contentHash).getString();
+    record.fileSize = row.getColumn(c.fileSize).getInt64();
+    record.formatID = row.getColumn(c.formatID).getString();
+    record.stitchCount = row.getColumn(c.stitchCount).getInt64();
+    record.colorCount = row.getColumn(c.colorCount).getInt64();
+    record.widthMM = row.getColumn(c.widthMM).getDouble();
+    record.heightMM = row.getColumn(c.heightMM).getDouble();
+    optionalText(c.thumbnailKey, record.thumbnailKey);
+    record.rating = row.getColumn(c.rating).getInt64();
+    optionalText(c.colorLabel, record.colorLabel);
+    record.notes = row.getColumn(c.notes).getString();
+    record.dateAdded = date(c.dateAdded);
+    record.dateModified = date(c.dateModified);
+    record.lastSeenAt = date(c.lastSeenAt);
+    record.isMissing = row.getColumn(c.isMissing).getInt64() != 0;
+    optionalInteger(c.rootID, record.rootID);
+    optionalInteger(c.perceptualHash, record.perceptualHash);
     return record;
+}
+
+} // namespace
+
+DesignRecord designRecordFromRow(SQLite::Statement& row)
+{
+    return readDesign(row, DesignColumns(row));
 }
 
 namespace sql {
@@ -257,8 +294,12 @@ std::vector<DesignRecord> fetchDesigns(SQLite::Database& db, const std::string& 
     SQLite::Statement query(db, text);
     bindAll(query, arguments);
     std::vector<DesignRecord> records;
-    while (query.executeStep())
-        records.push_back(designRecordFromRow(query));
+    if (!query.executeStep())
+        return records;
+    const DesignColumns columns(query);
+    do
+        records.push_back(readDesign(query, columns));
+    while (query.executeStep());
     return records;
 }
 

@@ -8,6 +8,29 @@ SmartFolderRow::SmartFolderRow(const SmartFolder& folder)
 {
 }
 
+Json SmartFolderRow::toJson() const
+{
+    JsonWriter writer;
+    writer.setOptional("id", id)
+        .set("name", name)
+        .set("queryJSON", queryJSON)
+        .set("sortOrder", sortOrder)
+        .set("dateAdded", dateAdded);
+    return writer.take();
+}
+
+SmartFolderRow SmartFolderRow::fromJson(const Json& json)
+{
+    const JsonReader reader(json);
+    SmartFolderRow row;
+    row.id = reader.optional<std::int64_t>("id");
+    row.name = reader.required<std::string>("name");
+    row.queryJSON = reader.required<std::string>("queryJSON");
+    row.sortOrder = reader.required<std::int64_t>("sortOrder");
+    row.dateAdded = reader.required<Date>("dateAdded");
+    return row;
+}
+
 SmartFolder::SmartFolder(const SmartFolderRow& row)
     : id(row.id), name(row.name), sortOrder(row.sortOrder), dateAdded(row.dateAdded)
 {

@@ -25,6 +25,10 @@ struct SmartFolderRow {
     // Writes the folder's query as JSON; throws JsonEncodeError when it cannot be written.
     explicit SmartFolderRow(const SmartFolder& folder);
     bool operator==(const SmartFolderRow&) const = default;
+
+    // Keys are the field names; "id" only when present.
+    Json toJson() const;
+    static SmartFolderRow fromJson(const Json& json);
 };
 
 // A saved, named library search.
