@@ -309,6 +309,28 @@ TEST(MonogramPreparation, FramesEncloseTheLettersAtTheFinishedHeight)
     }
 }
 
+TEST(MonogramPreparation, SmallestAndLargestHeightsSew)
+{
+    // The smallest letters come with a double circle or a diamond at 10 mm; the largest with no frame at 400 mm.
+    struct Case {
+        Style style;
+        double heightMM;
+    };
+    const Case cases[] = {
+        {{Arrangement::stacked, Frame::doubleCircle, false}, 10},
+        {{Arrangement::couple, Frame::diamond, true}, 10},
+        {{Arrangement::block, Frame::none, false}, 400},
+        {{Arrangement::single, Frame::none, false}, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style.id());
+        const auto p = prepare(Design(), c.style, kABCD, c.heightMM);
+        const auto b = *boundsOf(p.objects);
+        EXPECT_NEAR(b.height(), c.heightMM, 0.01 * c.heightMM);
+        EXPECT_TRUE(p.result.generateSequence(GenerationContext::defaultContext()).validationIssues().empty());
+    }
+}
+
 TEST(MonogramPreparation, EveryCatalogueStyleSewsWithTheBuiltInFonts)
 {
     for (const auto* font : {&BuiltInFonts::satinSans(), &BuiltInFonts::runSans()}) {
