@@ -6,6 +6,7 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Engine/Lettering/LetteringGeometry.h"
 #include "Engine/Lettering/Monogram.h"
 #include "Engine/Lettering/MonogramPreparation.h"
@@ -349,6 +350,26 @@ TEST(MonogramPreparation, EveryCatalogueStyleSewsWithTheBuiltInFonts)
                 test::writeRenderIfRequested("monogram-" + style.id(), sequence, {1200, 12, true, true});
         }
     }
+}
+
+TEST(MonogramPreparation, CatalogFontsMakeMonograms)
+{
+    useRepositoryResources();
+    const auto& fonts = BundledAssetCatalog::fonts();
+    ASSERT_EQ(fonts.size(), 6u);
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(font.id);
+        const MonogramPreparation p(Design(), {Arrangement::traditional, Frame::circle, false}, {"e", "m", "w", {}},
+                                    font, Use::baby, 50);
+        const auto sequence = p.result.generateSequence(GenerationContext::defaultContext());
+        EXPECT_TRUE(sequence.validationIssues().empty());
+        test::writeRenderIfRequested("monogram-" + font.id, sequence, {1200, 12, true, true});
+    }
+    const MonogramPreparation run(Design(), {Arrangement::couple, Frame::scallop, false}, kABCD,
+                                  BuiltInFonts::runSans(), Use::cap, 45);
+    test::writeRenderIfRequested("monogram-run-sans-couple-scallop",
+                                 run.result.generateSequence(GenerationContext::defaultContext()),
+                                 {1200, 12, true, true});
 }
 
 } // namespace
