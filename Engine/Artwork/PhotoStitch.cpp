@@ -7,6 +7,7 @@
 
 #include "Engine/Artwork/RasterGrid.h"
 #include "Engine/Artwork/RasterRegionTracer.h"
+#include "Engine/Artwork/RasterSatinStrip.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Formats/Color/CIEDE2000.h"
@@ -36,6 +37,9 @@ constexpr double fabricDeltaE = 5.0;
 constexpr int coverageSteps = 32;
 constexpr int descentPasses = 3;
 constexpr std::size_t maximumRingPoints = 2048;
+// The widest tone region that may become a satin column (as the raster conversion's thin
+// strips): wider columns sew long, loose stitches.
+constexpr double satinStripLimitMM = 6.0;
 
 [[noreturn]] void refuse(const std::string& sentence) { throw GenerationError::invalidParameter(sentence); }
 
@@ -516,6 +520,31 @@ PhotoStitch::Result PhotoStitch::convert(std::int64_t width, std::int64_t height
                 f.transform.tx = (static_cast<double>(x0) - originX) * pitch;
                 f.transform.ty = (static_cast<double>(y0) - originY) * pitch;
                 field = std::move(f);
+            }
+            if (options.preferSatin && !options.continuousCoverage && parts.size() == 1 && parts[0].holes.empty()) {
+                const auto axis = raster::principalAngle(region.pixels, gw);
+                auto rails = axis ? raster::satinStrip(region.pixels, gw, *axis, pitch, satinStripLimitMM, parts[0].outline)
+                                  : std::nullopt;
+                if (rails) {
+                    if (result.objects.size() >= maximumObjects)
+                        refuse(tooManyObjects);
+                    const std::string threadName = palette[k].name.value_or(palette[k].rgb.hex());
+                    ObjectBase base(Uuid::random(),
+                                    threadName + " " + formatInteger(static_cast<std::int64_t>(result.objects.size()) + 1),
+                                    static_cast<std::int64_t>(k), Provenance::autoDigitized, true, false);
+                    base.toneSpacing = true;
+                    base.decisionTrail = std::vector<DigitizingDecision>{DigitizingDecision(
+                        "Photo stitch", "Thread " + formatInteger(static_cast<std::int64_t>(k) + 1) + " of " +
+                                            formatInteger(static_cast<std::int64_t>(n)) + ", tone " + formatInteger(tone) +
+                                            " of " + formatInteger(static_cast<std::int64_t>(steps)) +
+                                            ": a narrow strip sewn as a satin column at " +
+                                            formatFixed(parameters.spacing, 2) + " mm spacing.")};
+                    SatinParameters satin;
+                    satin.density = parameters.spacing;
+                    satin.underlay.kinds.clear();
+                    result.objects.emplace_back(SatinObject(std::move(base), std::move(*rails), satin));
+                    continue;
+                }
             }
             for (auto& part : parts) {
                 if (result.objects.size() >= maximumObjects)
