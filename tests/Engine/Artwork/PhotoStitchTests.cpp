@@ -184,6 +184,23 @@ TEST(PhotoStitch, PhotoLooksLikeThePhoto)
             ++count;
         }
     EXPECT_LT(error / count, 12.0);
+    // Colour distance (Lab) over the whole photo, and over its small pink nose, which
+    // clustering by area alone gives to a brown thread (ΔE 13.9 and 16.4 that way).
+    double distance = 0, nose = 0;
+    int noseCells = 0;
+    for (std::size_t i = 0; i < planned.size(); ++i)
+        if (planned[i]) {
+            const LabColor a(*layered.source[i]), b(*planned[i]);
+            const double d = std::sqrt((a.l - b.l) * (a.l - b.l) + (a.a - b.a) * (a.a - b.a) + (a.b - b.b) * (a.b - b.b));
+            distance += d;
+            if (a.a > 20) {
+                nose += d;
+                ++noseCells;
+            }
+        }
+    EXPECT_LT(distance / count, 12.0);
+    ASSERT_GT(noseCells, 50);
+    EXPECT_LT(nose / noseCells, 13.0);
     const auto sequence = stitched(designOf(layered.palette, layered.objects), "photo-layers");
     EXPECT_GT(sequence.totalStitchCount(), 2000);
 
