@@ -1108,6 +1108,10 @@ private:
         const bool drawable = type == "LINE" || type == "LWPOLYLINE" || type == "POLYLINE" || type == "CIRCLE" ||
                               type == "ARC" || type == "ELLIPSE" || type == "SPLINE" || type == "HATCH";
         if (!drawable) {
+            // An attribute definition inside a block only shapes the references' own
+            // attributes (counted with them); nothing of it is drawn.
+            if (type == "ATTDEF" && context.depth > 0)
+                return;
             if (type == "TEXT" || type == "MTEXT" || type == "ATTRIB" || type == "ATTDEF")
                 skip("text");
             else if (type == "SOLID" || type == "TRACE")

@@ -84,10 +84,10 @@ std::map<std::string, const VectorDocument::Shape*> byName(const VectorDocument&
 TEST(DXFBlockReferences, FixtureDetails)
 {
     const auto document = DXFVectorReader::read(readBytes(std::string(QM_TEST_DATA_DIR) + "/vector/dxf/blocks-R2000.dxf"));
-    // Five placed petals each carry the attribute definition, one reference an attribute;
+    // One reference carries an attribute (the petal's attribute definition draws nothing);
     // the centre's line and one reference are on a hidden layer; one names no block.
     EXPECT_EQ(document.skipped, (std::map<std::string, std::int64_t>{
-                                    {"block reference", 1}, {"on hidden layers", 2}, {"text", 6}}));
+                                    {"block reference", 1}, {"on hidden layers", 2}, {"text", 1}}));
     const auto names = byName(document);
     // The first petal of the flower (green, on "Outline"): the petal reference inside it is
     // on layer "0" by layer, so it is on "Outline" and red; the outline is BYBLOCK and takes
