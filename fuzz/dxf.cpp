@@ -27,9 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(document.shapes.size() <= qm::DXFVectorReader::maximumShapes);
         std::size_t segments = 0;
         for (const auto& shape : document.shapes) {
-            check(shape.strokeWidthMM && *shape.strokeWidthMM > 0);
-            for (const auto& path : shape.paths)
+            // Lines carry a width; hatches are filled areas of closed boundaries.
+            check(!shape.strokeWidthMM || *shape.strokeWidthMM > 0);
+            for (const auto& path : shape.paths) {
+                check(shape.strokeWidthMM || path.closed());
                 segments += path.segments().size();
+            }
         }
         check(segments <= qm::DXFVectorReader::maximumSegments);
         check(document.extentMM().has_value());

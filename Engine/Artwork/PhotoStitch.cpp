@@ -7,6 +7,7 @@
 
 #include "Engine/Artwork/RasterGrid.h"
 #include "Engine/Artwork/RasterRegionTracer.h"
+#include "Engine/Artwork/RasterSatinStrip.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Formats/Color/CIEDE2000.h"
@@ -36,6 +37,9 @@ constexpr double fabricDeltaE = 5.0;
 constexpr int coverageSteps = 32;
 constexpr int descentPasses = 3;
 constexpr std::size_t maximumRingPoints = 2048;
+// The widest tone region that may become a satin column (as the raster conversion's thin
+// strips): wider columns sew long, loose stitches.
+constexpr double satinStripLimitMM = 6.0;
 
 [[noreturn]] void refuse(const std::string& sentence) { throw GenerationError::invalidParameter(sentence); }
 
@@ -225,6 +229,183 @@ double ringArea(const Polyline& ring)
     return twice / 2;
 }
 
+// The coverages (0 … 1 in `steps` steps, together within `budget`) whose blend over the
+// fabric comes nearest in Lab to `target`: the best single thread first, then `passes`
+// rounds of coordinate descent over the threads in order. Returns the squared distance.
+double solveCoverage(const Linear& target, const std::vector<Linear>& threads, const Linear& fabric, double budget,
+                     int steps, int passes, std::vector<double>& cover)
+{
+    const std::size_t n = threads.size();
+    cover.assign(n, 0.0);
+    double best = distance2(lab(blend(fabric, threads, cover.data())), target);
+    // Start from the best single thread, so that the descent does not settle on
+    // whichever thread comes first.
+    std::size_t startThread = 0;
+    double startCover = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        for (int s = 1; s <= steps; ++s) {
+            const double c = static_cast<double>(s) / steps;
+            if (c > budget)
+                break;
+            cover[k] = c;
+            const double d = distance2(lab(blend(fabric, threads, cover.data())), target);
+            if (d < best - 1e-12) {
+                best = d;
+                startThread = k;
+                startCover = c;
+            }
+        }
+        cover[k] = 0;
+    }
+    if (n > 0)
+        cover[startThread] = startCover;
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::size_t k = 0; k < n; ++k) {
+            double others = 0;
+            for (std::size_t j = 0; j < n; ++j)
+                if (j != k)
+                    others += cover[j];
+            double keep = cover[k];
+            for (int s = 0; s <= steps; ++s) {
+                const double c = static_cast<double>(s) / steps;
+                if (others + c > budget + 1e-12)
+                    break;
+                cover[k] = c;
+                const double d = distance2(lab(blend(fabric, threads, cover.data())), target);
+                if (d < best - 1e-12) {
+                    best = d;
+                    keep = c;
+                }
+            }
+            cover[k] = keep;
+        }
+    return best;
+}
+
+void sortLightToDark(std::vector<ColorStop>& palette)
+{
+    std::stable_sort(palette.begin(), palette.end(),
+                     [](const ColorStop& a, const ColorStop& b) { return LabColor(a.rgb).l > LabColor(b.rgb).l; });
+}
+
+// The colour of a group a thread should have: its 10th lightness percentile, since thread
+// laid open over light fabric reads lighter than itself.
+RGB darkRepresentative(std::vector<std::pair<double, raster::WeightedColor>> members)
+{
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::int64_t total = 0;
+    for (const auto& m : members)
+        total += m.second.count;
+    std::int64_t running = 0;
+    RGB chosen = members.front().second.rgb;
+    for (const auto& [l, c] : members) {
+        running += c.count;
+        chosen = c.rgb;
+        if (running * 10 >= total)
+            break;
+    }
+    return chosen;
+}
+
+// Clustering by area lets a large colour field outvote a small distinct colour (an eye, a
+// nose, a badge), which then no blend of the chosen threads can show. Up to two rounds:
+// the photo's colours (binned to 5 bits per channel) that the plan misses by more than
+// ΔE 10 are grouped in two, and each group's thread is tried in place of every thread
+// (or beside them while fewer than `threadCount`); the best swap is kept when it lowers
+// the total error (each colour's miss capped at 40, weighted by area) by 2 % or more.
+void refineThreads(const Grid& grid, const PhotoStitch::Options& options, std::vector<ColorStop>& palette)
+{
+    if (options.lockedPalette || palette.empty())
+        return;
+    struct Sample {
+        RGB rgb;
+        Linear target;
+        std::int64_t count;
+    };
+    std::map<std::uint32_t, std::pair<raster::MeanColor, std::int64_t>> bins;
+    std::int64_t opaque = 0;
+    for (const auto& cell : grid.cells)
+        if (cell) {
+            auto& bin = bins[static_cast<std::uint32_t>(cell->r >> 3) << 10 | (cell->g >> 3) << 5 | (cell->b >> 3)];
+            bin.first.add(*cell, 1);
+            ++bin.second;
+            ++opaque;
+        }
+    std::vector<Sample> samples;
+    for (const auto& [key, bin] : bins) {
+        const RGB rgb = bin.first.value();
+        samples.push_back(Sample{rgb, lab(linear(rgb)), bin.second});
+    }
+    const Linear fabric = linear(options.fabric);
+    std::vector<double> cover;
+    // Coarse coverage steps: the swap is judged, not the final plan.
+    auto misses = [&](const std::vector<ColorStop>& threads, std::vector<double>& each) {
+        std::vector<Linear> linearThreads;
+        for (const auto& t : threads)
+            linearThreads.push_back(linear(t.rgb));
+        each.resize(samples.size());
+        double total = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (i % 256 == 0)
+                checkCancellation();
+            each[i] = std::sqrt(solveCoverage(samples[i].target, linearThreads, fabric, options.layerBudget, 8, 1, cover));
+            total += std::min(each[i], 40.0) * static_cast<double>(samples[i].count);
+        }
+        return total;
+    };
+    std::vector<double> each;
+    double current = misses(palette, each);
+    const LabColor fabricLab(options.fabric);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<raster::WeightedColor> missed;
+        std::int64_t missedCells = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (each[i] > 10) {
+                missed.push_back(raster::WeightedColor{samples[i].rgb, samples[i].count});
+                missedCells += samples[i].count;
+            }
+        if (missedCells < std::max<std::int64_t>(2 * options.minimumRegionCells, opaque / 200))
+            break;
+        const auto groups = raster::clusterColors(missed, 2);
+        std::vector<ColorStop> best;
+        double bestTotal = current;
+        std::vector<double> bestEach;
+        for (std::size_t g = 0; g < groups.centres.size(); ++g) {
+            std::vector<std::pair<double, raster::WeightedColor>> members;
+            for (std::size_t i = 0; i < missed.size(); ++i)
+                if (groups.assignment[i] == g)
+                    members.emplace_back(LabColor(missed[i].rgb).l, missed[i]);
+            if (members.empty())
+                continue;
+            const RGB candidate = darkRepresentative(std::move(members));
+            if (CIEDE2000::distance(LabColor(candidate), fabricLab) <= fabricDeltaE)
+                continue;
+            const ColorStop stop{candidate, ColorNaming::descriptiveName(candidate)};
+            const std::size_t slots = palette.size() + (palette.size() < static_cast<std::size_t>(options.threadCount) ? 1 : 0);
+            for (std::size_t slot = 0; slot < slots; ++slot) {
+                std::vector<ColorStop> trial = palette;
+                if (slot < palette.size())
+                    trial[slot] = stop;
+                else
+                    trial.push_back(stop);
+                sortLightToDark(trial);
+                std::vector<double> trialEach;
+                const double total = misses(trial, trialEach);
+                if (total < bestTotal) {
+                    bestTotal = total;
+                    best = std::move(trial);
+                    bestEach = std::move(trialEach);
+                }
+            }
+        }
+        if (best.empty() || bestTotal > current * 0.98)
+            break;
+        palette = std::move(best);
+        each = std::move(bestEach);
+        current = bestTotal;
+    }
+}
+
 } // namespace
 
 std::vector<std::optional<RGB>> PhotoStitch::Result::plannedAppearance(const RGB& fabric) const
@@ -256,7 +437,8 @@ PhotoStitch::Result PhotoStitch::convert(std::int64_t width, std::int64_t height
     const Grid grid = sample(width, height, pixels, options.resolution);
     if (std::none_of(grid.cells.begin(), grid.cells.end(), [](const auto& c) { return c.has_value(); }))
         refuse(transparentPhoto);
-    const std::vector<ColorStop> palette = planThreads(grid, options);
+    std::vector<ColorStop> palette = planThreads(grid, options);
+    refineThreads(grid, options, palette);
     const std::size_t n = palette.size();
     const std::size_t cells = grid.cells.size();
 
@@ -288,56 +470,17 @@ PhotoStitch::Result PhotoStitch::convert(std::int64_t width, std::int64_t height
         const std::uint32_t key = static_cast<std::uint32_t>(source->r) << 16 | source->g << 8 | source->b;
         auto found = solved.find(key);
         if (found == solved.end()) {
-            const Linear target = lab(linear(*source));
-            std::fill(cover.begin(), cover.end(), 0.0);
-            double best = distance2(lab(blend(fabric, threadLinear, cover.data())), target);
-            // Start from the best single thread, so that the descent does not settle on
-            // whichever thread comes first.
-            std::size_t startThread = 0;
-            double startCover = 0;
-            for (std::size_t k = 0; k < n; ++k) {
-                for (int s = 1; s <= coverageSteps; ++s) {
-                    const double c = static_cast<double>(s) / coverageSteps;
-                    if (c > options.layerBudget)
-                        break;
-                    cover[k] = c;
-                    const double d = distance2(lab(blend(fabric, threadLinear, cover.data())), target);
-                    if (d < best - 1e-12) {
-                        best = d;
-                        startThread = k;
-                        startCover = c;
-                    }
-                }
-                cover[k] = 0;
-            }
-            cover[startThread] = startCover;
-            for (int pass = 0; pass < descentPasses; ++pass)
-                for (std::size_t k = 0; k < n; ++k) {
-                    double others = 0;
-                    for (std::size_t j = 0; j < n; ++j)
-                        if (j != k)
-                            others += cover[j];
-                    double keep = cover[k];
-                    for (int s = 0; s <= coverageSteps; ++s) {
-                        const double c = static_cast<double>(s) / coverageSteps;
-                        if (others + c > options.layerBudget + 1e-12)
-                            break;
-                        cover[k] = c;
-                        const double d = distance2(lab(blend(fabric, threadLinear, cover.data())), target);
-                        if (d < best - 1e-12) {
-                            best = d;
-                            keep = c;
-                        }
-                    }
-                    cover[k] = keep;
-                }
+            solveCoverage(lab(linear(*source)), threadLinear, fabric, options.layerBudget, coverageSteps, descentPasses,
+                          cover);
             found = solved.emplace(key, cover).first;
         }
         for (std::size_t k = 0; k < n; ++k)
             coverage[k][cell] = found->second[k];
     }
 
-    // Smoothing over the photo's cells, then rounding to the tone levels (layered mode).
+    // Smoothing over the photo's cells within a tone step, then rounding to the tone levels
+    // (layered mode).
+    const double toneStep = (level[steps] - level[1]) / static_cast<double>(steps - 1);
     const std::int64_t gw = grid.width, gh = grid.height;
     std::vector<std::vector<std::int64_t>> tones(n, std::vector<std::int64_t>(cells, -1));
     for (std::size_t k = 0; k < n; ++k) {
@@ -350,12 +493,18 @@ PhotoStitch::Result PhotoStitch::convert(std::int64_t width, std::int64_t height
                     if (!grid.cells[cell])
                         continue;
                     double sum = 0, count = 0;
+                    const double centre = coverage[k][cell];
                     for (std::int64_t dy = -1; dy <= 1; ++dy)
                         for (std::int64_t dx = -1; dx <= 1; ++dx) {
                             const std::int64_t nx = x + dx, ny = y + dy;
                             if (nx < 0 || ny < 0 || nx >= gw || ny >= gh || !grid.cells[static_cast<std::size_t>(ny * gw + nx)])
                                 continue;
-                            sum += coverage[k][static_cast<std::size_t>(ny * gw + nx)];
+                            const double c = coverage[k][static_cast<std::size_t>(ny * gw + nx)];
+                            // Neighbours more than a tone step apart are an edge or a
+                            // stripe of texture (fur, hair), not noise: they stay out.
+                            if (std::abs(c - centre) > toneStep)
+                                continue;
+                            sum += c;
                             count += 1;
                         }
                     smoothed[cell] = sum / count;
@@ -427,6 +576,60 @@ PhotoStitch::Result PhotoStitch::convert(std::int64_t width, std::int64_t height
                 labels[cell] = -1;
                 coverage[k][cell] = 0;
             }
+    }
+
+    // A speck of one thread dropped inside another thread's area leaves bare fabric: a
+    // light dot in a dark field. Small holes where no thread is sewn at all take the tone
+    // of the thread around them (one thread per hole, the first that surrounds it).
+    if (options.minimumRegionCells > 1) {
+        std::vector<char> bare(cells, 1);
+        for (std::size_t cell = 0; cell < cells; ++cell) {
+            if (!grid.cells[cell])
+                bare[cell] = 0;
+            for (std::size_t k = 0; k < n && bare[cell]; ++k)
+                if (tones[k][cell] >= 0)
+                    bare[cell] = 0;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            checkCancellation();
+            auto& labels = tones[k];
+            const auto comps = raster::components(gw, gh, labels);
+            for (std::size_t c = 0; c < comps.label.size(); ++c) {
+                const auto& members = comps.pixels[c];
+                if (comps.label[c] >= 0 || static_cast<std::int64_t>(members.size()) >= options.minimumRegionCells ||
+                    std::any_of(members.begin(), members.end(), [&](std::int32_t p) { return !bare[static_cast<std::size_t>(p)]; }))
+                    continue;
+                std::map<std::int64_t, std::pair<std::int64_t, double>> shared;
+                for (auto p : members) {
+                    const std::int64_t x = p % gw, y = p / gw;
+                    const std::int64_t nb[4] = {x > 0 ? p - 1 : -1, x + 1 < gw ? p + 1 : -1, y > 0 ? p - gw : -1,
+                                                y + 1 < gh ? p + gw : -1};
+                    for (auto q : nb)
+                        if (q >= 0 && labels[static_cast<std::size_t>(q)] >= 0) {
+                            auto& entry = shared[labels[static_cast<std::size_t>(q)]];
+                            ++entry.first;
+                            entry.second += coverage[k][static_cast<std::size_t>(q)];
+                        }
+                }
+                std::int64_t target = -1, most = 0;
+                double sum = 0;
+                for (const auto& [m, entry] : shared)
+                    if (entry.first > most) {
+                        most = entry.first;
+                        target = m;
+                        sum = entry.second;
+                    }
+                if (target < 0)
+                    continue;
+                for (auto p : members) {
+                    labels[static_cast<std::size_t>(p)] = target;
+                    coverage[k][static_cast<std::size_t>(p)] = options.continuousCoverage
+                                                                   ? sum / static_cast<double>(most)
+                                                                   : level[static_cast<std::size_t>(target)];
+                    bare[static_cast<std::size_t>(p)] = 0;
+                }
+            }
+        }
     }
 
     Result result;
@@ -516,6 +719,31 @@ PhotoStitch::Result PhotoStitch::convert(std::int64_t width, std::int64_t height
                 f.transform.tx = (static_cast<double>(x0) - originX) * pitch;
                 f.transform.ty = (static_cast<double>(y0) - originY) * pitch;
                 field = std::move(f);
+            }
+            if (options.preferSatin && !options.continuousCoverage && parts.size() == 1 && parts[0].holes.empty()) {
+                const auto axis = raster::principalAngle(region.pixels, gw);
+                auto rails = axis ? raster::satinStrip(region.pixels, gw, *axis, pitch, satinStripLimitMM, parts[0].outline)
+                                  : std::nullopt;
+                if (rails) {
+                    if (result.objects.size() >= maximumObjects)
+                        refuse(tooManyObjects);
+                    const std::string threadName = palette[k].name.value_or(palette[k].rgb.hex());
+                    ObjectBase base(Uuid::random(),
+                                    threadName + " " + formatInteger(static_cast<std::int64_t>(result.objects.size()) + 1),
+                                    static_cast<std::int64_t>(k), Provenance::autoDigitized, true, false);
+                    base.toneSpacing = true;
+                    base.decisionTrail = std::vector<DigitizingDecision>{DigitizingDecision(
+                        "Photo stitch", "Thread " + formatInteger(static_cast<std::int64_t>(k) + 1) + " of " +
+                                            formatInteger(static_cast<std::int64_t>(n)) + ", tone " + formatInteger(tone) +
+                                            " of " + formatInteger(static_cast<std::int64_t>(steps)) +
+                                            ": a narrow strip sewn as a satin column at " +
+                                            formatFixed(parameters.spacing, 2) + " mm spacing.")};
+                    SatinParameters satin;
+                    satin.density = parameters.spacing;
+                    satin.underlay.kinds.clear();
+                    result.objects.emplace_back(SatinObject(std::move(base), std::move(*rails), satin));
+                    continue;
+                }
             }
             for (auto& part : parts) {
                 if (result.objects.size() >= maximumObjects)

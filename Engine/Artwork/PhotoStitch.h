@@ -34,6 +34,8 @@ struct PhotoStitch {
         bool smoothTones = true;
         // How far each fill reaches over its neighbours, 0–5 mm.
         double edgeOverlapMM = 0.2;
+        // A tone region that is one thin strip (no holes or branches, up to 6 mm wide)
+        // becomes a satin column at its tone's spacing; not in continuous mode.
         bool preferSatin = false;
         bool continuousCoverage = false;
 

@@ -454,6 +454,327 @@ bool splinePath(PathBuilder& builder, const Entity& e, double unitMM, bool& clos
     return false;
 }
 
+// A plane affine map p → (a·x + c·y + e, b·x + d·y + f): the placement of a block
+// reference's contents.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    FPoint apply(const FPoint& p) const { return FPoint{a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+    // This map applied after `inner`.
+    Affine after(const Affine& inner) const
+    {
+        return Affine{a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+                      b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
+    }
+    bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
+    // The mean linear scale (square root of the area factor).
+    double scale() const { return std::sqrt(std::abs(a * d - b * c)); }
+};
+
+CubicBezierSegment mapped(const CubicBezierSegment& s, const Affine& m)
+{
+    return CubicBezierSegment(s.id(), m.apply(s.start()), m.apply(s.control1()), m.apply(s.control2()), m.apply(s.end()));
+}
+
+CubicBezierSegment withEnds(const CubicBezierSegment& s, FPoint start, FPoint end)
+{
+    return CubicBezierSegment(s.id(), start, s.control1(), s.control2(), end);
+}
+
+void reverse(std::vector<CubicBezierSegment>& segments)
+{
+    std::reverse(segments.begin(), segments.end());
+    for (auto& s : segments)
+        s = CubicBezierSegment(s.id(), s.end(), s.control2(), s.control1(), s.start());
+}
+
+// Hatch boundary edges that end within this distance (drawing units) of the next edge's
+// start are joined there; wider gaps are closed with a straight piece.
+constexpr double joinTolerance = 1e-4;
+
+bool near(const FPoint& p, const FPoint& q) { return std::hypot(p.x - q.x, p.y - q.y) <= joinTolerance; }
+
+// Appends one boundary edge to a loop, turning it round when it was stored the other way.
+void joinEdge(std::vector<CubicBezierSegment>& loop, std::vector<CubicBezierSegment> edge, VectorIdSource& ids,
+              std::size_t& segmentCount)
+{
+    if (edge.empty())
+        return;
+    if (!loop.empty()) {
+        const FPoint end = loop.back().end();
+        if (!near(end, edge.front().start()) && near(end, edge.back().end()))
+            reverse(edge);
+        if (near(end, edge.front().start())) {
+            edge.front() = withEnds(edge.front(), end, edge.front().end());
+        } else {
+            PathBuilder bridge(loop, ids, segmentCount);
+            bridge.moveTo(end);
+            bridge.lineTo(edge.front().start());
+        }
+    }
+    loop.insert(loop.end(), edge.begin(), edge.end());
+}
+
+// Closes a hatch boundary loop exactly at its start.
+void closeLoop(std::vector<CubicBezierSegment>& loop, VectorIdSource& ids, std::size_t& segmentCount)
+{
+    if (loop.empty())
+        return;
+    const FPoint start = loop.front().start(), end = loop.back().end();
+    if (end == start)
+        return;
+    if (near(end, start) && loop.size() > 1) {
+        loop.back() = withEnds(loop.back(), loop.back().start(), start);
+        return;
+    }
+    PathBuilder bridge(loop, ids, segmentCount);
+    bridge.moveTo(end);
+    bridge.lineTo(start);
+}
+
+// Reads the groups of a HATCH in order: the boundary path count (91), then per path its
+// flags (92) and either a polyline (72 bulges, 73 closed, 93 vertices) or edges (93 count;
+// per edge 72 type: 1 line, 2 circular arc, 3 elliptic arc, 4 spline). Every boundary
+// becomes one closed loop in drawing units; a truncated hatch keeps the loops read so far.
+class HatchReader {
+public:
+    HatchReader(const Entity& e, VectorIdSource& ids, std::size_t& segmentCount, double unitMM)
+        : groups_(e.groups), ids_(ids), segmentCount_(segmentCount), unitMM_(unitMM)
+    {
+    }
+
+    std::vector<std::vector<CubicBezierSegment>> loops()
+    {
+        std::vector<std::vector<CubicBezierSegment>> result;
+        while (i_ < groups_.size() && groups_[i_].code != 91)
+            ++i_;
+        const auto count = take(91);
+        if (!count)
+            return result;
+        const std::int64_t paths = integer(*count);
+        for (std::int64_t path = 0; path < paths; ++path) {
+            while (i_ < groups_.size() && groups_[i_].code != 92)
+                ++i_;
+            const auto flags = take(92);
+            if (!flags)
+                break;
+            std::vector<CubicBezierSegment> loop = (integer(*flags) & 2) != 0 ? polyline() : edges();
+            closeLoop(loop, ids_, segmentCount_);
+            if (!loop.empty())
+                result.push_back(std::move(loop));
+            if (result.size() > DXFVectorReader::maximumSegments)
+                refuse(tooManyShapes);
+        }
+        return result;
+    }
+
+private:
+    std::optional<std::string_view> take(int code)
+    {
+        if (i_ < groups_.size() && groups_[i_].code == code)
+            return groups_[i_++].value;
+        return std::nullopt;
+    }
+    double takeReal(int code, double fallback = 0)
+    {
+        auto t = take(code);
+        return t ? number(*t).value_or(fallback) : fallback;
+    }
+    std::int64_t takeInteger(int code)
+    {
+        auto t = take(code);
+        return t ? integer(*t) : 0;
+    }
+    bool atCode(int code) const { return i_ < groups_.size() && groups_[i_].code == code; }
+
+    std::vector<CubicBezierSegment> polyline()
+    {
+        const bool bulges = takeInteger(72) != 0;
+        take(73);
+        const auto count = take(93);
+        std::vector<Vertex> vertices;
+        const std::int64_t n = count ? integer(*count) : 0;
+        for (std::int64_t k = 0; k < n && atCode(10); ++k) {
+            const double x = takeReal(10);
+            const double y = takeReal(20);
+            const double bulge = bulges && atCode(42) ? takeReal(42) : 0;
+            vertices.push_back(Vertex{FPoint{x, y}, bulge});
+            if (vertices.size() > DXFVectorReader::maximumSegments)
+                refuse(tooManyShapes);
+        }
+        if (vertices.size() > 1 && vertices.back().p == vertices.front().p)
+            vertices.pop_back();
+        std::vector<CubicBezierSegment> loop;
+        if (vertices.size() < 2)
+            return loop;
+        PathBuilder builder(loop, ids_, segmentCount_);
+        bulgePolyline(builder, vertices, true);
+        return loop;
+    }
+
+    std::vector<CubicBezierSegment> edges()
+    {
+        std::vector<CubicBezierSegment> loop;
+        const auto count = take(93);
+        const std::int64_t n = count ? integer(*count) : 0;
+        for (std::int64_t k = 0; k < n && atCode(72); ++k) {
+            const std::int64_t type = integer(*take(72));
+            std::vector<CubicBezierSegment> edge;
+            PathBuilder builder(edge, ids_, segmentCount_);
+            if (type == 1) {
+                const auto g = fields({10, 20, 11, 21});
+                builder.moveTo(FPoint{value(g, 10), value(g, 20)});
+                builder.lineTo(FPoint{value(g, 11), value(g, 21)});
+            } else if (type == 2 || type == 3) {
+                const auto g = fields({10, 20, 11, 21, 40, 50, 51, 73});
+                const FPoint c{value(g, 10), value(g, 20)};
+                FPoint u, v;
+                double ratio = 1;
+                if (type == 2) {
+                    const double r = std::abs(value(g, 40));
+                    u = FPoint{r, 0};
+                    v = FPoint{0, r};
+                } else {
+                    ratio = value(g, 40, 1);
+                    u = FPoint{value(g, 11), value(g, 21)};
+                    v = FPoint{-u.y * ratio, u.x * ratio};
+                }
+                if (std::hypot(u.x, u.y) > 0 && std::hypot(v.x, v.y) > 0) {
+                    // Clockwise edges store complementary angles: the same arc runs
+                    // counter-clockwise from 360 − end to 360 − start, and is turned round.
+                    const bool counterClockwise = value(g, 73, 1) != 0;
+                    double a0 = value(g, 50), a1 = value(g, 51, 360.0);
+                    if (!counterClockwise) {
+                        const double s0 = a0;
+                        a0 = 360.0 - a1;
+                        a1 = 360.0 - s0;
+                    }
+                    double span = std::fmod(a1 - a0, 360.0);
+                    if (span <= 1e-9)
+                        span += 360.0;
+                    double t0 = a0 * pi / 180, t1 = (a0 + span) * pi / 180;
+                    if (type == 3 && ratio > 0) {
+                        // Elliptic edges give angles from the centre; the curve needs parameters.
+                        auto parameter = [&](double angle) { return std::atan2(std::sin(angle) / ratio, std::cos(angle)); };
+                        const double p0 = parameter(t0);
+                        double p1 = parameter(t1);
+                        while (p1 <= p0 + 1e-12)
+                            p1 += 2 * pi;
+                        if (span >= 360.0 - 1e-9)
+                            p1 = p0 + 2 * pi;
+                        t0 = p0;
+                        t1 = p1;
+                    }
+                    builder.moveTo(FPoint{c.x + u.x * std::cos(t0) + v.x * std::sin(t0),
+                                          c.y + u.y * std::cos(t0) + v.y * std::sin(t0)});
+                    builder.arc(c, u, v, t0, t1);
+                    if (!counterClockwise)
+                        reverse(edge);
+                }
+            } else if (type == 4) {
+                spline(builder);
+            } else {
+                break;
+            }
+            joinEdge(loop, std::move(edge), ids_, segmentCount_);
+        }
+        return loop;
+    }
+
+    // The groups of one edge that carry the given codes, in any order, up to the next
+    // code outside them or a repeated one.
+    std::map<int, double> fields(std::initializer_list<int> codes)
+    {
+        std::map<int, double> values;
+        while (i_ < groups_.size() && std::find(codes.begin(), codes.end(), groups_[i_].code) != codes.end() &&
+               !values.count(groups_[i_].code)) {
+            values[groups_[i_].code] = number(groups_[i_].value).value_or(0);
+            ++i_;
+        }
+        return values;
+    }
+    static double value(const std::map<int, double>& values, int code, double fallback = 0)
+    {
+        auto found = values.find(code);
+        return found == values.end() ? fallback : found->second;
+    }
+
+    // A spline edge: 94 degree, 73 rational, 74 periodic, 95 knot count, 96 control point
+    // count, the knots (40), the control points (10, 20, and 42 weights when rational),
+    // then from R2010 on the fit points (97 count, 11, 21) and end tangents (12/22, 13/23).
+    // Drawn by the SPLINE entity's sampler.
+    void spline(PathBuilder& builder)
+    {
+        Entity e;
+        e.type = "SPLINE";
+        const auto degree = take(94);
+        if (degree)
+            e.groups.push_back(Pair{71, *degree});
+        const bool rational = takeInteger(73) != 0;
+        take(74);
+        const auto knotCount = take(95);
+        const auto controlCount = take(96);
+        const std::int64_t knots = knotCount ? integer(*knotCount) : 0;
+        const std::int64_t controls = controlCount ? integer(*controlCount) : 0;
+        for (std::int64_t k = 0; k < knots && atCode(40); ++k)
+            e.groups.push_back(Pair{40, *take(40)});
+        for (std::int64_t k = 0; k < controls && atCode(10); ++k) {
+            e.groups.push_back(Pair{10, *take(10)});
+            if (auto y = take(20))
+                e.groups.push_back(Pair{20, *y});
+            if (rational && atCode(42))
+                e.groups.push_back(Pair{41, *take(42)});
+        }
+        // A 97 right after the control points counts fit points only when fit data
+        // follows; otherwise it is the boundary's source-object count.
+        if (atCode(97) && i_ + 1 < groups_.size() &&
+            (groups_[i_ + 1].code == 11 || groups_[i_ + 1].code == 12 || groups_[i_ + 1].code == 13)) {
+            const std::int64_t fit = integer(*take(97));
+            for (std::int64_t k = 0; k < fit && atCode(11); ++k) {
+                e.groups.push_back(Pair{11, *take(11)});
+                if (auto y = take(21))
+                    e.groups.push_back(Pair{21, *y});
+            }
+            fields({12, 22, 13, 23});
+        }
+        if (e.groups.size() > DXFVectorReader::maximumSegments)
+            refuse(tooManyShapes);
+        bool closed = false;
+        splinePath(builder, e, unitMM_, closed);
+    }
+
+    const std::vector<Pair>& groups_;
+    VectorIdSource& ids_;
+    std::size_t& segmentCount_;
+    double unitMM_;
+    std::size_t i_ = 0;
+};
+
+const char* const tooDeep = "The DXF nests block references deeper than 32 levels.";
+const char* const tooManyExpanded = "The DXF block references expand to more than 100000 entities.";
+
+// One entity as read, with the vertices of a POLYLINE and the attribute count of an INSERT.
+struct ParsedEntity {
+    Entity entity;
+    std::vector<Entity> vertices;
+    std::int64_t attributes = 0;
+};
+
+struct Block {
+    FPoint base;
+    std::vector<ParsedEntity> entities;
+};
+
+// What a block reference passes on to its contents: the placement, the layer that
+// replaces layer "0", and the colour and lineweight that BYBLOCK entities take.
+struct Context {
+    Affine transform;
+    std::optional<std::string> layer;
+    std::optional<RGB> color;
+    std::optional<double> widthMM;
+    int depth = 0;
+};
+
 class Reader {
 public:
     explicit Reader(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
@@ -461,6 +782,8 @@ public:
     VectorDocument run()
     {
         document_.format = Format::dxf;
+        // Sections by name; blocks and tables are read before the entities that use them.
+        std::vector<std::pair<std::string_view, std::pair<std::size_t, std::size_t>>> sections;
         std::size_t i = 0;
         while (i < pairs_.size()) {
             if (pairs_[i].code == 0 && trimmed(pairs_[i].value) == "SECTION" && i + 1 < pairs_.size() &&
@@ -470,17 +793,25 @@ public:
                 std::size_t end = i;
                 while (end < pairs_.size() && !(pairs_[end].code == 0 && trimmed(pairs_[end].value) == "ENDSEC"))
                     ++end;
-                if (name == "HEADER")
-                    header(i, end);
-                else if (name == "TABLES")
-                    tables(i, end);
-                else if (name == "ENTITIES")
-                    entities(i, end);
+                sections.emplace_back(name, std::make_pair(i, end));
                 i = end + 1;
             } else {
                 ++i;
             }
         }
+        for (std::string_view wanted : {"HEADER", "TABLES", "BLOCKS", "ENTITIES"})
+            for (const auto& [name, range] : sections) {
+                if (name != wanted)
+                    continue;
+                if (name == "HEADER")
+                    header(range.first, range.second);
+                else if (name == "TABLES")
+                    tables(range.first, range.second);
+                else if (name == "BLOCKS")
+                    blocks(range.first, range.second);
+                else
+                    entities(range.first, range.second);
+            }
         if (insunits_ && unitMM(*insunits_)) {
             document_.drawingUnitMM = *unitMM(*insunits_);
             document_.drawingUnitDeclared = true;
@@ -503,6 +834,7 @@ private:
         std::vector<bool> closed;
         RGB color;
         double widthMM = defaultLineweightMM;
+        bool filled = false;
         std::string layer;
     };
 
@@ -555,6 +887,48 @@ private:
         }
     }
 
+    // The groups of the entity at `i` (a code 0 pair) up to the next code 0.
+    Entity groupsAt(std::size_t& i, std::size_t end) const
+    {
+        Entity e;
+        e.type = trimmed(pairs_[i].value);
+        std::size_t j = i + 1;
+        for (; j < end && pairs_[j].code != 0; ++j)
+            e.groups.push_back(pairs_[j]);
+        i = j;
+        return e;
+    }
+
+    bool at(std::size_t i, std::size_t end, std::string_view type) const
+    {
+        return i < end && pairs_[i].code == 0 && trimmed(pairs_[i].value) == type;
+    }
+
+    // Reads the entity at `i` with what belongs to it: a POLYLINE's vertices up to its
+    // SEQEND, an INSERT's attributes up to theirs.
+    ParsedEntity parseEntity(std::size_t& i, std::size_t end) const
+    {
+        ParsedEntity parsed;
+        parsed.entity = groupsAt(i, end);
+        if (parsed.entity.type == "POLYLINE") {
+            while (at(i, end, "VERTEX")) {
+                parsed.vertices.push_back(groupsAt(i, end));
+                if (parsed.vertices.size() > DXFVectorReader::maximumSegments)
+                    refuse(tooManyShapes);
+            }
+            if (at(i, end, "SEQEND"))
+                groupsAt(i, end);
+        } else if (parsed.entity.type == "INSERT") {
+            while (at(i, end, "ATTRIB")) {
+                groupsAt(i, end);
+                ++parsed.attributes;
+            }
+            if (parsed.attributes > 0 && at(i, end, "SEQEND"))
+                groupsAt(i, end);
+        }
+        return parsed;
+    }
+
     void entities(std::size_t begin, std::size_t end)
     {
         std::size_t i = begin;
@@ -563,48 +937,184 @@ private:
                 ++i;
                 continue;
             }
-            Entity e;
-            e.type = trimmed(pairs_[i].value);
-            std::size_t j = i + 1;
-            for (; j < end && pairs_[j].code != 0; ++j)
-                e.groups.push_back(pairs_[j]);
-            i = j;
-            if (e.type == "POLYLINE") {
-                std::vector<Entity> vertices;
-                while (i < end && pairs_[i].code == 0 && trimmed(pairs_[i].value) == "VERTEX") {
-                    Entity v;
-                    v.type = "VERTEX";
-                    std::size_t k = i + 1;
-                    for (; k < end && pairs_[k].code != 0; ++k)
-                        v.groups.push_back(pairs_[k]);
-                    vertices.push_back(std::move(v));
-                    i = k;
-                    if (vertices.size() > DXFVectorReader::maximumSegments)
-                        refuse(tooManyShapes);
-                }
-                if (i < end && pairs_[i].code == 0 && trimmed(pairs_[i].value) == "SEQEND") {
-                    ++i;
-                    while (i < end && pairs_[i].code != 0)
-                        ++i;
-                }
-                entity(e, &vertices);
-            } else {
-                entity(e, nullptr);
+            const ParsedEntity parsed = parseEntity(i, end);
+            if (parsed.entity.type == "INSERT")
+                expand(parsed);
+            else
+                entity(parsed.entity, &parsed.vertices, Context{});
+        }
+    }
+
+    // BLOCK definitions up to their ENDBLK; a later definition of a name replaces an
+    // earlier one.
+    void blocks(std::size_t begin, std::size_t end)
+    {
+        std::size_t i = begin;
+        while (i < end) {
+            if (!at(i, end, "BLOCK")) {
+                ++i;
+                continue;
             }
+            const Entity header = groupsAt(i, end);
+            Block block;
+            block.base = FPoint{header.real(10), header.real(20)};
+            const std::string name = nameText(trimmed(header.text(2).value_or("")));
+            while (i < end && !at(i, end, "ENDBLK")) {
+                if (pairs_[i].code != 0) {
+                    ++i;
+                    continue;
+                }
+                block.entities.push_back(parseEntity(i, end));
+            }
+            if (!name.empty())
+                blocks_[name] = std::move(block);
+        }
+    }
+
+    struct Frame {
+        const Block* block;
+        std::size_t next;
+        Context context;
+    };
+
+    // Expands a model-space block reference and every reference inside it without
+    // recursion: each placed copy of a block is a frame on an explicit stack. The nesting
+    // depth and the number of entities the references stand for are capped; a copy is
+    // counted in full when it is pushed, before its contents are walked.
+    void expand(const ParsedEntity& reference)
+    {
+        std::vector<Frame> stack;
+        push(reference, Context{}, stack);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next >= frame.block->entities.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const ParsedEntity& parsed = frame.block->entities[frame.next++];
+            const Context context = frame.context; // `frame` may move when the stack grows
+            if (parsed.entity.type == "INSERT")
+                push(parsed, context, stack);
+            else
+                entity(parsed.entity, &parsed.vertices, context);
+        }
+    }
+
+    void push(const ParsedEntity& reference, const Context& context, std::vector<Frame>& stack)
+    {
+        const Entity& e = reference.entity;
+        for (std::int64_t k = 0; k < reference.attributes; ++k)
+            skip("text");
+        if (e.whole(67) == 1) {
+            skip("on paper space layouts");
+            return;
+        }
+        const std::string layerName = effectiveLayer(e, context);
+        const Layer layer = layers_.count(layerName) ? layers_.at(layerName) : Layer{};
+        if (layer.hidden || e.whole(60) == 1) {
+            skip("on hidden layers");
+            return;
+        }
+        const double ex = e.real(210, 0), ey = e.real(220, 0), ez = e.real(230, 1);
+        if (std::abs(ex) > 1e-9 || std::abs(ey) > 1e-9 || ez == 0) {
+            skip("3D entity");
+            return;
+        }
+        const auto found = blocks_.find(nameText(trimmed(e.text(2).value_or(""))));
+        const double sx = e.real(41, 1), sy = e.real(42, 1);
+        if (found == blocks_.end() || sx == 0 || sy == 0) {
+            skip("block reference");
+            return;
+        }
+        if (context.depth + 1 > maximumNesting)
+            refuse(tooDeep);
+        const Block& block = found->second;
+        const std::int64_t columns = std::clamp<std::int64_t>(e.whole(70, 1), 1, 32767);
+        const std::int64_t rows = std::clamp<std::int64_t>(e.whole(71, 1), 1, 32767);
+        const std::int64_t weight = std::max<std::int64_t>(1, static_cast<std::int64_t>(block.entities.size()));
+        expanded_ += columns * rows * weight;
+        if (expanded_ > maximumExpandedEntities)
+            refuse(tooManyExpanded);
+
+        Context inner;
+        inner.depth = context.depth + 1;
+        inner.layer = layerName;
+        inner.color = entityColor(e, layer, context);
+        inner.widthMM = entityWidth(e, layer, context);
+        const double angle = e.real(50, 0) * pi / 180;
+        const double cosA = std::cos(angle), sinA = std::sin(angle);
+        const FPoint insertion{e.real(10), e.real(20)};
+        const double columnSpacing = e.real(44, 0), rowSpacing = e.real(45, 0);
+        // A grid (MINSERT) repeats the block at offsets along the rotated axes, unscaled.
+        for (std::int64_t cell = columns * rows - 1; cell >= 0; --cell) {
+            const double ox = static_cast<double>(cell % columns) * columnSpacing;
+            const double oy = static_cast<double>(cell / columns) * rowSpacing;
+            const FPoint at{insertion.x + ox * cosA - oy * sinA, insertion.y + ox * sinA + oy * cosA};
+            // at + R·S·(p − base), then the reference's own mirrored plane when seen from below.
+            Affine placement{cosA * sx, sinA * sx, -sinA * sy, cosA * sy, 0, 0};
+            placement.e = at.x - (placement.a * block.base.x + placement.c * block.base.y);
+            placement.f = at.y - (placement.b * block.base.x + placement.d * block.base.y);
+            if (ez < 0)
+                placement = Affine{-1, 0, 0, 1, 0, 0}.after(placement);
+            Context cellContext = inner;
+            cellContext.transform = context.transform.after(placement);
+            if (!std::isfinite(cellContext.transform.e) || !std::isfinite(cellContext.transform.f) ||
+                !std::isfinite(cellContext.transform.a * cellContext.transform.d))
+                refuse(notFinite);
+            stack.push_back(Frame{&block, 0, std::move(cellContext)});
         }
     }
 
     void skip(const std::string& key) { ++document_.skipped[key]; }
 
-    void entity(const Entity& e, const std::vector<Entity>* vertices)
+    // The entity's layer; layer "0" inside a block takes the reference's layer.
+    std::string effectiveLayer(const Entity& e, const Context& context) const
+    {
+        std::string name = nameText(trimmed(e.text(8).value_or("0")));
+        if (name == "0" && context.layer)
+            return *context.layer;
+        return name;
+    }
+
+    // True colour, else the index: 256 by layer, 0 by block (the reference's colour; black
+    // outside a block).
+    static RGB entityColor(const Entity& e, const Layer& layer, const Context& context)
+    {
+        if (auto t = e.text(420))
+            return dxfTrueColor(integer(*t));
+        const int colorIndex = static_cast<int>(e.whole(62, 256));
+        if (colorIndex == 256)
+            return layer.trueColor ? dxfTrueColor(*layer.trueColor) : dxfIndexColor(layer.colorIndex);
+        if (colorIndex == 0 && context.color)
+            return *context.color;
+        return dxfIndexColor(std::abs(colorIndex));
+    }
+
+    // Lineweight in hundredths of a millimetre: −1 by layer, −2 by block, −3 and anything
+    // else not positive the default.
+    static double entityWidth(const Entity& e, const Layer& layer, const Context& context)
+    {
+        std::int64_t lineweight = e.whole(370, -1);
+        if (lineweight == -1)
+            lineweight = layer.lineweight;
+        if (lineweight == -2 && context.widthMM)
+            return *context.widthMM;
+        return lineweight > 0 ? static_cast<double>(lineweight) / 100.0 : defaultLineweightMM;
+    }
+
+    void entity(const Entity& e, const std::vector<Entity>* vertices, const Context& context)
     {
         const std::string_view type = e.type;
         const bool drawable = type == "LINE" || type == "LWPOLYLINE" || type == "POLYLINE" || type == "CIRCLE" ||
-                              type == "ARC" || type == "ELLIPSE" || type == "SPLINE";
+                              type == "ARC" || type == "ELLIPSE" || type == "SPLINE" || type == "HATCH";
         if (!drawable) {
+            // An attribute definition inside a block only shapes the references' own
+            // attributes (counted with them); nothing of it is drawn.
+            if (type == "ATTDEF" && context.depth > 0)
+                return;
             if (type == "TEXT" || type == "MTEXT" || type == "ATTRIB" || type == "ATTDEF")
                 skip("text");
-            else if (type == "HATCH" || type == "SOLID" || type == "TRACE")
+            else if (type == "SOLID" || type == "TRACE")
                 skip("hatch");
             else if (type == "DIMENSION" || type == "LEADER" || type == "MLEADER" || type == "TOLERANCE")
                 skip("dimension");
@@ -625,7 +1135,7 @@ private:
             skip("on paper space layouts");
             return;
         }
-        const std::string layerName = nameText(trimmed(e.text(8).value_or("0")));
+        const std::string layerName = effectiveLayer(e, context);
         const Layer layer = layers_.count(layerName) ? layers_.at(layerName) : Layer{};
         if (layer.hidden || e.whole(60) == 1) {
             skip("on hidden layers");
@@ -633,7 +1143,8 @@ private:
         }
         // Object coordinate system: only the plane of the drawing, seen from above or below.
         const double ex = e.real(210, 0), ey = e.real(220, 0), ez = e.real(230, 1);
-        const bool usesOCS = type == "LWPOLYLINE" || type == "POLYLINE" || type == "CIRCLE" || type == "ARC";
+        const bool usesOCS =
+            type == "LWPOLYLINE" || type == "POLYLINE" || type == "CIRCLE" || type == "ARC" || type == "HATCH";
         bool mirror = false;
         if (usesOCS || type == "ELLIPSE") {
             if (std::abs(ex) > 1e-9 || std::abs(ey) > 1e-9 || ez == 0) {
@@ -651,7 +1162,16 @@ private:
         PathBuilder builder(segments, ids_, segmentCount_);
         bool closed = false;
 
-        if (type == "LINE") {
+        if (type == "HATCH") {
+            HatchReader hatch(e, ids_, segmentCount_, unitForSampling() * context.transform.scale());
+            shape.paths = hatch.loops();
+            if (shape.paths.empty()) {
+                skip("hatch");
+                return;
+            }
+            shape.closed.assign(shape.paths.size(), true);
+            shape.filled = true;
+        } else if (type == "LINE") {
             builder.moveTo(FPoint{e.real(10), e.real(20)});
             builder.lineTo(FPoint{e.real(11), e.real(21)});
         } else if (type == "LWPOLYLINE") {
@@ -732,46 +1252,40 @@ private:
                 }
             }
         } else if (type == "SPLINE") {
-            if (!splinePath(builder, e, unitForSampling(), closed)) {
+            if (!splinePath(builder, e, unitForSampling() * context.transform.scale(), closed)) {
                 skip("unreadable spline");
                 return;
             }
             if (closed && !segments.empty() && !(segments.back().end() == segments.front().start()))
                 builder.lineTo(segments.front().start());
         }
-        if (segments.empty())
-            return;
-        if (mirror)
-            for (auto& s : segments)
-                s = CubicBezierSegment(s.id(), FPoint{-s.start().x, s.start().y},
-                                       FPoint{-s.control1().x, s.control1().y},
-                                       FPoint{-s.control2().x, s.control2().y}, FPoint{-s.end().x, s.end().y});
+        if (!shape.filled) {
+            if (segments.empty())
+                return;
+            shape.paths.push_back(std::move(segments));
+            shape.closed.push_back(closed);
+        }
+        for (auto& path : shape.paths) {
+            if (mirror)
+                for (auto& s : path)
+                    s = mapped(s, Affine{-1, 0, 0, 1, 0, 0});
+            if (!context.transform.isIdentity())
+                for (auto& s : path)
+                    s = mapped(s, context.transform);
+        }
 
-        const int colorIndex = static_cast<int>(e.whole(62, 256));
-        std::optional<std::int64_t> trueColor;
-        if (auto t = e.text(420))
-            trueColor = integer(*t);
-        if (trueColor)
-            shape.color = dxfTrueColor(*trueColor);
-        else if (colorIndex == 256)
-            shape.color = layer.trueColor ? dxfTrueColor(*layer.trueColor) : dxfIndexColor(layer.colorIndex);
-        else
-            shape.color = dxfIndexColor(std::abs(colorIndex));
-        std::int64_t lineweight = e.whole(370, -1);
-        if (lineweight == -1)
-            lineweight = layer.lineweight;
-        shape.widthMM = lineweight > 0 ? static_cast<double>(lineweight) / 100.0 : defaultLineweightMM;
+        shape.color = entityColor(e, layer, context);
+        shape.widthMM = entityWidth(e, layer, context);
 
         std::string kind = type == "LINE" ? "Line"
                            : type == "LWPOLYLINE" || type == "POLYLINE" ? "Polyline"
                            : type == "CIRCLE" ? "Circle"
                            : type == "ARC" ? "Arc"
                            : type == "ELLIPSE" ? "Ellipse"
+                           : type == "HATCH" ? "Hatch"
                                                : "Spline";
         const std::int64_t ordinal = ++ordinals_[kind];
         shape.name = kind + " " + formatInteger(ordinal);
-        shape.paths.push_back(std::move(segments));
-        shape.closed.push_back(closed);
         pending_.push_back(std::move(shape));
     }
 
@@ -790,14 +1304,18 @@ private:
             points.pop_back();
     }
 
-    // Scales to millimetres with y pointing down.
+    // Scales to millimetres with y pointing down. A hatch is a filled shape whose
+    // boundaries combine by the even-odd rule (outer boundary, islands, holes in islands).
     VectorDocument::Shape finish(PendingShape pending, double unit)
     {
         VectorDocument::Shape shape;
         shape.id = ids_.next();
         shape.name = std::move(pending.name);
         shape.color = pending.color;
-        shape.strokeWidthMM = pending.widthMM;
+        if (pending.filled)
+            shape.winding = PolygonGeometry::Winding::evenOdd;
+        else
+            shape.strokeWidthMM = pending.widthMM;
         shape.widthIsNominal = true;
         shape.layer = std::move(pending.layer);
         shape.source = Format::dxf;
@@ -817,13 +1335,18 @@ private:
         return shape;
     }
 
+    static constexpr int maximumNesting = 32;
+    static constexpr std::int64_t maximumExpandedEntities = 100'000;
+
     std::vector<Pair> pairs_;
     VectorDocument document_;
     std::map<std::string, Layer> layers_;
+    std::map<std::string, Block> blocks_;
     std::optional<std::int64_t> insunits_;
     std::vector<PendingShape> pending_;
     std::map<std::string, std::int64_t> ordinals_;
     std::size_t segmentCount_ = 0;
+    std::int64_t expanded_ = 0;
     VectorIdSource ids_;
 };
 

@@ -2,8 +2,10 @@
 
 // The DXF reader: ASCII DXF drawings (R12 to R2018) to a vector document in millimetres.
 // Model-space LINE, LWPOLYLINE, POLYLINE with VERTEX, CIRCLE, ARC, ELLIPSE and SPLINE
-// become stroked shapes with a nominal width, their layer and colour; everything else is
-// counted in `skipped`. Block references are not expanded.
+// become stroked shapes with a nominal width, their layer and colour; a HATCH becomes a
+// filled shape of its boundary paths (even-odd). Block references (INSERT, with grids) are
+// expanded in place, nested ones too, without recursion; everything else is counted in
+// `skipped`.
 
 #include <cstdint>
 #include <span>
@@ -17,7 +19,9 @@ struct DXFVectorReader {
     // above 20,000,000 bytes, "Binary DXF is not supported. Save as ASCII DXF.", "The file
     // is not text." for NUL or control bytes, the limit sentences, and "No supported
     // visible 2D geometry (lines, polylines, circles, arcs, ellipses or splines)." when
-    // nothing drawable remains. Malformed group pairs end the read.
+    // nothing drawable remains, "The DXF nests block references deeper than 32 levels."
+    // and "The DXF block references expand to more than 100000 entities.". Malformed
+    // group pairs end the read.
     static VectorDocument read(std::span<const std::uint8_t> data);
 
     static constexpr std::size_t maximumBytes = 20'000'000;

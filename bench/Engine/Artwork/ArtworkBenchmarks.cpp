@@ -1,6 +1,7 @@
 // Import and auto-digitizing speed: a 5 MB DXF to objects (aim < 200 ms), a 2,000 × 2,000
 // logo prepared and converted to fills (aim < 1 s), photo stitch of a 1,000 × 1,000 photo
-// (aim < 2 s).
+// (aim < 2 s); a drawing of 2,000 placed copies of a hatched tile (block references
+// expanded, hatches filled) to objects.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,28 @@ std::vector<std::uint8_t> largeDXF()
         }
         ++shape;
     }
+    text += "0\nENDSEC\n0\nEOF\n";
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// One block of a hatched, bulged 48-gon and its outline, placed 2,000 times rotated and
+// scaled: 4,000 shapes from a small file.
+std::vector<std::uint8_t> tiledDXF()
+{
+    std::string ring;
+    for (int i = 0; i < 48; ++i) {
+        const double a = i * 2 * 3.141592653589793 / 48;
+        const double r = 4 + (i % 2);
+        ring += "10\n" + std::to_string(r * std::cos(a)) + "\n20\n" + std::to_string(r * std::sin(a)) + "\n42\n0.05\n";
+    }
+    std::string text = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n"
+                       "0\nBLOCK\n8\n0\n2\nTile\n70\n0\n10\n0\n20\n0\n"
+                       "0\nHATCH\n8\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n1\n73\n1\n93\n48\n" +
+                       ring + "97\n0\n75\n0\n76\n1\n98\n0\n0\nLWPOLYLINE\n8\n0\n90\n48\n70\n1\n" + ring +
+                       "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int k = 0; k < 2000; ++k)
+        text += "0\nINSERT\n8\nLayer" + std::to_string(k % 5) + "\n2\nTile\n10\n" + std::to_string((k % 50) * 12.0) +
+                "\n20\n" + std::to_string((k / 50) * 12.0) + "\n41\n0.9\n42\n0.9\n50\n" + std::to_string(k % 360) + "\n";
     text += "0\nENDSEC\n0\nEOF\n";
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
@@ -79,6 +102,19 @@ void DXFToObjects(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(DXFToObjects)->Unit(benchmark::kMillisecond);
+
+void DXFBlocksAndHatchesToObjects(benchmark::State& state)
+{
+    const auto bytes = tiledDXF();
+    for (auto _ : state) {
+        const auto document = DXFVectorReader::read(bytes);
+        std::size_t objects = 0;
+        for (const auto& shape : document.shapes)
+            objects += shape.objects(shape.defaultMapping(), 0.25, 0).size();
+        benchmark::DoNotOptimize(objects);
+    }
+}
+BENCHMARK(DXFBlocksAndHatchesToObjects)->Unit(benchmark::kMillisecond);
 
 void LogoToFills(benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 #include "Engine/Artwork/RasterDigitizingImage.h"
 #include "Engine/Formats/Color/LabColor.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Model/SatinObject.h"
 #include "Platform/Image/RasterDecoder.h"
 #include "tests/Engine/Artwork/ArtworkTestSupport.h"
 #include "tests/Engine/Vector/DXFSupport.h"
@@ -183,6 +184,23 @@ TEST(PhotoStitch, PhotoLooksLikeThePhoto)
             ++count;
         }
     EXPECT_LT(error / count, 12.0);
+    // Colour distance (Lab) over the whole photo, and over its small pink nose, which
+    // clustering by area alone gives to a brown thread (ΔE 13.9 and 16.4 that way).
+    double distance = 0, nose = 0;
+    int noseCells = 0;
+    for (std::size_t i = 0; i < planned.size(); ++i)
+        if (planned[i]) {
+            const LabColor a(*layered.source[i]), b(*planned[i]);
+            const double d = std::sqrt((a.l - b.l) * (a.l - b.l) + (a.a - b.a) * (a.a - b.a) + (a.b - b.b) * (a.b - b.b));
+            distance += d;
+            if (a.a > 20) {
+                nose += d;
+                ++noseCells;
+            }
+        }
+    EXPECT_LT(distance / count, 12.0);
+    ASSERT_GT(noseCells, 50);
+    EXPECT_LT(nose / noseCells, 13.0);
     const auto sequence = stitched(designOf(layered.palette, layered.objects), "photo-layers");
     EXPECT_GT(sequence.totalStitchCount(), 2000);
 
@@ -197,4 +215,58 @@ TEST(PhotoStitch, PhotoLooksLikeThePhoto)
     }
     EXPECT_LE(fieldCells, PhotoStitch::maximumCoverageCells);
     stitched(designOf(continuous.palette, continuous.objects), "photo-continuous");
+}
+
+// Narrow tone regions as satins: a 3-cell bar (about 3 mm) becomes a satin column at its
+// tone's spacing with rails along its length; an 8-cell bar (over 6 mm), a square and a
+// thin bar with a side branch stay fills; continuous mode and the default keep fills only.
+TEST(PhotoStitch, PreferSatinTurnsNarrowStripsIntoSatins)
+{
+    const int w = 96, h = 96;
+    std::vector<Pixel> pixels(w * h, Pixel{RGB(255, 255, 255), 255});
+    auto paint = [&](int x0, int y0, int x1, int y1, std::uint8_t grey) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                pixels[static_cast<std::size_t>(y * w + x)] = Pixel{RGB(grey, grey, grey), 255};
+    };
+    paint(10, 10, 80, 13, 0);  // thin bar
+    paint(10, 30, 80, 38, 0);  // wide bar
+    paint(10, 50, 40, 80, 0);  // square
+    paint(60, 50, 63, 90, 0);  // thin vertical bar…
+    paint(63, 60, 70, 62, 0);  // …with a branch
+    PhotoStitch::Options o;
+    o.threadCount = 2;
+    o.smoothTones = false;
+    o.preferSatin = true;
+    const auto result = PhotoStitch::convert(w, h, pixels, o);
+    std::vector<const SatinObject*> satins;
+    int fills = 0;
+    for (const auto& object : result.objects) {
+        if (const auto* satin = object.as<SatinObject>())
+            satins.push_back(satin);
+        else if (object.as<FillObject>())
+            ++fills;
+    }
+    ASSERT_EQ(satins.size(), 1u);
+    EXPECT_EQ(fills, 3);
+    const auto& satin = *satins[0];
+    EXPECT_NEAR(satin.parameters.density, o.solidSpacingMM, 1e-12);
+    EXPECT_TRUE(satin.parameters.underlay.kinds.empty());
+    EXPECT_TRUE(satin.base.toneSpacing);
+    // Rails run the bar's length (70 cells of 100/96 mm), about 3 mm apart.
+    for (const Polyline* rail : {&satin.rails.left, &satin.rails.right}) {
+        const auto bounds = *rail->bounds();
+        EXPECT_NEAR(bounds.width(), 70 * 100.0 / 96, 2.0);
+        EXPECT_LT(bounds.height(), 5.0);
+    }
+    const auto sequence = stitched(designOf(result.palette, result.objects), "photo-prefer-satin");
+    EXPECT_GT(sequence.totalStitchCount(), 500);
+
+    o.continuousCoverage = true;
+    for (const auto& object : PhotoStitch::convert(w, h, pixels, o).objects)
+        EXPECT_NE(object.as<FillObject>(), nullptr);
+    o.continuousCoverage = false;
+    o.preferSatin = false;
+    for (const auto& object : PhotoStitch::convert(w, h, pixels, o).objects)
+        EXPECT_NE(object.as<FillObject>(), nullptr);
 }

@@ -132,10 +132,11 @@ TEST(ShapeObjects, DXFSamplesGenerateStitches)
                 index = static_cast<std::int64_t>(colors.size());
                 colors.push_back(ColorStop{shape.color});
             }
-            const bool closed = shape.defaultMapping() == Mapping::run;
+            // Hatches are filled already; closed outlines are filled too.
+            const bool closed = shape.defaultMapping() != Mapping::automatic;
             std::vector<DesignObject> made;
             try {
-                made = shape.objects(closed ? Mapping::fill : Mapping::run, *shape.strokeWidthMM, index);
+                made = shape.objects(closed ? Mapping::fill : Mapping::run, shape.strokeWidthMM.value_or(1.0), index);
             } catch (const GenerationError& error) {
                 // Letters drawn as one closed outline per stroke may self-overlap to nothing.
                 EXPECT_EQ(error.message(), "Shape has no filled area");

@@ -58,7 +58,8 @@ std::string kindOf(const std::string& name) { return name.substr(0, name.find(' 
 } // namespace
 
 // Every fixture and every shared sample agrees with python3-ezdxf (make_dxf_oracle.py):
-// unit, shapes per entity kind, layers in order, closed flags in order, curve extents.
+// unit, shapes per entity kind (block references expanded), layers in order, closed flags
+// of every path in order, curve extents of the drawing and of every shape.
 TEST(DXFVectorReader, AgreesWithEzdxfOracle)
 {
     std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/vector/dxf_oracle.json");
@@ -93,20 +94,38 @@ TEST(DXFVectorReader, AgreesWithEzdxfOracle)
         const std::map<std::string, std::string> kinds{{"LINE", "Line"},         {"LWPOLYLINE", "Polyline"},
                                                        {"POLYLINE", "Polyline"}, {"CIRCLE", "Circle"},
                                                        {"ARC", "Arc"},           {"ELLIPSE", "Ellipse"},
-                                                       {"SPLINE", "Spline"}};
+                                                       {"SPLINE", "Spline"},     {"HATCH", "Hatch"}};
         for (const auto& [type, count] : expected["counts"].items())
             expectedCounts[kinds.at(type)] += count.get<int>();
         EXPECT_EQ(counts, expectedCounts);
         EXPECT_EQ(document.layers(), expected["layers"].get<std::vector<std::string>>());
         std::vector<bool> closed;
         for (const auto& shape : document.shapes) {
-            ASSERT_EQ(shape.paths.size(), 1u);
-            closed.push_back(shape.paths[0].closed());
+            const bool hatch = kindOf(shape.name) == "Hatch";
+            if (!hatch)
+                ASSERT_EQ(shape.paths.size(), 1u);
+            for (const auto& path : shape.paths)
+                closed.push_back(path.closed());
             EXPECT_TRUE(shape.widthIsNominal);
             EXPECT_EQ(shape.source, VectorDocument::Format::dxf);
-            EXPECT_TRUE(shape.strokeWidthMM.has_value());
+            // Hatches are filled areas, everything else a stroked line.
+            EXPECT_EQ(shape.strokeWidthMM.has_value(), !hatch);
         }
         EXPECT_EQ(closed, expected["closed"].get<std::vector<bool>>());
+        // Shape by shape: block contents placed where ezdxf places them. A spline given by
+        // fit points only is drawn through them as a Catmull-Rom curve, not by ezdxf's
+        // global interpolation, so it may bow differently between the points.
+        const auto shapeExtents = expected["shapeExtentsMM"].get<std::vector<std::vector<double>>>();
+        ASSERT_EQ(shapeExtents.size(), document.shapes.size());
+        for (std::size_t k = 0; k < shapeExtents.size(); ++k) {
+            VectorDocument one;
+            one.shapes.push_back(document.shapes[k]);
+            const auto own = curveExtent(one);
+            const double tolerance = kindOf(document.shapes[k].name) == "Spline" ? 0.1 : 0.01;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(own[static_cast<std::size_t>(i)], shapeExtents[k][static_cast<std::size_t>(i)], tolerance)
+                    << document.shapes[k].name << " " << i;
+        }
         const auto extent = curveExtent(document);
         const auto expectedExtent = expected["extentMM"].get<std::vector<double>>();
         for (int i = 0; i < 4; ++i)
