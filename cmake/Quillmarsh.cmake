@@ -73,5 +73,6 @@ function(qm_add_bench name dir)
   add_executable(qm_bench_${name} ${sources})
   target_link_libraries(qm_bench_${name} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(qm_bench_${name} PRIVATE
+    QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
 endfunction()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "Engine/Editing/ResizeError.h"
 
@@ -101,22 +102,24 @@ std::vector<Point> resampleRun(const std::vector<FPoint>& p, const AffineTransfo
 
 StitchBlock resampledBlock(const StitchBlock& block, const AffineTransformMM& transform, std::int64_t recordLimit)
 {
-    StitchBlock out(block.colorIndex);
+    // The new records are collected in a list and the block's statistics built in one pass at
+    // the end: the same block as appending them one by one, at a fraction of the cost.
+    std::vector<Stitch> out;
     std::optional<FPoint> anchor;
     const auto& records = block.stitches();
-    auto tooMany = [&] { return static_cast<std::int64_t>(out.stitches().size()) > recordLimit; };
+    auto tooMany = [&] { return static_cast<std::int64_t>(out.size()) > recordLimit; };
     std::size_t i = 0;
     while (i < records.size()) {
         const Stitch& record = records[i];
         if (record.kind == Stitch::Kind::jump) {
             const FPoint old = millimetres(record.point);
-            out.append(Stitch(Stitch::Kind::jump, quantize(transform.applying(old))));
+            out.push_back(Stitch(Stitch::Kind::jump, quantize(transform.applying(old))));
             anchor = old;
             ++i;
             continue;
         }
         if (record.kind != Stitch::Kind::stitch) {
-            out.append(record);
+            out.push_back(record);
             ++i;
             continue;
         }
@@ -126,7 +129,7 @@ StitchBlock resampledBlock(const StitchBlock& block, const AffineTransformMM& tr
         std::size_t next = i;
         if (!anchor) {
             const FPoint first = millimetres(records[i].point);
-            out.append(Stitch(Stitch::Kind::stitch, transform.applying(first).quantized()));
+            out.push_back(Stitch(Stitch::Kind::stitch, transform.applying(first).quantized()));
             anchor = first;
             ++next;
         }
@@ -135,9 +138,9 @@ StitchBlock resampledBlock(const StitchBlock& block, const AffineTransformMM& tr
             run.reserve(end - next + 1);
             for (std::size_t k = next; k < end; ++k)
                 run.push_back(millimetres(records[k].point));
-            const std::int64_t free = recordLimit - static_cast<std::int64_t>(out.stitches().size());
+            const std::int64_t free = recordLimit - static_cast<std::int64_t>(out.size());
             for (const Point& point : resampleRun(run, transform, free, recordLimit))
-                out.append(Stitch(Stitch::Kind::stitch, point));
+                out.push_back(Stitch(Stitch::Kind::stitch, point));
             anchor = run.back();
         }
         if (tooMany())
@@ -146,7 +149,7 @@ StitchBlock resampledBlock(const StitchBlock& block, const AffineTransformMM& tr
     }
     if (tooMany())
         throw ResizeError::recordLimit(recordLimit);
-    return out;
+    return StitchBlock(block.colorIndex, std::move(out));
 }
 
 } // namespace qm

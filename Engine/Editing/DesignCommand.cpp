@@ -7,6 +7,8 @@
 
 #include "Engine/Document/ArtworkAssets.h"
 #include "Engine/Editing/DesignCommandError.h"
+#include "Engine/Geometry/FPoint.h"
+#include "Engine/Geometry/MachineGeometry.h"
 
 namespace qm {
 
@@ -218,3 +220,114 @@ std::string DesignCommand::mergeClass() const
 }
 
 } // namespace qm
+
+namespace {
+
+using qm::detail::hashCombine;
+
+std::size_t hashOf(const std::string& text)
+{
+    return std::hash<std::string>{}(text);
+}
+
+std::size_t hashOf(const std::optional<std::string>& text)
+{
+    return text ? hashCombine(1, hashOf(*text)) : 0;
+}
+
+std::size_t hashOf(const qm::Uuid& id)
+{
+    return std::hash<qm::Uuid>{}(id);
+}
+
+std::size_t hashOf(const qm::DesignObject& object)
+{
+    return hashCombine(static_cast<std::size_t>(object.kind()), hashOf(object.id()));
+}
+
+std::size_t hashOf(const std::vector<qm::ColorStop>& colors)
+{
+    std::size_t seed = colors.size();
+    for (const auto& color : colors)
+        seed = hashCombine(seed, std::hash<qm::ColorStop>{}(color));
+    return seed;
+}
+
+std::size_t hashOf(const std::optional<qm::Hoop>& hoop)
+{
+    if (!hoop)
+        return 0;
+    std::size_t seed = hashCombine(1, hashOf(hoop->name));
+    seed = hashCombine(seed, qm::detail::hashDouble(hoop->widthMM));
+    return hashCombine(seed, qm::detail::hashDouble(hoop->heightMM));
+}
+
+std::size_t hashOf(const std::vector<qm::ArtworkLayer>& layers)
+{
+    std::size_t seed = layers.size();
+    for (const auto& layer : layers)
+        seed = hashCombine(hashCombine(seed, hashOf(layer.id)), hashOf(layer.assetPath));
+    return seed;
+}
+
+std::size_t hashOf(const qm::DesignMetadata& metadata)
+{
+    return hashCombine(hashOf(metadata.author), hashOf(metadata.notes));
+}
+
+// The payload cases that commands and inverses share.
+std::size_t hashOf(const qm::DesignCommand::Rename& c) { return hashOf(c.to); }
+std::size_t hashOf(const qm::DesignCommand::SetPalette& c) { return hashOf(c.colors); }
+std::size_t hashOf(const qm::DesignCommand::SetHoop& c) { return hashOf(c.hoop); }
+std::size_t hashOf(const qm::DesignCommand::SetArtwork& c) { return hashOf(c.layers); }
+std::size_t hashOf(const qm::DesignCommand::SetMetadata& c) { return hashOf(c.metadata); }
+
+std::size_t hashOf(std::int64_t index)
+{
+    return std::hash<std::int64_t>{}(index);
+}
+
+std::size_t hashOf(const qm::DesignCommand::Insert& c) { return hashCombine(hashOf(c.object), hashOf(c.at)); }
+std::size_t hashOf(const qm::DesignCommand::Remove& c) { return hashOf(c.id); }
+std::size_t hashOf(const qm::DesignCommand::Move& c) { return hashCombine(hashOf(c.id), hashOf(c.to)); }
+std::size_t hashOf(const qm::DesignCommand::ReplaceObject& c) { return hashCombine(hashOf(c.id), hashOf(c.after)); }
+
+std::size_t hashOf(const qm::DesignCommand::Batch& c)
+{
+    std::size_t seed = c.commands.size();
+    for (const auto& member : c.commands)
+        seed = hashCombine(seed, std::hash<qm::DesignCommand>{}(member));
+    return seed;
+}
+
+using Inverse = qm::DesignCommand::Inverse;
+std::size_t hashOf(const Inverse::RemoveInserted& c) { return hashOf(c.id); }
+std::size_t hashOf(const Inverse::Reinsert& c) { return hashCombine(hashOf(c.object), hashOf(c.at)); }
+std::size_t hashOf(const Inverse::MoveBack& c) { return hashCombine(hashOf(c.id), hashOf(c.to)); }
+std::size_t hashOf(const Inverse::RestoreObject& c) { return hashCombine(hashOf(c.id), hashOf(c.before)); }
+
+std::size_t hashOf(const Inverse::Batch& c)
+{
+    std::size_t seed = c.inverses.size();
+    for (const auto& member : c.inverses)
+        seed = hashCombine(seed, std::hash<Inverse>{}(member));
+    return seed;
+}
+
+template <class Variant>
+std::size_t hashCase(const Variant& value)
+{
+    return hashCombine(value.index(), std::visit([](const auto& payload) { return hashOf(payload); }, value));
+}
+
+} // namespace
+
+std::size_t std::hash<qm::DesignCommand>::operator()(const qm::DesignCommand& command) const noexcept
+{
+    return hashCase(command.value);
+}
+
+std::size_t std::hash<qm::DesignCommand::Inverse>::operator()(const qm::DesignCommand::Inverse& inverse) const noexcept
+{
+    return hashCase(inverse.value);
+}

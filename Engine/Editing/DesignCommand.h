@@ -165,3 +165,14 @@ struct DesignCommand {
 void validateHistoryArtworkLayer(const ArtworkLayer& layer);
 
 } // namespace qm
+
+// Hashes agree with equality. Objects are hashed by kind and id, artwork layers by id and
+// asset path: equal commands still hash alike, and whole objects are not walked.
+template <>
+struct std::hash<qm::DesignCommand> {
+    std::size_t operator()(const qm::DesignCommand& command) const noexcept;
+};
+template <>
+struct std::hash<qm::DesignCommand::Inverse> {
+    std::size_t operator()(const qm::DesignCommand::Inverse& inverse) const noexcept;
+};

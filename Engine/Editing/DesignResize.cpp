@@ -108,12 +108,9 @@ std::string ResizeAdvisory::id() const
     return (objectID ? objectID->string() : std::string("design")) + ":" + std::string(rawText(kind));
 }
 
-ResizeReport resize(Design& design, const std::set<Uuid>& ids, double scaleX, double scaleY, ResizeMode mode,
-                    std::optional<FPoint> pivot, std::int64_t recordLimit, std::optional<double> targetSpacingMM,
-                    bool adaptLetteringUnderlay)
+void checkResizeArguments(const std::set<Uuid>& ids, double scaleX, double scaleY,
+                          std::optional<double> targetSpacingMM)
 {
-    using K = ResizeAdvisory::Kind;
-    // 1. Checks.
     if (targetSpacingMM && !(std::isfinite(*targetSpacingMM) && *targetSpacingMM >= 0.2 && *targetSpacingMM <= 2.0))
         throw ResizeError::invalidSpacing();
     if (ids.empty())
@@ -121,13 +118,27 @@ ResizeReport resize(Design& design, const std::set<Uuid>& ids, double scaleX, do
     for (double factor : {scaleX, scaleY})
         if (!std::isfinite(factor) || std::fabs(factor) < 0.01 || std::fabs(factor) > 100)
             throw ResizeError::invalidScale();
+}
+
+AffineTransformMM resizeTransform(double scaleX, double scaleY, std::optional<FPoint> pivot, const FBounds& bounds)
+{
+    const FPoint centre = pivot.value_or(FPoint{(bounds.minX + bounds.maxX) / 2, (bounds.minY + bounds.maxY) / 2});
+    return AffineTransformMM{scaleX, 0, 0, scaleY, centre.x - scaleX * centre.x, centre.y - scaleY * centre.y};
+}
+
+ResizeReport resize(Design& design, const std::set<Uuid>& ids, double scaleX, double scaleY, ResizeMode mode,
+                    std::optional<FPoint> pivot, std::int64_t recordLimit, std::optional<double> targetSpacingMM,
+                    bool adaptLetteringUnderlay)
+{
+    using K = ResizeAdvisory::Kind;
+    // 1. Checks.
+    checkResizeArguments(ids, scaleX, scaleY, targetSpacingMM);
     auto bounds = selectionBounds(design, ids);
     if (!bounds)
         throw ResizeError::unknownExtent();
 
     // 2. Pivot and transform.
-    const FPoint centre = pivot.value_or(FPoint{(bounds->minX + bounds->maxX) / 2, (bounds->minY + bounds->maxY) / 2});
-    const AffineTransformMM transform{scaleX, 0, 0, scaleY, centre.x - scaleX * centre.x, centre.y - scaleY * centre.y};
+    const AffineTransformMM transform = resizeTransform(scaleX, scaleY, pivot, *bounds);
 
     // 3. The working copy.
     Design working = design;

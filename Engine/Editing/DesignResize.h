@@ -16,6 +16,8 @@
 
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/ResizeError.h"
+#include "Engine/Geometry/AffineTransformMM.h"
+#include "Engine/Geometry/FBounds.h"
 #include "Engine/Model/Design.h"
 
 namespace qm {
@@ -77,6 +79,12 @@ ResizeReport resize(Design& design, const std::set<Uuid>& ids, double scaleX, do
 ResizeReport resizePreview(const Design& design, const std::set<Uuid>& ids, double scaleX, double scaleY,
                            ResizeMode mode, std::optional<FPoint> pivot, std::int64_t recordLimit,
                            std::optional<double> targetSpacingMM, bool adaptLetteringUnderlay);
+// The first checks of a resize, in their order: the target spacing (invalidSpacing), the
+// selection (emptySelection), the factors (invalidScale). The extent check comes after them.
+void checkResizeArguments(const std::set<Uuid>& ids, double scaleX, double scaleY,
+                          std::optional<double> targetSpacingMM);
+// The scaling about the pivot, or about the centre of the bounds when there is none.
+AffineTransformMM resizeTransform(double scaleX, double scaleY, std::optional<FPoint> pivot, const FBounds& bounds);
 // Scales every visible object uniformly so that they fill the hoop. Fails with unknownExtent
 // when there is nothing to measure or the hoop has no size.
 ResizeReport resizeToFit(Design& design, const Hoop& hoop, ResizeMode mode, std::int64_t recordLimit);

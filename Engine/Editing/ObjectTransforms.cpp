@@ -70,17 +70,20 @@ std::int32_t toTenths(double mm)
     return static_cast<std::int32_t>(std::round(mm * 10.0));
 }
 
+// The records are mapped into a list and the block's statistics built in one pass over it,
+// which costs a fraction of appending them one by one (a scale drag maps large imported
+// blocks on every pointer move).
 StitchBlock mapped(const StitchBlock& block, const AffineTransformMM& t)
 {
-    StitchBlock out(block.colorIndex);
-    out.reserve(block.stitches().size());
+    std::vector<Stitch> records;
+    records.reserve(block.stitches().size());
     for (const auto& stitch : block.stitches()) {
         FPoint point = t.applying(FPoint{stitch.point.x / 10.0, stitch.point.y / 10.0});
         Stitch moved = stitch;
         moved.point = Point{toTenths(point.x), toTenths(point.y)};
-        out.append(moved);
+        records.push_back(moved);
     }
-    return out;
+    return StitchBlock(block.colorIndex, std::move(records));
 }
 
 // Extent of a list of points, kept as it grows.
@@ -371,7 +374,8 @@ std::optional<FBounds> selectionBounds(const Design& design, const std::set<Uuid
     return extent.bounds;
 }
 
-void transformObjects(Design& design, const std::set<Uuid>& ids, const AffineTransformMM& transform)
+std::vector<std::pair<std::size_t, DesignObject>> transformedObjects(const Design& design, const std::set<Uuid>& ids,
+                                                                     const AffineTransformMM& transform)
 {
     checkInvertible(transform);
     for (const auto& id : ids)
@@ -385,7 +389,12 @@ void transformObjects(Design& design, const std::set<Uuid>& ids, const AffineTra
         if (ids.contains(object.id()) && seen.insert(object.id()).second)
             results.emplace_back(i, transformed(object, transform));
     }
-    for (auto& [position, object] : results)
+    return results;
+}
+
+void transformObjects(Design& design, const std::set<Uuid>& ids, const AffineTransformMM& transform)
+{
+    for (auto& [position, object] : transformedObjects(design, ids, transform))
         design.objects[position] = std::move(object);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Engine/Geometry/AffineTransformMM.h"
@@ -58,6 +59,10 @@ std::optional<FBounds> selectionBounds(const Design& design, const std::set<Uuid
 // nothing. Fails with invalidTransform (before anything else), Design::Error::unknownObject
 // or the first object's failure in sewing order.
 void transformObjects(Design& design, const std::set<Uuid>& ids, const AffineTransformMM& transform);
+// What transformObjects puts in place: (index, transformed object) in sewing order, with its
+// checks and failures; the design itself is not touched.
+std::vector<std::pair<std::size_t, DesignObject>> transformedObjects(const Design& design, const std::set<Uuid>& ids,
+                                                                     const AffineTransformMM& transform);
 
 // How lettering reaches geometry: the laid-out objects of a lettering object (covered travel
 // on or off). Lettering layout installs itself here once at start-up; until then lettering

@@ -131,14 +131,19 @@ SelectionDrag SelectionDrag::rotate(const FBounds& b, FPoint from, FPoint to, bo
     return SelectionDrag{Rotate{m, c}};
 }
 
+std::optional<AffineTransformMM> plainTransform(const SelectionDrag& drag)
+{
+    if (const auto* move = std::get_if<SelectionDrag::Move>(&drag.value))
+        return AffineTransformMM{1, 0, 0, 1, move->dx, move->dy};
+    if (const auto* rotate = std::get_if<SelectionDrag::Rotate>(&drag.value))
+        return transformAround(rotate->pivot, {0, 0}, rotate->degrees, 1, 1, 0, 0);
+    return std::nullopt;
+}
+
 std::optional<ResizeReport> applyDrag(Design& design, const SelectionDrag& drag, const std::set<Uuid>& ids)
 {
-    if (const auto* move = std::get_if<SelectionDrag::Move>(&drag.value)) {
-        transformObjects(design, ids, AffineTransformMM{1, 0, 0, 1, move->dx, move->dy});
-        return std::nullopt;
-    }
-    if (const auto* rotate = std::get_if<SelectionDrag::Rotate>(&drag.value)) {
-        transformObjects(design, ids, transformAround(rotate->pivot, {0, 0}, rotate->degrees, 1, 1, 0, 0));
+    if (auto transform = plainTransform(drag)) {
+        transformObjects(design, ids, *transform);
         return std::nullopt;
     }
     const auto& scale = std::get<SelectionDrag::Scale>(drag.value);

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "Engine/Editing/DesignResize.h"
+#include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Geometry/FBounds.h"
 #include "Engine/Geometry/FPoint.h"
 #include "Engine/Model/Design.h"
@@ -67,6 +68,9 @@ struct SelectionDrag {
     // About the centre of the bounds, in (−180, 180]; with `snap` to multiples of 15°.
     static SelectionDrag rotate(const FBounds& bounds, FPoint from, FPoint to, bool snap);
 };
+
+// The transform of a move or a rotation; nothing for a scale, which goes through resize.
+std::optional<AffineTransformMM> plainTransform(const SelectionDrag& drag);
 
 // Applies the drag to the objects: a move or rotation through transformObjects (returns
 // nothing), a scale through resize in densityPreserving mode (returns its report).

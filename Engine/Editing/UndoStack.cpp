@@ -1,6 +1,9 @@
 #include "Engine/Editing/UndoStack.h"
 
+#include <functional>
 #include <utility>
+
+#include "Engine/Geometry/MachineGeometry.h"
 
 namespace qm {
 
@@ -195,3 +198,25 @@ UndoStack UndoStack::fromJson(const Json& json)
 }
 
 } // namespace qm
+
+std::size_t std::hash<qm::UndoStack::Step>::operator()(const qm::UndoStack::Step& step) const noexcept
+{
+    using qm::detail::hashCombine;
+    std::size_t seed = std::hash<std::string>{}(step.label);
+    seed = hashCombine(seed, std::hash<qm::DesignCommand>{}(step.command));
+    seed = hashCombine(seed, std::hash<qm::DesignCommand::Inverse>{}(step.inverse));
+    seed = hashCombine(seed, step.coalescingKey ? hashCombine(1, std::hash<std::string>{}(*step.coalescingKey)) : 0);
+    return hashCombine(seed, std::hash<std::int64_t>{}(step.estimatedBytes));
+}
+
+std::size_t std::hash<qm::UndoStack>::operator()(const qm::UndoStack& stack) const noexcept
+{
+    using qm::detail::hashCombine;
+    std::size_t seed = stack.steps.size();
+    for (const auto& step : stack.steps)
+        seed = hashCombine(seed, std::hash<qm::UndoStack::Step>{}(step));
+    seed = hashCombine(seed, std::hash<std::int64_t>{}(stack.cursor));
+    const auto& budget = stack.maxEstimatedBytes;
+    seed = hashCombine(seed, budget ? hashCombine(1, std::hash<std::int64_t>{}(*budget)) : 0);
+    return hashCombine(seed, std::hash<std::int64_t>{}(stack.droppedSteps));
+}

@@ -100,3 +100,13 @@ struct UndoStack {
 };
 
 } // namespace qm
+
+// Hashes agree with equality (see the command hashes).
+template <>
+struct std::hash<qm::UndoStack::Step> {
+    std::size_t operator()(const qm::UndoStack::Step& step) const noexcept;
+};
+template <>
+struct std::hash<qm::UndoStack> {
+    std::size_t operator()(const qm::UndoStack& stack) const noexcept;
+};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "Engine/Editing/SelectionDragSession.h"
 #include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Editing/SequenceOptimizer.h"
 #include "Engine/Editing/UndoStack.h"
@@ -55,8 +56,8 @@ void UndoRedo500(benchmark::State& state)
 }
 BENCHMARK(UndoRedo500)->Unit(benchmark::kMicrosecond);
 
-// One pointer move of a scale drag: 50 objects and an imported block of 200,000 stitches.
-void ScaleDrag50WithImportedBlock(benchmark::State& state)
+// 50 runs and an imported block of 200,000 stitches, all selected.
+Design scaleDragDesign()
 {
     Design design = designOf(50, 4);
     ImportedStitchObject imported;
@@ -67,9 +68,36 @@ void ScaleDrag50WithImportedBlock(benchmark::State& state)
     for (int i = 1; i < 200'000; ++i)
         imported.block.append(Stitch::stitchTo(Point{(i % 400) * 25, (i / 400) * 4 + (i % 2) * 3}));
     design.objects.push_back(imported);
+    return design;
+}
+
+std::set<Uuid> allIDs(const Design& design)
+{
     std::set<Uuid> ids;
     for (const auto& object : design.objects)
         ids.insert(object.id());
+    return ids;
+}
+
+// One pointer move of a scale drag on that selection: the shown design.
+void ScaleDragMove50WithImportedBlock(benchmark::State& state)
+{
+    const Design design = scaleDragDesign();
+    SelectionDragSession session(design, allIDs(design));
+    int move = 0;
+    for (auto _ : state) {
+        const double factor = 1.0 + 0.01 * (1 + move++ % 20);
+        const Design& shown = session.update(SelectionDrag{SelectionDrag::Scale{factor, factor, FPoint{0, 0}}});
+        benchmark::DoNotOptimize(&shown);
+    }
+}
+BENCHMARK(ScaleDragMove50WithImportedBlock)->Unit(benchmark::kMillisecond);
+
+// The end of that drag: the full resize with resampling and advisories.
+void ScaleDragCommit50WithImportedBlock(benchmark::State& state)
+{
+    const Design design = scaleDragDesign();
+    const std::set<Uuid> ids = allIDs(design);
     const auto drag = SelectionDrag{SelectionDrag::Scale{1.01, 1.01, FPoint{0, 0}}};
     for (auto _ : state) {
         Design preview = design;
@@ -77,7 +105,7 @@ void ScaleDrag50WithImportedBlock(benchmark::State& state)
         benchmark::DoNotOptimize(report);
     }
 }
-BENCHMARK(ScaleDrag50WithImportedBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScaleDragCommit50WithImportedBlock)->Unit(benchmark::kMillisecond);
 
 void Optimizer1000(benchmark::State& state)
 {

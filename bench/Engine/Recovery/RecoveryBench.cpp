@@ -16,37 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "Engine/Document/DesignImporter.h"
 #include "Engine/Foundation/Cancellation.h"
-#include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Model/DesignJson.h"
 #include "Engine/Recovery/StitchRecovery.h"
+#include "tests/Engine/Recovery/RecoveryTestSupport.h"
 
 using namespace qm;
+using namespace qm::test;
 
 namespace {
-
-// The source tree: the samples folder is configured as <source>/../shared/samples.
-std::filesystem::path sourceRoot()
-{
-    std::string samples = QM_SAMPLES_DIR;
-    const std::string tail = "/../shared/samples";
-    if (samples.size() > tail.size() && samples.compare(samples.size() - tail.size(), tail.size(), tail) == 0) {
-        return samples.substr(0, samples.size() - tail.size());
-    }
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-}
-
-ObjectBase authored()
-{
-    return ObjectBase(Uuid::random(), "object", 0, Provenance::authored, true, false);
-}
-
-Polyline rectangle(double x0, double y0, double x1, double y1)
-{
-    return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true};
-}
 
 // Generated fills, satins and runs of one colour, joined by trims, until `target` stitches.
 StitchBlock mixedBlock(std::int64_t target, int seed)
@@ -90,34 +69,6 @@ StitchBlock mixedBlock(std::int64_t target, int seed)
         ++index;
     }
     return block;
-}
-
-std::vector<ImportedStitchObject> throughDST(const std::vector<StitchBlock>& blocks)
-{
-    StitchSequence sequence;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        sequence.colors.push_back(ColorStop{RGB(static_cast<std::uint8_t>(20 * i), 90, 160), std::nullopt, std::nullopt});
-        // A machine file travels to an object's first stitch by jumps.
-        StitchBlock block(static_cast<std::int64_t>(i));
-        const auto& records = blocks[i].stitches();
-        if (!records.empty() && records.front().kind == Stitch::Kind::stitch) {
-            block.append(Stitch::jumpTo(records.front().point));
-        }
-        for (const Stitch& record : records) {
-            block.append(record);
-        }
-        sequence.blocks.push_back(std::move(block));
-    }
-    const DSTCodec codec;
-    const auto written = codec.write(sequence);
-    const Design design = DesignImporter::design(codec.read(ByteView(written.data.data(), written.data.size())), "bench");
-    std::vector<ImportedStitchObject> result;
-    for (const DesignObject& object : design.objects) {
-        if (const auto* stitches = object.as<ImportedStitchObject>()) {
-            result.push_back(*stitches);
-        }
-    }
-    return result;
 }
 
 void BM_RecoverImportedBlock(benchmark::State& state)
@@ -198,7 +149,7 @@ struct GoldenFigures {
 GoldenFigures goldenFigures()
 {
     GoldenFigures figures;
-    const auto folder = sourceRoot() / "tests" / "data" / "generation" / "golden";
+    const auto folder = std::filesystem::path(QM_SOURCE_DIR) / "tests" / "data" / "generation" / "golden";
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (name.size() < 12 || name.substr(name.size() - 12) != ".design.json") {

@@ -54,14 +54,33 @@ TEST(DesignCommand, ApplyThenInverseRestoresEveryKind)
                             C::Move{numberedID(60), 4}, C::Remove{numberedID(1)}, C::Rename{"B"}}}},
         {"nested batch", C::Batch{{C::Batch{{C::Remove{numberedID(4)}}}, C::Batch{{C::Batch{{C::Rename{"N"}}}}}}}},
     };
+    std::set<std::size_t> hashes;
     for (const auto& [name, command] : cases) {
         Design design = original;
         I inverse = command.apply(design);
         EXPECT_NE(design == original, std::string(name) != "move to own place" && std::string(name) != "empty batch")
             << name;
+        // Hashes agree with equality: copies made apart, through the stored coding, hash alike.
+        const C decoded = C::fromJson(command.toJson());
+        const I decodedInverse = I::fromJson(inverse.toJson());
+        EXPECT_EQ(decoded, command) << name;
+        EXPECT_EQ(std::hash<C>{}(decoded), std::hash<C>{}(command)) << name;
+        EXPECT_EQ(decodedInverse, inverse) << name;
+        EXPECT_EQ(std::hash<I>{}(decodedInverse), std::hash<I>{}(inverse)) << name;
+        hashes.insert(std::hash<C>{}(command));
         inverse.apply(design);
         EXPECT_TRUE(design == original) << name;
     }
+    EXPECT_EQ(hashes.size(), cases.size());
+}
+
+TEST(DesignCommand, EqualHoopsHashAlike)
+{
+    const C zero = C::SetHoop{Hoop("Hoop", 0.0, 100)};
+    const C negativeZero = C::SetHoop{Hoop("Hoop", -0.0, 100)};
+    ASSERT_EQ(zero, negativeZero);
+    EXPECT_EQ(std::hash<C>{}(zero), std::hash<C>{}(negativeZero));
+    EXPECT_NE(std::hash<C>{}(zero), std::hash<C>{}(C::SetHoop{Hoop("Hoop", 100, 0.0)}));
 }
 
 TEST(DesignCommand, InversesCarryWhatWasThere)

@@ -248,6 +248,14 @@ TEST(UndoStack, RandomHistoriesReplayExactly)
                 ASSERT_EQ(design, replayed);
             }
         }
+        // Hashes agree with equality, also for a stack rebuilt step by step from its stored form.
+        UndoStack rebuilt(stack.maxEstimatedBytes);
+        for (const auto& step : stack.steps)
+            rebuilt.steps.push_back(UndoStack::Step::fromJson(step.toJson()));
+        rebuilt.cursor = stack.cursor;
+        rebuilt.droppedSteps = stack.droppedSteps;
+        ASSERT_EQ(rebuilt, stack);
+        EXPECT_EQ(std::hash<UndoStack>{}(rebuilt), std::hash<UndoStack>{}(stack));
         const Design end = design;
         while (stack.canUndo())
             stack.undo(design);

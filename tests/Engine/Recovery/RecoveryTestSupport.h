@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers for the stitch recovery tests: blocks from millimetre points, imported objects, and
-// the round trip of a generated object through a DST file and the importer.
+// Helpers for the stitch recovery tests and benchmarks: blocks from millimetre points, authored
+// and imported objects, and the round trip of a generated object through a DST file and the
+// importer.
 
 #include <cmath>
 #include <cstdint>
@@ -46,6 +47,17 @@ inline StitchBlock blockFromRows(const std::vector<std::vector<FPoint>>& rows, s
         }
     }
     return block;
+}
+
+// The base of an authored object of colour 0, visible and unlocked.
+inline ObjectBase authored(std::string name = "object")
+{
+    return ObjectBase(Uuid::random(), std::move(name), 0, Provenance::authored, true, false);
+}
+
+inline Polyline rectangle(double x0, double y0, double x1, double y1)
+{
+    return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true};
 }
 
 inline ObjectBase importedBase(std::int64_t colorIndex = 0, std::string name = "Imported")

@@ -46,11 +46,6 @@ std::ostream& operator<<(std::ostream& out, const RoundTripCase& c)
     return out << c.name;
 }
 
-ObjectBase authored(std::string name)
-{
-    return ObjectBase(Uuid::random(), std::move(name), 0, Provenance::authored, true, false);
-}
-
 DesignObject run(std::vector<FPoint> path, double stitchLength)
 {
     RunParameters parameters(stitchLength, 1, false, false, 1.0);
@@ -85,11 +80,6 @@ DesignObject fill(Polyline outline, std::vector<Polyline> holes, double angle, d
     parameters.pullCompensation = 0;
     parameters.underlay = Underlay({}, 2.0, 0.3);
     return FillObject(authored("fill"), std::move(outline), std::move(holes), parameters);
-}
-
-Polyline rectangle(double x0, double y0, double x1, double y1)
-{
-    return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true};
 }
 
 std::string near(const char* what, double got, double want, double tolerance)
