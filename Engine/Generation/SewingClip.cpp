@@ -162,6 +162,11 @@ private:
     bool inside(const FPoint& p)
     {
         addWork(ringEdges_.size() + excludedEdges_.size());
+        return contains(p);
+    }
+
+    bool contains(const FPoint& p) const
+    {
         for (const auto& edge : excludedEdges_)
             if (onEdge(p, edge))
                 return false;
@@ -224,6 +229,45 @@ private:
         return pieces;
     }
 
+    // The machine point of a piece end. Rounding may carry a point cut at the boundary, or
+    // one lying on an excluded edge, just outside the area, where a neighbouring clip that
+    // shares the border sews it too; such a point moves to the nearest machine point
+    // inside, so that clips sharing a border never sew the same needle point.
+    Point machinePointInside(const FPoint& p)
+    {
+        // The end of one segment's last piece is usually the start of the next one's first.
+        if (lastRounded_ && lastRounded_->first.x == p.x && lastRounded_->first.y == p.y)
+            return lastRounded_->second;
+        const Point result = nearestMachinePointInside(p);
+        lastRounded_ = std::make_pair(p, result);
+        return result;
+    }
+
+    Point nearestMachinePointInside(const FPoint& p) const
+    {
+        const Point nearest = machinePoint(p);
+        if (contains(millimetrePoint(nearest)))
+            return nearest;
+        std::optional<Point> best;
+        double bestDistance = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0)
+                    continue;
+                const std::int64_t x = std::int64_t{nearest.x} + dx, y = std::int64_t{nearest.y} + dy;
+                if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+                    continue;
+                const Point candidate(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+                const FPoint at = millimetrePoint(candidate);
+                const double distance = at.distance(p);
+                if ((!best || distance < bestDistance) && contains(at)) {
+                    best = candidate;
+                    bestDistance = distance;
+                }
+            }
+        return best.value_or(nearest);
+    }
+
     // Emits the pieces of the segment s0→s1. The one-point piece of a block's first stitch
     // skips the gap test against the segment start.
     void emit(const std::vector<Piece>& pieces, const FPoint& s0, const FPoint& s1, bool updateGap)
@@ -234,8 +278,8 @@ private:
             const FPoint& previousEnd = k == 0 ? s0 : pieces[k - 1].second;
             if (updateGap && start.distance(previousEnd) > 1e-7)
                 gap_ = true;
-            const Point a = machinePoint(start);
-            const Point b = machinePoint(end);
+            const Point a = machinePointInside(start);
+            const Point b = machinePointInside(end);
             if (newPiece_ || gap_ || firstPiece_ || lastEmitted_ != a) {
                 if (gap_ && out_.stitchCount() > 0 &&
                     !(!out_.stitches().empty() && out_.stitches().back().kind == Stitch::Kind::trim))
@@ -269,6 +313,7 @@ private:
     bool gap_ = false;
     bool firstPiece_ = true;
     std::optional<Point> lastEmitted_;
+    std::optional<std::pair<FPoint, Point>> lastRounded_;
 };
 
 } // namespace
