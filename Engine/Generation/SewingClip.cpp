@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
@@ -25,6 +26,8 @@ const char* const kTooComplexMessage =
 struct Edge {
     FPoint a;
     FPoint b;
+    // |b − a|, filled in by the clipper.
+    double length = 0;
 };
 
 double cross(double ax, double ay, double bx, double by)
@@ -66,6 +69,26 @@ public:
     Clipper(std::vector<Edge> ringEdges, std::vector<Edge> excludedEdges)
         : ringEdges_(std::move(ringEdges)), excludedEdges_(std::move(excludedEdges))
     {
+        for (auto* edges : {&ringEdges_, &excludedEdges_})
+            for (auto& edge : *edges) {
+                const double ex = edge.b.x - edge.a.x;
+                const double ey = edge.b.y - edge.a.y;
+                edge.length = std::sqrt(ex * ex + ey * ey);
+            }
+        // The rings' bounds, widened beyond every edge tolerance (an edge of up to
+        // 3,000,000 mm is extended by at most 0.003 mm).
+        for (const auto& edge : ringEdges_)
+            for (const FPoint& p : {edge.a, edge.b}) {
+                ringMinX_ = std::min(ringMinX_, p.x);
+                ringMinY_ = std::min(ringMinY_, p.y);
+                ringMaxX_ = std::max(ringMaxX_, p.x);
+                ringMaxY_ = std::max(ringMaxY_, p.y);
+            }
+        const double margin = 0.01;
+        ringMinX_ -= margin;
+        ringMinY_ -= margin;
+        ringMaxX_ += margin;
+        ringMaxY_ += margin;
     }
 
     StitchBlock run(const StitchBlock& input)
@@ -148,7 +171,7 @@ private:
     {
         const double ex = edge.b.x - edge.a.x;
         const double ey = edge.b.y - edge.a.y;
-        const double length = std::sqrt(ex * ex + ey * ey);
+        const double length = edge.length;
         if (!(length > 0))
             return false;
         const double px = p.x - edge.a.x;
@@ -190,6 +213,16 @@ private:
         const double dy = b.y - a.y;
         const double lengthSquared = dx * dx + dy * dy;
         std::vector<Piece> pieces;
+        // A segment clear of the rings' bounds crosses no ring edge and its middle (or its
+        // start, when it has no length) lies outside: the one point test is only counted.
+        // (A tiny segment is left to the full test, whose collinearity tolerance grows as
+        // the segment shrinks.)
+        const bool clear = std::max(a.x, b.x) < ringMinX_ || std::min(a.x, b.x) > ringMaxX_ ||
+                           std::max(a.y, b.y) < ringMinY_ || std::min(a.y, b.y) > ringMaxY_;
+        if (clear && (std::sqrt(lengthSquared) <= 1e-9 || lengthSquared >= 1e-6)) {
+            addWork(ringEdges_.size() + excludedEdges_.size());
+            return pieces;
+        }
         if (std::sqrt(lengthSquared) <= 1e-9) {
             if (inside(a))
                 pieces.emplace_back(a, b);
@@ -305,6 +338,10 @@ private:
 
     std::vector<Edge> ringEdges_;
     std::vector<Edge> excludedEdges_;
+    double ringMinX_ = std::numeric_limits<double>::infinity();
+    double ringMinY_ = std::numeric_limits<double>::infinity();
+    double ringMaxX_ = -std::numeric_limits<double>::infinity();
+    double ringMaxY_ = -std::numeric_limits<double>::infinity();
     std::int64_t work_ = 0;
 
     StitchBlock out_;
