@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
@@ -25,6 +26,8 @@ const char* const kTooComplexMessage =
 struct Edge {
     FPoint a;
     FPoint b;
+    // |b − a|, filled in by the clipper.
+    double length = 0;
 };
 
 double cross(double ax, double ay, double bx, double by)
@@ -66,6 +69,26 @@ public:
     Clipper(std::vector<Edge> ringEdges, std::vector<Edge> excludedEdges)
         : ringEdges_(std::move(ringEdges)), excludedEdges_(std::move(excludedEdges))
     {
+        for (auto* edges : {&ringEdges_, &excludedEdges_})
+            for (auto& edge : *edges) {
+                const double ex = edge.b.x - edge.a.x;
+                const double ey = edge.b.y - edge.a.y;
+                edge.length = std::sqrt(ex * ex + ey * ey);
+            }
+        // The rings' bounds, widened beyond every edge tolerance (an edge of up to
+        // 3,000,000 mm is extended by at most 0.003 mm).
+        for (const auto& edge : ringEdges_)
+            for (const FPoint& p : {edge.a, edge.b}) {
+                ringMinX_ = std::min(ringMinX_, p.x);
+                ringMinY_ = std::min(ringMinY_, p.y);
+                ringMaxX_ = std::max(ringMaxX_, p.x);
+                ringMaxY_ = std::max(ringMaxY_, p.y);
+            }
+        const double margin = 0.01;
+        ringMinX_ -= margin;
+        ringMinY_ -= margin;
+        ringMaxX_ += margin;
+        ringMaxY_ += margin;
     }
 
     StitchBlock run(const StitchBlock& input)
@@ -148,7 +171,7 @@ private:
     {
         const double ex = edge.b.x - edge.a.x;
         const double ey = edge.b.y - edge.a.y;
-        const double length = std::sqrt(ex * ex + ey * ey);
+        const double length = edge.length;
         if (!(length > 0))
             return false;
         const double px = p.x - edge.a.x;
@@ -162,6 +185,11 @@ private:
     bool inside(const FPoint& p)
     {
         addWork(ringEdges_.size() + excludedEdges_.size());
+        return contains(p);
+    }
+
+    bool contains(const FPoint& p) const
+    {
         for (const auto& edge : excludedEdges_)
             if (onEdge(p, edge))
                 return false;
@@ -185,6 +213,16 @@ private:
         const double dy = b.y - a.y;
         const double lengthSquared = dx * dx + dy * dy;
         std::vector<Piece> pieces;
+        // A segment clear of the rings' bounds crosses no ring edge and its middle (or its
+        // start, when it has no length) lies outside: the one point test is only counted.
+        // (A tiny segment is left to the full test, whose collinearity tolerance grows as
+        // the segment shrinks.)
+        const bool clear = std::max(a.x, b.x) < ringMinX_ || std::min(a.x, b.x) > ringMaxX_ ||
+                           std::max(a.y, b.y) < ringMinY_ || std::min(a.y, b.y) > ringMaxY_;
+        if (clear && (std::sqrt(lengthSquared) <= 1e-9 || lengthSquared >= 1e-6)) {
+            addWork(ringEdges_.size() + excludedEdges_.size());
+            return pieces;
+        }
         if (std::sqrt(lengthSquared) <= 1e-9) {
             if (inside(a))
                 pieces.emplace_back(a, b);
@@ -224,6 +262,45 @@ private:
         return pieces;
     }
 
+    // The machine point of a piece end. Rounding may carry a point cut at the boundary, or
+    // one lying on an excluded edge, just outside the area, where a neighbouring clip that
+    // shares the border sews it too; such a point moves to the nearest machine point
+    // inside, so that clips sharing a border never sew the same needle point.
+    Point machinePointInside(const FPoint& p)
+    {
+        // The end of one segment's last piece is usually the start of the next one's first.
+        if (lastRounded_ && lastRounded_->first.x == p.x && lastRounded_->first.y == p.y)
+            return lastRounded_->second;
+        const Point result = nearestMachinePointInside(p);
+        lastRounded_ = std::make_pair(p, result);
+        return result;
+    }
+
+    Point nearestMachinePointInside(const FPoint& p) const
+    {
+        const Point nearest = machinePoint(p);
+        if (contains(millimetrePoint(nearest)))
+            return nearest;
+        std::optional<Point> best;
+        double bestDistance = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0)
+                    continue;
+                const std::int64_t x = std::int64_t{nearest.x} + dx, y = std::int64_t{nearest.y} + dy;
+                if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+                    continue;
+                const Point candidate(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+                const FPoint at = millimetrePoint(candidate);
+                const double distance = at.distance(p);
+                if ((!best || distance < bestDistance) && contains(at)) {
+                    best = candidate;
+                    bestDistance = distance;
+                }
+            }
+        return best.value_or(nearest);
+    }
+
     // Emits the pieces of the segment s0→s1. The one-point piece of a block's first stitch
     // skips the gap test against the segment start.
     void emit(const std::vector<Piece>& pieces, const FPoint& s0, const FPoint& s1, bool updateGap)
@@ -234,8 +311,8 @@ private:
             const FPoint& previousEnd = k == 0 ? s0 : pieces[k - 1].second;
             if (updateGap && start.distance(previousEnd) > 1e-7)
                 gap_ = true;
-            const Point a = machinePoint(start);
-            const Point b = machinePoint(end);
+            const Point a = machinePointInside(start);
+            const Point b = machinePointInside(end);
             if (newPiece_ || gap_ || firstPiece_ || lastEmitted_ != a) {
                 if (gap_ && out_.stitchCount() > 0 &&
                     !(!out_.stitches().empty() && out_.stitches().back().kind == Stitch::Kind::trim))
@@ -261,6 +338,10 @@ private:
 
     std::vector<Edge> ringEdges_;
     std::vector<Edge> excludedEdges_;
+    double ringMinX_ = std::numeric_limits<double>::infinity();
+    double ringMinY_ = std::numeric_limits<double>::infinity();
+    double ringMaxX_ = -std::numeric_limits<double>::infinity();
+    double ringMaxY_ = -std::numeric_limits<double>::infinity();
     std::int64_t work_ = 0;
 
     StitchBlock out_;
@@ -269,6 +350,7 @@ private:
     bool gap_ = false;
     bool firstPiece_ = true;
     std::optional<Point> lastEmitted_;
+    std::optional<std::pair<FPoint, Point>> lastRounded_;
 };
 
 } // namespace

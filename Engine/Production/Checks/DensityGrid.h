@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Model/Design.h"
@@ -61,9 +62,15 @@ public:
     std::int64_t recomputedObjectCount() const { return recomputedObjectCount_; }
 
 private:
+    // One cell's share of an object's thread.
+    struct CellLength {
+        DensityGrid::Index index;
+        double lengthMM = 0;
+    };
     struct Cached {
         DesignObject object;
-        DensityGrid::LengthMap lengths;
+        // The object's own thread per cell, ordered by row, then column.
+        std::vector<CellLength> lengths;
         std::optional<Stitch> firstMove;
         std::optional<Point> lastPoint;
         std::int64_t colorIndex = 0;

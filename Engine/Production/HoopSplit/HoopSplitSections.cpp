@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
@@ -34,6 +36,29 @@ Design rebuilt(const Design& from, std::vector<DesignObject> objects)
     Design result(Uuid::random(), from.name, from.colors, std::move(objects), from.hoop, from.metadata);
     return result;
 }
+
+// The stitches of source objects generated without their sewing clip, each at most once per
+// split: every section clips the same generated block to its own boundary.
+class UnclippedBlocks {
+public:
+    const StitchBlock& of(const DesignObject& object)
+    {
+        DesignObject unclipped = object;
+        unclipped.modifyBase([](ObjectBase& b) { b.sewingClip.reset(); });
+        auto found = blocks_.find(object.id());
+        if (found != blocks_.end() && found->second.first == unclipped)
+            return found->second.second;
+        StitchBlock block = unclipped.generateStitches(GenerationContext{});
+        return blocks_.insert_or_assign(object.id(), std::make_pair(std::move(unclipped), std::move(block)))
+            .first->second.second;
+    }
+
+private:
+    std::unordered_map<Uuid, std::pair<DesignObject, StitchBlock>> blocks_;
+};
+
+Design clippedSectionDesign(const HoopSplitSection& section, const Design& source, const HoopSplitPlan& plan,
+                            bool includeMarks, UnclippedBlocks& unclippedBlocks);
 
 } // namespace
 
@@ -82,7 +107,16 @@ Design HoopSplitting::design(const HoopSplitSection& section, const Design& sour
 Design HoopSplitting::clippedDesign(const HoopSplitSection& section, const Design& source, const HoopSplitPlan& plan,
                                     bool includeMarks)
 {
-    Design base = design(section, source, plan, defaultMarkRadiusMM, includeMarks);
+    UnclippedBlocks unclippedBlocks;
+    return clippedSectionDesign(section, source, plan, includeMarks, unclippedBlocks);
+}
+
+namespace {
+
+Design clippedSectionDesign(const HoopSplitSection& section, const Design& source, const HoopSplitPlan& plan,
+                            bool includeMarks, UnclippedBlocks& unclippedBlocks)
+{
+    Design base = HoopSplitting::design(section, source, plan, HoopSplitting::defaultMarkRadiusMM, includeMarks);
     const std::string number = sectionNumber(section);
     std::unordered_set<Uuid> listed(section.objectIDs.begin(), section.objectIDs.end());
 
@@ -98,9 +132,10 @@ Design HoopSplitting::clippedDesign(const HoopSplitSection& section, const Desig
             DesignObject copy = object;
             const auto& own = object.base().sewingClip;
             SewingClip clip = own ? own->intersecting(*section.sewingClip) : *section.sewingClip;
-            copy.modifyBase([&](ObjectBase& b) { b.sewingClip = clip; });
-            if (copy.generateStitches(GenerationContext{}).stitchCount() < 1)
+            // The same as generating the copy, which applies its clip to the unclipped stitches.
+            if (clip.apply(unclippedBlocks.of(object)).stitchCount() < 1)
                 continue;
+            copy.modifyBase([&](ObjectBase& b) { b.sewingClip = clip; });
             copy.modifyBase([&](ObjectBase& b) {
                 b.id = Uuid::random();
                 b.name += " \u00B7 Section " + number;
@@ -165,13 +200,16 @@ Design HoopSplitting::clippedDesign(const HoopSplitSection& section, const Desig
     return rebuilt(base, std::move(objects));
 }
 
+} // namespace
+
 std::vector<Design> HoopSplitting::preparedDesigns(const Design& source, const HoopSplitPlan& plan, bool includeMarks)
 {
+    UnclippedBlocks unclippedBlocks;
     std::vector<Design> designs;
     const auto paletteSize = static_cast<std::int64_t>(source.colors.size());
     for (const auto& section : plan.sections) {
         checkCancellation();
-        Design prepared = clippedDesign(section, source, plan, includeMarks);
+        Design prepared = clippedSectionDesign(section, source, plan, includeMarks, unclippedBlocks);
         bool sewsSomething = std::any_of(prepared.objects.begin(), prepared.objects.end(), [&](const DesignObject& o) {
             return o.base().colorIndex < paletteSize;
         });

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
@@ -143,6 +146,123 @@ TEST(DensityAccumulator, ConnectionStitchBetweenObjectsOfOneColour)
         double expected = 2 + (c.start == S ? (60 - 20 - c.gap) / 10.0 : (60 - 20 - c.gap) / 10.0) + c.connection;
         EXPECT_NEAR(total(grid), expected, 1e-9);
     }
+}
+
+// The analysis written out step by step with a hash map per object and a full sort of the
+// grid-line parameters: the accumulator must give exactly these sums.
+void referenceSegment(DensityGrid::LengthMap& lengths, double x0, double y0, double x1, double y1, double s)
+{
+    double dx = x1 - x0, dy = y1 - y0;
+    if (!(dx * dx + dy * dy > 0))
+        return;
+    auto cell = [&](double v) { return static_cast<std::int64_t>(std::floor(v / s)); };
+    std::vector<double> ts{0, 1};
+    if (x0 != x1)
+        for (auto i = cell(std::min(x0, x1)) + 1; i <= cell(std::max(x0, x1)); ++i)
+            if (double t = (static_cast<double>(i) * s - x0) / dx; t > 0 && t < 1)
+                ts.push_back(t);
+    if (y0 != y1)
+        for (auto j = cell(std::min(y0, y1)) + 1; j <= cell(std::max(y0, y1)); ++j)
+            if (double t = (static_cast<double>(j) * s - y0) / dy; t > 0 && t < 1)
+                ts.push_back(t);
+    std::sort(ts.begin(), ts.end());
+    double length = std::sqrt(dx * dx + dy * dy);
+    for (std::size_t k = 0; k + 1 < ts.size(); ++k)
+        if (ts[k] < ts[k + 1]) {
+            double tm = (ts[k] + ts[k + 1]) / 2;
+            lengths[{cell(x0 + dx * tm), cell(y0 + dy * tm)}] += length * (ts[k + 1] - ts[k]);
+        }
+}
+
+DensityGrid referenceAnalysis(const Design& design, double s)
+{
+    DensityGrid grid;
+    grid.cellSizeMM = s;
+    std::optional<Point> previousEnd;
+    std::int64_t previousColor = 0;
+    for (const auto& object : design.objects) {
+        if (!object.base().visible)
+            continue;
+        StitchBlock generated = object.generateStitches({});
+        DensityGrid::LengthMap lengths;
+        std::optional<Stitch> firstMove;
+        std::optional<Point> pen;
+        for (const auto& record : generated.stitches()) {
+            if (!record.movesNeedle())
+                continue;
+            if (!firstMove)
+                firstMove = record;
+            if (record.kind == S && pen)
+                referenceSegment(lengths, pen->x / 10.0, pen->y / 10.0, record.point.x / 10.0,
+                                 record.point.y / 10.0, s);
+            pen = record.point;
+        }
+        if (firstMove && firstMove->kind == S && previousEnd && generated.colorIndex == previousColor &&
+            std::hypot(double(firstMove->point.x) - previousEnd->x, double(firstMove->point.y) - previousEnd->y) <= 10)
+            referenceSegment(lengths, previousEnd->x / 10.0, previousEnd->y / 10.0, firstMove->point.x / 10.0,
+                             firstMove->point.y / 10.0, s);
+        if (pen) {
+            previousEnd = pen;
+            previousColor = generated.colorIndex;
+        }
+        for (const auto& [index, length] : lengths) {
+            grid.cells[index].lengthMM += length;
+            grid.cells[index].objectCount += 1;
+        }
+    }
+    return grid;
+}
+
+// Objects of random stitches around the origin (negative coordinates included), some of
+// them starting near the previous one's end so that connection stitches occur; one object
+// spans far more cells than the others.
+Design randomStitchDesign(unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::int32_t> step(-37, 37);
+    std::vector<DesignObject> objects;
+    Point pen{-150, 40};
+    for (int object = 0; object < 12; ++object) {
+        StitchBlock stitches(object % 3 == 2 ? 1 : 0);
+        pen = Point{pen.x + step(random) / 6, pen.y + step(random) / 6};
+        stitches.append(Stitch::stitchTo(pen));
+        for (int i = 0; i < 300; ++i) {
+            pen = Point{pen.x + step(random), pen.y + step(random)};
+            // Grid-aligned runs and jumps mixed in.
+            if (i % 50 == 7)
+                pen = Point{pen.x - pen.x % 20, pen.y};
+            stitches.append(i % 97 == 13 ? Stitch::jumpTo(pen) : Stitch::stitchTo(pen));
+        }
+        if (object == 5) {
+            stitches.append(Stitch::stitchTo(Point{pen.x + 2400, pen.y - 1900}));
+            stitches.append(Stitch::stitchTo(pen));
+        }
+        objects.emplace_back(makeImported("R" + std::to_string(object), std::move(stitches)));
+    }
+    return makeDesign(std::move(objects));
+}
+
+TEST(DensityAccumulator, EqualsTheStepByStepAnalysis)
+{
+    for (unsigned seed : {1u, 2u}) {
+        for (double cellSize : {0.1, 0.3, 2.5}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", cells " + std::to_string(cellSize));
+            Design design = randomStitchDesign(seed);
+            DensityAccumulator accumulator;
+            EXPECT_EQ(accumulator.analyze(design, cellSize), referenceAnalysis(design, cellSize));
+            // Incremental: one object edited, one hidden.
+            auto* edited = design.objects[3].as<ImportedStitchObject>();
+            edited->block.append(Stitch::stitchTo(Point{-400, -333}));
+            design.objects[7].modifyBase([](ObjectBase& base) { base.visible = false; });
+            EXPECT_EQ(accumulator.analyze(design, cellSize), referenceAnalysis(design, cellSize));
+            EXPECT_EQ(accumulator.recomputedObjectCount(), 1);
+        }
+    }
+    // Generated stitches of the usual kinds.
+    Design generated = makeDesign({makeFill("F", rectangle(-7, -3, 13, 9)), makeSatin("S", -20, 20, 4, 15),
+                                   makeRun("C", {{-10, -10}, {25, 12}, {3, 30}})});
+    for (double cellSize : {0.3, 2.0})
+        EXPECT_EQ(DensityAccumulator().analyze(generated, cellSize), referenceAnalysis(generated, cellSize));
 }
 
 TEST(DensityAccumulator, EmptyDesignHasNoCells)

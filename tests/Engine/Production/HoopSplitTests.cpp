@@ -142,32 +142,11 @@ TEST(HoopSplit, SectionsSewEveryStitchOnceAndFit)
     for (const auto& section : designs)
         for (const auto& point : sewnPoints(section, paletteSize))
             ++seen[point];
-    // A needle point on a seam (within the 0.1 mm machine grid) may end a stitch of the
-    // section on either side; every other
-    // point is sewn by exactly one section.
-    auto onSeam = [&](const std::pair<std::int32_t, std::int32_t>& point) {
-        for (const auto& section : plan.sections)
-            for (const auto& edge : section.sewingClip->excludedEdges) {
-                const auto& a = edge.points[0];
-                const auto& b = edge.points[1];
-                double x = point.first / 10.0, y = point.second / 10.0;
-                bool vertical = a.x == b.x;
-                if (vertical ? std::fabs(x - a.x) <= 0.1 && y >= a.y - 0.1 && y <= b.y + 0.1
-                             : std::fabs(y - a.y) <= 0.1 && x >= a.x - 0.1 && x <= b.x + 0.1)
-                    return true;
-            }
-        return false;
-    };
-    int seamPoints = 0;
-    for (const auto& point : original) {
-        if (onSeam(point)) {
-            ++seamPoints;
-            EXPECT_GE(seen[point], 1) << point.first << "," << point.second;
-        } else {
-            EXPECT_EQ(seen[point], 1) << point.first << "," << point.second;
-        }
-    }
-    EXPECT_LT(seamPoints, static_cast<int>(original.size()) / 20);
+    // Seams included: no needle point is sewn by two sections.
+    for (const auto& point : original)
+        EXPECT_EQ(seen[point], 1) << point.first << "," << point.second;
+    for (const auto& [point, count] : seen)
+        EXPECT_EQ(count, 1) << point.first << "," << point.second;
 
     auto marked = HoopSplitting::preparedDesigns(design, plan, true);
     ASSERT_EQ(marked.size(), 6u);
@@ -195,6 +174,35 @@ TEST(HoopSplit, SectionsSewEveryStitchOnceAndFit)
     ASSERT_EQ(tight.sections.size(), 2u);
     EXPECT_EQ(HoopSplitting::preparedDesigns(design, tight, false).size(), 2u);
     EXPECT_EQ(splitFailure([&] { HoopSplitting::preparedDesigns(design, tight, true); }), Case::sectionTooLarge);
+}
+
+// Stitches across a seam that lies on, or within a rounding step of, the needle points:
+// every needle point, the ends of the cut stitches included, belongs to one section, and
+// each section sews only points of its own side (the seam itself on the larger side).
+TEST(HoopSplit, SeamPointsBelongToOneSection)
+{
+    auto stitches = makeImported("Zigzag", block(0, {{S, 100, 100}, {S, 150, 100}, {S, 200, 100}, {S, 201, 100},
+                                                     {S, 250, 100}, {S, 300, 100}, {S, 100, 300}, {S, 199, 300},
+                                                     {S, 300, 300}, {S, 200, 200}, {S, 200, 120}}));
+    Design design = makeDesign({stitches});
+    auto original = sewnPoints(design, 3);
+    for (double position : {20.0, 20.01, 20.03, 20.05, 20.07, 19.97, 19.95, 19.91}) {
+        SCOPED_TRACE("seam at " + std::to_string(position));
+        auto plan = HoopSplitting::manualSplit(design, SplitAxis::vertical, position, Hoop{"H", 100, 100}, true);
+        auto designs = HoopSplitting::preparedDesigns(design, plan, false);
+        ASSERT_EQ(designs.size(), 2u);
+        std::map<std::pair<std::int32_t, std::int32_t>, int> seen;
+        for (std::size_t i = 0; i < designs.size(); ++i)
+            for (const auto& point : sewnPoints(designs[i], 3)) {
+                ++seen[point];
+                double x = point.first / 10.0;
+                EXPECT_TRUE(i == 0 ? x < position : x >= position) << "section " << i + 1 << ": " << x;
+            }
+        for (const auto& point : original)
+            EXPECT_EQ(seen[point], 1) << point.first << "," << point.second;
+        for (const auto& [point, count] : seen)
+            EXPECT_EQ(count, 1) << point.first << "," << point.second;
+    }
 }
 
 TEST(HoopSplit, FillCutIntoPieces)
