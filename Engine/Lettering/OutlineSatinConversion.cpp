@@ -1255,6 +1255,14 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             }
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
+        // A short stretch between two junctions that could not be cut off belongs to the
+        // junction, not to a stroke of its own.
+        if (held[i].size() > 1)
+            std::erase_if(held[i], [&](std::size_t k) {
+                const Segment& segment = segments[k];
+                return !segment.startCut && !segment.endCut &&
+                       (segment.stroke->startTrim > 0 || segment.stroke->endTrim > 0);
+            });
         const auto& part = parts[i];
         if (std::fabs(ringArea(part.outline.points)) < 4 * cell * cell && held[i].empty())
             continue; // a sliver left by a cut
