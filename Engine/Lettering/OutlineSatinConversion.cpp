@@ -810,7 +810,18 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
     if (s.closed) {
         // A ring opens at its narrowest place and is cut again at the narrowest place of its
         // middle third.
-        const std::size_t narrowest = std::size_t(std::min_element(s.radius.begin(), s.radius.end()) - s.radius.begin());
+        // The narrowest place where a clean cut can be made.
+        std::vector<std::size_t> byWidth(n);
+        std::iota(byWidth.begin(), byWidth.end(), std::size_t(0));
+        std::stable_sort(byWidth.begin(), byWidth.end(),
+                         [&](std::size_t a, std::size_t b) { return s.radius[a] < s.radius[b]; });
+        std::optional<std::size_t> opening;
+        for (std::size_t k = 0; k < std::min<std::size_t>(n, 64) && !opening; ++k)
+            if (plainCut(byWidth[k]))
+                opening = byWidth[k];
+        if (!opening)
+            return {Segment{&s, 0, n - 1, std::nullopt, std::nullopt, kHole}};
+        const std::size_t narrowest = *opening;
         std::rotate(s.points.begin(), s.points.begin() + std::ptrdiff_t(narrowest), s.points.end());
         std::rotate(s.radius.begin(), s.radius.begin() + std::ptrdiff_t(narrowest), s.radius.end());
         s.points.push_back(s.points.front());
@@ -844,7 +855,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         for (std::size_t i = lo; i <= hi; ++i)
             if (s.radius[i] < s.radius[second])
                 second = i;
-        candidates.push_back({second, normalAt(second), 1.6, false});
+        candidates.push_back({second, normalAt(second), 1.6, false, +1});
     }
     for (const auto& [from, to] : s.loops) {
         // Cut a loop through a junction at the narrowest place of its middle third.
@@ -931,7 +942,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
     std::vector<Kept> kept;
     std::size_t previous = first;
     for (const Candidate& c : candidates) {
-        const double spacing = std::max(2 * cell, 0.5 * s.radius[c.index]);
+        // No piece between two cuts is too short for a satin.
+        const double spacing = std::max(2 * cell, kShortestSatinRatio * 2 * s.radius[c.index]);
         double fromPrevious = 0, toEnd = 0;
         for (std::size_t k = previous + 1; k <= c.index; ++k)
             fromPrevious += s.points[k].distance(s.points[k - 1]);

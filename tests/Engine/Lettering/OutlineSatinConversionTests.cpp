@@ -208,6 +208,32 @@ TEST(OutlineSatinConversion, WeightAndWidthOptions)
     EXPECT_GE(split.fills, 1);
 }
 
+// A "D": a ring with two sharp corners, whose narrowest places lie by the corners.
+TEST(OutlineSatinConversion, RingWithCornersOpens)
+{
+    auto half = [](double r, double x0, double y0, double y1) {
+        Polyline ring;
+        ring.closed = true;
+        ring.points.push_back({x0, y0});
+        for (int i = 0; i <= 36; ++i) {
+            const double a = -3.14159265358979323846 / 2 + 3.14159265358979323846 * i / 36;
+            ring.points.push_back({8 + r * std::cos(a), (y0 + y1) / 2 + r * std::sin(a)});
+        }
+        ring.points.push_back({x0, y1});
+        return ring;
+    };
+    const auto d = PolygonGeometry::execute(PolygonGeometry::Operation::difference, {half(12.5, 0, 0, 25)},
+                                            {half(9.3, 3.2, 3.2, 21.8)}, 0, PolygonGeometry::Join::round,
+                                            PolygonGeometry::Winding::nonZero);
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0].holes.size(), 1u);
+    const auto result = OutlineSatinConversion::convert(d, {}, "D");
+    const Counts counts = counted(result);
+    EXPECT_GE(counts.satins, 2);
+    EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+    EXPECT_NEAR(counts.area, regionArea(d), 0.03 * regionArea(d));
+}
+
 TEST(OutlineSatinConversion, EmptyAndDegenerateInput)
 {
     EXPECT_TRUE(OutlineSatinConversion::convert({}, {}, "x").objects.empty());
