@@ -1,6 +1,25 @@
 #include "Engine/Lettering/OutlineSatinConversion.h"
 
+// How a region becomes satin columns:
+//   1. its centre line is found on a raster (Zhang–Suen thinning, staircase pixels removed,
+//      short spurs into corners pruned) and turned into a graph of end points, junctions and
+//      chains of pixels;
+//   2. at each junction the two chains meeting most nearly in a straight line go on as one
+//      stroke; the others end a little way off the junction;
+//   3. each stroke is cut across (its ends on the exact outline) at rings, necks, sharp turns
+//      and where its width crosses the widest satin;
+//   4. the region is split along thin knives at those cuts; each piece holding one stroke
+//      segment that fits a satin gets rails from its outline, the rest are sewn as fill.
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <utility>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
@@ -8,6 +27,1338 @@
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
+namespace {
+
+const char* const kWider = "Wider than the widest satin: sewn as fill.";
+const char* const kNarrower = "Narrower than the narrowest satin: sewn as fill.";
+const char* const kDot = "Too short for satin (a dot): sewn as fill.";
+const char* const kJunction = "Junction of strokes: sewn as fill.";
+const char* const kHole = "Shape with a hole: sewn as fill.";
+const char* const kNoRails = "No usable rails: sewn as fill.";
+
+// Half the width of the cut made between two pieces, and how far a cut reaches past the
+// outline on either side.
+constexpr double kKnifeHalfWidthMM = 0.01;
+constexpr double kKnifeOverhangMM = 0.05;
+// A region cut into more pieces than this is sewn as one fill.
+constexpr std::size_t kMostPiecesPerRegion = 16;
+// Turns sharper than this (degrees, over about a stroke width) end a satin column.
+constexpr double kCornerTurnDegrees = 60.0;
+// Two chains within this angle of a straight line go on through a junction as one stroke.
+constexpr double kStraightWithinDegrees = 45.0;
+// A local width below this share of the smaller maximum on its two sides is a neck.
+constexpr double kNeckRatio = 0.6;
+// A satin column is at least this many times as long as it is wide.
+constexpr double kShortestSatinRatio = 1.2;
+constexpr double kPi = 3.14159265358979323846;
+
+FPoint add(FPoint a, FPoint b) { return {a.x + b.x, a.y + b.y}; }
+FPoint sub(FPoint a, FPoint b) { return {a.x - b.x, a.y - b.y}; }
+FPoint scaled(FPoint a, double s) { return {a.x * s, a.y * s}; }
+double dot(FPoint a, FPoint b) { return a.x * b.x + a.y * b.y; }
+double cross(FPoint a, FPoint b) { return a.x * b.y - a.y * b.x; }
+double norm(FPoint a) { return std::hypot(a.x, a.y); }
+FPoint unit(FPoint a)
+{
+    const double l = norm(a);
+    return l > 0 ? scaled(a, 1 / l) : FPoint{0, 0};
+}
+FPoint perpendicular(FPoint a) { return {-a.y, a.x}; }
+
+double angleBetween(FPoint a, FPoint b)
+{
+    return std::atan2(std::fabs(cross(a, b)), dot(a, b)) * 180.0 / kPi;
+}
+
+double ringArea(const std::vector<FPoint>& ring)
+{
+    double twice = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        twice += cross(ring[i], ring[(i + 1) % ring.size()]);
+    return twice / 2;
+}
+
+// The straight pieces of a set of closed rings, for distances, rays and inside tests.
+class Outline {
+public:
+    explicit Outline(const std::vector<const Polyline*>& rings)
+    {
+        for (const Polyline* ring : rings) {
+            const auto& p = ring->points;
+            for (std::size_t i = 0; i < p.size(); ++i)
+                segments_.emplace_back(p[i], p[(i + 1) % p.size()]);
+        }
+    }
+
+    const std::vector<std::pair<FPoint, FPoint>>& segments() const { return segments_; }
+
+    double distance(FPoint q) const
+    {
+        double best = std::numeric_limits<double>::infinity();
+        for (const auto& [a, b] : segments_) {
+            const FPoint e = sub(b, a);
+            const double ee = dot(e, e);
+            const double t = ee > 0 ? std::clamp(dot(sub(q, a), e) / ee, 0.0, 1.0) : 0.0;
+            best = std::min(best, norm(sub(q, add(a, scaled(e, t)))));
+        }
+        return best;
+    }
+
+    // The nearest crossing of the ray from `origin` along the unit vector `direction`:
+    // its distance and the index of the segment hit.
+    std::optional<std::pair<double, std::size_t>> ray(FPoint origin, FPoint direction) const
+    {
+        std::optional<std::pair<double, std::size_t>> best;
+        for (std::size_t i = 0; i < segments_.size(); ++i) {
+            const auto& [a, b] = segments_[i];
+            const FPoint e = sub(b, a);
+            const double denominator = cross(direction, e);
+            if (std::fabs(denominator) < 1e-15)
+                continue;
+            const FPoint w = sub(a, origin);
+            const double t = cross(w, e) / denominator;
+            const double u = cross(w, direction) / denominator;
+            if (t > 1e-9 && u >= -1e-9 && u <= 1 + 1e-9 && (!best || t < best->first))
+                best = std::make_pair(t, i);
+        }
+        return best;
+    }
+
+    bool inside(FPoint q) const
+    {
+        bool in = false;
+        for (const auto& [a, b] : segments_)
+            if ((a.y > q.y) != (b.y > q.y) && q.x < a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y))
+                in = !in;
+        return in;
+    }
+
+private:
+    std::vector<std::pair<FPoint, FPoint>> segments_;
+};
+
+std::vector<const Polyline*> ringsOf(const PolygonGeometry::Region& region)
+{
+    std::vector<const Polyline*> rings{&region.outline};
+    for (const auto& hole : region.holes)
+        rings.push_back(&hole);
+    return rings;
+}
+
+// ---------------------------------------------------------------------------------------
+// The centre line on a raster.
+
+// Neighbour offsets in ring order: N, NE, E, SE, S, SW, W, NW (y grows downwards).
+constexpr int kDX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+constexpr int kDY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+struct Grid {
+    int width = 0;
+    int height = 0;
+    double originX = 0;
+    double originY = 0;
+    double cell = 1;
+    std::vector<std::uint8_t> on;
+
+    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && on[std::size_t(y) * width + x]; }
+    void set(int x, int y, bool value) { on[std::size_t(y) * width + x] = value; }
+    FPoint centre(int x, int y) const { return {originX + (x + 0.5) * cell, originY + (y + 0.5) * cell}; }
+    int index(int x, int y) const { return y * width + x; }
+};
+
+Grid rasterise(const Outline& outline, const FBounds& bounds, double cell)
+{
+    Grid grid;
+    grid.cell = cell;
+    grid.originX = bounds.minX - 2 * cell;
+    grid.originY = bounds.minY - 2 * cell;
+    grid.width = int(std::ceil(bounds.width() / cell)) + 4;
+    grid.height = int(std::ceil(bounds.height() / cell)) + 4;
+    grid.on.assign(std::size_t(grid.width) * grid.height, 0);
+    std::vector<double> crossings;
+    for (int y = 0; y < grid.height; ++y) {
+        const double cy = grid.originY + (y + 0.5) * cell;
+        crossings.clear();
+        for (const auto& [a, b] : outline.segments())
+            if ((a.y > cy) != (b.y > cy))
+                crossings.push_back(a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y));
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            const int from = std::max(0, int(std::ceil((crossings[i] - grid.originX) / cell - 0.5)));
+            const int to = std::min(grid.width - 1, int(std::floor((crossings[i + 1] - grid.originX) / cell - 0.5)));
+            for (int x = from; x <= to; ++x)
+                grid.set(x, y, true);
+        }
+    }
+    return grid;
+}
+
+void thin(Grid& grid)
+{
+    std::vector<int> live;
+    for (int i = 0; i < int(grid.on.size()); ++i)
+        if (grid.on[std::size_t(i)])
+            live.push_back(i);
+    std::vector<int> marked;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            checkCancellation();
+            marked.clear();
+            for (int i : live) {
+                const int x = i % grid.width, y = i / grid.width;
+                bool n[8];
+                int count = 0;
+                for (int k = 0; k < 8; ++k)
+                    count += n[k] = grid.at(x + kDX[k], y + kDY[k]);
+                if (count < 2 || count > 6)
+                    continue;
+                int transitions = 0;
+                for (int k = 0; k < 8; ++k)
+                    transitions += !n[k] && n[(k + 1) % 8];
+                if (transitions != 1)
+                    continue;
+                // N = 0, E = 2, S = 4, W = 6.
+                if (pass == 0 ? (n[0] && n[2] && n[4]) || (n[2] && n[4] && n[6])
+                              : (n[0] && n[2] && n[6]) || (n[0] && n[4] && n[6]))
+                    continue;
+                marked.push_back(i);
+            }
+            // A last little block would vanish whole; one pixel of it stays.
+            if (marked.size() == live.size())
+                marked.pop_back();
+            for (int i : marked)
+                grid.on[std::size_t(i)] = 0;
+            if (!marked.empty()) {
+                changed = true;
+                std::erase_if(live, [&](int i) { return !grid.on[std::size_t(i)]; });
+            }
+        }
+    }
+}
+
+// Removes pixels the skeleton does not need to stay connected (staircase corners, the
+// corners of little blocks), keeping end pixels.
+void removeStaircases(Grid& grid)
+{
+    for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x) {
+            if (!grid.at(x, y))
+                continue;
+            bool n[8];
+            int count = 0;
+            for (int k = 0; k < 8; ++k)
+                count += n[k] = grid.at(x + kDX[k], y + kDY[k]);
+            if (count < 2)
+                continue;
+            int parent[8];
+            std::iota(parent, parent + 8, 0);
+            auto find = [&](int a) {
+                while (parent[a] != a)
+                    a = parent[a];
+                return a;
+            };
+            for (int k = 0; k < 8; ++k) {
+                if (!n[k])
+                    continue;
+                if (n[(k + 1) % 8])
+                    parent[find(k)] = find((k + 1) % 8);
+                if (k % 2 == 0 && n[(k + 2) % 8])
+                    parent[find(k)] = find((k + 2) % 8);
+            }
+            int components = 0;
+            for (int k = 0; k < 8; ++k)
+                components += n[k] && find(k) == k;
+            if (components == 1)
+                grid.set(x, y, false);
+        }
+}
+
+struct Node {
+    FPoint centre;
+    std::vector<int> pixels;
+    // Chain ends at this node: (chain, side), side 0 the chain's start.
+    std::vector<std::pair<int, int>> ends;
+};
+
+struct Chain {
+    int from = -1; // node index, or -1 for a loop without nodes
+    int to = -1;
+    std::vector<int> pixels; // interior pixels in order
+    std::vector<FPoint> points; // from the start node's centre to the end node's centre
+};
+
+struct SkeletonGraph {
+    std::vector<Node> nodes;
+    std::vector<Chain> chains;
+};
+
+SkeletonGraph buildGraph(const Grid& grid)
+{
+    // Pixel adjacency without diagonal steps that a shared side neighbour already joins.
+    std::vector<int> pixels;
+    for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x)
+            if (grid.at(x, y))
+                pixels.push_back(grid.index(x, y));
+    auto neighbours = [&](int pixel) {
+        const int x = pixel % grid.width, y = pixel / grid.width;
+        std::vector<int> out;
+        for (int k = 0; k < 8; ++k) {
+            const int nx = x + kDX[k], ny = y + kDY[k];
+            if (!grid.at(nx, ny))
+                continue;
+            if (k % 2 == 1 && (grid.at(x + kDX[k], y) || grid.at(x, y + kDY[k])))
+                continue;
+            out.push_back(grid.index(nx, ny));
+        }
+        return out;
+    };
+    std::vector<int> nodeOf(grid.on.size(), -1);
+    std::vector<char> isNode(grid.on.size(), 0);
+    for (int p : pixels)
+        isNode[std::size_t(p)] = neighbours(p).size() != 2;
+
+    SkeletonGraph graph;
+    for (int p : pixels) {
+        if (!isNode[std::size_t(p)] || nodeOf[std::size_t(p)] >= 0)
+            continue;
+        Node node;
+        std::vector<int> stack{p};
+        nodeOf[std::size_t(p)] = int(graph.nodes.size());
+        while (!stack.empty()) {
+            const int q = stack.back();
+            stack.pop_back();
+            node.pixels.push_back(q);
+            for (int r : neighbours(q))
+                if (isNode[std::size_t(r)] && nodeOf[std::size_t(r)] < 0) {
+                    nodeOf[std::size_t(r)] = int(graph.nodes.size());
+                    stack.push_back(r);
+                }
+        }
+        FPoint sum{0, 0};
+        for (int q : node.pixels)
+            sum = add(sum, grid.centre(q % grid.width, q / grid.width));
+        node.centre = scaled(sum, 1.0 / double(node.pixels.size()));
+        graph.nodes.push_back(std::move(node));
+    }
+
+    std::vector<char> visited(grid.on.size(), 0);
+    auto pointOf = [&](int q) { return grid.centre(q % grid.width, q / grid.width); };
+    for (int n = 0; n < int(graph.nodes.size()); ++n) {
+        for (int start : std::vector<int>(graph.nodes[std::size_t(n)].pixels)) {
+            for (int first : neighbours(start)) {
+                if (isNode[std::size_t(first)] || visited[std::size_t(first)])
+                    continue;
+                Chain chain;
+                chain.from = n;
+                int previous = start, current = first;
+                while (!isNode[std::size_t(current)]) {
+                    visited[std::size_t(current)] = 1;
+                    chain.pixels.push_back(current);
+                    int next = -1;
+                    for (int r : neighbours(current))
+                        if (r != previous) {
+                            next = r;
+                            break;
+                        }
+                    previous = current;
+                    current = next;
+                    if (current < 0 || (visited[std::size_t(current)] && !isNode[std::size_t(current)]))
+                        break;
+                }
+                if (current < 0 || !isNode[std::size_t(current)])
+                    continue;
+                chain.to = nodeOf[std::size_t(current)];
+                chain.points.push_back(graph.nodes[std::size_t(chain.from)].centre);
+                for (int q : chain.pixels)
+                    chain.points.push_back(pointOf(q));
+                chain.points.push_back(graph.nodes[std::size_t(chain.to)].centre);
+                const int index = int(graph.chains.size());
+                graph.nodes[std::size_t(chain.from)].ends.emplace_back(index, 0);
+                graph.nodes[std::size_t(chain.to)].ends.emplace_back(index, 1);
+                graph.chains.push_back(std::move(chain));
+            }
+        }
+    }
+    // Loops without any node.
+    for (int p : pixels) {
+        if (isNode[std::size_t(p)] || visited[std::size_t(p)])
+            continue;
+        Chain chain;
+        int previous = -1, current = p;
+        while (current >= 0 && !visited[std::size_t(current)]) {
+            visited[std::size_t(current)] = 1;
+            chain.pixels.push_back(current);
+            int next = -1;
+            for (int r : neighbours(current))
+                if (r != previous && !visited[std::size_t(r)]) {
+                    next = r;
+                    break;
+                }
+            previous = current;
+            current = next;
+        }
+        for (int q : chain.pixels)
+            chain.points.push_back(pointOf(q));
+        if (chain.points.size() >= 3)
+            graph.chains.push_back(std::move(chain));
+    }
+    return graph;
+}
+
+double pathLength(const std::vector<FPoint>& points)
+{
+    double length = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        length += points[i].distance(points[i - 1]);
+    return length;
+}
+
+// Thins the region to a graph, pruning spurs shorter than 1.6 times the half width at
+// their junction (corners and small bumps), at most all but two at a junction.
+SkeletonGraph centreLine(Grid& grid, const Outline& outline)
+{
+    thin(grid);
+    removeStaircases(grid);
+    SkeletonGraph graph = buildGraph(grid);
+    for (int round = 0; round < 6; ++round) {
+        bool pruned = false;
+        for (const Node& node : graph.nodes) {
+            if (node.ends.size() < 3)
+                continue;
+            const double radius = outline.distance(node.centre);
+            std::vector<std::pair<double, int>> spurs;
+            for (const auto& [c, side] : node.ends) {
+                const Chain& chain = graph.chains[std::size_t(c)];
+                const int other = side == 0 ? chain.to : chain.from;
+                if (chain.from == chain.to || graph.nodes[std::size_t(other)].ends.size() != 1)
+                    continue;
+                const double length = pathLength(chain.points);
+                if (length < 1.6 * radius)
+                    spurs.emplace_back(length, c);
+            }
+            std::sort(spurs.begin(), spurs.end());
+            const std::size_t removable = std::min(spurs.size(), node.ends.size() - 2);
+            for (std::size_t i = 0; i < removable; ++i) {
+                const Chain& chain = graph.chains[std::size_t(spurs[i].second)];
+                for (int q : chain.pixels)
+                    grid.on[std::size_t(q)] = 0;
+                const int tip = graph.nodes[std::size_t(chain.from)].ends.size() == 1 ? chain.from : chain.to;
+                for (int q : graph.nodes[std::size_t(tip)].pixels)
+                    grid.on[std::size_t(q)] = 0;
+                pruned = true;
+            }
+        }
+        if (!pruned)
+            break;
+        removeStaircases(grid);
+        graph = buildGraph(grid);
+    }
+    return graph;
+}
+
+// ---------------------------------------------------------------------------------------
+// Strokes: chains joined through junctions, sampled with their half width.
+
+enum class EndKind { free, cut };
+
+struct Stroke {
+    std::vector<FPoint> points;
+    std::vector<double> radius;
+    bool closed = false;
+    // How far an end stops short of the junction it leaves (0 for free ends).
+    double startTrim = 0;
+    double endTrim = 0;
+    // Stretches (as shares of the length) between two passes through one junction: a bowl
+    // that leaves a stem and comes back to it must be cut somewhere to become a column.
+    std::vector<std::pair<double, double>> loops;
+};
+
+std::vector<FPoint> smoothed(const std::vector<FPoint>& points, bool closed, int half)
+{
+    const int n = int(points.size());
+    if (n < 3)
+        return points;
+    std::vector<FPoint> out(points.size());
+    for (int i = 0; i < n; ++i) {
+        if (!closed && (i == 0 || i == n - 1)) {
+            out[std::size_t(i)] = points[std::size_t(i)];
+            continue;
+        }
+        const int reach = closed ? half : std::min({half, i, n - 1 - i});
+        FPoint sum{0, 0};
+        for (int k = -reach; k <= reach; ++k)
+            sum = add(sum, points[std::size_t(((i + k) % n + n) % n)]);
+        out[std::size_t(i)] = scaled(sum, 1.0 / (2 * reach + 1));
+    }
+    return out;
+}
+
+std::vector<FPoint> resampled(const std::vector<FPoint>& points, bool closed, double spacing)
+{
+    std::vector<FPoint> path = points;
+    if (closed && !path.empty())
+        path.push_back(path.front());
+    std::vector<FPoint> out;
+    if (path.empty())
+        return out;
+    out.push_back(path.front());
+    double carried = 0;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const FPoint a = path[i - 1], b = path[i];
+        const double length = a.distance(b);
+        double along = spacing - carried;
+        while (along < length) {
+            out.push_back(add(a, scaled(sub(b, a), along / length)));
+            along += spacing;
+        }
+        carried = length - (along - spacing);
+    }
+    if (closed) {
+        if (out.size() > 1 && out.back().distance(out.front()) < spacing / 2)
+            out.pop_back();
+    } else if (path.size() > 1 && out.back().distance(path.back()) > spacing / 4) {
+        out.push_back(path.back());
+    } else if (path.size() > 1) {
+        out.back() = path.back();
+    }
+    return out;
+}
+
+std::vector<Stroke> strokesOf(const SkeletonGraph& graph, const Outline& outline, double cell)
+{
+    const auto& chains = graph.chains;
+    // The direction a chain leaves its node at `side`, looked at over about a stroke width.
+    auto leaving = [&](int c, int side, double reach) {
+        const auto& p = chains[std::size_t(c)].points;
+        const int n = int(p.size());
+        const FPoint origin = side == 0 ? p.front() : p.back();
+        FPoint target = side == 0 ? p.back() : p.front();
+        double travelled = 0;
+        for (int k = 1; k < n; ++k) {
+            const FPoint q = p[std::size_t(side == 0 ? k : n - 1 - k)];
+            const FPoint previous = p[std::size_t(side == 0 ? k - 1 : n - k)];
+            travelled += q.distance(previous);
+            if (travelled >= reach) {
+                target = q;
+                break;
+            }
+        }
+        return unit(sub(target, origin));
+    };
+
+    // partner[c][side]: the chain end that continues this one through its node.
+    std::vector<std::array<std::pair<int, int>, 2>> partner(chains.size(), {std::make_pair(-1, -1), std::make_pair(-1, -1)});
+    std::vector<std::array<double, 2>> trim(chains.size(), {0.0, 0.0});
+    std::vector<Stroke> strokes;
+    for (const Node& node : graph.nodes) {
+        if (node.ends.size() == 2) {
+            const auto [a, b] = std::make_pair(node.ends[0], node.ends[1]);
+            partner[std::size_t(a.first)][std::size_t(a.second)] = b;
+            partner[std::size_t(b.first)][std::size_t(b.second)] = a;
+            continue;
+        }
+        if (node.ends.empty()) {
+            Stroke dot;
+            dot.points = {node.centre};
+            strokes.push_back(std::move(dot));
+            continue;
+        }
+        if (node.ends.size() < 3)
+            continue;
+        const double radius = outline.distance(node.centre);
+        const double reach = std::max(2 * radius, 3 * cell);
+        double best = -1;
+        std::pair<std::size_t, std::size_t> pair{0, 0};
+        for (std::size_t i = 0; i < node.ends.size(); ++i)
+            for (std::size_t j = i + 1; j < node.ends.size(); ++j) {
+                const double angle = angleBetween(leaving(node.ends[i].first, node.ends[i].second, reach),
+                                                  leaving(node.ends[j].first, node.ends[j].second, reach));
+                if (angle > best) {
+                    best = angle;
+                    pair = {i, j};
+                }
+            }
+        const bool straight = best >= 180.0 - kStraightWithinDegrees;
+        for (std::size_t i = 0; i < node.ends.size(); ++i) {
+            const auto [c, side] = node.ends[i];
+            if (straight && (i == pair.first || i == pair.second))
+                partner[std::size_t(c)][std::size_t(side)] = node.ends[i == pair.first ? pair.second : pair.first];
+            else
+                trim[std::size_t(c)][std::size_t(side)] = radius + cell;
+        }
+    }
+
+    std::vector<char> used(chains.size(), 0);
+    auto walk = [&](std::pair<int, int> start, bool closed) {
+        Stroke stroke;
+        stroke.closed = closed;
+        stroke.startTrim = trim[std::size_t(start.first)][std::size_t(start.second)];
+        std::pair<int, int> current = start;
+        std::vector<std::pair<int, double>> visits; // node, length travelled
+        for (;;) {
+            const auto [c, side] = current;
+            used[std::size_t(c)] = 1;
+            const Chain& chain = chains[std::size_t(c)];
+            visits.emplace_back(side == 0 ? chain.from : chain.to, pathLength(stroke.points));
+            auto points = chain.points;
+            if (side == 1)
+                std::reverse(points.begin(), points.end());
+            const std::size_t skip = stroke.points.empty() ? 0 : 1;
+            stroke.points.insert(stroke.points.end(), points.begin() + std::ptrdiff_t(std::min(skip, points.size())),
+                                 points.end());
+            const std::pair<int, int> other{c, 1 - side};
+            const auto next = partner[std::size_t(c)][std::size_t(1 - side)];
+            if (next.first < 0 || (closed && next == start) || used[std::size_t(next.first)]) {
+                stroke.endTrim = trim[std::size_t(other.first)][std::size_t(other.second)];
+                visits.emplace_back(side == 0 ? chain.to : chain.from, pathLength(stroke.points));
+                break;
+            }
+            current = next;
+        }
+        const double total = pathLength(stroke.points);
+        if (!closed && total > 0)
+            for (std::size_t i = 0; i < visits.size(); ++i)
+                for (std::size_t j = i + 1; j < visits.size(); ++j)
+                    if (visits[i].first >= 0 && visits[j].first >= 0 &&
+                        (visits[i].first == visits[j].first ||
+                         graph.nodes[std::size_t(visits[i].first)].centre.distance(
+                             graph.nodes[std::size_t(visits[j].first)].centre) <=
+                             std::max(2 * cell, 1.5 * outline.distance(graph.nodes[std::size_t(visits[i].first)].centre))))
+                        stroke.loops.emplace_back(visits[i].second / total, visits[j].second / total);
+        if (closed && stroke.points.size() > 1)
+            stroke.points.pop_back();
+        return stroke;
+    };
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        if (chains[c].from < 0) {
+            used[c] = 1;
+            Stroke loop;
+            loop.points = chains[c].points;
+            loop.closed = true;
+            strokes.push_back(std::move(loop));
+        }
+    }
+    for (std::size_t c = 0; c < chains.size(); ++c)
+        for (int side = 0; side < 2; ++side)
+            if (!used[c] && partner[c][std::size_t(side)].first < 0)
+                strokes.push_back(walk({int(c), side}, false));
+    for (std::size_t c = 0; c < chains.size(); ++c)
+        if (!used[c])
+            strokes.push_back(walk({int(c), 0}, true));
+
+    for (Stroke& stroke : strokes) {
+        if (stroke.points.size() > 1) {
+            stroke.points = resampled(smoothed(stroke.points, stroke.closed, 3), stroke.closed, cell);
+        }
+        stroke.radius.clear();
+        for (const FPoint& p : stroke.points)
+            stroke.radius.push_back(outline.distance(p));
+    }
+    return strokes;
+}
+
+// ---------------------------------------------------------------------------------------
+// Cuts and segments.
+
+struct Cut {
+    FPoint a; // both ends on the outline
+    FPoint b;
+};
+
+struct Segment {
+    const Stroke* stroke = nullptr;
+    std::size_t first = 0;
+    std::size_t last = 0; // inclusive sample range
+    std::optional<Cut> startCut;
+    std::optional<Cut> endCut;
+    const char* fillReason = nullptr; // null for a satin
+};
+
+FPoint tangentAt(const std::vector<FPoint>& p, std::size_t i, std::size_t reach)
+{
+    const std::size_t lo = i >= reach ? i - reach : 0;
+    const std::size_t hi = std::min(p.size() - 1, i + reach);
+    return unit(sub(p[hi], p[lo]));
+}
+
+// The cut through sample `i` along `across`, when the outline lies within `limit` on
+// both sides.
+std::optional<Cut> cutAt(const Outline& outline, FPoint origin, FPoint across, double limit)
+{
+    const auto forward = outline.ray(origin, across);
+    const auto backward = outline.ray(origin, scaled(across, -1));
+    if (!forward || !backward || forward->first > limit || backward->first > limit)
+        return std::nullopt;
+    return Cut{add(origin, scaled(across, -backward->first)), add(origin, scaled(across, forward->first))};
+}
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+const char* classify(const Stroke& s, std::size_t first, std::size_t last, bool freeStart, bool freeEnd,
+                     const OutlineSatinConversion::Options& options)
+{
+    std::vector<double> widths;
+    for (std::size_t i = first; i <= last; ++i)
+        widths.push_back(2 * s.radius[i]);
+    const double median = medianOf(widths);
+    std::sort(widths.begin(), widths.end());
+    const double wide = widths[std::min(widths.size() - 1, widths.size() * 9 / 10)];
+    double length = 0;
+    for (std::size_t i = first + 1; i <= last; ++i)
+        length += s.points[i].distance(s.points[i - 1]);
+    length += (freeStart ? s.radius[first] : 0) + (freeEnd ? s.radius[last] : 0);
+    if (wide > options.maxSatinWidthMM)
+        return kWider;
+    if (median < options.minSatinWidthMM)
+        return kNarrower;
+    if (length < kShortestSatinRatio * median || last == first)
+        return kDot;
+    return nullptr;
+}
+
+// Necks between `lo` and `hi`: the deepest local narrowing below kNeckRatio of the smaller
+// widest place on its two sides, then the same on each side of it. A narrow stretch long
+// enough for a satin of its own is cut at both its ends. Each neck comes with the direction
+// (+1 or −1) in which its cut may move to stay inside the narrow stretch.
+void findNecks(const Stroke& s, std::size_t lo, std::size_t hi, std::vector<std::pair<std::size_t, int>>& out,
+               int depth)
+{
+    if (hi <= lo + 2 || depth > 6)
+        return;
+    std::vector<double> leftMax(hi - lo + 1), rightMax(hi - lo + 1);
+    for (std::size_t i = lo; i <= hi; ++i)
+        leftMax[i - lo] = std::max(i > lo ? leftMax[i - lo - 1] : 0.0, s.radius[i]);
+    for (std::size_t i = hi + 1; i-- > lo;)
+        rightMax[i - lo] = std::max(i < hi ? rightMax[i - lo + 1] : 0.0, s.radius[i]);
+    double bestRatio = kNeckRatio;
+    std::optional<std::size_t> best;
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+        const double ratio = s.radius[i] / std::max(1e-12, std::min(leftMax[i - lo], rightMax[i - lo]));
+        if (ratio < bestRatio) {
+            bestRatio = ratio;
+            best = i;
+        }
+    }
+    if (!best)
+        return;
+    const double level = s.radius[*best] * 1.1 + 1e-9;
+    std::size_t a = *best, b = *best;
+    while (a > lo + 1 && s.radius[a - 1] <= level)
+        --a;
+    while (b + 1 < hi && s.radius[b + 1] <= level)
+        ++b;
+    double stretch = 0;
+    for (std::size_t i = a + 1; i <= b; ++i)
+        stretch += s.points[i].distance(s.points[i - 1]);
+    if (stretch >= kShortestSatinRatio * 2 * s.radius[*best]) {
+        out.emplace_back(a, +1);
+        out.emplace_back(b, -1);
+        findNecks(s, lo, a, out, depth + 1);
+        findNecks(s, b, hi, out, depth + 1);
+    } else {
+        out.emplace_back(*best, 0);
+        findNecks(s, lo, *best, out, depth + 1);
+        findNecks(s, *best, hi, out, depth + 1);
+    }
+}
+
+std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
+                                const OutlineSatinConversion::Options& options, std::int64_t& necks)
+{
+    std::vector<Segment> segments;
+    const std::size_t n = s.points.size();
+    if (n == 0)
+        return segments;
+    if (n == 1) {
+        segments.push_back(Segment{&s, 0, 0, std::nullopt, std::nullopt, classify(s, 0, 0, true, true, options)});
+        return segments;
+    }
+    const std::size_t reach = 3;
+    auto normalAt = [&](std::size_t i) { return perpendicular(tangentAt(s.points, i, reach)); };
+    auto plainCut = [&](std::size_t i) {
+        return cutAt(outline, s.points[i], normalAt(i), 1.6 * s.radius[i] + 2 * cell);
+    };
+
+    // Ends that stop short of a junction: walk inwards until a clean cut is found.
+    std::size_t first = 0, last = n - 1;
+    std::optional<Cut> startCut, endCut;
+    // Without a clean cut the end stays where it was, joined to the stroke it meets.
+    auto trimmedEnd = [&](double trimLength, bool fromStart, std::size_t& index, std::optional<Cut>& cut) {
+        const std::size_t original = index;
+        double travelled = 0;
+        while (first < last) {
+            if (travelled >= trimLength && (cut = plainCut(index)))
+                return;
+            const std::size_t next = fromStart ? index + 1 : index - 1;
+            travelled += s.points[next].distance(s.points[index]);
+            index = next;
+            if (fromStart ? index >= last : index <= first)
+                break;
+        }
+        index = original;
+        cut.reset();
+    };
+    if (s.closed) {
+        // A ring opens at its narrowest place and is cut again at the narrowest place of its
+        // middle third.
+        // The narrowest place where a clean cut can be made.
+        std::vector<std::size_t> byWidth(n);
+        std::iota(byWidth.begin(), byWidth.end(), std::size_t(0));
+        std::stable_sort(byWidth.begin(), byWidth.end(),
+                         [&](std::size_t a, std::size_t b) { return s.radius[a] < s.radius[b]; });
+        std::optional<std::size_t> opening;
+        for (std::size_t k = 0; k < std::min<std::size_t>(n, 64) && !opening; ++k)
+            if (plainCut(byWidth[k]))
+                opening = byWidth[k];
+        if (!opening)
+            return {Segment{&s, 0, n - 1, std::nullopt, std::nullopt, kHole}};
+        const std::size_t narrowest = *opening;
+        std::rotate(s.points.begin(), s.points.begin() + std::ptrdiff_t(narrowest), s.points.end());
+        std::rotate(s.radius.begin(), s.radius.begin() + std::ptrdiff_t(narrowest), s.radius.end());
+        s.points.push_back(s.points.front());
+        s.radius.push_back(s.radius.front());
+        last = s.points.size() - 1;
+        startCut = plainCut(0);
+        endCut = startCut;
+        if (!startCut)
+            return {Segment{&s, first, last, std::nullopt, std::nullopt, kHole}};
+    } else {
+        if (s.startTrim > 0)
+            trimmedEnd(s.startTrim, true, first, startCut);
+        if (s.endTrim > 0)
+            trimmedEnd(s.endTrim, false, last, endCut);
+        if (first >= last)
+            return {Segment{&s, std::min(first, n - 1), std::min(first, n - 1), std::nullopt, std::nullopt, kJunction}};
+    }
+
+    // Cut candidates inside [first, last].
+    struct Candidate {
+        std::size_t index;
+        FPoint across;
+        double limitFactor;
+        bool neck;
+        int shift = 0; // direction to look in when the cut does not meet the outline cleanly
+    };
+    std::vector<Candidate> candidates;
+    if (s.closed) {
+        const std::size_t lo = first + (last - first) / 3, hi = first + 2 * (last - first) / 3;
+        std::size_t second = lo;
+        for (std::size_t i = lo; i <= hi; ++i)
+            if (s.radius[i] < s.radius[second])
+                second = i;
+        candidates.push_back({second, normalAt(second), 1.6, false, +1});
+    }
+    for (const auto& [from, to] : s.loops) {
+        // Cut a loop through a junction at the narrowest place of its middle third.
+        const double length = double(n - 1);
+        const std::size_t lo = std::max(first, std::size_t(std::lround(length * (2 * from + to) / 3)));
+        const std::size_t hi = std::min(last, std::size_t(std::lround(length * (from + 2 * to) / 3)));
+        if (lo >= hi)
+            continue;
+        std::size_t narrowest = lo;
+        for (std::size_t i = lo; i <= hi; ++i)
+            if (s.radius[i] < s.radius[narrowest])
+                narrowest = i;
+        candidates.push_back({narrowest, normalAt(narrowest), 1.6, false});
+    }
+    {
+        std::vector<std::pair<std::size_t, int>> found;
+        findNecks(s, first, last, found, 0);
+        for (const auto& [i, shift] : found)
+            candidates.push_back({i, normalAt(i), 1.6, true, shift});
+    }
+    // Sharp turns, measured over about a stroke width on each side; the cut runs along
+    // the bisector from the inner to the outer corner.
+    {
+        std::optional<std::size_t> runBest;
+        double runTurn = 0;
+        FPoint runAcross{0, 0};
+        for (std::size_t i = first; i <= last; ++i) {
+            const std::size_t k = std::max<std::size_t>(3, std::size_t(std::lround(1.5 * s.radius[i] / cell)));
+            double turn = 0;
+            FPoint across{0, 0};
+            if (i >= first + k && i + k <= last) {
+                const FPoint d1 = unit(sub(s.points[i], s.points[i - k]));
+                const FPoint d2 = unit(sub(s.points[i + k], s.points[i]));
+                turn = angleBetween(d1, d2);
+                across = unit(sub(d2, d1));
+            }
+            if (turn > kCornerTurnDegrees) {
+                if (!runBest || turn > runTurn) {
+                    runBest = i;
+                    runTurn = turn;
+                    runAcross = across;
+                }
+            } else if (runBest) {
+                candidates.push_back({*runBest, runAcross, 2.2, false});
+                runBest.reset();
+            }
+        }
+        if (runBest)
+            candidates.push_back({*runBest, runAcross, 2.2, false});
+    }
+    // Where the width crosses the widest satin, for stretches of some length.
+    {
+        const double minimumRun = 2 * cell;
+        std::size_t runStart = first;
+        for (std::size_t i = first + 1; i <= last; ++i) {
+            const bool wide = 2 * s.radius[i] > options.maxSatinWidthMM;
+            const bool wasWide = 2 * s.radius[i - 1] > options.maxSatinWidthMM;
+            if (wide == wasWide)
+                continue;
+            double before = 0;
+            for (std::size_t k = runStart + 1; k < i; ++k)
+                before += s.points[k].distance(s.points[k - 1]);
+            if (before >= std::max(minimumRun, s.radius[i]) && runStart > first)
+                candidates.push_back({runStart, normalAt(runStart), 1.6, false});
+            runStart = i;
+        }
+        if (runStart > first) {
+            double after = 0;
+            for (std::size_t k = runStart + 1; k <= last; ++k)
+                after += s.points[k].distance(s.points[k - 1]);
+            if (after >= std::max(minimumRun, s.radius[runStart]))
+                candidates.push_back({runStart, normalAt(runStart), 1.6, false});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
+
+    // Keep cuts that meet the outline cleanly and are not crowded against another cut.
+    struct Kept {
+        std::size_t index;
+        Cut cut;
+        bool neck;
+    };
+    std::vector<Kept> kept;
+    std::size_t previous = first;
+    for (const Candidate& c : candidates) {
+        // No piece between two cuts is too short for a satin.
+        const double spacing = std::max(2 * cell, kShortestSatinRatio * 2 * s.radius[c.index]);
+        double fromPrevious = 0, toEnd = 0;
+        for (std::size_t k = previous + 1; k <= c.index; ++k)
+            fromPrevious += s.points[k].distance(s.points[k - 1]);
+        for (std::size_t k = c.index + 1; k <= last; ++k)
+            toEnd += s.points[k].distance(s.points[k - 1]);
+        if (fromPrevious < spacing || toEnd < spacing)
+            continue;
+        std::size_t index = c.index;
+        FPoint across = c.across;
+        auto cut = cutAt(outline, s.points[index], across, c.limitFactor * s.radius[index] + 2 * cell);
+        const std::size_t steps = std::size_t(std::ceil(2 * s.radius[c.index] / cell));
+        for (std::size_t k = 0; !cut && c.shift != 0 && k < steps; ++k) {
+            if ((c.shift < 0 && index <= previous + 1) || (c.shift > 0 && index + 1 >= last))
+                break;
+            index = c.shift > 0 ? index + 1 : index - 1;
+            across = normalAt(index);
+            cut = cutAt(outline, s.points[index], across, c.limitFactor * s.radius[index] + 2 * cell);
+        }
+        if (!cut || index <= previous)
+            continue;
+        kept.push_back({index, *cut, c.neck});
+        previous = index;
+    }
+
+    // Segments between the cuts, classified; neighbouring fills join again.
+    std::size_t from = first;
+    std::optional<Cut> fromCut = startCut;
+    std::vector<bool> neckAt;
+    for (std::size_t k = 0; k <= kept.size(); ++k) {
+        const bool atEnd = k == kept.size();
+        const std::size_t to = atEnd ? last : kept[k].index;
+        Segment segment{&s, from, to, fromCut, atEnd ? endCut : std::optional<Cut>(kept[k].cut), nullptr};
+        segment.fillReason = classify(s, from, to, !segment.startCut, !segment.endCut, options);
+        if (!segments.empty() && segments.back().fillReason && segment.fillReason) {
+            segments.back().last = to;
+            segments.back().endCut = segment.endCut;
+            if (segments.back().fillReason != segment.fillReason)
+                segments.back().fillReason = kWider;
+        } else {
+            if (!segments.empty())
+                necks += neckAt.back() ? 1 : 0;
+            segments.push_back(segment);
+        }
+        if (!atEnd) {
+            neckAt.push_back(kept[k].neck);
+            from = to;
+            fromCut = kept[k].cut;
+        }
+    }
+    return segments;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pieces and rails.
+
+Polyline knife(const Cut& cut)
+{
+    const FPoint u = unit(sub(cut.b, cut.a));
+    const FPoint v = scaled(perpendicular(u), kKnifeHalfWidthMM);
+    const FPoint a = sub(cut.a, scaled(u, kKnifeOverhangMM));
+    const FPoint b = add(cut.b, scaled(u, kKnifeOverhangMM));
+    return Polyline{{add(a, v), add(b, v), sub(b, v), sub(a, v)}, true};
+}
+
+// Indices of ring points lying on the cut's knife edge, as one run in ring order.
+std::optional<std::pair<std::size_t, std::size_t>> runOnCut(const std::vector<FPoint>& ring, const Cut& cut)
+{
+    const FPoint u = unit(sub(cut.b, cut.a));
+    const double length = cut.a.distance(cut.b);
+    const std::size_t n = ring.size();
+    std::vector<char> on(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const FPoint d = sub(ring[i], cut.a);
+        const double t = dot(d, u);
+        on[i] = std::fabs(cross(u, d)) <= 2 * kKnifeHalfWidthMM && t >= -2 * kKnifeOverhangMM &&
+                t <= length + 2 * kKnifeOverhangMM;
+    }
+    // Runs in cyclic order; the one nearest the middle of the cut wins.
+    const FPoint middle = scaled(add(cut.a, cut.b), 0.5);
+    std::optional<std::pair<std::size_t, std::size_t>> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!on[i] || on[(i + n - 1) % n])
+            continue;
+        std::size_t j = i;
+        double nearest = ring[i].distance(middle);
+        while (on[(j + 1) % n] && (j + 1) % n != i) {
+            j = (j + 1) % n;
+            nearest = std::min(nearest, ring[j].distance(middle));
+        }
+        if (i == j)
+            continue; // a lone point only touches the line
+        // The run's edges must actually cross the middle part of the cut.
+        if (nearest < bestDistance) {
+            bestDistance = nearest;
+            best = std::make_pair(i, j);
+        }
+    }
+    return best;
+}
+
+// Puts the point where the ray meets the ring into the ring; its index, or nothing.
+std::optional<FPoint> tipOn(const std::vector<FPoint>& ring, FPoint origin, FPoint direction)
+{
+    Polyline polyline{ring, true};
+    const Outline outline({&polyline});
+    const auto hit = outline.ray(origin, direction);
+    if (!hit)
+        return std::nullopt;
+    return add(origin, scaled(direction, hit->first));
+}
+
+std::size_t insertPoint(std::vector<FPoint>& ring, FPoint q)
+{
+    std::size_t best = 0;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const FPoint a = ring[i], b = ring[(i + 1) % ring.size()];
+        const FPoint e = sub(b, a);
+        const double ee = dot(e, e);
+        const double t = ee > 0 ? std::clamp(dot(sub(q, a), e) / ee, 0.0, 1.0) : 0.0;
+        const double d = norm(sub(q, add(a, scaled(e, t))));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        if (ring[i].distance(q) < 1e-6)
+            return i;
+    ring.insert(ring.begin() + std::ptrdiff_t(best + 1), q);
+    return best + 1;
+}
+
+void douglasPeucker(const std::vector<FPoint>& p, std::size_t lo, std::size_t hi, double tolerance,
+                    std::vector<char>& keep)
+{
+    if (hi <= lo + 1)
+        return;
+    const FPoint e = sub(p[hi], p[lo]);
+    const double length = norm(e);
+    double worst = -1;
+    std::size_t at = lo;
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+        const double d = length > 0 ? std::fabs(cross(e, sub(p[i], p[lo]))) / length : p[i].distance(p[lo]);
+        if (d > worst) {
+            worst = d;
+            at = i;
+        }
+    }
+    if (worst > tolerance) {
+        keep[at] = 1;
+        douglasPeucker(p, lo, at, tolerance, keep);
+        douglasPeucker(p, at, hi, tolerance, keep);
+    }
+}
+
+Polyline simplifiedRail(const std::vector<FPoint>& points, double tolerance)
+{
+    std::vector<FPoint> unique;
+    for (const FPoint& p : points)
+        if (unique.empty() || unique.back().distance(p) > 1e-9)
+            unique.push_back(p);
+    for (;;) {
+        std::vector<char> keep(unique.size(), 0);
+        keep.front() = keep.back() = 1;
+        douglasPeucker(unique, 0, unique.size() - 1, tolerance, keep);
+        std::vector<FPoint> out;
+        for (std::size_t i = 0; i < unique.size(); ++i)
+            if (keep[i])
+                out.push_back(unique[i]);
+        if (out.size() <= 512)
+            return Polyline{std::move(out), false};
+        tolerance *= 2;
+    }
+}
+
+std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Segment& segment, double cell)
+{
+    const Stroke& s = *segment.stroke;
+    std::vector<FPoint> ring = piece.outline.points;
+    if (ring.size() < 3)
+        return std::nullopt;
+    const std::size_t reach = 3;
+    std::optional<FPoint> startTip, endTip;
+    if (!segment.startCut)
+        startTip = tipOn(ring, s.points[segment.first], scaled(tangentAt(s.points, segment.first, reach), -1));
+    if (!segment.endCut)
+        endTip = tipOn(ring, s.points[segment.last], tangentAt(s.points, segment.last, reach));
+    if ((!segment.startCut && !startTip) || (!segment.endCut && !endTip))
+        return std::nullopt;
+    if (startTip)
+        insertPoint(ring, *startTip);
+    if (endTip)
+        insertPoint(ring, *endTip);
+    auto runFor = [&](const std::optional<Cut>& cut,
+                      const std::optional<FPoint>& tip) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        if (cut)
+            return runOnCut(ring, *cut);
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            if (ring[i].distance(*tip) < 1e-6)
+                return std::make_pair(i, i);
+        return std::nullopt;
+    };
+    const auto start = runFor(segment.startCut, startTip);
+    const auto end = runFor(segment.endCut, endTip);
+    if (!start || !end)
+        return std::nullopt;
+    const std::size_t n = ring.size();
+    auto inRun = [&](std::size_t i, std::pair<std::size_t, std::size_t> run) {
+        return (i + n - run.first) % n <= (run.second + n - run.first) % n;
+    };
+    // Both runs must be apart, each with at least one point between them.
+    if (inRun(end->first, *start) || inRun(start->first, *end))
+        return std::nullopt;
+    std::vector<FPoint> one, other;
+    for (std::size_t i = start->second;; i = (i + 1) % n) {
+        one.push_back(ring[i]);
+        if (i == end->first)
+            break;
+    }
+    for (std::size_t i = end->second;; i = (i + 1) % n) {
+        other.push_back(ring[i]);
+        if (i == start->first)
+            break;
+    }
+    std::reverse(other.begin(), other.end());
+    if (one.size() < 2 || other.size() < 2)
+        return std::nullopt;
+    Polyline left = simplifiedRail(one, cell / 2);
+    Polyline right = simplifiedRail(other, cell / 2);
+    if (left.points.size() < 2 || right.points.size() < 2 || left.length() <= 0 || right.length() <= 0)
+        return std::nullopt;
+    return SatinRails(std::move(left), std::move(right));
+}
+
+struct Piece {
+    std::optional<SatinRails> rails;
+    PolygonGeometry::Region area;
+    const char* reason = nullptr;
+};
+
+void fillWhole(const PolygonGeometry::Region& region, const char* reason, std::vector<Piece>& out)
+{
+    out.push_back(Piece{std::nullopt, region, reason});
+}
+
+// One region into satin and fill pieces, in sewing order.
+std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const OutlineSatinConversion::Options& options,
+                                 std::int64_t& necks)
+{
+    std::vector<Piece> pieces;
+    const auto bounds = region.outline.bounds();
+    if (!bounds || region.outline.points.size() < 3)
+        return pieces;
+    const double longest = std::max(bounds->width(), bounds->height());
+    // Cells of a quarter of the narrowest satin, at most 256 and at least 48 across the region.
+    const double cell = std::max(std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005);
+    const Outline outline(ringsOf(region));
+    Grid grid = rasterise(outline, *bounds, cell);
+    const SkeletonGraph graph = centreLine(grid, outline);
+    std::vector<Stroke> strokes = strokesOf(graph, outline, cell);
+    if (strokes.empty()) {
+        fillWhole(region, kDot, pieces);
+        return pieces;
+    }
+
+    std::int64_t regionNecks = 0;
+    std::vector<Segment> segments;
+    for (Stroke& stroke : strokes) {
+        checkCancellation();
+        auto more = segmentsOf(stroke, outline, cell, options, regionNecks);
+        segments.insert(segments.end(), more.begin(), more.end());
+    }
+    if (segments.size() == 1 && !segments[0].startCut && !segments[0].endCut) {
+        // One stroke without cuts: the whole region is its piece.
+        if (segments[0].fillReason || !region.holes.empty()) {
+            fillWhole(region, !region.holes.empty() ? kHole : segments[0].fillReason, pieces);
+            return pieces;
+        }
+    }
+
+    std::vector<Polyline> knives;
+    for (const Segment& segment : segments) {
+        if (segment.startCut)
+            knives.push_back(knife(*segment.startCut));
+        if (segment.endCut)
+            knives.push_back(knife(*segment.endCut));
+    }
+    std::vector<PolygonGeometry::Region> parts;
+    try {
+        if (knives.empty()) {
+            parts = {region};
+        } else {
+            std::vector<Polyline> knifeRings;
+            for (const auto& united : PolygonGeometry::execute(PolygonGeometry::Operation::union_, knives, {}, 0,
+                                                               PolygonGeometry::Join::round,
+                                                               PolygonGeometry::Winding::nonZero)) {
+                knifeRings.push_back(united.outline);
+                knifeRings.insert(knifeRings.end(), united.holes.begin(), united.holes.end());
+            }
+            std::vector<Polyline> subject{region.outline};
+            subject.insert(subject.end(), region.holes.begin(), region.holes.end());
+            parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, knifeRings, 0,
+                                             PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+        }
+    } catch (const PolygonGeometry::Failure&) {
+        fillWhole(region, kNoRails, pieces);
+        return pieces;
+    }
+
+    // Which segment lies in which part: by its middle sample.
+    std::vector<std::vector<std::size_t>> held(parts.size());
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        const Segment& segment = segments[k];
+        const FPoint probe = segment.stroke->points[(segment.first + segment.last) / 2];
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (Outline(ringsOf(parts[i])).inside(probe)) {
+                held[i].push_back(k);
+                break;
+            }
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        // A short stretch between two junctions that could not be cut off belongs to the
+        // junction, not to a stroke of its own.
+        if (held[i].size() > 1)
+            std::erase_if(held[i], [&](std::size_t k) {
+                const Segment& segment = segments[k];
+                return !segment.startCut && !segment.endCut &&
+                       (segment.stroke->startTrim > 0 || segment.stroke->endTrim > 0);
+            });
+        const auto& part = parts[i];
+        if (std::fabs(ringArea(part.outline.points)) < 4 * cell * cell && held[i].empty())
+            continue; // a sliver left by a cut
+        if (held[i].empty()) {
+            pieces.push_back(Piece{std::nullopt, part, kJunction});
+        } else if (held[i].size() > 1) {
+            const char* reason = kNoRails;
+            for (std::size_t k : held[i])
+                if (segments[k].fillReason) {
+                    reason = segments[k].fillReason;
+                    break;
+                }
+            pieces.push_back(Piece{std::nullopt, part, reason});
+        } else {
+            const Segment& segment = segments[held[i].front()];
+            if (!part.holes.empty())
+                pieces.push_back(Piece{std::nullopt, part, kHole});
+            else if (segment.fillReason)
+                pieces.push_back(Piece{std::nullopt, part, segment.fillReason});
+            else if (auto rails = railsOf(part, segment, cell))
+                pieces.push_back(Piece{std::move(rails), part, nullptr});
+            else
+                pieces.push_back(Piece{std::nullopt, part, kNoRails});
+        }
+    }
+    if (pieces.size() > kMostPiecesPerRegion) {
+        pieces.clear();
+        fillWhole(region, kNoRails, pieces);
+        return pieces;
+    }
+    necks += regionNecks;
+
+    // Sewing order: from the leftmost end, always on to the nearest end of what is left.
+    auto ends = [](const Piece& piece) {
+        if (piece.rails) {
+            const auto& r = *piece.rails;
+            return std::make_pair(scaled(add(r.left.points.front(), r.right.points.front()), 0.5),
+                                  scaled(add(r.left.points.back(), r.right.points.back()), 0.5));
+        }
+        const auto b = *piece.area.outline.bounds();
+        const FPoint centre{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2};
+        return std::make_pair(centre, centre);
+    };
+    auto reverse = [](Piece& piece) {
+        if (!piece.rails)
+            return;
+        std::reverse(piece.rails->left.points.begin(), piece.rails->left.points.end());
+        std::reverse(piece.rails->right.points.begin(), piece.rails->right.points.end());
+        std::swap(piece.rails->left, piece.rails->right);
+    };
+    std::vector<Piece> ordered;
+    std::vector<char> done(pieces.size(), 0);
+    std::optional<FPoint> at;
+    for (std::size_t step = 0; step < pieces.size(); ++step) {
+        std::size_t best = 0;
+        bool flip = false;
+        double bestScore = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (done[i])
+                continue;
+            const auto [a, b] = ends(pieces[i]);
+            const double scoreA = at ? a.distance(*at) : a.x;
+            const double scoreB = at ? b.distance(*at) : b.x;
+            if (scoreA < bestScore) {
+                bestScore = scoreA;
+                best = i;
+                flip = false;
+            }
+            if (scoreB < bestScore) {
+                bestScore = scoreB;
+                best = i;
+                flip = true;
+            }
+        }
+        done[best] = 1;
+        if (flip)
+            reverse(pieces[best]);
+        at = ends(pieces[best]).second;
+        ordered.push_back(std::move(pieces[best]));
+    }
+    return ordered;
+}
+
+} // namespace
 
 OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector<PolygonGeometry::Region>& regions,
                                                                const Options& options, const std::string& name)
@@ -32,11 +1383,18 @@ OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector
         checkCancellation();
         if (region.outline.points.size() < 3)
             continue;
-        const std::size_t n = result.objects.size();
-        const std::string objectName = n == 0 ? name : name + " " + formatInteger(std::int64_t(n) + 1);
-        result.objects.emplace_back(FillObject(ObjectBase(Uuid::random(), objectName, 0, Provenance::authored, true, false),
-                                               region.outline, region.holes, options.fill));
-        result.fallbacks.emplace_back("Outline sewn as fill.");
+        for (Piece& piece : convertRegion(region, options, result.necks)) {
+            const std::size_t n = result.objects.size();
+            ObjectBase base(Uuid::random(), n == 0 ? name : name + " " + formatInteger(std::int64_t(n) + 1), 0,
+                            Provenance::authored, true, false);
+            if (piece.rails) {
+                result.objects.emplace_back(SatinObject(std::move(base), std::move(*piece.rails), options.satin));
+            } else {
+                result.objects.emplace_back(
+                    FillObject(std::move(base), piece.area.outline, piece.area.holes, options.fill));
+                result.fallbacks.emplace_back(piece.reason);
+            }
+        }
     }
     // The pieces of one call form one letter or shape; the thread is cut before it.
     if (!result.objects.empty())

@@ -31,16 +31,20 @@ struct Options {
 struct Result {
     // Satin and fill objects in sewing order.
     std::vector<DesignObject> objects;
-    // Narrow places where a region was split.
+    // Narrow places where a stroke was cut between two pieces.
     std::int64_t necks = 0;
     // One short reason for every piece sewn as fill instead of satin.
     std::vector<std::string> fallbacks;
 };
 
-// Every region becomes stitchable objects named after `name` ("name", "name 2", …). This
-// build sews each region as one tatami fill with its holes, giving the reason in
-// `fallbacks`. Fails with GenerationError::invalidParameter "Use a positive satin width range
-// and a weight within ±5 mm." for bad options.
+// Every region becomes stitchable objects named after `name` ("name", "name 2", …): its
+// strokes, found along its centre line and cut at rings, necks, sharp turns, junctions and
+// where they outgrow `maxSatinWidthMM`, become satin columns whose rails follow the outline;
+// pieces that cannot be a satin (too wide, too narrow, dots, junctions, shapes with holes)
+// are tatami fills, each with its reason in `fallbacks`. Regions are sewn in the order given,
+// the pieces of one region from its leftmost end onwards. Fails with
+// GenerationError::invalidParameter "Use a positive satin width range and a weight within
+// ±5 mm." for bad options.
 Result convert(const std::vector<PolygonGeometry::Region>& regions, const Options& options, const std::string& name);
 
 } // namespace OutlineSatinConversion

@@ -1,8 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringLayout.h"
+#include "Engine/Lettering/OutlineSatinConversion.h"
+#include "Engine/Model/DesignObject.h"
 #include "Engine/Model/LetteringObject.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -34,5 +38,37 @@ void BM_LayOutAndGenerate40Characters(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LayOutAndGenerate40Characters)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Converting letter-like outlines of 25 mm (a ring, a "T", an "L", a "B"-like bowl pair) to
+// satin columns and fills.
+void BM_ConvertLetterOutlines(benchmark::State& state)
+{
+    auto rect = [](double x0, double y0, double x1, double y1) {
+        return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true};
+    };
+    auto circle = [](double cx, double cy, double r) {
+        Polyline ring;
+        ring.closed = true;
+        for (int i = 0; i < 72; ++i)
+            ring.points.push_back({cx + r * std::cos(i * 3.14159265358979 / 36), cy + r * std::sin(i * 3.14159265358979 / 36)});
+        return ring;
+    };
+    using PG = PolygonGeometry;
+    const std::vector<std::vector<PG::Region>> letters = {
+        PG::execute(PG::Operation::union_, {circle(0, 0, 12.5), circle(0, 0, 9.3)}, {}, 0, PG::Join::round,
+                    PG::Winding::evenOdd),
+        PG::execute(PG::Operation::union_, {rect(0, 0, 20, 3.2), rect(8.4, 0, 11.6, 25)}, {}, 0, PG::Join::round,
+                    PG::Winding::nonZero),
+        PG::execute(PG::Operation::union_, {rect(0, 0, 3.2, 25), rect(0, 21.8, 16, 25)}, {}, 0, PG::Join::round,
+                    PG::Winding::nonZero),
+        PG::execute(PG::Operation::difference, {rect(0, 0, 3.2, 25), circle(6, 6.25, 6.25), circle(6, 18.75, 6.25)},
+                    {circle(6, 6.25, 3.05), circle(6, 18.75, 3.05)}, 0, PG::Join::round, PG::Winding::nonZero)};
+    for (auto _ : state)
+        for (const auto& regions : letters) {
+            const auto result = OutlineSatinConversion::convert(regions, {}, "x");
+            benchmark::DoNotOptimize(result.objects.size());
+        }
+}
+BENCHMARK(BM_ConvertLetterOutlines)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Lettering/EmbroideryFontFile.h"
+#include "Engine/Lettering/LetteringLayout.h"
+#include "Engine/Lettering/OutlineSatinConversion.h"
+#include "Engine/Lettering/TrueTypeConversion.h"
+#include "Engine/Model/DesignObject.h"
+#include "tests/Engine/Generation/StitchPng.h"
+#include "tests/Engine/Lettering/LetteringTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace letteringtest;
+
+Polyline rectangle(double x0, double y0, double x1, double y1)
+{
+    return Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true};
+}
+
+Polyline circle(double cx, double cy, double r, int n = 72)
+{
+    Polyline ring;
+    ring.closed = true;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979323846 * i / n;
+        ring.points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return ring;
+}
+
+std::vector<PolygonGeometry::Region> shape(const std::vector<Polyline>& rings,
+                                           PolygonGeometry::Winding winding = PolygonGeometry::Winding::nonZero)
+{
+    return PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0, PolygonGeometry::Join::round,
+                                    winding);
+}
+
+double area(const std::vector<FPoint>& ring)
+{
+    double twice = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const auto& a = ring[i];
+        const auto& b = ring[(i + 1) % ring.size()];
+        twice += a.x * b.y - a.y * b.x;
+    }
+    return std::fabs(twice) / 2;
+}
+
+double regionArea(const std::vector<PolygonGeometry::Region>& regions)
+{
+    double total = 0;
+    for (const auto& region : regions) {
+        total += area(region.outline.points);
+        for (const auto& hole : region.holes)
+            total -= area(hole.points);
+    }
+    return total;
+}
+
+// The area a satin covers: its left rail out and its right rail back.
+double satinArea(const SatinObject& satin)
+{
+    auto ring = satin.rails.left.points;
+    ring.insert(ring.end(), satin.rails.right.points.rbegin(), satin.rails.right.points.rend());
+    return area(ring);
+}
+
+// The widest span between the rails, sampled at equal fractions of their lengths.
+double widestSpan(const SatinObject& satin)
+{
+    auto pointAt = [](const Polyline& rail, double fraction) {
+        const double target = rail.length() * fraction;
+        double travelled = 0;
+        for (std::size_t i = 1; i < rail.points.size(); ++i) {
+            const double step = rail.points[i].distance(rail.points[i - 1]);
+            if (travelled + step >= target && step > 0) {
+                const double t = (target - travelled) / step;
+                return FPoint{rail.points[i - 1].x + t * (rail.points[i].x - rail.points[i - 1].x),
+                              rail.points[i - 1].y + t * (rail.points[i].y - rail.points[i - 1].y)};
+            }
+            travelled += step;
+        }
+        return rail.points.back();
+    };
+    double widest = 0;
+    for (int k = 0; k <= 50; ++k)
+        widest = std::max(widest, pointAt(satin.rails.left, k / 50.0).distance(pointAt(satin.rails.right, k / 50.0)));
+    return widest;
+}
+
+struct Counts {
+    int satins = 0;
+    int fills = 0;
+    double area = 0;
+};
+
+Counts counted(const OutlineSatinConversion::Result& result)
+{
+    Counts counts;
+    for (const auto& object : result.objects) {
+        if (const auto* satin = object.as<SatinObject>()) {
+            ++counts.satins;
+            counts.area += satinArea(*satin);
+        } else if (const auto* fill = object.as<FillObject>()) {
+            ++counts.fills;
+            double holes = 0;
+            for (const auto& hole : fill->holes)
+                holes += area(hole.points);
+            counts.area += area(fill->outline.points) - holes;
+        }
+    }
+    return counts;
+}
+
+TEST(OutlineSatinConversion, LetterShapes)
+{
+    using W = PolygonGeometry::Winding;
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        int satins;
+        int fills;
+        std::vector<std::string> fallbacks;
+        std::int64_t necks;
+    };
+    const std::string wider = "Wider than the widest satin: sewn as fill.";
+    const std::vector<Case> cases = {
+        {"I bar", shape({rectangle(0, 0, 3.2, 40)}), 1, 0, {}, 0},
+        {"O ring", shape({circle(0, 0, 10), circle(0, 0, 6.8)}, W::evenOdd), 2, 0, {}, 0},
+        {"L", shape({rectangle(0, 0, 3.2, 30), rectangle(0, 26.8, 20, 30)}), 2, 0, {}, 0},
+        {"T", shape({rectangle(0, 0, 30, 3.2), rectangle(13.4, 0, 16.6, 30)}), 2, 0, {}, 0},
+        {"V", shape({Polyline{{{0, 0}, {3.5, 0}, {10, 26}, {16.5, 0}, {20, 0}, {11.8, 30}, {8.2, 30}}, true}}), 2, 0,
+         {}, 0},
+        {"wide blob", shape({circle(0, 0, 12)}), 0, 1, {wider}, 0},
+        {"wide bar", shape({rectangle(0, 0, 10, 40)}), 0, 1, {wider}, 0},
+        {"dot", shape({circle(0, 0, 1.6)}), 0, 1, {"Too short for satin (a dot): sewn as fill."}, 0},
+        {"hairline", shape({rectangle(0, 0, 0.3, 20)}), 0, 1, {"Narrower than the narrowest satin: sewn as fill."}, 0},
+        {"dumbbell", shape({circle(0, 0, 5), circle(20, 0, 5), rectangle(3, -0.75, 17, 0.75)}), 1, 2, {wider, wider}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = OutlineSatinConversion::convert(c.regions, {}, "x");
+        const Counts counts = counted(result);
+        if (c.satins >= 0) {
+            EXPECT_EQ(counts.satins, c.satins);
+            EXPECT_EQ(counts.fills, c.fills);
+            EXPECT_EQ(result.fallbacks, c.fallbacks);
+        }
+        EXPECT_EQ(result.necks, c.necks);
+        EXPECT_EQ(std::size_t(counts.fills), result.fallbacks.size());
+        // The pieces cover the shape: nothing lost, nothing sewn twice.
+        EXPECT_NEAR(counts.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
+        for (std::size_t i = 0; i < result.objects.size(); ++i) {
+            const auto& base = result.objects[i].base();
+            EXPECT_EQ(base.name, i == 0 ? "x" : "x " + std::to_string(i + 1));
+            EXPECT_EQ(base.trimBefore.value_or(false), i == 0);
+            EXPECT_EQ(base.provenance, Provenance::authored);
+            if (const auto* satin = result.objects[i].as<SatinObject>()) {
+                EXPECT_GE(satin->rails.left.points.size(), 2u);
+                EXPECT_GE(satin->rails.right.points.size(), 2u);
+                EXPECT_LE(widestSpan(*satin), 7.0 + 0.3);
+            }
+        }
+    }
+}
+
+TEST(OutlineSatinConversion, BarRailsFollowItsLongSides)
+{
+    const auto result = OutlineSatinConversion::convert(shape({rectangle(0, 0, 3.2, 40)}), {}, "I");
+    ASSERT_EQ(result.objects.size(), 1u);
+    const auto* satin = result.objects[0].as<SatinObject>();
+    ASSERT_TRUE(satin);
+    // One rail along each side and about half of each end; they meet near the middle of
+    // the ends.
+    EXPECT_NEAR(satin->rails.left.length() + satin->rails.right.length(), 2 * 40 + 2 * 3.2, 1e-9);
+    for (const Polyline* rail : {&satin->rails.left, &satin->rails.right}) {
+        EXPECT_NEAR(rail->length(), 40 + 3.2, 0.4);
+        const double side = rail->points[rail->points.size() / 2].x;
+        EXPECT_TRUE(std::fabs(side) < 1e-6 || std::fabs(side - 3.2) < 1e-6) << side;
+    }
+    EXPECT_NE(satin->rails.left.points[1].x, satin->rails.right.points[1].x);
+    EXPECT_NEAR(widestSpan(*satin), 3.2, 0.05);
+}
+
+TEST(OutlineSatinConversion, WeightAndWidthOptions)
+{
+    // A 6 mm bar is a satin; with the widest satin at 5 mm it is a fill; a weight of 2 mm
+    // makes it 8 mm wide, beyond the default 7 mm.
+    const auto bar = shape({rectangle(0, 0, 6, 40)});
+    EXPECT_EQ(counted(OutlineSatinConversion::convert(bar, {}, "x")).satins, 1);
+    OutlineSatinConversion::Options narrow;
+    narrow.maxSatinWidthMM = 5;
+    EXPECT_EQ(counted(OutlineSatinConversion::convert(bar, narrow, "x")).fills, 1);
+    OutlineSatinConversion::Options heavy;
+    heavy.weightMM = 2;
+    const auto heavier = OutlineSatinConversion::convert(bar, heavy, "x");
+    EXPECT_EQ(counted(heavier).fills, 1);
+    EXPECT_NEAR(counted(heavier).area, 8 * 42 - (4 - 3.14159) * 1, 3);
+    // A stroke that widens past the widest satin: satin where narrow, fill where wide.
+    const auto wedge = shape({Polyline{{{0, 0}, {3, 0}, {3, 30}, {12, 50}, {-9, 50}, {0, 30}}, true}});
+    const auto split = counted(OutlineSatinConversion::convert(wedge, {}, "x"));
+    EXPECT_GE(split.satins, 1);
+    EXPECT_GE(split.fills, 1);
+}
+
+// A "D": a ring with two sharp corners, whose narrowest places lie by the corners.
+TEST(OutlineSatinConversion, RingWithCornersOpens)
+{
+    auto half = [](double r, double x0, double y0, double y1) {
+        Polyline ring;
+        ring.closed = true;
+        ring.points.push_back({x0, y0});
+        for (int i = 0; i <= 36; ++i) {
+            const double a = -3.14159265358979323846 / 2 + 3.14159265358979323846 * i / 36;
+            ring.points.push_back({8 + r * std::cos(a), (y0 + y1) / 2 + r * std::sin(a)});
+        }
+        ring.points.push_back({x0, y1});
+        return ring;
+    };
+    const auto d = PolygonGeometry::execute(PolygonGeometry::Operation::difference, {half(12.5, 0, 0, 25)},
+                                            {half(9.3, 3.2, 3.2, 21.8)}, 0, PolygonGeometry::Join::round,
+                                            PolygonGeometry::Winding::nonZero);
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0].holes.size(), 1u);
+    const auto result = OutlineSatinConversion::convert(d, {}, "D");
+    const Counts counts = counted(result);
+    EXPECT_GE(counts.satins, 2);
+    EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+    EXPECT_NEAR(counts.area, regionArea(d), 0.03 * regionArea(d));
+}
+
+TEST(OutlineSatinConversion, EmptyAndDegenerateInput)
+{
+    EXPECT_TRUE(OutlineSatinConversion::convert({}, {}, "x").objects.empty());
+    const std::vector<PolygonGeometry::Region> flat{{{{{0, 0}, {10, 0}}, true}, {}}};
+    EXPECT_TRUE(OutlineSatinConversion::convert(flat, {}, "x").objects.empty());
+    // Two regions keep their order and share the numbering.
+    const auto two = OutlineSatinConversion::convert(
+        {shape({rectangle(0, 0, 3, 30)})[0], shape({circle(50, 0, 1.5)})[0]}, {}, "i");
+    ASSERT_EQ(two.objects.size(), 2u);
+    EXPECT_TRUE(two.objects[0].as<SatinObject>());
+    EXPECT_TRUE(two.objects[1].as<FillObject>());
+    EXPECT_EQ(two.objects[1].base().name, "i 2");
+}
+
+// Letters of an installed outline font become mostly satin columns; writes a line of them
+// to QM_RENDER_DIR for looking at.
+TEST(OutlineSatinConversion, InstalledFontLetters)
+{
+    const auto names = TrueTypeConversion::installedFontNames();
+    if (std::find(names.begin(), names.end(), "DejaVuSans") == names.end())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    TrueTypeConversion::Options options;
+    options.characters = "ILOTHEVXZCSUoeanmbgs";
+    options.capHeightMM = 25;
+    const auto output = TrueTypeConversion::convert("DejaVuSans", options);
+    EXPECT_NO_THROW(validateFont(output.font));
+    for (const auto& report : output.reports) {
+        if (std::string("ILOTHEVXZCU").find(report.character) != std::string::npos) {
+            EXPECT_EQ(report.fills, 0) << report.character;
+            EXPECT_GE(report.satins, 1) << report.character;
+        }
+    }
+    StitchSequence sequence;
+    sequence.colors = {ColorStop{RGB{30, 58, 138}}};
+    auto object = lettering("ILOTHEVXZ CSUoeanmbgs", output.font, 25);
+    sequence.blocks.push_back(LetteringLayout::generate(object, GenerationContext{}));
+    EXPECT_GT(sequence.totalStitchCount(), 1000);
+    test::writeRenderIfRequested("outline-satin-dejavu", sequence, {2400, 12, true, true});
+}
+
+} // namespace
+} // namespace qm
