@@ -1005,16 +1005,10 @@ private:
         const Entity& e = reference.entity;
         for (std::int64_t k = 0; k < reference.attributes; ++k)
             skip("text");
-        if (e.whole(67) == 1) {
-            skip("on paper space layouts");
+        const auto drawn = drawingLayer(e, context);
+        if (!drawn)
             return;
-        }
-        const std::string layerName = effectiveLayer(e, context);
-        const Layer layer = layers_.count(layerName) ? layers_.at(layerName) : Layer{};
-        if (layer.hidden || e.whole(60) == 1) {
-            skip("on hidden layers");
-            return;
-        }
+        const auto& [layerName, layer] = *drawn;
         const double ex = e.real(210, 0), ey = e.real(220, 0), ez = e.real(230, 1);
         if (std::abs(ex) > 1e-9 || std::abs(ey) > 1e-9 || ez == 0) {
             skip("3D entity");
@@ -1066,6 +1060,29 @@ private:
     }
 
     void skip(const std::string& key) { ++document_.skipped[key]; }
+
+    struct DrawingLayer {
+        std::string name;
+        Layer layer;
+    };
+
+    // The layer an entity draws on, or none (counted as skipped) when the entity lies on a paper
+    // space layout or is hidden, by its layer or by itself.
+    std::optional<DrawingLayer> drawingLayer(const Entity& e, const Context& context)
+    {
+        if (e.whole(67) == 1) {
+            skip("on paper space layouts");
+            return std::nullopt;
+        }
+        DrawingLayer drawn{effectiveLayer(e, context), Layer{}};
+        if (const auto found = layers_.find(drawn.name); found != layers_.end())
+            drawn.layer = found->second;
+        if (drawn.layer.hidden || e.whole(60) == 1) {
+            skip("on hidden layers");
+            return std::nullopt;
+        }
+        return drawn;
+    }
 
     // The entity's layer; layer "0" inside a block takes the reference's layer.
     std::string effectiveLayer(const Entity& e, const Context& context) const
@@ -1131,16 +1148,10 @@ private:
                 skip("other entity");
             return;
         }
-        if (e.whole(67) == 1) {
-            skip("on paper space layouts");
+        const auto drawn = drawingLayer(e, context);
+        if (!drawn)
             return;
-        }
-        const std::string layerName = effectiveLayer(e, context);
-        const Layer layer = layers_.count(layerName) ? layers_.at(layerName) : Layer{};
-        if (layer.hidden || e.whole(60) == 1) {
-            skip("on hidden layers");
-            return;
-        }
+        const auto& [layerName, layer] = *drawn;
         // Object coordinate system: only the plane of the drawing, seen from above or below.
         const double ex = e.real(210, 0), ey = e.real(220, 0), ez = e.real(230, 1);
         const bool usesOCS =
