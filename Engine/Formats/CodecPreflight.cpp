@@ -1,9 +1,11 @@
 #include "Engine/Formats/CodecPreflight.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <unordered_set>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/FormatText.h"
 #include "Engine/Foundation/Text.h"
 
@@ -65,7 +67,8 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
     blocks.reserve(sequence.blocks.size());
     Point position;
     for (const auto& source : sequence.blocks) {
-        StitchBlock block(source.colorIndex);
+        // Statistics once per block, after its records.
+        DecodedBlock block(source.colorIndex);
         block.reserve(source.stitches().size());
         for (const auto& record : source.stitches()) {
             switch (record.kind) {
@@ -113,7 +116,7 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
             case Stitch::Kind::end: block.append(record); break;
             }
         }
-        blocks.push_back(std::move(block));
+        blocks.push_back(block.take(0));
     }
 
     // Stitch limit.
@@ -136,10 +139,9 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
                     kept.push_back(std::move(block));
                     continue;
                 }
-                StitchBlock cut(block.colorIndex);
-                for (std::int64_t i = 0; i < budget; ++i)
-                    cut.append(block.stitches()[static_cast<std::size_t>(i)]);
-                kept.push_back(std::move(cut));
+                const auto& records = block.stitches();
+                kept.emplace_back(block.colorIndex,
+                                  std::vector<Stitch>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(budget)));
                 break;
             }
             blocks = std::move(kept);

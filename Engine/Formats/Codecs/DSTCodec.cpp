@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/FormatText.h"
 #include "Engine/Foundation/Text.h"
@@ -285,7 +286,7 @@ StitchSequence DSTCodec::decodeRecords(ByteView data, std::size_t offset, const 
     sequence.colors = paletteFromHeader(header);
 
     std::vector<StitchBlock> blocks;
-    StitchBlock block(0);
+    DecodedBlock block(0);
     if (offset < data.size())
         block.reserve((data.size() - offset) / 3 + 1);
     // The running position is kept wide: a long body could otherwise carry it past Int32.
@@ -337,8 +338,7 @@ StitchSequence DSTCodec::decodeRecords(ByteView data, std::size_t offset, const 
             if (pendingTotal > 0)
                 flush();
             block.append(Stitch::colorChange);
-            blocks.push_back(std::move(block));
-            block = StitchBlock(static_cast<std::int64_t>(blocks.size()));
+            blocks.push_back(block.take(static_cast<std::int64_t>(blocks.size()) + 1));
         } else {
             break;
         }
@@ -346,7 +346,7 @@ StitchSequence DSTCodec::decodeRecords(ByteView data, std::size_t offset, const 
     if (pendingTotal > 0)
         flush();
     block.append(Stitch::end);
-    blocks.push_back(std::move(block));
+    blocks.push_back(block.take(0));
     if (blocks.size() >= 2) {
         bool onlyEnds = true;
         for (const auto& record : blocks.back().stitches())
