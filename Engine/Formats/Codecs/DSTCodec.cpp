@@ -1,6 +1,7 @@
 #include "Engine/Formats/Codecs/DSTCodec.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Engine/Formats/BlockBuilder.h"
@@ -386,8 +387,10 @@ WriteResult DSTCodec::write(const StitchSequence& sequence, const WriteOptions& 
     std::size_t estimate = 1;
     for (const auto& block : prepared.sequence.blocks)
         estimate += block.stitches().size() * 3 + 1;
-    Bytes body;
-    body.reserve(estimate * 3);
+    // Records are written straight after the room left for the header, which is filled in
+    // last: no second copy of the body.
+    Bytes out(headerSize + estimate);
+    std::size_t used = headerSize;
 
     std::int64_t px = 0;
     std::int64_t py = 0;
@@ -398,7 +401,10 @@ WriteResult DSTCodec::write(const StitchSequence& sequence, const WriteOptions& 
     bool trimInRun = false;
 
     auto put = [&](const std::array<std::uint8_t, 3>& bytes) {
-        body.insert(body.end(), bytes.begin(), bytes.end());
+        if (out.size() - used < bytes.size())
+            out.resize(out.size() * 2);
+        std::memcpy(out.data() + used, bytes.data(), bytes.size());
+        used += bytes.size();
         ++records;
     };
     auto runCheck = [&]() {
@@ -504,9 +510,9 @@ WriteResult DSTCodec::write(const StitchSequence& sequence, const WriteOptions& 
     header.append(headerSize - header.size(), ' ');
 
     WriteResult result;
-    result.data.reserve(headerSize + body.size());
-    result.data.insert(result.data.end(), header.begin(), header.end());
-    result.data.insert(result.data.end(), body.begin(), body.end());
+    out.resize(used);
+    std::memcpy(out.data(), header.data(), headerSize);
+    result.data = std::move(out);
     report.stitchesWritten = records;
     result.report = std::move(report);
     return result;
