@@ -66,7 +66,39 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
     std::vector<StitchBlock> blocks;
     blocks.reserve(sequence.blocks.size());
     Point position;
+    // Whether the record pass would change any record of the block: a block it keeps as it
+    // is gets copied whole, statistics and all.
+    auto changes = [&](const StitchBlock& source, Point at) {
+        for (const auto& record : source.stitches()) {
+            switch (record.kind) {
+            case Stitch::Kind::stitch:
+            case Stitch::Kind::jump:
+                if (longest && std::max(absolute(static_cast<std::int64_t>(record.point.x) - at.x),
+                                        absolute(static_cast<std::int64_t>(record.point.y) - at.y)) > *longest)
+                    return true;
+                at = record.point;
+                break;
+            case Stitch::Kind::trim:
+                if (!capabilities.supportsTrim)
+                    return true;
+                break;
+            case Stitch::Kind::stop:
+                if (!capabilities.supportsStop)
+                    return true;
+                break;
+            case Stitch::Kind::colorChange:
+            case Stitch::Kind::end: break;
+            }
+        }
+        return false;
+    };
     for (const auto& source : sequence.blocks) {
+        if (!changes(source, position)) {
+            blocks.push_back(source);
+            if (const auto& last = source.lastPosition())
+                position = *last;
+            continue;
+        }
         // Statistics once per block, after its records.
         DecodedBlock block(source.colorIndex);
         block.reserve(source.stitches().size());

@@ -400,11 +400,14 @@ WriteResult DSTCodec::write(const StitchSequence& sequence, const WriteOptions& 
     std::int64_t jumpRun = 0;
     bool trimInRun = false;
 
-    auto put = [&](const std::array<std::uint8_t, 3>& bytes) {
-        if (out.size() - used < bytes.size())
+    auto put = [&](const std::array<std::uint8_t, 3>& bytes) __attribute__((always_inline)) {
+        if (out.size() - used < bytes.size()) [[unlikely]]
             out.resize(out.size() * 2);
-        std::memcpy(out.data() + used, bytes.data(), bytes.size());
-        used += bytes.size();
+        std::uint8_t* at = out.data() + used;
+        at[0] = bytes[0];
+        at[1] = bytes[1];
+        at[2] = bytes[2];
+        used += 3;
         ++records;
     };
     auto runCheck = [&]() {
