@@ -242,41 +242,52 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
         std::vector<FPoint> points; // where the needle jumps through before the entry
         double length = 0;          // of the travel from the needle to the entry
     };
-    // The fewest sections to cross from the section of span `from` to the wanted section
+    // Breadth-first from one section: every section reachable with the fewest sections
+    // crossed, in the order found.
+    struct Tree {
+        std::size_t start = kNone;
+        std::vector<std::size_t> parent; // kNone: not reached (or the start)
+        std::vector<std::size_t> via;    // index into the parent's neighbours
+        std::vector<std::size_t> found;  // the start, then the others as found
+    };
+    auto grow = [&](std::size_t start, Tree& tree) {
+        tree.start = start;
+        tree.parent.assign(sections.size(), kNone);
+        tree.via.assign(sections.size(), kNone);
+        tree.found.assign(1, start);
+        for (std::size_t head = 0; head < tree.found.size(); ++head) {
+            const std::size_t s = tree.found[head];
+            for (std::size_t k = 0; k < neighbours[s].size(); ++k) {
+                const std::size_t t = neighbours[s][k].section;
+                if (t == start || tree.parent[t] != kNone)
+                    continue;
+                tree.parent[t] = s;
+                tree.via[t] = k;
+                tree.found.push_back(t);
+            }
+        }
+    };
+    // The fewest sections to cross from the section of span `from` (the tree's start) to the wanted section
     // (entered as given), or with none wanted to an unsewn one (entered at its end row nearer
     // along its chain, from the nearer side); the travel goes along rows and across the
     // overlaps of neighbouring rows, starting with `lead` when given, then is shortened to
     // straight jumps by `shorten`.
-    auto route = [&](std::size_t from, const FPoint& needle, const FPoint& needleScan, std::size_t wanted,
-                     Entry wantedEntry, const std::optional<FPoint>& lead) -> std::optional<Route> {
-        const std::size_t start = sectionOf[from];
-        std::vector<std::size_t> via(sections.size(), kNone); // neighbour index used to reach
-        std::vector<std::size_t> parent(sections.size(), kNone);
-        std::vector<bool> seen(sections.size(), false);
-        std::vector<std::size_t> queue{start};
-        seen[start] = true;
-        std::size_t target = start == wanted ? start : kNone;
-        for (std::size_t head = 0; head < queue.size() && target == kNone; ++head) {
-            const std::size_t s = queue[head];
-            for (std::size_t k = 0; k < neighbours[s].size(); ++k) {
-                const std::size_t t = neighbours[s][k].section;
-                if (seen[t])
-                    continue;
-                seen[t] = true;
-                parent[t] = s;
-                via[t] = k;
-                if (wanted == kNone ? !sectionSewn[t] : t == wanted) {
-                    target = t;
-                    break;
-                }
-                queue.push_back(t);
-            }
+    auto route = [&](const Tree& tree, std::size_t from, const FPoint& needle, std::size_t wanted, Entry wantedEntry,
+                     const std::optional<FPoint>& lead) -> std::optional<Route> {
+        const std::size_t start = tree.start;
+        std::size_t target = kNone;
+        if (wanted == kNone) {
+            for (std::size_t k = 1; k < tree.found.size() && target == kNone; ++k)
+                if (!sectionSewn[tree.found[k]])
+                    target = tree.found[k];
+        } else if (wanted == start || tree.parent[wanted] != kNone) {
+            target = wanted;
         }
         if (target == kNone)
             return std::nullopt;
         std::vector<const Neighbour*> steps;
-        for (std::size_t s = target; s != start; s = parent[s])
-            steps.push_back(&neighbours[parent[s]][via[s]]);
+        for (std::size_t s = target; s != start; s = tree.parent[s])
+            steps.push_back(&neighbours[tree.parent[s]][tree.via[s]]);
         std::reverse(steps.begin(), steps.end());
 
         Route route;
@@ -356,7 +367,9 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
             const FPoint q{std::clamp(from->x, span.scanStartX, span.scanEndX), span.y};
             if (!jumpStaysInside(frame, *from, q))
                 continue;
-            if (auto found = route(nearest[c].second, *from, *from, 0, firstEntry, q)) {
+            Tree tree;
+            grow(sectionOf[nearest[c].second], tree);
+            if (auto found = route(tree, nearest[c].second, *from, 0, firstEntry, q)) {
                 shorten(*found, *from);
                 startTravel = std::move(found->points);
             }
@@ -388,6 +401,7 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
     remaining.reserve(sections.size() - 1);
     for (std::size_t s = 1; s < sections.size(); ++s)
         remaining.push_back(s);
+    Tree tree;
     while (!remaining.empty()) {
         candidates.clear();
         for (std::size_t r = 0; r < remaining.size(); ++r)
@@ -403,6 +417,13 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
         std::size_t chosen = kNone;
         double chosenLength = std::numeric_limits<double>::infinity();
         std::optional<Route> best;
+        bool grown = false;
+        auto treeHere = [&]() -> const Tree& {
+            if (!grown)
+                grow(sectionOf[lastSpan], tree);
+            grown = true;
+            return tree;
+        };
         auto reachesStraight = [&](std::size_t c) {
             // A jump this short runs within half of its length of the boundary: it crosses
             // nothing unsewn even where the boundary curves away between its ends.
@@ -424,7 +445,7 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
                 best.reset();
                 continue;
             }
-            auto found = route(lastSpan, at, atScan, remaining[code / 4], entryOf(code % 4), std::nullopt);
+            auto found = route(treeHere(), lastSpan, at, remaining[code / 4], entryOf(code % 4), std::nullopt);
             if (found && found->length < chosenLength) {
                 chosen = code;
                 chosenLength = found->length;
@@ -437,7 +458,7 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
             if (reachesStraight(c))
                 chosen = candidates[c].second;
         if (chosen == kNone) {
-            best = route(lastSpan, at, atScan, kNone, Entry{}, std::nullopt);
+            best = route(treeHere(), lastSpan, at, kNone, Entry{}, std::nullopt);
             if (best) {
                 const std::size_t target = sectionOf[best->arrival];
                 const auto r = static_cast<std::size_t>(
