@@ -1,19 +1,33 @@
 #include "Engine/Formats/BlockBuilder.h"
 
 #include <limits>
+#include <utility>
 #include <string>
 
 #include "Engine/Formats/CodecError.h"
 
 namespace qm {
 
+StitchBlock DecodedBlock::take(std::int64_t nextColorIndex)
+{
+    const std::int64_t color = colorIndex;
+    colorIndex = nextColorIndex;
+    stitchCount_ = 0;
+    // A buffer mostly used moves into the block; a small block takes an exact copy and the
+    // buffer's room stays for the next block.
+    if (records_.size() >= records_.capacity() / 2)
+        return StitchBlock(color, std::exchange(records_, {}));
+    StitchBlock block(color, std::vector<Stitch>(records_.begin(), records_.end()));
+    records_.clear();
+    return block;
+}
+
 void BlockBuilder::colorChange()
 {
     if (block.stitchCount() == 0)
         return;
     block.append(Stitch::colorChange);
-    blocks.push_back(std::move(block));
-    block = StitchBlock(static_cast<std::int64_t>(blocks.size()));
+    blocks.push_back(block.take(static_cast<std::int64_t>(blocks.size()) + 1));
 }
 
 void BlockBuilder::moveBy(std::int64_t dx, std::int64_t dy, const char* format)
@@ -39,7 +53,7 @@ StitchSequence BlockBuilder::finish(std::vector<ColorStop> colors) &&
 {
     // An end record takes the block's last needle position (the origin before any).
     block.append(Stitch::end);
-    blocks.push_back(std::move(block));
+    blocks.push_back(block.take(0));
     if (blocks.size() >= 2) {
         const auto& last = blocks.back().stitches();
         bool onlyEnds = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,12 +12,41 @@
 
 namespace qm {
 
+// The open block of a reader: records are appended with nothing but a stitch count kept,
+// and the block's statistics are computed in one pass when it is taken. Appending is the
+// innermost step of every reader, so it stays a bare push onto a buffer that is reused from
+// block to block.
+class DecodedBlock {
+public:
+    std::int64_t colorIndex = 0;
+
+    explicit DecodedBlock(std::int64_t colorIndex = 0) : colorIndex(colorIndex) {}
+
+    void append(const Stitch& stitch)
+    {
+        records_.push_back(stitch);
+        stitchCount_ += stitch.kind == Stitch::Kind::stitch ? 1 : 0;
+    }
+    void reserve(std::size_t count) { records_.reserve(count); }
+    std::int64_t stitchCount() const { return stitchCount_; }
+    const std::vector<Stitch>& stitches() const { return records_; }
+    bool isEmpty() const { return records_.empty(); }
+
+    // The records as a block (statistics and normalised points as StitchBlock::append gives
+    // them); this block is left empty with the next colour index.
+    StitchBlock take(std::int64_t nextColorIndex);
+
+private:
+    std::vector<Stitch> records_;
+    std::int64_t stitchCount_ = 0;
+};
+
 // Groups the flat record list of a machine file into colour blocks. A reader keeps the
-// running needle position in `pos`, appends records to `block` (StitchBlock::append), calls
+// running needle position in `pos`, appends records to `block`, calls
 // colorChange() at a colour change and finish() at the end.
 struct BlockBuilder {
     std::vector<StitchBlock> blocks; // finished blocks, in order
-    StitchBlock block{0};            // the open block
+    DecodedBlock block{0};           // the open block
     Point pos;                       // running needle position
 
     // When the open block holds a stitch record: appends a colour change, finishes the block

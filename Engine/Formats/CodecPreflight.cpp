@@ -1,9 +1,11 @@
 #include "Engine/Formats/CodecPreflight.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <unordered_set>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/FormatText.h"
 #include "Engine/Foundation/Text.h"
 
@@ -64,8 +66,41 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
     std::vector<StitchBlock> blocks;
     blocks.reserve(sequence.blocks.size());
     Point position;
+    // Whether the record pass would change any record of the block: a block it keeps as it
+    // is gets copied whole, statistics and all.
+    auto changes = [&](const StitchBlock& source, Point at) {
+        for (const auto& record : source.stitches()) {
+            switch (record.kind) {
+            case Stitch::Kind::stitch:
+            case Stitch::Kind::jump:
+                if (longest && std::max(absolute(static_cast<std::int64_t>(record.point.x) - at.x),
+                                        absolute(static_cast<std::int64_t>(record.point.y) - at.y)) > *longest)
+                    return true;
+                at = record.point;
+                break;
+            case Stitch::Kind::trim:
+                if (!capabilities.supportsTrim)
+                    return true;
+                break;
+            case Stitch::Kind::stop:
+                if (!capabilities.supportsStop)
+                    return true;
+                break;
+            case Stitch::Kind::colorChange:
+            case Stitch::Kind::end: break;
+            }
+        }
+        return false;
+    };
     for (const auto& source : sequence.blocks) {
-        StitchBlock block(source.colorIndex);
+        if (!changes(source, position)) {
+            blocks.push_back(source);
+            if (const auto& last = source.lastPosition())
+                position = *last;
+            continue;
+        }
+        // Statistics once per block, after its records.
+        DecodedBlock block(source.colorIndex);
         block.reserve(source.stitches().size());
         for (const auto& record : source.stitches()) {
             switch (record.kind) {
@@ -113,7 +148,7 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
             case Stitch::Kind::end: block.append(record); break;
             }
         }
-        blocks.push_back(std::move(block));
+        blocks.push_back(block.take(0));
     }
 
     // Stitch limit.
@@ -136,10 +171,9 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
                     kept.push_back(std::move(block));
                     continue;
                 }
-                StitchBlock cut(block.colorIndex);
-                for (std::int64_t i = 0; i < budget; ++i)
-                    cut.append(block.stitches()[static_cast<std::size_t>(i)]);
-                kept.push_back(std::move(cut));
+                const auto& records = block.stitches();
+                kept.emplace_back(block.colorIndex,
+                                  std::vector<Stitch>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(budget)));
                 break;
             }
             blocks = std::move(kept);

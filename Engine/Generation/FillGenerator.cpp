@@ -193,6 +193,30 @@ void appendRowSpan(const RotatedRings& frame, double startX, double endX, double
     appendRunStitches(points, block, stitchLengthMM);
 }
 
+std::optional<FPoint> rotatedPosition(const RotatedRings& frame, const StitchBlock& block)
+{
+    const auto& position = block.lastPosition();
+    if (!position)
+        return std::nullopt;
+    const double x = position->x / 10.0;
+    const double y = position->y / 10.0;
+    return FPoint{x * frame.cosine + y * frame.sine, -x * frame.sine + y * frame.cosine};
+}
+
+void appendTravel(const RotatedRings& frame, const std::vector<FPoint>& travel, StitchBlock& block)
+{
+    if (block.isEmpty())
+        return;
+    const double c = frame.cosine;
+    const double s = frame.sine;
+    for (const auto& p : travel) {
+        const Point target(static_cast<std::int32_t>(std::round((p.x * c - p.y * s) * 10)),
+                           static_cast<std::int32_t>(std::round((p.x * s + p.y * c) * 10)));
+        if (block.lastPosition() != target)
+            block.append(Stitch::jumpTo(target));
+    }
+}
+
 double JitterSource::next()
 {
     state += 0x9E3779B97F4A7C15ULL;
@@ -255,9 +279,10 @@ void generateRowFill(const std::vector<Polyline>& rings, const std::vector<doubl
 
     // Sections of rows sewn serpentine, so that travel never runs back across a hole.
     std::vector<FPoint> points;
-    for (const auto& sewn : detail::orderRowSpans(frame, rowSpans)) {
+    for (const auto& sewn : detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block))) {
         const detail::RowSpan& span = rowSpans[sewn.index];
         const double phase = grid[static_cast<std::size_t>(span.row) % grid.size()];
+        detail::appendTravel(frame, sewn.travel, block);
         detail::appendRowSpan(frame, span.startX, span.endX, span.y, phase, stitchLengthMM, sewn.reversed,
                               jitterSeed != 0 ? &jitter : nullptr, jitterAmount, points, block);
     }

@@ -5,6 +5,7 @@
 // under a work budget, and the stitches of one span.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Engine/Generation/FillGenerator.h"
@@ -66,6 +67,14 @@ void appendRowSpan(const RotatedRings& frame, double startX, double endX, double
                    double stitchLengthMM, bool reversed, JitterSource* jitter, double jitterAmount,
                    std::vector<FPoint>& points, StitchBlock& block);
 
+// The block's last needle position in the rotated frame, in millimetres; nothing before
+// the first needle record.
+std::optional<FPoint> rotatedPosition(const RotatedRings& frame, const StitchBlock& block);
+
+// Jumps through the travel points (rotated frame) of an ordered span, when the block has
+// records to travel from.
+void appendTravel(const RotatedRings& frame, const std::vector<FPoint>& travel, StitchBlock& block);
+
 // One span of a row fill as it will be sewn: its row, the row's height and the span's
 // widened ends K and J in the rotated frame, plus the scanned extent used to link rows.
 struct RowSpan {
@@ -77,10 +86,13 @@ struct RowSpan {
     double scanEndX = 0;
 };
 
-// One span in sewing order: reversed spans run from endX to startX.
+// One span in sewing order: reversed spans run from endX to startX. `travel` holds the
+// points (rotated frame) the needle jumps through before the span, when a straight jump to
+// its start would leave the fill.
 struct OrderedSpan {
     std::size_t index = 0;
     bool reversed = false;
+    std::vector<FPoint> travel;
 };
 
 // The sewing order of the spans of a row fill (given row by row, left to right). Spans are
@@ -88,9 +100,14 @@ struct OrderedSpan {
 // span of the next row and that one overlaps only it. Each section is sewn serpentine; the
 // first starts where the plain row order starts, and each next one is the unsewn section
 // whose end is nearest among those reached by a jump that stays inside the fill (so travel
-// does not cross a hole or leave a concave outline), or the nearest of all when none is or
-// when the work budget of those checks is spent.
-std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans);
+// does not cross a hole or leave a concave outline). When none is, the needle travels through
+// the sections already sewn to the unsewn section fewest sections away (along rows and across
+// the overlaps of neighbouring rows, shortened where straight jumps stay inside); only when no
+// section touching the sewn ones is left does it jump to the nearest of all. `from` is where
+// the needle stands before the fill (rotated frame), when an earlier pass sewed there: the
+// travel from it to the first span stays inside the fill too.
+std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans,
+                                       const std::optional<FPoint>& from = std::nullopt);
 
 } // namespace detail
 

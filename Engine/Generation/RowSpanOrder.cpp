@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -17,6 +19,10 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // Above this many sections the next section is taken in row order (each entered at its
 // nearest end) rather than searched for among all unsewn sections.
 constexpr std::size_t kNearestSearchSectionLimit = 4000;
+// Jumps up to this long (mm) need no inside check.
+constexpr double kShortJumpMM = 1.0;
+// Section ends tried for the shortest travel when no straight jump stays inside the fill.
+constexpr std::size_t kRouteCandidates = 16;
 // Ring edges visited by the checks whether a jump stays inside the fill.
 constexpr std::int64_t kInsideCheckBudget = 20000000;
 
@@ -87,7 +93,8 @@ Entry entryOf(std::size_t code)
 
 } // namespace
 
-std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans)
+std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans,
+                                       const std::optional<FPoint>& from)
 {
     const std::size_t n = spans.size();
     std::vector<OrderedSpan> order;
@@ -99,6 +106,8 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
     std::vector<std::size_t> next(n, kNone);
     std::vector<bool> hasPrevious(n, false);
     std::vector<std::size_t> upCount(n, 0), downCount(n, 0), upPartner(n, kNone);
+    // Every pair of overlapping spans in neighbouring rows: the ways from one section to another.
+    std::vector<std::pair<std::size_t, std::size_t>> touching;
     std::size_t rowBegin = 0;
     while (rowBegin < n) {
         std::size_t rowEnd = rowBegin;
@@ -117,6 +126,7 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
                 const RowSpan& a = spans[i];
                 const RowSpan& b = spans[j];
                 if (a.scanStartX < b.scanEndX && b.scanStartX < a.scanEndX) {
+                    touching.emplace_back(i, j);
                     ++upCount[i];
                     ++downCount[j];
                     upPartner[i] = j;
@@ -143,11 +153,15 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
     std::vector<std::size_t> chain;
     chain.reserve(n);
     std::vector<Section> sections;
+    std::vector<std::size_t> sectionOf(n, kNone);
+    std::vector<std::size_t> chainPosition(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
         if (hasPrevious[k])
             continue;
         Section section{chain.size(), 0};
         for (std::size_t s = k; s != kNone; s = next[s]) {
+            sectionOf[s] = sections.size();
+            chainPosition[s] = section.count;
             chain.push_back(s);
             ++section.count;
         }
@@ -166,6 +180,7 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
         const RowSpan& span = entryRow(section, entry);
         return FPoint{entry.reversed ? span.scanEndX : span.scanStartX, span.y};
     };
+    std::size_t lastSpan = 0; // the last span sewn
     // Sews the section serpentine from the entry; returns where the needle ends, on the
     // span ends and on the boundary.
     auto sew = [&](const Section& section, const Entry& entry) {
@@ -173,18 +188,196 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
         std::size_t last = 0;
         for (std::size_t r = 0; r < section.count; ++r) {
             last = chain[section.first + (entry.fromLastRow ? section.count - 1 - r : r)];
-            order.push_back(OrderedSpan{last, reversed});
+            order.push_back(OrderedSpan{last, reversed, {}});
             reversed = !reversed;
         }
+        lastSpan = last;
         reversed = !reversed;
         const RowSpan& span = spans[last];
         return std::pair{FPoint{reversed ? span.startX : span.endX, span.y},
                          FPoint{reversed ? span.scanStartX : span.scanEndX, span.y}};
     };
 
+    std::int64_t checkWork = 0;
+    const std::int64_t checkCost = 2 * std::max<std::int64_t>(frame.totalPoints, 1);
+    std::vector<std::pair<double, std::size_t>> candidates;
+
+    // Sections that touch: for each, the neighbour and the two touching spans (own, other).
+    struct Neighbour {
+        std::size_t section;
+        std::size_t ownSpan;
+        std::size_t otherSpan;
+    };
+    std::vector<std::vector<Neighbour>> neighbours(sections.size());
+    for (const auto& [a, b] : touching)
+        if (sectionOf[a] != sectionOf[b]) {
+            neighbours[sectionOf[a]].push_back(Neighbour{sectionOf[b], a, b});
+            neighbours[sectionOf[b]].push_back(Neighbour{sectionOf[a], b, a});
+        }
+    std::vector<bool> sectionSewn(sections.size(), false);
+    sectionSewn[0] = true;
+
+    // The step between two overlapping spans of neighbouring rows, straight across the middle
+    // of their overlap: it stays inside the fill.
+    auto stepBetween = [&](std::size_t a, std::size_t b, std::vector<FPoint>& points) {
+        const double x = (std::max(spans[a].scanStartX, spans[b].scanStartX) +
+                          std::min(spans[a].scanEndX, spans[b].scanEndX)) / 2;
+        points.push_back(FPoint{x, spans[a].y});
+        points.push_back(FPoint{x, spans[b].y});
+    };
+    // Along a section's chain from span a to span b, row by row.
+    auto walkChain = [&](std::size_t a, std::size_t b, std::vector<FPoint>& points) {
+        const Section& section = sections[sectionOf[a]];
+        std::size_t p = chainPosition[a];
+        const std::size_t q = chainPosition[b];
+        while (p != q) {
+            const std::size_t p2 = p < q ? p + 1 : p - 1;
+            stepBetween(chain[section.first + p], chain[section.first + p2], points);
+            p = p2;
+        }
+    };
+    struct Route {
+        std::size_t arrival = 0; // the entry row's span of the unsewn section reached
+        Entry entry;
+        std::vector<FPoint> points; // where the needle jumps through before the entry
+        double length = 0;          // of the travel from the needle to the entry
+    };
+    // Breadth-first from one section: every section reachable with the fewest sections
+    // crossed, in the order found.
+    struct Tree {
+        std::size_t start = kNone;
+        std::vector<std::size_t> parent; // kNone: not reached (or the start)
+        std::vector<std::size_t> via;    // index into the parent's neighbours
+        std::vector<std::size_t> found;  // the start, then the others as found
+    };
+    auto grow = [&](std::size_t start, Tree& tree) {
+        tree.start = start;
+        tree.parent.assign(sections.size(), kNone);
+        tree.via.assign(sections.size(), kNone);
+        tree.found.assign(1, start);
+        for (std::size_t head = 0; head < tree.found.size(); ++head) {
+            const std::size_t s = tree.found[head];
+            for (std::size_t k = 0; k < neighbours[s].size(); ++k) {
+                const std::size_t t = neighbours[s][k].section;
+                if (t == start || tree.parent[t] != kNone)
+                    continue;
+                tree.parent[t] = s;
+                tree.via[t] = k;
+                tree.found.push_back(t);
+            }
+        }
+    };
+    // The fewest sections to cross from the section of span `from` (the tree's start) to the wanted section
+    // (entered as given), or with none wanted to an unsewn one (entered at its end row nearer
+    // along its chain, from the nearer side); the travel goes along rows and across the
+    // overlaps of neighbouring rows, starting with `lead` when given, then is shortened to
+    // straight jumps by `shorten`.
+    auto route = [&](const Tree& tree, std::size_t from, const FPoint& needle, std::size_t wanted, Entry wantedEntry,
+                     const std::optional<FPoint>& lead) -> std::optional<Route> {
+        const std::size_t start = tree.start;
+        std::size_t target = kNone;
+        if (wanted == kNone) {
+            for (std::size_t k = 1; k < tree.found.size() && target == kNone; ++k)
+                if (!sectionSewn[tree.found[k]])
+                    target = tree.found[k];
+        } else if (wanted == start || tree.parent[wanted] != kNone) {
+            target = wanted;
+        }
+        if (target == kNone)
+            return std::nullopt;
+        std::vector<const Neighbour*> steps;
+        for (std::size_t s = target; s != start; s = tree.parent[s])
+            steps.push_back(&neighbours[tree.parent[s]][tree.via[s]]);
+        std::reverse(steps.begin(), steps.end());
+
+        Route route;
+        std::vector<FPoint> points;
+        if (lead)
+            points.push_back(*lead);
+        std::size_t span = from;
+        for (const Neighbour* step : steps) {
+            walkChain(span, step->ownSpan, points);
+            stepBetween(step->ownSpan, step->otherSpan, points);
+            span = step->otherSpan;
+        }
+        const Section& section = sections[target];
+        const std::size_t position = chainPosition[span];
+        if (wanted == kNone)
+            wantedEntry.fromLastRow = section.count - 1 - position < position;
+        route.entry = wantedEntry;
+        route.arrival = chain[section.first + (route.entry.fromLastRow ? section.count - 1 : 0)];
+        walkChain(span, route.arrival, points);
+        if (wanted == kNone) {
+            const double x = points.empty() ? needle.x : points.back().x;
+            const RowSpan& entryRowSpan = spans[route.arrival];
+            route.entry.reversed = std::abs(entryRowSpan.endX - x) < std::abs(entryRowSpan.startX - x);
+        }
+
+        route.points = std::move(points);
+        FPoint previous = needle;
+        for (const auto& p : route.points) {
+            route.length += previous.distance(p);
+            previous = p;
+        }
+        route.length += previous.distance(entryPoint(section, route.entry));
+        return route;
+    };
+    // Keeps a travel point only where the straight jump past it would leave the fill, while
+    // the check budget lasts.
+    auto shorten = [&](Route& found, const FPoint& needleScan) {
+        std::vector<FPoint> checked;
+        checked.reserve(found.points.size() + 2);
+        checked.push_back(needleScan);
+        checked.insert(checked.end(), found.points.begin(), found.points.end());
+        checked.push_back(entryScanPoint(sections[sectionOf[found.arrival]], found.entry));
+        found.points.clear();
+        const std::size_t last = checked.size() - 1;
+        std::size_t i = 0;
+        while (i < last) {
+            std::size_t j = i + 1;
+            while (j < last && checkWork + checkCost <= kInsideCheckBudget) {
+                checkWork += checkCost;
+                if (!jumpStaysInside(frame, checked[i], checked[j + 1]))
+                    break;
+                ++j;
+            }
+            if (j < last && (found.points.empty() || !(found.points.back() == checked[j])))
+                found.points.push_back(checked[j]);
+            i = j;
+        }
+    };
+
     // The first section starts where the row order starts: its first row in that row's
     // own direction.
-    auto [at, atScan] = sew(sections.front(), Entry{false, spans[chain[sections.front().first]].row % 2 == 1});
+    const Entry firstEntry{false, spans[chain[sections.front().first]].row % 2 == 1};
+    // Coming from an earlier pass, the needle travels there inside the fill: straight when
+    // that stays inside, else from the span nearest to it that a straight jump reaches.
+    std::vector<FPoint> startTravel;
+    if (from && !jumpStaysInside(frame, *from, entryScanPoint(sections.front(), firstEntry))) {
+        std::vector<std::pair<double, std::size_t>> nearest;
+        nearest.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const FPoint q{std::clamp(from->x, spans[k].scanStartX, spans[k].scanEndX), spans[k].y};
+            nearest.emplace_back(from->distance(q), k);
+        }
+        std::sort(nearest.begin(), nearest.end());
+        for (std::size_t c = 0; c < nearest.size() && checkWork + checkCost <= kInsideCheckBudget; ++c) {
+            checkWork += checkCost;
+            const RowSpan& span = spans[nearest[c].second];
+            const FPoint q{std::clamp(from->x, span.scanStartX, span.scanEndX), span.y};
+            if (!jumpStaysInside(frame, *from, q))
+                continue;
+            Tree tree;
+            grow(sectionOf[nearest[c].second], tree);
+            if (auto found = route(tree, nearest[c].second, *from, 0, firstEntry, q)) {
+                shorten(*found, *from);
+                startTravel = std::move(found->points);
+            }
+            break;
+        }
+    }
+    auto [at, atScan] = sew(sections.front(), firstEntry);
+    order.front().travel = std::move(startTravel);
     if (sections.size() == 1)
         return order;
 
@@ -208,9 +401,7 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
     remaining.reserve(sections.size() - 1);
     for (std::size_t s = 1; s < sections.size(); ++s)
         remaining.push_back(s);
-    std::vector<std::pair<double, std::size_t>> candidates;
-    std::int64_t checkWork = 0;
-    const std::int64_t checkCost = 2 * std::max<std::int64_t>(frame.totalPoints, 1);
+    Tree tree;
     while (!remaining.empty()) {
         candidates.clear();
         for (std::size_t r = 0; r < remaining.size(); ++r)
@@ -221,17 +412,72 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
                 candidates.emplace_back(dx * dx + dy * dy, r * 4 + code);
             }
         std::sort(candidates.begin(), candidates.end());
-        std::size_t chosen = candidates.front().second;
-        for (std::size_t c = 0; c < candidates.size() && checkWork + checkCost <= kInsideCheckBudget; ++c) {
+        // Of the nearest few section ends, the one with the shortest travel inside the fill:
+        // a straight jump where it stays inside, else through the sections in between.
+        std::size_t chosen = kNone;
+        double chosenLength = std::numeric_limits<double>::infinity();
+        std::optional<Route> best;
+        bool grown = false;
+        auto treeHere = [&]() -> const Tree& {
+            if (!grown)
+                grow(sectionOf[lastSpan], tree);
+            grown = true;
+            return tree;
+        };
+        auto reachesStraight = [&](std::size_t c) {
+            // A jump this short runs within half of its length of the boundary: it crosses
+            // nothing unsewn even where the boundary curves away between its ends.
+            if (candidates[c].first <= kShortJumpMM * kShortJumpMM)
+                return true;
+            if (checkWork + checkCost > kInsideCheckBudget)
+                return false;
             checkWork += checkCost;
             const std::size_t code = candidates[c].second;
-            if (jumpStaysInside(frame, atScan, entryScanPoint(sections[remaining[code / 4]], entryOf(code % 4)))) {
-                chosen = code;
+            return jumpStaysInside(frame, atScan, entryScanPoint(sections[remaining[code / 4]], entryOf(code % 4)));
+        };
+        for (std::size_t c = 0; c < candidates.size() && c < kRouteCandidates; ++c) {
+            if (candidates[c].first >= chosenLength * chosenLength)
                 break;
+            const std::size_t code = candidates[c].second;
+            if (reachesStraight(c)) {
+                chosen = code;
+                chosenLength = std::sqrt(candidates[c].first);
+                best.reset();
+                continue;
+            }
+            auto found = route(treeHere(), lastSpan, at, remaining[code / 4], entryOf(code % 4), std::nullopt);
+            if (found && found->length < chosenLength) {
+                chosen = code;
+                chosenLength = found->length;
+                best = std::move(found);
             }
         }
+        // Past those, the nearest end a straight jump reaches, else any unsewn section the
+        // sections connect to, else the nearest end.
+        for (std::size_t c = kRouteCandidates; chosen == kNone && c < candidates.size(); ++c)
+            if (reachesStraight(c))
+                chosen = candidates[c].second;
+        if (chosen == kNone) {
+            best = route(treeHere(), lastSpan, at, kNone, Entry{}, std::nullopt);
+            if (best) {
+                const std::size_t target = sectionOf[best->arrival];
+                const auto r = static_cast<std::size_t>(
+                    std::find(remaining.begin(), remaining.end(), target) - remaining.begin());
+                chosen = r * 4 + (best->entry.fromLastRow ? 2 : 0) + (best->entry.reversed ? 1 : 0);
+            } else {
+                chosen = candidates.front().second;
+            }
+        }
+        std::vector<FPoint> travel;
+        if (best) {
+            shorten(*best, atScan);
+            travel = std::move(best->points);
+        }
         const std::size_t r = chosen / 4;
+        const std::size_t sewnBefore = order.size();
         std::tie(at, atScan) = sew(sections[remaining[r]], entryOf(chosen % 4));
+        order[sewnBefore].travel = std::move(travel);
+        sectionSewn[remaining[r]] = true;
         remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(r));
     }
     return order;

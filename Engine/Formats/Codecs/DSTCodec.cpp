@@ -1,8 +1,10 @@
 #include "Engine/Formats/Codecs/DSTCodec.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/FormatText.h"
 #include "Engine/Foundation/Text.h"
@@ -285,7 +287,7 @@ StitchSequence DSTCodec::decodeRecords(ByteView data, std::size_t offset, const 
     sequence.colors = paletteFromHeader(header);
 
     std::vector<StitchBlock> blocks;
-    StitchBlock block(0);
+    DecodedBlock block(0);
     if (offset < data.size())
         block.reserve((data.size() - offset) / 3 + 1);
     // The running position is kept wide: a long body could otherwise carry it past Int32.
@@ -337,8 +339,7 @@ StitchSequence DSTCodec::decodeRecords(ByteView data, std::size_t offset, const 
             if (pendingTotal > 0)
                 flush();
             block.append(Stitch::colorChange);
-            blocks.push_back(std::move(block));
-            block = StitchBlock(static_cast<std::int64_t>(blocks.size()));
+            blocks.push_back(block.take(static_cast<std::int64_t>(blocks.size()) + 1));
         } else {
             break;
         }
@@ -346,7 +347,7 @@ StitchSequence DSTCodec::decodeRecords(ByteView data, std::size_t offset, const 
     if (pendingTotal > 0)
         flush();
     block.append(Stitch::end);
-    blocks.push_back(std::move(block));
+    blocks.push_back(block.take(0));
     if (blocks.size() >= 2) {
         bool onlyEnds = true;
         for (const auto& record : blocks.back().stitches())
@@ -386,8 +387,10 @@ WriteResult DSTCodec::write(const StitchSequence& sequence, const WriteOptions& 
     std::size_t estimate = 1;
     for (const auto& block : prepared.sequence.blocks)
         estimate += block.stitches().size() * 3 + 1;
-    Bytes body;
-    body.reserve(estimate * 3);
+    // Records are written straight after the room left for the header, which is filled in
+    // last: no second copy of the body.
+    Bytes out(headerSize + estimate);
+    std::size_t used = headerSize;
 
     std::int64_t px = 0;
     std::int64_t py = 0;
@@ -397,8 +400,14 @@ WriteResult DSTCodec::write(const StitchSequence& sequence, const WriteOptions& 
     std::int64_t jumpRun = 0;
     bool trimInRun = false;
 
-    auto put = [&](const std::array<std::uint8_t, 3>& bytes) {
-        body.insert(body.end(), bytes.begin(), bytes.end());
+    auto put = [&](const std::array<std::uint8_t, 3>& bytes) __attribute__((always_inline)) {
+        if (out.size() - used < bytes.size()) [[unlikely]]
+            out.resize(out.size() * 2);
+        std::uint8_t* at = out.data() + used;
+        at[0] = bytes[0];
+        at[1] = bytes[1];
+        at[2] = bytes[2];
+        used += 3;
         ++records;
     };
     auto runCheck = [&]() {
@@ -504,9 +513,9 @@ WriteResult DSTCodec::write(const StitchSequence& sequence, const WriteOptions& 
     header.append(headerSize - header.size(), ' ');
 
     WriteResult result;
-    result.data.reserve(headerSize + body.size());
-    result.data.insert(result.data.end(), header.begin(), header.end());
-    result.data.insert(result.data.end(), body.begin(), body.end());
+    out.resize(used);
+    std::memcpy(out.data(), header.data(), headerSize);
+    result.data = std::move(out);
     report.stitchesWritten = records;
     result.report = std::move(report);
     return result;

@@ -1,5 +1,6 @@
 #include "Engine/Formats/Codecs/EXPCodec.h"
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/FormatText.h"
 
@@ -55,7 +56,7 @@ StitchSequence EXPCodec::read(ByteView data) const
 {
     const std::size_t n = data.size();
     std::vector<StitchBlock> blocks;
-    StitchBlock block(0);
+    DecodedBlock block(0);
     block.reserve(n / 2 + 1);
     // Kept wide so that a long file cannot carry the position past Int32 unnoticed.
     std::int64_t x = 0;
@@ -88,8 +89,7 @@ StitchSequence EXPCodec::read(ByteView data) const
         case 0x80: block.append(Stitch::trim); break;
         case 0x01:
             block.append(Stitch::colorChange);
-            blocks.push_back(std::move(block));
-            block = StitchBlock(static_cast<std::int64_t>(blocks.size()));
+            blocks.push_back(block.take(static_cast<std::int64_t>(blocks.size()) + 1));
             if (dx != 0 || dy != 0) {
                 x += dx;
                 y -= dy;
@@ -110,7 +110,7 @@ StitchSequence EXPCodec::read(ByteView data) const
         }
     }
     block.append(Stitch::end);
-    blocks.push_back(std::move(block));
+    blocks.push_back(block.take(0));
     if (blocks.size() > 1 && onlyEnds(blocks.back())) {
         blocks.pop_back();
         blocks.back().append(Stitch::end);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/ByteReader.h"
 #include "Engine/Formats/Codecs/EXPCodec.h"
 #include "Engine/Formats/Codecs/HUSCompression.h"
@@ -141,7 +142,7 @@ StitchSequence HUSCodec::read(ByteView data) const
 
     const std::size_t count = std::min({commands.size(), xs.size(), ys.size()});
     std::int32_t x = 0, y = 0;
-    StitchBlock block(0);
+    DecodedBlock block(0);
     block.reserve(count + 1);
     auto moveBy = [&](std::size_t i) {
         x = wrappingAdd(x, signedByte(xs[i]));
@@ -158,8 +159,7 @@ StitchSequence HUSCodec::read(ByteView data) const
             block.append(Stitch::jumpTo(Point(x, y)));
         } else if (command == HUSCommand::colorChange) {
             block.append(Stitch::colorChange);
-            sequence.blocks.push_back(std::move(block));
-            block = StitchBlock(static_cast<std::int64_t>(sequence.blocks.size()));
+            sequence.blocks.push_back(block.take(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
             if (moved) {
                 moveBy(i);
                 block.append(Stitch::jumpTo(Point(x, y)));
@@ -175,7 +175,7 @@ StitchSequence HUSCodec::read(ByteView data) const
         }
     }
     block.append(Stitch::end);
-    sequence.blocks.push_back(std::move(block));
+    sequence.blocks.push_back(block.take(0));
     if (sequence.blocks.size() >= 2 && onlyEndRecords(sequence.blocks.back())) {
         sequence.blocks.pop_back();
         sequence.blocks.back().append(Stitch::end);

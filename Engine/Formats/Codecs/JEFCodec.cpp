@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/ByteReader.h"
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
@@ -147,7 +148,7 @@ StitchSequence JEFCodec::read(ByteView data) const
     }
 
     std::vector<StitchBlock> closed;
-    StitchBlock open(0);
+    DecodedBlock open(0);
     std::int64_t x = 0;
     std::int64_t y = 0;
     int pendingZeroJumps = 0;
@@ -201,8 +202,7 @@ StitchSequence JEFCodec::read(ByteView data) const
                 open.append(Stitch(Kind::stop, Point::zero));
             } else {
                 open.append(Stitch(Kind::colorChange, Point::zero));
-                closed.push_back(std::move(open));
-                open = StitchBlock(std::int64_t(closed.size()));
+                closed.push_back(open.take(std::int64_t(closed.size()) + 1));
             }
             if (dx != 0 || dy != 0)
                 open.append(Stitch::jumpTo(moveBy(dx, dy)));
@@ -214,7 +214,7 @@ StitchSequence JEFCodec::read(ByteView data) const
 
     settle();
     open.append(Stitch(Kind::end, Point::zero));
-    closed.push_back(std::move(open));
+    closed.push_back(open.take(0));
     if (closed.size() > 1 && std::all_of(closed.back().stitches().begin(), closed.back().stitches().end(),
                                          [](const Stitch& s) { return s.kind == Kind::end; })) {
         closed.pop_back();

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
 #include "Engine/Formats/IntegerWriters.h"
@@ -273,7 +274,7 @@ PECCodec::ReadResult PECCodec::readSection(ByteView data, std::size_t at,
 
     // Stitch stream.
     std::vector<StitchBlock> closed;
-    StitchBlock open(0);
+    DecodedBlock open(0);
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::size_t changes = 0;
@@ -284,7 +285,7 @@ PECCodec::ReadResult PECCodec::readSection(ByteView data, std::size_t at,
         const std::uint8_t b = data[p];
         if (b == 0xFF) {
             open.append(Stitch(Kind::end, Point::zero));
-            closed.push_back(std::move(open));
+            closed.push_back(open.take(0));
             break;
         }
         if (b == 0xFE && p + 1 < size && data[p + 1] == 0xB0) {
@@ -293,8 +294,7 @@ PECCodec::ReadResult PECCodec::readSection(ByteView data, std::size_t at,
                 open.append(Stitch(Kind::stop, Point::zero));
             } else {
                 open.append(Stitch(Kind::colorChange, Point::zero));
-                closed.push_back(std::move(open));
-                open = StitchBlock(std::int64_t(closed.size()));
+                closed.push_back(open.take(std::int64_t(closed.size()) + 1));
             }
             p += 3;
             continue;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/ByteReader.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
 
@@ -91,7 +92,7 @@ StitchSequence SHVCodec::read(ByteView data) const
     else
         limit = 0;
     std::int64_t units = 0;
-    StitchBlock block(0);
+    DecodedBlock block(0);
 
     auto move = [&](std::int32_t dx, std::int32_t dy) {
         x = wrappingAdd(x, dx);
@@ -104,8 +105,7 @@ StitchSequence SHVCodec::read(ByteView data) const
         const std::uint8_t b1 = reader.readUInt8();
         if (limit && units >= *limit) {
             block.append(Stitch::colorChange);
-            sequence.blocks.push_back(std::move(block));
-            block = StitchBlock(static_cast<std::int64_t>(sequence.blocks.size()));
+            sequence.blocks.push_back(block.take(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
             ++colour;
             limit = colour < recordCounts.size() ? std::optional<std::int64_t>(recordCounts[colour]) : std::nullopt;
             units = 0;
@@ -140,7 +140,7 @@ StitchSequence SHVCodec::read(ByteView data) const
         }
     }
     block.append(Stitch::end);
-    sequence.blocks.push_back(std::move(block));
+    sequence.blocks.push_back(block.take(0));
     return sequence;
 }
 

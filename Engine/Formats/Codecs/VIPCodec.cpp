@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/ByteReader.h"
 #include "Engine/Formats/Codecs/EXPCodec.h"
 #include "Engine/Formats/Codecs/HUSCompression.h"
@@ -163,7 +164,7 @@ StitchSequence VIPCodec::read(ByteView data) const
 
     // At most 2,000,000 moves of 128 units: positions stay far inside 32 bits.
     std::int32_t x = 0, y = 0;
-    StitchBlock block(0);
+    DecodedBlock block(0);
     block.reserve(records + 1);
     for (std::size_t i = 0; i < records; ++i) {
         const bool moved = xs[i] != 0 || ys[i] != 0;
@@ -180,8 +181,7 @@ StitchSequence VIPCodec::read(ByteView data) const
             break;
         case HUSCommand::colorChange:
             block.append(Stitch::colorChange);
-            sequence.blocks.push_back(std::move(block));
-            block = StitchBlock(static_cast<std::int64_t>(sequence.blocks.size()));
+            sequence.blocks.push_back(block.take(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
             if (moved) {
                 x = nx, y = ny;
                 block.append(Stitch::jumpTo(Point(x, y)));
@@ -198,7 +198,7 @@ StitchSequence VIPCodec::read(ByteView data) const
                 block.append(Stitch::stitchTo(Point(x, y)));
             }
             block.append(Stitch::end);
-            sequence.blocks.push_back(std::move(block));
+            sequence.blocks.push_back(block.take(0));
             if (sequence.blocks.size() >= 2 && onlyEndRecords(sequence.blocks.back())) {
                 sequence.blocks.pop_back();
                 sequence.blocks.back().append(Stitch::end);

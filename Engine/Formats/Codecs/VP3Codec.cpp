@@ -8,6 +8,7 @@
 
 #include <unicode/unistr.h>
 
+#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/ByteReader.h"
 #include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/IntegerWriters.h"
@@ -182,7 +183,7 @@ StitchSequence VP3Codec::read(ByteView data) const
         reader.read(15);
         reader.read(3);
 
-        StitchBlock block(i);
+        DecodedBlock block(i);
         if (i != 0 || start != Point::zero)
             block.append(Stitch::jumpTo(start));
         std::int64_t x = start.x;
@@ -218,7 +219,7 @@ StitchSequence VP3Codec::read(ByteView data) const
         if (i + 1 < sectionCount)
             block.append(Stitch(Kind::colorChange, Point::zero));
         sequence.colors.push_back(std::move(stop));
-        sequence.blocks.push_back(std::move(block));
+        sequence.blocks.push_back(block.take(0));
     }
     if (sequence.blocks.empty())
         sequence.blocks.emplace_back(0);

@@ -1,5 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <numbers>
+#include <vector>
+
 #include "Engine/Generation/FillGenerator.h"
 
 using namespace qm;
@@ -14,6 +18,28 @@ FillObject tatamiSquare(bool underlay)
     fill.parameters.spacing = 0.4;
     if (!underlay)
         fill.parameters.underlay.kinds.clear();
+    return fill;
+}
+
+Polyline circle(double cx, double cy, double radius, int count)
+{
+    std::vector<FPoint> points;
+    for (int i = 0; i < count; ++i) {
+        const double a = 2 * std::numbers::pi * i / count;
+        points.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+    }
+    return Polyline{std::move(points), true};
+}
+
+// A 100 mm disc with three holes at 30 degrees: sections that travel has to reach around
+// the holes.
+FillObject discWithHoles()
+{
+    FillObject fill;
+    fill.outline = circle(50, 50, 50, 96);
+    fill.holes = {circle(30, 40, 8, 32), circle(70, 40, 8, 32), circle(50, 72, 10, 32)};
+    fill.parameters.angle = 30;
+    fill.parameters.spacing = 0.4;
     return fill;
 }
 
@@ -39,5 +65,11 @@ void BM_TatamiFill100mmWithUnderlay(benchmark::State& state)
     runFill(state, tatamiSquare(true));
 }
 BENCHMARK(BM_TatamiFill100mmWithUnderlay)->Unit(benchmark::kMillisecond);
+
+void BM_DiscWithThreeHolesAndUnderlay(benchmark::State& state)
+{
+    runFill(state, discWithHoles());
+}
+BENCHMARK(BM_DiscWithThreeHolesAndUnderlay)->Unit(benchmark::kMillisecond);
 
 } // namespace

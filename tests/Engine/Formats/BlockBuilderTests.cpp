@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Engine/Formats/BlockBuilder.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
@@ -51,6 +53,44 @@ TEST(BlockBuilder, RecordCountCountsEveryKind)
     b.block.append(Stitch::trim);
     b.block.append(Stitch::stop);
     EXPECT_EQ(b.recordCount(), 3);
+}
+
+// A decoded block takes its statistics in one pass when taken: the same block, statistics
+// and normalised points as appending record by record, for a large block that moves its
+// buffer and for a small one copied out of a reused buffer.
+TEST(DecodedBlock, TakesTheBlockThatAppendingGives)
+{
+    const std::vector<Stitch> small{Stitch(Stitch::Kind::trim, {0, 0}), J(5, -5), S(8, -1), S(8, -1),
+                                    Stitch(Stitch::Kind::stop, {0, 0}), S(-3, 4), Stitch(Stitch::Kind::colorChange, {0, 0})};
+    std::vector<Stitch> large;
+    for (int k = 0; k < 1000; ++k)
+        large.push_back(k % 7 == 3 ? Stitch(Stitch::Kind::trim, {0, 0}) : k % 5 == 0 ? J(k, -k) : S(k % 97, k / 3));
+    DecodedBlock decoded(4);
+    decoded.reserve(5000);
+    const std::vector<const std::vector<Stitch>*> blocks{&large, &small, &large};
+    for (const auto* records : blocks) {
+        StitchBlock appended(decoded.colorIndex);
+        std::int64_t stitches = 0;
+        for (const Stitch& record : *records) {
+            appended.append(record);
+            decoded.append(record);
+            stitches += record.kind == Stitch::Kind::stitch ? 1 : 0;
+        }
+        EXPECT_EQ(decoded.stitchCount(), stitches);
+        const std::int64_t color = decoded.colorIndex;
+        const StitchBlock taken = decoded.take(color + 1);
+        EXPECT_EQ(taken, appended);
+        EXPECT_EQ(taken.bounds(), appended.bounds());
+        EXPECT_EQ(taken.sewnBounds(), appended.sewnBounds());
+        EXPECT_EQ(taken.stitchCount(), appended.stitchCount());
+        EXPECT_EQ(taken.jumpCount(), appended.jumpCount());
+        EXPECT_EQ(taken.trimCount(), appended.trimCount());
+        EXPECT_DOUBLE_EQ(taken.threadLength(), appended.threadLength());
+        EXPECT_EQ(taken.lastPosition(), appended.lastPosition());
+        EXPECT_TRUE(decoded.isEmpty());
+        EXPECT_EQ(decoded.stitchCount(), 0);
+        EXPECT_EQ(decoded.colorIndex, color + 1);
+    }
 }
 
 TEST(IntegerReaders, ByteOrders)

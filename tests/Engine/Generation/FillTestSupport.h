@@ -47,12 +47,18 @@ inline FillObject plainFill(Polyline outline, std::vector<Polyline> holes = {})
 // skipped. Points in tenths of a millimetre.
 inline std::vector<std::vector<Point>> runs(const StitchBlock& block)
 {
+    // Several jumps in a row (travel through the fill) start one run.
     std::vector<std::vector<Point>> out;
+    bool jumped = true;
     for (const auto& record : block.stitches()) {
-        if (record.kind == Stitch::Kind::jump || (record.kind == Stitch::Kind::stitch && out.empty()))
+        if (record.kind == Stitch::Kind::jump)
+            jumped = true;
+        if (record.kind != Stitch::Kind::stitch)
+            continue;
+        if (jumped)
             out.emplace_back();
-        if (record.kind == Stitch::Kind::stitch)
-            out.back().push_back(record.point);
+        jumped = false;
+        out.back().push_back(record.point);
     }
     return out;
 }

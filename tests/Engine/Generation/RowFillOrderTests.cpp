@@ -133,30 +133,43 @@ Travel travel(const StitchBlock& block, const FillObject& fill)
 
 TEST(RowFillOrder, TravelStaysInsideTheFill)
 {
+    const Underlay tatami({UnderlayKind::tatami}, 3.0, 0.5);
+    std::vector<FPoint> field{{0, 0}, {24, 0}, {24, 16}, {0, 16}};
     const struct Case {
         std::string name;
         Polyline outline;
         std::vector<Polyline> holes;
         double angle;
-        int maxJumpsAcrossGaps;
+        double spacing;
+        std::optional<Underlay> underlay;
         double maxJumpLengthMM; // total
     } cases[] = {
         // Sewn row by row these had 144, 242, 68, 236 and 88 jumps across a gap and 9,360,
-        // 14,106, 2,802, 13,049 and 3,501 mm of jumps.
-        {"100 mm disc, 30 mm hole", circle(50, 50, 50, 96), {circle(50, 50, 15, 64)}, 0, 0, 330},
+        // 14,106, 2,802, 13,049 and 3,501 mm of jumps. With sections alone the three holes
+        // and the C kept one jump across a gap each, where no unsewn section was in straight
+        // reach inside the fill; travel through sewn sections costs some jump length there.
+        {"100 mm disc, 30 mm hole", circle(50, 50, 50, 96), {circle(50, 50, 15, 64)}, 0, 0.4, {}, 360},
         {"disc, three holes", circle(50, 50, 50, 96),
-         {circle(30, 40, 8, 32), circle(70, 40, 8, 32), circle(50, 72, 10, 32)}, 30, 1, 480},
-        // The last section left over is only reached across the mouth of the C.
-        {"C shape", arcBand(40, 40, 20, 38, 40, 320, 48), {}, 0, 1, 280},
-        {"ring", circle(40, 40, 38, 96), {circle(40, 40, 24, 96)}, 15, 0, 300},
-        {"star", star(50, 50, 45, 18, 5), {}, 0, 0, 340},
+         {circle(30, 40, 8, 32), circle(70, 40, 8, 32), circle(50, 72, 10, 32)}, 30, 0.4, {}, 420},
+        {"C shape", arcBand(40, 40, 20, 38, 40, 320, 48), {}, 0, 0.4, {}, 270},
+        {"ring", circle(40, 40, 38, 96), {circle(40, 40, 24, 96)}, 15, 0.4, {}, 245},
+        {"star", star(50, 50, 45, 18, 5), {}, 0, 0.4, {}, 260},
+        // The underlay's rows run across the cover's; its sections need the same care (the
+        // field with a hole jumped across the hole twice in its underlay).
+        {"field with a hole, tatami underlay", Polyline{field, true}, {circle(12, 8, 4, 24)}, 30, 0.6, tatami, 170},
+        {"disc, three holes, tatami underlay", circle(50, 50, 50, 96),
+         {circle(30, 40, 8, 32), circle(70, 40, 8, 32), circle(50, 72, 10, 32)}, 30, 0.4, tatami, 1000},
+        {"C shape, tatami underlay", arcBand(40, 40, 20, 38, 40, 320, 48), {}, 0, 0.4, tatami, 640},
     };
     for (const auto& c : cases) {
         auto fill = plainFill(c.outline, c.holes);
         fill.parameters.angle = c.angle;
+        fill.parameters.spacing = c.spacing;
+        if (c.underlay)
+            fill.parameters.underlay = *c.underlay;
         const auto block = generateFillStitches(fill);
         const Travel t = travel(block, fill);
-        EXPECT_LE(t.jumpsAcrossGaps, c.maxJumpsAcrossGaps) << c.name;
+        EXPECT_EQ(t.jumpsAcrossGaps, 0) << c.name;
         EXPECT_LT(t.jumpLengthMM, c.maxJumpLengthMM) << c.name;
         EXPECT_EQ(t.zeroLengthStitches, 0) << c.name;
         std::cout << "[ row fill ] " << c.name << ": " << t.jumps << " jumps, " << t.jumpsAcrossGaps

@@ -64,6 +64,16 @@ class Block:
                     self.recs.append(rec)
                     last = rec
 
+    def position(self):
+        """The last needle position of the records generated (not the stand-in start)."""
+        recs = self.recs[1:] if self.drop_first else self.recs
+        return (recs[-1][1], recs[-1][2]) if recs else None
+
+    def jump(self, x, y):
+        """A travel jump, when there is a needle position to travel from."""
+        if self.recs and (self.recs[-1][1], self.recs[-1][2]) != (x, y):
+            self.recs.append(('jump', x, y))
+
     def records(self):
         return self.recs[1:] if self.drop_first else self.recs
 
@@ -147,14 +157,26 @@ def stays_inside(rings, a, b):
     return inside_rings(rings, ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2))
 
 
-def order_spans(rr, spans):
+SHORT_JUMP = 1.0        # mm: jumps up to this long need no inside check
+ROUTE_CANDIDATES = 16   # section ends tried for the shortest travel
+
+
+def order_spans(rr, spans, frm=None):
     """Sections: runs of consecutive rows in which a span overlaps exactly one span of the
     next row and that one only it. The first section starts as row order does; each next one
-    is the unsewn section with the nearest end reached by a jump that stays inside the fill, or
-    the nearest of all when there is none. Spans are (row, y, K, J, start, end); returns (index, reversed)."""
+    is, of the 16 nearest section ends, the one with the shortest travel inside the fill: a
+    straight jump where it stays inside (or is at most 1 mm long), else a walk through the
+    sections in between (along section chains and across the middle of the overlaps of
+    neighbouring rows, fewest sections first), shortened to the straight jumps that stay
+    inside. Past those, the nearest end in straight reach, else the unsewn section fewest
+    sections away, else the nearest end. `frm` is where an earlier pass left the needle: when
+    the straight jump to the first span leaves the fill, the needle walks there from the
+    nearest span it reaches straight. Spans are (row, y, K, J, start, end); returns
+    (index, reversed, travel points)."""
     n = len(spans)
     nxt = [None] * n
     has_prev = [False] * n
+    touching = []
     rows = {}
     for k, sp in enumerate(spans):
         rows.setdefault(sp[0], []).append(k)
@@ -163,48 +185,185 @@ def order_spans(rr, spans):
         up = {k: [j for j in above if spans[k][4] < spans[j][5] and spans[j][4] < spans[k][5]] for k in ks}
         down = {j: [k for k in ks if spans[k][4] < spans[j][5] and spans[j][4] < spans[k][5]] for j in above}
         for k in ks:
+            touching.extend((k, j) for j in up[k])
             if len(up[k]) == 1 and len(down[up[k][0]]) == 1:
                 nxt[k] = up[k][0]
                 has_prev[up[k][0]] = True
     sections = []
+    section_of = [None] * n
+    position = [0] * n
     for k in range(n):
         if not has_prev[k]:
             chain = [k]
             while nxt[chain[-1]] is not None:
                 chain.append(nxt[chain[-1]])
+            for p_, s_ in enumerate(chain):
+                section_of[s_] = len(sections)
+                position[s_] = p_
             sections.append(chain)
+    neighbours = [[] for _ in sections]
+    for a, b in sorted(touching):
+        if section_of[a] != section_of[b]:
+            neighbours[section_of[a]].append((section_of[b], a, b))
+            neighbours[section_of[b]].append((section_of[a], b, a))
+    sewn = [False] * len(sections)
+    sewn[0] = True
     order = []
+    last_span = [None]
 
     def entry(sec, code, scan=False):
         sp = spans[sec[-1] if code & 2 else sec[0]]
         lo, hi = (sp[4], sp[5]) if scan else (sp[2], sp[3])
         return (hi if code & 1 else lo, sp[1])
 
-    def sew(sec, code):
+    def sew(sec, code, travel):
         rev = bool(code & 1)
         seq = list(reversed(sec)) if code & 2 else sec
-        for k in seq:
-            order.append((k, rev))
+        for t, k in enumerate(seq):
+            order.append((k, rev, travel if t == 0 else []))
             rev = not rev
+        last_span[0] = seq[-1]
         sp = spans[seq[-1]]
         rev = not rev
         return (sp[2] if rev else sp[3], sp[1]), (sp[4] if rev else sp[5], sp[1])
 
-    at, at_scan = sew(sections[0], 1 if spans[sections[0][0]][0] % 2 == 1 else 0)
+    def step(a, b, pts):
+        x = (max(spans[a][4], spans[b][4]) + min(spans[a][5], spans[b][5])) / 2
+        pts.append((x, spans[a][1]))
+        pts.append((x, spans[b][1]))
+
+    def walk(a, b, pts):
+        sec = sections[section_of[a]]
+        p_, q_ = position[a], position[b]
+        while p_ != q_:
+            p2 = p_ + 1 if p_ < q_ else p_ - 1
+            step(sec[p_], sec[p2], pts)
+            p_ = p2
+
+    def route(frm_span, needle, wanted, code, lead):
+        """Returns (code, travel points, length) or None; wanted None = any unsewn section."""
+        start = section_of[frm_span]
+        parent = {start: None}
+        queue = [start]
+        target = start if start == wanted else None
+        head = 0
+        while head < len(queue) and target is None:
+            s_ = queue[head]
+            head += 1
+            for nb in neighbours[s_]:
+                t = nb[0]
+                if t in parent:
+                    continue
+                parent[t] = (s_, nb)
+                if (not sewn[t]) if wanted is None else t == wanted:
+                    target = t
+                    break
+                queue.append(t)
+        if target is None:
+            return None
+        steps_ = []
+        t = target
+        while t != start:
+            s_, nb = parent[t]
+            steps_.append(nb)
+            t = s_
+        steps_.reverse()
+        pts = [lead] if lead is not None else []
+        span = frm_span
+        for _, own, other in steps_:
+            walk(span, own, pts)
+            step(own, other, pts)
+            span = other
+        sec = sections[target]
+        if wanted is None:
+            from_last = len(sec) - 1 - position[span] < position[span]
+            code = 2 if from_last else 0
+        arrival = sec[-1] if code & 2 else sec[0]
+        walk(span, arrival, pts)
+        if wanted is None:
+            x = pts[-1][0] if pts else needle[0]
+            sp = spans[arrival]
+            code |= 1 if abs(sp[3] - x) < abs(sp[2] - x) else 0
+        length = 0
+        prev = needle
+        for p_ in pts:
+            length += dist(prev, p_)
+            prev = p_
+        length += dist(prev, entry(sec, code))
+        return (target, code, pts, length)
+
+    def shorten(pts, needle_scan, sec, code):
+        checked = [needle_scan] + pts + [entry(sec, code, True)]
+        out = []
+        i, last = 0, len(checked) - 1
+        while i < last:
+            j = i + 1
+            while j < last and stays_inside(rr, checked[i], checked[j + 1]):
+                j += 1
+            if j < last and (not out or out[-1] != checked[j]):
+                out.append(checked[j])
+            i = j
+        return out
+
+    first_code = 1 if spans[sections[0][0]][0] % 2 == 1 else 0
+    start_travel = []
+    if frm is not None and not stays_inside(rr, frm, entry(sections[0], first_code, True)):
+        near = []
+        for k, sp in enumerate(spans):
+            qp = (min(max(frm[0], sp[4]), sp[5]), sp[1])
+            near.append((dist(frm, qp), k))
+        near.sort()
+        for _, k in near:
+            sp = spans[k]
+            qp = (min(max(frm[0], sp[4]), sp[5]), sp[1])
+            if not stays_inside(rr, frm, qp):
+                continue
+            found = route(k, frm, 0, first_code, qp)
+            if found:
+                start_travel = shorten(found[2], frm, sections[0], first_code)
+            break
+    at, at_scan = sew(sections[0], first_code, start_travel)
     remaining = list(range(1, len(sections)))
     while remaining:
         cands = []
         for r, s_ in enumerate(remaining):
             for code in range(4):
-                p = entry(sections[s_], code)
-                cands.append(((p[0] - at[0]) ** 2 + (p[1] - at[1]) ** 2, r * 4 + code))
+                p_ = entry(sections[s_], code)
+                cands.append(((p_[0] - at[0]) ** 2 + (p_[1] - at[1]) ** 2, r * 4 + code))
         cands.sort()
-        chosen = cands[0][1]
-        for _, c in cands:
-            if stays_inside(rr, at_scan, entry(sections[remaining[c // 4]], c % 4, True)):
-                chosen = c
+
+        def straight(c):
+            d2, code = cands[c]
+            return d2 <= SHORT_JUMP ** 2 or stays_inside(rr, at_scan, entry(sections[remaining[code // 4]], code % 4, True))
+
+        chosen, chosen_len, best = None, math.inf, None
+        for c in range(min(len(cands), ROUTE_CANDIDATES)):
+            if cands[c][0] >= chosen_len * chosen_len:
                 break
-        at, at_scan = sew(sections[remaining[chosen // 4]], chosen % 4)
+            code = cands[c][1]
+            if straight(c):
+                chosen, chosen_len, best = code, math.sqrt(cands[c][0]), None
+                continue
+            found = route(last_span[0], at, remaining[code // 4], code % 4, None)
+            if found and found[3] < chosen_len:
+                chosen, chosen_len, best = code, found[3], found
+        c = ROUTE_CANDIDATES
+        while chosen is None and c < len(cands):
+            if straight(c):
+                chosen = cands[c][1]
+            c += 1
+        if chosen is None:
+            best = route(last_span[0], at, None, 0, None)
+            if best:
+                chosen = remaining.index(best[0]) * 4 + best[1]
+            else:
+                chosen = cands[0][1]
+        travel = []
+        if best:
+            travel = shorten(best[2], at_scan, sections[best[0]], best[1])
+        s_ = remaining[chosen // 4]
+        at, at_scan = sew(sections[s_], chosen % 4, travel)
+        sewn[s_] = True
         del remaining[chosen // 4]
     return order
 
@@ -235,7 +394,13 @@ def row_fill(rings, phases, seed, center, angle, spacing, sl, comp, pct, jamt, b
             K, J = st - I, en + I
             if K >= J: continue
             all_spans.append((i, y, K, J, st, en))
-    for k, rev in order_spans(rr, all_spans):
+    frm = None
+    if block.position() is not None:
+        x0, y0 = block.position()
+        frm = (x0 / 10 * c + y0 / 10 * sn, -x0 / 10 * sn + y0 / 10 * c)
+    for k, rev, travel in order_spans(rr, all_spans, frm):
+        for tx, ty in travel:
+            block.jump(q(tx*c - ty*sn), q(tx*sn + ty*c))
         i, y, K, J = all_spans[k][:4]
         H = math.ceil((J - K)/sl)
         G = phases[i % len(phases)]
