@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -143,9 +144,13 @@ TEST(CPUStitchRenderer, ThreadedDrawingMatchesOnePass)
     for (int b = 0; b < 4; ++b) {
         s.colors.push_back({RGB(static_cast<std::uint8_t>(60 * b), 90, static_cast<std::uint8_t>(200 - 40 * b))});
         StitchBlock block(b);
-        for (int i = 0; i < 6000; ++i)
-            block.append(Stitch::stitchTo({static_cast<std::int32_t>(random() % 600),
-                                           static_cast<std::int32_t>(random() % 400)}));
+        // A wandering run of stitches up to 2 mm long over 60 × 40 mm.
+        std::int32_t x = 300, y = 200;
+        for (int i = 0; i < 6000; ++i) {
+            x = std::clamp<std::int32_t>(x + static_cast<std::int32_t>(random() % 41) - 20, 0, 600);
+            y = std::clamp<std::int32_t>(y + static_cast<std::int32_t>(random() % 41) - 20, 0, 400);
+            block.append(Stitch::stitchTo({x, y}));
+        }
         s.blocks.push_back(std::move(block));
     }
     const StitchScene scene{s};
@@ -165,6 +170,8 @@ TEST(CPUStitchRenderer, ThreadedDrawingMatchesOnePass)
                      std::max(1.0, static_cast<double>(vp.scale * options.threadWidthMM)));
     }
     EXPECT_EQ(image, expected);
+    if (!test::renderDir().empty())
+        image.save(QString::fromStdString(test::renderDir() + "/threaded-walk.cpu.png"));
 }
 
 } // namespace
