@@ -3,8 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -57,11 +59,21 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
     std::vector<PixelSegment> mapped;
     mapped.reserve(n);
     std::vector<ColourRun> runs;
+    // The rows the threads reach; comparisons with NaN fail, so such points add nothing.
+    float minY = std::numeric_limits<float>::infinity();
+    float maxY = -std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
         const auto& seg = segments[i];
         if (i == 0 || !(seg.color == segments[i - 1].color))
             runs.push_back({i, static_cast<unsigned>(toQColor(seg.color, true).rgb()) & 0xFFFFFFu});
-        mapped.push_back({map(seg.a), map(seg.b)});
+        const PixelSegment s{map(seg.a), map(seg.b)};
+        for (float y : {s.a.y, s.b.y}) {
+            if (y < minY)
+                minY = y;
+            if (y > maxY)
+                maxY = y;
+        }
+        mapped.push_back(s);
     }
 
     const CapsuleRasterizer base(image);
@@ -92,13 +104,20 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
         drawBand(0, height);
         return;
     }
-    // More bands than workers, taken in turn, so that a dense band does not hold up the rest.
-    const int bands = std::min(height / 16, static_cast<int>(workers) * 4);
-    const int rowsPerBand = (height + bands - 1) / bands;
+    // The bands cover only the rows the threads reach. More bands than workers, taken in
+    // turn, so that a dense band does not hold up the rest.
+    const auto clampRow = [height](double y) { return static_cast<int>(std::clamp(y, 0.0, static_cast<double>(height))); };
+    const int first = clampRow(std::floor(static_cast<double>(minY) - reach));
+    const int last = clampRow(std::ceil(static_cast<double>(maxY) + reach) + 1);
+    if (first >= last)
+        return;
+    const int rows = last - first;
+    const int bands = std::max(1, std::min(rows / 8, static_cast<int>(workers) * 3));
+    const int rowsPerBand = (rows + bands - 1) / bands;
     std::atomic<int> next{0};
     auto work = [&] {
         for (int b = next++; b < bands; b = next++)
-            drawBand(b * rowsPerBand, std::min(height, (b + 1) * rowsPerBand));
+            drawBand(first + b * rowsPerBand, std::min(last, first + (b + 1) * rowsPerBand));
     };
     std::vector<std::thread> pool;
     pool.reserve(workers - 1);

@@ -191,11 +191,14 @@ void CapsuleRasterizer::drawLine(QPointF a, QPointF b, double width)
         // Coverage in 1/256: full within R − 1 of the centre line, R − distance at the edge,
         // none beyond R. The blend with no coverage leaves the pixel as it is, so the loop
         // has no branches and runs four pixels at a time where SSE2 is there.
-        auto edge = [&](int from, int to) {
+        // The pixels after `to` up to `spare` lie beyond the capsule (no coverage) or in an
+        // interior filled afterwards: the last vector may run on into them.
+        auto edge = [&](int from, int to, int spare) {
             int i = from;
 #if defined(__SSE2__)
             const __m128 vfy = _mm_set1_ps(fy), vfyDy = _mm_set1_ps(fyDy);
-            for (; i + 3 <= to; i += 4) {
+            const int reach = std::min(to + 3, spare);
+            for (; i + 3 <= reach; i += 4) {
                 const __m128i index = _mm_add_epi32(_mm_set1_epi32(i), lanes);
                 const __m128 rx = _mm_add_ps(_mm_cvtepi32_ps(index), vBaseX);
                 __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(rx, vdx), vfyDy), vInv);
@@ -221,6 +224,8 @@ void CapsuleRasterizer::drawLine(QPointF a, QPointF b, double width)
                     _mm_add_epi16(_mm_mullo_epi16(srcAG, c16), _mm_mullo_epi16(dAG, inv16)), highBytes);
                 _mm_storeu_si128(at, _mm_or_si128(rb, ag));
             }
+#else
+            (void)spare;
 #endif
             for (; i <= to; ++i) {
                 const float rx = static_cast<float>(i) + baseX;
@@ -249,12 +254,12 @@ void CapsuleRasterizer::drawLine(QPointF a, QPointF b, double width)
             }
         }
         if (s0 > s1) {
-            edge(i0, i1);
+            edge(i0, i1, width_ - 1);
             continue;
         }
-        edge(i0, s0 - 1);
+        edge(i0, s0 - 1, s1);
         std::fill(row + s0, row + s1 + 1, solid);
-        edge(s1 + 1, i1);
+        edge(s1 + 1, i1, width_ - 1);
     }
 }
 

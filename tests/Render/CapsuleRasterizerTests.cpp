@@ -59,10 +59,10 @@ QImage blank(int w, int h)
     return image;
 }
 
-std::vector<Line> randomLines(int count, double size, unsigned seed)
+std::vector<Line> randomLines(int count, double size, unsigned seed, double minWidth = 0.05, double maxWidth = 14)
 {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> pos(-10, size + 10), len(-12, 12), width(0.05, 14);
+    std::uniform_real_distribution<double> pos(-10, size + 10), len(-12, 12), width(minWidth, maxWidth);
     std::vector<Line> lines;
     for (int k = 0; k < count; ++k) {
         const QPointF a(pos(random), pos(random));
@@ -82,16 +82,27 @@ std::vector<Line> randomLines(int count, double size, unsigned seed)
 // give exactly what the per-pixel rule gives, for every direction, width and length.
 TEST(CapsuleRasterizer, SpansMatchThePerPixelRule)
 {
-    const auto lines = randomLines(600, 64, 7);
-    QImage expected = blank(64, 64);
-    QImage drawn = blank(64, 64);
-    CapsuleRasterizer rasterizer(drawn);
-    for (const auto& line : lines) {
-        referenceLine(expected, line);
-        rasterizer.setColor(line.rgb);
-        rasterizer.drawLine(line.a, line.b, line.width);
+    struct Case {
+        double minWidth;
+        double maxWidth;
+        unsigned seed;
+    } cases[] = {
+        {0.05, 14, 7},   // thin to wide
+        {0.05, 2, 8},    // no interior
+        {7, 16, 9},      // interiors filled as spans, with narrow ones near the caps
+    };
+    for (const auto& c : cases) {
+        const auto lines = randomLines(600, 64, c.seed, c.minWidth, c.maxWidth);
+        QImage expected = blank(64, 64);
+        QImage drawn = blank(64, 64);
+        CapsuleRasterizer rasterizer(drawn);
+        for (const auto& line : lines) {
+            referenceLine(expected, line);
+            rasterizer.setColor(line.rgb);
+            rasterizer.drawLine(line.a, line.b, line.width);
+        }
+        EXPECT_EQ(drawn, expected) << "widths " << c.minWidth << "…" << c.maxWidth;
     }
-    EXPECT_EQ(drawn, expected);
 }
 
 TEST(CapsuleRasterizer, LongAndOffImageLines)
