@@ -178,9 +178,25 @@ void CapsuleRasterizer::drawLine(QPointF a, QPointF b, double width)
         const double py = j + 0.5;
         const double fyd = py - ay;
         double lo, hi;
-        capsule.span(outerR, fyd, lo, hi);
-        if (lo > hi)
-            continue;
+        // The pixels to visit: within outerR across of the part of the centre line that lies
+        // within outerR above or below the row. A little wider than the exact cut, and cheaper.
+        {
+            double t0 = 0, t1 = 1;
+            if (std::abs(capsule.dy) > 1e-9) {
+                t0 = (fyd - outerR) * capsule.invDy;
+                t1 = (fyd + outerR) * capsule.invDy;
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                t0 = std::max(t0, 0.0);
+                t1 = std::min(t1, 1.0);
+                if (t0 > t1)
+                    continue;
+            } else if (std::abs(fyd) > outerR) {
+                continue;
+            }
+            lo = std::min(t0 * capsule.dx, t1 * capsule.dx) - outerR;
+            hi = std::max(t0 * capsule.dx, t1 * capsule.dx) + outerR;
+        }
         int i0, i1;
         pixelRange(lo, hi, i0, i1);
         if (i0 > i1)

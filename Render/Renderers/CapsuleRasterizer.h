@@ -8,8 +8,8 @@ namespace qm {
 // Draws opaque round-capped lines straight into a premultiplied ARGB32 image with
 // antialiased edges. QPainter strokes each wide line through its general path stroker, which
 // is far too slow for designs of a million stitches; a thread segment is a capsule. On each
-// row it touches, the span it covers is found analytically; a wide interior is filled without
-// per-pixel work, and the other pixels of the span get a distance test, four at a time.
+// row it touches, a wide interior, found analytically, is filled without per-pixel work, and
+// the other pixels the capsule may reach get a distance test, four at a time.
 class CapsuleRasterizer {
 public:
     // The image must be Format_ARGB32_Premultiplied and outlive the rasterizer.
