@@ -1,8 +1,8 @@
 #include "Render/Scene/StitchScene.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstdint>
+#include <limits>
 
 #if defined(__linux__)
 #include <sys/mman.h>
