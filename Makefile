@@ -45,7 +45,7 @@ tsan: deps
 	cmake -S . -B build/tsan -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	      -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DQM_TSAN=ON
 	cmake --build build/tsan -j $(JOBS) --target qm_test_render qm_test_library qm_test_production
-	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/qm_test_render --gtest_filter='Thumbnail*' --gtest_brief=1
+	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/qm_test_render --gtest_filter='Thumbnail*:CPUStitchRenderer*:CapsuleRasterizer*' --gtest_brief=1
 	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/qm_test_library --gtest_brief=1
 	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/qm_test_production --gtest_filter='Density*' --gtest_brief=1
 

@@ -3,7 +3,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
+#include <system_error>
+#include <thread>
 
 #include "Engine/Document/ArtworkAssets.h"
 #include "Render/Renderers/CapsuleRasterizer.h"
@@ -24,6 +29,107 @@ QColor toQColor(const Float4& c, bool opaque)
 {
     auto clamp = [](float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); };
     return QColor::fromRgbF(clamp(c.r), clamp(c.g), clamp(c.b), opaque ? 1.0f : clamp(c.a));
+}
+
+// A thread segment mapped to view pixels.
+struct PixelSegment {
+    Float2 a;
+    Float2 b;
+};
+
+// Where the thread colour changes: the first segment of a run and its colour as 0xRRGGBB.
+struct ColourRun {
+    std::size_t begin;
+    unsigned rgb;
+};
+
+// Below this many segments the threads are drawn on the calling thread alone.
+constexpr std::size_t kParallelSegments = 16384;
+
+// Draws the first n segments with the capsule rasterizer, straight into the bitmap. Endpoints
+// are mapped once; large scenes are then drawn in horizontal bands on several threads. Every
+// band draws its segments in scene order, so each pixel sees the same sequence of writes as
+// in one pass and the image does not depend on the number of threads.
+template <typename Map>
+void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std::size_t n, const Map& map,
+                 double lineWidth)
+{
+    if (n == 0)
+        return;
+    std::vector<PixelSegment> mapped;
+    mapped.reserve(n);
+    std::vector<ColourRun> runs;
+    // The rows the threads reach; comparisons with NaN fail, so such points add nothing.
+    float minY = std::numeric_limits<float>::infinity();
+    float maxY = -std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& seg = segments[i];
+        if (i == 0 || !(seg.color == segments[i - 1].color))
+            runs.push_back({i, static_cast<unsigned>(toQColor(seg.color, true).rgb()) & 0xFFFFFFu});
+        const PixelSegment s{map(seg.a), map(seg.b)};
+        for (float y : {s.a.y, s.b.y}) {
+            if (y < minY)
+                minY = y;
+            if (y > maxY)
+                maxY = y;
+        }
+        mapped.push_back(s);
+    }
+
+    const CapsuleRasterizer base(image);
+    const int height = image.height();
+    // Reach of a capsule beyond its end points, with a pixel to spare.
+    const float reach = static_cast<float>(lineWidth / 2 + 1.5);
+    auto drawBand = [&](int top, int bottom) {
+        CapsuleRasterizer rasterizer = base;
+        rasterizer.setRows(top, bottom);
+        const float lowest = static_cast<float>(top) - reach;
+        const float highest = static_cast<float>(bottom) + reach;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            rasterizer.setColor(runs[r].rgb);
+            const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin : n;
+            for (std::size_t i = runs[r].begin; i < end; ++i) {
+                const PixelSegment& s = mapped[i];
+                // Outside the band (comparisons with NaN fail: the rasterizer drops those).
+                if ((s.a.y < lowest && s.b.y < lowest) || (s.a.y > highest && s.b.y > highest))
+                    continue;
+                rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), lineWidth);
+            }
+        }
+    };
+
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::min(processors, 8u);
+    if (workers < 2 || n < kParallelSegments || height < 64) {
+        drawBand(0, height);
+        return;
+    }
+    // The bands cover only the rows the threads reach. More bands than workers, taken in
+    // turn, so that a dense band does not hold up the rest.
+    const auto clampRow = [height](double y) { return static_cast<int>(std::clamp(y, 0.0, static_cast<double>(height))); };
+    const int first = clampRow(std::floor(static_cast<double>(minY) - reach));
+    const int last = clampRow(std::ceil(static_cast<double>(maxY) + reach) + 1);
+    if (first >= last)
+        return;
+    const int rows = last - first;
+    const int bands = std::max(1, std::min(rows / 8, static_cast<int>(workers) * 3));
+    const int rowsPerBand = (rows + bands - 1) / bands;
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int b = next++; b < bands; b = next++)
+            drawBand(first + b * rowsPerBand, std::min(last, first + (b + 1) * rowsPerBand));
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(workers - 1);
+    try {
+        for (unsigned t = 1; t < workers; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the bands are shared among those that started.
+    }
+    work();
+    for (auto& thread : pool)
+        thread.join();
 }
 
 } // namespace
@@ -126,18 +232,11 @@ QImage CPUStitchRenderer::render(const StitchScene& scene, QSizeF size, const Re
         const std::int64_t v = *options.visibleSegments;
         n = v <= 0 ? 0 : std::min<std::size_t>(n, static_cast<std::size_t>(v));
     }
-    // Threads are drawn by the capsule rasterizer, straight into the bitmap: one colour set
-    // per colour run.
     painter.end();
-    CapsuleRasterizer threads(image);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& seg = segments[i];
-        if (i == 0 || !(seg.color == segments[i - 1].color)) {
-            const QColor c = toQColor(seg.color, true);
-            threads.setColor(static_cast<unsigned>(c.rgb()) & 0xFFFFFFu);
-        }
-        threads.drawLine(map(seg.a), map(seg.b), lineWidth);
-    }
+    drawThreads(image, segments, n, [&](Float2 mm) {
+        const Float2 q = vp.toPixels(mm);
+        return tilt.projectPixels(q, sizeW, sizeH);
+    }, lineWidth);
     return image;
 }
 

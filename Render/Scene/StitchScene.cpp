@@ -1,8 +1,12 @@
 #include "Render/Scene/StitchScene.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
-#include <map>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "Engine/Generation/GenerationPipeline.h"
 
@@ -17,6 +21,26 @@ Float4 colorOf(const RGB& rgb)
 {
     return {static_cast<float>(rgb.r) / 255.0f, static_cast<float>(rgb.g) / 255.0f,
             static_cast<float>(rgb.b) / 255.0f, 1.0f};
+}
+
+// A large design's segments take tens of megabytes, written once, front to back. In 4 KiB
+// pages, the kernel's page faults would cost more than the build itself; transparent huge
+// pages, where the system allows them, cut their number 512-fold. Only a hint: the memory
+// stays the vector's, and nothing changes where huge pages are off or unavailable.
+void preferHugePages(void* data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    if (bytes < 4 * huge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 int channelByte(float v)
@@ -92,13 +116,19 @@ void StitchScene::build(const StitchSequence& sequence, const std::vector<std::o
     for (const auto& block : sequence.blocks)
         total += block.stitches().size();
     segments_.reserve(std::min<std::size_t>(total, kMaxNumbered));
+    preferHugePages(segments_.data(), segments_.capacity() * sizeof(ThreadSegment));
     colors_.reserve(sequence.blocks.size());
     blocks_.reserve(sequence.blocks.size());
 
-    std::optional<Float2> previous;
+    // The needle's last position and the bounds stay in locals: the loop below runs once per
+    // stitch record.
+    bool hasPrevious = false;
+    Float2 previous;
+    Bounds bounds = bounds_;
     std::size_t cursor = 0;
     std::optional<std::int64_t> openStart;
     const auto& palette = sequence.colors;
+    const bool tracking = !spans.empty();
 
     auto emitCursor = [&](std::int64_t n) {
         const auto& span = spans[cursor];
@@ -127,9 +157,12 @@ void StitchScene::build(const StitchSequence& sequence, const std::vector<std::o
             info.objectLabel = labels[i];
         blocks_.push_back(std::move(info));
 
+        const auto blockNumber = static_cast<std::uint32_t>(i);
         const auto& records = block.stitches();
-        for (std::size_t j = 0; j < records.size(); ++j) {
-            if (!spans.empty()) {
+        const Stitch* record = records.data();
+        const std::size_t count = records.size();
+        for (std::size_t j = 0; j < count; ++j, ++record) {
+            if (tracking) {
                 const auto n = static_cast<std::int64_t>(segments_.size());
                 const auto bi = static_cast<std::int64_t>(i);
                 const auto rj = static_cast<std::int64_t>(j);
@@ -141,24 +174,30 @@ void StitchScene::build(const StitchSequence& sequence, const std::vector<std::o
                     && rj < spans[cursor].records.upperBound && !openStart)
                     openStart = n;
             }
-            const Stitch& record = records[j];
-            if (!record.movesNeedle())
+            const Stitch::Kind kind = record->kind;
+            if (kind != Stitch::Kind::stitch && kind != Stitch::Kind::jump)
                 continue;
-            bounds_.include(record.point);
-            const Float2 p{static_cast<float>(record.point.x) / 10.0f, static_cast<float>(record.point.y) / 10.0f};
-            if (previous) {
-                if (record.kind == Stitch::Kind::stitch) {
+            const Point point = record->point;
+            bounds.minX = std::min(bounds.minX, point.x);
+            bounds.minY = std::min(bounds.minY, point.y);
+            bounds.maxX = std::max(bounds.maxX, point.x);
+            bounds.maxY = std::max(bounds.maxY, point.y);
+            const Float2 p{static_cast<float>(point.x) / 10.0f, static_cast<float>(point.y) / 10.0f};
+            if (hasPrevious) {
+                if (kind == Stitch::Kind::stitch) {
                     if (segments_.size() < kMaxNumbered) {
-                        segments_.push_back({*previous, p, color, static_cast<std::uint32_t>(segments_.size()),
-                                             static_cast<std::uint32_t>(i)});
+                        segments_.push_back({previous, p, color, static_cast<std::uint32_t>(segments_.size()),
+                                             blockNumber});
                     }
-                } else if (p.x != previous->x || p.y != previous->y) {
-                    jumps_.push_back({*previous, p});
+                } else if (p.x != previous.x || p.y != previous.y) {
+                    jumps_.push_back({previous, p});
                 }
             }
             previous = p;
+            hasPrevious = true;
         }
     }
+    bounds_ = bounds;
     if (cursor < spans.size()) {
         const auto n = static_cast<std::int64_t>(segments_.size());
         emitCursor(n);
