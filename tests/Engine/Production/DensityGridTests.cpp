@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Generation/GenerationContext.h"
@@ -176,8 +178,7 @@ void referenceSegment(DensityGrid::LengthMap& lengths, double x0, double y0, dou
 
 DensityGrid referenceAnalysis(const Design& design, double s)
 {
-    DensityGrid grid;
-    grid.cellSizeMM = s;
+    std::unordered_map<DensityGrid::Index, DensityGrid::Cell, DensityGrid::IndexHash> cells;
     std::optional<Point> previousEnd;
     std::int64_t previousColor = 0;
     for (const auto& object : design.objects) {
@@ -206,11 +207,11 @@ DensityGrid referenceAnalysis(const Design& design, double s)
             previousColor = generated.colorIndex;
         }
         for (const auto& [index, length] : lengths) {
-            grid.cells[index].lengthMM += length;
-            grid.cells[index].objectCount += 1;
+            cells[index].lengthMM += length;
+            cells[index].objectCount += 1;
         }
     }
-    return grid;
+    return DensityGrid{s, DensityGrid::CellMap({cells.begin(), cells.end()})};
 }
 
 // Objects of random stitches around the origin (negative coordinates included), some of
@@ -263,6 +264,33 @@ TEST(DensityAccumulator, EqualsTheStepByStepAnalysis)
                                    makeRun("C", {{-10, -10}, {25, 12}, {3, 30}})});
     for (double cellSize : {0.3, 2.0})
         EXPECT_EQ(DensityAccumulator().analyze(generated, cellSize), referenceAnalysis(generated, cellSize));
+}
+
+TEST(DensityGrid, CellsAreOrderedByRowThenColumn)
+{
+    using Cell = DensityGrid::Cell;
+    const DensityGrid::CellMap cells{{{1, 0}, Cell{1, 1}}, {{-2, 1}, Cell{2, 1}}, {{0, 0}, Cell{3, 2}},
+                                     {{5, -1}, Cell{4, 1}}, {{0, 0}, Cell{9, 9}}};
+    std::vector<DensityGrid::Index> order;
+    for (const auto& [index, cell] : cells)
+        order.push_back(index);
+    EXPECT_EQ(order, (std::vector<DensityGrid::Index>{{5, -1}, {0, 0}, {1, 0}, {-2, 1}}));
+    // Of a repeated index the first is kept.
+    EXPECT_EQ(cells.at({0, 0}), (Cell{3, 2}));
+    EXPECT_EQ(cells.count({-2, 1}), 1u);
+    EXPECT_EQ(cells.find({1, 1}), cells.end());
+    EXPECT_THROW(cells.at({2, 0}), std::out_of_range);
+    // Equal whatever order the cells were given in.
+    EXPECT_EQ(cells, (DensityGrid::CellMap{{{-2, 1}, Cell{2, 1}}, {{5, -1}, Cell{4, 1}}, {{1, 0}, Cell{1, 1}},
+                                           {{0, 0}, Cell{3, 2}}}));
+    EXPECT_NE(cells, (DensityGrid::CellMap{{{-2, 1}, Cell{2, 1}}, {{5, -1}, Cell{4, 1}}, {{0, 0}, Cell{3, 2}}}));
+
+    // The analysis returns its cells in that order too.
+    auto grid = DensityAccumulator().analyze(randomStitchDesign(3), 0.5);
+    EXPECT_TRUE(std::is_sorted(grid.cells.begin(), grid.cells.end(), [](const auto& a, const auto& b) {
+        return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
+    }));
+    EXPECT_GT(grid.cells.size(), 100u);
 }
 
 TEST(DensityAccumulator, EmptyDesignHasNoCells)
