@@ -1,6 +1,10 @@
 #include "Engine/Production/Checks/DensityGrid.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <stdexcept>
 #include <unordered_set>
@@ -382,6 +386,39 @@ BlockWalk walkBlock(const StitchBlock& block)
     return walk;
 }
 
+// Runs job(0) ... job(count − 1), on a few threads when there are enough segments to
+// repay starting them; the calling thread takes part. Jobs handle their own failures.
+// Cancellation is observed by the jobs' callers: a job in progress runs to its end.
+template <class Job>
+void spreadAll(std::size_t count, std::size_t segmentCount, Job&& job)
+{
+    constexpr std::size_t kSegmentsPerThread = 20000;
+    constexpr unsigned kMaxThreads = 4;
+    unsigned threads = std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads,
+                                 static_cast<unsigned>(std::min<std::size_t>(count, kMaxThreads)),
+                                 static_cast<unsigned>(std::min<std::size_t>(segmentCount / kSegmentsPerThread + 1,
+                                                                             kMaxThreads))});
+    if (threads <= 1) {
+        for (std::size_t at = 0; at < count; ++at)
+            job(at);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t at = next++; at < count; at = next++)
+            job(at);
+    };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads - 1);
+    try {
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the calling thread does the rest alone.
+    }
+    work();
+}
+
 } // namespace
 
 DensityGrid DensityAccumulator::analyze(const Design& design, double cellSizeMM)
@@ -410,51 +447,92 @@ DensityGrid DensityAccumulator::analyze(const Design& design, double cellSizeMM)
         ~Trim() { cells.trimLarge(); }
     } trim{flat};
     const CellLocator locator(s);
-    const GenerationContext context;
-    for (const DesignObject* object : visible) {
-        checkCancellation();
-        auto found = cache_.find(object->id());
-        if (found != cache_.end() && found->second.object == *object)
-            continue;
-        StitchBlock block = object->generateStitches(context);
-        BlockWalk walk = walkBlock(block);
-        Cached entry{*object, {}, walk.firstMove, walk.lastPoint, block.colorIndex};
+
+    // An object's segments summed per cell, in the order of the cached list. Runs on any
+    // thread: the scratch arrays are the calling thread's own.
+    auto spreadObject = [&](const BlockWalk& walk, std::vector<CellLength>& lengths) {
+        FlatCells& cells = scratchCells();
         // The window is padded by a cell on each side against rounding at its edges; a
         // piece that still falls outside sends the object through the hash map instead.
         bool useFlat = !walk.segments.empty() &&
-                       flat.reset(cellOf(walk.minX / 10.0, s) - 1, cellOf(walk.minY / 10.0, s) - 1,
-                                  cellOf(walk.maxX / 10.0, s) + 1, cellOf(walk.maxY / 10.0, s) + 1);
+                       cells.reset(cellOf(walk.minX / 10.0, s) - 1, cellOf(walk.minY / 10.0, s) - 1,
+                                   cellOf(walk.maxX / 10.0, s) + 1, cellOf(walk.maxY / 10.0, s) + 1);
         if (useFlat) {
             for (const auto& segment : walk.segments) {
                 spreadSegment(segment.x0, segment.y0, segment.x1, segment.y1, locator,
                               [&](const Index& cell, double length) {
-                                  if (!flat.add(cell, length))
+                                  if (!cells.add(cell, length))
                                       useFlat = false;
                               });
                 if (!useFlat)
                     break;
-                if (flat.touchedCount() >= kMaxCells)
+                if (cells.touchedCount() >= kMaxCells) {
+                    cells.clear();
                     throwTooManyCells();
+                }
             }
         }
         if (useFlat) {
-            entry.lengths.reserve(flat.touchedCount());
-            flat.forEachInOrder([&](std::size_t slot) { entry.lengths.push_back({flat.index(slot), flat.length(slot)}); });
-            flat.clear();
+            lengths.reserve(cells.touchedCount());
+            cells.forEachInOrder([&](std::size_t slot) { lengths.push_back({cells.index(slot), cells.length(slot)}); });
+            cells.clear();
         } else {
-            flat.clear();
-            DensityGrid::LengthMap lengths;
+            cells.clear();
+            DensityGrid::LengthMap map;
             for (const auto& segment : walk.segments)
-                DensityGrid::addSegment(lengths, segment.x0, segment.y0, segment.x1, segment.y1, s);
-            entry.lengths.reserve(lengths.size());
-            for (const auto& [index, length] : lengths)
-                entry.lengths.push_back({index, length});
-            std::sort(entry.lengths.begin(), entry.lengths.end(),
+                DensityGrid::addSegment(map, segment.x0, segment.y0, segment.x1, segment.y1, s);
+            lengths.reserve(map.size());
+            for (const auto& [index, length] : map)
+                lengths.push_back({index, length});
+            std::sort(lengths.begin(), lengths.end(),
                       [](const CellLength& a, const CellLength& b) { return rowMajorLess(a.index, b.index); });
         }
-        cache_.insert_or_assign(object->id(), std::move(entry));
+    };
+
+    // Changed objects are generated and walked here in design order, then spread over the
+    // cells (side by side when there is much to do), then stored in design order up to the
+    // first failure, so the cache ends as if each had been done in turn.
+    struct Pending {
+        const DesignObject* object;
+        std::int64_t colorIndex;
+        BlockWalk walk;
+        std::vector<CellLength> lengths;
+        std::exception_ptr failure;
+    };
+    std::vector<Pending> pending;
+    std::exception_ptr stopped;
+    std::size_t segmentCount = 0;
+    const GenerationContext context;
+    try {
+        for (const DesignObject* object : visible) {
+            checkCancellation();
+            auto found = cache_.find(object->id());
+            if (found != cache_.end() && found->second.object == *object)
+                continue;
+            StitchBlock block = object->generateStitches(context);
+            pending.push_back({object, block.colorIndex, walkBlock(block), {}, nullptr});
+            segmentCount += pending.back().walk.segments.size();
+        }
+    } catch (...) {
+        stopped = std::current_exception();
+    }
+    spreadAll(pending.size(), segmentCount, [&](std::size_t at) {
+        Pending& job = pending[at];
+        try {
+            spreadObject(job.walk, job.lengths);
+        } catch (...) {
+            job.failure = std::current_exception();
+        }
+    });
+    for (Pending& job : pending) {
+        if (job.failure)
+            std::rethrow_exception(job.failure);
+        cache_.insert_or_assign(job.object->id(), Cached{*job.object, std::move(job.lengths), job.walk.firstMove,
+                                                         job.walk.lastPoint, job.colorIndex});
         ++recomputedObjectCount_;
     }
+    if (stopped)
+        std::rethrow_exception(stopped);
 
     // Each contributing object with the connection stitch into it, if any: the cells the
     // connection reaches, each with the object's own length plus the connection's share,

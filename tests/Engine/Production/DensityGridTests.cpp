@@ -266,6 +266,66 @@ TEST(DensityAccumulator, EqualsTheStepByStepAnalysis)
         EXPECT_EQ(DensityAccumulator().analyze(generated, cellSize), referenceAnalysis(generated, cellSize));
 }
 
+// Rows of stitches as fills and satins make them: long horizontal and vertical runs, some
+// of them on grid lines, and slanted ones; enough segments to spread on several threads.
+Design rowStitchDesign(unsigned seed, int objects, int stitches)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::int32_t> reach(-120, 120), slant(-7, 7), pick(0, 9);
+    std::vector<DesignObject> design;
+    Point pen{-1000, 333};
+    for (int object = 0; object < objects; ++object) {
+        StitchBlock block(object % 4 == 3 ? 1 : 0);
+        for (int i = 0; i < stitches; ++i) {
+            switch (pick(random)) {
+            case 0: case 1: case 2: case 3: pen.x += reach(random); break;
+            case 4: case 5: pen.y += reach(random); break;
+            case 6: pen = Point{pen.x - pen.x % 20, pen.y + reach(random)}; break;
+            case 7: pen = Point{pen.x + reach(random), pen.y - pen.y % 5}; break;
+            default: pen = Point{pen.x + reach(random), pen.y + slant(random)};
+            }
+            // Kept within 15 cm of the origin.
+            for (std::int32_t* v : {&pen.x, &pen.y})
+                *v += *v > 1500 ? -1200 : *v < -1500 ? 1200 : 0;
+            block.append(i % 500 == 250 ? Stitch::jumpTo(pen) : Stitch::stitchTo(pen));
+        }
+        design.emplace_back(makeImported("Rows" + std::to_string(object), std::move(block)));
+    }
+    return makeDesign(std::move(design));
+}
+
+TEST(DensityAccumulator, LargeDesignsEqualTheStepByStepAnalysis)
+{
+    const std::pair<unsigned, double> cases[] = {{11, 0.7}, {12, 2.0}, {13, 0.35}};
+    for (const auto& [seed, cellSize] : cases) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", cells " + std::to_string(cellSize));
+        Design design = rowStitchDesign(seed, 9, 2500);
+        DensityAccumulator accumulator;
+        EXPECT_EQ(accumulator.analyze(design, cellSize), referenceAnalysis(design, cellSize));
+        EXPECT_EQ(accumulator.recomputedObjectCount(), 9);
+        // Several objects edited at once, one hidden.
+        for (int at : {1, 4, 8})
+            design.objects[at].as<ImportedStitchObject>()->block.append(Stitch::stitchTo(Point{77, -61}));
+        design.objects[6].modifyBase([](ObjectBase& base) { base.visible = false; });
+        EXPECT_EQ(accumulator.analyze(design, cellSize), referenceAnalysis(design, cellSize));
+        EXPECT_EQ(accumulator.recomputedObjectCount(), 3);
+    }
+}
+
+TEST(DensityAccumulator, FailureKeepsTheObjectsBeforeIt)
+{
+    Design design = rowStitchDesign(5, 9, 2500);
+    const auto good = design.objects[3];
+    // 200 m in one stitch at 0.35 mm cells.
+    design.objects[3].as<ImportedStitchObject>()->block.append(Stitch::stitchTo(Point{2000000, 0}));
+    DensityAccumulator accumulator;
+    EXPECT_EQ(failure([&] { accumulator.analyze(design, 0.35); }), "Segment spans too many density cells");
+    EXPECT_EQ(accumulator.recomputedObjectCount(), 3);
+    design.objects[3] = good;
+    EXPECT_EQ(accumulator.analyze(design, 0.35), referenceAnalysis(design, 0.35));
+    EXPECT_EQ(accumulator.recomputedObjectCount(), 6);
+}
+
 TEST(DensityGrid, CellsAreOrderedByRowThenColumn)
 {
     using Cell = DensityGrid::Cell;
