@@ -90,11 +90,11 @@ struct Crossings {
     std::vector<double> xs, ys;
     std::size_t xCount = 0, yCount = 0;
 
-    static void fill(std::vector<double>& out, std::size_t& count, double origin, double delta, double s,
+    [[gnu::always_inline]] static void fill(std::vector<double>& out, std::size_t& count, double origin, double delta, double s,
                      std::int64_t firstLine, std::int64_t lastLine)
     {
         count = delta == 0 || firstLine > lastLine ? 0 : static_cast<std::size_t>(lastLine - firstLine + 1);
-        if (out.size() < count + 1)
+        if (out.size() < count + 1) [[unlikely]]
             out.resize(std::max(count + 1, std::size_t{64}));
         double start = static_cast<double>(delta > 0 ? firstLine : lastLine);
         axisParameters(out.data(), origin, delta, s, start, delta > 0 ? 1 : -1, static_cast<std::int32_t>(count));
@@ -181,6 +181,15 @@ void spreadSegment(double x0, double y0, double x1, double y1, const CellLocator
             const std::int64_t lowest = alongX ? ix0 + 1 : iy0 + 1, highest = alongX ? ix1 : iy1;
             const double delta = alongX ? dx : dy;
             const std::int64_t fixed = alongX ? fixedY : fixedX;
+            if constexpr (requires { add.run(true, std::int64_t{}, std::int64_t{}, 1, ts, first, length); }) {
+                // The whole run at once when the receiver takes runs.
+                if (direct && last - first > 1) {
+                    std::int64_t firstCell = delta > 0 ? lowest + first : highest - first - 1;
+                    add.run(alongX, fixed, firstCell, delta > 0 ? 1 : -1, ts + first, last - first, length);
+                    ta = ts[last - 1];
+                    first = last;
+                }
+            }
             for (std::ptrdiff_t k = first + 1; k < last; ++k) {
                 double tb = ts[k];
                 if (direct && ta < tb) {
@@ -229,7 +238,7 @@ public:
     }
 
     // False when the cell lies outside the window.
-    bool add(const DensityGrid::Index& index, double length)
+    [[gnu::always_inline]] bool add(const DensityGrid::Index& index, double length)
     {
         std::int64_t column = index.x - minX_, row = index.y - minY_;
         if (column < 0 || column >= width_ || row < 0 || row >= height_)
@@ -239,6 +248,35 @@ public:
             touched_.push_back(slot);
         lengths_[slot] += length;
         counts_[slot] += 1;
+        return true;
+    }
+
+    // The pieces between neighbouring parameters ts[0], ..., ts[count − 1] (ascending) of
+    // an axis-parallel run: the j-th lies in the cell firstCell + j × step along the axis
+    // (x when alongX) and `fixed` across it. False, adding nothing, when the run leaves the
+    // window.
+    bool addRun(bool alongX, std::int64_t fixed, std::int64_t firstCell, int step, const double* ts,
+                std::ptrdiff_t count, double length)
+    {
+        std::int64_t lastCell = firstCell + step * (count - 2);
+        std::int64_t low = std::min(firstCell, lastCell) - (alongX ? minX_ : minY_);
+        std::int64_t high = std::max(firstCell, lastCell) - (alongX ? minX_ : minY_);
+        std::int64_t across = fixed - (alongX ? minY_ : minX_);
+        if (low < 0 || high >= (alongX ? width_ : height_) || across < 0 || across >= (alongX ? height_ : width_))
+            return false;
+        std::int64_t column = alongX ? firstCell - minX_ : across, row = alongX ? across : firstCell - minY_;
+        auto slot = static_cast<std::ptrdiff_t>(row * width_ + column);
+        const std::ptrdiff_t stride = alongX ? step : step * static_cast<std::ptrdiff_t>(width_);
+        double* lengths = lengths_.data();
+        std::int64_t* counts = counts_.data();
+        for (std::ptrdiff_t j = 1; j < count; ++j, slot += stride) {
+            double ta = ts[j - 1], tb = ts[j];
+            if (!(ta < tb))
+                continue;
+            if (counts[slot]++ == 0)
+                touched_.push_back(static_cast<std::size_t>(slot));
+            lengths[slot] += length * (tb - ta);
+        }
         return true;
     }
 
@@ -458,12 +496,23 @@ DensityGrid DensityAccumulator::analyze(const Design& design, double cellSizeMM)
                        cells.reset(cellOf(walk.minX / 10.0, s) - 1, cellOf(walk.minY / 10.0, s) - 1,
                                    cellOf(walk.maxX / 10.0, s) + 1, cellOf(walk.maxY / 10.0, s) + 1);
         if (useFlat) {
+            struct Sink {
+                FlatCells& cells;
+                bool& inside;
+                void operator()(const Index& cell, double length)
+                {
+                    if (!cells.add(cell, length))
+                        inside = false;
+                }
+                void run(bool alongX, std::int64_t fixed, std::int64_t firstCell, int step, const double* ts,
+                         std::ptrdiff_t count, double length)
+                {
+                    if (!cells.addRun(alongX, fixed, firstCell, step, ts, count, length))
+                        inside = false;
+                }
+            } sink{cells, useFlat};
             for (const auto& segment : walk.segments) {
-                spreadSegment(segment.x0, segment.y0, segment.x1, segment.y1, locator,
-                              [&](const Index& cell, double length) {
-                                  if (!cells.add(cell, length))
-                                      useFlat = false;
-                              });
+                spreadSegment(segment.x0, segment.y0, segment.x1, segment.y1, locator, sink);
                 if (!useFlat)
                     break;
                 if (cells.touchedCount() >= kMaxCells) {
