@@ -171,11 +171,11 @@ void spreadSegment(double x0, double y0, double x1, double y1, const CellLocator
             --last;
         if (first < last) {
             piece(ts[first]);
-            // Between the lines of two neighbouring parameters lies the cell of the lower
-            // line. The midpoint is half a cell from either line, and rounding moves it by
-            // far less than that for any coordinate a stitch can have (checked below), so
-            // this is the cell the midpoint rule gives; the other index is fixed (an
-            // axis-parallel segment) or taken at the midpoint.
+            // On an axis-parallel segment, between the lines of two neighbouring parameters
+            // lies the cell of the lower line. The midpoint is half a cell from either line,
+            // and rounding moves it by far less than that for any coordinate a stitch can
+            // have (checked below), so this is the cell the midpoint rule gives. Otherwise
+            // each midpoint is located as usual.
             const double reach = std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1) + s;
             const bool direct = (alongX ? dy == 0 : dx == 0) && reach * 1e-9 < s;
             const std::int64_t lowest = alongX ? ix0 + 1 : iy0 + 1, highest = alongX ? ix1 : iy1;
@@ -252,9 +252,9 @@ public:
     }
 
     // The pieces between neighbouring parameters ts[0], ..., ts[count − 1] (ascending) of
-    // an axis-parallel run: the j-th lies in the cell firstCell + j × step along the axis
-    // (x when alongX) and `fixed` across it. False, adding nothing, when the run leaves the
-    // window.
+    // an axis-parallel run: the piece from ts[j] to ts[j + 1] lies in the cell
+    // firstCell + j × step along the axis (x when alongX) and `fixed` across it; empty
+    // pieces are skipped. False, adding nothing, when the run leaves the window.
     bool addRun(bool alongX, std::int64_t fixed, std::int64_t firstCell, int step, const double* ts,
                 std::ptrdiff_t count, double length)
     {
