@@ -90,6 +90,14 @@ struct Crossings {
     std::vector<double> xs, ys;
     std::size_t xCount = 0, yCount = 0;
 
+    // Frees the lists after a segment that crossed very many lines.
+    void trimLarge()
+    {
+        for (auto* list : {&xs, &ys})
+            if (list->size() > (std::size_t{1} << 16))
+                *list = {};
+    }
+
     [[gnu::always_inline]] static void fill(std::vector<double>& out, std::size_t& count, double origin, double delta, double s,
                      std::int64_t firstLine, std::int64_t lastLine)
     {
@@ -482,7 +490,11 @@ DensityGrid DensityAccumulator::analyze(const Design& design, double cellSizeMM)
     // Returns a very large window's memory once the analysis is over, however it ends.
     struct Trim {
         FlatCells& cells;
-        ~Trim() { cells.trimLarge(); }
+        ~Trim()
+        {
+            cells.trimLarge();
+            crossingScratch().trimLarge();
+        }
     } trim{flat};
     const CellLocator locator(s);
 
