@@ -1,7 +1,12 @@
 #include "Engine/Production/Checks/DensityGrid.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cmath>
+#include <stdexcept>
 #include <unordered_set>
 #include <vector>
 
@@ -39,6 +44,8 @@ class CellLocator {
 public:
     explicit CellLocator(double size) : size_(size), reciprocal_(1.0 / size) {}
 
+    double size() const { return size_; }
+
     // floor(value / size) as a double.
     [[gnu::always_inline]] double floorQuotient(double value) const
     {
@@ -65,62 +72,62 @@ private:
     double reciprocal_;
 };
 
-// The parameters t in (0, 1) where a segment crosses the grid lines of one axis, produced
-// in ascending order: t = (i × s − origin) / delta is monotonic in the line number i, so
-// the lines are visited upwards for a positive delta and downwards for a negative one.
-class AxisCrossings {
-public:
-    AxisCrossings(double origin, double delta, double s, std::int64_t firstLine, std::int64_t lastLine)
-        : origin_(origin), delta_(delta), s_(s)
+// The parameters t = (i × s − origin) / delta at which a segment meets the grid lines
+// i = first, first + step, ... of one axis, written to out. The arithmetic is that of the
+// step-by-step formula (the line number is a whole number, exact as a double); the loop has
+// no branches so the divisions run side by side.
+void axisParameters(double* out, double origin, double delta, double s, double first, std::int32_t step,
+                    std::int32_t count)
+{
+    for (std::int32_t k = 0; k < count; ++k)
+        out[k] = ((first + static_cast<double>(k * step)) * s - origin) / delta;
+}
+
+// Grid-line parameters of both axes, each in ascending order: t is monotonic in the line
+// number, so lines are listed upwards for a positive delta and downwards for a negative one.
+// Kept per thread so that segments do not allocate.
+struct Crossings {
+    std::vector<double> xs, ys;
+    std::size_t xCount = 0, yCount = 0;
+
+    // Frees the lists after a segment that crossed very many lines.
+    void trimLarge()
     {
-        if (delta == 0 || firstLine > lastLine) {
-            remaining_ = 0;
-        } else if (delta > 0) {
-            line_ = firstLine;
-            step_ = 1;
-            remaining_ = lastLine - firstLine + 1;
-        } else {
-            line_ = lastLine;
-            step_ = -1;
-            remaining_ = lastLine - firstLine + 1;
-        }
-        advance();
+        for (auto* list : {&xs, &ys})
+            if (list->size() > (std::size_t{1} << 16))
+                *list = {};
     }
 
-    // The current parameter; 2 (beyond every parameter) when the crossings are used up.
-    double current() const { return current_; }
-
-    [[gnu::always_inline]] void advance()
+    [[gnu::always_inline]] static void fill(std::vector<double>& out, std::size_t& count, double origin, double delta, double s,
+                     std::int64_t firstLine, std::int64_t lastLine)
     {
-        while (remaining_ > 0) {
-            double t = (static_cast<double>(line_) * s_ - origin_) / delta_;
-            line_ += step_;
-            --remaining_;
-            if (t > 0 && t < 1) {
-                current_ = t;
-                return;
-            }
-        }
-        current_ = 2;
+        count = delta == 0 || firstLine > lastLine ? 0 : static_cast<std::size_t>(lastLine - firstLine + 1);
+        if (out.size() < count + 1) [[unlikely]]
+            out.resize(std::max(count + 1, std::size_t{64}));
+        double start = static_cast<double>(delta > 0 ? firstLine : lastLine);
+        axisParameters(out.data(), origin, delta, s, start, delta > 0 ? 1 : -1, static_cast<std::int32_t>(count));
+        // A sentinel beyond every parameter ends the merge.
+        out[count] = 2;
     }
-
-private:
-    double origin_, delta_, s_;
-    std::int64_t line_ = 0, step_ = 0, remaining_ = 0;
-    double current_ = 2;
 };
+
+Crossings& crossingScratch()
+{
+    thread_local Crossings crossings;
+    return crossings;
+}
 
 // Spreads the segment over the cells it crosses, calling add(index, length) once per piece
 // in order along the segment: the pieces between neighbouring grid-line parameters (with 0
 // and 1 at the ends), each counted in the cell of its midpoint.
 template <class Add>
-void spreadSegment(double x0, double y0, double x1, double y1, double s, Add&& add)
+void spreadSegment(double x0, double y0, double x1, double y1, const CellLocator& cell, Add&& add)
 {
     double dx = x1 - x0;
     double dy = y1 - y0;
     if (!(dx * dx + dy * dy > 0))
         return;
-    const CellLocator cell(s);
+    const double s = cell.size();
     // Span checked in doubles so a far-away coordinate cannot overflow the integer range.
     double fx0 = cell.floorQuotient(std::min(x0, x1)), fx1 = cell.floorQuotient(std::max(x0, x1));
     double fy0 = cell.floorQuotient(std::min(y0, y1)), fy1 = cell.floorQuotient(std::max(y0, y1));
@@ -129,33 +136,84 @@ void spreadSegment(double x0, double y0, double x1, double y1, double s, Add&& a
     auto ix0 = static_cast<std::int64_t>(fx0), ix1 = static_cast<std::int64_t>(fx1);
     auto iy0 = static_cast<std::int64_t>(fy0), iy1 = static_cast<std::int64_t>(fy1);
 
-    AxisCrossings xs(x0, dx, s, ix0 + 1, ix1);
-    AxisCrossings ys(y0, dy, s, iy0 + 1, iy1);
-    double length = std::sqrt(dx * dx + dy * dy);
+    Crossings& crossings = crossingScratch();
+    Crossings::fill(crossings.xs, crossings.xCount, x0, dx, s, ix0 + 1, ix1);
+    Crossings::fill(crossings.ys, crossings.yCount, y0, dy, s, iy0 + 1, iy1);
+    const double* xs = crossings.xs.data();
+    const double* ys = crossings.ys.data();
+    const double length = std::sqrt(dx * dx + dy * dy);
     // Along an axis-parallel segment the other coordinate of every midpoint is the start's.
     const std::int64_t fixedX = dx == 0 ? cell(x0) : 0, fixedY = dy == 0 ? cell(y0) : 0;
     double ta = 0;
-    for (;;) {
-        double tb;
-        if (xs.current() <= ys.current()) {
-            tb = xs.current();
-            xs.advance();
-        } else {
-            tb = ys.current();
-            ys.advance();
-        }
-        bool last = tb > 1;
-        if (last)
-            tb = 1;
+    auto piece = [&](double tb) {
         if (ta < tb) {
             double tm = (ta + tb) / 2;
             add(DensityGrid::Index{dx == 0 ? fixedX : cell(x0 + dx * tm), dy == 0 ? fixedY : cell(y0 + dy * tm)},
                 length * (tb - ta));
         }
-        if (last)
-            return;
         ta = tb;
+    };
+    if (crossings.xCount != 0 && crossings.yCount != 0) {
+        std::size_t i = 0, j = 0;
+        for (;;) {
+            double tb;
+            if (xs[i] <= ys[j])
+                tb = xs[i++];
+            else
+                tb = ys[j++];
+            if (tb >= 2)
+                break;
+            if (tb > 0 && tb < 1)
+                piece(tb);
+        }
+    } else if (crossings.xCount != 0 || crossings.yCount != 0) {
+        // One axis only: its parameters are already in order, and those in (0, 1) form one
+        // run since they are monotonic in the line number.
+        const bool alongX = crossings.xCount != 0;
+        const double* ts = alongX ? xs : ys;
+        const auto count = static_cast<std::ptrdiff_t>(alongX ? crossings.xCount : crossings.yCount);
+        std::ptrdiff_t first = 0, last = count;
+        while (first < last && !(ts[first] > 0))
+            ++first;
+        while (last > first && !(ts[last - 1] < 1))
+            --last;
+        if (first < last) {
+            piece(ts[first]);
+            // On an axis-parallel segment, between the lines of two neighbouring parameters
+            // lies the cell of the lower line. The midpoint is half a cell from either line,
+            // and rounding moves it by far less than that for any coordinate a stitch can
+            // have (checked below), so this is the cell the midpoint rule gives. Otherwise
+            // each midpoint is located as usual.
+            const double reach = std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1) + s;
+            const bool direct = (alongX ? dy == 0 : dx == 0) && reach * 1e-9 < s;
+            const std::int64_t lowest = alongX ? ix0 + 1 : iy0 + 1, highest = alongX ? ix1 : iy1;
+            const double delta = alongX ? dx : dy;
+            const std::int64_t fixed = alongX ? fixedY : fixedX;
+            if constexpr (requires { add.run(true, std::int64_t{}, std::int64_t{}, 1, ts, first, length); }) {
+                // The whole run at once when the receiver takes runs.
+                if (direct && last - first > 1) {
+                    std::int64_t firstCell = delta > 0 ? lowest + first : highest - first - 1;
+                    add.run(alongX, fixed, firstCell, delta > 0 ? 1 : -1, ts + first, last - first, length);
+                    ta = ts[last - 1];
+                    first = last;
+                }
+            }
+            for (std::ptrdiff_t k = first + 1; k < last; ++k) {
+                double tb = ts[k];
+                if (direct && ta < tb) {
+                    // Lines run upwards from the lowest for a positive delta, downwards from
+                    // the highest otherwise; the piece's cell is the lower of its two lines.
+                    std::int64_t line = delta > 0 ? lowest + (k - 1) : highest - k;
+                    add(alongX ? DensityGrid::Index{line, fixed} : DensityGrid::Index{fixed, line},
+                        length * (tb - ta));
+                    ta = tb;
+                } else {
+                    piece(tb);
+                }
+            }
+        }
     }
+    piece(1);
 }
 
 void throwTooManyCells()
@@ -188,7 +246,7 @@ public:
     }
 
     // False when the cell lies outside the window.
-    bool add(const DensityGrid::Index& index, double length)
+    [[gnu::always_inline]] bool add(const DensityGrid::Index& index, double length)
     {
         std::int64_t column = index.x - minX_, row = index.y - minY_;
         if (column < 0 || column >= width_ || row < 0 || row >= height_)
@@ -198,6 +256,35 @@ public:
             touched_.push_back(slot);
         lengths_[slot] += length;
         counts_[slot] += 1;
+        return true;
+    }
+
+    // The pieces between neighbouring parameters ts[0], ..., ts[count − 1] (ascending) of
+    // an axis-parallel run: the piece from ts[j] to ts[j + 1] lies in the cell
+    // firstCell + j × step along the axis (x when alongX) and `fixed` across it; empty
+    // pieces are skipped. False, adding nothing, when the run leaves the window.
+    bool addRun(bool alongX, std::int64_t fixed, std::int64_t firstCell, int step, const double* ts,
+                std::ptrdiff_t count, double length)
+    {
+        std::int64_t lastCell = firstCell + step * (count - 2);
+        std::int64_t low = std::min(firstCell, lastCell) - (alongX ? minX_ : minY_);
+        std::int64_t high = std::max(firstCell, lastCell) - (alongX ? minX_ : minY_);
+        std::int64_t across = fixed - (alongX ? minY_ : minX_);
+        if (low < 0 || high >= (alongX ? width_ : height_) || across < 0 || across >= (alongX ? height_ : width_))
+            return false;
+        std::int64_t column = alongX ? firstCell - minX_ : across, row = alongX ? across : firstCell - minY_;
+        auto slot = static_cast<std::ptrdiff_t>(row * width_ + column);
+        const std::ptrdiff_t stride = alongX ? step : step * static_cast<std::ptrdiff_t>(width_);
+        double* lengths = lengths_.data();
+        std::int64_t* counts = counts_.data();
+        for (std::ptrdiff_t j = 1; j < count; ++j, slot += stride) {
+            double ta = ts[j - 1], tb = ts[j];
+            if (!(ta < tb))
+                continue;
+            if (counts[slot]++ == 0)
+                touched_.push_back(static_cast<std::size_t>(slot));
+            lengths[slot] += length * (tb - ta);
+        }
         return true;
     }
 
@@ -212,6 +299,34 @@ public:
     }
 
     void sortTouched() { std::sort(touched_.begin(), touched_.end()); }
+
+    // Calls visit(slot) for every touched slot in ascending order: by a scan of the window
+    // when it is not much larger than the touched set, otherwise by sorting the set.
+    template <class Visit>
+    void forEachInOrder(Visit&& visit)
+    {
+        auto window = static_cast<std::size_t>(width_ * height_);
+        if (window <= 8 * touched_.size() + 64) {
+            for (std::size_t slot = 0; slot < window; ++slot)
+                if (counts_[slot] != 0)
+                    visit(slot);
+        } else {
+            sortTouched();
+            for (std::size_t slot : touched_)
+                visit(slot);
+        }
+    }
+
+    // Frees the arrays when they have grown past what ordinary designs use.
+    void trimLarge()
+    {
+        clear();
+        if (lengths_.size() > (std::size_t{1} << 18)) {
+            lengths_ = {};
+            counts_ = {};
+            touched_ = {};
+        }
+    }
 
     void clear()
     {
@@ -229,11 +344,46 @@ private:
     std::vector<std::size_t> touched_;
 };
 
+FlatCells& scratchCells()
+{
+    thread_local FlatCells cells;
+    return cells;
+}
+
 } // namespace
+
+DensityGrid::CellMap::CellMap(std::initializer_list<value_type> cells)
+    : CellMap(std::vector<value_type>(cells))
+{
+}
+
+DensityGrid::CellMap::CellMap(std::vector<value_type> cells) : cells_(std::move(cells))
+{
+    std::stable_sort(cells_.begin(), cells_.end(),
+                     [](const value_type& a, const value_type& b) { return rowMajorLess(a.first, b.first); });
+    cells_.erase(std::unique(cells_.begin(), cells_.end(),
+                             [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+                 cells_.end());
+}
+
+DensityGrid::CellMap::const_iterator DensityGrid::CellMap::find(const Index& index) const
+{
+    auto found = std::lower_bound(cells_.begin(), cells_.end(), index,
+                                  [](const value_type& a, const Index& b) { return rowMajorLess(a.first, b); });
+    return found != cells_.end() && found->first == index ? found : cells_.end();
+}
+
+const DensityGrid::Cell& DensityGrid::CellMap::at(const Index& index) const
+{
+    auto found = find(index);
+    if (found == end())
+        throw std::out_of_range("DensityGrid::CellMap::at");
+    return found->second;
+}
 
 void DensityGrid::addSegment(LengthMap& lengths, double x0, double y0, double x1, double y1, double s)
 {
-    spreadSegment(x0, y0, x1, y1, s, [&](const Index& cell, double length) { lengths[cell] += length; });
+    spreadSegment(x0, y0, x1, y1, CellLocator(s), [&](const Index& cell, double length) { lengths[cell] += length; });
     if (lengths.size() >= kMaxCells)
         throwTooManyCells();
 }
@@ -282,6 +432,39 @@ BlockWalk walkBlock(const StitchBlock& block)
     return walk;
 }
 
+// Runs job(0) ... job(count − 1), on a few threads when there are enough segments to
+// repay starting them; the calling thread takes part. Jobs handle their own failures.
+// Cancellation is observed by the jobs' callers: a job in progress runs to its end.
+template <class Job>
+void spreadAll(std::size_t count, std::size_t segmentCount, Job&& job)
+{
+    constexpr std::size_t kSegmentsPerThread = 20000;
+    constexpr unsigned kMaxThreads = 4;
+    unsigned threads = std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads,
+                                 static_cast<unsigned>(std::min<std::size_t>(count, kMaxThreads)),
+                                 static_cast<unsigned>(std::min<std::size_t>(segmentCount / kSegmentsPerThread + 1,
+                                                                             kMaxThreads))});
+    if (threads <= 1) {
+        for (std::size_t at = 0; at < count; ++at)
+            job(at);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t at = next++; at < count; at = next++)
+            job(at);
+    };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads - 1);
+    try {
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the calling thread does the rest alone.
+    }
+    work();
+}
+
 } // namespace
 
 DensityGrid DensityAccumulator::analyze(const Design& design, double cellSizeMM)
@@ -303,54 +486,114 @@ DensityGrid DensityAccumulator::analyze(const Design& design, double cellSizeMM)
     std::erase_if(cache_, [&](const auto& entry) { return visibleIDs.count(entry.first) == 0; });
     recomputedObjectCount_ = 0;
 
-    FlatCells flat;
-    const GenerationContext context;
-    for (const DesignObject* object : visible) {
-        checkCancellation();
-        auto found = cache_.find(object->id());
-        if (found != cache_.end() && found->second.object == *object)
-            continue;
-        StitchBlock block = object->generateStitches(context);
-        BlockWalk walk = walkBlock(block);
-        Cached entry{*object, {}, walk.firstMove, walk.lastPoint, block.colorIndex};
+    FlatCells& flat = scratchCells();
+    // Returns a very large window's memory once the analysis is over, however it ends.
+    struct Trim {
+        FlatCells& cells;
+        ~Trim()
+        {
+            cells.trimLarge();
+            crossingScratch().trimLarge();
+        }
+    } trim{flat};
+    const CellLocator locator(s);
+
+    // An object's segments summed per cell, in the order of the cached list. Runs on any
+    // thread: the scratch arrays are the calling thread's own.
+    auto spreadObject = [&](const BlockWalk& walk, std::vector<CellLength>& lengths) {
+        FlatCells& cells = scratchCells();
         // The window is padded by a cell on each side against rounding at its edges; a
         // piece that still falls outside sends the object through the hash map instead.
         bool useFlat = !walk.segments.empty() &&
-                       flat.reset(cellOf(walk.minX / 10.0, s) - 1, cellOf(walk.minY / 10.0, s) - 1,
-                                  cellOf(walk.maxX / 10.0, s) + 1, cellOf(walk.maxY / 10.0, s) + 1);
+                       cells.reset(cellOf(walk.minX / 10.0, s) - 1, cellOf(walk.minY / 10.0, s) - 1,
+                                   cellOf(walk.maxX / 10.0, s) + 1, cellOf(walk.maxY / 10.0, s) + 1);
         if (useFlat) {
+            struct Sink {
+                FlatCells& cells;
+                bool& inside;
+                void operator()(const Index& cell, double length)
+                {
+                    if (!cells.add(cell, length))
+                        inside = false;
+                }
+                void run(bool alongX, std::int64_t fixed, std::int64_t firstCell, int step, const double* ts,
+                         std::ptrdiff_t count, double length)
+                {
+                    if (!cells.addRun(alongX, fixed, firstCell, step, ts, count, length))
+                        inside = false;
+                }
+            } sink{cells, useFlat};
             for (const auto& segment : walk.segments) {
-                spreadSegment(segment.x0, segment.y0, segment.x1, segment.y1, s,
-                              [&](const Index& cell, double length) {
-                                  if (!flat.add(cell, length))
-                                      useFlat = false;
-                              });
+                spreadSegment(segment.x0, segment.y0, segment.x1, segment.y1, locator, sink);
                 if (!useFlat)
                     break;
-                if (flat.touchedCount() >= kMaxCells)
+                if (cells.touchedCount() >= kMaxCells) {
+                    cells.clear();
                     throwTooManyCells();
+                }
             }
         }
         if (useFlat) {
-            flat.sortTouched();
-            entry.lengths.reserve(flat.touchedCount());
-            for (std::size_t slot : flat.touched())
-                entry.lengths.push_back({flat.index(slot), flat.length(slot)});
-            flat.clear();
+            lengths.reserve(cells.touchedCount());
+            cells.forEachInOrder([&](std::size_t slot) { lengths.push_back({cells.index(slot), cells.length(slot)}); });
+            cells.clear();
         } else {
-            flat.clear();
-            DensityGrid::LengthMap lengths;
+            cells.clear();
+            DensityGrid::LengthMap map;
             for (const auto& segment : walk.segments)
-                DensityGrid::addSegment(lengths, segment.x0, segment.y0, segment.x1, segment.y1, s);
-            entry.lengths.reserve(lengths.size());
-            for (const auto& [index, length] : lengths)
-                entry.lengths.push_back({index, length});
-            std::sort(entry.lengths.begin(), entry.lengths.end(),
+                DensityGrid::addSegment(map, segment.x0, segment.y0, segment.x1, segment.y1, s);
+            lengths.reserve(map.size());
+            for (const auto& [index, length] : map)
+                lengths.push_back({index, length});
+            std::sort(lengths.begin(), lengths.end(),
                       [](const CellLength& a, const CellLength& b) { return rowMajorLess(a.index, b.index); });
         }
-        cache_.insert_or_assign(object->id(), std::move(entry));
+    };
+
+    // Changed objects are generated and walked here in design order, then spread over the
+    // cells (side by side when there is much to do), then stored in design order up to the
+    // first failure, so the cache ends as if each had been done in turn.
+    struct Pending {
+        const DesignObject* object;
+        std::int64_t colorIndex;
+        BlockWalk walk;
+        std::vector<CellLength> lengths;
+        std::exception_ptr failure;
+    };
+    std::vector<Pending> pending;
+    std::exception_ptr stopped;
+    std::size_t segmentCount = 0;
+    const GenerationContext context;
+    try {
+        for (const DesignObject* object : visible) {
+            checkCancellation();
+            auto found = cache_.find(object->id());
+            if (found != cache_.end() && found->second.object == *object)
+                continue;
+            StitchBlock block = object->generateStitches(context);
+            pending.push_back({object, block.colorIndex, walkBlock(block), {}, nullptr});
+            segmentCount += pending.back().walk.segments.size();
+        }
+    } catch (...) {
+        stopped = std::current_exception();
+    }
+    spreadAll(pending.size(), segmentCount, [&](std::size_t at) {
+        Pending& job = pending[at];
+        try {
+            spreadObject(job.walk, job.lengths);
+        } catch (...) {
+            job.failure = std::current_exception();
+        }
+    });
+    for (Pending& job : pending) {
+        if (job.failure)
+            std::rethrow_exception(job.failure);
+        cache_.insert_or_assign(job.object->id(), Cached{*job.object, std::move(job.lengths), job.walk.firstMove,
+                                                         job.walk.lastPoint, job.colorIndex});
         ++recomputedObjectCount_;
     }
+    if (stopped)
+        std::rethrow_exception(stopped);
 
     // Each contributing object with the connection stitch into it, if any: the cells the
     // connection reaches, each with the object's own length plus the connection's share,
@@ -390,7 +633,7 @@ DensityGrid DensityAccumulator::analyze(const Design& design, double cellSizeMM)
                                          static_cast<double>(p.y) - previousEnd->y);
             if (distance <= 10.0) {
                 std::size_t added = 0;
-                spreadSegment(previousEnd->x / 10.0, previousEnd->y / 10.0, p.x / 10.0, p.y / 10.0, s,
+                spreadSegment(previousEnd->x / 10.0, previousEnd->y / 10.0, p.x / 10.0, p.y / 10.0, locator,
                               [&](const Index& cell, double length) {
                                   for (auto& known : contribution.connected)
                                       if (known.index == cell) {
@@ -444,19 +687,26 @@ DensityGrid DensityAccumulator::analyze(const Design& design, double cellSizeMM)
                 add(extra.index, extra.lengthMM);
         }
     };
+    std::vector<DensityGrid::CellMap::value_type> cells;
     if (any && flat.reset(minX, minY, maxX, maxY)) {
         for (const auto& contribution : contributions)
             forEachCell(contribution, [&](const Index& index, double length) { flat.add(index, length); });
-        grid.cells.reserve(flat.touchedCount());
-        for (std::size_t slot : flat.touched())
-            grid.cells.emplace(flat.index(slot), DensityGrid::Cell{flat.length(slot), flat.count(slot)});
+        // Slots run by row, then column: the cells come out in the map's order.
+        cells.reserve(flat.touchedCount());
+        flat.forEachInOrder([&](std::size_t slot) {
+            cells.emplace_back(flat.index(slot), DensityGrid::Cell{flat.length(slot), flat.count(slot)});
+        });
+        grid.cells = DensityGrid::CellMap(DensityGrid::CellMap::Ordered{}, std::move(cells));
     } else {
+        std::unordered_map<Index, DensityGrid::Cell, DensityGrid::IndexHash> sums;
         for (const auto& contribution : contributions)
             forEachCell(contribution, [&](const Index& index, double length) {
-                auto& cell = grid.cells[index];
+                auto& cell = sums[index];
                 cell.lengthMM += length;
                 cell.objectCount += 1;
             });
+        cells.assign(sums.begin(), sums.end());
+        grid.cells = DensityGrid::CellMap(std::move(cells));
     }
     return grid;
 }

@@ -5,9 +5,11 @@
 // are recomputed.
 
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Engine/Foundation/Uuid.h"
@@ -37,9 +39,42 @@ struct DensityGrid {
     };
     using LengthMap = std::unordered_map<Index, double, IndexHash>;
 
+    // Cells by index, kept ordered by row (y), then column (x): iteration follows that
+    // order, lookups search it, and two maps are equal when they hold the same cells.
+    class CellMap {
+    public:
+        using value_type = std::pair<Index, Cell>;
+        using const_iterator = std::vector<value_type>::const_iterator;
+
+        CellMap() = default;
+        // Cells in any order; of repeated indices the first is kept.
+        CellMap(std::initializer_list<value_type> cells);
+        explicit CellMap(std::vector<value_type> cells);
+
+        const_iterator begin() const { return cells_.begin(); }
+        const_iterator end() const { return cells_.end(); }
+        std::size_t size() const { return cells_.size(); }
+        bool empty() const { return cells_.empty(); }
+
+        const_iterator find(const Index& index) const;
+        bool contains(const Index& index) const { return find(index) != end(); }
+        std::size_t count(const Index& index) const { return contains(index) ? 1 : 0; }
+        // Throws std::out_of_range for a cell without thread.
+        const Cell& at(const Index& index) const;
+
+        bool operator==(const CellMap&) const = default;
+
+    private:
+        friend class DensityAccumulator;
+        struct Ordered {};
+        CellMap(Ordered, std::vector<value_type> cells) : cells_(std::move(cells)) {}
+
+        std::vector<value_type> cells_;
+    };
+
     double cellSizeMM = 0;
     // Only cells that received thread.
-    std::unordered_map<Index, Cell, IndexHash> cells;
+    CellMap cells;
 
     bool operator==(const DensityGrid&) const = default;
 

@@ -93,7 +93,7 @@ void BM_DensityFull200kStitches(benchmark::State& state)
         benchmark::DoNotOptimize(accumulator.analyze(design, 2));
     }
 }
-BENCHMARK(BM_DensityFull200kStitches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DensityFull200kStitches)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DensityOneObjectChanged(benchmark::State& state)
 {
@@ -106,7 +106,7 @@ void BM_DensityOneObjectChanged(benchmark::State& state)
         benchmark::DoNotOptimize(accumulator.analyze(design, 2));
     }
 }
-BENCHMARK(BM_DensityOneObjectChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DensityOneObjectChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HoopSplit300mmInto2x2(benchmark::State& state)
 {

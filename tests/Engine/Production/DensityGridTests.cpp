@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Generation/GenerationContext.h"
@@ -176,8 +178,7 @@ void referenceSegment(DensityGrid::LengthMap& lengths, double x0, double y0, dou
 
 DensityGrid referenceAnalysis(const Design& design, double s)
 {
-    DensityGrid grid;
-    grid.cellSizeMM = s;
+    std::unordered_map<DensityGrid::Index, DensityGrid::Cell, DensityGrid::IndexHash> cells;
     std::optional<Point> previousEnd;
     std::int64_t previousColor = 0;
     for (const auto& object : design.objects) {
@@ -206,11 +207,11 @@ DensityGrid referenceAnalysis(const Design& design, double s)
             previousColor = generated.colorIndex;
         }
         for (const auto& [index, length] : lengths) {
-            grid.cells[index].lengthMM += length;
-            grid.cells[index].objectCount += 1;
+            cells[index].lengthMM += length;
+            cells[index].objectCount += 1;
         }
     }
-    return grid;
+    return DensityGrid{s, DensityGrid::CellMap({cells.begin(), cells.end()})};
 }
 
 // Objects of random stitches around the origin (negative coordinates included), some of
@@ -263,6 +264,93 @@ TEST(DensityAccumulator, EqualsTheStepByStepAnalysis)
                                    makeRun("C", {{-10, -10}, {25, 12}, {3, 30}})});
     for (double cellSize : {0.3, 2.0})
         EXPECT_EQ(DensityAccumulator().analyze(generated, cellSize), referenceAnalysis(generated, cellSize));
+}
+
+// Rows of stitches as fills and satins make them: long horizontal and vertical runs, some
+// of them on grid lines, and slanted ones; enough segments to spread on several threads.
+Design rowStitchDesign(unsigned seed, int objects, int stitches)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::int32_t> reach(-120, 120), slant(-7, 7), pick(0, 9);
+    std::vector<DesignObject> design;
+    Point pen{-1000, 333};
+    for (int object = 0; object < objects; ++object) {
+        StitchBlock block(object % 4 == 3 ? 1 : 0);
+        for (int i = 0; i < stitches; ++i) {
+            switch (pick(random)) {
+            case 0: case 1: case 2: case 3: pen.x += reach(random); break;
+            case 4: case 5: pen.y += reach(random); break;
+            case 6: pen = Point{pen.x - pen.x % 20, pen.y + reach(random)}; break;
+            case 7: pen = Point{pen.x + reach(random), pen.y - pen.y % 5}; break;
+            default: pen = Point{pen.x + reach(random), pen.y + slant(random)};
+            }
+            // Kept within 15 cm of the origin.
+            for (std::int32_t* v : {&pen.x, &pen.y})
+                *v += *v > 1500 ? -1200 : *v < -1500 ? 1200 : 0;
+            block.append(i % 500 == 250 ? Stitch::jumpTo(pen) : Stitch::stitchTo(pen));
+        }
+        design.emplace_back(makeImported("Rows" + std::to_string(object), std::move(block)));
+    }
+    return makeDesign(std::move(design));
+}
+
+TEST(DensityAccumulator, LargeDesignsEqualTheStepByStepAnalysis)
+{
+    const std::pair<unsigned, double> cases[] = {{11, 0.7}, {12, 2.0}, {13, 0.35}};
+    for (const auto& [seed, cellSize] : cases) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", cells " + std::to_string(cellSize));
+        Design design = rowStitchDesign(seed, 9, 2500);
+        DensityAccumulator accumulator;
+        EXPECT_EQ(accumulator.analyze(design, cellSize), referenceAnalysis(design, cellSize));
+        EXPECT_EQ(accumulator.recomputedObjectCount(), 9);
+        // Several objects edited at once, one hidden.
+        for (int at : {1, 4, 8})
+            design.objects[at].as<ImportedStitchObject>()->block.append(Stitch::stitchTo(Point{77, -61}));
+        design.objects[6].modifyBase([](ObjectBase& base) { base.visible = false; });
+        EXPECT_EQ(accumulator.analyze(design, cellSize), referenceAnalysis(design, cellSize));
+        EXPECT_EQ(accumulator.recomputedObjectCount(), 3);
+    }
+}
+
+TEST(DensityAccumulator, FailureKeepsTheObjectsBeforeIt)
+{
+    Design design = rowStitchDesign(5, 9, 2500);
+    const auto good = design.objects[3];
+    // 200 m in one stitch at 0.35 mm cells.
+    design.objects[3].as<ImportedStitchObject>()->block.append(Stitch::stitchTo(Point{2000000, 0}));
+    DensityAccumulator accumulator;
+    EXPECT_EQ(failure([&] { accumulator.analyze(design, 0.35); }), "Segment spans too many density cells");
+    EXPECT_EQ(accumulator.recomputedObjectCount(), 3);
+    design.objects[3] = good;
+    EXPECT_EQ(accumulator.analyze(design, 0.35), referenceAnalysis(design, 0.35));
+    EXPECT_EQ(accumulator.recomputedObjectCount(), 6);
+}
+
+TEST(DensityGrid, CellsAreOrderedByRowThenColumn)
+{
+    using Cell = DensityGrid::Cell;
+    const DensityGrid::CellMap cells{{{1, 0}, Cell{1, 1}}, {{-2, 1}, Cell{2, 1}}, {{0, 0}, Cell{3, 2}},
+                                     {{5, -1}, Cell{4, 1}}, {{0, 0}, Cell{9, 9}}};
+    std::vector<DensityGrid::Index> order;
+    for (const auto& [index, cell] : cells)
+        order.push_back(index);
+    EXPECT_EQ(order, (std::vector<DensityGrid::Index>{{5, -1}, {0, 0}, {1, 0}, {-2, 1}}));
+    // Of a repeated index the first is kept.
+    EXPECT_EQ(cells.at({0, 0}), (Cell{3, 2}));
+    EXPECT_EQ(cells.count({-2, 1}), 1u);
+    EXPECT_EQ(cells.find({1, 1}), cells.end());
+    EXPECT_THROW(cells.at({2, 0}), std::out_of_range);
+    // Equal whatever order the cells were given in.
+    EXPECT_EQ(cells, (DensityGrid::CellMap{{{-2, 1}, Cell{2, 1}}, {{5, -1}, Cell{4, 1}}, {{1, 0}, Cell{1, 1}},
+                                           {{0, 0}, Cell{3, 2}}}));
+    EXPECT_NE(cells, (DensityGrid::CellMap{{{-2, 1}, Cell{2, 1}}, {{5, -1}, Cell{4, 1}}, {{0, 0}, Cell{3, 2}}}));
+
+    // The analysis returns its cells in that order too.
+    auto grid = DensityAccumulator().analyze(randomStitchDesign(3), 0.5);
+    EXPECT_TRUE(std::is_sorted(grid.cells.begin(), grid.cells.end(), [](const auto& a, const auto& b) {
+        return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
+    }));
+    EXPECT_GT(grid.cells.size(), 100u);
 }
 
 TEST(DensityAccumulator, EmptyDesignHasNoCells)
