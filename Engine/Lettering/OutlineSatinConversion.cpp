@@ -51,6 +51,8 @@ constexpr double kNeckRatio = 0.6;
 // A satin column is at least this many times as long as it is wide.
 constexpr double kShortestSatinRatio = 1.2;
 constexpr double kPi = 3.14159265358979323846;
+// Grid cells across a stroke of mean width.
+constexpr double kCellsAcrossStroke = 14.0;
 
 FPoint add(FPoint a, FPoint b) { return {a.x + b.x, a.y + b.y}; }
 FPoint sub(FPoint a, FPoint b) { return {a.x - b.x, a.y - b.y}; }
@@ -99,9 +101,10 @@ public:
             const FPoint e = sub(b, a);
             const double ee = dot(e, e);
             const double t = ee > 0 ? std::clamp(dot(sub(q, a), e) / ee, 0.0, 1.0) : 0.0;
-            best = std::min(best, norm(sub(q, add(a, scaled(e, t)))));
+            const FPoint d = sub(q, add(a, scaled(e, t)));
+            best = std::min(best, dot(d, d));
         }
-        return best;
+        return std::sqrt(best);
     }
 
     // The nearest crossing of the ray from `origin` along the unit vector `direction`:
@@ -1201,8 +1204,18 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         return pieces;
     const double longest = std::max(bounds->width(), bounds->height());
     // Cells of a quarter of the narrowest satin, at most 256 and at least 48 across the region.
-    const double cell = std::max(std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005);
     const Outline outline(ringsOf(region));
+    // Strokes many cells wide gain nothing from a finer grid: the cell is at most a tenth of
+    // the mean stroke width (twice the area over the perimeter).
+    double perimeter = 0, area = 0;
+    for (const Polyline* ring : ringsOf(region)) {
+        area += ring == &region.outline ? std::fabs(ringArea(ring->points)) : -std::fabs(ringArea(ring->points));
+        for (std::size_t i = 0; i < ring->points.size(); ++i)
+            perimeter += ring->points[i].distance(ring->points[(i + 1) % ring->points.size()]);
+    }
+    const double meanWidth = perimeter > 0 ? 2 * area / perimeter : 0;
+    const double cell = std::max({std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005,
+                                  std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
     Grid grid = rasterise(outline, *bounds, cell);
     const SkeletonGraph graph = centreLine(grid, outline);
     std::vector<Stroke> strokes = strokesOf(graph, outline, cell);
