@@ -44,6 +44,13 @@ constexpr double kKnifeOverhangMM = 0.05;
 constexpr std::size_t kMostPiecesPerRegion = 16;
 // Turns sharper than this (degrees, over about a stroke width) end a satin column.
 constexpr double kCornerTurnDegrees = 60.0;
+// A corner cut may reach this many half widths from the centre line: the inner corner of
+// an acute turn (the apex of a "V") lies far from it, while the ray meets the stroke's own
+// inner side first.
+constexpr double kCornerCutReach = 3.6;
+// A stretch that bends at least this far one way and then this far the other is cut
+// between the bends.
+constexpr double kInflectionTurnDegrees = 90.0;
 // Two chains within this angle of a straight line go on through a junction as one stroke.
 constexpr double kStraightWithinDegrees = 45.0;
 // A local width below this share of the smaller maximum on its two sides is a neck.
@@ -902,12 +909,49 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                     runAcross = across;
                 }
             } else if (runBest) {
-                candidates.push_back({*runBest, runAcross, 2.2, false});
+                candidates.push_back({*runBest, runAcross, kCornerCutReach, false});
                 runBest.reset();
             }
         }
         if (runBest)
-            candidates.push_back({*runBest, runAcross, 2.2, false});
+            candidates.push_back({*runBest, runAcross, kCornerCutReach, false});
+    }
+    // Inflections: a stretch between corners that bends one way and then the other (an "S")
+    // is cut where it turns back. Rails are paired by their share of length, and the outer
+    // rail of each bend is the longer one, so one column over both bends would lean badly.
+    {
+        std::vector<std::size_t> bounds{first};
+        for (const Candidate& c : candidates)
+            if (c.limitFactor == kCornerCutReach)
+                bounds.push_back(c.index);
+        bounds.push_back(last);
+        std::sort(bounds.begin(), bounds.end());
+        for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
+            const std::size_t lo = bounds[b], hi = bounds[b + 1];
+            if (hi <= lo + 2)
+                continue;
+            // Signed heading change from `lo`, over steps of a few samples.
+            std::vector<double> turned(hi - lo + 1, 0.0);
+            for (std::size_t i = lo + 1; i <= hi; ++i) {
+                const FPoint before = tangentAt(s.points, i - 1, reach);
+                const FPoint after = tangentAt(s.points, i, reach);
+                turned[i - lo] = turned[i - lo - 1] + std::atan2(cross(before, after), dot(before, after)) * 180.0 / kPi;
+            }
+            std::optional<std::size_t> best;
+            double bestTurn = kInflectionTurnDegrees;
+            for (std::size_t i = lo + 1; i < hi; ++i) {
+                const double toHere = turned[i - lo], onward = turned[hi - lo] - turned[i - lo];
+                if ((toHere > 0) == (onward > 0))
+                    continue;
+                const double smaller = std::min(std::fabs(toHere), std::fabs(onward));
+                if (smaller >= bestTurn) {
+                    bestTurn = smaller;
+                    best = i;
+                }
+            }
+            if (best)
+                candidates.push_back({*best, normalAt(*best), 1.6, false, +1});
+        }
     }
     // Where the width crosses the widest satin, for stretches of some length.
     {

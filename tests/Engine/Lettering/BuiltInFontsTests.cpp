@@ -228,7 +228,9 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
         int fills;
     };
     const std::vector<Case> cases = {{"I", 1, 0}, {"l", 1, 0}, {"-", 1, 0}, {"L", 2, 0}, {"T", 2, 0},
-                                     {"O", 2, 0}, {".", 0, 1}, {"i", 1, 1}, {"ï", 1, 2}, {"'", 1, 0}};
+                                     {"O", 2, 0}, {".", 0, 1}, {"i", 1, 1}, {"ï", 1, 2}, {"'", 1, 0},
+                                     // Acute turns are cut at their apex, an "S" where it bends back.
+                                     {"V", 2, 0}, {"W", 4, 0}, {"N", 3, 0}, {"S", 2, 0}, {"s", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         int satins = 0, fills = 0;
@@ -271,9 +273,9 @@ TEST(BuiltInFonts, SatinSansPangramSews)
     }
     // One cut before every letter but the first (spaces have none).
     EXPECT_EQ(trims, 69 - 1);
-    // 3.2 font units at 10 mm are 1.6 mm; stitches across turns run longer, never past the
-    // width of a letter (units of 0.1 mm).
-    EXPECT_LT(longest, 100.0);
+    // 3.2 font units at 10 mm are 1.6 mm; stitches by acute corners run longer, but no
+    // column turns round an apex (units of 0.1 mm).
+    EXPECT_LT(longest, 60.0);
 }
 
 // Renders a line in every built-in font to QM_RENDER_DIR for looking at.
