@@ -209,6 +209,14 @@ void thin(Grid& grid)
     for (int i = 0; i < int(grid.on.size()); ++i)
         if (grid.on[std::size_t(i)])
             live.push_back(i);
+    // Raster cells on the grid's two-cell border are never set, so a live pixel's
+    // neighbours are always inside the grid.
+    int offset[8];
+    for (int k = 0; k < 8; ++k)
+        offset[k] = kDY[k] * grid.width + kDX[k];
+    // A pixel's verdict in a pass depends only on its neighbours: it is looked at again in
+    // that pass (bit 1 << pass) only after a neighbour was removed.
+    std::vector<std::uint8_t> stale(grid.on.size(), 3);
     std::vector<int> marked;
     bool changed = true;
     while (changed) {
@@ -216,12 +224,15 @@ void thin(Grid& grid)
         for (int pass = 0; pass < 2; ++pass) {
             checkCancellation();
             marked.clear();
+            const std::uint8_t bit = std::uint8_t(1 << pass);
             for (int i : live) {
-                const int x = i % grid.width, y = i / grid.width;
+                if (!(stale[std::size_t(i)] & bit))
+                    continue;
+                stale[std::size_t(i)] &= std::uint8_t(~bit);
                 bool n[8];
                 int count = 0;
                 for (int k = 0; k < 8; ++k)
-                    count += n[k] = grid.at(x + kDX[k], y + kDY[k]);
+                    count += n[k] = grid.on[std::size_t(i + offset[k])] != 0;
                 if (count < 2 || count > 6)
                     continue;
                 int transitions = 0;
@@ -238,8 +249,11 @@ void thin(Grid& grid)
             // A last little block would vanish whole; one pixel of it stays.
             if (marked.size() == live.size())
                 marked.pop_back();
-            for (int i : marked)
+            for (int i : marked) {
                 grid.on[std::size_t(i)] = 0;
+                for (int k = 0; k < 8; ++k)
+                    stale[std::size_t(i + offset[k])] = 3;
+            }
             if (!marked.empty()) {
                 changed = true;
                 std::erase_if(live, [&](int i) { return !grid.on[std::size_t(i)]; });
