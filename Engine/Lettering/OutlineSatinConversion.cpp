@@ -217,6 +217,7 @@ void thin(Grid& grid)
     // A pixel's verdict in a pass depends only on its neighbours: it is looked at again in
     // that pass (bit 1 << pass) only after a neighbour was removed.
     std::vector<std::uint8_t> stale(grid.on.size(), 3);
+    std::size_t liveCount = live.size();
     std::vector<int> marked;
     bool changed = true;
     while (changed) {
@@ -226,7 +227,7 @@ void thin(Grid& grid)
             marked.clear();
             const std::uint8_t bit = std::uint8_t(1 << pass);
             for (int i : live) {
-                if (!(stale[std::size_t(i)] & bit))
+                if (!(stale[std::size_t(i)] & bit) || !grid.on[std::size_t(i)])
                     continue;
                 stale[std::size_t(i)] &= std::uint8_t(~bit);
                 bool n[8];
@@ -247,7 +248,7 @@ void thin(Grid& grid)
                 marked.push_back(i);
             }
             // A last little block would vanish whole; one pixel of it stays.
-            if (marked.size() == live.size())
+            if (marked.size() == liveCount)
                 marked.pop_back();
             for (int i : marked) {
                 grid.on[std::size_t(i)] = 0;
@@ -256,7 +257,10 @@ void thin(Grid& grid)
             }
             if (!marked.empty()) {
                 changed = true;
-                std::erase_if(live, [&](int i) { return !grid.on[std::size_t(i)]; });
+                liveCount -= marked.size();
+                // Removed pixels are skipped above; the list is compacted once they dominate.
+                if (2 * liveCount < live.size())
+                    std::erase_if(live, [&](int i) { return !grid.on[std::size_t(i)]; });
             }
         }
     }
