@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
+#include "Engine/Lettering/OutlineSatinConversion.h"
 #include "Engine/Lettering/SansStrokes.h"
 #include "Engine/Model/DesignObject.h"
 
@@ -19,89 +21,10 @@ const char* const kQuillmarshFontLicense =
 namespace {
 
 constexpr double kSatinWidth = 3.2;
-// Turns sharper than this split a satin stroke into separate columns.
-constexpr double kSplitTurnDegrees = 60.0;
 
 bool isDot(const SansStroke& stroke)
 {
     return stroke.points.size() == 2 && stroke.points[0].distance(stroke.points[1]) < 1.0;
-}
-
-double turnDegrees(const FPoint& a, const FPoint& b, const FPoint& c)
-{
-    const double x1 = b.x - a.x, y1 = b.y - a.y, x2 = c.x - b.x, y2 = c.y - b.y;
-    const double l1 = std::hypot(x1, y1), l2 = std::hypot(x2, y2);
-    if (l1 == 0 || l2 == 0)
-        return 0;
-    const double cosine = std::clamp((x1 * x2 + y1 * y2) / (l1 * l2), -1.0, 1.0);
-    return std::acos(cosine) * 180.0 / std::numbers::pi;
-}
-
-// Rails ±half beside an open centre line, each vertex pushed along its mitred normal.
-SatinRails railsAlong(const std::vector<FPoint>& pts, double half)
-{
-    SatinRails rails;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        double nx = 0, ny = 0;
-        double ux = 0, uy = 0;
-        auto normalOf = [](const FPoint& a, const FPoint& b, double& x, double& y) {
-            const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-            x = len > 0 ? -dy / len : 0;
-            y = len > 0 ? dx / len : 0;
-        };
-        double ax = 0, ay = 0, bx = 0, by = 0;
-        if (i > 0)
-            normalOf(pts[i - 1], pts[i], ax, ay);
-        if (i + 1 < pts.size())
-            normalOf(pts[i], pts[i + 1], bx, by);
-        if (i == 0) {
-            ax = bx;
-            ay = by;
-        }
-        if (i + 1 == pts.size()) {
-            bx = ax;
-            by = ay;
-        }
-        nx = ax + bx;
-        ny = ay + by;
-        const double len = std::hypot(nx, ny);
-        if (len > 1e-9) {
-            ux = nx / len;
-            uy = ny / len;
-        } else {
-            ux = ax;
-            uy = ay;
-        }
-        const double cosHalf = ux * ax + uy * ay;
-        const double scale = cosHalf > 0.5 ? 1.0 / cosHalf : 2.0;
-        rails.left.points.push_back({pts[i].x + ux * half * scale, pts[i].y + uy * half * scale});
-        rails.right.points.push_back({pts[i].x - ux * half * scale, pts[i].y - uy * half * scale});
-    }
-    return rails;
-}
-
-// Open centre lines of one stroke: a closed ring is opened where it starts, and sharp turns
-// split the line into separate columns. Repeated points are dropped.
-std::vector<std::vector<FPoint>> columnsOf(const SansStroke& stroke)
-{
-    std::vector<FPoint> pts;
-    for (const auto& p : stroke.points)
-        if (pts.empty() || pts.back().distance(p) > 1e-9)
-            pts.push_back(p);
-    if (stroke.closed && !pts.empty())
-        pts.push_back(pts.front());
-    std::vector<std::vector<FPoint>> out;
-    std::vector<FPoint> current;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        current.push_back(pts[i]);
-        if (i > 0 && i + 1 < pts.size() && turnDegrees(pts[i - 1], pts[i], pts[i + 1]) > kSplitTurnDegrees) {
-            out.push_back(current);
-            current = {pts[i]};
-        }
-    }
-    if (current.size() >= 2)
-        out.push_back(current);
-    return out;
 }
 
 ObjectBase componentBase(const std::string& name)
@@ -109,41 +32,49 @@ ObjectBase componentBase(const std::string& name)
     return ObjectBase(Uuid::random(), name, 0, Provenance::authored, true, false);
 }
 
+// The strokes outlined 3.2 units wide, united, and cut into satin columns and fills by the
+// outline conversion. Dots and the full stop and comma get round caps, every other stroke
+// butt caps; joins are round.
 std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
                                                        const std::vector<SansStroke>& strokes)
 {
-    std::vector<EmbroideryFont::Component> out;
-    const double half = kSatinWidth / 2;
-    auto nameFor = [&](std::size_t n) {
-        return n == 0 ? character : character + " " + std::to_string(n + 1);
-    };
+    std::vector<Polyline> rings;
     for (const auto& stroke : strokes) {
-        if (isDot(stroke) || character == "." || character == ",") {
-            if (isDot(stroke)) {
-                // A round dot: a short column across the pen's disc.
-                const FPoint c = stroke.points[0];
-                SatinRails rails;
-                rails.left.points = {{c.x - half * 0.5, c.y - half * 0.85}, {c.x + half * 0.5, c.y - half * 0.85}};
-                rails.right.points = {{c.x - half * 0.5, c.y + half * 0.85}, {c.x + half * 0.5, c.y + half * 0.85}};
-                out.emplace_back(SatinObject(componentBase(nameFor(out.size())), rails, SatinParameters()));
-                continue;
+        const bool round = isDot(stroke) || character == "." || character == ",";
+        try {
+            for (auto& region : PolygonGeometry::stroke(Polyline{stroke.points, stroke.closed}, kSatinWidth,
+                                                        PolygonGeometry::Join::round,
+                                                        round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt)) {
+                rings.push_back(std::move(region.outline));
+                for (auto& hole : region.holes)
+                    rings.push_back(std::move(hole));
             }
-            // The comma: a column that narrows towards its tail.
-            auto rails = railsAlong(stroke.points, half);
-            const FPoint tail = stroke.points.back();
-            const FPoint head = stroke.points.front();
-            const double dx = tail.x - head.x, dy = tail.y - head.y, len = std::hypot(dx, dy);
-            rails.left.points.back() = {tail.x - dy / len * half * 0.4, tail.y + dx / len * half * 0.4};
-            rails.right.points.back() = {tail.x + dy / len * half * 0.4, tail.y - dx / len * half * 0.4};
-            out.emplace_back(SatinObject(componentBase(nameFor(out.size())), rails, SatinParameters()));
-            continue;
+        } catch (const PolygonGeometry::Failure&) {
+            // This stroke contributes nothing.
         }
-        for (const auto& column : columnsOf(stroke))
-            out.emplace_back(SatinObject(componentBase(nameFor(out.size())), railsAlong(column, half), SatinParameters()));
     }
-    // Letters are not joined: the thread is cut before each letter instead of dragging across.
-    if (!out.empty())
-        std::get<SatinObject>(out.front().value).base.trimBefore = true;
+    std::vector<PolygonGeometry::Region> regions;
+    if (!rings.empty()) {
+        try {
+            regions = PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
+                                               PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+        } catch (const PolygonGeometry::Failure&) {
+            return {};
+        }
+    }
+    OutlineSatinConversion::Result converted;
+    try {
+        converted = OutlineSatinConversion::convert(regions, OutlineSatinConversion::Options(), character);
+    } catch (const Error&) {
+        return {};
+    }
+    std::vector<EmbroideryFont::Component> out;
+    for (auto& object : converted.objects) {
+        if (auto* satin = object.as<SatinObject>())
+            out.emplace_back(std::move(*satin));
+        else if (auto* fill = object.as<FillObject>())
+            out.emplace_back(std::move(*fill));
+    }
     return out;
 }
 
@@ -237,7 +168,12 @@ EmbroideryFont BuiltInFonts::makeSans(bool satin)
 
 const EmbroideryFont& BuiltInFonts::satinSans()
 {
-    static const EmbroideryFont font = makeSans(true);
+    // The font is built once for the whole process: a cancelled task that happens to read it
+    // first must not leave it with letters missing, so the build ignores that task's token.
+    static const EmbroideryFont font = [] {
+        const CancellationScope uncancellable{std::stop_token{}};
+        return makeSans(true);
+    }();
     return font;
 }
 

@@ -44,6 +44,13 @@ constexpr double kKnifeOverhangMM = 0.05;
 constexpr std::size_t kMostPiecesPerRegion = 16;
 // Turns sharper than this (degrees, over about a stroke width) end a satin column.
 constexpr double kCornerTurnDegrees = 60.0;
+// A corner cut may reach this many half widths from the centre line: the inner corner of
+// an acute turn (the apex of a "V") lies far from it, while the ray meets the stroke's own
+// inner side first.
+constexpr double kCornerCutReach = 3.6;
+// A stretch that bends at least this far one way and then this far the other is cut
+// between the bends.
+constexpr double kInflectionTurnDegrees = 90.0;
 // Two chains within this angle of a straight line go on through a junction as one stroke.
 constexpr double kStraightWithinDegrees = 45.0;
 // A local width below this share of the smaller maximum on its two sides is a neck.
@@ -51,6 +58,8 @@ constexpr double kNeckRatio = 0.6;
 // A satin column is at least this many times as long as it is wide.
 constexpr double kShortestSatinRatio = 1.2;
 constexpr double kPi = 3.14159265358979323846;
+// Grid cells across a stroke of mean width.
+constexpr double kCellsAcrossStroke = 14.0;
 
 FPoint add(FPoint a, FPoint b) { return {a.x + b.x, a.y + b.y}; }
 FPoint sub(FPoint a, FPoint b) { return {a.x - b.x, a.y - b.y}; }
@@ -99,9 +108,10 @@ public:
             const FPoint e = sub(b, a);
             const double ee = dot(e, e);
             const double t = ee > 0 ? std::clamp(dot(sub(q, a), e) / ee, 0.0, 1.0) : 0.0;
-            best = std::min(best, norm(sub(q, add(a, scaled(e, t)))));
+            const FPoint d = sub(q, add(a, scaled(e, t)));
+            best = std::min(best, dot(d, d));
         }
-        return best;
+        return std::sqrt(best);
     }
 
     // The nearest crossing of the ray from `origin` along the unit vector `direction`:
@@ -199,6 +209,15 @@ void thin(Grid& grid)
     for (int i = 0; i < int(grid.on.size()); ++i)
         if (grid.on[std::size_t(i)])
             live.push_back(i);
+    // Raster cells on the grid's two-cell border are never set, so a live pixel's
+    // neighbours are always inside the grid.
+    int offset[8];
+    for (int k = 0; k < 8; ++k)
+        offset[k] = kDY[k] * grid.width + kDX[k];
+    // A pixel's verdict in a pass depends only on its neighbours: it is looked at again in
+    // that pass (bit 1 << pass) only after a neighbour was removed.
+    std::vector<std::uint8_t> stale(grid.on.size(), 3);
+    std::size_t liveCount = live.size();
     std::vector<int> marked;
     bool changed = true;
     while (changed) {
@@ -206,12 +225,15 @@ void thin(Grid& grid)
         for (int pass = 0; pass < 2; ++pass) {
             checkCancellation();
             marked.clear();
+            const std::uint8_t bit = std::uint8_t(1 << pass);
             for (int i : live) {
-                const int x = i % grid.width, y = i / grid.width;
+                if (!(stale[std::size_t(i)] & bit) || !grid.on[std::size_t(i)])
+                    continue;
+                stale[std::size_t(i)] &= std::uint8_t(~bit);
                 bool n[8];
                 int count = 0;
                 for (int k = 0; k < 8; ++k)
-                    count += n[k] = grid.at(x + kDX[k], y + kDY[k]);
+                    count += n[k] = grid.on[std::size_t(i + offset[k])] != 0;
                 if (count < 2 || count > 6)
                     continue;
                 int transitions = 0;
@@ -226,13 +248,19 @@ void thin(Grid& grid)
                 marked.push_back(i);
             }
             // A last little block would vanish whole; one pixel of it stays.
-            if (marked.size() == live.size())
+            if (marked.size() == liveCount)
                 marked.pop_back();
-            for (int i : marked)
+            for (int i : marked) {
                 grid.on[std::size_t(i)] = 0;
+                for (int k = 0; k < 8; ++k)
+                    stale[std::size_t(i + offset[k])] = 3;
+            }
             if (!marked.empty()) {
                 changed = true;
-                std::erase_if(live, [&](int i) { return !grid.on[std::size_t(i)]; });
+                liveCount -= marked.size();
+                // Removed pixels are skipped above; the list is compacted once they dominate.
+                if (2 * liveCount < live.size())
+                    std::erase_if(live, [&](int i) { return !grid.on[std::size_t(i)]; });
             }
         }
     }
@@ -899,12 +927,49 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                     runAcross = across;
                 }
             } else if (runBest) {
-                candidates.push_back({*runBest, runAcross, 2.2, false});
+                candidates.push_back({*runBest, runAcross, kCornerCutReach, false});
                 runBest.reset();
             }
         }
         if (runBest)
-            candidates.push_back({*runBest, runAcross, 2.2, false});
+            candidates.push_back({*runBest, runAcross, kCornerCutReach, false});
+    }
+    // Inflections: a stretch between corners that bends one way and then the other (an "S")
+    // is cut where it turns back. Rails are paired by their share of length, and the outer
+    // rail of each bend is the longer one, so one column over both bends would lean badly.
+    {
+        std::vector<std::size_t> bounds{first};
+        for (const Candidate& c : candidates)
+            if (c.limitFactor == kCornerCutReach)
+                bounds.push_back(c.index);
+        bounds.push_back(last);
+        std::sort(bounds.begin(), bounds.end());
+        for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
+            const std::size_t lo = bounds[b], hi = bounds[b + 1];
+            if (hi <= lo + 2)
+                continue;
+            // Signed heading change from `lo`, over steps of a few samples.
+            std::vector<double> turned(hi - lo + 1, 0.0);
+            for (std::size_t i = lo + 1; i <= hi; ++i) {
+                const FPoint before = tangentAt(s.points, i - 1, reach);
+                const FPoint after = tangentAt(s.points, i, reach);
+                turned[i - lo] = turned[i - lo - 1] + std::atan2(cross(before, after), dot(before, after)) * 180.0 / kPi;
+            }
+            std::optional<std::size_t> best;
+            double bestTurn = kInflectionTurnDegrees;
+            for (std::size_t i = lo + 1; i < hi; ++i) {
+                const double toHere = turned[i - lo], onward = turned[hi - lo] - turned[i - lo];
+                if ((toHere > 0) == (onward > 0))
+                    continue;
+                const double smaller = std::min(std::fabs(toHere), std::fabs(onward));
+                if (smaller >= bestTurn) {
+                    bestTurn = smaller;
+                    best = i;
+                }
+            }
+            if (best)
+                candidates.push_back({*best, normalAt(*best), 1.6, false, +1});
+        }
     }
     // Where the width crosses the widest satin, for stretches of some length.
     {
@@ -1201,8 +1266,18 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         return pieces;
     const double longest = std::max(bounds->width(), bounds->height());
     // Cells of a quarter of the narrowest satin, at most 256 and at least 48 across the region.
-    const double cell = std::max(std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005);
     const Outline outline(ringsOf(region));
+    // Strokes many cells wide gain nothing from a finer grid: the cell is at most a tenth of
+    // the mean stroke width (twice the area over the perimeter).
+    double perimeter = 0, area = 0;
+    for (const Polyline* ring : ringsOf(region)) {
+        area += ring == &region.outline ? std::fabs(ringArea(ring->points)) : -std::fabs(ringArea(ring->points));
+        for (std::size_t i = 0; i < ring->points.size(); ++i)
+            perimeter += ring->points[i].distance(ring->points[(i + 1) % ring->points.size()]);
+    }
+    const double meanWidth = perimeter > 0 ? 2 * area / perimeter : 0;
+    const double cell = std::max({std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005,
+                                  std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
     Grid grid = rasterise(outline, *bounds, cell);
     const SkeletonGraph graph = centreLine(grid, outline);
     std::vector<Stroke> strokes = strokesOf(graph, outline, cell);

@@ -141,6 +141,143 @@ TEST(BuiltInFonts, EveryBuiltInFontValidatesAndLetters)
     EXPECT_GT(block.stitchCount(), 200);
 }
 
+double ringArea(const std::vector<FPoint>& ring)
+{
+    double twice = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        twice += ring[i].x * ring[(i + 1) % ring.size()].y - ring[(i + 1) % ring.size()].x * ring[i].y;
+    return std::fabs(twice) / 2;
+}
+
+double componentArea(const EmbroideryFont::Component& component)
+{
+    if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
+        auto ring = satin->rails.left.points;
+        ring.insert(ring.end(), satin->rails.right.points.rbegin(), satin->rails.right.points.rend());
+        return ringArea(ring);
+    }
+    const auto& fill = std::get<FillObject>(component.value);
+    double area = ringArea(fill.outline.points);
+    for (const auto& hole : fill.holes)
+        area -= ringArea(hole.points);
+    return area;
+}
+
+// The area the strokes of one table entry cover when drawn 3.2 font units wide.
+double strokeArea(const std::string& key)
+{
+    const auto& strokes = sansStrokes().at(key);
+    double minX = 1e9;
+    for (const auto& stroke : strokes)
+        for (const auto& p : stroke.points)
+            minX = std::min(minX, p.x);
+    std::vector<Polyline> rings;
+    for (const auto& stroke : strokes) {
+        Polyline path{{}, stroke.closed};
+        for (const auto& p : stroke.points)
+            path.points.push_back({2 * (p.x - minX) + 3.0, 2 * p.y});
+        const bool dot = path.points.size() == 2 && path.points[0].distance(path.points[1]) < 1;
+        const auto cap = dot || key == "." || key == "," ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt;
+        for (const auto& region : PolygonGeometry::stroke(path, 3.2, PolygonGeometry::Join::round, cap)) {
+            rings.push_back(region.outline);
+            rings.insert(rings.end(), region.holes.begin(), region.holes.end());
+        }
+    }
+    double area = 0;
+    for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
+                                                       PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero)) {
+        area += ringArea(region.outline.points);
+        for (const auto& hole : region.holes)
+            area -= ringArea(hole.points);
+    }
+    return area;
+}
+
+// Every glyph of the satin Sans is its strokes' outline cut into satin columns and fills:
+// plain strokes become satins only, dots become fills, and nothing of the outline is lost
+// or sewn twice.
+TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
+{
+    const auto& font = BuiltInFonts::satinSans();
+    std::size_t total = 0;
+    for (const auto& [key, glyph] : font.glyphs) {
+        SCOPED_TRACE(key);
+        total += glyph.components.size();
+        if (key == " ") {
+            EXPECT_TRUE(glyph.components.empty());
+            continue;
+        }
+        ASSERT_FALSE(glyph.components.empty());
+        EXPECT_LE(glyph.components.size(), 16u);
+        double area = 0;
+        for (const auto& component : glyph.components) {
+            EXPECT_TRUE(std::holds_alternative<SatinObject>(component.value) ||
+                        std::holds_alternative<FillObject>(component.value));
+            area += componentArea(component);
+        }
+        const double expected = strokeArea(key);
+        EXPECT_NEAR(area, expected, 0.03 * expected);
+        // One letter at a time: the thread is cut before each glyph.
+        EXPECT_TRUE(glyph.components.front().object().base().trimBefore.value_or(false));
+    }
+    EXPECT_LE(total, 2048u);
+
+    struct Case {
+        const char* key;
+        int satins;
+        int fills;
+    };
+    const std::vector<Case> cases = {{"I", 1, 0}, {"l", 1, 0}, {"-", 1, 0}, {"L", 2, 0}, {"T", 2, 0},
+                                     {"O", 2, 0}, {".", 0, 1}, {"i", 1, 1}, {"ï", 1, 2}, {"'", 1, 0},
+                                     // Acute turns are cut at their apex, an "S" where it bends back.
+                                     {"V", 2, 0}, {"W", 4, 0}, {"N", 3, 0}, {"S", 2, 0}, {"s", 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        int satins = 0, fills = 0;
+        for (const auto& component : font.glyphs.at(c.key).components) {
+            if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
+                ++satins;
+                EXPECT_EQ(satin->parameters, SatinParameters());
+            } else {
+                ++fills;
+            }
+        }
+        EXPECT_EQ(satins, c.satins);
+        EXPECT_EQ(fills, c.fills);
+    }
+    // Components are named after their character.
+    const auto& o = font.glyphs.at("O").components;
+    EXPECT_EQ(o[0].object().base().name, "O");
+    EXPECT_EQ(o[1].object().base().name, "O 2");
+}
+
+// A pangram in the satin Sans lays out and sews at 10 mm: every letter is stitched, the
+// thread is cut between letters, and no stitch is longer than a satin can be.
+TEST(BuiltInFonts, SatinSansPangramSews)
+{
+    EXPECT_NO_THROW(validateFont(BuiltInFonts::satinSans()));
+    const std::string text = "The quick brown fox jumps over the lazy dog. PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS!";
+    const auto object = lettering(text, BuiltInFonts::satinSans(), 10);
+    const auto laidOut = LetteringLayout::objects(object, false);
+    EXPECT_GT(laidOut.size(), 100u);
+    const auto block = LetteringLayout::generate(object, GenerationContext{});
+    EXPECT_GT(block.stitchCount(), 5000);
+    int trims = 0;
+    double longest = 0;
+    const auto& records = block.stitches();
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (records[i].kind == Stitch::Kind::trim)
+            ++trims;
+        if (records[i].kind == Stitch::Kind::stitch && records[i - 1].movesNeedle())
+            longest = std::max(longest, records[i].point.distance(records[i - 1].point));
+    }
+    // One cut before every letter but the first (spaces have none).
+    EXPECT_EQ(trims, 69 - 1);
+    // 3.2 font units at 10 mm are 1.6 mm; stitches by acute corners run longer, but no
+    // column turns round an apex (units of 0.1 mm).
+    EXPECT_LT(longest, 60.0);
+}
+
 // Renders a line in every built-in font to QM_RENDER_DIR for looking at.
 TEST(BuiltInFonts, RenderSpecimens)
 {
