@@ -12,7 +12,7 @@ StitchBlock DecodedBlock::take(std::int64_t nextColorIndex)
 {
     const std::int64_t color = colorIndex;
     colorIndex = nextColorIndex;
-    stitchCount_ = 0;
+    scanned_ = 0;
     // A buffer mostly used moves into the block; a small block takes an exact copy and the
     // buffer's room stays for the next block.
     if (records_.size() >= records_.capacity() / 2)
@@ -22,12 +22,22 @@ StitchBlock DecodedBlock::take(std::int64_t nextColorIndex)
     return block;
 }
 
+StitchBlock DecodedBlock::takeKeepingBuffer(std::int64_t nextColorIndex)
+{
+    const std::int64_t color = colorIndex;
+    colorIndex = nextColorIndex;
+    scanned_ = 0;
+    StitchBlock block(color, std::vector<Stitch>(records_.begin(), records_.end()));
+    records_.clear();
+    return block;
+}
+
 void BlockBuilder::colorChange()
 {
-    if (block.stitchCount() == 0)
+    if (!block.holdsStitch())
         return;
     block.append(Stitch::colorChange);
-    blocks.push_back(block.take(static_cast<std::int64_t>(blocks.size()) + 1));
+    blocks.push_back(block.takeKeepingBuffer(static_cast<std::int64_t>(blocks.size()) + 1));
 }
 
 void BlockBuilder::moveBy(std::int64_t dx, std::int64_t dy, const char* format)

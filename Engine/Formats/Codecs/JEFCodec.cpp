@@ -202,7 +202,7 @@ StitchSequence JEFCodec::read(ByteView data) const
                 open.append(Stitch(Kind::stop, Point::zero));
             } else {
                 open.append(Stitch(Kind::colorChange, Point::zero));
-                closed.push_back(open.take(std::int64_t(closed.size()) + 1));
+                closed.push_back(open.takeKeepingBuffer(std::int64_t(closed.size()) + 1));
             }
             if (dx != 0 || dy != 0)
                 open.append(Stitch::jumpTo(moveBy(dx, dy)));
