@@ -40,15 +40,9 @@ void BlockBuilder::colorChange()
     blocks.push_back(block.takeKeepingBuffer(static_cast<std::int64_t>(blocks.size()) + 1));
 }
 
-void BlockBuilder::moveBy(std::int64_t dx, std::int64_t dy, const char* format)
+void BlockBuilder::throwOutOfRange(const char* format)
 {
-    const std::int64_t x = std::int64_t(pos.x) + dx;
-    const std::int64_t y = std::int64_t(pos.y) + dy;
-    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-    if (x < lo || x > hi || y < lo || y > hi)
-        throw CodecError::corrupt(std::string(format) + " coordinates out of range");
-    pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+    throw CodecError::corrupt(std::string(format) + " coordinates out of range");
 }
 
 std::int64_t BlockBuilder::recordCount() const

@@ -75,7 +75,18 @@ struct BlockBuilder {
 
     // Moves `pos` by (dx, dy) model units; a position beyond 32 bits throws
     // CodecError::corrupt("<format> coordinates out of range").
-    void moveBy(std::int64_t dx, std::int64_t dy, const char* format);
+    void moveBy(std::int64_t dx, std::int64_t dy, const char* format)
+    {
+        const std::int64_t x = std::int64_t(pos.x) + dx;
+        const std::int64_t y = std::int64_t(pos.y) + dy;
+        // One unsigned comparison per axis: inside Int32 exactly when the offset value fits
+        // 32 bits.
+        constexpr std::uint64_t span = 0xFFFFFFFFu;
+        constexpr std::int64_t offset = std::int64_t(1) << 31;
+        if (std::uint64_t(x + offset) > span || std::uint64_t(y + offset) > span)
+            throwOutOfRange(format);
+        pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+    }
 
     // Records of every kind in the finished blocks and the open block.
     std::int64_t recordCount() const;
@@ -83,6 +94,9 @@ struct BlockBuilder {
     // Appends the end record, drops a trailing block that holds only end records (moving its
     // end to the block before), and returns the sequence with the given palette.
     StitchSequence finish(std::vector<ColorStop> colors = {}) &&;
+
+private:
+    [[noreturn]] static void throwOutOfRange(const char* format);
 };
 
 } // namespace qm
