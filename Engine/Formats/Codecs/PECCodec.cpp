@@ -306,25 +306,28 @@ PECCodec::ReadResult PECCodec::readSection(ByteView data, std::size_t at,
         if (p >= size)
             throw CodecError::truncated(1, 0);
         const std::uint8_t b = bytes[p];
-        if (b == 0xFF) {
-            *out++ = Stitch(Kind::end, Point::zero);
-            open.commit(out);
-            closed.push_back(open.take(0));
-            break;
-        }
-        if (b == 0xFE && p + 1 < size && bytes[p + 1] == 0xB0) {
-            ++changes;
-            if (changes < entryCount && isStop[changes]) {
-                *out++ = Stitch(Kind::stop, Point::zero);
-            } else {
-                *out++ = Stitch(Kind::colorChange, Point::zero);
+        // 0xFF ends the stream and 0xFE 0xB0 changes colour; every other byte starts a move.
+        if (b >= 0xFE) {
+            if (b == 0xFF) {
+                *out++ = Stitch(Kind::end, Point::zero);
                 open.commit(out);
-                closed.push_back(open.takeKeepingBuffer(std::int64_t(closed.size()) + 1));
-                out = open.room(roomChunk);
-                outEnd = out + roomChunk;
+                closed.push_back(open.take(0));
+                break;
             }
-            p += 3;
-            continue;
+            if (b == 0xFE && p + 1 < size && bytes[p + 1] == 0xB0) {
+                ++changes;
+                if (changes < entryCount && isStop[changes]) {
+                    *out++ = Stitch(Kind::stop, Point::zero);
+                } else {
+                    *out++ = Stitch(Kind::colorChange, Point::zero);
+                    open.commit(out);
+                    closed.push_back(open.takeKeepingBuffer(std::int64_t(closed.size()) + 1));
+                    out = open.room(roomChunk);
+                    outEnd = out + roomChunk;
+                }
+                p += 3;
+                continue;
+            }
         }
         std::uint32_t flags = 0;
         std::int64_t dx;
