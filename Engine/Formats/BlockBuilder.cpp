@@ -12,7 +12,7 @@ StitchBlock DecodedBlock::take(std::int64_t nextColorIndex)
 {
     const std::int64_t color = colorIndex;
     colorIndex = nextColorIndex;
-    stitchCount_ = 0;
+    scanned_ = 0;
     // A buffer mostly used moves into the block; a small block takes an exact copy and the
     // buffer's room stays for the next block.
     if (records_.size() >= records_.capacity() / 2)
@@ -22,23 +22,27 @@ StitchBlock DecodedBlock::take(std::int64_t nextColorIndex)
     return block;
 }
 
-void BlockBuilder::colorChange()
+StitchBlock DecodedBlock::takeKeepingBuffer(std::int64_t nextColorIndex)
 {
-    if (block.stitchCount() == 0)
-        return;
-    block.append(Stitch::colorChange);
-    blocks.push_back(block.take(static_cast<std::int64_t>(blocks.size()) + 1));
+    const std::int64_t color = colorIndex;
+    colorIndex = nextColorIndex;
+    scanned_ = 0;
+    StitchBlock block(color, std::vector<Stitch>(records_.begin(), records_.end()));
+    records_.clear();
+    return block;
 }
 
-void BlockBuilder::moveBy(std::int64_t dx, std::int64_t dy, const char* format)
+void BlockBuilder::colorChange()
 {
-    const std::int64_t x = std::int64_t(pos.x) + dx;
-    const std::int64_t y = std::int64_t(pos.y) + dy;
-    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-    if (x < lo || x > hi || y < lo || y > hi)
-        throw CodecError::corrupt(std::string(format) + " coordinates out of range");
-    pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+    if (!block.holdsStitch())
+        return;
+    block.append(Stitch::colorChange);
+    blocks.push_back(block.takeKeepingBuffer(static_cast<std::int64_t>(blocks.size()) + 1));
+}
+
+void BlockBuilder::throwOutOfRange(const char* format)
+{
+    throw CodecError::corrupt(std::string(format) + " coordinates out of range");
 }
 
 std::int64_t BlockBuilder::recordCount() const

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qm {
 
 namespace {
@@ -71,7 +75,89 @@ void StitchBlock::append(const Stitch& stitch)
 
 // Recomputes the statistics from the records, normalising them in place: the same as
 // appending every record to an empty block, in one pass over the list with the running
-// values in locals.
+// values in locals. Records before the first needle record only take the origin; from it
+// on, the bounds are kept as one vector (minX, minY, ~maxX, ~maxY) whose lanes all shrink
+// by a minimum, the sewn bounds likewise.
+#if defined(__SSE2__)
+void StitchBlock::rebuild()
+{
+    std::int64_t stitches = 0;
+    std::int64_t jumps = 0;
+    std::int64_t trims = 0;
+    double length = 0.0;
+    Stitch* record = stitches_.data();
+    Stitch* const end = record + stitches_.size();
+    for (; record != end && !record->movesNeedle(); ++record) {
+        trims += record->kind == Stitch::Kind::trim;
+        record->point = Point::zero;
+    }
+    bounds_ = Bounds::empty;
+    sewnBounds_ = Bounds::empty;
+    lastPosition_ = std::nullopt;
+    if (record == end) {
+        stitchCount_ = 0;
+        jumpCount_ = 0;
+        trimCount_ = trims;
+        threadLength_ = 0.0;
+        return;
+    }
+    static_assert(sizeof(Point) == 2 * sizeof(std::int32_t), "a point is loaded as (x, y)");
+    const __m128i flip = _mm_set_epi32(-1, -1, 0, 0);
+    auto lanes = [&](const Point& point) {
+        const __m128i xy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&point));
+        return _mm_xor_si128(_mm_shuffle_epi32(xy, _MM_SHUFFLE(1, 0, 1, 0)), flip);
+    };
+    auto minimum = [](__m128i a, __m128i b) {
+        const __m128i greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+    };
+    const Bounds emptyBounds = Bounds::empty;
+    const __m128i empty = _mm_set_epi32(~emptyBounds.maxY, ~emptyBounds.maxX, emptyBounds.minY, emptyBounds.minX);
+    __m128i bounds = empty;
+    __m128i sewn = empty;
+    Point last = record->point;
+    for (; record != end; ++record) {
+        switch (record->kind) {
+        case Stitch::Kind::stitch: {
+            const Point point = record->point;
+            const double dx = static_cast<double>(static_cast<std::int64_t>(point.x) - last.x);
+            const double dy = static_cast<double>(static_cast<std::int64_t>(point.y) - last.y);
+            length += std::sqrt(dx * dx + dy * dy);
+            ++stitches;
+            const __m128i v = lanes(point);
+            bounds = minimum(bounds, v);
+            sewn = minimum(sewn, v);
+            last = point;
+            break;
+        }
+        case Stitch::Kind::jump:
+            ++jumps;
+            bounds = minimum(bounds, lanes(record->point));
+            last = record->point;
+            break;
+        case Stitch::Kind::trim:
+            ++trims;
+            [[fallthrough]];
+        case Stitch::Kind::stop:
+        case Stitch::Kind::colorChange:
+        case Stitch::Kind::end:
+            record->point = last;
+            break;
+        }
+    }
+    alignas(16) std::int32_t b[4];
+    alignas(16) std::int32_t s[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), bounds);
+    _mm_store_si128(reinterpret_cast<__m128i*>(s), sewn);
+    bounds_ = Bounds(b[0], b[1], ~b[2], ~b[3]);
+    sewnBounds_ = Bounds(s[0], s[1], ~s[2], ~s[3]);
+    stitchCount_ = stitches;
+    jumpCount_ = jumps;
+    trimCount_ = trims;
+    threadLength_ = length;
+    lastPosition_ = last;
+}
+#else
 void StitchBlock::rebuild()
 {
     Bounds bounds = Bounds::empty;
@@ -117,6 +203,7 @@ void StitchBlock::rebuild()
     threadLength_ = length;
     lastPosition_ = positioned ? std::optional<Point>(last) : std::nullopt;
 }
+#endif
 
 StitchBlock StitchBlock::merged(const StitchBlock& other) const
 {

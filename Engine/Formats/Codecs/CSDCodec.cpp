@@ -40,11 +40,9 @@ constexpr std::uint32_t generatorSeed = 0x0C;
 constexpr std::uint32_t generatorMultiplier = 0x41C64E6D;
 constexpr std::uint32_t generatorIncrement = 0x3039;
 
-std::int32_t checkedCoordinate(std::int64_t value)
+bool fitsCoordinate(std::int64_t value)
 {
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        throw CodecError::corrupt("CSD coordinates out of range");
-    return static_cast<std::int32_t>(value);
+    return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
 } // namespace
@@ -140,17 +138,30 @@ StitchSequence CSDCodec::read(ByteView data) const
     std::int64_t y = 0;
     std::int64_t colors = 0;
     std::size_t at = recordsOffset;
+    // The records are read in order, so the positions in the two scramble tables run along
+    // with the offset instead of being taken modulo the table sizes for every byte.
+    const ScrambleTables& tables = scrambleTables();
+    std::size_t xorAt = at % xorTableSize;
+    std::size_t subtractAt = at % subtractTableSize;
+    auto plainNext = [&](std::uint8_t stored) {
+        const auto value = static_cast<std::uint8_t>((stored ^ tables.exclusiveOr[xorAt]) - tables.subtract[subtractAt]);
+        xorAt = xorAt + 1 == xorTableSize ? 0 : xorAt + 1;
+        subtractAt = subtractAt + 1 == subtractTableSize ? 0 : subtractAt + 1;
+        return value;
+    };
     while (true) {
-        const std::uint8_t c = plain(at);
-        const std::uint8_t a = plain(at + 1);
-        const std::uint8_t b = plain(at + 2);
+        const std::uint8_t c = plainNext(data[at]);
+        const std::uint8_t a = plainNext(data[at + 1]);
+        const std::uint8_t b = plainNext(data[at + 2]);
         if (c == controlEnd)
             break;
         const std::uint8_t movement = c & 0x9F;
         if (movement == controlStitch || movement == controlJump) {
             x += (c & flagNegativeX) ? -std::int64_t(b) : std::int64_t(b);
             y += (c & flagPositiveY) ? std::int64_t(a) : -std::int64_t(a);
-            builder.pos = Point(checkedCoordinate(x), checkedCoordinate(y));
+            if (!fitsCoordinate(x) || !fitsCoordinate(y))
+                throw CodecError::corrupt("CSD coordinates out of range");
+            builder.pos = Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
             builder.block.append(movement == controlStitch ? Stitch::stitchTo(builder.pos) : Stitch::jumpTo(builder.pos));
         } else if (c == controlColorChange) {
             builder.colorChange();

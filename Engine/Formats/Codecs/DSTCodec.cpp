@@ -339,7 +339,7 @@ StitchSequence DSTCodec::decodeRecords(ByteView data, std::size_t offset, const 
             if (pendingTotal > 0)
                 flush();
             block.append(Stitch::colorChange);
-            blocks.push_back(block.take(static_cast<std::int64_t>(blocks.size()) + 1));
+            blocks.push_back(block.takeKeepingBuffer(static_cast<std::int64_t>(blocks.size()) + 1));
         } else {
             break;
         }

@@ -89,7 +89,7 @@ StitchSequence EXPCodec::read(ByteView data) const
         case 0x80: block.append(Stitch::trim); break;
         case 0x01:
             block.append(Stitch::colorChange);
-            blocks.push_back(block.take(static_cast<std::int64_t>(blocks.size()) + 1));
+            blocks.push_back(block.takeKeepingBuffer(static_cast<std::int64_t>(blocks.size()) + 1));
             if (dx != 0 || dy != 0) {
                 x += dx;
                 y -= dy;

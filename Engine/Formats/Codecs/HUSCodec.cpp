@@ -159,7 +159,7 @@ StitchSequence HUSCodec::read(ByteView data) const
             block.append(Stitch::jumpTo(Point(x, y)));
         } else if (command == HUSCommand::colorChange) {
             block.append(Stitch::colorChange);
-            sequence.blocks.push_back(block.take(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
+            sequence.blocks.push_back(block.takeKeepingBuffer(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
             if (moved) {
                 moveBy(i);
                 block.append(Stitch::jumpTo(Point(x, y)));

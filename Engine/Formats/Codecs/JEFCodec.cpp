@@ -24,6 +24,11 @@ constexpr std::size_t headerSize = 116;
 constexpr std::uint32_t headerFlags = 20;
 constexpr std::uint32_t threadType = 13;
 
+bool fitsCoordinate(std::int64_t value)
+{
+    return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
 std::int32_t checkedCoordinate(std::int64_t value)
 {
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
@@ -165,7 +170,9 @@ StitchSequence JEFCodec::read(ByteView data) const
     auto moveBy = [&](std::uint8_t dx, std::uint8_t dy) {
         x += signedByte(dx);
         y -= signedByte(dy);
-        return Point(checkedCoordinate(x), checkedCoordinate(y));
+        if (!fitsCoordinate(x) || !fitsCoordinate(y))
+            throw CodecError::corrupt("JEF coordinates out of range");
+        return Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
     };
 
     const std::size_t size = data.size();
@@ -176,7 +183,8 @@ StitchSequence JEFCodec::read(ByteView data) const
         const std::uint8_t b0 = data[p];
         const std::uint8_t b1 = data[p + 1];
         if (b0 != 0x80) {
-            settle();
+            if (pendingZeroJumps > 0)
+                settle();
             open.append(Stitch::stitchTo(moveBy(b0, b1)));
             p += 2;
             continue;
@@ -202,7 +210,7 @@ StitchSequence JEFCodec::read(ByteView data) const
                 open.append(Stitch(Kind::stop, Point::zero));
             } else {
                 open.append(Stitch(Kind::colorChange, Point::zero));
-                closed.push_back(open.take(std::int64_t(closed.size()) + 1));
+                closed.push_back(open.takeKeepingBuffer(std::int64_t(closed.size()) + 1));
             }
             if (dx != 0 || dy != 0)
                 open.append(Stitch::jumpTo(moveBy(dx, dy)));

@@ -38,7 +38,7 @@ Point fromFile(std::int32_t fileX, std::int32_t fileY)
 }
 
 // The records shared by both formats: x and y at the given offsets of each 9-byte record,
-// read by `read24`, then the flags byte.
+// read by `read24` (a lambda, so that the read is inlined), then the flags byte.
 template <class Read24>
 StitchSequence readRecords(ByteView data, std::size_t at, std::size_t xAt, std::size_t yAt, Read24 read24,
                            std::vector<ColorStop> colors)
@@ -157,7 +157,8 @@ StitchSequence PCSCodec::read(ByteView data) const
         stop.rgb = RGB(data[4 + 4 * i], data[5 + 4 * i], data[6 + 4 * i]);
         colors.push_back(stop);
     }
-    return readRecords(data, needed, 1, 5, readUInt24LE, std::move(colors));
+    return readRecords(
+        data, needed, 1, 5, [](ByteView d, std::size_t at) { return readUInt24LE(d, at); }, std::move(colors));
 }
 
 StitchSequence PCMCodec::read(ByteView data) const
@@ -167,7 +168,8 @@ StitchSequence PCMCodec::read(ByteView data) const
     colors.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         colors.push_back(PfaffPCMPalette::colorStop(readUInt16BE(data, 4 + 2 * i)));
-    return readRecords(data, needed, 0, 4, readUInt24BE, std::move(colors));
+    return readRecords(
+        data, needed, 0, 4, [](ByteView d, std::size_t at) { return readUInt24BE(d, at); }, std::move(colors));
 }
 
 namespace {

@@ -73,11 +73,9 @@ std::string labelField(const std::string& name)
     return label;
 }
 
-std::int32_t checkedCoordinate(std::int64_t value)
+bool fitsCoordinate(std::int64_t value)
 {
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        throw CodecError::corrupt("PEC coordinates out of range");
-    return static_cast<std::int32_t>(value);
+    return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
 // One movement field at `p`; advances `p` and collects the long form's flags.
@@ -101,6 +99,21 @@ std::int64_t readField(ByteView data, std::size_t& p, std::uint8_t& flags)
         value -= 0x80;
     p += 1;
     return value;
+}
+
+// One field at `at` with two bytes readable there, as readField decodes it: both forms are
+// decoded and one is chosen by mask, since short and long fields alternate unpredictably in
+// real designs. Returns the value; `size` gets the field's length, `flags` the long form's.
+inline std::int32_t field(const std::uint8_t* at, std::uint32_t& size, std::uint32_t& flags)
+{
+    const std::uint32_t first = at[0];
+    const std::uint32_t isLong = first >> 7;
+    const std::uint32_t mask = 0u - isLong;
+    const auto shortValue = static_cast<std::uint32_t>(static_cast<std::int32_t>(first << 25) >> 25);
+    const auto longValue = static_cast<std::uint32_t>(static_cast<std::int32_t>((first << 8 | at[1]) << 20) >> 20);
+    size = 1 + isLong;
+    flags = first & (trimFlag | jumpFlag) & mask;
+    return static_cast<std::int32_t>((longValue & mask) | (shortValue & ~mask));
 }
 
 void putLongField(Bytes& out, std::int64_t value, std::uint8_t flags)
@@ -272,47 +285,77 @@ PECCodec::ReadResult PECCodec::readSection(ByteView data, std::size_t at,
     const std::size_t graphicsOffset = std::size_t(data[s + 514]) | std::size_t(data[s + 515]) << 8 |
                                        std::size_t(data[s + 516]) << 16;
 
-    // Stitch stream.
+    // Stitch stream. Records go straight into room taken from the open block in chunks;
+    // one step writes at most two records.
+    constexpr std::size_t roomChunk = 4096;
     std::vector<StitchBlock> closed;
     DecodedBlock open(0);
+    Stitch* out = open.room(roomChunk);
+    Stitch* outEnd = out + roomChunk;
+    const std::uint8_t* const bytes = data.data();
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::size_t changes = 0;
     std::size_t p = s + sectionHeaderSize;
     for (;;) {
+        if (outEnd - out < 2) {
+            open.commit(out);
+            out = open.room(roomChunk);
+            outEnd = out + roomChunk;
+        }
         if (p >= size)
             throw CodecError::truncated(1, 0);
-        const std::uint8_t b = data[p];
-        if (b == 0xFF) {
-            open.append(Stitch(Kind::end, Point::zero));
-            closed.push_back(open.take(0));
-            break;
-        }
-        if (b == 0xFE && p + 1 < size && data[p + 1] == 0xB0) {
-            ++changes;
-            if (changes < entryCount && isStop[changes]) {
-                open.append(Stitch(Kind::stop, Point::zero));
-            } else {
-                open.append(Stitch(Kind::colorChange, Point::zero));
-                closed.push_back(open.take(std::int64_t(closed.size()) + 1));
+        const std::uint8_t b = bytes[p];
+        // 0xFF ends the stream and 0xFE 0xB0 changes colour; every other byte starts a move.
+        if (b >= 0xFE) {
+            if (b == 0xFF) {
+                *out++ = Stitch(Kind::end, Point::zero);
+                open.commit(out);
+                closed.push_back(open.take(0));
+                break;
             }
-            p += 3;
-            continue;
+            if (b == 0xFE && p + 1 < size && bytes[p + 1] == 0xB0) {
+                ++changes;
+                if (changes < entryCount && isStop[changes]) {
+                    *out++ = Stitch(Kind::stop, Point::zero);
+                } else {
+                    *out++ = Stitch(Kind::colorChange, Point::zero);
+                    open.commit(out);
+                    closed.push_back(open.takeKeepingBuffer(std::int64_t(closed.size()) + 1));
+                    out = open.room(roomChunk);
+                    outEnd = out + roomChunk;
+                }
+                p += 3;
+                continue;
+            }
         }
-        std::uint8_t flags = 0;
-        const std::int64_t dx = readField(data, p, flags);
-        const std::int64_t dy = readField(data, p, flags);
+        std::uint32_t flags = 0;
+        std::int64_t dx;
+        std::int64_t dy;
+        if (size - p >= 4) {
+            // Both fields lie inside the data: decoded without bounds checks or branches.
+            std::uint32_t xSize = 0, ySize = 0, xFlags = 0, yFlags = 0;
+            dx = field(bytes + p, xSize, xFlags);
+            dy = field(bytes + p + xSize, ySize, yFlags);
+            p += xSize + ySize;
+            flags = xFlags | yFlags;
+        } else {
+            std::size_t q = p;
+            std::uint8_t f = 0;
+            dx = readField(data, q, f);
+            dy = readField(data, q, f);
+            p = q;
+            flags = f;
+        }
         x += dx;
         y += dy;
-        const Point target(checkedCoordinate(x), checkedCoordinate(y));
-        if (flags & trimFlag) {
-            open.append(Stitch(Kind::trim, Point::zero));
-            open.append(Stitch::jumpTo(target));
-        } else if (flags & jumpFlag) {
-            open.append(Stitch::jumpTo(target));
-        } else {
-            open.append(Stitch::stitchTo(target));
-        }
+        if (!fitsCoordinate(x) || !fitsCoordinate(y))
+            throw CodecError::corrupt("PEC coordinates out of range");
+        // A trim is followed by the jump it makes; either flag makes the move a jump.
+        if (flags & trimFlag)
+            *out++ = Stitch(Kind::trim, Point::zero);
+        *out++ = Stitch(flags != 0 ? Kind::jump : Kind::stitch,
+                        Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
     }
 
     // A colour change right before the end leaves no empty last block.

@@ -105,7 +105,7 @@ StitchSequence SHVCodec::read(ByteView data) const
         const std::uint8_t b1 = reader.readUInt8();
         if (limit && units >= *limit) {
             block.append(Stitch::colorChange);
-            sequence.blocks.push_back(block.take(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
+            sequence.blocks.push_back(block.takeKeepingBuffer(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
             ++colour;
             limit = colour < recordCounts.size() ? std::optional<std::int64_t>(recordCounts[colour]) : std::nullopt;
             units = 0;

@@ -181,7 +181,7 @@ StitchSequence VIPCodec::read(ByteView data) const
             break;
         case HUSCommand::colorChange:
             block.append(Stitch::colorChange);
-            sequence.blocks.push_back(block.take(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
+            sequence.blocks.push_back(block.takeKeepingBuffer(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
             if (moved) {
                 x = nx, y = ny;
                 block.append(Stitch::jumpTo(Point(x, y)));

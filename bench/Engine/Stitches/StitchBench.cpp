@@ -44,6 +44,19 @@ void BM_AppendStitches(benchmark::State& state)
 }
 BENCHMARK(BM_AppendStitches)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Building a block from a whole record list (what readers do once per decoded block): the
+// statistics pass over 160,000 cached records, copied from a reused buffer.
+void BM_BlockFromRecords(benchmark::State& state)
+{
+    const std::vector<Stitch> records = makeSequence(160'000, 1).blocks.front().stitches();
+    for (auto _ : state) {
+        StitchBlock block(0, std::vector<Stitch>(records.begin(), records.end()));
+        benchmark::DoNotOptimize(block.threadLength());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records.size()));
+}
+BENCHMARK(BM_BlockFromRecords)->Unit(benchmark::kMillisecond);
+
 void BM_EncodeSequenceJson(benchmark::State& state)
 {
     const StitchSequence sequence = makeSequence();

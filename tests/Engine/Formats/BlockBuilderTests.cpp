@@ -56,8 +56,8 @@ TEST(BlockBuilder, RecordCountCountsEveryKind)
 }
 
 // A decoded block takes its statistics in one pass when taken: the same block, statistics
-// and normalised points as appending record by record, for a large block that moves its
-// buffer and for a small one copied out of a reused buffer.
+// and normalised points as appending record by record, whether the buffer moves into the
+// block, is copied out of a reused buffer, or was written through room() and commit().
 TEST(DecodedBlock, TakesTheBlockThatAppendingGives)
 {
     const std::vector<Stitch> small{Stitch(Stitch::Kind::trim, {0, 0}), J(5, -5), S(8, -1), S(8, -1),
@@ -65,31 +65,49 @@ TEST(DecodedBlock, TakesTheBlockThatAppendingGives)
     std::vector<Stitch> large;
     for (int k = 0; k < 1000; ++k)
         large.push_back(k % 7 == 3 ? Stitch(Stitch::Kind::trim, {0, 0}) : k % 5 == 0 ? J(k, -k) : S(k % 97, k / 3));
+    const std::vector<Stitch> noStitch{Stitch(Stitch::Kind::trim, {0, 0}), J(2, 2), J(-4, 1)};
+    enum class Taking { moving, keepingBuffer, throughRoom };
     DecodedBlock decoded(4);
     decoded.reserve(5000);
-    const std::vector<const std::vector<Stitch>*> blocks{&large, &small, &large};
-    for (const auto* records : blocks) {
-        StitchBlock appended(decoded.colorIndex);
-        std::int64_t stitches = 0;
-        for (const Stitch& record : *records) {
-            appended.append(record);
-            decoded.append(record);
-            stitches += record.kind == Stitch::Kind::stitch ? 1 : 0;
+    const std::vector<const std::vector<Stitch>*> blocks{&large, &small, &noStitch, &large, &small};
+    for (const Taking taking : {Taking::moving, Taking::keepingBuffer, Taking::throughRoom}) {
+        for (const auto* records : blocks) {
+            StitchBlock appended(decoded.colorIndex);
+            for (const Stitch& record : *records)
+                appended.append(record);
+            if (taking == Taking::throughRoom) {
+                // Room for more than is written; what lies past the committed end is dropped.
+                Stitch* out = decoded.room(records->size() / 2 + 3);
+                std::size_t k = 0;
+                for (; k < records->size() / 2; ++k)
+                    *out++ = (*records)[k];
+                decoded.commit(out);
+                out = decoded.room(records->size() - k + 5);
+                for (; k < records->size(); ++k)
+                    *out++ = (*records)[k];
+                decoded.commit(out);
+            } else {
+                for (const Stitch& record : *records)
+                    decoded.append(record);
+            }
+            EXPECT_EQ(decoded.holdsStitch(), appended.stitchCount() > 0);
+            const std::int64_t color = decoded.colorIndex;
+            const StitchBlock taken =
+                taking == Taking::moving ? decoded.take(color + 1) : decoded.takeKeepingBuffer(color + 1);
+            EXPECT_EQ(taken, appended);
+            EXPECT_EQ(taken.bounds(), appended.bounds());
+            EXPECT_EQ(taken.sewnBounds(), appended.sewnBounds());
+            EXPECT_EQ(taken.stitchCount(), appended.stitchCount());
+            EXPECT_EQ(taken.jumpCount(), appended.jumpCount());
+            EXPECT_EQ(taken.trimCount(), appended.trimCount());
+            EXPECT_EQ(taken.threadLength(), appended.threadLength());
+            EXPECT_EQ(taken.lastPosition(), appended.lastPosition());
+            if (taking != Taking::moving)
+                EXPECT_EQ(taken.stitches().capacity(), taken.stitches().size()) << "a copied block holds no spare room";
+            EXPECT_TRUE(decoded.isEmpty());
+            EXPECT_FALSE(decoded.holdsStitch());
+            EXPECT_EQ(decoded.colorIndex, color + 1);
         }
-        EXPECT_EQ(decoded.stitchCount(), stitches);
-        const std::int64_t color = decoded.colorIndex;
-        const StitchBlock taken = decoded.take(color + 1);
-        EXPECT_EQ(taken, appended);
-        EXPECT_EQ(taken.bounds(), appended.bounds());
-        EXPECT_EQ(taken.sewnBounds(), appended.sewnBounds());
-        EXPECT_EQ(taken.stitchCount(), appended.stitchCount());
-        EXPECT_EQ(taken.jumpCount(), appended.jumpCount());
-        EXPECT_EQ(taken.trimCount(), appended.trimCount());
-        EXPECT_DOUBLE_EQ(taken.threadLength(), appended.threadLength());
-        EXPECT_EQ(taken.lastPosition(), appended.lastPosition());
-        EXPECT_TRUE(decoded.isEmpty());
-        EXPECT_EQ(decoded.stitchCount(), 0);
-        EXPECT_EQ(decoded.colorIndex, color + 1);
     }
 }
 

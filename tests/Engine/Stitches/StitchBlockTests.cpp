@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
+#include <string>
 #include <unordered_set>
 
 #include "Engine/Stitches/StitchBlock.h"
@@ -279,5 +281,44 @@ TEST(StitchBlock, StatisticsNeverDriftUnderRandomEdits)
         expectStatisticsOfRecords(block);
         if (HasFailure())
             FAIL() << "step " << step;
+    }
+}
+
+// A block built from a whole record list has the statistics of appending the records one by
+// one: records before any needle record, only non-needle records, a jump or a stitch first,
+// the extreme coordinates, and long random lists whose thread length must match to the bit.
+TEST(StitchBlock, BuiltFromRecordsMatchesAppending)
+{
+    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    std::vector<std::vector<Stitch>> cases{
+        {},
+        {Stitch(K::trim, Point(7, 7)), Stitch(K::stop, Point(-3, 2)), Stitch(K::end, Point(1, 1))},
+        {Stitch(K::trim, Point(7, 7)), st(4, 5), Stitch(K::colorChange, Point(9, 9)), st(-6, 2)},
+        {jp(10, 10), st(13, 14), Stitch(K::trim, {}), jp(-20, 3), st(-20, 8), Stitch(K::end, {})},
+        {st(lo, hi), st(hi, lo), jp(lo, lo), st(hi, hi), Stitch(K::stop, {}), st(0, 0)},
+        {jp(hi, hi), jp(lo, lo)},
+        {st(lo, lo)},
+    };
+    std::mt19937 random(99);
+    for (int n : {255, 256, 257, 5000}) {
+        std::vector<Stitch> records;
+        std::int32_t x = 0, y = 0;
+        for (int k = 0; k < n; ++k) {
+            x += static_cast<std::int32_t>(random() % 241) - 120;
+            y += static_cast<std::int32_t>(random() % 241) - 120;
+            const auto kind = random() % 10 < 7 ? K::stitch : Stitch::allKinds[random() % 6];
+            records.push_back(Stitch(kind, Point(x, y)));
+        }
+        cases.push_back(std::move(records));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        const StitchBlock built(3, cases[i]);
+        StitchBlock appended(3);
+        for (const Stitch& record : cases[i])
+            appended.append(record);
+        EXPECT_EQ(built, appended);
+        expectStatisticsOfRecords(built);
     }
 }
