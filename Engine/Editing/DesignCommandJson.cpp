@@ -2,6 +2,7 @@
 // holding an object of the case's payload.
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "Engine/Document/ArtworkAssets.h"
@@ -171,6 +172,24 @@ std::vector<T> decodeMembers(const Json& payload, int depth, Decode decode)
     return members;
 }
 
+// The cases a command and its inverse share, decoded alike for both; none for any other key.
+template <class T>
+std::optional<T> decodeShared(std::string_view key, const JsonReader& r)
+{
+    using C = DesignCommand;
+    if (key == "rename")
+        return T{C::Rename{r.required<std::string>("to")}};
+    if (key == "setPalette")
+        return T{C::SetPalette{r.required<std::vector<ColorStop>>("_0")}};
+    if (key == "setHoop")
+        return T{C::SetHoop{r.optional<Hoop>("_0")}};
+    if (key == "setArtwork")
+        return T{C::SetArtwork{checkedLayers(r.required<std::vector<ArtworkLayer>>("_0"))}};
+    if (key == "setMetadata")
+        return T{C::SetMetadata{r.required<DesignMetadata>("_0")}};
+    return std::nullopt;
+}
+
 DesignCommand decodeCommandCase(std::string_view key, const Json& payload, int depth)
 {
     using C = DesignCommand;
@@ -183,22 +202,13 @@ DesignCommand decodeCommandCase(std::string_view key, const Json& payload, int d
         return C::Move{r.required<Uuid>("id"), r.required<std::int64_t>("to")};
     if (key == "replaceObject")
         return C::ReplaceObject{r.required<Uuid>("id"), r.required<DesignObject>("after")};
-    if (key == "rename")
-        return C::Rename{r.required<std::string>("to")};
-    if (key == "setPalette")
-        return C::SetPalette{r.required<std::vector<ColorStop>>("_0")};
-    if (key == "setHoop")
-        return C::SetHoop{r.optional<Hoop>("_0")};
-    if (key == "setArtwork")
-        return C::SetArtwork{checkedLayers(r.required<std::vector<ArtworkLayer>>("_0"))};
-    if (key == "setMetadata")
-        return C::SetMetadata{r.required<DesignMetadata>("_0")};
+    if (auto decoded = decodeShared<DesignCommand>(key, r))
+        return std::move(*decoded);
     return C::Batch{decodeMembers<DesignCommand>(payload, depth, decodeCommand)};
 }
 
 DesignCommand::Inverse decodeInverseCase(std::string_view key, const Json& payload, int depth)
 {
-    using C = DesignCommand;
     using I = DesignCommand::Inverse;
     JsonReader r(payload);
     if (key == "removeInserted")
@@ -209,16 +219,8 @@ DesignCommand::Inverse decodeInverseCase(std::string_view key, const Json& paylo
         return I::MoveBack{r.required<Uuid>("id"), r.required<std::int64_t>("to")};
     if (key == "restoreObject")
         return I::RestoreObject{r.required<Uuid>("id"), r.required<DesignObject>("before")};
-    if (key == "rename")
-        return C::Rename{r.required<std::string>("to")};
-    if (key == "setPalette")
-        return C::SetPalette{r.required<std::vector<ColorStop>>("_0")};
-    if (key == "setHoop")
-        return C::SetHoop{r.optional<Hoop>("_0")};
-    if (key == "setArtwork")
-        return C::SetArtwork{checkedLayers(r.required<std::vector<ArtworkLayer>>("_0"))};
-    if (key == "setMetadata")
-        return C::SetMetadata{r.required<DesignMetadata>("_0")};
+    if (auto decoded = decodeShared<DesignCommand::Inverse>(key, r))
+        return std::move(*decoded);
     return I::Batch{decodeMembers<DesignCommand::Inverse>(payload, depth, decodeInverse)};
 }
 
