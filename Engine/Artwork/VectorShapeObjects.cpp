@@ -42,17 +42,7 @@ constexpr double narrowAutomaticWidthMM = 0.8;
 
 std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
 
-std::string mappingWord(Mapping mapping)
-{
-    switch (mapping) {
-    case Mapping::automatic: return "automatic";
-    case Mapping::run: return "run";
-    case Mapping::satin: return "satin";
-    case Mapping::fill: return "fill";
-    case Mapping::outline: return "outline";
-    }
-    return {};
-}
+std::string mappingWord(Mapping mapping) { return std::string(VectorPathConversion::rawText(mapping)); }
 
 std::string numberedName(const std::string& name, std::size_t index)
 {

@@ -7,19 +7,13 @@
 
 #include "Engine/Document/ArtworkAssets.h"
 #include "Engine/Editing/DesignCommandError.h"
+#include "Engine/Foundation/Overloaded.h"
 #include "Engine/Geometry/FPoint.h"
 #include "Engine/Geometry/MachineGeometry.h"
 
 namespace qm {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 std::size_t findObject(const Design& design, const Uuid& id)
 {

@@ -8,17 +8,11 @@
 #include "Engine/Document/ArtworkAssets.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/UndoStack.h"
+#include "Engine/Foundation/Overloaded.h"
 
 namespace qm {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 constexpr std::array<std::string_view, 10> commandKeys = {"insert",   "remove",     "move",       "replaceObject",
                                                           "rename",   "setPalette", "setHoop",    "setArtwork",

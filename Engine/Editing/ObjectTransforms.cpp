@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "Engine/Foundation/Cancellation.h"
+#include "Engine/Foundation/Overloaded.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
@@ -15,13 +16,6 @@
 namespace qm {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 [[noreturn]] void invalid()
 {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Engine/Foundation/Json.h"
+#include "Engine/Foundation/Overloaded.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
@@ -114,13 +115,6 @@ std::vector<DigitizingDecision> letteringDecisions(const LetteringObject& letter
                                  "preserved."});
     return decisions;
 }
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 } // namespace
 
