@@ -1,5 +1,7 @@
 #include "Engine/Geometry/FBounds.h"
 
+#include <algorithm>
+
 #include "Engine/Geometry/FPoint.h"
 
 namespace qm {
@@ -14,6 +16,20 @@ FBounds FBounds::fromJson(const Json& json)
     JsonReader r(json);
     return FBounds{r.required<double>("minX"), r.required<double>("minY"), r.required<double>("maxX"),
                    r.required<double>("maxY")};
+}
+
+void unite(std::optional<FBounds>& into, const std::optional<FBounds>& other)
+{
+    if (!other)
+        return;
+    if (!into) {
+        into = other;
+        return;
+    }
+    into->minX = std::min(into->minX, other->minX);
+    into->minY = std::min(into->minY, other->minY);
+    into->maxX = std::max(into->maxX, other->maxX);
+    into->maxY = std::max(into->maxY, other->maxY);
 }
 
 } // namespace qm

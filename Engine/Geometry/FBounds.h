@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "Engine/Foundation/Json.h"
 
@@ -25,6 +26,10 @@ struct FBounds {
     Json toJson() const;
     static FBounds fromJson(const Json& json);
 };
+
+// Grows `into` to cover `other` as well: an absent `other` changes nothing, an absent `into`
+// becomes `other`.
+void unite(std::optional<FBounds>& into, const std::optional<FBounds>& other);
 
 } // namespace qm
 

@@ -22,21 +22,10 @@ std::optional<FBounds> visibleContentBounds(const Design& design)
     for (const auto& object : design.objects) {
         if (!object.base().visible)
             continue;
-        std::optional<FBounds> b;
         if (const auto* lettering = object.as<LetteringObject>())
-            b = LetteringLayout::bounds(*lettering);
+            unite(out, LetteringLayout::bounds(*lettering));
         else
-            b = objectGeometryBounds(object);
-        if (!b)
-            continue;
-        if (!out) {
-            out = b;
-            continue;
-        }
-        out->minX = std::min(out->minX, b->minX);
-        out->minY = std::min(out->minY, b->minY);
-        out->maxX = std::max(out->maxX, b->maxX);
-        out->maxY = std::max(out->maxY, b->maxY);
+            unite(out, objectGeometryBounds(object));
     }
     return out;
 }

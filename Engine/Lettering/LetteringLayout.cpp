@@ -334,19 +334,8 @@ std::optional<FBounds> LetteringLayout::bounds(const LetteringObject& lettering)
         return std::nullopt;
     }
     std::optional<FBounds> out;
-    for (const auto& object : laidOut) {
-        const auto b = objectGeometryBounds(object);
-        if (!b)
-            continue;
-        if (!out) {
-            out = *b;
-            continue;
-        }
-        out->minX = std::min(out->minX, b->minX);
-        out->minY = std::min(out->minY, b->minY);
-        out->maxX = std::max(out->maxX, b->maxX);
-        out->maxY = std::max(out->maxY, b->maxY);
-    }
+    for (const auto& object : laidOut)
+        unite(out, objectGeometryBounds(object));
     return out;
 }
 

@@ -79,25 +79,11 @@ LetteringObject letterObject(const std::string& letter, const EmbroideryFont& fo
     return lettering;
 }
 
-void include(std::optional<FBounds>& into, const std::optional<FBounds>& b)
-{
-    if (!b)
-        return;
-    if (!into) {
-        into = b;
-        return;
-    }
-    into->minX = std::min(into->minX, b->minX);
-    into->minY = std::min(into->minY, b->minY);
-    into->maxX = std::max(into->maxX, b->maxX);
-    into->maxY = std::max(into->maxY, b->maxY);
-}
-
 std::optional<FBounds> boundsOf(const std::vector<DesignObject>& objects)
 {
     std::optional<FBounds> out;
     for (const auto& object : objects)
-        include(out, objectGeometryBounds(object));
+        unite(out, objectGeometryBounds(object));
     return out;
 }
 
@@ -323,7 +309,7 @@ MonogramPreparation::MonogramPreparation(const Design& sourceDesign, const Monog
     std::optional<FBounds> composition;
     for (const auto& p : placements) {
         const FBounds b = extent(p.letter);
-        include(composition, FBounds{p.origin.x + b.minX * p.ratio, p.origin.y + b.minY * p.ratio,
+        unite(composition, FBounds{p.origin.x + b.minX * p.ratio, p.origin.y + b.minY * p.ratio,
                                      p.origin.x + b.maxX * p.ratio, p.origin.y + b.maxY * p.ratio});
     }
     const double cap = capHeightFor(style.frame, composition->width(), composition->height(), heightMM);
@@ -345,7 +331,7 @@ MonogramPreparation::MonogramPreparation(const Design& sourceDesign, const Monog
 
     std::optional<FBounds> whole = letterBounds;
     for (const auto& outline : outlines)
-        include(whole, outline.bounds());
+        unite(whole, outline.bounds());
 
     // Centred on x = 0, its top a tenth of the height below the visible content.
     FPoint shift{-(whole->minX + whole->maxX) / 2, -(whole->minY + whole->maxY) / 2};

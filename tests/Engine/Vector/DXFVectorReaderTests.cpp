@@ -36,8 +36,6 @@ std::string failureOf(const std::vector<std::uint8_t>& bytes)
     return "";
 }
 
-std::string failureOf(const std::string& text) { return failureOf(std::vector<std::uint8_t>(text.begin(), text.end())); }
-
 // Bounds of the flattened paths (the curve itself, not its control points).
 std::vector<double> curveExtent(const VectorDocument& document)
 {
