@@ -34,9 +34,9 @@ test: deps
 	      -DCMAKE_C_FLAGS_DEBUG="-O0 -g" -DQM_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	      ctest -j $(JOBS) --output-on-failure --timeout 600 -E '^render$$'
+	      ctest -j $(JOBS) --output-on-failure --timeout 600 -LE '^display$$'
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	      $(XVFB) ctest --output-on-failure --timeout 600 -R '^render$$'
+	      $(XVFB) ctest --output-on-failure --timeout 600 -L '^display$$'
 
 # The services that run work on threads of their own (the thumbnail service, the library
 # store and scanner, the density cache), built and run with ThreadSanitizer. Qt and GLib are

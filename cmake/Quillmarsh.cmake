@@ -59,9 +59,40 @@ function(qm_add_tests name dir)
     QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
   # One CTest entry per program: starting a sanitized process per test case costs more than
   # most cases take. Run single cases with the program's --gtest_filter.
+  qm_register_test(${name})
+endfunction()
+
+# Programs whose tests need a display (OpenGL): make test runs them under xvfb-run.
+set(QM_DISPLAY_TESTS render app_canvas)
+
+function(qm_register_test name)
+  set(labels ${name})
+  if(name IN_LIST QM_DISPLAY_TESTS)
+    list(APPEND labels display)
+  endif()
   add_test(NAME ${name} COMMAND qm_test_${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS ${name}
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}"
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+endfunction()
+
+# qm_add_app_tests(NAME DIR)
+# One GoogleTest program qm_test_app_NAME from tests/App/DIR (recursively) with the shared
+# QApplication main, linked with the application's models and views.
+function(qm_add_app_tests name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(qm_test_app_${name} ${sources} "${CMAKE_CURRENT_SOURCE_DIR}/App/AppTestMain.cpp")
+  set_target_properties(qm_test_app_${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(qm_test_app_${name} PRIVATE qm_app_views Qt6::Test GTest::gtest GTest::gmock)
+  target_include_directories(qm_test_app_${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  qm_precompile(qm_test_app_${name} <gtest/gtest.h> <gmock/gmock.h> <QObject> <QString>)
+  target_compile_definitions(qm_test_app_${name} PRIVATE
+    QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
+  qm_register_test(app_${name})
 endfunction()
 
 # qm_add_bench(NAME DIR LIBS...)
