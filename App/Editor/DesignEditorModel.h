@@ -1,0 +1,413 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include "App/Editor/EditorEnvironment.h"
+#include "App/Kit/LatestJobs.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Editing/DesignResize.h"
+#include "Engine/Editing/GeometryNodes.h"
+#include "Engine/Editing/LetteringBaselineEditing.h"
+#include "Engine/Editing/SelectionDragSession.h"
+#include "Engine/Editing/SelectionHandles.h"
+#include "Engine/Editing/UndoStack.h"
+#include "Engine/Geometry/AffineTransformMM.h"
+#include "Engine/Model/Design.h"
+#include "Engine/Production/HoopSplit/HoopSplitting.h"
+#include "Engine/Vector/VectorDocument.h"
+#include "Render/Renderers/RasterRenderLayer.h"
+#include "Render/Scene/StitchScene.h"
+
+namespace qm {
+
+class ClockTimer;
+
+// The editor's sheets; each is presented by the editor screen while its flag is true.
+enum class EditorSheet {
+    exportMachineFile,
+    sewTime,
+    production,
+    stitchOut,
+    palette,
+    threadEstimation,
+    recovery,
+    sequenceOptimization,
+    transform,
+    resize,
+    hoopSplit,
+    satinBlend,
+    curveJoin,
+    polygonEditing,
+    pathConversion,
+    svgImport,
+    decisionTrail,
+    assistedTrace,
+    rasterPreparation,
+    lettering,
+    monogram,
+    footprint,
+    objectProperties,
+    fabricSettings,
+    machineProfile,
+};
+inline constexpr std::size_t editorSheetCount = 25;
+// Every sheet, in declaration order.
+const std::array<EditorSheet, editorSheetCount>& allEditorSheets();
+// The flag's name: "showExport", "showSewTime", ...
+std::string_view sheetFlagName(EditorSheet sheet);
+
+// The observable fields of the editor, one per change notification.
+enum class EditorField {
+    design,
+    undo,
+    recoveryRevision,
+    isRecovered,
+    requiresInitialSave,
+    scene,
+    lastError,
+    previewObject,
+    previewOriginal,
+    selectionDragPreview,
+    selectionDragReport,
+    pendingUnderlaySuggestions,
+    guidedProject,
+    sheets, // any sheet flag; sheetChanged names which
+    threadEstimationOfferDismissed,
+    hoopSplitPreview,
+    isShowcase,
+    pendingRaster,
+    pendingSVG,
+    lessonSession,
+    scriptedExport,
+    scriptedExportOutcome,
+    selectedObjectID,
+    selectedObjectIDs,
+    isSettingMarqueeSelection,
+    selectedArtworkID,
+    artworkPreview,
+    selectedStitchIndex,
+    document,
+    savedDesign,
+    savedUndo,
+    fileURL,
+    isReadOnly,
+};
+
+// The editor of one open design: the committed design and its undo history, the native
+// document it was loaded from or will be saved into, the render scene the canvas draws, the
+// selection, live previews, the sheet flags and the last error. Every change of the design
+// goes through perform() as one labelled, undoable step.
+//
+// Main thread only. Every tracked field notifies through changed() when it is assigned a value
+// that differs from the old one; the scene, the document, the guided project, the pending
+// vector import and the hoop split preview notify on every assignment. Stitches of committed
+// edits and previews are generated in the background (latest only); the scene arrives on the
+// main thread when they are done.
+class DesignEditorModel final : public QObject {
+    Q_OBJECT
+public:
+    // A raster image waiting in the raster preparation sheet.
+    struct PendingRaster {
+        std::string name;
+        Bytes data;
+        bool operator==(const PendingRaster&) const = default;
+    };
+
+    // A pending export request of the automation runner.
+    struct ScriptedExport {
+        std::string formatID;
+        std::optional<std::string> hoopName;
+        bool acknowledgeWarnings = false;
+        std::optional<std::filesystem::path> destination;
+        bool operator==(const ScriptedExport&) const = default;
+    };
+
+    // The result of a scripted export: written to `destination`, or failed with `reason`.
+    struct ScriptedExportOutcome {
+        enum class Case { written, failed };
+        Case outcome = Case::failed;
+        std::filesystem::path destination;
+        std::string reason;
+        static ScriptedExportOutcome written(std::filesystem::path destination)
+        {
+            return {Case::written, std::move(destination), {}};
+        }
+        static ScriptedExportOutcome failed(std::string reason) { return {Case::failed, {}, std::move(reason)}; }
+        bool operator==(const ScriptedExportOutcome&) const = default;
+    };
+
+    using ScenePointer = std::shared_ptr<const StitchScene>;
+
+    // The message of every edit refused on a read-only document.
+    static constexpr std::string_view readOnlyMessage = "This document is read-only in this version of Quillmarsh.";
+
+    // The editor of a design that has no file yet. Never fails.
+    DesignEditorModel(Design design, std::string sourceName, EditorEnvironment environment = EditorEnvironment::standard(),
+                      QObject* parent = nullptr);
+    // The editor of a loaded document: its design and stored history, the file as save target
+    // when it is a native document, read-only when the document is, holds objects of unknown
+    // kinds or does not generate. `sourceName` defaults to the file's name. Fails, creating
+    // nothing, when the stored history cannot be decoded or its cursor lies outside its steps.
+    DesignEditorModel(QMDesignDocument document, const std::filesystem::path& url,
+                      std::optional<std::string> sourceName = std::nullopt,
+                      EditorEnvironment environment = EditorEnvironment::standard(), QObject* parent = nullptr);
+    ~DesignEditorModel() override;
+
+    // Reads any supported design file into a native document: a ".qmdesign" package as
+    // stored, any machine file through the codec registry into a design of imported blocks
+    // named after the file. Fails with the reader's error.
+    static QMDesignDocument loadDocument(const std::filesystem::path& file);
+
+    // The lower-cased extensions routed to raster preparation and to vector import.
+    static const std::set<std::string>& rasterArtworkExtensions();
+    static const std::set<std::string>& vectorArtworkExtensions();
+
+    // ---- State -------------------------------------------------------------------------
+
+    const Design& design() const { return design_; }
+    const UndoStack& undoStack() const { return undo_; }
+    std::uint64_t recoveryRevision() const { return recoveryRevision_; }
+    bool isRecovered() const { return isRecovered_; }
+    void setRecovered(bool value);
+    bool requiresInitialSave() const { return requiresInitialSave_; }
+    void setRequiresInitialSave(bool value);
+    // Never null.
+    const ScenePointer& scene() const { return scene_; }
+    const std::optional<std::string>& lastError() const { return lastError_; }
+    void setError(std::optional<std::string> message);
+
+    const std::optional<DesignObject>& previewObject() const { return previewObject_; }
+    const std::optional<DesignObject>& previewOriginal() const { return previewOriginal_; }
+    const std::optional<Design>& selectionDragPreview() const { return selectionDragPreview_; }
+    const std::optional<ResizeReport>& selectionDragReport() const { return selectionDragReport_; }
+    const std::vector<UnderlaySuggestion>& pendingUnderlaySuggestions() const { return pendingUnderlaySuggestions_; }
+
+    const std::shared_ptr<GuidedProjectLink>& guidedProject() const { return guidedProject_; }
+    void setGuidedProject(std::shared_ptr<GuidedProjectLink> project);
+
+    bool isShowing(EditorSheet sheet) const { return sheets_[static_cast<std::size_t>(sheet)]; }
+    void setShowing(EditorSheet sheet, bool showing);
+
+    bool threadEstimationOfferDismissed() const { return threadEstimationOfferDismissed_; }
+    void setThreadEstimationOfferDismissed(bool value);
+    const std::optional<HoopSplitPlan>& hoopSplitPreview() const { return hoopSplitPreview_; }
+    void setHoopSplitPreview(std::optional<HoopSplitPlan> plan);
+    bool isShowcase() const { return isShowcase_; }
+    void setShowcase(bool value);
+    const std::optional<PendingRaster>& pendingRaster() const { return pendingRaster_; }
+    void setPendingRaster(std::optional<PendingRaster> raster);
+    const std::optional<VectorDocument>& pendingSVG() const { return pendingSVG_; }
+    void setPendingSVG(std::optional<VectorDocument> document);
+    const std::optional<LessonSession>& lessonSession() const { return lessonSession_; }
+    void setLessonSession(std::optional<LessonSession> session);
+
+    // The canvas workspace that shows this editor, held weakly (untracked).
+    QObject* workspace() const { return workspace_.data(); }
+    void setWorkspace(QObject* workspace) { workspace_ = workspace; }
+
+    const std::optional<ScriptedExport>& scriptedExport() const { return scriptedExport_; }
+    void setScriptedExport(std::optional<ScriptedExport> request);
+    const std::optional<ScriptedExportOutcome>& scriptedExportOutcome() const { return scriptedExportOutcome_; }
+    void setScriptedExportOutcome(std::optional<ScriptedExportOutcome> outcome);
+
+    const std::optional<Uuid>& selectedObjectID() const { return selectedObjectID_; }
+    // Unless a marquee selection is being stored, also makes selectedObjectIDs that one id
+    // (or empty).
+    void setSelectedObjectID(std::optional<Uuid> id);
+    const std::set<Uuid>& selectedObjectIDs() const { return selectedObjectIDs_; }
+    // A non-empty set clears the artwork selection.
+    void setSelectedObjectIDs(std::set<Uuid> ids);
+    bool isSettingMarqueeSelection() const { return isSettingMarqueeSelection_; }
+    void setSettingMarqueeSelection(bool value);
+    const std::optional<Uuid>& selectedArtworkID() const { return selectedArtworkID_; }
+    // A different id clears the artwork preview.
+    void setSelectedArtworkID(std::optional<Uuid> id);
+    const std::optional<ArtworkLayer>& artworkPreview() const { return artworkPreview_; }
+    const std::optional<std::int64_t>& selectedStitchIndex() const { return selectedStitchIndex_; }
+    void setSelectedStitchIndex(std::optional<std::int64_t> index);
+
+    // "Untitled", a built-in item's name or the opened file's name (untracked, fixed).
+    const std::string& sourceName() const { return sourceName_; }
+    const QMDesignDocument& document() const { return document_; }
+    const Design& savedDesign() const { return savedDesign_; }
+    const UndoStack& savedUndo() const { return savedUndo_; }
+    const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
+    // Set by the session store when it binds or unbinds the editor's file.
+    void setFileURL(std::optional<std::filesystem::path> url);
+    bool isReadOnly() const { return isReadOnly_; }
+
+    // ---- Lifecycle ---------------------------------------------------------------------
+
+    // Writes the design and its history to a native file through a temporary file. Fails
+    // with QMDesignDocument::Error (read-only, not a .qmdesign target) or the write's error;
+    // on failure nothing in the editor changes.
+    void save(const std::filesystem::path& target);
+    bool hasUnsavedChanges() const;
+    // The document with the current design, and the current history, for a recovery copy.
+    std::pair<QMDesignDocument, UndoStack> recoverySnapshot() const;
+
+    // ---- Queries -----------------------------------------------------------------------
+
+    // The selected artwork layer while it is visible and unlocked.
+    std::optional<ArtworkLayer> selectedArtwork() const;
+    // The spoken description of the canvas.
+    std::string canvasAccessibilityValue() const;
+    // Palette entries without a brand thread that objects use; 0 on a read-only document or a
+    // design without imported stitches.
+    std::int64_t unthreadedColorCount() const;
+    // The selected object's stitch block when it is imported stitches.
+    std::optional<StitchBlock> selectedImportedBlock() const;
+    // True when the palette entry has no brand thread and an object uses it.
+    bool colorNeedsThread(std::int64_t index) const;
+    // The first segment of the object in the scene, or the scene's segment count.
+    std::int64_t firstSceneSegment(const Uuid& objectID) const;
+    // The design as the canvas shows it, previews applied.
+    Design displayedDesign() const;
+
+    // ---- Selection ---------------------------------------------------------------------
+
+    // Stores the selection in one step; a single id is also the primary selection.
+    void selectObjects(const std::vector<Uuid>& ids);
+    // A click: none is the empty canvas; extending toggles the object in the selection.
+    void selectObject(const std::optional<Uuid>& id, bool extending);
+    // True when the document is writable and every selected object exists, is visible and
+    // is unlocked.
+    bool canTransformSelection() const;
+    std::optional<DesignObject> selectedObject() const;
+    // The file's name, or the source name without a file.
+    std::string displayName() const;
+    std::optional<std::string> undoLabel() const;
+    std::optional<std::string> redoLabel() const;
+
+    // ---- The single edit path ----------------------------------------------------------
+
+    // Commits the command as one undo step labelled `label`, or leaves the reason in
+    // lastError. A command that changes nothing records nothing.
+    void perform(const DesignCommand& command, const std::string& label);
+    // Steps the history back (false) or forward (true) by one.
+    void undo(bool redo);
+
+    // ---- Live previews and direct edits --------------------------------------------------
+
+    bool previewObjectChange(const DesignObject& edited);
+    bool previewNodeMove(const GeometryNode::ID& node, FPoint to);
+    bool previewFootprintOffset(const FootprintObject& footprint, double offsetMM);
+    bool previewLetteringBaselineDrag(LetteringBaselineEditing::Handle handle, const LetteringObject& lettering,
+                                      FPoint from, FPoint to);
+    void commitObjectPreview(const std::string& label);
+    // Discards an object preview and shows the committed design again.
+    void rebuildScene();
+
+    bool previewSelectionTransform(const SelectionDrag& drag);
+    void commitSelectionTransform(const std::string& label);
+    void cancelSelectionTransform();
+
+    bool transformObjects(const std::set<Uuid>& ids, const AffineTransformMM& transform, const std::string& label);
+    bool nudgeSelection(double dx, double dy);
+    void insertOrDeleteNode(const GeometryNode::ID& node, bool insert);
+    void shapeNode(const GeometryNode::ID& node, bool smooth);
+
+    // ---- Background work -----------------------------------------------------------------
+
+    // True while a regeneration of the scene runs or waits.
+    bool isRegenerating() const;
+
+signals:
+    void changed(qm::EditorField field);
+    void sheetChanged(qm::EditorSheet sheet);
+
+private:
+    friend struct DesignEditorModelAccess;
+
+    void assignDesign(Design design);
+    void assignUndo(UndoStack undo);
+    void assignScene(ScenePointer scene);
+    void setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original);
+    void setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report);
+    void setPendingUnderlaySuggestions(std::vector<UnderlaySuggestion> suggestions);
+    void setArtworkPreview(std::optional<ArtworkLayer> layer);
+    void setDocument(QMDesignDocument document);
+    void setSavedDesign(Design design);
+    void setSavedUndo(UndoStack undo);
+    void setReadOnly(bool value);
+    void notify(EditorField field) { emit changed(field); }
+
+    void designDidChange(const Design& before);
+    void refreshAfterEdit();
+    // Shows the object preview of `edited` in place of the committed `base`.
+    void showObjectPreview(const DesignObject& base, const DesignObject& edited);
+
+    // Scene regeneration: committed designs start at once (superseding any preview work),
+    // previews at most once per interval, one running and the newest waiting.
+    void requestScene(Design design, bool preview);
+    void startSceneJob(Design design, bool preview);
+    void flushPendingPreview();
+
+    EditorEnvironment environment_;
+
+    Design design_;
+    UndoStack undo_{std::nullopt};
+    std::uint64_t recoveryRevision_ = 0;
+    bool isRecovered_ = false;
+    bool requiresInitialSave_ = false;
+    ScenePointer scene_;
+    std::optional<std::string> lastError_;
+    std::optional<DesignObject> previewObject_;
+    std::optional<DesignObject> previewOriginal_;
+    std::optional<Design> selectionDragPreview_;
+    std::optional<ResizeReport> selectionDragReport_;
+    std::vector<UnderlaySuggestion> pendingUnderlaySuggestions_;
+    std::shared_ptr<GuidedProjectLink> guidedProject_;
+    std::array<bool, editorSheetCount> sheets_{};
+    bool threadEstimationOfferDismissed_ = false;
+    std::optional<HoopSplitPlan> hoopSplitPreview_;
+    bool isShowcase_ = false;
+    std::optional<PendingRaster> pendingRaster_;
+    std::optional<VectorDocument> pendingSVG_;
+    std::optional<LessonSession> lessonSession_;
+    QPointer<QObject> workspace_;
+    std::optional<ScriptedExport> scriptedExport_;
+    std::optional<ScriptedExportOutcome> scriptedExportOutcome_;
+    std::optional<Uuid> selectedObjectID_;
+    std::set<Uuid> selectedObjectIDs_;
+    bool isSettingMarqueeSelection_ = false;
+    std::optional<Uuid> selectedArtworkID_;
+    std::optional<ArtworkLayer> artworkPreview_;
+    std::optional<std::int64_t> selectedStitchIndex_;
+    std::string sourceName_;
+    QMDesignDocument document_;
+    Design savedDesign_;
+    UndoStack savedUndo_{std::nullopt};
+    std::optional<std::filesystem::path> fileURL_;
+    bool isReadOnly_ = false;
+    std::map<std::string, QImage> artworkImages_;
+    bool initialGenerationFailed_ = false;
+
+    // The selection drag in progress: cheap display transforms per move, the full drag once
+    // at the commit.
+    std::optional<SelectionDragSession> dragSession_;
+
+    std::unique_ptr<LatestJobs> jobs_;
+    bool previewJobRunning_ = false;
+    std::optional<Design> pendingPreviewDesign_;
+    std::unique_ptr<ClockTimer> previewTimer_;
+    std::optional<std::chrono::steady_clock::time_point> lastPreviewStart_;
+};
+
+} // namespace qm

@@ -1,0 +1,316 @@
+// Live previews of drags, overlay handles and inspector values, and the direct edits of the
+// selection (transforms, nudges, node edits).
+
+#include "App/Editor/DesignEditorModel.h"
+
+#include <cmath>
+
+#include "App/Editor/EditorSupport.h"
+#include "Engine/Editing/ObjectTransforms.h"
+
+namespace qm {
+
+namespace {
+
+constexpr const char* dragReportJobKey = "dragReport";
+
+// The node of the object with this id; invalidNode when the object has none.
+GeometryNode findNode(const DesignObject& object, const GeometryNode::ID& id)
+{
+    for (const auto& node : geometryNodes(object))
+        if (node.id == id)
+            return node;
+    throw GeometryNodeError(GeometryNodeError::Case::invalidNode);
+}
+
+// The objects of `changed` that differ from (or are missing in) the committed design, as one
+// replacement each.
+std::vector<DesignCommand> replacementsOf(const Design& committed, const std::vector<DesignObject>& changed)
+{
+    std::vector<DesignCommand> commands;
+    for (const auto& object : changed) {
+        const auto index = committed.indexOf(object.id());
+        if (!index || !(committed.objects[*index] == object))
+            commands.emplace_back(DesignCommand::ReplaceObject{object.id(), object});
+    }
+    return commands;
+}
+
+} // namespace
+
+void DesignEditorModel::showObjectPreview(const DesignObject& base, const DesignObject& edited)
+{
+    Design copy = design_;
+    copy.update(base.id(), [&](DesignObject& object) { object = edited; });
+    // The edited object proves here that it can be sewn; the whole copy is generated in the
+    // background.
+    if (edited.base().visible)
+        editor::generateObject(edited);
+    setPreviewPair(edited, base);
+    requestScene(std::move(copy), true);
+    setError(std::nullopt);
+}
+
+bool DesignEditorModel::previewObjectChange(const DesignObject& edited)
+{
+    if (isReadOnly_) {
+        rebuildScene();
+        return false;
+    }
+    const std::optional<DesignObject> base = previewOriginal_ ? previewOriginal_ : selectedObject();
+    if (!base || base->id() != edited.id() || base->base().locked) {
+        rebuildScene();
+        return false;
+    }
+    try {
+        showObjectPreview(*base, edited);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return false;
+    }
+    return true;
+}
+
+bool DesignEditorModel::previewNodeMove(const GeometryNode::ID& node, FPoint to)
+{
+    if (isReadOnly_ || !selectedObjectID_ || node.objectID != *selectedObjectID_) {
+        rebuildScene();
+        return false;
+    }
+    const auto base = selectedObject();
+    if (!base) {
+        rebuildScene();
+        return false;
+    }
+    try {
+        showObjectPreview(*base, movingNode(*base, findNode(*base, node), to));
+    } catch (const std::exception& error) {
+        rebuildScene();
+        setError(editor::describe(error));
+        return false;
+    }
+    return true;
+}
+
+bool DesignEditorModel::previewFootprintOffset(const FootprintObject& footprint, double offsetMM)
+{
+    const DesignObject committed(footprint);
+    const auto selected = selectedObject();
+    if (isReadOnly_ || footprint.base.locked || !footprint.base.visible || selectedObjectID_ != footprint.base.id ||
+        !selected || !(*selected == committed)) {
+        rebuildScene();
+        return false;
+    }
+    FootprintObject edited = footprint;
+    edited.offsetMM = offsetMM;
+    try {
+        showObjectPreview(committed, DesignObject(std::move(edited)));
+    } catch (const std::exception& error) {
+        rebuildScene();
+        setError(editor::describe(error));
+        return false;
+    }
+    return true;
+}
+
+bool DesignEditorModel::previewLetteringBaselineDrag(LetteringBaselineEditing::Handle handle,
+                                                     const LetteringObject& lettering, FPoint from, FPoint to)
+{
+    const DesignObject committed(lettering);
+    const auto selected = selectedObject();
+    if (isReadOnly_ || !lettering.base.visible || selectedObjectID_ != lettering.base.id || !selected ||
+        !(*selected == committed)) {
+        rebuildScene();
+        return false;
+    }
+    try {
+        showObjectPreview(committed, DesignObject(LetteringBaselineEditing::dragging(handle, lettering, from, to)));
+    } catch (const std::exception& error) {
+        rebuildScene();
+        setError(editor::describe(error));
+        return false;
+    }
+    return true;
+}
+
+void DesignEditorModel::commitObjectPreview(const std::string& label)
+{
+    if (!previewObject_ || !previewOriginal_)
+        return;
+    const DesignObject preview = *previewObject_;
+    const DesignObject original = *previewOriginal_;
+    rebuildScene();
+    if (selectedObjectID_ != original.id())
+        return;
+    const auto current = design_.object(original.id());
+    if (!current || !(*current == original))
+        return;
+    if (preview == original)
+        return;
+    perform(DesignCommand::ReplaceObject{preview.id(), preview}, label);
+}
+
+void DesignEditorModel::rebuildScene()
+{
+    if (!previewObject_)
+        return;
+    setPreviewPair(std::nullopt, std::nullopt);
+    requestScene(design_, false);
+}
+
+bool DesignEditorModel::previewSelectionTransform(const SelectionDrag& drag)
+{
+    if (isReadOnly_ || selectedObjectIDs_.empty()) {
+        cancelSelectionTransform();
+        return false;
+    }
+    if (!dragSession_)
+        dragSession_.emplace(design_, selectedObjectIDs_);
+    Design shown;
+    try {
+        shown = dragSession_->update(drag);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return false;
+    }
+    // A move or rotation has no report. A scale's report (resampling, advisories) is worked
+    // out in the background on the committed design and arrives while the drag is current.
+    std::optional<ResizeReport> report;
+    const bool scaling = std::holds_alternative<SelectionDrag::Scale>(drag.value);
+    if (!scaling) {
+        jobs_->cancel(dragReportJobKey);
+    } else if (selectionDragReport_) {
+        report = selectionDragReport_;
+    }
+    setSelectionDragPreview(shown, report);
+    requestScene(std::move(shown), true);
+    setError(std::nullopt);
+    if (scaling) {
+        jobs_->start(
+            dragReportJobKey,
+            [design = design_, ids = selectedObjectIDs_, drag]() mutable -> std::optional<ResizeReport> {
+                return applyDrag(design, drag, ids);
+            },
+            [this, drag](std::optional<ResizeReport> result) {
+                if (selectionDragPreview_ && dragSession_ && dragSession_->drag() == drag)
+                    setSelectionDragPreview(selectionDragPreview_, std::move(result));
+            });
+    }
+    return true;
+}
+
+void DesignEditorModel::commitSelectionTransform(const std::string& label)
+{
+    if (!selectionDragPreview_)
+        return;
+    jobs_->cancel(dragReportJobKey);
+    std::optional<SelectionDragSession::Outcome> outcome;
+    try {
+        if (dragSession_)
+            outcome = dragSession_->outcome();
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+    }
+    dragSession_.reset();
+    setSelectionDragPreview(std::nullopt, std::nullopt);
+    const auto revision = recoveryRevision_;
+    std::vector<UnderlaySuggestion> suggestions;
+    if (outcome) {
+        if (outcome->report)
+            suggestions = outcome->report->underlaySuggestions;
+        std::vector<DesignObject> changed;
+        for (const auto& object : outcome->design.objects)
+            if (selectedObjectIDs_.contains(object.id()))
+                changed.push_back(object);
+        auto commands = replacementsOf(design_, changed);
+        if (!commands.empty())
+            perform(DesignCommand::Batch{std::move(commands)}, label);
+    }
+    if (recoveryRevision_ == revision)
+        requestScene(design_, false);
+    else
+        setPendingUnderlaySuggestions(std::move(suggestions));
+}
+
+void DesignEditorModel::cancelSelectionTransform()
+{
+    if (!selectionDragPreview_)
+        return;
+    jobs_->cancel(dragReportJobKey);
+    dragSession_.reset();
+    setSelectionDragPreview(std::nullopt, std::nullopt);
+    requestScene(design_, false);
+}
+
+bool DesignEditorModel::transformObjects(const std::set<Uuid>& ids, const AffineTransformMM& transform,
+                                         const std::string& label)
+{
+    if (isReadOnly_ || ids.empty())
+        return false;
+    std::vector<DesignObject> moved;
+    try {
+        for (auto& entry : transformedObjects(design_, ids, transform))
+            moved.push_back(std::move(entry.second));
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return false;
+    }
+    auto commands = replacementsOf(design_, moved);
+    if (commands.empty())
+        return true;
+    perform(DesignCommand::Batch{std::move(commands)}, label);
+    return !lastError_;
+}
+
+bool DesignEditorModel::nudgeSelection(double dx, double dy)
+{
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
+        return false;
+    AffineTransformMM translation;
+    translation.tx = dx;
+    translation.ty = dy;
+    return transformObjects(selectedObjectIDs_, translation, "Nudge");
+}
+
+void DesignEditorModel::insertOrDeleteNode(const GeometryNode::ID& node, bool insert)
+{
+    rebuildScene();
+    if (isReadOnly_ || !selectedObjectID_ || node.objectID != *selectedObjectID_)
+        return;
+    const auto object = selectedObject();
+    if (!object)
+        return;
+    std::optional<DesignObject> edited;
+    try {
+        const GeometryNode found = findNode(*object, node);
+        edited = insert ? insertingNode(*object, found) : deletingNode(*object, found);
+        editor::generateObject(*edited);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return;
+    }
+    perform(DesignCommand::ReplaceObject{edited->id(), *edited}, insert ? "Insert Node" : "Delete Node");
+}
+
+void DesignEditorModel::shapeNode(const GeometryNode::ID& node, bool smooth)
+{
+    rebuildScene();
+    if (isReadOnly_ || !selectedObjectID_ || node.objectID != *selectedObjectID_)
+        return;
+    const auto object = selectedObject();
+    if (!object)
+        return;
+    std::optional<DesignObject> edited;
+    try {
+        edited = shapingNode(*object, findNode(*object, node), smooth);
+        if (*edited == *object)
+            return;
+        editor::generateObject(*edited);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return;
+    }
+    perform(DesignCommand::ReplaceObject{edited->id(), *edited}, smooth ? "Smooth Anchor" : "Corner Anchor");
+}
+
+} // namespace qm

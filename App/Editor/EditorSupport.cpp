@@ -1,0 +1,75 @@
+#include "App/Editor/EditorSupport.h"
+
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Foundation/Error.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Stitches/StitchSequence.h"
+
+namespace qm::editor {
+
+GeneratedDesignSequence generateDesign(const Design& design)
+{
+    return design.generateDetailedSequence(GenerationContext::defaultContext());
+}
+
+StitchBlock generateObject(const DesignObject& object)
+{
+    return object.generateStitches(GenerationContext::defaultContext());
+}
+
+std::shared_ptr<const StitchScene> sceneOf(const GeneratedDesignSequence& generated)
+{
+    return std::make_shared<const StitchScene>(generated);
+}
+
+std::shared_ptr<const StitchScene> paletteScene(const Design& design)
+{
+    StitchSequence sequence;
+    sequence.colors = design.colors;
+    return std::make_shared<const StitchScene>(sequence);
+}
+
+std::shared_ptr<const StitchScene> sceneOrPalette(const Design& design)
+{
+    try {
+        return sceneOf(generateDesign(design));
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        return paletteScene(design);
+    }
+}
+
+std::string describe(const std::exception& error)
+{
+    return userFacingMessage(error);
+}
+
+std::string describeTrimmed(const std::exception& error)
+{
+    return userFacingMessageTrimmed(error);
+}
+
+std::string describeCurrent()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return describe(error);
+    } catch (...) {
+        return "The operation could not be completed.";
+    }
+}
+
+std::string lowerExtension(const std::filesystem::path& path)
+{
+    std::string ext = path.extension().string();
+    if (!ext.empty() && ext.front() == '.')
+        ext.erase(ext.begin());
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+} // namespace qm::editor

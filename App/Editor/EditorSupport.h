@@ -1,0 +1,41 @@
+#pragma once
+
+// Small helpers shared by the editor's operations: stitch generation with the default context,
+// scenes, error sentences and file extensions.
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Model/Design.h"
+#include "Engine/Stitches/StitchBlock.h"
+#include "Render/Scene/StitchScene.h"
+
+namespace qm::editor {
+
+// The design's stitches with the default generation context. Throws the first generator error.
+GeneratedDesignSequence generateDesign(const Design& design);
+// One object's stitches with the default generation context, as a proof that it can be sewn.
+StitchBlock generateObject(const DesignObject& object);
+
+// The scene of generated stitches.
+std::shared_ptr<const StitchScene> sceneOf(const GeneratedDesignSequence& generated);
+// The scene of a design without stitches: its palette and no blocks.
+std::shared_ptr<const StitchScene> paletteScene(const Design& design);
+// The scene of the design's stitches, or its palette scene when they cannot be generated.
+// Cancellation passes on.
+std::shared_ptr<const StitchScene> sceneOrPalette(const Design& design);
+
+// The sentence the user sees for any error.
+std::string describe(const std::exception& error);
+std::string describeTrimmed(const std::exception& error);
+// The message of the exception in flight (inside a catch block).
+std::string describeCurrent();
+
+// The path's extension in lower case, without the dot ("" when it has none).
+std::string lowerExtension(const std::filesystem::path& path);
+
+} // namespace qm::editor

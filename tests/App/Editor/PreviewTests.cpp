@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "tests/App/Editor/EditorTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+DesignObject locked(DesignObject object)
+{
+    object.modifyBase([](ObjectBase& b) { b.locked = true; });
+    return object;
+}
+
+TEST(Previews, AnObjectPreviewShowsLiveAndCommitsAsOneStep)
+{
+    auto editor = test::editor(design({run(1), run(2, 0, 10)}));
+    const Design committed = editor->design();
+    const auto sceneBefore = editor->scene()->id();
+    ASSERT_TRUE(editor->previewObjectChange(run(1, 3)));
+    ASSERT_TRUE(editor->previewObjectChange(run(1, 6)));
+    EXPECT_EQ(editor->design(), committed);
+    EXPECT_EQ(editor->recoveryRevision(), 0u);
+    EXPECT_NE(editor->scene()->id(), sceneBefore);
+    EXPECT_EQ(*editor->previewOriginal(), run(1));
+    EXPECT_EQ(editor->displayedDesign().objects[0], run(1, 6));
+
+    editor->commitObjectPreview("Move");
+    EXPECT_FALSE(editor->previewObject());
+    EXPECT_EQ(editor->design().objects[0], run(1, 6));
+    EXPECT_EQ(editor->undoStack().steps.size(), 1u);
+    EXPECT_EQ(editor->undoLabel(), "Move");
+    editor->undo(false);
+    EXPECT_EQ(editor->design(), committed);
+}
+
+TEST(Previews, RefusedPreviewsDiscardSilently)
+{
+    struct Case {
+        const char* name;
+        bool readOnly;
+        std::vector<DesignObject> objects;
+        DesignObject edited;
+    };
+    const std::vector<Case> cases = {
+        {"read-only", true, {run(1)}, run(1, 4)},
+        {"locked", false, {locked(run(1))}, run(1, 4)},
+        {"other object", false, {run(1), run(2, 0, 10)}, run(2, 4)},
+        {"nothing selected", false, {}, run(1, 4)},
+    };
+    for (const auto& c : cases) {
+        auto editor = c.readOnly ? readOnlyEditor(design(c.objects)) : test::editor(design(c.objects));
+        const auto sceneID = editor->scene()->id();
+        EXPECT_FALSE(editor->previewObjectChange(c.edited)) << c.name;
+        EXPECT_FALSE(editor->previewObject()) << c.name;
+        EXPECT_FALSE(editor->lastError()) << c.name;
+        EXPECT_EQ(editor->scene()->id(), sceneID) << c.name;
+    }
+}
+
+TEST(Previews, CommitsThatNoLongerApplyAreDropped)
+{
+    // The selection moved to another object.
+    auto moved = test::editor(design({run(1), run(2, 0, 10)}));
+    ASSERT_TRUE(moved->previewObjectChange(run(1, 4)));
+    moved->selectObjects({id(2)});
+    moved->commitObjectPreview("Move");
+    EXPECT_TRUE(moved->undoStack().steps.empty());
+    EXPECT_FALSE(moved->previewObject());
+
+    // The previewed object equals the committed one.
+    auto same = test::editor(design({run(1)}));
+    ASSERT_TRUE(same->previewObjectChange(run(1)));
+    same->commitObjectPreview("Move");
+    EXPECT_TRUE(same->undoStack().steps.empty());
+}
+
+TEST(Previews, AFailingPreviewKeepsThePreviousOne)
+{
+    auto editor = test::editor(design({run(1)}));
+    ASSERT_TRUE(editor->previewObjectChange(run(1, 2)));
+    DesignObject broken = brokenRun(1);
+    EXPECT_FALSE(editor->previewObjectChange(broken));
+    ASSERT_TRUE(editor->lastError());
+    EXPECT_EQ(*editor->previewObject(), run(1, 2));
+}
+
+TEST(Previews, NodeMovesPreviewTheSelectedObjectFromItsCommittedState)
+{
+    auto editor = test::editor(design({run(1), run(2, 0, 10)}));
+    const GeometryNode::ID node{id(1), GeometryNode::Path::of(GeometryNode::Path::Kind::path), 1};
+    ASSERT_TRUE(editor->previewNodeMove(node, FPoint{30, 5}));
+    ASSERT_TRUE(editor->previewNodeMove(node, FPoint{25, 5}));
+    const auto* moved = editor->previewObject()->as<RunObject>();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->path.points[1].x, 25);
+    EXPECT_EQ(moved->path.points[0].x, 0);
+
+    // A node of another object is refused and discards the preview.
+    EXPECT_FALSE(editor->previewNodeMove({id(2), node.path, 0}, FPoint{1, 1}));
+    EXPECT_FALSE(editor->previewObject());
+
+    // A node the object does not have sets the engine's message.
+    EXPECT_FALSE(editor->previewNodeMove({id(1), node.path, 9}, FPoint{1, 1}));
+    EXPECT_EQ(editor->lastError(), "invalidNode");
+}
+
+TEST(Previews, SelectionDragsPreviewAndCommitTheChangedObjects)
+{
+    auto editor = test::editor(design({run(1), run(2, 0, 10), run(3, 0, 20)}));
+    editor->selectObjects({id(1), id(2)});
+    ASSERT_TRUE(editor->previewSelectionTransform(SelectionDrag{SelectionDrag::Move{5, 0}}));
+    ASSERT_TRUE(editor->previewSelectionTransform(SelectionDrag{SelectionDrag::Move{10, 0}}));
+    EXPECT_TRUE(editor->selectionDragPreview());
+    EXPECT_EQ(editor->displayedDesign().objects[1], run(2, 10, 10));
+    EXPECT_EQ(editor->design().objects[1], run(2, 0, 10));
+    editor->commitSelectionTransform("Move");
+    EXPECT_FALSE(editor->selectionDragPreview());
+    EXPECT_EQ(editor->design().objects[0], run(1, 10));
+    EXPECT_EQ(editor->design().objects[1], run(2, 10, 10));
+    EXPECT_EQ(editor->design().objects[2], run(3, 0, 20));
+    EXPECT_EQ(editor->undoStack().steps.size(), 1u);
+}
+
+TEST(Previews, ADragThatMovedNothingCommitsNothing)
+{
+    auto editor = test::editor(design({run(1)}));
+    DesignEditorModelAccess::setPendingUnderlaySuggestions(*editor, {UnderlaySuggestion{}});
+    ASSERT_TRUE(editor->previewSelectionTransform(SelectionDrag{SelectionDrag::Move{0, 0}}));
+    const auto sceneID = editor->scene()->id();
+    editor->commitSelectionTransform("Move");
+    EXPECT_TRUE(editor->undoStack().steps.empty());
+    EXPECT_NE(editor->scene()->id(), sceneID);
+    EXPECT_EQ(editor->pendingUnderlaySuggestions().size(), 1u);
+
+    editor->previewSelectionTransform(SelectionDrag{SelectionDrag::Move{3, 0}});
+    editor->cancelSelectionTransform();
+    EXPECT_FALSE(editor->selectionDragPreview());
+    EXPECT_EQ(editor->design().objects[0], run(1));
+}
+
+TEST(Previews, AScalingDragReportsAndLeavesItsSuggestionsUntilTheNextEdit)
+{
+    auto editor = test::editor(design({satin(1)}));
+    const FBounds bounds{-2, -10, 2, 10};
+    const auto drag = SelectionDrag::scale(SelectionHandle::right, bounds, FPoint{2, 0}, FPoint{18, 0}, true, false);
+    ASSERT_TRUE(drag);
+    ASSERT_TRUE(editor->previewSelectionTransform(*drag));
+    ASSERT_TRUE(editor->selectionDragReport());
+    const auto expected = editor->selectionDragReport()->underlaySuggestions;
+    editor->commitSelectionTransform("Resize");
+    EXPECT_EQ(editor->undoStack().steps.size(), 1u);
+    EXPECT_EQ(editor->pendingUnderlaySuggestions(), expected);
+    editor->perform(DesignCommand::Rename{"Next"}, "Rename");
+    EXPECT_TRUE(editor->pendingUnderlaySuggestions().empty());
+}
+
+TEST(Previews, NudgesAndTransforms)
+{
+    auto editor = test::editor(design({run(1), run(2, 0, 10)}));
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(editor->nudgeSelection(0, 0));
+    EXPECT_FALSE(editor->nudgeSelection(inf, 1));
+    EXPECT_TRUE(editor->undoStack().steps.empty());
+
+    EXPECT_TRUE(editor->nudgeSelection(1, 2));
+    EXPECT_EQ(editor->undoLabel(), "Nudge");
+    const auto* moved = editor->design().objects[0].as<RunObject>();
+    EXPECT_EQ(moved->path.points[0].x, 1);
+    EXPECT_EQ(moved->path.points[0].y, 2);
+
+    EXPECT_TRUE(editor->transformObjects({id(1), id(2)}, AffineTransformMM{}, "Identity"));
+    EXPECT_EQ(editor->undoStack().steps.size(), 1u);
+
+    editor->selectObjects({});
+    EXPECT_FALSE(editor->nudgeSelection(1, 1));
+
+    auto lockedEditor = test::editor(design({locked(run(1))}));
+    EXPECT_FALSE(lockedEditor->transformObjects({id(1)}, AffineTransformMM{1, 0, 0, 1, 3, 0}, "Move"));
+    EXPECT_TRUE(lockedEditor->lastError());
+}
+
+TEST(Previews, NodeInsertionDeletionAndShaping)
+{
+    auto editor = test::editor(design({run(1)}));
+    const GeometryNode::ID first{id(1), GeometryNode::Path::of(GeometryNode::Path::Kind::path), 0};
+    editor->insertOrDeleteNode(first, true);
+    EXPECT_EQ(editor->undoLabel(), "Insert Node");
+    EXPECT_EQ(editor->design().objects[0].as<RunObject>()->path.points.size(), 3u);
+    editor->insertOrDeleteNode(first, false);
+    EXPECT_EQ(editor->undoLabel(), "Delete Node");
+    EXPECT_EQ(editor->design().objects[0].as<RunObject>()->path.points.size(), 2u);
+
+    // A run of two points cannot lose one: the engine's message, nothing changed.
+    const Design before = editor->design();
+    editor->insertOrDeleteNode(first, false);
+    EXPECT_TRUE(editor->lastError());
+    EXPECT_EQ(editor->design(), before);
+}
+
+TEST(Previews, FootprintAndLetteringPreviewsCheckTheirObject)
+{
+    auto editor = test::editor(design({run(1)}));
+    FootprintObject footprint;
+    footprint.base = base(9, "Footprint");
+    EXPECT_FALSE(editor->previewFootprintOffset(footprint, 3));
+    LetteringObject lettering;
+    lettering.base = base(1, "Run 1");
+    EXPECT_FALSE(editor->previewLetteringBaselineDrag(LetteringBaselineEditing::Handle::origin, lettering, {0, 0},
+                                                     {1, 1}));
+    EXPECT_FALSE(editor->previewObject());
+}
+
+TEST(Previews, PreviewRegenerationIsPacedToOnePerInterval)
+{
+    registerLetteringGeneration();
+    auto clock = std::make_shared<ManualClock>();
+    EditorEnvironment env = environment(clock);
+    env.previewInterval = std::chrono::milliseconds(16);
+    DesignEditorModel editor(design({run(1)}), "Untitled", env);
+    FieldSpy spy(editor);
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(editor.previewObjectChange(run(1, i)));
+    // The first move regenerates at once; the later ones wait for the next frame, and only
+    // the newest of them is generated.
+    EXPECT_EQ(spy.count(EditorField::scene), 1);
+    EXPECT_TRUE(editor.isRegenerating());
+    clock->advance(std::chrono::milliseconds(16));
+    EXPECT_EQ(spy.count(EditorField::scene), 2);
+    EXPECT_FALSE(editor.isRegenerating());
+    const auto& segments = editor.scene()->segments();
+    ASSERT_FALSE(segments.empty());
+    EXPECT_FLOAT_EQ(segments.back().b.x, 25.0f);
+
+    // A commit supersedes a waiting preview.
+    editor.previewObjectChange(run(1, 7));
+    editor.commitObjectPreview("Move");
+    EXPECT_FALSE(editor.isRegenerating());
+    clock->advance(std::chrono::milliseconds(50));
+    EXPECT_EQ(editor.design().objects[0], run(1, 7));
+}
+
+} // namespace
+} // namespace qm
