@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "App/Kit/Completion.h"
 #include "App/Kit/Executor.h"
 
 class QThreadPool;
@@ -20,6 +21,10 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     void run(std::function<void()> work) override;
+    // Runs `work` like run() and returns its completion, finished on the main thread once the
+    // work (and so everything queued before it) has run. `context` (main thread) keeps the
+    // delivery: when it is gone, the completion is never finished. Call on the main thread.
+    std::shared_ptr<Completion> runTracked(QObject* context, std::function<void()> work);
     bool isInline() const override { return pool_ == nullptr; }
     // Blocks until every queued item has run.
     void waitForDone();
