@@ -152,7 +152,7 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
             checkCancellation();
             const auto* glyph = findGlyph(*font, line[k].second);
             if (!glyph)
-                refuse("Font has no glyph for ‘" + line[k].second + "’.");
+                refuse("Font has no glyph for ‘" + quotedForDisplay(line[k].second) + "’.");
             if (k > 0) {
                 pen += gap + s * kerningOf(line[k - 1].second, line[k].second);
                 if (pen < positions.back())
