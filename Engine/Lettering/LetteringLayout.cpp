@@ -8,6 +8,10 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
@@ -27,6 +31,25 @@ namespace qm {
 namespace {
 
 const char* const kLimitsMessage = "Use 1–512 characters, finite height/spacing and line spacing from 0.5 to 5.";
+
+// The first character (as UTF-8) written right to left: Hebrew, Arabic, Syriac, Thaana and
+// the other scripts of strong right-to-left direction.
+std::optional<std::string> firstRightToLeftCharacter(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            continue;
+        const auto direction = u_charDirection(c);
+        if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC)
+            return text.substr(std::size_t(start), std::size_t(i - start));
+    }
+    return std::nullopt;
+}
 
 [[noreturn]] void refuse(std::string message)
 {
@@ -106,6 +129,12 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
         (!std::isfinite(*p.satinWidthCompensationPercent) || *p.satinWidthCompensationPercent < 0 ||
          *p.satinWidthCompensationPercent > 100.0))
         refuse("Use satin width compensation from 0 to 100 percent, or restore Font Settings.");
+
+    // Glyphs are placed left to right in the order the text is stored; a right-to-left script
+    // would come out reversed, so it is refused rather than sewn backwards.
+    if (auto rtl = firstRightToLeftCharacter(lettering.text))
+        refuse("‘" + quotedForDisplay(*rtl) +
+               "’ belongs to a right-to-left script, which lettering does not lay out. Use left-to-right text.");
 
     // Lines of characters; every line break counts as one character for the overrides.
     const auto characters = letteringCharacters(lettering.text);

@@ -155,6 +155,10 @@ struct OutlineFont::Face {
         std::vector<std::pair<std::uint32_t, double>> out;
         for (unsigned i = 0; i < count; ++i)
             out.emplace_back(info[i].codepoint, double(positions[i].x_advance));
+        // HarfBuzz gives right-to-left runs in visual order; callers pair glyphs with the
+        // characters in the order they are written.
+        if (HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer)))
+            std::reverse(out.begin(), out.end());
         hb_buffer_destroy(buffer);
         return out;
     }
