@@ -19,6 +19,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringGeometry.h"
 #include "Engine/Lettering/LetteringOverrideRules.h"
@@ -30,6 +31,7 @@
 namespace qm {
 namespace {
 
+constexpr double kRunPathToleranceMM = 0.05;
 const char* const kLimitsMessage = "Use 1–512 characters, finite height/spacing and line spacing from 0.5 to 5.";
 
 // The first character (as UTF-8) written right to left: Hebrew, Arabic, Syriac, Thaana and
@@ -246,6 +248,10 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
+                    // Stroke points drawn for the font's own size are not needle points at this
+                    // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
+                    if (auto* run = object.as<RunObject>(); run && !run->curve)
+                        run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
                     if (p.satinWidthCompensationPercent)
                         if (auto* satin = object.as<SatinObject>()) {
                             satin->parameters.pullCompensation = 0;
