@@ -19,6 +19,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Generation/Ties.h"
 #include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringGeometry.h"
@@ -32,6 +33,14 @@ namespace qm {
 namespace {
 
 constexpr double kRunPathToleranceMM = 0.05;
+// Jumps longer than this between the pieces of lettering are trimmed: the quality check
+// reports longer untrimmed jumps as loose thread.
+constexpr double kTrimmedJumpMM = 10.0;
+
+double machineDistanceMM(const Point& a, const Point& b)
+{
+    return std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y)) / 10.0;
+}
 const char* const kLimitsMessage = "Use 1–512 characters, finite height/spacing and line spacing from 0.5 to 5.";
 
 // The first character (as UTF-8) written right to left: Hebrew, Arabic, Syriac, Thaana and
@@ -303,6 +312,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     StitchBlock output(lettering.base.colorIndex);
     const auto laidOut = objects(lettering, context.hideLetteringTravel);
     std::vector<Polyline> previousRings;
+    // Whether the previous component locks its own end.
+    bool previousTiesOff = false;
     for (const auto& object : laidOut) {
         checkCancellation();
         StitchBlock block = object.generateStitches(context);
@@ -314,6 +325,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
 
         std::vector<Stitch> records(block.stitches().begin(), block.stitches().end());
         std::vector<Stitch> travel;
+        bool tieOff = false;
         const auto firstNeedle = std::find_if(records.begin(), records.end(),
                                               [](const Stitch& r) { return r.movesNeedle(); });
         if (!output.isEmpty() && firstNeedle != records.end()) {
@@ -339,13 +351,24 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 }
             }
             if (!hidden) {
-                if (base.trimBefore.value_or(false))
+                // A jump long enough to leave a loose thread is cut, and the thread locked on
+                // both sides of the cut as the design's tie policy locks any other object.
+                const auto last = output.lastPosition();
+                const bool longJump = last && machineDistanceMM(*last, firstNeedle->point) > kTrimmedJumpMM;
+                if (base.trimBefore.value_or(false) || longJump) {
+                    tieOff = true;
                     travel.push_back(Stitch::trim);
+                    const auto* run = object.as<RunObject>();
+                    if (context.tiePolicy != TiePolicy::manual && !(run && run->parameters.tieIn))
+                        insertTieIn(records, context.tiePolicy);
+                }
                 travel.push_back(Stitch::jumpTo(firstNeedle->point));
             }
         }
         if (output.stitches().size() + records.size() + travel.size() > 2'000'000)
             refuse("Lettering exceeds two million stitch records.");
+        if (tieOff && context.tiePolicy != TiePolicy::manual && !previousTiesOff)
+            appendTieOff(output, context.tiePolicy);
         for (const auto& record : travel)
             output.append(record);
         for (std::size_t i = 0; i < records.size(); ++i) {
@@ -354,6 +377,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             output.append(records[i]);
         }
         previousRings = std::move(currentRings);
+        const auto* run = object.as<RunObject>();
+        previousTiesOff = run && run->parameters.tieOff;
     }
     return output;
 }
