@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "Engine/Foundation/Cancellation.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 #include "Engine/Production/Checks/QualityLint.h"
 #include "tests/Engine/Production/ProductionTestSupport.h"
@@ -183,6 +185,20 @@ TEST(QualityLint, OneTravelSplitIntoShortJumpRecordsIsOneLongJump)
                 << c.name;
         if (c.longJumps == 2 && found.size() == 1)
             EXPECT_EQ(found[0].message.rfind("Split: 2 jumps", 0), 0u) << c.name;
+    }
+}
+
+TEST(QualityLint, BuiltInLetteringPassesItsOwnJumpCheck)
+{
+    registerLetteringGeneration();
+    for (const EmbroideryFont* font : {&BuiltInFonts::runSans(), &BuiltInFonts::satinSans()}) {
+        for (double height : {10.0, 30.0, 60.0}) {
+            LetteringObject text(makeBase("Text", 0), "The quick brown fox jumps over the lazy dog", font->id,
+                                 LetteringParameters(height, 0, Baseline::straight(), SatinParameters()));
+            text.embeddedFont = *font;
+            const auto found = ofKind(QualityLint::inspect(makeDesign({text})), Kind::longJump);
+            EXPECT_TRUE(found.empty()) << font->id << " " << height << ": " << found.front().message;
+        }
     }
 }
 
