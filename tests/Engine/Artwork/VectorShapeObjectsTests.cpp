@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,5 +149,32 @@ TEST(ShapeObjects, DXFSamplesGenerateStitches)
         ASSERT_FALSE(objects.empty());
         const auto sequence = stitched(designOf(colors, objects), "dxf-" + entry.path().stem().string());
         EXPECT_GT(sequence.totalStitchCount(), 10);
+    }
+}
+
+TEST(ShapeObjects, LongTravelBetweenPiecesOfOneColourIsTrimmed)
+{
+    struct Case {
+        const char* body;
+        Mapping mapping;
+        std::vector<bool> trimmed;
+    } const cases[] = {
+        // Two strokes 35 mm apart, then one 1 mm on.
+        {"<path fill=\"none\" stroke=\"#000\" d=\"M0 0H5 M35 35H40 M39 36H30\"/>", Mapping::run, {false, true, false}},
+        // Two filled squares far apart in one shape.
+        {"<path fill=\"#000\" d=\"M0 0H6V6H0Z M30 30H36V36H30Z\"/>", Mapping::fill, {false, true}},
+        {"<path fill=\"#000\" d=\"M0 0H6V6H0Z M7 0H13V6H7Z\"/>", Mapping::fill, {false, false}},
+    };
+    for (const auto& c : cases) {
+        const auto document = svgText(c.body);
+        ASSERT_EQ(document.shapes.size(), 1u) << c.body;
+        const auto objects = document.shapes[0].objects(c.mapping, 1.0, 0);
+        std::vector<bool> trimmed;
+        for (const auto& object : objects)
+            trimmed.push_back(object.base().trimBefore.value_or(false));
+        std::sort(trimmed.begin() + 1, trimmed.end()); // fill regions come in the geometry's order
+        std::vector<bool> expected = c.trimmed;
+        std::sort(expected.begin() + 1, expected.end());
+        EXPECT_EQ(trimmed, expected) << c.body;
     }
 }
