@@ -172,9 +172,6 @@ TEST(ShapeObjects, LongTravelBetweenPiecesOfOneColourIsTrimmed)
         std::vector<bool> trimmed;
         for (const auto& object : objects)
             trimmed.push_back(object.base().trimBefore.value_or(false));
-        std::sort(trimmed.begin() + 1, trimmed.end()); // fill regions come in the geometry's order
-        std::vector<bool> expected = c.trimmed;
-        std::sort(expected.begin() + 1, expected.end());
-        EXPECT_EQ(trimmed, expected) << c.body;
+        EXPECT_EQ(trimmed, c.trimmed) << c.body;
     }
 }
