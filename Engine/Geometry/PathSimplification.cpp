@@ -6,8 +6,6 @@
 
 namespace qm {
 
-namespace {
-
 double distanceToSegment(const FPoint& p, const FPoint& a, const FPoint& b)
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -17,8 +15,6 @@ double distanceToSegment(const FPoint& p, const FPoint& a, const FPoint& b)
     const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0);
     return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
-
-} // namespace
 
 std::vector<FPoint> simplifiedPoints(const std::vector<FPoint>& points, double tolerance)
 {

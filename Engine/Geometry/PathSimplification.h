@@ -10,6 +10,9 @@
 
 namespace qm {
 
+// Distance from `p` to the segment from `a` to `b` (to `a` when they coincide).
+double distanceToSegment(const FPoint& p, const FPoint& a, const FPoint& b);
+
 // Keeps both ends and every point needed to stay within `tolerance` of the input, in input
 // order; with tolerance 0 only points exactly on the line between their neighbours go.
 // Iterative, so long runs cannot exhaust the call stack.
