@@ -9,6 +9,51 @@
 
 namespace qm {
 
+namespace {
+
+// A piece our fill generator starts a row with: a jump and a stitch where it lands.
+bool isRowEntry(const recovery::HardPiece& piece)
+{
+    return !piece.firstSewn && piece.points.size() >= 3 && piece.points[0] == piece.points[1];
+}
+
+// From piece `first` on, the rows of one fill as our generator sews them (each entered by a
+// jump and a stitch where it lands, no trim between them), recovered as one fill, with the
+// index of the piece after them. Nothing when fewer than three rows follow or they are not
+// a fill. A lone jump just before the rows (the way into the object) belongs to them.
+std::optional<std::pair<recovery::Unit, std::size_t>> rowsOfOneFill(const std::vector<recovery::HardPiece>& pieces,
+                                                                    std::size_t first, std::int64_t colorIndex)
+{
+    std::size_t begin = first;
+    if (begin + 1 < pieces.size() && pieces[begin].points.size() == 1 && !pieces[begin].firstSewn &&
+        isRowEntry(pieces[begin + 1]) && !pieces[begin + 1].trimBefore)
+        ++begin;
+    std::size_t end = begin;
+    while (end < pieces.size() && isRowEntry(pieces[end]) && (end == begin || !pieces[end].trimBefore))
+        ++end;
+    if (end - begin < 3)
+        return std::nullopt;
+    std::vector<recovery::Stroke> rows;
+    std::vector<Stitch> records;
+    std::vector<FPoint> points;
+    for (std::size_t k = first; k < end; ++k) {
+        const auto& piece = pieces[k];
+        if (k >= begin)
+            rows.push_back(piece.points);
+        const auto pieceRecords = recovery::records(piece.points, piece.firstSewn);
+        records.insert(records.end(), pieceRecords.begin(), pieceRecords.end());
+        points.insert(points.end(), piece.points.begin(), piece.points.end());
+    }
+    auto found = recovery::proposal({}, colorIndex, rows);
+    if (!found || found->object.kind() != DesignObjectKind::fill)
+        return std::nullopt;
+    recovery::Unit unit{std::move(records), pieces[first].trimBefore, found->object, std::move(found), std::nullopt,
+                        std::move(points)};
+    return std::make_pair(std::move(unit), end);
+}
+
+} // namespace
+
 std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const ImportedStitchObject& imported)
 {
     if (auto whole = propose(imported)) {
@@ -26,9 +71,16 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
     }
 
     std::vector<recovery::Unit> units;
-    for (const recovery::HardPiece& piece : recovery::hardPieces(block)) {
-        std::vector<recovery::Unit> pieceUnits = recovery::units(piece, block.colorIndex);
+    const std::vector<recovery::HardPiece> pieces = recovery::hardPieces(block);
+    for (std::size_t i = 0; i < pieces.size();) {
+        if (auto fill = rowsOfOneFill(pieces, i, block.colorIndex)) {
+            units.push_back(std::move(fill->first));
+            i = fill->second;
+            continue;
+        }
+        std::vector<recovery::Unit> pieceUnits = recovery::units(pieces[i], block.colorIndex);
         std::move(pieceUnits.begin(), pieceUnits.end(), std::back_inserter(units));
+        ++i;
     }
     units = recovery::mergingUnrecoveredUnits(recovery::attachingCentreRunUnderlays(std::move(units)));
     if (std::none_of(units.begin(), units.end(), [](const recovery::Unit& unit) { return unit.object.has_value(); })) {

@@ -6,6 +6,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Recovery/BlockSegmentation.h"
 #include "Engine/Recovery/PathDeviation.h"
 #include "Engine/Recovery/RecoveryAnalysis.h"
 #include "Engine/Recovery/RowBandDetector.h"
@@ -75,6 +76,31 @@ std::optional<ChainResult> runChain(const std::vector<Stroke>& strokes, bool rep
     return found(recovery::detectConnectedRowBands(rows, base, 0.18), Check::directionRows);
 }
 
+// Our generators lock the thread where an object starts and ends with a short stitch out and
+// back (the automatic ties); those are not part of the shape the detectors look for.
+void strippingObjectTies(std::vector<Stroke>& strokes)
+{
+    if (strokes.empty())
+        return;
+    auto strip = [](Stroke& stroke, bool leading) {
+        const recovery::TieStrip tie = recovery::strippingEndTies(stroke);
+        if (leading ? !tie.leading : !tie.trailing)
+            return;
+        // Only the end asked for: the other end of this stroke is not an end of the object.
+        Stroke kept = stroke;
+        if (leading) {
+            kept.erase(kept.begin() + 1, kept.begin() + 1 + static_cast<std::ptrdiff_t>(tie.lead));
+        } else {
+            const std::size_t trailing = stroke.size() - tie.lead - tie.points.size();
+            kept.resize(stroke.size() - trailing);
+        }
+        if (kept.size() >= 2)
+            stroke = std::move(kept);
+    };
+    strip(strokes.front(), true);
+    strip(strokes.back(), false);
+}
+
 } // namespace
 
 std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedStitchObject& imported)
@@ -114,6 +140,7 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
     if (isCancelled()) {
         return std::nullopt;
     }
+    strippingObjectTies(*strokes);
     ObjectBase base = recovery::preparedBase(imported.base);
     if (leadingTrims > 0) {
         base.trimBefore = true;
