@@ -233,7 +233,7 @@ std::vector<QualityIssue> QualityLint::check(const Design& design, bool cancella
                             if (!travelStart)
                                 travelStart = *previousNeedle;
                         } else {
-                            closeTravel(record.point);
+                            closeTravel(*previousNeedle);
                             if (d > 0 && d < kShortStitchMM)
                                 ++shortStitches;
                             if (d > kLongStitchMM)
