@@ -41,6 +41,7 @@ double machineDistanceMM(const Point& a, const Point& b)
 {
     return std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y)) / 10.0;
 }
+
 const char* const kLimitsMessage = "Use 1–512 characters, finite height/spacing and line spacing from 0.5 to 5.";
 
 // The first character (as UTF-8) written right to left: Hebrew, Arabic, Syriac, Thaana and
@@ -353,8 +354,9 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             if (!hidden) {
                 // A jump long enough to leave a loose thread is cut, and the thread locked on
                 // both sides of the cut as the design's tie policy locks any other object.
+                const Point landing = firstNeedle->point;
                 const auto last = output.lastPosition();
-                const bool longJump = last && machineDistanceMM(*last, firstNeedle->point) > kTrimmedJumpMM;
+                const bool longJump = last && machineDistanceMM(*last, landing) > kTrimmedJumpMM;
                 if (base.trimBefore.value_or(false) || longJump) {
                     tieOff = true;
                     travel.push_back(Stitch::trim);
@@ -362,7 +364,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                     if (context.tiePolicy != TiePolicy::manual && !(run && run->parameters.tieIn))
                         insertTieIn(records, context.tiePolicy);
                 }
-                travel.push_back(Stitch::jumpTo(firstNeedle->point));
+                travel.push_back(Stitch::jumpTo(landing));
             }
         }
         if (output.stitches().size() + records.size() + travel.size() > 2'000'000)
