@@ -33,7 +33,7 @@ StitchSequence splitUpFront(const StitchSequence& s)
 }
 
 template <class Codec>
-void expectSameAsSplitUpFront()
+void expectSameAsSplitUpFront(std::int64_t splitStitches)
 {
     const StitchSequence s = withLongMoves();
     const WriteResult direct = Codec().write(s);
@@ -42,7 +42,7 @@ void expectSameAsSplitUpFront()
     EXPECT_EQ(direct.report.stitchesWritten, presplit.report.stitchesWritten);
     const auto split = direct.report.loss(CompatibilityReport::LossKind::longStitchesSplit);
     ASSERT_TRUE(split);
-    EXPECT_EQ(split->count, 2); // (-690, 5) to (-400, 5) and (1005, 1000) to (-1005, -1000)
+    EXPECT_EQ(split->count, splitStitches);
     const StitchSequence back = Codec().read(direct.data);
     const auto records = recordsOf(back);
     ASSERT_FALSE(records.empty());
@@ -52,12 +52,14 @@ void expectSameAsSplitUpFront()
 
 TEST(LongMoveWriting, DSTSplitsWhileEncodingAsThePreflightWould)
 {
-    expectSameAsSplitUpFront<DSTCodec>();
+    // (-690, 5) to (-400, 5), (121, 0) to (243, 0) beyond 12.1 mm, and (1005, 1000) to (-1005, -1000).
+    expectSameAsSplitUpFront<DSTCodec>(3);
 }
 
 TEST(LongMoveWriting, EXPSplitsWhileEncodingAsThePreflightWould)
 {
-    expectSameAsSplitUpFront<EXPCodec>();
+    // The same but (121, 0) to (243, 0), within 12.7 mm.
+    expectSameAsSplitUpFront<EXPCodec>(2);
 }
 
 TEST(LongMoveWriting, PiecesStayWithinReachAndEndOnTheTarget)
