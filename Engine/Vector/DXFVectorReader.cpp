@@ -429,16 +429,16 @@ bool splinePath(PathBuilder& builder, const Entity& e, double unitMM, bool& clos
             if (knots[i + 1] < knots[i])
                 return false;
         const std::size_t first = static_cast<std::size_t>(degree), last = control.size();
-        builder.moveTo(deBoor(degree, knots, control, weights, knots[first], first, scratch));
         const double tolerance =
             std::isfinite(unitMM) && unitMM > 0 ? kSplineToleranceMM / unitMM : kSplineToleranceMM;
+        std::vector<FPoint> sampled{deBoor(degree, knots, control, weights, knots[first], first, scratch)};
         for (std::size_t span = first; span < last; ++span) {
             const double a = knots[span], b = knots[span + 1];
             if (!(b > a))
                 continue;
             auto at = [&](double t) { return deBoor(degree, knots, control, weights, t, span, scratch); };
             // Halved until the curve lies within the tolerance of each chord, judged at the
-            // quarter points; the span starts as two halves so that an S bend is seen.
+            // quarter points.
             auto piece = [&](auto& self, double ta, FPoint pa, double tb, FPoint pb, int depth) -> void {
                 bool flat = depth >= kSplineMaxDepth;
                 for (int q = 1; q <= 3 && !flat; ++q) {
@@ -447,7 +447,9 @@ bool splinePath(PathBuilder& builder, const Entity& e, double unitMM, bool& clos
                     flat = q == 3;
                 }
                 if (flat) {
-                    builder.lineTo(pb);
+                    sampled.push_back(pb);
+                    if (sampled.size() > DXFVectorReader::maximumSegments)
+                        refuse(tooManyShapes);
                     return;
                 }
                 const double tm = (ta + tb) / 2;
@@ -455,11 +457,13 @@ bool splinePath(PathBuilder& builder, const Entity& e, double unitMM, bool& clos
                 self(self, ta, pa, tm, pm, depth + 1);
                 self(self, tm, pm, tb, pb, depth + 1);
             };
-            const double m = (a + b) / 2;
-            const FPoint pa = at(a), pm = at(m), pb = at(b);
-            piece(piece, a, pa, m, pm, 1);
-            piece(piece, m, pm, b, pb, 1);
+            piece(piece, a, at(a), b, at(b), 0);
         }
+        // Many short knot spans (a densely fitted spline) are joined where they run straight.
+        const std::vector<FPoint> kept = simplifiedPoints(sampled, tolerance);
+        builder.moveTo(kept.front());
+        for (std::size_t k = 1; k < kept.size(); ++k)
+            builder.lineTo(kept[k]);
         return true;
     }
     if (fit.size() >= 2) {

@@ -165,7 +165,8 @@ TEST(ShapeObjects, LongTravelBetweenPiecesOfOneColourIsTrimmed)
         {"<path fill=\"none\" stroke=\"#000\" d=\"M0 0H5 M35 35H40 M39 36H30\"/>", Mapping::run, {false, true, false}},
         // Two filled squares far apart in one shape.
         {"<path fill=\"#000\" d=\"M0 0H6V6H0Z M30 30H36V36H30Z\"/>", Mapping::fill, {false, true}},
-        {"<path fill=\"#000\" d=\"M0 0H6V6H0Z M7 0H13V6H7Z\"/>", Mapping::fill, {false, false}},
+        // Strokes 1 mm apart.
+        {"<path fill=\"none\" stroke=\"#000\" d=\"M0 0H5 M6 0H10 M11 0H15\"/>", Mapping::run, {false, false, false}},
     };
     for (const auto& c : cases) {
         const auto document = svgText(c.body);
