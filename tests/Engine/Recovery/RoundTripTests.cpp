@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Recovery/PathDeviation.h"
 #include "Engine/Recovery/StitchRecovery.h"
