@@ -324,7 +324,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         if (context.hideLetteringTravel)
             currentRings = clippedCoverageRings(object);
 
-        std::vector<Stitch> records(block.stitches().begin(), block.stitches().end());
+        // Long travel inside one piece (between its underlay and cover, say) is cut too.
+        std::vector<Stitch> records = trimmingLongTravel(block.stitches(), kTrimmedJumpMM, context.tiePolicy);
         std::vector<Stitch> travel;
         bool tieOff = false;
         const auto firstNeedle = std::find_if(records.begin(), records.end(),
