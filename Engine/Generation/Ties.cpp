@@ -113,18 +113,20 @@ std::vector<Stitch> trimmingLongTravel(const std::vector<Stitch>& records, doubl
     std::vector<Stitch> out;
     out.reserve(records.size());
     std::optional<Point> lastStitch;
+    bool trimSinceStitch = false;
     for (std::size_t i = 0; i < records.size();) {
         const Stitch& record = records[i];
         if (record.kind != Stitch::Kind::jump || !lastStitch) {
             if (record.kind == Stitch::Kind::stitch)
                 lastStitch = record.point;
+            trimSinceStitch = record.kind == Stitch::Kind::trim || (trimSinceStitch && record.kind != Stitch::Kind::stitch);
             out.push_back(record);
             ++i;
             continue;
         }
         // The travel: every jump and trim up to the next record of another kind.
         std::size_t end = i;
-        bool trimmed = false;
+        bool trimmed = trimSinceStitch;
         Point landing = record.point;
         for (; end < records.size() &&
                (records[end].kind == Stitch::Kind::jump || records[end].kind == Stitch::Kind::trim);
