@@ -45,7 +45,7 @@ public:
         bool isMissing = false;
         // Set for a further copy of the design (a location other than the row's path), whose
         // own modification date is not stored: the copy is unchanged when its size is the
-        // design's and it was last modified before this moment, when it was last seen.
+        // design's and it was modified no later than this moment, when it was last seen.
         std::optional<Date> seenAt;
         bool operator==(const IndexEntry&) const = default;
     };
