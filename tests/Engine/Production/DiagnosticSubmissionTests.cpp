@@ -150,10 +150,21 @@ public:
     {
         ::shutdown(fd_, SHUT_RDWR);
         ::close(fd_);
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::string request() const { return request_; }
+    // After the response head, streams a chunked body of this many bytes, or until the
+    // client goes away; `sent` counts what the socket took.
+    void streamChunked(std::size_t bytes) { streamBytes_ = bytes; }
+    // Waits for the server to end; what the socket took.
+    std::size_t finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return sent_;
+    }
 
 private:
     void serve()
@@ -181,11 +192,20 @@ private:
         if (delayMS_ > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMS_));
         ::send(client, response_.data(), response_.size(), MSG_NOSIGNAL);
+        const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+        while (sent_ < streamBytes_) {
+            ssize_t put = ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (put <= 0)
+                break;
+            sent_ += static_cast<std::size_t>(put);
+        }
         ::shutdown(client, SHUT_WR);
         ::close(client);
     }
 
     std::string response_;
+    std::size_t streamBytes_ = 0;
+    std::atomic<std::size_t> sent_ = 0;
     int delayMS_;
     int fd_ = -1;
     int port_ = 0;
@@ -236,6 +256,16 @@ TEST(DiagnosticSubmission, OverQtNetworkToALocalServer)
         large.insert(large.size() - 1, std::string(4097 - large.size(), ' '));
         LocalServer server(httpResponse(201, large));
         EXPECT_EQ(submitFailure(DiagnosticSubmission(transport, server.base()), report), Case::unavailable);
+    }
+    {
+        // A chunked reply without a length is held to the same cap, not read whole.
+        LocalServer server("HTTP/1.1 201 X\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                           "Connection: close\r\n\r\n");
+        server.streamChunked(64u << 20);
+        EXPECT_EQ(submitFailure(DiagnosticSubmission(transport, server.base()), report), Case::unavailable);
+        // What the server managed to send once the client had gone is bounded by the socket
+        // buffers, not by the reply.
+        EXPECT_LT(server.finish(), 24u << 20);
     }
     {
         // Cancelled while the request is in flight: the cancellation, never "unavailable".
