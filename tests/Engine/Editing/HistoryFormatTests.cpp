@@ -180,10 +180,11 @@ TEST(HistoryFormat, UnsafeArtworkDropsTheHistoryOnOpen)
     EXPECT_EQ(document.warnings, std::set<QMDesignDocument::Warning>{QMDesignDocument::Warning::discardedHistory()});
     EXPECT_EQ(QMDesignDocument::Warning::discardedHistory().caseText(), "discardedHistory");
 
-    // Other damage still fails the open.
+    // Other damage drops the history the same way; the design still opens.
     QMDesignDocument broken = documentWithHistory("{");
-    EXPECT_THROW((void)openedUndoStack(broken), JsonDecodeError);
-    EXPECT_TRUE(broken.history);
+    EXPECT_EQ(openedUndoStack(broken), UndoStack());
+    EXPECT_FALSE(broken.history);
+    EXPECT_TRUE(broken.warnings.contains(QMDesignDocument::Warning::discardedHistory()));
 }
 
 TEST(HistoryFormat, UnwritableStackKeepsFormerBytes)
@@ -277,18 +278,20 @@ TEST(HistoryFormat, WrittenHistoryFitsTheRoomThePackageLeaves)
 
 TEST(HistoryFormat, OversizedStoredHistoryIsDroppedNotTheDesign)
 {
-    // A package as an earlier version wrote it: a history over the entry limit.
-    QMDesignDocument document(makeDesign(2));
-    document.history = Bytes(static_cast<std::size_t>(QMDesignDocument::maxEntryBytes) + 1, ' ');
-    ZipWriter archive;
-    archive.add(std::string(QMDesignDocument::mimetypeEntry), ByteView(reinterpret_cast<const std::uint8_t*>(QMDesignDocument::mimeType.data()), QMDesignDocument::mimeType.size()), false, 0);
+    // A package as an earlier version wrote it: a history over the entry limit. The archive
+    // reads the entries' bytes when it is finished, so they are kept until then.
+    const Bytes history(static_cast<std::size_t>(QMDesignDocument::maxEntryBytes) + 1, ' ');
     const Bytes plain = PackageWriter::archiveBytes(QMDesignDocument(makeDesign(2)));
     ZipReader written(plain);
-    for (std::size_t i = 0; i < written.entries().size(); ++i)
-        if (written.entries()[i].path != QMDesignDocument::mimetypeEntry)
-            archive.add(written.entries()[i].path, written.extract(i), true, 0);
-    archive.add(std::string(QMDesignDocument::historyEntry), *document.history, true, 0);
-    document.history.reset();
+    std::vector<Bytes> kept;
+    kept.reserve(written.entries().size());
+    ZipWriter archive;
+    for (std::size_t i = 0; i < written.entries().size(); ++i) {
+        kept.push_back(written.extract(i));
+        const bool stored = written.entries()[i].path == QMDesignDocument::mimetypeEntry;
+        archive.add(written.entries()[i].path, kept.back(), !stored, 0);
+    }
+    archive.add(std::string(QMDesignDocument::historyEntry), history, true, 0);
     const Bytes package = archive.finish();
 
     QMDesignDocument read = PackageReader::read(ByteView(package));
