@@ -152,7 +152,12 @@ void jpegErrorExit(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->exit, 1);
 }
 
-void jpegMessage(j_common_ptr, int) {}
+// Counts warnings (level −1) as the library's own handler does, without printing them.
+void jpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0)
+        ++info->err->num_warnings;
+}
 void jpegOutput(j_common_ptr) {}
 
 // Only plain C objects live in this frame, so leaving it by longjmp skips no destructor.

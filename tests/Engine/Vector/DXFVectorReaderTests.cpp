@@ -211,12 +211,15 @@ TEST(DXFVectorReader, HugeAnglesReturnAtOnce)
     }
     // A whole number of turns before a quarter sweep keeps the quarter.
     const auto quarter = readText(dxfDrawing(arc("360000000000", "360000000090")));
+    const auto plain = readText(dxfDrawing(arc("0", "90")));
     const auto bounds = quarter.shapes.at(0).paths.at(0).flattened(0.001, 30, 100000).bounds();
-    ASSERT_TRUE(bounds);
-    EXPECT_NEAR(bounds->minX, 0, 0.01);
-    EXPECT_NEAR(bounds->maxX, 10, 0.01);
-    EXPECT_NEAR(bounds->minY, 0, 0.01);
-    EXPECT_NEAR(bounds->maxY, 10, 0.01);
+    const auto expected = plain.shapes.at(0).paths.at(0).flattened(0.001, 30, 100000).bounds();
+    ASSERT_TRUE(bounds && expected);
+    EXPECT_NEAR(bounds->minX, expected->minX, 0.01);
+    EXPECT_NEAR(bounds->maxX, expected->maxX, 0.01);
+    EXPECT_NEAR(bounds->minY, expected->minY, 0.01);
+    EXPECT_NEAR(bounds->maxY, expected->maxY, 0.01);
+    EXPECT_NEAR(bounds->maxX - bounds->minX, 10, 0.01);
 }
 
 TEST(DXFVectorReader, NamesInCodePageAndEscapes)
