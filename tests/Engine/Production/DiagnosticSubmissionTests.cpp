@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "Engine/Foundation/Cancellation.h"
@@ -219,6 +220,15 @@ std::string httpResponse(int status, const std::string& body, const std::string&
            std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
 }
 
+// The largest size the kernel gives a TCP socket buffer (the third value of the setting).
+std::size_t largestSocketBuffer(const std::string& setting)
+{
+    std::ifstream file("/proc/sys/net/ipv4/" + setting);
+    std::size_t least = 0, initial = 0, largest = 8u << 20;
+    file >> least >> initial >> largest;
+    return largest;
+}
+
 QCoreApplication& application()
 {
     static int argc = 1;
@@ -261,11 +271,12 @@ TEST(DiagnosticSubmission, OverQtNetworkToALocalServer)
         // A chunked reply without a length is held to the same cap, not read whole.
         LocalServer server("HTTP/1.1 201 X\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
                            "Connection: close\r\n\r\n");
-        server.streamChunked(64u << 20);
+        // The kernel may hold up to its largest socket buffers on both ends whatever the
+        // client does; past those, only what the client reads lets the server send more.
+        const std::size_t buffers = largestSocketBuffer("tcp_rmem") + largestSocketBuffer("tcp_wmem") + (16u << 20);
+        server.streamChunked(2 * buffers);
         EXPECT_EQ(submitFailure(DiagnosticSubmission(transport, server.base()), report), Case::unavailable);
-        // What the server managed to send once the client had gone is bounded by the socket
-        // buffers, not by the reply.
-        EXPECT_LT(server.finish(), 24u << 20);
+        EXPECT_LT(server.finish(), buffers);
     }
     {
         // Cancelled while the request is in flight: the cancellation, never "unavailable".

@@ -404,8 +404,9 @@ TEST(RecoveryBlock, StoppedPartWayGivesNothingNotAPartialResult)
             result = StitchRecovery::recover(object);
         }
         stopper.join();
-        if (result)
+        if (result) {
             EXPECT_EQ(result->summary(), complete) << round;
+        }
     }
 }
 
