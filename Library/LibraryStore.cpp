@@ -421,8 +421,10 @@ std::string LibraryStore::orderClause(SortField field, bool ascending)
 
 std::vector<DesignRecord> LibraryStore::designs(const LibraryQuery& matching, SortField sortedBy, bool ascending)
 {
-    auto [where, arguments] = matching.sqlClause();
-    const std::string text = "SELECT d.* FROM design d WHERE " + where + " ORDER BY " + orderClause(sortedBy, ascending);
+    // Named members rather than a structured binding, which the lambda below could not capture.
+    const auto clause = matching.sqlClause();
+    const auto& arguments = clause.second;
+    const std::string text = "SELECT d.* FROM design d WHERE " + clause.first + " ORDER BY " + orderClause(sortedBy, ascending);
     return database_->read([&](SQLite::Database& db) { return sql::fetchDesigns(db, text, arguments); });
 }
 
@@ -435,8 +437,9 @@ std::vector<DesignRecord> LibraryStore::designs(const SmartFolder& folder, SortF
 
 std::int64_t LibraryStore::count(const LibraryQuery& matching)
 {
-    auto [where, arguments] = matching.sqlClause();
-    const std::string text = "SELECT COUNT(*) FROM design d WHERE " + where;
+    const auto clause = matching.sqlClause();
+    const auto& arguments = clause.second;
+    const std::string text = "SELECT COUNT(*) FROM design d WHERE " + clause.first;
     return database_->read([&](SQLite::Database& db) -> std::int64_t {
         SQLite::Statement query(db, text);
         bindAll(query, arguments);
