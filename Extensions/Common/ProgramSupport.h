@@ -4,6 +4,7 @@
 #include <string>
 
 class QGuiApplication;
+class QImage;
 
 namespace qm {
 
@@ -16,6 +17,10 @@ struct ProgramSupport {
     static std::unique_ptr<QGuiApplication> startApplication(int& argc, char** argv);
     // "quillmarsh-preview: FILE: sentence" on standard error; returns the exit status 1.
     static int fail(const std::string& program, const std::string& file, const std::exception& error);
+    // Writes the image as PNG beside `output` and renames it into place, so that no
+    // half-written image is left. Returns 0, or reports the failure naming the output file
+    // ("quillmarsh-preview: OUT.png: The picture could not be written: reason.") and returns 1.
+    static int writePNG(const std::string& program, const std::string& output, const QImage& image);
 };
 
 } // namespace qm
