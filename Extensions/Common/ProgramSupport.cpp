@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "Engine/Foundation/Error.h"
+#include "Render/Thumbnails/ThumbnailError.h"
 
 namespace qm {
 
@@ -17,9 +18,21 @@ std::unique_ptr<QGuiApplication> ProgramSupport::startApplication(int& argc, cha
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+std::string ProgramSupport::sentence(const std::exception& error)
+{
+    // An error without a sentence of its own (a damaged package, a compound file that is
+    // not one) is what it means to the user: the file cannot be read.
+    if (const auto* own = dynamic_cast<const Error*>(&error)) {
+        const auto description = own->errorDescription();
+        if (!description || description->empty())
+            return userFacingMessage(ThumbnailError::decodeFailed(*own));
+    }
+    return userFacingMessage(error);
+}
+
 int ProgramSupport::fail(const std::string& program, const std::string& file, const std::exception& error)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), file.c_str(), userFacingMessage(error).c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), file.c_str(), sentence(error).c_str());
     return 1;
 }
 

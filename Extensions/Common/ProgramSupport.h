@@ -15,6 +15,9 @@ struct ProgramSupport {
     ProgramSupport() = delete;
 
     static std::unique_ptr<QGuiApplication> startApplication(int& argc, char** argv);
+    // The sentence the user reads for a failure: the error's own, or for an error without
+    // one, that the design file cannot be read (never a case name).
+    static std::string sentence(const std::exception& error);
     // "quillmarsh-preview: FILE: sentence" on standard error; returns the exit status 1.
     static int fail(const std::string& program, const std::string& file, const std::exception& error);
     // Writes the image as PNG beside `output` and renames it into place, so that no

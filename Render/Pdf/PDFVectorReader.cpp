@@ -217,10 +217,11 @@ struct ScanState {
         return std::max(g().lineWidth * scale * 25.4 / 72, 0.05);
     }
 
-    // Round-capped strokes of no length: one filled shape of discs of the stroke's width.
+    // Round- or square-capped strokes of no length: one filled shape of discs (squares) of
+    // the stroke's width.
     void paintDots()
     {
-        if (dots.empty() || g().lineCap != 1 || g().strokePattern)
+        if (dots.empty() || (g().lineCap != 1 && g().lineCap != 2) || g().strokePattern)
             return;
         if (shapes.size() >= PDFVectorReader::maxShapes)
             keep(kLimitMessage);
@@ -235,10 +236,19 @@ struct ScanState {
                 keep(kLimitMessage);
             const FPoint e{c.x + r, c.y}, n{c.x, c.y - r}, w{c.x - r, c.y}, so{c.x, c.y + r};
             std::vector<CubicBezierSegment> quarter;
-            quarter.emplace_back(Uuid::random(), e, FPoint{e.x, e.y - k}, FPoint{n.x + k, n.y}, n);
-            quarter.emplace_back(Uuid::random(), n, FPoint{n.x - k, n.y}, FPoint{w.x, w.y - k}, w);
-            quarter.emplace_back(Uuid::random(), w, FPoint{w.x, w.y + k}, FPoint{so.x - k, so.y}, so);
-            quarter.emplace_back(Uuid::random(), so, FPoint{so.x + k, so.y}, FPoint{e.x, e.y + k}, e);
+            if (g().lineCap == 1) {
+                quarter.emplace_back(Uuid::random(), e, FPoint{e.x, e.y - k}, FPoint{n.x + k, n.y}, n);
+                quarter.emplace_back(Uuid::random(), n, FPoint{n.x - k, n.y}, FPoint{w.x, w.y - k}, w);
+                quarter.emplace_back(Uuid::random(), w, FPoint{w.x, w.y + k}, FPoint{so.x - k, so.y}, so);
+                quarter.emplace_back(Uuid::random(), so, FPoint{so.x + k, so.y}, FPoint{e.x, e.y + k}, e);
+            } else {
+                const FPoint corners[] = {{c.x + r, c.y - r}, {c.x - r, c.y - r}, {c.x - r, c.y + r}, {c.x + r, c.y + r}};
+                for (int i = 0; i < 4; ++i) {
+                    const FPoint a = corners[i], b = corners[(i + 1) % 4];
+                    quarter.emplace_back(Uuid::random(), a, FPoint{a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3},
+                                         FPoint{a.x + 2 * (b.x - a.x) / 3, a.y + 2 * (b.y - a.y) / 3}, b);
+                }
+            }
             segmentCount += 4;
             shape.paths.emplace_back(Uuid::random(), std::move(quarter), true);
         }

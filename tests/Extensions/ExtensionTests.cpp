@@ -7,6 +7,7 @@
 #include "Engine/Formats/WriteOptions.h"
 #include "Engine/Stitches/StitchSequence.h"
 #include "Extensions/Common/DesignFile.h"
+#include "Extensions/Common/ProgramSupport.h"
 #include "Extensions/Common/DesignMimeTypes.h"
 #include "Render/Thumbnails/ThumbnailError.h"
 #include "Extensions/QuickLook/PreviewCard.h"
@@ -79,6 +80,18 @@ TEST(SearchAttributes, FailuresLeaveTheAttributesUntouched)
     ASSERT_TRUE(unsupported);
     EXPECT_EQ(*unsupported, ThumbnailError::unsupportedFormat("abc"));
     EXPECT_THROW(SearchAttributes::fill(attributes, folder / "vendor.emb"), qm::Error);
+    // What the programs print for them: sentences, never case names.
+    for (const char* name : {"broken.dst", "mystery.abc", "vendor.emb", "missing.dst"}) {
+        try {
+            SearchAttributes::fill(attributes, folder / name);
+            ADD_FAILURE() << name;
+        } catch (const std::exception& error) {
+            const std::string text = ProgramSupport::sentence(error);
+            EXPECT_EQ(text.find('('), text.find("(“")) << text;
+            EXPECT_EQ(text.back(), '.') << text;
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text[0]))) << text;
+        }
+    }
     EXPECT_EQ(attributes.title, "before");
     EXPECT_FALSE(attributes.kind);
 }
@@ -282,4 +295,18 @@ TEST(DesignMimeTypes, EveryReadableFormatHasATypeAndTheEntryNamesThemAll)
     const std::string entry = DesignMimeTypes::thumbnailerEntry(types, "quillmarsh-thumbnailer");
     EXPECT_NE(entry.find("Exec=quillmarsh-thumbnailer -s %s %i %o\n"), std::string::npos);
     EXPECT_NE(entry.find("application/x-embroidery-dst;"), std::string::npos);
+
+    // Formats with a recognisable start declare it; the others yield shared extensions to
+    // the programs that own them (Photo CD *.pcd, GIMP patterns *.pat).
+    EXPECT_NE(xml.find("<match type=\"string\" value=\"LA:\" offset=\"0\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<match type=\"string\" value=\"#PES\" offset=\"0\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<match type=\"string\" value=\"mimetypeapplication/vnd.quillmarsh.design+zip\" offset=\"30\"/>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<glob pattern=\"*.dst\"/>"), std::string::npos);
+    for (const char* glob : {"*.pcd", "*.pat", "*.jef", "*.exp"})
+        EXPECT_NE(xml.find("<glob pattern=\"" + std::string(glob) + "\" weight=\"30\"/>"), std::string::npos) << glob;
+    for (const auto& type : types)
+        if (!type.magic.empty())
+            for (const auto& glob : type.globs)
+                EXPECT_EQ(xml.find("<glob pattern=\"" + glob + "\" weight"), std::string::npos) << glob;
 }

@@ -141,8 +141,12 @@ TEST(PDFVectorReader, RoundCappedStrokesOfNoLengthAreDots)
     EXPECT_NEAR(disc.segments()[1].start().y, 25.4 - r, 1e-9);
     EXPECT_EQ(doc.shapes[1].name, "Path 2 (dot)");
 
-    // Butt and square caps draw nothing for a stroke of no length; a stroke with length is
-    // no dot whatever its cap.
+    // A square cap makes a square; a butt cap draws nothing for a stroke of no length; a
+    // stroke with length is no dot whatever its cap.
+    auto square = PDFVectorReader::read(pdfWith("2 J 4 w 72 720 m 72 720 l S"));
+    ASSERT_EQ(square.shapes.size(), 1u);
+    EXPECT_NEAR(square.shapes[0].paths[0].segments()[0].start().x, 25.4 + r, 1e-9);
+    EXPECT_NEAR(square.shapes[0].paths[0].segments()[0].start().y, 25.4 - r, 1e-9);
     EXPECT_EQ(messageOf(pdfWith("4 w 10 10 m 10 10 l S")), "No filled or stroked vector paths on the first page.");
     auto line = PDFVectorReader::read(pdfWith("1 J 4 w 10 10 m 20 10 l S"));
     ASSERT_EQ(line.shapes.size(), 1u);
