@@ -1,6 +1,7 @@
 #include "Extensions/Common/ProgramSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -12,10 +13,35 @@
 
 namespace qm {
 
-std::unique_ptr<QGuiApplication> ProgramSupport::startApplication(int& argc, char** argv)
+ProgramSupport::Session::~Session()
 {
+    application_.reset();
+    if (runtimeFolder_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*runtimeFolder_, ignored);
+    }
+}
+
+ProgramSupport::Session ProgramSupport::startApplication(int& argc, char** argv, bool drawsText)
+{
+    Session session;
+    if (!drawsText) {
+        session.application_ = std::make_unique<QCoreApplication>(argc, argv);
+        return session;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QGuiApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // mkdtemp makes the folder private (0700), as a runtime folder must be.
+        std::error_code error;
+        const auto base = std::filesystem::temp_directory_path(error);
+        std::string pattern = ((error ? std::filesystem::path("/tmp") : base) / "quillmarsh-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) {
+            session.runtimeFolder_ = pattern;
+            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(pattern));
+        }
+    }
+    session.application_ = std::make_unique<QGuiApplication>(argc, argv);
+    return session;
 }
 
 std::string ProgramSupport::sentence(const std::exception& error)

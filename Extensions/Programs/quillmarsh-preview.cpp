@@ -2,8 +2,6 @@
 
 #include <iostream>
 
-#include <QGuiApplication>
-
 #include "Extensions/Common/ProgramSupport.h"
 #include "Extensions/QuickLook/PreviewCard.h"
 
@@ -23,7 +21,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: " << program << " FILE OUT.png\n";
         return 2;
     }
-    auto application = qm::ProgramSupport::startApplication(argc, argv);
+    auto session = qm::ProgramSupport::startApplication(argc, argv, true);
     try {
         const auto reply = qm::PreviewCard::make(positional[0]);
         if (const int status = qm::ProgramSupport::writePNG(program, positional[1], reply.image))

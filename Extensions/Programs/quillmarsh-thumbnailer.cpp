@@ -4,8 +4,6 @@
 #include <charconv>
 #include <iostream>
 
-#include <QGuiApplication>
-
 #include "Extensions/Common/ProgramSupport.h"
 #include "Extensions/Thumbnails/Thumbnail.h"
 
@@ -34,7 +32,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: " << program << " [-s SIZE] INPUT OUTPUT.png\n";
         return 2;
     }
-    auto application = qm::ProgramSupport::startApplication(argc, argv);
+    auto session = qm::ProgramSupport::startApplication(argc, argv, false);
     try {
         const QImage image = qm::Thumbnail::make(positional[0], size);
         if (const int status = qm::ProgramSupport::writePNG(program, positional[1], image))

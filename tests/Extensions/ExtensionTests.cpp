@@ -179,6 +179,8 @@ TEST(DesignFile, EmptyDesignsUnsupportedGuessesAndSentences)
         state = state * 1103515245u + 12345u;
         noise.push_back(static_cast<char>(state >> 24));
     }
+    // Noise whose first record after the header is an end command: no stitch at all.
+    noise[256] = '\x1F';
     writeFile(folder / "noise.u01", noise);
     std::string dsb = dstWith("");
     dsb.resize(512);

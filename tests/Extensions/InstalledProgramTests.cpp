@@ -50,7 +50,9 @@ protected:
                 GTEST_SKIP() << "the programs are not built";
         if (!std::filesystem::exists(build / "Extensions" / "quillmarsh-designs.xml"))
             GTEST_SKIP() << "the MIME package is not built";
-        const CommandResult install = run("cmake --install " + quoted(build) + " --prefix " + quoted(prefix.path));
+        // The programs' own install rules: the rest of the tree (the application) need not be built.
+        const CommandResult install = run("cmake -DCMAKE_INSTALL_PREFIX=" + quoted(prefix.path) + " -P " +
+                                          quoted(build / "Extensions" / "cmake_install.cmake"));
         ASSERT_EQ(install.status, 0) << install.output;
     }
     ScratchFolder prefix;
@@ -122,7 +124,6 @@ TEST_F(InstalledPrograms, FailuresAreSentencesAndRunsLeaveNothingBehind)
         std::string command;
         std::string expected;
     };
-    const std::string badPng = (out / "bad.png").string();
     const std::string unwritable = (out / "no-such-folder" / "card.png").string();
     const std::vector<Case> cases = {
         {quoted(bin / "quillmarsh-thumbnailer") + " -s 64 " + quoted(out / "empty.dst") + " " + quoted(out / "e.png"),
@@ -131,7 +132,7 @@ TEST_F(InstalledPrograms, FailuresAreSentencesAndRunsLeaveNothingBehind)
          "quillmarsh-preview: " + (out / "empty.dst").string() + ": The design has no stitches.\n"},
         {quoted(bin / "quillmarsh-metadata") + " " + quoted(out / "empty.dst"),
          "quillmarsh-metadata: " + (out / "empty.dst").string() + ": The design has no stitches.\n"},
-        {quoted(bin / "quillmarsh-thumbnailer") + " -s 64 " + quoted(out / "bad.dst") + " " + quoted(badPng),
+        {quoted(bin / "quillmarsh-thumbnailer") + " -s 64 " + quoted(out / "bad.dst") + " " + quoted(out / "bad.png"),
          "quillmarsh-thumbnailer: " + (out / "bad.dst").string() +
              ": The design file cannot be read: the file ends before its stitch data is complete.\n"},
     };
@@ -144,7 +145,7 @@ TEST_F(InstalledPrograms, FailuresAreSentencesAndRunsLeaveNothingBehind)
 
     QM_REQUIRE_SAMPLES();
     const CommandResult card =
-        run(sandbox + quoted(bin / "quillmarsh-preview") + " " + quoted(sample("shamrockin.dst")) + " " + quoted(unwritable));
+        run(sandbox + quoted(bin / "quillmarsh-preview") + " " + quoted(sample("shamrockin.dst")) + " " + quoted(std::filesystem::path(unwritable)));
     EXPECT_EQ(card.status, 1);
     EXPECT_EQ(card.output.rfind("quillmarsh-preview: " + unwritable + ": The picture could not be written: ", 0), 0u)
         << card.output;
