@@ -690,8 +690,10 @@ VectorDocument PDFVectorReader::read(std::span<const std::uint8_t> data)
         QPDFObjectHandle pageObject = pages[0].getObjectHandle();
         QPDFObjectHandle resources = pages[0].getAttribute("/Resources", false);
         state.resourceStack.push_back(resources.isDictionary() ? resources : QPDFObjectHandle::newNull());
-        // Contents that are present but came out as null could not be parsed.
-        if (pageObject.hasKey("/Contents") && pageObject.getKey("/Contents").isNull())
+        // A page qpdf could not parse (nested beyond its limits) comes out as null, and so
+        // do contents that could not be parsed: the page is unreadable, not empty.
+        if (!pageObject.isDictionary() ||
+            (pageObject.hasKey("/Contents") && pageObject.getKey("/Contents").isNull()))
             throw std::runtime_error("contents");
         const std::string content = contentOf(state, pageObject.getKey("/Contents"));
         scanContent(state, content);

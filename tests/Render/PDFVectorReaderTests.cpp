@@ -126,7 +126,7 @@ TEST(PDFVectorReader, SkippedCountsAndPages)
 TEST(PDFVectorReader, RoundCappedStrokesOfNoLengthAreDots)
 {
     // 4 points wide: discs of 4 × 25.4 / 72 mm across, centred where the pen touched.
-    auto doc = PDFVectorReader::read(pdfWith("1 J 4 w 0 0 1 RG 72 720 m 72 720 l S 144 720 m h 216 720 m 216 720 l S"));
+    auto doc = PDFVectorReader::read(pdfWith("1 J 4 w 0 0 1 RG 72 720 m 72 720 l 144 720 m h S 216 720 m 216 720 l S"));
     ASSERT_EQ(doc.shapes.size(), 2u);
     EXPECT_EQ(doc.shapes[0].name, "Path 1 (dots)");
     ASSERT_EQ(doc.shapes[0].paths.size(), 2u);
@@ -177,8 +177,7 @@ TEST(PDFVectorReader, ContentsThatCannotBeParsedAreNotAnEmptyPage)
     const std::size_t depth = 100'000;
     text.replace(at, reference.size(), "/Contents " + std::string(depth, '[') + "4 0 R" + std::string(depth, ']'));
     const std::string message = messageOf(Bytes(text.begin(), text.end()));
-    EXPECT_NE(message, "No filled or stroked vector paths on the first page.");
-    EXPECT_NE(message, "(no failure)");
+    EXPECT_EQ(message, "The page's drawing instructions could not be read.");
     // One level of array around the streams is how contents are often split.
     text = std::string(plain.begin(), plain.end());
     text.replace(text.find(reference), reference.size(), "/Contents [4 0 R]");
