@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 
 #include "Extensions/Common/ProgramSupport.h"
-#include "Extensions/Spotlight/SearchAttributes.h"
+#include "Extensions/Metadata/SearchAttributes.h"
 
 int main(int argc, char** argv)
 {

@@ -8,7 +8,7 @@
 
 #include "Render/Thumbnails/ThumbnailError.h"
 #include "Extensions/Common/ProgramSupport.h"
-#include "Extensions/QuickLook/PreviewCard.h"
+#include "Extensions/Preview/PreviewCard.h"
 
 int main(int argc, char** argv)
 {
