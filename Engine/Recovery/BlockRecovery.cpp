@@ -4,6 +4,7 @@
 #include "Engine/Foundation/Text.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Recovery/BlockSegmentation.h"
 #include "Engine/Recovery/StitchRecovery.h"
 
@@ -58,7 +59,7 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
         std::int64_t regenerated = unit.proposal->regeneratedStitches;
         if (!isCancelled()) {
             try {
-                regenerated = object.generateStitches(GenerationContext::defaultContext()).stitchCount();
+                regenerated = generateStitches(object, GenerationContext::defaultContext()).stitchCount();
             } catch (const std::exception&) {
             }
         }
