@@ -17,11 +17,8 @@ inline constexpr std::int64_t kFootprintMaxRegions = 128;
 // Most source objects a footprint may name.
 inline constexpr std::int64_t kFootprintMaxSources = 128;
 
-// The area after the offset (1 to 128 regions), the fill or run objects that sew it and
-// the fill or run objects that sew it.
+// The area after the offset (1 to 128 regions), and the fill or run objects that sew it.
 // Fail with GenerationError::invalidParameter or the polygon operation's failure.
-std::vector<PolygonGeometry::Region> regions() const;
-std::vector<DesignObject> editableObjects() const;
 std::vector<PolygonGeometry::Region> footprintRegions(const FootprintObject& footprint);
 std::vector<DesignObject> footprintEditableObjects(const FootprintObject& footprint);
 

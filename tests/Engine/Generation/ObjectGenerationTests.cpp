@@ -12,6 +12,7 @@
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/RunGenerator.h"
 #include "Engine/Generation/SatinGenerator.h"
+#include "Engine/Generation/SewingClipCutting.h"
 #include "Engine/Model/DesignObject.h"
 #include "PipelineTestSupport.h"
 
@@ -89,7 +90,7 @@ TEST(ObjectGeneration, SewingBoundaryOnlyInSingleObjectGeneration)
     const DesignObject object(clipped);
 
     const auto alone = generateStitches(object, GenerationContext{});
-    EXPECT_EQ(alone, clipped.base.sewingClip->apply(stored));
+    EXPECT_EQ(alone, cutToSewingClip(stored, *clipped.base.sewingClip));
     EXPECT_LE(alone.bounds().maxX, 100);
     EXPECT_EQ(generateObjectStitches(object, GenerationContext{}), stored);
 }
