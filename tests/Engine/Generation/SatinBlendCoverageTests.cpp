@@ -6,25 +6,15 @@
 #include <string>
 
 #include "Engine/Foundation/Cancellation.h"
-#include "Engine/Foundation/Error.h"
 #include "Engine/Generation/SatinBlendCoverage.h"
+#include "tests/Engine/Generation/GenerationTestSupport.h"
 
 using namespace qm;
+using qm::generationtest::failureText;
 
 namespace {
 
 const std::string kWeights = "Use satin blend weights from 0 to 100 percent with some coverage along the column.";
-
-template <class F>
-std::string failureText(F&& body)
-{
-    try {
-        body();
-    } catch (const Error& e) {
-        return e.errorDescription().value_or("");
-    }
-    return {};
-}
 
 } // namespace
 
