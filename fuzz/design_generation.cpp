@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Generation/ObjectGeneration.h"
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const qm::JsonDecodeError&) {
     } catch (const qm::BezierPathError&) {
     } catch (const qm::GenerationError&) {
+    } catch (const qm::ParameterError&) {
     } catch (const qm::PolygonGeometry::Failure&) {
     }
     return 0;
