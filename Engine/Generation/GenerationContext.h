@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/Generation/Ties.h"
+#include "Engine/Model/TiePolicy.h"
 
 namespace qm {
 

@@ -5,6 +5,7 @@
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 
 namespace qm {
 
@@ -23,7 +24,7 @@ void markTrimsBeforeLongTravel(std::vector<DesignObject>& objects)
             continue;
         StitchBlock block;
         try {
-            block = object.generateStitches(GenerationContext{});
+            block = generateStitches(object, GenerationContext{});
         } catch (const CancellationError&) {
             throw;
         } catch (const std::exception&) {

@@ -19,6 +19,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
@@ -317,7 +318,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     bool previousTiesOff = false;
     for (const auto& object : laidOut) {
         checkCancellation();
-        StitchBlock block = object.generateStitches(context);
+        StitchBlock block = generateStitches(object, context);
         if (block.isEmpty())
             continue;
         std::vector<Polyline> currentRings;

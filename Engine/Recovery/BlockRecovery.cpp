@@ -4,6 +4,7 @@
 #include "Engine/Foundation/Text.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Recovery/BlockSegmentation.h"
 #include "Engine/Recovery/StitchRecovery.h"
 
@@ -70,9 +71,13 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
         return std::nullopt;
     }
 
+    // A cancelled recovery gives nothing: detectors stopped part-way would leave pieces
+    // unrecovered that look like an honest result.
     std::vector<recovery::Unit> units;
     const std::vector<recovery::HardPiece> pieces = recovery::hardPieces(block);
     for (std::size_t i = 0; i < pieces.size();) {
+        if (isCancelled())
+            return std::nullopt;
         if (auto fill = rowsOfOneFill(pieces, i, block.colorIndex)) {
             units.push_back(std::move(fill->first));
             i = fill->second;
@@ -83,6 +88,8 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
         ++i;
     }
     units = recovery::mergingUnrecoveredUnits(recovery::attachingCentreRunUnderlays(std::move(units)));
+    if (isCancelled())
+        return std::nullopt;
     if (std::none_of(units.begin(), units.end(), [](const recovery::Unit& unit) { return unit.object.has_value(); })) {
         return std::nullopt;
     }
@@ -107,12 +114,12 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
         ObjectBase recoveredBase = base;
         recoveredBase.provenance = Provenance::recoveredFromStitches;
         object.setBase(recoveredBase);
+        if (isCancelled())
+            return std::nullopt;
         std::int64_t regenerated = unit.proposal->regeneratedStitches;
-        if (!isCancelled()) {
-            try {
-                regenerated = object.generateStitches(GenerationContext::defaultContext()).stitchCount();
-            } catch (const std::exception&) {
-            }
+        try {
+            regenerated = generateStitches(object, GenerationContext::defaultContext()).stitchCount();
+        } catch (const std::exception&) {
         }
         const std::int64_t originalStitches = stitches.block.stitchCount();
         Proposal proposal{std::move(stitches),
@@ -124,6 +131,8 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
                           unit.proposal->verifiedDeviationMM};
         result.pieces.push_back(BlockRecovery::Piece::recovered(std::move(proposal)));
     }
+    if (isCancelled())
+        return std::nullopt;
     return result;
 }
 

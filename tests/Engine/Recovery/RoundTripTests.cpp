@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Recovery/PathDeviation.h"
 #include "Engine/Recovery/StitchRecovery.h"
@@ -225,7 +226,7 @@ std::vector<RoundTripCase> cases()
 
 StitchBlock generatedWithTies(const DesignObject& object, TiePolicy ties)
 {
-    StitchBlock block = object.generateStitches(GenerationContext::defaultContext());
+    StitchBlock block = generateStitches(object, GenerationContext::defaultContext());
     if (ties == TiePolicy::manual) {
         return block;
     }
@@ -263,7 +264,7 @@ TEST_P(RoundTrip, RecoversTheSameKindWithCloseParameters)
             continue;
         }
         // Every recovered piece sews close to its imported stitches.
-        const StitchBlock regenerated = proposal->object.generateStitches(GenerationContext::defaultContext());
+        const StitchBlock regenerated = generateStitches(proposal->object, GenerationContext::defaultContext());
         const auto deviation = recovery::pathDeviation(regenerated, proposal->original.block, false);
         ASSERT_TRUE(deviation.has_value());
         EXPECT_LE(deviation->first, 0.4) << c.name;
@@ -301,7 +302,7 @@ TEST(RoundTripBlock, FillSharingItsColourBlockWithARun)
         design.metadata.tiePolicy = ties;
         design.objects.push_back(run({{5, 40}, {45, 40}}, 2.5));
         design.objects.push_back(fill(rectangle(5, 5, 35, 25), {}, 30.0, 0.5));
-        const auto sequence = design.generateDetailedSequence(GenerationContext{}).sequence;
+        const auto sequence = generateDetailedSequence(design, GenerationContext{}).sequence;
         ASSERT_EQ(sequence.blocks.size(), 1u);
         const auto imported = throughDST({sequence.blocks[0]});
         ASSERT_EQ(imported.size(), 1u);
