@@ -144,25 +144,9 @@ std::vector<TracedRegion> traceRegions(std::int64_t width, std::int64_t height, 
         for (std::int64_t v : vs)
             points.push_back(point(v));
         if (chain.closed) {
-            // Split the loop at its point farthest from the start, simplify both halves.
-            points.pop_back();
-            std::size_t far = 0;
-            double farthest = -1;
-            for (std::size_t k = 0; k < points.size(); ++k) {
-                const double d = std::hypot(points[k].x - points[0].x, points[k].y - points[0].y);
-                if (d > farthest) {
-                    farthest = d;
-                    far = k;
-                }
-            }
-            std::vector<FPoint> first(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(far) + 1);
-            std::vector<FPoint> second(points.begin() + static_cast<std::ptrdiff_t>(far), points.end());
-            second.push_back(points[0]);
             // A loop simplified below three points keeps its corners instead.
             for (double tolerance : {toleranceInPixels, 0.0}) {
-                const auto one = simplified(first, tolerance), two = simplified(second, tolerance);
-                chain.points = one;
-                chain.points.insert(chain.points.end(), two.begin() + 1, two.end() - 1);
+                chain.points = simplifiedPolyline(Polyline{points, true}, tolerance).points;
                 if (chain.points.size() >= 3)
                     break;
             }
