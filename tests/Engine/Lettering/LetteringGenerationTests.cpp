@@ -7,6 +7,7 @@
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Generation/Ties.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Model/Design.h"
@@ -69,11 +70,14 @@ TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
     hidden.hideLetteringTravel = true;
     const auto laidOut = LetteringLayout::objects(object, true);
     const auto first = generateStitches(laidOut[0], hidden);
+    // The first letter as lettering sews it: the travel from its underlay back to its cover
+    // is longer than 10 mm and gets a trim.
+    const std::size_t firstRecords = trimmingLongTravel(first.stitches(), 10.0, TiePolicy::manual).size();
     const auto block = LetteringLayout::generate(object, hidden);
     // After the first letter the travel is sewn: stitches, no jump, up to the second letter.
     const auto second = generateStitches(laidOut[1], hidden);
-    ASSERT_GT(block.stitches().size(), first.stitches().size());
-    EXPECT_EQ(block.stitches()[first.stitches().size()].kind, Stitch::Kind::stitch);
+    ASSERT_GT(block.stitches().size(), firstRecords);
+    EXPECT_EQ(block.stitches()[firstRecords].kind, Stitch::Kind::stitch);
     EXPECT_EQ(block.jumpCount(), first.jumpCount() + second.jumpCount() -
                                      (second.stitches().front().kind == Stitch::Kind::jump ? 1 : 0));
 
@@ -81,15 +85,15 @@ TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
     auto jumping = font;
     std::get<SatinObject>(jumping.glyphs["B"].components[0].value).base.jumpBefore = true;
     const auto jumped = LetteringLayout::generate(lettering("AB", jumping), hidden);
-    EXPECT_NE(jumped.stitches()[first.stitches().size()].kind, Stitch::Kind::stitch);
+    EXPECT_NE(jumped.stitches()[firstRecords].kind, Stitch::Kind::stitch);
 
     // Letters far apart (no covered route): jump travel.
     auto apart = lettering("AB", font);
     apart.parameters.letterSpacing = 2;
     const auto far = LetteringLayout::generate(apart, hidden);
     // 20 mm apart: the jump is trimmed first.
-    EXPECT_EQ(far.stitches()[first.stitches().size()].kind, Stitch::Kind::trim);
-    EXPECT_EQ(far.stitches()[first.stitches().size() + 1].kind, Stitch::Kind::jump);
+    EXPECT_EQ(far.stitches()[firstRecords].kind, Stitch::Kind::trim);
+    EXPECT_EQ(far.stitches()[firstRecords + 1].kind, Stitch::Kind::jump);
 }
 
 TEST(LetteringGeneration, IsTheLetteringEntryPointOfDesignGeneration)
