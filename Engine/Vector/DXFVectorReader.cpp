@@ -34,6 +34,26 @@ const char* const notFinite = "The DXF has coordinates too large to import.";
 constexpr double defaultLineweightMM = 0.25;
 constexpr double pi = std::numbers::pi;
 
+// Brings a counter-clockwise sweep from `start` to `end` (one unit of `turn` per revolution)
+// into start < end ≤ start + turn + slack, in constant time whatever the stored values; a
+// start beyond a few turns is first brought near zero, so that huge angles keep their sweep.
+// False for values that are not finite.
+bool normalizeSweep(double& start, double& end, double turn, double slack)
+{
+    if (!std::isfinite(start) || !std::isfinite(end))
+        return false;
+    double span = end - start;
+    if (!(span > 0 && span <= turn + slack)) {
+        span = std::isfinite(span) ? std::fmod(span, turn) : std::fmod(std::fmod(end, turn) - std::fmod(start, turn), turn);
+        if (span <= 0)
+            span += turn;
+    }
+    if (std::abs(start) > 4 * turn)
+        start = std::fmod(start, turn);
+    end = start + span;
+    return true;
+}
+
 [[noreturn]] void refuse(const char* message) { throw Failure::unreadable(Format::dxf, message); }
 
 struct Pair {
@@ -646,14 +666,19 @@ private:
                     // counter-clockwise from 360 − end to 360 − start, and is turned round.
                     const bool counterClockwise = value(g, 73, 1) != 0;
                     double a0 = value(g, 50), a1 = value(g, 51, 360.0);
+                    if (!std::isfinite(a0) || !std::isfinite(a1))
+                        a0 = a1 = 0;
                     if (!counterClockwise) {
                         const double s0 = a0;
                         a0 = 360.0 - a1;
                         a1 = 360.0 - s0;
                     }
                     double span = std::fmod(a1 - a0, 360.0);
+                    if (!std::isfinite(span))
+                        span = 0;
                     if (span <= 1e-9)
                         span += 360.0;
+                    a0 = std::fmod(a0, 360.0);
                     double t0 = a0 * pi / 180, t1 = (a0 + span) * pi / 180;
                     if (type == 3 && ratio > 0) {
                         // Elliptic edges give angles from the centre; the curve needs parameters.
@@ -1234,11 +1259,7 @@ private:
             const FPoint c{e.real(10), e.real(20)};
             const double r = std::abs(e.real(40));
             double a0 = e.real(50) * pi / 180, a1 = e.real(51) * pi / 180;
-            while (a1 <= a0)
-                a1 += 2 * pi;
-            while (a1 - a0 > 2 * pi)
-                a1 -= 2 * pi;
-            if (r > 0) {
+            if (r > 0 && normalizeSweep(a0, a1, 2 * pi, 0)) {
                 builder.moveTo(FPoint{c.x + r * std::cos(a0), c.y + r * std::sin(a0)});
                 builder.arc(c, FPoint{r, 0}, FPoint{0, r}, a0, a1);
             }
@@ -1250,11 +1271,7 @@ private:
             if (ez < 0)
                 v = FPoint{-v.x, -v.y};
             double t0 = e.real(41, 0), t1 = e.real(42, 2 * pi);
-            while (t1 <= t0)
-                t1 += 2 * pi;
-            while (t1 - t0 > 2 * pi + 1e-9)
-                t1 -= 2 * pi;
-            if (std::hypot(u.x, u.y) > 0 && ratio > 0) {
+            if (std::hypot(u.x, u.y) > 0 && ratio > 0 && normalizeSweep(t0, t1, 2 * pi, 1e-9)) {
                 const bool full = std::abs(t1 - t0 - 2 * pi) < 1e-6;
                 const FPoint start{c.x + u.x * std::cos(t0) + v.x * std::sin(t0),
                                    c.y + u.y * std::cos(t0) + v.y * std::sin(t0)};

@@ -169,6 +169,59 @@ TEST(DXFVectorReader, BulgesAndExtrusion)
     EXPECT_NEAR(circle->maxX, -4, 0.002);
 }
 
+TEST(DXFVectorReader, HugeAnglesReturnAtOnce)
+{
+    const auto arc = [](const std::string& start, const std::string& end) {
+        return "0\nARC\n8\n0\n10\n0\n20\n0\n40\n10\n50\n" + start + "\n51\n" + end + "\n";
+    };
+    const auto ellipse = [](const std::string& start, const std::string& end) {
+        return "0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n40\n0.5\n41\n" + start + "\n42\n" + end + "\n";
+    };
+    const auto hatchArc = [](const std::string& start, const std::string& end) {
+        return "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n"
+               "40\n10\n50\n" + start + "\n51\n" + end + "\n73\n1\n97\n0\n75\n0\n76\n1\n98\n0\n";
+    };
+    struct Case {
+        const char* name;
+        std::string entity;
+    };
+    const std::vector<Case> cases = {
+        {"arc 1e300 degrees", arc("1e300", "10")},
+        {"arc ending at 1e300 degrees", arc("0", "1e300")},
+        {"arc both huge", arc("1e300", "1e300")},
+        {"arc -1e300 degrees", arc("-1e300", "1e300")},
+        {"arc 1e12 degrees", arc("1e12", "1e12")},
+        {"ellipse 1e300", ellipse("1e300", "0")},
+        {"ellipse -1e300 to 1e300", ellipse("-1e300", "1e300")},
+    };
+    // A lone arc edge of a hatch: what matters is that reading returns.
+    try {
+        (void)readText(dxfDrawing(hatchArc("1e300", "-1e300")));
+    } catch (const VectorDocument::Failure&) {
+    }
+    for (const auto& c : cases) {
+        const auto document = readText(dxfDrawing(c.entity));
+        ASSERT_FALSE(document.shapes.empty()) << c.name;
+        const auto bounds = document.shapes[0].paths[0].flattened(0.01, 30, 100000).bounds();
+        ASSERT_TRUE(bounds) << c.name;
+        EXPECT_LE(std::max({std::abs(bounds->minX), std::abs(bounds->maxX), std::abs(bounds->minY),
+                            std::abs(bounds->maxY)}),
+                  10.01)
+            << c.name;
+    }
+    // A whole number of turns before a quarter sweep keeps the quarter.
+    const auto quarter = readText(dxfDrawing(arc("360000000000", "360000000090")));
+    const auto plain = readText(dxfDrawing(arc("0", "90")));
+    const auto bounds = quarter.shapes.at(0).paths.at(0).flattened(0.001, 30, 100000).bounds();
+    const auto expected = plain.shapes.at(0).paths.at(0).flattened(0.001, 30, 100000).bounds();
+    ASSERT_TRUE(bounds && expected);
+    EXPECT_NEAR(bounds->minX, expected->minX, 0.01);
+    EXPECT_NEAR(bounds->maxX, expected->maxX, 0.01);
+    EXPECT_NEAR(bounds->minY, expected->minY, 0.01);
+    EXPECT_NEAR(bounds->maxY, expected->maxY, 0.01);
+    EXPECT_NEAR(bounds->maxX - bounds->minX, 10, 0.01);
+}
+
 TEST(DXFVectorReader, NamesInCodePageAndEscapes)
 {
     const auto document = readText(dxfDrawing(dxfLine(0, 0, 1, 0, "Ebene\xE4") + dxfLine(0, 0, 1, 1, "Caf\\U+00E9")));
