@@ -5,7 +5,7 @@
 #include <optional>
 
 #include <QPointer>
-#include <Qt>
+#include <QtCore/qnamespace.h>
 
 #include "Engine/Foundation/Uuid.h"
 #include "Render/Scene/RenderMath.h"

@@ -55,7 +55,8 @@ QString playbackPositionText(std::int64_t position, std::int64_t count, const QL
 
 QString fabricTitle(render::FabricPreset preset)
 {
-    QString raw = QString::fromUtf8(render::rawValue(preset).data());
+    const auto text = render::rawValue(preset);
+    QString raw = QString::fromUtf8(text.data(), qsizetype(text.size()));
     raw[0] = raw[0].toUpper();
     return raw;
 }

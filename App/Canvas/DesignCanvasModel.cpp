@@ -73,6 +73,11 @@ DesignCanvasModel::~DesignCanvasModel()
         editor_->rebuildScene();
 }
 
+DesignEditorModel* DesignCanvasModel::editor() const
+{
+    return editor_.data();
+}
+
 void DesignCanvasModel::emitChanged(Field field)
 {
     emit changed(field);

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <Qt>
+#include <QtCore/qnamespace.h>
 
 #include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/CanvasTool.h"
@@ -81,7 +81,7 @@ public:
                       QObject* parent = nullptr);
     ~DesignCanvasModel() override;
 
-    DesignEditorModel* editor() const { return editor_.data(); }
+    DesignEditorModel* editor() const;
     CanvasWorkspace& workspace() { return *workspace_; }
     const CanvasWorkspace& workspace() const { return *workspace_; }
     CanvasViewModel& canvas() { return workspace_->canvas(); }

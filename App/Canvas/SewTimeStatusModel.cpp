@@ -70,7 +70,6 @@ void SewTimeStatusModel::setSceneID(const Uuid& sceneID)
     if (sceneID_ == sceneID && startedRequest_)
         return;
     sceneID_ = sceneID;
-    emit changed();
     restartIfNeeded();
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>

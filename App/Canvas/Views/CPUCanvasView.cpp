@@ -1,6 +1,7 @@
 #include "App/Canvas/Views/CPUCanvasView.h"
 
 #include <chrono>
+#include <cmath>
 
 #include <QPainter>
 
@@ -17,7 +18,7 @@ constexpr char kFrameJob[] = "frame";
 QColor fill(const RenderBackground& background)
 {
     const Float4 c = background.fillColor();
-    return QColor::fromRgbF(c.x, c.y, c.z, c.w);
+    return QColor::fromRgbF(c.r, c.g, c.b, c.a);
 }
 
 } // namespace
@@ -94,7 +95,6 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
         } else if (!(requestedKey_ && *requestedKey_ == key)) {
             requestedKey_ = key;
             const Viewport viewport = canvas.viewport();
-            const QPointer<CPUCanvasView> self(this);
             jobs_.start(
                 kFrameJob,
                 [scene, size, options, viewport] {

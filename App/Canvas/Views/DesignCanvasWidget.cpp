@@ -1,5 +1,7 @@
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 
+#include <functional>
+
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,6 +150,15 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
     if (model_->editor()) {
         sewTime_ = new SewTimeStatusModel(model_->editor(), settings_, poolExecutor(), this);
         connect(sewTime_, &SewTimeStatusModel::changed, this, &DesignCanvasWidget::refresh);
+        auto followScene = [this] {
+            if (auto scene = model_->scene())
+                sewTime_->setSceneID(scene->id());
+        };
+        connect(model_, &DesignCanvasModel::changed, this, [followScene](DesignCanvasModel::Field field) {
+            if (field == DesignCanvasModel::Field::scene)
+                followScene();
+        });
+        followScene();
     }
 
     hovered_ = new QLabel;
@@ -474,6 +485,8 @@ QWidget* DesignCanvasWidget::buildStatusBar()
 
 void DesignCanvasWidget::refresh()
 {
+    if (!zoom_)
+        return; // still being built
     const QColor ink = palette().color(QPalette::ButtonText);
     // Tool strip.
     const CanvasTool current = model_->currentTool();
@@ -529,8 +542,6 @@ void DesignCanvasWidget::refresh()
     }
     rulerNote_->setVisible(model_->workspace().showRulers() && model_->canvas().storedTilt() != 0);
     if (sewTime_) {
-        if (auto scene = model_->scene())
-            sewTime_->setSceneID(scene->id());
         sewTimeButton_->setText(sewTime_->label());
         sewTimeButton_->setToolTip(sewTime_->helpText());
     } else if (segmentsText_) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include <QIcon>
 #include <QWidget>
 
 #include "App/Canvas/CanvasSurfaceChoice.h"

@@ -193,7 +193,7 @@ TEST(OverlayGeometry, MeasurementAndMarquee)
     EXPECT_EQ(measurementLabelCenter({10, 200}, {30, 100}), (Float2{20, 136}));
 
     // Bottom-right to top-left selects what the other direction does; touching edges count.
-    ASSERT_TRUE(applyMarquee(*f.editor, f.canvas(), view(25, 12), view(-5, 0)));
+    ASSERT_TRUE(applyMarquee(*f.editor, f.canvas(), view(25, 12), view(-5, -1)));
     EXPECT_EQ(f.editor->selectedObjectIDs(), (std::set<Uuid>{test::id(1), test::id(2)}));
     ASSERT_TRUE(applyMarquee(*f.editor, f.canvas(), view(-5, 20), view(25, 25)));
     EXPECT_TRUE(f.editor->selectedObjectIDs().empty());

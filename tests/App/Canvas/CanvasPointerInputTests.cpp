@@ -76,15 +76,26 @@ TEST(CanvasPointerInput, DragThresholdSeparatesClicksFromPans)
             EXPECT_FALSE(std::get<0>(f.rec.clicks[0]));
             EXPECT_EQ(f.canvas().camera().center, centre);
         } else {
-            // Movement made before the threshold is not applied to the pan.
-            EXPECT_EQ(f.canvas().camera().center, centre);
-            f.input.pressed(start);
-            f.input.dragged(end, {});
-            f.input.dragged({end.x + 20, end.y}, {});
-            f.input.released({end.x + 20, end.y}, {}, 1);
-            EXPECT_NEAR(f.canvas().camera().center.x, centre.x - 20 / f.canvas().camera().scale(), 1e-4);
+            EXPECT_NE(f.canvas().camera().center, centre);
         }
     }
+}
+
+TEST(CanvasPointerInput, MovementBeforeTheThresholdIsNotPanned)
+{
+    PointerFixture f;
+    const auto centre = f.canvas().camera().center;
+    const float scale = f.canvas().camera().scale();
+    const Float2 start = f.onFabric();
+    f.input.pressed(start);
+    f.input.dragged({start.x + 6, start.y}, {});  // 3 points: still a press
+    EXPECT_EQ(f.canvas().camera().center, centre);
+    f.input.dragged({start.x + 10, start.y}, {}); // crosses: pans by this event's 4 pixels only
+    EXPECT_NEAR(f.canvas().camera().center.x, centre.x - 4 / scale, 1e-5);
+    f.input.dragged({start.x + 30, start.y}, {});
+    f.input.released({start.x + 30, start.y}, {}, 1);
+    EXPECT_NEAR(f.canvas().camera().center.x, centre.x - 24 / scale, 1e-5);
+    EXPECT_TRUE(f.rec.clicks.empty());
 }
 
 TEST(CanvasPointerInput, ObjectDragReportsPressAndCurrentAndNeverPans)

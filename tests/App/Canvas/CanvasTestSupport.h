@@ -8,6 +8,19 @@
 
 namespace qm::test {
 
+// A sample file of another program, or an empty path when the samples folder is not beside
+// this checkout.
+inline std::filesystem::path sampleFile(const std::string& name)
+{
+    for (const std::filesystem::path folder :
+         {std::filesystem::path(QM_SAMPLES_DIR), std::filesystem::path(QM_SOURCE_DIR) / ".." / ".." / "shared" / "samples"}) {
+        const auto file = folder / "machine-files" / name;
+        if (std::filesystem::exists(file))
+            return file;
+    }
+    return {};
+}
+
 // A canvas model over an editor with inline background work, sized 800 × 600 pixels at
 // backing scale 2, centred on the design origin at 100 %.
 struct CanvasFixture {

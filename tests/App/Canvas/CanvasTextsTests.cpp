@@ -2,6 +2,7 @@
 
 #include "App/Canvas/CanvasTexts.h"
 #include "App/Canvas/SewTimeStatusModel.h"
+#include "Engine/Formats/Color/ColorNaming.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
 namespace qm {

@@ -12,12 +12,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-CanvasViewModel sized(float w = 800, float h = 600)
-{
-    CanvasViewModel model;
-    model.setViewport({w, h});
-    return model;
-}
 
 TEST(CanvasViewModel, NewModelShowsActualSizeAndFitsAtFirstSizedFrame)
 {
@@ -48,7 +42,8 @@ TEST(CanvasViewModel, ZoomStepsFollowTheTable)
         {6400, 1, 6400}, {1, -1, 1},     {100, 1, 150},      {100, -1, 75},
     };
     for (const auto& row : rows) {
-        auto model = sized();
+        CanvasViewModel model;
+    model.setViewport({800, 600});
         model.setZoom(row.from);
         model.zoomStep(row.direction);
         EXPECT_NEAR(model.camera().zoomPercent, row.expected, 1e-3) << row.from << " " << row.direction;
@@ -58,7 +53,8 @@ TEST(CanvasViewModel, ZoomStepsFollowTheTable)
 TEST(CanvasViewModel, AnchoredZoomKeepsThePointUnderThePointer)
 {
     for (float tilt : {0.0f, 30.0f, 60.0f}) {
-        auto model = sized();
+        CanvasViewModel model;
+    model.setViewport({800, 600});
         model.setTilt(tilt);
         model.setZoom(4000);
         const Float2 anchor{600, 450};
@@ -81,11 +77,13 @@ TEST(CanvasViewModel, InvalidZoomsAndPansAreIgnored)
     };
     const Row rows[] = {{0, 100}, {-5, 100}, {std::nan(""), 100}, {INFINITY, 100}, {10000, 6400}, {0.5, 1}};
     for (const auto& row : rows) {
-        auto model = sized();
+        CanvasViewModel model;
+    model.setViewport({800, 600});
         model.setZoom(row.percent);
         EXPECT_FLOAT_EQ(model.camera().zoomPercent, row.expected) << row.percent;
     }
-    auto model = sized();
+    CanvasViewModel model;
+    model.setViewport({800, 600});
     QSignalSpy spy(&model, &CanvasViewModel::changed);
     model.zoom(0, {1, 1});
     model.zoom(-2, {1, 1});
@@ -121,7 +119,8 @@ TEST(CanvasViewModel, SceneAndViewPointsRoundTripAtEveryTilt)
 {
     for (double scale : {1.0, 2.0}) {
         for (float tilt : {0.0f, 15.0f, 45.0f, 67.0f, 75.0f}) {
-            auto model = sized(1280, 1024);
+            CanvasViewModel model;
+    model.setViewport({1280, 1024});
             model.setBackingScale(scale);
             model.setTilt(tilt);
             model.setZoom(250);
@@ -140,7 +139,8 @@ TEST(CanvasViewModel, SceneAndViewPointsRoundTripAtEveryTilt)
 
 TEST(CanvasViewModel, TopOfTheViewMissesThePlaneAtSeventyFiveDegrees)
 {
-    auto model = sized(800, 1000);
+    CanvasViewModel model;
+    model.setViewport({800, 1000});
     model.setTilt(75);
     EXPECT_FALSE(model.scenePoint({400, 170}));
     EXPECT_TRUE(model.scenePoint({400, 190}));
@@ -157,7 +157,8 @@ TEST(CanvasViewModel, PointsBehindTheEyeAreNotMapped)
 {
     // Far below the view at a large tilt the perspective divisor turns negative; such a point
     // must not come back mirrored into the view.
-    auto model = sized(800, 600);
+    CanvasViewModel model;
+    model.setViewport({800, 600});
     model.setTilt(75);
     model.setZoom(2000);
     EXPECT_FALSE(model.viewPoint({0, 500}));
@@ -168,13 +169,15 @@ TEST(CanvasViewModel, PointsBehindTheEyeAreNotMapped)
 
 TEST(CanvasViewModel, FitEdgeCases)
 {
-    auto empty = sized();
+    CanvasViewModel empty;
+    empty.setViewport({800, 600});
     const auto camera = empty.camera();
     empty.requestFit();
     EXPECT_FALSE(empty.needsFit());
     EXPECT_EQ(empty.camera(), camera);
 
-    auto point = sized();
+    CanvasViewModel point;
+    point.setViewport({800, 600});
     point.updateScene(Bounds{100, 100, 100, 100}, true);
     point.fitIfNeeded();
     EXPECT_FLOAT_EQ(point.camera().zoomPercent, 6400);
@@ -191,7 +194,8 @@ TEST(CanvasViewModel, FitEdgeCases)
 
 TEST(CanvasViewModel, BackingScaleKeepsZoomPercent)
 {
-    auto model = sized();
+    CanvasViewModel model;
+    model.setViewport({800, 600});
     model.setZoom(300);
     model.setBackingScale(1);
     EXPECT_NEAR(model.camera().pixelsPerMMAt100, 2.834645, 1e-5);

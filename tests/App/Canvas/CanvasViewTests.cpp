@@ -99,7 +99,9 @@ TEST(CanvasViews, GPUAndCPUFramesAgree)
     auto gpu = GPUStitchRenderer::tryCreate();
     if (!gpu)
         GTEST_SKIP() << "no OpenGL context: " << GPUStitchRenderer::lastInitFailure().value_or("");
-    const auto file = std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / "shamrockin.dst";
+    const auto file = test::sampleFile("shamrockin.dst");
+    if (file.empty())
+        GTEST_SKIP() << "no samples folder";
     auto editor = std::make_unique<DesignEditorModel>(DesignEditorModel::loadDocument(file), file, std::nullopt,
                                                       test::environment());
     const auto scene = editor->scene();
@@ -147,7 +149,9 @@ protected:
 
 TEST_F(CanvasScreenshots, SampleAtFitZoomAndTilt)
 {
-    const auto file = std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / "shamrockin.dst";
+    const auto file = test::sampleFile("shamrockin.dst");
+    if (file.empty())
+        GTEST_SKIP() << "no samples folder";
     for (bool dark : {false, true}) {
         auto editor = std::make_unique<DesignEditorModel>(DesignEditorModel::loadDocument(file), file, std::nullopt,
                                                           test::environment());

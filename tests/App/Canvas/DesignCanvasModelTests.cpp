@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "App/Canvas/CanvasOverlayGeometry.h"
+#include "Engine/Editing/ObjectTransforms.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
 namespace qm {
@@ -48,6 +49,7 @@ TEST(DesignCanvasModel, LayerPresence)
     CanvasFixture f(test::design({test::run(1), test::run(2, 0, 10)}));
     auto& m = *f.model;
     EXPECT_FALSE(has(m, CanvasLayer::emptyPrompt));
+    f.editor->selectObjects({});
     EXPECT_FALSE(has(m, CanvasLayer::selectionHighlight));
     f.editor->selectObject(test::id(1), false);
     EXPECT_TRUE(has(m, CanvasLayer::selectionHighlight));
@@ -162,6 +164,7 @@ TEST(DesignCanvasModel, LetterAndArrowKeys)
     EXPECT_FALSE(m.letterKey("v", {}));
     m.workspace().setEditingTextID(std::nullopt);
 
+    f.editor->selectObjects({});
     EXPECT_FALSE(m.arrowKey(Qt::Key_Up, {})) << "no selection";
     f.editor->selectObject(test::id(1), false);
     struct Row {
