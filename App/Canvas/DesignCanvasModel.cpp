@@ -88,10 +88,14 @@ void DesignCanvasModel::setScene(std::shared_ptr<const StitchScene> scene)
 {
     if (!scene)
         scene = std::make_shared<const StitchScene>();
-    const bool newID = !scene_ || !(scene_->id() == scene->id());
+    const bool first = !scene_;
+    const bool newID = first || !(scene_->id() == scene->id());
     scene_ = std::move(scene);
     if (!newID)
         return;
+    // The first scene is always fitted; an edited design keeps its zoom and position when its
+    // scene is rebuilt, while a view-only canvas refits every new scene.
+    canvas().updateScene(scene_->bounds(), first || !editor_);
     playback().setCount(static_cast<std::int64_t>(scene_->segments().size()));
     inspector_->setScene(scene_);
     emitChanged(Field::scene);

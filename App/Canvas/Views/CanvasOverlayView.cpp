@@ -470,11 +470,15 @@ void CanvasOverlayView::paintCurveDrawing(QPainter& p)
     const QSizeF button = cancelCurve_->sizeHint();
     const double w = metrics.horizontalAdvance(prompt) + 8 + button.width() + 16;
     const double h = std::max(metrics.height(), button.height()) + 16;
-    const QRectF bar(8, 8, w, h);
+    // Below the rulers when they are shown, so neither hides the other.
+    const bool rulers = model_->hasLayer(CanvasLayer::rulers);
+    const double left = rulers ? rulerLeftBand + 8 : 8;
+    const double top = rulers ? rulerTopBand + 8 : 8;
+    const QRectF bar(left, top, w, h);
     panel(p, bar, dark_, 6);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRectF(16, 8, metrics.horizontalAdvance(prompt) + 2, h), Qt::AlignVCenter, prompt);
-    cancelCurve_->move(int(16 + metrics.horizontalAdvance(prompt) + 8), int(8 + (h - button.height()) / 2));
+    p.drawText(QRectF(left + 8, top, metrics.horizontalAdvance(prompt) + 2, h), Qt::AlignVCenter, prompt);
+    cancelCurve_->move(int(left + 8 + metrics.horizontalAdvance(prompt) + 8), int(top + (h - button.height()) / 2));
 }
 
 void CanvasOverlayView::paintMarquee(QPainter& p)

@@ -217,8 +217,10 @@ bool DesignCanvasWidget::eventFilter(QObject* watched, QEvent* event)
 
 void DesignCanvasWidget::rebuildToolStrip()
 {
-    for (auto* button : toolButtons_)
-        button->deleteLater();
+    for (auto* button : toolButtons_) {
+        toolStrip_->removeWidget(button);
+        delete button;
+    }
     toolButtons_.clear();
     const QColor ink = palette().color(QPalette::ButtonText);
     int index = 0;
@@ -434,6 +436,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
         sewTimeButton_ = new QToolButton;
         sewTimeButton_->setObjectName("sewTimeEstimate");
         sewTimeButton_->setAutoRaise(true);
+        sewTimeButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         connect(sewTimeButton_, &QToolButton::clicked, this, [this] { sewTime_->click(); });
         row->addWidget(sewTimeButton_);
     } else {
@@ -471,6 +474,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
     zoom_->setAccessibleName("Zoom");
     zoom_->setPopupMode(QToolButton::InstantPopup);
     zoom_->setAutoRaise(true);
+    zoom_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* zoomMenu = new QMenu(zoom_);
     connect(zoomMenu->addAction("Zoom to Fit"), &QAction::triggered, this, [this] { model_->canvas().requestFit(); });
     connect(zoomMenu->addAction("Actual Size"), &QAction::triggered, this, [this] { model_->canvas().actualSize(); });

@@ -174,7 +174,7 @@ TEST_F(CanvasScreenshots, SampleAtFitZoomAndTilt)
         }
         widget.setDark(dark);
         widget.cpuView()->setSynchronous(true);
-        widget.resize(1000, 760);
+        widget.resize(1280, 800);
         widget.show();
         QApplication::processEvents();
         const QString suffix = dark ? "-dark" : "-light";

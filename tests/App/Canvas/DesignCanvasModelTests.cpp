@@ -251,3 +251,31 @@ TEST(DesignCanvasModel, InsertDefaultCurveSwitchesToNodes)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(DesignCanvasModel, FirstSceneFitsAndEditedScenesKeepTheCamera)
+{
+    auto editor = test::editor(test::design({test::run(1, 0, 0)}));
+    DesignCanvasModel m(editor.get(), nullptr, inlineExecutor(), std::make_shared<ManualClock>());
+    EXPECT_TRUE(m.canvas().needsFit());
+    m.canvas().setViewport({800, 600});
+    m.canvas().fitIfNeeded();
+    EXPECT_GT(m.canvas().camera().zoomPercent, 100);
+    m.canvas().setZoom(150);
+    editor->perform(DesignCommand(DesignCommand::Insert{test::run(2, 0, 10), 1}), "Add");
+    EXPECT_FALSE(m.canvas().needsFit());
+    EXPECT_EQ(m.canvas().sceneBounds(), editor->scene()->bounds());
+
+    // A view-only canvas refits every new scene.
+    DesignCanvasModel viewOnly(nullptr, nullptr, inlineExecutor(), std::make_shared<ManualClock>());
+    viewOnly.setScene(editor->scene());
+    viewOnly.canvas().setViewport({800, 600});
+    viewOnly.canvas().fitIfNeeded();
+    viewOnly.setScene(std::make_shared<const StitchScene>());
+    EXPECT_TRUE(viewOnly.canvas().needsFit());
+}
+
+} // namespace
+} // namespace qm
