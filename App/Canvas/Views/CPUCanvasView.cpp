@@ -5,15 +5,18 @@
 
 #include <QPainter>
 
+#include <QPointer>
+#include <QThreadPool>
+
+#include "App/Canvas/CanvasLevelOfDetail.h"
 #include "App/Canvas/CanvasSurfaceChoice.h"
+#include "App/Kit/MainThread.h"
 #include "App/Canvas/DesignCanvasModel.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
 
 namespace qm {
 
 namespace {
-
-constexpr char kFrameJob[] = "frame";
 
 QColor fill(const RenderBackground& background)
 {
@@ -24,7 +27,7 @@ QColor fill(const RenderBackground& background)
 } // namespace
 
 CPUCanvasView::CPUCanvasView(DesignCanvasModel* model, QWidget* parent)
-    : QWidget(parent), model_(model), jobs_(this)
+    : QWidget(parent), model_(model)
 {
     setObjectName("cpuCanvasView");
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -32,10 +35,7 @@ CPUCanvasView::CPUCanvasView(DesignCanvasModel* model, QWidget* parent)
     connect(model_, &DesignCanvasModel::needsDisplay, this, qOverload<>(&QWidget::update));
 }
 
-CPUCanvasView::~CPUCanvasView()
-{
-    jobs_.cancelAll();
-}
+CPUCanvasView::~CPUCanvasView() = default;
 
 void CPUCanvasView::setDark(bool dark)
 {
@@ -47,7 +47,54 @@ void CPUCanvasView::setDark(bool dark)
 
 bool CPUCanvasView::isRendering() const
 {
-    return jobs_.isBusy(kFrameJob);
+    return rendering_;
+}
+
+void CPUCanvasView::requestFrame(const FrameKey& key, const RenderOptions& options, const Viewport& viewport)
+{
+    if (requestedKey_ && *requestedKey_ == key)
+        return;
+    requestedKey_ = key;
+    if (rendering_) {
+        pending_ = Request{key, options, viewport};
+        return;
+    }
+    rendering_ = true;
+    const QSize size = key.size;
+    const double s = devicePixelRatioF();
+    auto scene = model_->scene();
+    QPointer<CPUCanvasView> self(this);
+    QThreadPool::globalInstance()->start([self, scene, size, options, viewport, key, s] {
+        const auto t0 = std::chrono::steady_clock::now();
+        QImage image;
+        try {
+            image = CPUStitchRenderer().render(*scene, QSizeF(size), options, viewport);
+        } catch (const std::exception&) {
+        }
+        CanvasFrameLog::shared().record("cpu-background-render", std::chrono::steady_clock::now() - t0);
+        image.setDevicePixelRatio(s);
+        postToMain(self.data(), [self, image = std::move(image), key]() mutable {
+            if (self)
+                self->frameFinished(std::move(image), key);
+        });
+    });
+}
+
+void CPUCanvasView::frameFinished(QImage image, const FrameKey& key)
+{
+    rendering_ = false;
+    if (!image.isNull() && key.scene == model_->scene().get()) {
+        frame_ = std::move(image);
+        frameKey_ = key;
+    }
+    if (pending_) {
+        Request next = std::move(*pending_);
+        pending_.reset();
+        requestedKey_.reset();
+        if (!(frameKey_ && *frameKey_ == next.key))
+            requestFrame(next.key, next.options, next.viewport);
+    }
+    update();
 }
 
 CPUCanvasView::FrameKey CPUCanvasView::currentKey(const RenderOptions& options, QSize size) const
@@ -92,24 +139,8 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
                 frame_ = QImage();
                 frameKey_.reset();
             }
-        } else if (!(requestedKey_ && *requestedKey_ == key)) {
-            requestedKey_ = key;
-            const Viewport viewport = canvas.viewport();
-            jobs_.start(
-                kFrameJob,
-                [scene, size, options, viewport] {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    QImage image = CPUStitchRenderer().render(*scene, QSizeF(size), options, viewport);
-                    CanvasFrameLog::shared().record("cpu-background-render",
-                                                    std::chrono::steady_clock::now() - t0);
-                    return image;
-                },
-                [this, key, s](QImage image) {
-                    frame_ = std::move(image);
-                    frame_.setDevicePixelRatio(s);
-                    frameKey_ = key;
-                    update();
-                });
+        } else {
+            requestFrame(key, options, canvas.viewport());
         }
     }
 
@@ -127,8 +158,19 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
         pixels.setDevicePixelRatio(1);
         painter.drawImage(QPoint(0, 0), pixels);
     } else {
-        kind = "cpu-blank";
-        painter.fillRect(rect(), fill(options.background));
+        // No frame fits: a coarse frame of the decimated scene until the full one is ready.
+        kind = "cpu-coarse";
+        if (coarseSource_ != scene.get()) {
+            coarse_ = decimatedScene(*scene, coarseSegments);
+            coarseSource_ = scene.get();
+        }
+        try {
+            QImage coarse = CPUStitchRenderer().render(*coarse_, QSizeF(size), options, canvas.viewport());
+            coarse.setDevicePixelRatio(s);
+            painter.drawImage(QPoint(0, 0), coarse);
+        } catch (const std::exception&) {
+            painter.fillRect(rect(), fill(options.background));
+        }
     }
     CanvasFrameLog::shared().record(kind, std::chrono::steady_clock::now() - started,
                                     std::to_string(scene ? scene->segments().size() : 0));

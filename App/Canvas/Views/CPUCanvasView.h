@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QWidget>
 
-#include "App/Kit/LatestJobs.h"
+#include <memory>
+#include <optional>
+
+#include "Render/Scene/StitchScene.h"
 #include "Render/Camera/CanvasCamera.h"
 #include "Render/Scene/RenderOptions.h"
 
@@ -11,15 +14,18 @@ namespace qm {
 
 class DesignCanvasModel;
 
-// The stitch surface drawn with the CPU renderer. Small scenes render inside the paint; large
-// ones render in the background (latest frame only) while the view shows the last finished
-// frame moved and scaled by the camera change since, so panning and zooming stay fluid on a
-// machine without a GPU. Draws on demand only.
+// The stitch surface drawn with the CPU renderer. Small scenes render inside the paint. Large
+// ones render in the background, one frame at a time, always for the newest camera; meanwhile
+// the view shows the last finished frame moved and scaled by the camera change since, or, when
+// no frame fits (a new scene, size or tilt), a coarse frame of a decimated scene. So panning,
+// zooming and tilting stay fluid on a machine without a GPU. Draws on demand only.
 class CPUCanvasView final : public QWidget {
     Q_OBJECT
 public:
     // Scenes with more segments than this render in the background.
     static constexpr std::size_t backgroundRenderThreshold = 150'000;
+    // About this many segments draw the coarse frame.
+    static constexpr std::size_t coarseSegments = 60'000;
 
     CPUCanvasView(DesignCanvasModel* model, QWidget* parent = nullptr);
     ~CPUCanvasView() override;
@@ -50,6 +56,16 @@ private:
     };
     FrameKey currentKey(const RenderOptions& options, QSize size) const;
     bool canReuse(const FrameKey& frame, const FrameKey& now) const;
+    // Renders the newest request in the background unless a render runs; a finished frame is
+    // kept even when the camera moved on, as the base of the moved previews.
+    void requestFrame(const FrameKey& key, const RenderOptions& options, const Viewport& viewport);
+    void frameFinished(QImage image, const FrameKey& key);
+
+    struct Request {
+        FrameKey key;
+        RenderOptions options;
+        Viewport viewport;
+    };
 
     DesignCanvasModel* model_;
     bool dark_ = false;
@@ -57,7 +73,10 @@ private:
     QImage frame_;
     std::optional<FrameKey> frameKey_;
     std::optional<FrameKey> requestedKey_;
-    LatestJobs jobs_;
+    bool rendering_ = false;
+    std::optional<Request> pending_;
+    std::shared_ptr<const StitchScene> coarse_;
+    const void* coarseSource_ = nullptr;
 };
 
 } // namespace qm

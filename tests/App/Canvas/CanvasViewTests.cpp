@@ -253,3 +253,34 @@ TEST(CanvasViews, OverlayRoutesPointerByTool)
 
 } // namespace
 } // namespace qm
+
+#include "App/Canvas/CanvasLevelOfDetail.h"
+
+namespace qm {
+namespace {
+
+TEST(CanvasLevelOfDetail, DecimatedSceneKeepsRunsColoursAndExtent)
+{
+    StitchSequence sequence;
+    sequence.colors = {ColorStop{RGB(200, 10, 10)}, ColorStop{RGB(10, 10, 200)}};
+    for (std::int64_t b = 0; b < 2; ++b) {
+        StitchBlock block(b);
+        block.append(Stitch::jumpTo({0, std::int32_t(b * 100)}));
+        for (std::int32_t i = 1; i <= 1000; ++i)
+            block.append(Stitch::stitchTo({i * 4, std::int32_t(b * 100)}));
+        sequence.blocks.push_back(std::move(block));
+    }
+    const StitchScene scene(sequence);
+    ASSERT_EQ(scene.segments().size(), 2000u);
+    const auto coarse = decimatedScene(scene, 200);
+    EXPECT_LE(coarse->segments().size(), 220u);
+    EXPECT_GE(coarse->segments().size(), 150u);
+    EXPECT_EQ(coarse->colors(), scene.colors());
+    EXPECT_EQ(coarse->bounds(), scene.bounds());
+    for (const auto& segment : coarse->segments())
+        EXPECT_EQ(segment.a.y, segment.b.y) << "runs stay on their rows";
+    EXPECT_EQ(decimatedScene(scene, 5000)->segments().size(), 2000u);
+}
+
+} // namespace
+} // namespace qm
