@@ -103,18 +103,21 @@ void CanvasViewModel::setNeedsFit(bool value)
     emit changed(Field::needsFit);
 }
 
-void CanvasViewModel::zoomStep(int direction)
+void CanvasViewModel::stepAbout(int direction, Float2 flatAnchorPx)
 {
     CanvasCamera c = camera_;
-    c.stepZoom(direction, centre(), viewSizePx_.x, viewSizePx_.y);
+    c.stepZoom(direction, flatAnchorPx, viewSizePx_.x, viewSizePx_.y);
     setCamera(c);
+}
+
+void CanvasViewModel::zoomStep(int direction)
+{
+    stepAbout(direction, centre());
 }
 
 void CanvasViewModel::zoomStep(int direction, Float2 anchorPx)
 {
-    CanvasCamera c = camera_;
-    c.stepZoom(direction, flatAnchor(anchorPx), viewSizePx_.x, viewSizePx_.y);
-    setCamera(c);
+    stepAbout(direction, flatAnchor(anchorPx));
 }
 
 void CanvasViewModel::zoom(double factor, Float2 anchorPx)

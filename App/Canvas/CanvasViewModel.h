@@ -79,6 +79,7 @@ signals:
 private:
     void setCamera(const CanvasCamera& camera);
     void setNeedsFit(bool value);
+    void stepAbout(int direction, Float2 flatAnchorPx);
     // The anchor of a pointer zoom in flat pixels: the position through the inverse tilt, or
     // the view centre when it misses the plane.
     Float2 flatAnchor(Float2 pixel) const;

@@ -55,6 +55,8 @@ DesignCanvasModel::DesignCanvasModel(DesignEditorModel* editor, SettingsStore* s
         connect(settings_, &SettingsStore::changed, this, [this](const QString& key) {
             if (key == QString::fromUtf8(measurementUnitSetting.data(), qsizetype(measurementUnitSetting.size())))
                 emitChanged(Field::measurementUnit);
+            else if (key == QLatin1String(threadChartSetting))
+                emit needsDisplay();
         });
     if (editor_) {
         editor_->setWorkspace(workspace_);
@@ -559,6 +561,32 @@ void DesignCanvasModel::insertDefaultCurve()
         addCurveRun(*editor_, {FPoint{-20, 0}, FPoint{-20, -20}, FPoint{20, -20}, FPoint{20, 0}});
     setSketchTool(SketchTool::none);
     workspace_->setShowNodes(true);
+}
+
+// ---- Thread-chart offer --------------------------------------------------------------------
+
+std::optional<std::int64_t> DesignCanvasModel::threadChartOffer() const
+{
+    if (!editor_ || editor_->threadEstimationOfferDismissed())
+        return std::nullopt;
+    if (!settings_ || settings_->value(QLatin1String(threadChartSetting)).toByteArray().isEmpty())
+        return std::nullopt;
+    const std::int64_t count = editor_->unthreadedColorCount();
+    if (count < 1)
+        return std::nullopt;
+    return count;
+}
+
+void DesignCanvasModel::matchToChart()
+{
+    if (editor_)
+        editor_->setShowing(EditorSheet::threadEstimation, true);
+}
+
+void DesignCanvasModel::dismissThreadChartOffer()
+{
+    if (editor_)
+        editor_->setThreadEstimationOfferDismissed(true);
 }
 
 // ---- Texts ---------------------------------------------------------------------------------

@@ -75,6 +75,7 @@ public:
     };
 
     static constexpr double densityCellSizeMM = 2.0;
+    static constexpr char threadChartSetting[] = "threadChart.userData";
 
     DesignCanvasModel(DesignEditorModel* editor, SettingsStore* settings = nullptr,
                       std::shared_ptr<Executor> executor = poolExecutor(), std::shared_ptr<Clock> clock = systemClock(),
@@ -145,6 +146,14 @@ public:
     bool arrowKey(int key, Qt::KeyboardModifiers modifiers);
     // Adds the default arch curve run and switches to the nodes tool.
     void insertDefaultCurve();
+
+    // ---- Thread-chart offer ---------------------------------------------------------------
+    // The number of used colours without a brand thread that the offer speaks of, or nothing
+    // while the offer is absent (no editor, dismissed, no stored thread chart, no such colour).
+    std::optional<std::int64_t> threadChartOffer() const;
+    // "Match to Chart…" opens the thread estimation sheet; the dismiss button hides the offer.
+    void matchToChart();
+    void dismissThreadChartOffer();
 
     // ---- Texts -------------------------------------------------------------------------
     QString sewnSizeText() const;

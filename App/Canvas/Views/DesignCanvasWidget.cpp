@@ -28,6 +28,7 @@
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/GLCanvasView.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/FocusScope.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/SettingsStore.h"
 
@@ -60,6 +61,15 @@ QFrame* divider(bool vertical)
     if (vertical)
         line->setFixedHeight(18);
     return line;
+}
+
+// A row layout in `widget` with the margins and spacing given.
+QHBoxLayout* rowIn(QWidget* widget, int horizontal, int vertical, int spacing)
+{
+    auto* row = new QHBoxLayout(widget);
+    row->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    row->setSpacing(spacing);
+    return row;
 }
 
 QScrollArea* strip(QWidget* content)
@@ -147,6 +157,7 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
     }
     overlay_ = new CanvasOverlayView(model_, stack_);
     overlay_->raise();
+    buildThreadOffer();
     if (model_->editor()) {
         sewTime_ = new SewTimeStatusModel(model_->editor(), settings_, poolExecutor(), this);
         connect(sewTime_, &SewTimeStatusModel::changed, this, &DesignCanvasWidget::refresh);
@@ -184,6 +195,12 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
 
 DesignCanvasWidget::~DesignCanvasWidget() = default;
 
+void DesignCanvasWidget::publish(FocusScope& scope) const
+{
+    scope.publish(FocusScope::Key::canvas, &model_->canvas());
+    scope.publish(FocusScope::Key::playback, &model_->playback());
+}
+
 CPUCanvasView* DesignCanvasWidget::cpuView() const
 {
     return qobject_cast<CPUCanvasView*>(surface_);
@@ -208,11 +225,45 @@ void DesignCanvasWidget::resizeEvent(QResizeEvent* event)
 
 bool DesignCanvasWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == stack_ && event->type() == QEvent::Resize) {
-        surface_->setGeometry(stack_->rect());
-        overlay_->setGeometry(stack_->rect());
-    }
+    if (watched == stack_ && event->type() == QEvent::Resize)
+        placeOverlays();
     return QWidget::eventFilter(watched, event);
+}
+
+void DesignCanvasWidget::placeOverlays()
+{
+    surface_->setGeometry(stack_->rect());
+    overlay_->setGeometry(stack_->rect());
+    threadOffer_->adjustSize();
+    threadOffer_->move((stack_->width() - threadOffer_->width()) / 2, 10);
+}
+
+void DesignCanvasWidget::buildThreadOffer()
+{
+    threadOffer_ = new QFrame(stack_);
+    threadOffer_->setObjectName("threadMatchOffer");
+    threadOffer_->setAutoFillBackground(true);
+    threadOffer_->setStyleSheet("#threadMatchOffer { border-radius: 16px; background: palette(window); }");
+    auto* row = rowIn(threadOffer_, 12, 8, 10);
+    auto* icon = new QLabel;
+    icon->setPixmap(symbolIcon("paintpalette").pixmap(16, 16));
+    row->addWidget(icon);
+    threadOfferText_ = new QLabel;
+    row->addWidget(threadOfferText_);
+    auto* match = new QPushButton("Match to Chart…");
+    connect(match, &QPushButton::clicked, this, [this] { model_->matchToChart(); });
+    row->addWidget(match);
+    auto* dismiss = new QToolButton;
+    dismiss->setAutoRaise(true);
+    dismiss->setIcon(symbolIcon("xmark"));
+    dismiss->setAccessibleName("Dismiss thread matching offer");
+    connect(dismiss, &QToolButton::clicked, this, [this] {
+        model_->dismissThreadChartOffer();
+        refresh();
+    });
+    row->addWidget(dismiss);
+    threadOffer_->hide();
+    threadOffer_->raise();
 }
 
 void DesignCanvasWidget::rebuildToolStrip()
@@ -243,15 +294,11 @@ QWidget* DesignCanvasWidget::buildOptionsBar()
 {
     auto* bar = new QWidget;
     bar->setObjectName("toolOptionsBar");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(10);
+    auto* row = rowIn(bar, 10, 6, 10);
 
     auto* stripBox = new QWidget;
     stripBox->setAccessibleName("Canvas tools");
-    toolStrip_ = new QHBoxLayout(stripBox);
-    toolStrip_->setContentsMargins(0, 0, 0, 0);
-    toolStrip_->setSpacing(2);
+    toolStrip_ = rowIn(stripBox, 0, 0, 2);
     toolTitle_ = new QLabel;
     toolTitle_->setForegroundRole(QPalette::PlaceholderText);
     toolTitle_->setContentsMargins(6, 0, 0, 0);
@@ -276,9 +323,7 @@ QWidget* DesignCanvasWidget::buildOptionsBar()
     knifePicker_ = new QWidget;
     knifePicker_->setAccessibleName("Knife cut shape");
     knifePicker_->setToolTip("Straight cuts along a line through the whole fill. Freehand follows your stroke.");
-    auto* knifeRow = new QHBoxLayout(knifePicker_);
-    knifeRow->setContentsMargins(0, 0, 0, 0);
-    knifeRow->setSpacing(0);
+    auto* knifeRow = rowIn(knifePicker_, 0, 0, 0);
     knifeStraight_ = segment("Straight", knifePicker_);
     knifeFreehand_ = segment("Freehand", knifePicker_);
     knifeRow->addWidget(knifeStraight_);
@@ -306,9 +351,7 @@ QWidget* DesignCanvasWidget::buildOptionsBar()
 
     auto* units = new QWidget;
     units->setAccessibleName("Units");
-    auto* unitRow = new QHBoxLayout(units);
-    unitRow->setContentsMargins(0, 0, 0, 0);
-    unitRow->setSpacing(0);
+    auto* unitRow = rowIn(units, 0, 0, 0);
     unitMM_ = segment("mm", units);
     unitIn_ = segment("in", units);
     unitRow->addWidget(unitMM_);
@@ -328,15 +371,11 @@ QWidget* DesignCanvasWidget::buildStatusBar()
 {
     auto* bar = new QWidget;
     bar->setObjectName("statusBar");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(10);
+    auto* row = rowIn(bar, 10, 6, 10);
 
     auto* transport = new QWidget;
     transport->setAccessibleName("Playback");
-    auto* transportRow = new QHBoxLayout(transport);
-    transportRow->setContentsMargins(0, 0, 0, 0);
-    transportRow->setSpacing(6);
+    auto* transportRow = rowIn(transport, 0, 0, 6);
     for (int i = 0; i < 5; ++i) {
         auto* button = new QToolButton;
         button->setAutoRaise(true);
@@ -447,9 +486,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
 
     auto* tiltBox = new QWidget;
     tiltBox->setToolTip("3D tilt (Ctrl+Shift+T toggles 45°)");
-    auto* tiltRow = new QHBoxLayout(tiltBox);
-    tiltRow->setContentsMargins(0, 0, 0, 0);
-    tiltRow->setSpacing(6);
+    auto* tiltRow = rowIn(tiltBox, 0, 0, 6);
     auto* tiltIcon = new QLabel;
     tiltIcon->setPixmap(symbolIcon("rotate.3d", palette().color(QPalette::PlaceholderText)).pixmap(16, 16));
     tiltRow->addWidget(tiltIcon);
@@ -562,6 +599,13 @@ void DesignCanvasWidget::refresh()
     tiltText_->setText(tiltDegreesText(degrees) + "°");
     zoom_->setText(zoomPercentText(model_->canvas().camera().zoomPercent));
     zoom_->setAccessibleDescription(zoom_->text());
+
+    const auto offer = model_->threadChartOffer();
+    if (offer)
+        threadOfferText_->setText(threadOfferText(*offer));
+    threadOffer_->setVisible(offer.has_value());
+    if (offer)
+        placeOverlays();
 
     const auto& hover = model_->inspector().hover();
     hovered_->setText(hover ? stitchSummary(hover->info) : QString());

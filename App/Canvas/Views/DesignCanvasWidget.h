@@ -8,6 +8,7 @@
 #include "App/Canvas/CanvasSurfaceChoice.h"
 #include "App/Canvas/CanvasTool.h"
 
+class QFrame;
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -25,6 +26,7 @@ class CPUCanvasView;
 class GLCanvasView;
 class SewTimeStatusModel;
 class SettingsStore;
+class FocusScope;
 
 // The design area of a design window: the stitch surface (GL or CPU) with the overlays over
 // it, the tool options bar, the status bar and the hovered-stitch line.
@@ -39,6 +41,10 @@ public:
     // the GL driver.
     static CanvasSurfaceKind preferredSurface(SettingsStore* settings);
 
+    // Publishes the camera and the playback as the window's focused canvas and playback, for
+    // the zoom and playback menu commands.
+    void publish(FocusScope& scope) const;
+
     CanvasSurfaceKind surfaceKind() const { return surfaceKind_; }
     QWidget* surface() const { return surface_; }
     CanvasOverlayView* overlay() const { return overlay_; }
@@ -52,6 +58,8 @@ protected:
 private:
     QWidget* buildOptionsBar();
     QWidget* buildStatusBar();
+    void buildThreadOffer();
+    void placeOverlays();
     void refresh();
     void rebuildToolStrip();
 
@@ -94,6 +102,8 @@ private:
     QLabel* tiltText_ = nullptr;
     QToolButton* zoom_ = nullptr;
     QLabel* hovered_ = nullptr;
+    QFrame* threadOffer_ = nullptr;
+    QLabel* threadOfferText_ = nullptr;
 };
 
 // An icon for a canvas symbol or tool, drawn in the colour.

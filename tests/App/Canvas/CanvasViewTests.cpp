@@ -11,6 +11,7 @@
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Canvas/Views/GLCanvasView.h"
+#include "App/Kit/FocusScope.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
 #include "Render/Renderers/GPUStitchRenderer.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -222,6 +223,19 @@ TEST_F(CanvasScreenshots, SampleAtFitZoomAndTilt)
         widget.overlay()->showMarquee({200, 150}, {420, 330});
         shoot(widget, "canvas-marquee" + suffix);
     }
+}
+
+TEST(CanvasViews, WidgetPublishesCameraAndPlayback)
+{
+    CanvasFixture f(test::design({test::run(1)}));
+    DesignCanvasWidget widget(f.model.get(), CanvasSurfaceKind::cpu, f.settings.get());
+    FocusScope scope;
+    widget.publish(scope);
+    EXPECT_EQ(scope.values().canvas.data(), &f.canvas());
+    EXPECT_EQ(scope.values().playback.data(), &f.model->playback());
+    EXPECT_EQ(widget.surfaceKind(), CanvasSurfaceKind::cpu);
+    EXPECT_TRUE(widget.findChild<QWidget*>("hoveredStitch"));
+    EXPECT_TRUE(widget.findChild<QWidget*>("sewTimeEstimate"));
 }
 
 TEST(CanvasViews, OverlayRoutesPointerByTool)

@@ -279,3 +279,28 @@ TEST(DesignCanvasModel, FirstSceneFitsAndEditedScenesKeepTheCamera)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(DesignCanvasModel, ThreadChartOffer)
+{
+    // One imported object using colours 0 and 1 (no thread), colour 2 unused.
+    CanvasFixture f(test::design({test::imported(1, 0, 6, 0), test::imported(2, 1, 6, 1)}, 3));
+    auto& m = *f.model;
+    EXPECT_FALSE(m.threadChartOffer()) << "no stored chart";
+    f.settings->setValue("threadChart.userData", QByteArray("chart"));
+    EXPECT_EQ(m.threadChartOffer(), 2);
+    m.matchToChart();
+    EXPECT_TRUE(f.editor->isShowing(EditorSheet::threadEstimation));
+    EXPECT_EQ(m.threadChartOffer(), 2) << "the offer stays visible";
+    m.dismissThreadChartOffer();
+    EXPECT_FALSE(m.threadChartOffer());
+
+    CanvasFixture authored(test::design({test::run(1)}));
+    authored.settings->setValue("threadChart.userData", QByteArray("chart"));
+    EXPECT_FALSE(authored.model->threadChartOffer()) << "authored objects only";
+}
+
+} // namespace
+} // namespace qm
