@@ -519,6 +519,10 @@ bool DesignCanvasModel::letterKey(const QString& characters, Qt::KeyboardModifie
     const auto tool = canvasToolForKey(std::string_view(text.constData(), std::size_t(text.size())));
     if (!tool)
         return false;
+    // A read-only design offers only select and measure; the other letters pass on.
+    const auto offered = availableCanvasTools(isWritable());
+    if (std::find(offered.begin(), offered.end(), *tool) == offered.end())
+        return false;
     setCurrentTool(*tool);
     return true;
 }

@@ -600,6 +600,8 @@ void DesignCanvasWidget::refresh()
     zoom_->setText(zoomPercentText(model_->canvas().camera().zoomPercent));
     zoom_->setAccessibleDescription(zoom_->text());
 
+    surface_->setAccessibleDescription(model_->accessibilityValue());
+    overlay_->setAccessibleDescription(model_->accessibilityHint());
     const auto offer = model_->threadChartOffer();
     if (offer)
         threadOfferText_->setText(threadOfferText(*offer));

@@ -131,6 +131,37 @@ TEST(CanvasViews, GPUAndCPUFramesAgree)
     }
 }
 
+TEST(CanvasViews, GLViewAndCPUViewShowTheSamePicture)
+{
+    const auto file = test::sampleFile("shamrockin.dst");
+    if (file.empty())
+        GTEST_SKIP() << "no samples folder";
+    auto editor = std::make_unique<DesignEditorModel>(DesignEditorModel::loadDocument(file), file, std::nullopt,
+                                                      test::environment());
+    QImage pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        DesignCanvasModel model(editor.get(), nullptr, inlineExecutor(), std::make_shared<ManualClock>());
+        model.workspace().setFabric(std::nullopt);
+        DesignCanvasWidget widget(&model, i == 0 ? CanvasSurfaceKind::gpu : CanvasSurfaceKind::cpu);
+        if (i == 0 && widget.surfaceKind() != CanvasSurfaceKind::gpu)
+            GTEST_SKIP() << "no OpenGL renderer on this display";
+        widget.resize(640, 520);
+        widget.show();
+        QTest::qWait(50);
+        if (auto* gl = qobject_cast<GLCanvasView*>(widget.surface()))
+            pictures[i] = gl->grabFramebuffer();
+        else
+            pictures[i] = widget.surface()->grab().toImage();
+        ASSERT_FALSE(pictures[i].isNull());
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    const QColor grey = QColor::fromRgbF(0.8f, 0.8f, 0.8f);
+    const auto a = threadMask(pictures[0], grey);
+    const auto b = threadMask(pictures[1], grey);
+    EXPECT_LT(unmatched(a, b, pictures[0].width(), pictures[0].height(), 2), 0.02);
+    EXPECT_LT(unmatched(b, a, pictures[0].width(), pictures[0].height(), 2), 0.02);
+}
+
 // Screenshots for looking at: written when QUILLMARSH_SCREENSHOT_DIR names a folder.
 class CanvasScreenshots : public ::testing::Test {
 protected:

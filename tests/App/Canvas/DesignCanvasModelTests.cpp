@@ -81,6 +81,9 @@ TEST(DesignCanvasModel, ReadOnlyDocumentsOfferNoEditingLayers)
     EXPECT_FALSE(m.hasLayer(CanvasLayer::sketchOverlay));
     EXPECT_FALSE(m.hasObjectDrag());
     EXPECT_FALSE(m.arrowKey(Qt::Key_Left, {}));
+    EXPECT_FALSE(m.letterKey("k", {})) << "the knife is not offered on a read-only design";
+    EXPECT_TRUE(m.letterKey("l", {}));
+    EXPECT_EQ(m.currentTool(), CanvasTool::measure);
 }
 
 TEST(DesignCanvasModel, RenderOptions)
