@@ -12,7 +12,7 @@ namespace qm::test {
 // this checkout.
 inline std::filesystem::path sampleFile(const std::string& name)
 {
-    for (const std::filesystem::path folder :
+    for (const std::filesystem::path& folder :
          {std::filesystem::path(QM_SAMPLES_DIR), std::filesystem::path(QM_SOURCE_DIR) / ".." / ".." / "shared" / "samples"}) {
         const auto file = folder / "machine-files" / name;
         if (std::filesystem::exists(file))
