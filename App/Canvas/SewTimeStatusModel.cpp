@@ -157,7 +157,7 @@ void SewTimeStatusModel::start()
     jobs_.start(
         kJob,
         [design = std::move(design), profile = std::move(profile)] {
-            const auto generated = design.generateDetailedSequence(GenerationContext::defaultContext());
+            const auto generated = generateDetailedSequence(design, GenerationContext::defaultContext());
             return SewTimeEstimator::estimate(generated.sequence, profile);
         },
         [this, key](SewTimeBreakdown breakdown) {
