@@ -1,5 +1,6 @@
 #include "App/Canvas/CanvasViewModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -184,6 +185,17 @@ void CanvasViewModel::setViewport(Float2 sizePx)
         return;
     viewSizePx_ = sizePx;
     emit changed(Field::viewSizePx);
+}
+
+Float2 CanvasViewModel::prepareFrame(double backingScale, double widthPoints, double heightPoints)
+{
+    if (backingScale_ != backingScale)
+        setBackingScale(backingScale);
+    const Float2 size{float(std::max(1.0, std::round(widthPoints * backingScale_))),
+                      float(std::max(1.0, std::round(heightPoints * backingScale_)))};
+    setViewport(size);
+    fitIfNeeded();
+    return size;
 }
 
 void CanvasViewModel::setBackingScale(double scale)

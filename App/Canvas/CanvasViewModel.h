@@ -65,6 +65,10 @@ public:
     void fitIfNeeded();
 
     void setViewport(Float2 sizePx);
+    // Before each frame: the window's backing scale, the drawable size in backing pixels for a
+    // view of the given size in points (each side at least 1 pixel) and any pending fit.
+    // Returns the drawable size.
+    Float2 prepareFrame(double backingScale, double widthPoints, double heightPoints);
     void setBackingScale(double scale);
     // Not finite gives 0; clamped to 0…75.
     void setTilt(double degrees);

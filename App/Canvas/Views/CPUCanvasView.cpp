@@ -115,11 +115,8 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
     const auto started = std::chrono::steady_clock::now();
     auto& canvas = model_->canvas();
     const double s = devicePixelRatioF();
-    if (canvas.backingScale() != s)
-        canvas.setBackingScale(s);
-    const QSize size(std::max(1, int(std::lround(width() * s))), std::max(1, int(std::lround(height() * s))));
-    canvas.setViewport({float(size.width()), float(size.height())});
-    canvas.fitIfNeeded();
+    const Float2 sizePx = canvas.prepareFrame(s, width(), height());
+    const QSize size(int(sizePx.x), int(sizePx.y));
 
     const RenderOptions options = model_->renderOptions(dark_);
     const FrameKey key = currentKey(options, size);

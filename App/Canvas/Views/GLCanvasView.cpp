@@ -86,11 +86,8 @@ void GLCanvasView::paintGL()
     const auto started = std::chrono::steady_clock::now();
     auto& canvas = model_->canvas();
     const double s = devicePixelRatioF();
-    if (canvas.backingScale() != s)
-        canvas.setBackingScale(s);
-    const QSizeF size(std::max(1.0, std::round(width() * s)), std::max(1.0, std::round(height() * s)));
-    canvas.setViewport({float(size.width()), float(size.height())});
-    canvas.fitIfNeeded();
+    const Float2 sizePx = canvas.prepareFrame(s, width(), height());
+    const QSizeF size(sizePx.x, sizePx.y);
     const auto scene = model_->scene();
     QImage image;
     try {

@@ -192,6 +192,17 @@ TEST(CanvasViewModel, FitEdgeCases)
     EXPECT_FALSE(later.needsFit());
 }
 
+TEST(CanvasViewModel, PrepareFrameSizesAndFits)
+{
+    CanvasViewModel model;
+    model.updateScene(Bounds{0, 0, 100, 100}, true);
+    EXPECT_EQ(model.prepareFrame(2, 400.4, 0.2), (Float2{801, 1}));
+    EXPECT_FALSE(model.needsFit());
+    EXPECT_EQ(model.backingScale(), 2);
+    EXPECT_EQ(model.prepareFrame(1, 300, 200), (Float2{300, 200}));
+    EXPECT_NEAR(model.camera().pixelsPerMMAt100, 2.834645, 1e-5);
+}
+
 TEST(CanvasViewModel, BackingScaleKeepsZoomPercent)
 {
     CanvasViewModel model;
