@@ -87,6 +87,23 @@ void BM_CPUViewInteractiveFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CPUViewInteractiveFrame)->Unit(benchmark::kMillisecond);
 
+// The same once a full frame exists: the frames painted while panning show it moved.
+void BM_CPUViewMovedFrame(benchmark::State& state)
+{
+    CanvasRig rig;
+    CPUCanvasView view(&rig.model);
+    view.resize(1280, 1024);
+    QImage target(1280, 1024, QImage::Format_ARGB32_Premultiplied);
+    view.render(&target);
+    while (view.isRendering())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (auto _ : state) {
+        rig.model.canvas().pan({7, -5});
+        view.render(&target);
+    }
+}
+BENCHMARK(BM_CPUViewMovedFrame)->Unit(benchmark::kMillisecond);
+
 // The full-quality frame the CPU view renders once the camera rests.
 void BM_CPUFullFrame(benchmark::State& state)
 {
