@@ -63,20 +63,21 @@ TEST(LoadedDocument, TheStoredHistoryBecomesTheEditorsWithoutBudget)
     EXPECT_FALSE(editor.hasUnsavedChanges());
 }
 
-TEST(LoadedDocument, AHistoryWhoseCursorLiesOutsideItsStepsFailsTheOpen)
+TEST(LoadedDocument, AHistoryWhoseCursorLiesOutsideItsStepsIsDroppedWithAWarning)
 {
+    // The design itself always opens; only the history that cannot be trusted is left out.
     Design start = design({run(1)});
     Json json = historyOf(start, 2, std::nullopt).toJson();
     json["cursor"] = 3;
     QMDesignDocument document(start);
     const std::string text = json.dump();
     document.history = Bytes(text.begin(), text.end());
-    try {
-        DesignEditorModel editor(document, "/tmp/a.qmdesign", std::nullopt, environment());
-        FAIL() << "opened";
-    } catch (const UndoStack::Error& error) {
-        EXPECT_EQ(error.errorCase(), UndoStack::Error::Case::invalidHistory);
-    }
+    DesignEditorModel editor(document, "/tmp/a.qmdesign", std::nullopt, environment());
+    EXPECT_EQ(editor.design(), start);
+    EXPECT_TRUE(editor.undoStack().steps.empty());
+    EXPECT_FALSE(editor.document().history.has_value());
+    EXPECT_TRUE(editor.document().warnings.contains(QMDesignDocument::Warning::discardedHistory()));
+    EXPECT_FALSE(editor.hasUnsavedChanges());
 }
 
 TEST(LoadedDocument, ReadOnlyDocumentsShowTheirStitchCache)
