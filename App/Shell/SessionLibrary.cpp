@@ -136,6 +136,12 @@ bool SessionLibrary::save(const OpenSession& session)
     return true;
 }
 
+bool SessionLibrary::saveSession(const Uuid& id)
+{
+    const auto* found = session(id);
+    return found && save(*found);
+}
+
 bool SessionLibrary::confirm(const OpenSession& session)
 {
     if (!session.editor->hasUnsavedChanges())

@@ -40,6 +40,9 @@ public:
     const std::vector<OpenSession>& openSessions() const { return sessions_; }
     const OpenSession* session(const Uuid& id) const;
     void setDetached(const Uuid& id, bool detached);
+    // Saves a session into its file, asking for one when it has none; false when cancelled or
+    // failed (the failure is shown).
+    bool saveSession(const Uuid& id);
 
     const std::optional<PreviewOnlyItem>& previewOnly() const { return previewOnly_; }
     void setPreviewOnly(std::optional<PreviewOnlyItem> item);
