@@ -12,6 +12,8 @@
 
 #include "App/Kit/AppEnvironment.h"
 
+class QMainWindow;
+
 namespace qm {
 
 class AppearanceSetting;
@@ -74,7 +76,7 @@ signals:
 private:
     void applyAppearance();
     void openDesignWindow(const Uuid& session);
-    void installMenus(class QMainWindow* window);
+    void installMenus(QMainWindow* window);
     void showPreviewOnly();
     void showOpenError();
 

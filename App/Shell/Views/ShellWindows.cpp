@@ -1,5 +1,6 @@
 #include "App/Shell/Views/ShellWindows.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDeadlineTimer>

@@ -78,7 +78,7 @@ TEST(UpdateFeed, ParsesComparesAndOffersPerChannel)
     EXPECT_EQ(UpdateFeed::compareVersions("1.10", "1.9"), 1);
     EXPECT_EQ(UpdateFeed::compareVersions("1.2", "1.2.0"), 0);
     EXPECT_EQ(UpdateFeed::compareVersions("1.x", "1"), std::nullopt);
-    for (const QByteArray bad : {QByteArray("[]"), QByteArray("{"), QByteArray(R"({"releases":{}})")})
+    for (const QByteArray& bad : {QByteArray("[]"), QByteArray("{"), QByteArray(R"({"releases":{}})")})
         EXPECT_THROW(UpdateFeed::parse(bad), UpdateFeedError);
     EXPECT_THROW(UpdateFeed::parse(QByteArray(UpdateFeed::maxBytes + 1, ' ')), UpdateFeedError);
 }

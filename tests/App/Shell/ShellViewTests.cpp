@@ -190,7 +190,7 @@ TEST_F(AppFixture, SettingsOpenOnTheStoredPaneAndWriteThrough)
     ASSERT_NE(privacy->policySheet(), nullptr);
     screenshot(privacy->policySheet(), "shell-privacy-policy");
     QPointer<QDialog> policy = privacy->policySheet();
-    QTest::keyClick(policy, Qt::Key_Escape);
+    QTest::keyClick(policy.data(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(policy.isNull());
 }
