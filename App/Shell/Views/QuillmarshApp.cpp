@@ -175,7 +175,7 @@ void QuillmarshApp::showWorkspace()
 void QuillmarshApp::showSettings()
 {
     if (!settingsWindow_) {
-        settingsWindow_ = new SettingsWindow(*settings_, *appearance_, *updater_, *usage_);
+        settingsWindow_ = new SettingsTabs(*settings_, *appearance_, *updater_, *usage_);
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
     }
     settingsWindow_->show();
@@ -233,7 +233,7 @@ WorkspaceWindow* QuillmarshApp::workspace() const
     return workspace_.data();
 }
 
-SettingsWindow* QuillmarshApp::settingsWindow() const
+SettingsTabs* QuillmarshApp::settingsWindow() const
 {
     return settingsWindow_.data();
 }

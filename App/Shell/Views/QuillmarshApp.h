@@ -26,7 +26,7 @@ class MenuBarController;
 class ScrollPerfProbe;
 class SessionLibrary;
 class SettingsStore;
-class SettingsWindow;
+class SettingsTabs;
 class UpdaterController;
 class UsageReporter;
 class WorkspaceWindow;
@@ -60,7 +60,7 @@ public:
     void quit();
 
     WorkspaceWindow* workspace() const;
-    SettingsWindow* settingsWindow() const;
+    SettingsTabs* settingsWindow() const;
     std::vector<DesignWindow*> designWindows() const;
     SessionLibrary& library() { return *library_; }
     UsageReporter& usage() { return *usage_; }
@@ -92,7 +92,7 @@ private:
     std::unique_ptr<DocumentApplicationDelegate> delegate_;
     ScrollPerfProbe* probe_ = nullptr;
     QPointer<WorkspaceWindow> workspace_;
-    QPointer<SettingsWindow> settingsWindow_;
+    QPointer<SettingsTabs> settingsWindow_;
     bool quitting_ = false;
     bool terminated_ = false;
 };

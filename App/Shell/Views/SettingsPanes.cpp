@@ -167,12 +167,12 @@ void PrivacySettingsView::showPolicy()
 {
     if (policy_)
         return;
-    policy_ = new PrivacyPolicyDialog(this);
+    policy_ = new AppPrivacyPolicyView(this);
     policy_->setAttribute(Qt::WA_DeleteOnClose);
     policy_->open();
 }
 
-PrivacyPolicyDialog::PrivacyPolicyDialog(QWidget* parent) : QDialog(parent)
+AppPrivacyPolicyView::AppPrivacyPolicyView(QWidget* parent) : QDialog(parent)
 {
     setObjectName("privacyPolicySheet");
     setWindowTitle(qs(PrivacyTexts::policyTitle()));
@@ -228,7 +228,7 @@ PrivacyPolicyDialog::PrivacyPolicyDialog(QWidget* parent) : QDialog(parent)
     setFixedSize(580, 580);
 }
 
-SettingsWindow::SettingsWindow(SettingsStore& settings, AppearanceSetting& appearance, UpdaterController& updater,
+SettingsTabs::SettingsTabs(SettingsStore& settings, AppearanceSetting& appearance, UpdaterController& updater,
                                UsageReporter& usage, QWidget* parent)
     : QWidget(parent, Qt::Window), tabs_(new QTabWidget(this))
 {

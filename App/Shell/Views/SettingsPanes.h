@@ -58,18 +58,18 @@ private:
 };
 
 // The privacy policy sheet: the title, the policy sections in a scroll area and "Done".
-class PrivacyPolicyDialog : public QDialog {
+class AppPrivacyPolicyView : public QDialog {
     Q_OBJECT
 public:
-    explicit PrivacyPolicyDialog(QWidget* parent = nullptr);
+    explicit AppPrivacyPolicyView(QWidget* parent = nullptr);
 };
 
 // The settings window: its two tabs, opening on the one stored under "settingsPane" and
 // storing every tab the user selects.
-class SettingsWindow : public QWidget {
+class SettingsTabs : public QWidget {
     Q_OBJECT
 public:
-    SettingsWindow(SettingsStore& settings, AppearanceSetting& appearance, UpdaterController& updater,
+    SettingsTabs(SettingsStore& settings, AppearanceSetting& appearance, UpdaterController& updater,
                    UsageReporter& usage, QWidget* parent = nullptr);
     QTabWidget* tabs() const { return tabs_; }
 
