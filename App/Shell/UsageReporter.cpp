@@ -136,7 +136,7 @@ std::int64_t UsageAppInfo::buildNumber(const std::string& text)
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+')
         digits.remove_prefix(1);
-    if (digits.empty() || digits.front() == '+')
+    if (digits.empty() || (digits.size() < text.size() && (digits.front() == '+' || digits.front() == '-')))
         return 1;
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);

@@ -190,6 +190,8 @@ AppPrivacyPolicyView::AppPrivacyPolicyView(QWidget* parent) : QDialog(parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setSpacing(14);
@@ -242,7 +244,7 @@ SettingsTabs::SettingsTabs(SettingsStore& settings, AppearanceSetting& appearanc
     tabs_->addTab(appearancePane, symbolIcon("circle.lefthalf.filled"), "Appearance");
     auto* privacyPane = new PrivacySettingsView(updater, usage, tabs_);
     privacyPane->setProperty("pane", "privacy");
-    tabs_->addTab(privacyPane, symbolIcon("hand.raised"), "Privacy & Updates");
+    tabs_->addTab(privacyPane, symbolIcon("hand.raised"), "Privacy && Updates");
     const auto stored = settings.value("settingsPane", "appearance").toString();
     tabs_->setCurrentIndex(stored == "privacy" ? 1 : 0);
     connect(tabs_, &QTabWidget::currentChanged, this, [this, &settings](int index) {

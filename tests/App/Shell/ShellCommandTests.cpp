@@ -50,7 +50,7 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
     EXPECT_EQ(titles(menuNamed(menus, "File")),
               (std::vector<std::string>{"Open…", "-", "Save", "-", "Close Window", "-", "Quit"}));
     EXPECT_EQ(titles(menuNamed(menus, "Edit")), (std::vector<std::string>{"Undo", "Redo", "-", "Settings…"}));
-    EXPECT_EQ(titles(menuNamed(menus, "Help")), (std::vector<std::string>{"About Quillmarsh", "Check for Updates…"}));
+    EXPECT_EQ(titles(menuNamed(menus, "Help")), (std::vector<std::string>{"About Quillmarsh", "-", "Check for Updates…"}));
     EXPECT_EQ(titles(menuNamed(menus, "Window")), (std::vector<std::string>{"Quillmarsh"}));
     // The groups that read the editor see nothing in the workspace window; the library is there.
     EXPECT_FALSE(findCommand(menus, "editor.save")->enabled);

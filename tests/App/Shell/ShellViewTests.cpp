@@ -156,6 +156,7 @@ TEST_F(AppFixture, SettingsOpenOnTheStoredPaneAndWriteThrough)
     auto* settings = app->settingsWindow();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->tabs()->currentIndex(), 0);
+    EXPECT_EQ(settings->tabs()->tabText(1), "Privacy && Updates");
     screenshot(settings, "shell-settings-appearance");
     child<QRadioButton>(settings, "appearance.dark")->click();
     EXPECT_EQ(app->settings().value("appearance").toString(), "dark");

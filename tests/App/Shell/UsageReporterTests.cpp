@@ -307,18 +307,20 @@ TEST(UsageTransport, TimeoutsThrottlingAndServerErrorsAreNotDelivered)
 TEST(UsageTransport, PostsTheReportAndReadsTheStatusFromALocalServer)
 {
     test::LocalHttpServer server;
-    server.script({{500, {}}, {429, {}}, {0, {}}, {404, {}}, {200, {}}});
+    server.script({{500, {}}, {429, {}}, {408, {}}, {404, {}}, {200, {}}});
     HttpUsageTransport transport(server.url("/api/metrics"));
     UsageReport report;
     report.day = "2026-01-15";
     report.counts = {{"designsOpened", 1}};
-    std::vector<bool> answers;
-    for (int i = 0; i < 5; ++i) {
+    const auto send = [&](HttpUsageTransport& through) {
         std::optional<bool> answer;
-        transport.send(report, [&](bool delivered) { answer = delivered; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
-        answers.push_back(*answer);
-    }
+        through.send(report, [&](bool delivered) { answer = delivered; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
+        return answer.value_or(true);
+    };
+    std::vector<bool> answers;
+    for (int i = 0; i < 5; ++i)
+        answers.push_back(send(transport));
     EXPECT_EQ(answers, (std::vector<bool>{false, false, false, true, true}));
     ASSERT_EQ(server.requests().size(), 5u);
     EXPECT_EQ(server.requests()[0].method, "POST");
@@ -326,12 +328,18 @@ TEST(UsageTransport, PostsTheReportAndReadsTheStatusFromALocalServer)
     EXPECT_EQ(server.requests()[0].contentType, "application/json");
     EXPECT_EQ(json(server.requests()[0].body), json(report.toJson()));
 
+    // Nobody listening: not delivered.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    HttpUsageTransport unreachable(QUrl(QStringLiteral("http://127.0.0.1:%1/api/metrics").arg(closedPort)));
+    EXPECT_FALSE(send(unreachable));
     // Anything but HTTPS or this machine is never contacted.
     HttpUsageTransport elsewhere(QUrl("http://example.com/api/metrics"));
-    std::optional<bool> answer;
-    elsewhere.send(report, [&](bool delivered) { answer = delivered; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 1000));
-    EXPECT_FALSE(*answer);
+    EXPECT_FALSE(send(elsewhere));
 }
 
 } // namespace
