@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -22,14 +21,7 @@ bool ready(QuillmarshApp& app)
     for (auto* window : app.designWindows())
         if (!window->isReady())
             return false;
-    auto* workspace = app.workspace();
-    if (!workspace)
-        return true;
-    auto* list = workspace->designList();
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->icon().isNull())
-            return false;
-    return true;
+    return !app.workspace() || app.workspace()->thumbnailsLoaded();
 }
 
 void save(QWidget* window, const QDir& dir, const QString& name, QStringList& saved)

@@ -26,6 +26,9 @@ namespace qm {
 
 namespace {
 
+// Set on a design item once its thumbnail job has answered.
+constexpr int thumbnailDoneRole = Qt::UserRole + 1;
+
 QImage renderScene(const StitchScene& scene, QSize size)
 {
     auto options = RenderOptions::defaults();
@@ -116,11 +119,14 @@ WorkspaceWindow::WorkspaceWindow(SessionLibrary& library, std::optional<std::fil
     list_->setResizeMode(QListView::Adjust);
     list_->setMovement(QListView::Static);
     list_->setWordWrap(true);
-    list_->setUniformItemSizes(true);
     list_->setAccessibleName("Designs");
     if (root) {
+        // A plain tile until the thumbnail arrives, so every cell has its final size at once.
+        QPixmap tile(128, 128);
+        tile.fill(canvasBackground(palette()));
+        const QIcon placeholder(tile);
         for (const auto& file : designFiles(*root, 10000)) {
-            auto* item = new QListWidgetItem(QString::fromStdString(file.filename().string()), list_);
+            auto* item = new QListWidgetItem(placeholder, QString::fromStdString(file.filename().string()), list_);
             item->setData(Qt::UserRole, QString::fromStdString(file.string()));
             item->setToolTip(QString::fromStdString(file.string()));
         }
@@ -175,6 +181,14 @@ std::vector<std::filesystem::path> WorkspaceWindow::designFiles(const std::files
     return files;
 }
 
+bool WorkspaceWindow::thumbnailsLoaded() const
+{
+    for (int row = 0; row < list_->count(); ++row)
+        if (!list_->item(row)->data(thumbnailDoneRole).toBool())
+            return false;
+    return true;
+}
+
 void WorkspaceWindow::loadThumbnails()
 {
     QPointer<QListWidget> list(list_);
@@ -193,8 +207,10 @@ void WorkspaceWindow::loadThumbnails()
                 // Preview-only and unreadable files keep the plain tile.
             }
             postToMain(list.data(), [list, row, thumbnail] {
-                if (list && row < list->count())
+                if (list && row < list->count()) {
                     list->item(row)->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
+                    list->item(row)->setData(thumbnailDoneRole, true);
+                }
             });
         });
     }

@@ -60,6 +60,8 @@ public:
     WorkspaceWindow(SessionLibrary& library, std::optional<std::filesystem::path> root,
                     std::function<void(const std::filesystem::path&)> open, QWidget* parent = nullptr);
     QListWidget* designList() const { return list_; }
+    // Every listed design shows its thumbnail (or its plain tile when it has none).
+    bool thumbnailsLoaded() const;
     // The lower-cased extensions of every design file the application opens.
     static std::vector<std::string> openableExtensions();
     // Files of the library folder, sorted by name, at most `limit`.

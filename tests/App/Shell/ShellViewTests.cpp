@@ -196,6 +196,20 @@ TEST_F(AppFixture, SettingsOpenOnTheStoredPaneAndWriteThrough)
     EXPECT_TRUE(policy.isNull());
 }
 
+TEST_F(AppFixture, APreviewOnlyFileShowsItsSheetOnTheWorkspaceAndClosingClearsIt)
+{
+    make();
+    app->start();
+    WilcomPreview preview;
+    preview.kind = WilcomPreview::Kind::art;
+    app->library().setPreviewOnly(PreviewOnlyItem{Uuid::random(), "/designs/Rose.art", preview});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->workspace()->findChild<PreviewOnlySheet*>() != nullptr; }, 2000));
+    auto* sheet = app->workspace()->findChild<PreviewOnlySheet*>();
+    EXPECT_TRUE(sheet->isVisible());
+    child<QPushButton>(sheet, "done")->click();
+    EXPECT_FALSE(app->library().previewOnly().has_value());
+}
+
 TEST(PreviewOnlySheetView, ShowsTheFactsAndReturnCloses)
 {
     WilcomPreview preview;
