@@ -103,11 +103,11 @@ const std::vector<std::string>& LibraryStore::migrationIdentifiers()
     return identifiers;
 }
 
-LibraryStore::LibraryStore(const std::filesystem::path& file)
+LibraryStore::LibraryStore(const std::filesystem::path& file, int busyTimeoutMilliseconds)
 {
     LibraryDatabase::Configuration configuration;
     configuration.foreignKeys = true;
-    configuration.busyTimeoutMilliseconds = 5000;
+    configuration.busyTimeoutMilliseconds = busyTimeoutMilliseconds;
     configuration.immediateWriteTransactions = true;
     database_ = std::make_unique<LibraryDatabase>(file.string(), configuration);
     database_->migrate(migrations());
@@ -119,6 +119,13 @@ LibraryStore::LibraryStore()
     configuration.foreignKeys = true;
     database_ = std::make_unique<LibraryDatabase>(":memory:", configuration);
     database_->migrate(migrations());
+}
+
+std::optional<std::string> LibraryStore::readOnlyNotice() const
+{
+    if (!isReadOnly())
+        return std::nullopt;
+    return LibraryDatabase::Error::newerVersion().errorDescription();
 }
 
 std::filesystem::path LibraryStore::defaultDatabaseURL()
@@ -414,8 +421,10 @@ std::string LibraryStore::orderClause(SortField field, bool ascending)
 
 std::vector<DesignRecord> LibraryStore::designs(const LibraryQuery& matching, SortField sortedBy, bool ascending)
 {
-    auto [where, arguments] = matching.sqlClause();
-    const std::string text = "SELECT d.* FROM design d WHERE " + where + " ORDER BY " + orderClause(sortedBy, ascending);
+    // Named members rather than a structured binding, which the lambda below could not capture.
+    const auto clause = matching.sqlClause();
+    const auto& arguments = clause.second;
+    const std::string text = "SELECT d.* FROM design d WHERE " + clause.first + " ORDER BY " + orderClause(sortedBy, ascending);
     return database_->read([&](SQLite::Database& db) { return sql::fetchDesigns(db, text, arguments); });
 }
 
@@ -428,8 +437,9 @@ std::vector<DesignRecord> LibraryStore::designs(const SmartFolder& folder, SortF
 
 std::int64_t LibraryStore::count(const LibraryQuery& matching)
 {
-    auto [where, arguments] = matching.sqlClause();
-    const std::string text = "SELECT COUNT(*) FROM design d WHERE " + where;
+    const auto clause = matching.sqlClause();
+    const auto& arguments = clause.second;
+    const std::string text = "SELECT COUNT(*) FROM design d WHERE " + clause.first;
     return database_->read([&](SQLite::Database& db) -> std::int64_t {
         SQLite::Statement query(db, text);
         bindAll(query, arguments);

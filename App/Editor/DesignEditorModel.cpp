@@ -382,8 +382,7 @@ void DesignEditorModel::save(const std::filesystem::path& target)
     QMDesignDocument copy = document_;
     copy.design = design_;
     dropUnreferencedArtwork(copy, undo_);
-    setUndoStack(copy, undo_);
-    copy.write(target);
+    writeDocument(copy, undo_, target);
 
     setDocument(std::move(copy));
     setFileURL(target);

@@ -175,14 +175,19 @@ void RasterArtwork::validate(const ArtworkLayer& layer)
         throw Error::invalidLayer();
 }
 
-void RasterArtwork::validateDocument(const Design& design, const std::map<std::string, Bytes>& extraEntries)
+void RasterArtwork::validateLayerList(const std::vector<ArtworkLayer>& layers)
 {
-    if (design.artwork.size() > maxLayers)
+    if (layers.size() > maxLayers)
         throw Error::invalidLayer();
     std::set<Uuid> ids;
-    for (const auto& layer : design.artwork)
+    for (const auto& layer : layers)
         if (!ids.insert(layer.id).second)
             throw Error::invalidLayer();
+}
+
+void RasterArtwork::validateDocument(const Design& design, const std::map<std::string, Bytes>& extraEntries)
+{
+    validateLayerList(design.artwork);
 
     for (const auto& layer : design.artwork) {
         validate(layer);

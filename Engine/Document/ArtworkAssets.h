@@ -89,6 +89,9 @@ struct RasterArtwork {
     // and opacity values. Throws unsafePath or invalidLayer.
     static void validate(const ArtworkLayer& layer);
 
+    // A design's layer list: at most maxLayers layers with distinct ids. Throws invalidLayer.
+    static void validateLayerList(const std::vector<ArtworkLayer>& layers);
+
     // Checks all layers of a design against the package's extra entries (path to bytes),
     // and every extra entry: layer count and unique ids, each layer, its asset, its vector
     // source (which must read as SVG), entry names, the stored byte total and the raster

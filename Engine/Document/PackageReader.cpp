@@ -42,10 +42,13 @@ std::unique_ptr<ZipReader> openArchive(ByteView data)
 }
 
 // Paths, links, duplicates and declared sizes of every entry, before anything is extracted.
-void checkEntries(const ZipReader& archive)
+// The undo history is not part of the design: one over the limits is left out (false) rather
+// than refusing the package.
+bool checkEntries(const ZipReader& archive)
 {
     std::set<std::string_view> seen;
     std::uint64_t total = 0;
+    std::optional<std::uint64_t> historySize;
     for (const auto& entry : archive.entries()) {
         std::string_view path = entry.path;
         if (entry.type == ZipEntryInfo::Type::directory && !path.empty() && path.back() == '/')
@@ -56,12 +59,18 @@ void checkEntries(const ZipReader& archive)
             throw PackageError::corruptEntry(entry.path);
         const std::uint64_t limit = entry.path.rfind("assets/", 0) == 0 ? QMDesignDocument::maxAssetEntryBytes
                                                                        : QMDesignDocument::maxEntryBytes;
+        if (entry.type == ZipEntryInfo::Type::file && entry.path == QMDesignDocument::historyEntry) {
+            historySize = entry.declaredSize;
+            continue;
+        }
         if (entry.declaredSize > limit)
             throw RasterArtwork::Error::tooLarge();
         total += entry.declaredSize; // each term is at most 256 MiB: no overflow
         if (total > QMDesignDocument::maxTotalBytes)
             throw RasterArtwork::Error::tooLarge();
     }
+    return !historySize || (*historySize <= QMDesignDocument::maxEntryBytes &&
+                            total + *historySize <= QMDesignDocument::maxTotalBytes);
 }
 
 Bytes extractOrCorrupt(const ZipReader& archive, std::size_t index, const std::string& name)
@@ -199,7 +208,7 @@ QMDesignDocument PackageReader::read(const std::filesystem::path& file)
 QMDesignDocument PackageReader::read(ByteView package)
 {
     auto archive = openArchive(package);
-    checkEntries(*archive);
+    const bool historyFits = checkEntries(*archive);
 
     auto mimetypeIndex = archive->find(QMDesignDocument::mimetypeEntry);
     if (!mimetypeIndex)
@@ -227,6 +236,17 @@ QMDesignDocument PackageReader::read(ByteView package)
         document.warnings.insert(Warning::unsupportedReader(document.meta.minReaderVersion));
     }
 
+    // Commands address objects by id: with an id repeated, an edit could be undone onto the
+    // wrong object, so such a design is shown but not edited.
+    std::int64_t repeated = 0;
+    for (const auto& issue : document.design.validationIssues())
+        if (issue.issueCase == Design::ValidationIssue::Case::duplicateObjectID)
+            ++repeated;
+    if (repeated > 0) {
+        document.isReadOnly = true;
+        document.warnings.insert(Warning::duplicateObjectIDs(repeated));
+    }
+
     if (document.meta.stitchCache)
         loadStitchCache(*archive, designBytes, document);
 
@@ -238,8 +258,12 @@ QMDesignDocument PackageReader::read(ByteView package)
         }
     }
 
-    if (archive->find(QMDesignDocument::historyEntry))
-        document.history = readNamed(*archive, QMDesignDocument::historyEntry);
+    if (archive->find(QMDesignDocument::historyEntry)) {
+        if (historyFits)
+            document.history = readNamed(*archive, QMDesignDocument::historyEntry);
+        else
+            document.warnings.insert(Warning::discardedHistory());
+    }
 
     const std::string cachePath =
         document.meta.stitchCache ? document.meta.stitchCache->path : std::string(QMDesignDocument::stitchCacheEntry);

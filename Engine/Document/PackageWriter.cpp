@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -187,7 +188,7 @@ void PackageWriter::addPackageEntry(const std::string& name, ByteView data, bool
     }
 }
 
-Bytes PackageWriter::archiveBytes(const QMDesignDocument& document)
+Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const HistoryEntry& historyEntry)
 {
     document.validateArtwork();
 
@@ -253,6 +254,26 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document)
     } catch (const ZipArchiveError& error) {
         throw PackageError::writeFailed(error.message());
     }
+    // The history takes what the reader's entry and package limits leave; one that does not
+    // fit is trimmed by its maker or left out, never written where it would stop a reopen.
+    std::uint64_t others = QMDesignDocument::mimeType.size() + metaJSON.size() + designJSON.size() +
+                           (hasThumbnail ? document.thumbnailPNG->size() : placeholderThumbnailPNG().size()) +
+                           (cache ? cache->size() : 0);
+    for (const auto& [path, bytes] : document.extraEntries)
+        others += bytes.size();
+    const std::uint64_t room =
+        others >= QMDesignDocument::maxTotalBytes
+            ? 0
+            : std::min<std::uint64_t>(QMDesignDocument::maxEntryBytes, QMDesignDocument::maxTotalBytes - others);
+    std::optional<Bytes> made;
+    const Bytes* history = document.history ? &*document.history : nullptr;
+    if (historyEntry) {
+        made = historyEntry(room, QMDesignDocument::designHash(std::string_view(designJSON)));
+        history = made ? &*made : nullptr;
+    }
+    if (history && history->size() > room)
+        history = nullptr;
+
     addPackageEntry(std::string(QMDesignDocument::mimetypeEntry), viewOf(QMDesignDocument::mimeType), false, *archive);
     addPackageEntry(std::string(QMDesignDocument::metaEntry), viewOf(metaJSON), true, *archive);
     addPackageEntry(std::string(QMDesignDocument::designEntry), viewOf(designJSON), true, *archive);
@@ -261,8 +282,8 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document)
                     *archive);
     if (cache)
         addPackageEntry(std::string(QMDesignDocument::stitchCacheEntry), *cache, true, *archive);
-    if (document.history)
-        addPackageEntry(std::string(QMDesignDocument::historyEntry), *document.history, true, *archive);
+    if (history)
+        addPackageEntry(std::string(QMDesignDocument::historyEntry), *history, true, *archive);
     // std::map orders by bytes, which for UTF-8 is the order of Unicode scalar values.
     for (const auto& [path, bytes] : document.extraEntries)
         addPackageEntry(path, bytes, true, *archive);
@@ -317,11 +338,12 @@ void PackageWriter::replaceFile(const fs::path& destination, ByteView bytes)
     syncFolder(folder);
 }
 
-void PackageWriter::write(const QMDesignDocument& document, const fs::path& destination)
+void PackageWriter::write(const QMDesignDocument& document, const fs::path& destination,
+                          const HistoryEntry& historyEntry)
 {
     if (document.isReadOnly)
         throw PackageError::readOnly();
-    const Bytes bytes = archiveBytes(document);
+    const Bytes bytes = archiveBytes(document, historyEntry);
     replaceFile(destination, bytes);
 }
 
@@ -364,8 +386,15 @@ void PackageWriter::replaceEntry(const fs::path& file, std::string_view name,
         if (entries[i].type != ZipEntryInfo::Type::file)
             continue;
         Bytes bytes = reader->extract(i);
-        if (entries[i].path == name)
+        if (entries[i].path == name) {
+            // The new entry meets the limits the reader applies, like every other.
+            total -= static_cast<std::int64_t>(bytes.size());
             bytes = transform(bytes);
+            total += static_cast<std::int64_t>(bytes.size());
+            if (bytes.size() > static_cast<std::uint64_t>(sizeLimit(entries[i].path)) ||
+                total > static_cast<std::int64_t>(QMDesignDocument::maxTotalBytes))
+                throw RasterArtwork::Error::tooLarge();
+        }
         const bool stored =
             entries[i].path == QMDesignDocument::mimetypeEntry || entries[i].path == QMDesignDocument::thumbnailEntry;
         kept.push_back({entries[i].path, std::move(bytes), !stored});

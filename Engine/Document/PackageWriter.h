@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,15 +24,24 @@ class ZipWriter;
 struct PackageWriter {
     PackageWriter() = delete;
 
+    // Makes the "history.json" entry of a package being written, given the bytes left for it
+    // under the reader's entry and package limits and the design hash of the design JSON
+    // being written ("sha256:…"). Nothing leaves the history out.
+    using HistoryEntry = std::function<std::optional<Bytes>(std::uint64_t room, const std::string& designHash)>;
+
     // Refuses a read-only document with readOnly before touching any file. Throws
     // QMDesignDocument::Error (writeFailed, readOnly), the artwork errors, JsonEncodeError,
     // the JSON parser's error for stored JSON that does not parse, and
     // std::filesystem::filesystem_error when the final rename fails. The document is not
-    // changed: the refreshed meta record exists only in the written file.
-    static void write(const QMDesignDocument& document, const std::filesystem::path& destination);
+    // changed: the refreshed meta record exists only in the written file. The history entry
+    // comes from `historyEntry` when given, else from the document's history bytes; a
+    // history larger than the room left for it is left out, so that the package always
+    // reads back.
+    static void write(const QMDesignDocument& document, const std::filesystem::path& destination,
+                      const HistoryEntry& historyEntry = {});
 
     // The complete package as bytes (the body of a write).
-    static Bytes archiveBytes(const QMDesignDocument& document);
+    static Bytes archiveBytes(const QMDesignDocument& document, const HistoryEntry& historyEntry = {});
     // Writes the package as a new file at the path; an existing file is not replaced.
     static void writeArchive(const QMDesignDocument& document, const std::filesystem::path& file);
 

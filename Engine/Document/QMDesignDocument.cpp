@@ -61,6 +61,8 @@ std::string QMDesignDocument::Warning::caseText() const
         return "unsupportedCacheVersion";
     case Case::discardedHistory:
         return "discardedHistory";
+    case Case::duplicateObjectIDs:
+        return caseWithPayload("duplicateObjectIDs", std::to_string(count));
     }
     return "unknown";
 }

@@ -61,12 +61,16 @@ struct QMDesignDocument {
             staleStitchCache,
             foreignObjects,
             unsupportedCacheVersion,
-            // The stored undo history was unsafe and was left out (Engine/Editing/DocumentHistory.h).
+            // The stored undo history was unsafe, over the size limits or not that of this
+            // design, and was left out (Engine/Editing/DocumentHistory.h).
             discardedHistory,
+            // Objects repeat the id of an earlier object (count: how many), so edits by id
+            // could not be undone reliably: the document opens read-only.
+            duplicateObjectIDs,
         };
 
         Case warningCase = Case::staleStitchCache;
-        // newerFormat: the stored format version; foreignObjects: how many.
+        // newerFormat: the stored format version; foreignObjects, duplicateObjectIDs: how many.
         std::int64_t count = 0;
         // unsupportedReader: the stored minimum reader version.
         std::string text;
@@ -77,6 +81,7 @@ struct QMDesignDocument {
         static Warning foreignObjects(std::int64_t count) { return {Case::foreignObjects, count, {}}; }
         static Warning unsupportedCacheVersion() { return {Case::unsupportedCacheVersion, 0, {}}; }
         static Warning discardedHistory() { return {Case::discardedHistory, 0, {}}; }
+        static Warning duplicateObjectIDs(std::int64_t count) { return {Case::duplicateObjectIDs, count, {}}; }
 
         friend auto operator<=>(const Warning&, const Warning&) = default;
         friend bool operator==(const Warning&, const Warning&) = default;

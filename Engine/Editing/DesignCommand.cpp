@@ -84,8 +84,7 @@ DesignCommand::Inverse applyCommand(const DesignCommand& command, Design& design
                 return inverse;
             },
             [&](const C::SetArtwork& c) -> I {
-                for (const auto& layer : c.layers)
-                    validateHistoryArtworkLayer(layer);
+                validateHistoryArtworkLayers(c.layers);
                 I inverse = C::SetArtwork{design.artwork};
                 design.artwork = c.layers;
                 return inverse;
@@ -122,8 +121,7 @@ void applyInverse(const DesignCommand::Inverse& inverse, Design& design, int dep
                    [&](const C::SetHoop& i) { design.hoop = i.hoop; },
                    [&](const C::SetArtwork& i) {
                        // A stored history may have been altered after it was written.
-                       for (const auto& layer : i.layers)
-                           validateHistoryArtworkLayer(layer);
+                       validateHistoryArtworkLayers(i.layers);
                        design.artwork = i.layers;
                    },
                    [&](const C::SetMetadata& i) { design.metadata = i.metadata; },
@@ -178,6 +176,14 @@ void validateHistoryArtworkLayer(const ArtworkLayer& layer)
             !RasterArtwork::safeRelativePath(source))
             throw RasterArtwork::Error::unsafePath();
     }
+}
+
+void validateHistoryArtworkLayers(const std::vector<ArtworkLayer>& layers)
+{
+    // The package writer's rule for the list, so that no command leaves a design it cannot save.
+    RasterArtwork::validateLayerList(layers);
+    for (const auto& layer : layers)
+        validateHistoryArtworkLayer(layer);
 }
 
 DesignCommand::Inverse DesignCommand::apply(Design& design) const

@@ -163,6 +163,9 @@ struct DesignCommand {
 // vector source, when present, a safe ".svg" path under the package's vector source folder.
 // Throws RasterArtwork::Error.
 void validateHistoryArtworkLayer(const ArtworkLayer& layer);
+// Checks a whole layer list: the package's list rule (RasterArtwork::validateLayerList), then
+// each layer as above. Throws RasterArtwork::Error.
+void validateHistoryArtworkLayers(const std::vector<ArtworkLayer>& layers);
 
 } // namespace qm
 

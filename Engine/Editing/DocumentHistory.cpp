@@ -1,13 +1,124 @@
 #include "Engine/Editing/DocumentHistory.h"
 
-#include <string_view>
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "Engine/Document/PackageWriter.h"
 
 namespace qm {
 
+namespace {
+
+std::string encodeHistory(const Json& json)
+{
+    return QMDesignMeta::makeEncoder().encode(json);
+}
+
+Json historyJson(const UndoStack& stack, const std::optional<std::string>& designHash)
+{
+    Json json = stack.toJson();
+    if (designHash)
+        json[std::string(historyDesignHashKey)] = *designHash;
+    return json;
+}
+
+// The bytes one step takes in the written entry: its own pretty text with every line indented
+// two levels deeper (it sits in the "steps" list of the top object), and its separator.
+std::uint64_t writtenStepSize(const UndoStack::Step& step)
+{
+    const std::string text = encodeHistory(step.toJson());
+    const auto lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return text.size() + 4 * lines + 2;
+}
+
+// Undoes every applied step on a copy of the design, redoes them and every redo step, and
+// checks that the design at the cursor is the design given. Throws what a step throws.
+bool replaysOnto(UndoStack stack, const Design& design)
+{
+    const std::int64_t cursor = stack.cursor;
+    Design working = design;
+    while (stack.canUndo())
+        stack.undo(working);
+    while (stack.cursor < cursor)
+        stack.redo(working);
+    if (!(working == design))
+        return false;
+    while (stack.canRedo())
+        stack.redo(working);
+    return true;
+}
+
+} // namespace
+
 void setUndoStack(QMDesignDocument& document, const UndoStack& stack)
 {
-    std::string text = QMDesignMeta::makeEncoder().encode(stack.toJson());
+    std::string text = encodeHistory(stack.toJson());
     document.history = Bytes(text.begin(), text.end());
+}
+
+std::optional<Bytes> fittedHistoryEntry(const UndoStack& stack, const std::optional<std::string>& designHash,
+                                        std::uint64_t room)
+{
+    {
+        const std::string whole = encodeHistory(historyJson(stack, designHash));
+        if (whole.size() <= room)
+            return Bytes(whole.begin(), whole.end());
+    }
+
+    // Too large: measure each step as it will be written, choose the steps that fit, then
+    // write and check again (the frame's numbers may grow by a few digits).
+    std::vector<std::uint64_t> sizes;
+    sizes.reserve(stack.steps.size());
+    std::uint64_t sum = 0;
+    for (const auto& step : stack.steps) {
+        sizes.push_back(writtenStepSize(step));
+        sum += sizes.back();
+    }
+    UndoStack frameStack(stack.maxEstimatedBytes);
+    frameStack.cursor = stack.cursor;
+    frameStack.droppedSteps = stack.droppedSteps;
+    const std::uint64_t frame = encodeHistory(historyJson(frameStack, designHash)).size() + 48;
+
+    std::size_t first = 0;
+    std::size_t last = stack.steps.size();
+    const auto cursor = static_cast<std::size_t>(stack.cursor);
+    // Oldest applied steps go first; with none left, the newest redo steps.
+    const auto dropOne = [&] {
+        if (first < cursor) {
+            sum -= sizes[first];
+            ++first;
+        } else {
+            --last;
+            sum -= sizes[last];
+        }
+    };
+    while (first < last && frame + sum > room)
+        dropOne();
+    for (;;) {
+        UndoStack kept(stack.maxEstimatedBytes);
+        kept.steps.assign(stack.steps.begin() + static_cast<std::ptrdiff_t>(first),
+                          stack.steps.begin() + static_cast<std::ptrdiff_t>(last));
+        kept.cursor = static_cast<std::int64_t>(std::min(cursor, last) - std::min(cursor, first));
+        kept.droppedSteps = stack.droppedSteps;
+        kept.addDroppedSteps(static_cast<std::int64_t>(std::min(first, cursor)));
+        const std::string text = encodeHistory(historyJson(kept, designHash));
+        if (text.size() <= room)
+            return Bytes(text.begin(), text.end());
+        if (first == last)
+            return std::nullopt;
+        dropOne();
+    }
+}
+
+void writeDocument(QMDesignDocument& document, const UndoStack& stack, const std::filesystem::path& file)
+{
+    std::optional<Bytes> written;
+    PackageWriter::write(document, file, [&](std::uint64_t room, const std::string& designHash) {
+        written = fittedHistoryEntry(stack, designHash, room);
+        return written;
+    });
+    document.history = std::move(written);
 }
 
 UndoStack undoStack(const QMDesignDocument& document)
@@ -21,11 +132,27 @@ UndoStack undoStack(const QMDesignDocument& document)
 
 UndoStack openedUndoStack(QMDesignDocument& document)
 {
+    if (!document.history)
+        return UndoStack();
     try {
-        return undoStack(document);
-    } catch (const JsonDecodeError& error) {
-        if (error.detail() != UndoStack::unsafeArtworkDetail)
-            throw;
+        const Bytes& bytes = *document.history;
+        const Json json = parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        std::optional<std::string> storedHash;
+        if (json.is_object()) {
+            auto hash = json.find(std::string(historyDesignHashKey));
+            if (hash != json.end() && hash->is_string())
+                storedHash = hash->get<std::string>();
+        }
+        UndoStack stack = UndoStack::fromJson(json);
+        const bool sameDesign =
+            !storedHash ||
+            (document.originalDesignJSON && QMDesignDocument::designHash(ByteView(*document.originalDesignJSON)) == *storedHash);
+        if (sameDesign && replaysOnto(stack, document.design))
+            return stack;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Any history that does not decode or does not replay is left out below.
     }
     document.history.reset();
     document.warnings.insert(QMDesignDocument::Warning::discardedHistory());

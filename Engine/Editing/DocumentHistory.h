@@ -4,15 +4,41 @@
 // as JSON, written with the document's JSON writer (sorted keys, pretty printed, RFC 3339
 // dates). The document keeps the entry's bytes; these functions turn a stack into them and
 // back.
+//
+// A history written with a document also holds the hash of the design JSON it was written
+// with ("designHash"), which ties it to that design: a history that cannot be tied to the
+// design it is opened with is left out when the document is opened.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/UndoStack.h"
 
 namespace qm {
 
+// The key of the design hash beside the stack's own keys.
+inline constexpr std::string_view historyDesignHashKey = "designHash";
+
 // Replaces the document's history bytes with the stack. Fails with JsonEncodeError when a
 // value cannot be written; the history is then unchanged.
 void setUndoStack(QMDesignDocument& document, const UndoStack& stack);
+
+// The history entry for the stack, with the design hash when given, measured as written and
+// at most `room` bytes long: the oldest steps are dropped first (counted as dropped), then,
+// once no applied step is left, the newest redo steps. Nothing when not even an empty
+// history fits. Fails with JsonEncodeError when a value cannot be written.
+std::optional<Bytes> fittedHistoryEntry(const UndoStack& stack, const std::optional<std::string>& designHash,
+                                        std::uint64_t room);
+
+// Writes the document as a package with the stack as its history, fitted to the room the
+// package leaves and tied to the design written; the document's history bytes become the
+// entry written (none when it did not fit). Fails as PackageWriter::write; the history is
+// then unchanged.
+void writeDocument(QMDesignDocument& document, const UndoStack& stack, const std::filesystem::path& file);
 
 // The stored stack; a new stack (with the default budget) when the document has no
 // history. Fails with JsonDecodeError (malformed JSON or values, a command or inverse
@@ -20,9 +46,11 @@ void setUndoStack(QMDesignDocument& document, const UndoStack& stack);
 // UndoStack::Error::invalidHistory.
 UndoStack undoStack(const QMDesignDocument& document);
 
-// The history of a document just opened. A history holding an unsafe artwork layer is
-// dropped: the document loses its history bytes, gains the discardedHistory warning and a
-// new stack is returned. Other failures pass on as for undoStack.
+// The history of a document just opened. A history that does not decode, or that cannot be
+// tied to the document's design, is dropped: the document loses its history bytes, gains the
+// discardedHistory warning and a new stack is returned. A history is tied to the design by
+// its stored design hash; one without a hash must undo completely and redo back to exactly
+// the design. Running out of memory passes on.
 UndoStack openedUndoStack(QMDesignDocument& document);
 
 } // namespace qm

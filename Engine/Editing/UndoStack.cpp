@@ -1,6 +1,7 @@
 #include "Engine/Editing/UndoStack.h"
 
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "Engine/Geometry/MachineGeometry.h"
@@ -75,7 +76,6 @@ void UndoStack::perform(const DesignCommand& command, std::string label, Design&
 {
     Design working = design;
     DesignCommand::Inverse inverse = command.apply(working);
-    const std::int64_t size = estimatedSize(command) + estimatedSize(inverse);
 
     // The step that stays last once the redo steps are dropped.
     const Step* last = cursor > 0 ? &steps[static_cast<std::size_t>(cursor - 1)] : nullptr;
@@ -85,11 +85,13 @@ void UndoStack::perform(const DesignCommand& command, std::string label, Design&
     design = std::move(working);
     steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(cursor), steps.end());
     if (coalesce) {
+        // The step keeps its first inverse, so that is what it is counted with.
         Step& kept = steps.back();
         kept.label = std::move(label);
         kept.command = command;
-        kept.estimatedBytes = size;
+        kept.estimatedBytes = estimatedSize(command) + estimatedSize(kept.inverse);
     } else {
+        const std::int64_t size = estimatedSize(command) + estimatedSize(inverse);
         steps.push_back(Step{std::move(label), command, std::move(inverse), std::move(coalescingKey), size});
         cursor = static_cast<std::int64_t>(steps.size());
     }
@@ -153,7 +155,15 @@ void UndoStack::trimToBudget()
         return;
     steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(dropped));
     cursor -= static_cast<std::int64_t>(dropped);
-    droppedSteps += static_cast<std::int64_t>(dropped);
+    addDroppedSteps(static_cast<std::int64_t>(dropped));
+}
+
+void UndoStack::addDroppedSteps(std::int64_t count)
+{
+    // A count, not an amount: it stops at the largest value rather than wrapping.
+    droppedSteps = count > std::numeric_limits<std::int64_t>::max() - droppedSteps
+                       ? std::numeric_limits<std::int64_t>::max()
+                       : droppedSteps + count;
 }
 
 Json UndoStack::Step::toJson() const
@@ -194,6 +204,11 @@ UndoStack UndoStack::fromJson(const Json& json)
     stack.steps = r.required<std::vector<Step>>("steps");
     if (stack.cursor < 0 || stack.cursor > static_cast<std::int64_t>(stack.steps.size()))
         throw Error(Error::Case::invalidHistory);
+    if (stack.droppedSteps < 0 || (stack.maxEstimatedBytes && *stack.maxEstimatedBytes < 0))
+        throw Error(Error::Case::invalidHistory);
+    // Stored sizes are not trusted: the budget works from sizes measured here.
+    for (auto& step : stack.steps)
+        step.estimatedBytes = estimatedSize(step.command) + estimatedSize(step.inverse);
     return stack;
 }
 

@@ -91,9 +91,12 @@ struct UndoStack {
     static std::int64_t estimatedSize(const DesignCommand::Inverse& inverse);
     // Drops the oldest steps while the sum exceeds the budget and the cursor is at least 2.
     void trimToBudget();
+    // Counts steps dropped from the front, saturating at the largest count.
+    void addDroppedSteps(std::int64_t count);
 
-    // The history coding. Reading checks that 0 ≤ cursor ≤ number of steps (invalidHistory)
-    // and fails as corrupt data on anything malformed, batches nested too deeply or an
+    // The history coding. Reading checks that 0 ≤ cursor ≤ number of steps and that the
+    // dropped count and the budget are not negative (invalidHistory), measures every step's
+    // size again rather than trusting the stored one, and fails as corrupt data on anything malformed, batches nested too deeply or an
     // unsafe artwork layer.
     Json toJson() const;
     static UndoStack fromJson(const Json& json);

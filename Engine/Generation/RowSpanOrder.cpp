@@ -376,7 +376,10 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
             break;
         }
     }
-    auto [at, atScan] = sew(sections.front(), firstEntry);
+    // Plain variables rather than a structured binding: lambdas below capture them.
+    FPoint at;
+    FPoint atScan;
+    std::tie(at, atScan) = sew(sections.front(), firstEntry);
     order.front().travel = std::move(startTravel);
     if (sections.size() == 1)
         return order;

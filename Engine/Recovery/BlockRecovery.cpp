@@ -25,12 +25,18 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
         return std::nullopt;
     }
 
+    // A cancelled recovery gives nothing: detectors stopped part-way would leave pieces
+    // unrecovered that look like an honest result.
     std::vector<recovery::Unit> units;
     for (const recovery::HardPiece& piece : recovery::hardPieces(block)) {
+        if (isCancelled())
+            return std::nullopt;
         std::vector<recovery::Unit> pieceUnits = recovery::units(piece, block.colorIndex);
         std::move(pieceUnits.begin(), pieceUnits.end(), std::back_inserter(units));
     }
     units = recovery::mergingUnrecoveredUnits(recovery::attachingCentreRunUnderlays(std::move(units)));
+    if (isCancelled())
+        return std::nullopt;
     if (std::none_of(units.begin(), units.end(), [](const recovery::Unit& unit) { return unit.object.has_value(); })) {
         return std::nullopt;
     }
@@ -55,12 +61,12 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
         ObjectBase recoveredBase = base;
         recoveredBase.provenance = Provenance::recoveredFromStitches;
         object.setBase(recoveredBase);
+        if (isCancelled())
+            return std::nullopt;
         std::int64_t regenerated = unit.proposal->regeneratedStitches;
-        if (!isCancelled()) {
-            try {
-                regenerated = object.generateStitches(GenerationContext::defaultContext()).stitchCount();
-            } catch (const std::exception&) {
-            }
+        try {
+            regenerated = object.generateStitches(GenerationContext::defaultContext()).stitchCount();
+        } catch (const std::exception&) {
         }
         const std::int64_t originalStitches = stitches.block.stitchCount();
         Proposal proposal{std::move(stitches),
@@ -72,6 +78,8 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
                           unit.proposal->verifiedDeviationMM};
         result.pieces.push_back(BlockRecovery::Piece::recovered(std::move(proposal)));
     }
+    if (isCancelled())
+        return std::nullopt;
     return result;
 }
 

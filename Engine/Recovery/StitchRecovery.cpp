@@ -119,7 +119,7 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
         base.trimBefore = true;
     }
     auto chain = runChain(*strokes, repeats, base);
-    if (!chain) {
+    if (!chain || isCancelled()) {
         return std::nullopt;
     }
     Detection& detection = chain->detection;

@@ -26,11 +26,33 @@ const char* const binaryDXF = "Binary DXF is not supported. Save as ASCII DXF.";
 const char* const notText = "The file is not text.";
 const char* const noGeometry =
     "No supported visible 2D geometry (lines, polylines, circles, arcs, ellipses or splines).";
-const char* const tooManyShapes = "The DXF exceeds 4096 shapes or 200000 curve segments.";
+const char* const tooManyShapes = "The DXF exceeds 25000 shapes or 1000000 curve segments.";
+static_assert(DXFVectorReader::maximumShapes == 25'000 && DXFVectorReader::maximumSegments == 1'000'000,
+              "the limit sentence names the limits");
 const char* const notFinite = "The DXF has coordinates too large to import.";
 
 constexpr double defaultLineweightMM = 0.25;
 constexpr double pi = std::numbers::pi;
+
+// Brings a counter-clockwise sweep from `start` to `end` (one unit of `turn` per revolution)
+// into start < end ≤ start + turn + slack, in constant time whatever the stored values; a
+// start beyond a few turns is first brought near zero, so that huge angles keep their sweep.
+// False for values that are not finite.
+bool normalizeSweep(double& start, double& end, double turn, double slack)
+{
+    if (!std::isfinite(start) || !std::isfinite(end))
+        return false;
+    double span = end - start;
+    if (!(span > 0 && span <= turn + slack)) {
+        span = std::isfinite(span) ? std::fmod(span, turn) : std::fmod(std::fmod(end, turn) - std::fmod(start, turn), turn);
+        if (span <= 0)
+            span += turn;
+    }
+    if (std::abs(start) > 4 * turn)
+        start = std::fmod(start, turn);
+    end = start + span;
+    return true;
+}
 
 [[noreturn]] void refuse(const char* message) { throw Failure::unreadable(Format::dxf, message); }
 
@@ -644,14 +666,19 @@ private:
                     // counter-clockwise from 360 − end to 360 − start, and is turned round.
                     const bool counterClockwise = value(g, 73, 1) != 0;
                     double a0 = value(g, 50), a1 = value(g, 51, 360.0);
+                    if (!std::isfinite(a0) || !std::isfinite(a1))
+                        a0 = a1 = 0;
                     if (!counterClockwise) {
                         const double s0 = a0;
                         a0 = 360.0 - a1;
                         a1 = 360.0 - s0;
                     }
                     double span = std::fmod(a1 - a0, 360.0);
+                    if (!std::isfinite(span))
+                        span = 0;
                     if (span <= 1e-9)
                         span += 360.0;
+                    a0 = std::fmod(a0, 360.0);
                     double t0 = a0 * pi / 180, t1 = (a0 + span) * pi / 180;
                     if (type == 3 && ratio > 0) {
                         // Elliptic edges give angles from the centre; the curve needs parameters.
@@ -1139,6 +1166,8 @@ private:
                 skip("block reference");
             else if (type == "POINT")
                 skip("point");
+            else if (type == "VIEWPORT") // a window onto model space, on a paper space layout
+                skip("on paper space layouts");
             else if (type == "IMAGE" || type == "WIPEOUT")
                 skip("image");
             else if (type == "3DFACE" || type == "3DSOLID" || type == "MESH" || type == "REGION" || type == "BODY" ||
@@ -1230,11 +1259,7 @@ private:
             const FPoint c{e.real(10), e.real(20)};
             const double r = std::abs(e.real(40));
             double a0 = e.real(50) * pi / 180, a1 = e.real(51) * pi / 180;
-            while (a1 <= a0)
-                a1 += 2 * pi;
-            while (a1 - a0 > 2 * pi)
-                a1 -= 2 * pi;
-            if (r > 0) {
+            if (r > 0 && normalizeSweep(a0, a1, 2 * pi, 0)) {
                 builder.moveTo(FPoint{c.x + r * std::cos(a0), c.y + r * std::sin(a0)});
                 builder.arc(c, FPoint{r, 0}, FPoint{0, r}, a0, a1);
             }
@@ -1246,11 +1271,7 @@ private:
             if (ez < 0)
                 v = FPoint{-v.x, -v.y};
             double t0 = e.real(41, 0), t1 = e.real(42, 2 * pi);
-            while (t1 <= t0)
-                t1 += 2 * pi;
-            while (t1 - t0 > 2 * pi + 1e-9)
-                t1 -= 2 * pi;
-            if (std::hypot(u.x, u.y) > 0 && ratio > 0) {
+            if (std::hypot(u.x, u.y) > 0 && ratio > 0 && normalizeSweep(t0, t1, 2 * pi, 1e-9)) {
                 const bool full = std::abs(t1 - t0 - 2 * pi) < 1e-6;
                 const FPoint start{c.x + u.x * std::cos(t0) + v.x * std::sin(t0),
                                    c.y + u.y * std::cos(t0) + v.y * std::sin(t0)};
@@ -1271,8 +1292,12 @@ private:
                 builder.lineTo(segments.front().start());
         }
         if (!shape.filled) {
-            if (segments.empty())
+            // Nothing of length: a zero-length line, a polyline of one repeated vertex, a
+            // circle of radius 0.
+            if (segments.empty()) {
+                skip("degenerate geometry");
                 return;
+            }
             shape.paths.push_back(std::move(segments));
             shape.closed.push_back(closed);
         }

@@ -1,6 +1,7 @@
 #include "Platform/Image/RasterDecoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -11,6 +12,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <libheif/heif.h>
 
 namespace qm {
@@ -129,6 +134,74 @@ bool decodeQt(Span data, RasterImageType type, bool applyOrientation, RasterImag
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(out.rgba.data() + rowBytes * static_cast<std::size_t>(y), image.constScanLine(y), rowBytes);
     return true;
+}
+
+// ---- JPEG completeness
+
+// Qt's JPEG reader fills what a truncated or damaged stream lacks with grey and reports
+// success; libjpeg reports it as a warning. Every scan is entropy-decoded again here (at an
+// eighth of the size, so little else is done) and any warning means the image did not
+// decode completely.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf exit;
+};
+
+void jpegErrorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->exit, 1);
+}
+
+// Counts warnings (level −1) as the library's own handler does, without printing them.
+void jpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0)
+        ++info->err->num_warnings;
+}
+void jpegOutput(j_common_ptr) {}
+
+// Only plain C objects live in this frame, so leaving it by longjmp skips no destructor.
+bool jpegDecodesCompletely(Span data)
+{
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegErrorExit;
+    errors.manager.emit_message = jpegMessage;
+    errors.manager.output_message = jpegOutput;
+    JSAMPLE* row = nullptr;
+    if (setjmp(errors.exit) != 0) {
+        std::free(row);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    row = static_cast<JSAMPLE*>(std::malloc(static_cast<std::size_t>(info.output_width) *
+                                            static_cast<std::size_t>(info.output_components)));
+    if (row == nullptr) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    // Reads on to the end-of-image marker, so a stream cut after its last row counts too.
+    jpeg_finish_decompress(&info);
+    const bool complete = errors.manager.num_warnings == 0;
+    std::free(row);
+    jpeg_destroy_decompress(&info);
+    return complete;
 }
 
 // ---- libheif
@@ -324,6 +397,10 @@ RasterDecodeResult decodeRasterImage(std::span<const std::uint8_t> data, const R
         result.status = RasterDecodeStatus::unreadable;
         if (!decodeQt(data, *type, applyOrientation, result.image))
             return result;
+        if (*type == RasterImageType::jpeg && !jpegDecodesCompletely(data)) {
+            result.image = {};
+            return result;
+        }
     }
     result.status = checkDecoded(result.image);
     if (result.status != RasterDecodeStatus::ok)

@@ -58,6 +58,9 @@ DiagnosticResponse QtDiagnosticTransport::send(const DiagnosticRequest& request)
         httpRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
     QByteArray body(reinterpret_cast<const char*>(request.body.data()), static_cast<qsizetype>(request.body.size()));
     QNetworkReply* reply = manager.sendCustomRequest(httpRequest, QByteArray::fromStdString(request.method), body);
+    // The network thread stops reading from the socket once this much waits unread, so a
+    // reply without a length (chunked) cannot grow in memory beyond the cap.
+    reply->setReadBufferSize(kMaximumResponseBytes + 1);
 
     QByteArray received;
     bool tooLarge = false;
@@ -78,6 +81,12 @@ DiagnosticResponse QtDiagnosticTransport::send(const DiagnosticRequest& request)
         }
     };
     QObject::connect(reply, &QIODevice::readyRead, &loop, drain);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 bytesReceived, qint64 bytesTotal) {
+        if (!tooLarge && (bytesReceived > kMaximumResponseBytes || bytesTotal > kMaximumResponseBytes)) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer whole;
     whole.setSingleShot(true);

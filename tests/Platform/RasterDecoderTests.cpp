@@ -163,6 +163,33 @@ TEST(RasterDecoder, DamagedOrForeignBytesAreUnreadable)
     }
 }
 
+TEST(RasterDecoder, JpegThatDoesNotDecodeCompletelyIsRefused)
+{
+    const ByteVector jpeg = encoded(512, 384, "jpeg");
+    ASSERT_GT(jpeg.size(), 1000u);
+    const auto cut = [&](std::size_t size) { return ByteVector(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(size)); };
+    ByteVector trailing = jpeg;
+    trailing.insert(trailing.end(), {'x', 'y', 'z'});
+    struct Case {
+        const char* name;
+        ByteVector data;
+        RasterDecodeStatus status;
+    };
+    const std::vector<Case> cases = {
+        {"whole", jpeg, RasterDecodeStatus::ok},
+        {"bytes after the end marker", trailing, RasterDecodeStatus::ok},
+        {"half", cut(jpeg.size() / 2), RasterDecodeStatus::unreadable},
+        {"nine tenths", cut(jpeg.size() * 9 / 10), RasterDecodeStatus::unreadable},
+        {"without the end marker", cut(jpeg.size() - 2), RasterDecodeStatus::unreadable},
+    };
+    for (const auto& c : cases) {
+        const auto result = decodeRasterImage(c.data, roomy, false);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        if (c.status != RasterDecodeStatus::ok)
+            EXPECT_TRUE(result.image.rgba.empty()) << c.name;
+    }
+}
+
 TEST(RasterDecoder, PngEncodingRoundTrips)
 {
     RasterImage image{3, 2, {}};

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
-#include "Engine/Foundation/Uuid.h"
+#include "Engine/Production/Export/TemporaryFiles.h"
 #include "Platform/Files/DirectoryHandle.h"
 
 namespace qm {
@@ -107,6 +108,16 @@ void checkNames(const std::filesystem::path& root, const std::string& folder, co
     MachineTransfer::validateRelativeFolder(folder);
 }
 
+// A name the FAT file systems of machine drives can hold: none of : * ? " < > | \ or a
+// control character, and no dot or space at the end.
+bool portableName(const std::string& name)
+{
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f || std::string_view(":*?\"<>|\\").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    return !name.empty() && name.back() != '.' && name.back() != ' ';
+}
+
 } // namespace
 
 std::optional<std::string> MachineTransfer::TransferError::errorDescription() const
@@ -120,6 +131,10 @@ std::optional<std::string> MachineTransfer::TransferError::errorDescription() co
         return "The destination must be a writable directory without symbolic links in its folder path.";
     case Case::verificationFailed:
         return "The written file did not match the reviewed export. Do not use it on the machine.";
+    case Case::unsupportedName:
+        return "The name \u201c" + name_ +
+               "\u201d cannot be stored on a machine drive. Leave out : * ? \" < > | \\ and do not end it with a "
+               "dot or a space.";
     }
     return std::nullopt;
 }
@@ -135,6 +150,8 @@ std::string MachineTransfer::TransferError::caseText() const
         return "unsafeDestination";
     case Case::verificationFailed:
         return "verificationFailed";
+    case Case::unsupportedName:
+        return "unsupportedName(\"" + name_ + "\")";
     }
     return {};
 }
@@ -190,6 +207,12 @@ std::filesystem::path MachineTransfer::write(const MachineExport& exported, cons
                                              const std::string& folder, const std::string& filename, bool overwrite)
 {
     std::filesystem::path machineFile = destination(root, folder, filename);
+    // Refused before anything is written, by the name the user gave.
+    if (!portableName(filename))
+        throw TransferError(Case::unsupportedName, filename);
+    for (const auto& part : components(folder))
+        if (!portableName(part))
+            throw TransferError(Case::unsupportedName, part);
     std::string extension = machineFile.extension().string();
     if (!extension.empty())
         extension = lowercase(extension.substr(1));
@@ -204,6 +227,9 @@ std::filesystem::path MachineTransfer::write(const MachineExport& exported, cons
     std::vector<Item> companions;
     for (const auto& companion : exported.companions)
         companions.push_back({companionName(filename, companion), &companion.data});
+    for (const auto& item : companions)
+        if (!portableName(item.name))
+            throw TransferError(Case::unsupportedName, filename);
 
     auto parts = components(folder);
     if (!overwrite) {
@@ -225,28 +251,25 @@ std::filesystem::path MachineTransfer::write(const MachineExport& exported, cons
         requireFileOrMissing(target, item.name);
     }
 
+    // The whole set lands or none of it: every file is written to a hidden temporary first
+    // (a full or pulled drive fails here, before any name changes), then all are moved into
+    // place; until the end, a failure takes back what was moved and restores what it replaced.
     std::vector<Item> items = companions;
     items.push_back({filename, &exported.data});
+    TemporaryFileSet temporaries(target, ".quillmarsh-");
+    for (const auto& item : items)
+        temporaries.write(item.name, *item.data);
     for (const auto& item : items) {
-        std::string temporary = ".quillmarsh-" + Uuid::random().string() + ".tmp";
+        if (overwrite) {
+            requireFileOrMissing(target, item.name);
+            temporaries.moveIntoPlace(item.name, true);
+            continue;
+        }
         try {
-            target.writeNewFile(temporary, *item.data);
-            if (overwrite) {
-                if (target.itemType(item.name) != ItemType::missing &&
-                    target.itemType(item.name) != ItemType::regularFile)
-                    refuse(Case::unsafeDestination);
-                target.renameReplace(temporary, item.name);
-            } else {
-                try {
-                    target.renameNoReplace(temporary, item.name);
-                } catch (const FileSystemError& error) {
-                    if (target.itemType(item.name) != ItemType::missing)
-                        refuse(Case::destinationExists);
-                    throw;
-                }
-            }
-        } catch (...) {
-            target.removeFile(temporary);
+            temporaries.moveIntoPlace(item.name, false);
+        } catch (const FileSystemError&) {
+            if (target.itemType(item.name) != ItemType::missing)
+                refuse(Case::destinationExists);
             throw;
         }
     }
@@ -261,6 +284,7 @@ std::filesystem::path MachineTransfer::write(const MachineExport& exported, cons
     verify(items.back());
     for (std::size_t i = 0; i + 1 < items.size(); ++i)
         verify(items[i]);
+    temporaries.commit();
     return machineFile;
 }
 

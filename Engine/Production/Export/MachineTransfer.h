@@ -19,15 +19,18 @@ struct MachineTransfer {
 
     class TransferError : public qm::Error {
     public:
-        enum class Case { invalidPath, destinationExists, unsafeDestination, verificationFailed };
-        explicit TransferError(Case errorCase) : case_(errorCase) {}
+        enum class Case { invalidPath, destinationExists, unsafeDestination, verificationFailed, unsupportedName };
+        // unsupportedName carries the name as the user gave it.
+        explicit TransferError(Case errorCase, std::string name = {}) : case_(errorCase), name_(std::move(name)) {}
         Case errorCase() const { return case_; }
-        bool operator==(const TransferError& other) const { return case_ == other.case_; }
+        const std::string& name() const { return name_; }
+        bool operator==(const TransferError& other) const { return case_ == other.case_ && name_ == other.name_; }
         std::optional<std::string> errorDescription() const override;
         std::string caseText() const override;
 
     private:
         Case case_;
+        std::string name_;
     };
 
     // An empty text or "a/b/c" of real names; "invalidPath" otherwise.
@@ -46,6 +49,9 @@ struct MachineTransfer {
     // Writes the companions, then the machine file, through hidden temporary files moved
     // into place with folder handles opened without following links, flushes every file and
     // the folder, and reads every file back past the page cache. Returns the machine file.
+    // The destination ends with the old set or the whole new set: a failure part-way, or a
+    // read-back that differs, removes what was written and restores what it replaced. Names
+    // a FAT drive cannot hold fail with unsupportedName before anything is written.
     static std::filesystem::path write(const MachineExport& exported, const std::filesystem::path& root,
                                        const std::string& folder, const std::string& filename, bool overwrite);
 };

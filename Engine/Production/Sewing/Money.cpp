@@ -1,7 +1,6 @@
 #include "Engine/Production/Sewing/Money.h"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace qm {
 
@@ -62,11 +61,23 @@ Int128 toNanoUnits(double value)
             ++exponent;
         }
     }
-    if (p < end)
-        exponent += std::atoi(p + 1);
+    if (p < end) {
+        // The exponent is exactly the characters written after the 'e': a sign, then digits.
+        const char* first = p + 1;
+        if (first < end && *first == '+')
+            ++first;
+        int written = 0;
+        auto [last, failure] = std::from_chars(first, end, written);
+        if (failure != std::errc() || last != end)
+            return 0;
+        exponent += written;
+    }
     // value = digits × 10^exponent; we want value × 10^9.
     int shift = exponent + 9;
     Int128 result = digits;
+    // Inputs are at most 1e18 (at most 17 significant digits): a larger shift cannot occur.
+    if (shift > 38)
+        return 0;
     if (shift >= 0) {
         for (int i = 0; i < shift; ++i)
             result *= 10;

@@ -151,6 +151,16 @@ TEST(DesignCommand, RefusalsLeaveTheDesignUnchanged)
              return layer;
          }()}},
          is(RasterArtwork::Error::invalidLayer())},
+        {"artwork repeating a layer id",
+         C::SetArtwork{{makeLayer(1, "assets/artwork/a.png"), makeLayer(1, "assets/artwork/b.png")}},
+         is(RasterArtwork::Error::invalidLayer())},
+        {"artwork over the layer limit", C::SetArtwork{[] {
+             std::vector<ArtworkLayer> layers;
+             for (std::uint64_t n = 1; n <= RasterArtwork::maxLayers + 1; ++n)
+                 layers.push_back(makeLayer(n, "assets/artwork/" + std::to_string(n) + ".png"));
+             return layers;
+         }()},
+         is(RasterArtwork::Error::invalidLayer())},
         {"batch second member fails", C::Batch{{C::Rename{"Changed"}, C::Remove{missing}, C::Rename{"Again"}}},
          is(Design::Error::unknownObject(missing))},
     };
@@ -178,6 +188,8 @@ TEST(DesignCommand, InverseRefusals)
     EXPECT_THROW(I(I::RestoreObject{numberedID(1), makeRun(2)}).apply(design), DesignCommandError);
     EXPECT_THROW(I(I::Reinsert{makeRun(1), 0}).apply(design), Design::Error);
     EXPECT_THROW(I(C::SetArtwork{{makeLayer(1, "/etc/passwd")}}).apply(design), RasterArtwork::Error);
+    EXPECT_THROW(I(C::SetArtwork{{makeLayer(1, "assets/artwork/a.png"), makeLayer(1, "assets/artwork/a.png")}}).apply(design),
+                 RasterArtwork::Error);
     EXPECT_THROW(I(I::Batch{{C::Rename{"x"}, I::RemoveInserted{numberedID(42)}}}).apply(design), Design::Error);
     EXPECT_EQ(design, before);
 }

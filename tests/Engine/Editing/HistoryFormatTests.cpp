@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Engine/Document/PackageReader.h"
+#include "Engine/Document/PackageWriter.h"
+#include "Engine/Document/ZipArchive.h"
 #include "Engine/Editing/DocumentHistory.h"
 #include "Engine/Editing/UndoStack.h"
 #include "EditingTestSupport.h"
@@ -67,8 +70,8 @@ TEST(HistoryFormat, DocumentRoundTrip)
         << json.substr(0, 200);
     EXPECT_NE(json.find("\"created\": \"2027-01-15T08:00:00.123Z\""), std::string::npos);
 
-    // Through a package on disk (the history's artwork is not stored in this package).
-    document.design.artwork.clear();
+    // Through a package on disk, with the asset of the history's artwork layer.
+    document.extraEntries["assets/artwork/a.png"] = PackageWriter::placeholderThumbnailPNG();
     auto path = std::filesystem::temp_directory_path() / "qm-editing-history.qmdesign";
     document.write(path);
     QMDesignDocument read = QMDesignDocument::read(path);
@@ -177,10 +180,11 @@ TEST(HistoryFormat, UnsafeArtworkDropsTheHistoryOnOpen)
     EXPECT_EQ(document.warnings, std::set<QMDesignDocument::Warning>{QMDesignDocument::Warning::discardedHistory()});
     EXPECT_EQ(QMDesignDocument::Warning::discardedHistory().caseText(), "discardedHistory");
 
-    // Other damage still fails the open.
+    // Other damage drops the history the same way; the design still opens.
     QMDesignDocument broken = documentWithHistory("{");
-    EXPECT_THROW((void)openedUndoStack(broken), JsonDecodeError);
-    EXPECT_TRUE(broken.history);
+    EXPECT_EQ(openedUndoStack(broken), UndoStack());
+    EXPECT_FALSE(broken.history);
+    EXPECT_TRUE(broken.warnings.contains(QMDesignDocument::Warning::discardedHistory()));
 }
 
 TEST(HistoryFormat, UnwritableStackKeepsFormerBytes)
@@ -194,6 +198,174 @@ TEST(HistoryFormat, UnwritableStackKeepsFormerBytes)
     stack.steps[0].command = C::SetHoop{Hoop("H", std::nan(""), 1)};
     EXPECT_THROW(setUndoStack(document, stack), JsonEncodeError);
     EXPECT_EQ(document.history, former);
+}
+
+// A stack of `count` renames, each carrying a name of `length` characters.
+UndoStack renames(Design& design, int count, std::size_t length)
+{
+    UndoStack stack(std::nullopt);
+    for (int i = 0; i < count; ++i)
+        stack.perform(C::Rename{std::string(length, static_cast<char>('a' + i))}, "R" + std::to_string(i), design);
+    return stack;
+}
+
+TEST(HistoryFormat, FittedEntryKeepsTheNewestStepsThatFit)
+{
+    Design design = makeDesign(1);
+    const UndoStack stack = renames(design, 8, 10'000);
+    const auto whole = fittedHistoryEntry(stack, "sha256:x", 1'000'000);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(undoStack(documentWithHistory(text(*whole))), stack);
+
+    struct Case {
+        const char* name;
+        std::int64_t cursor;
+        std::uint64_t room;
+        std::size_t keptSteps;
+        std::int64_t keptCursor;
+    };
+    // Each step writes a little over 20,000 bytes (the name in the command and in the inverse).
+    const std::vector<Case> cases = {
+        {"all applied, room for three", 8, 3 * 20'400, 3, 3},
+        {"two undone, room for three", 6, 3 * 20'400, 3, 1},
+        {"all undone, room for two", 0, 2 * 20'400, 2, 0},
+        {"room for none", 8, 400, 0, 0},
+    };
+    for (const auto& c : cases) {
+        UndoStack moved = stack;
+        Design working = design;
+        while (moved.cursor > c.cursor)
+            moved.undo(working);
+        const auto entry = fittedHistoryEntry(moved, std::nullopt, c.room);
+        ASSERT_TRUE(entry) << c.name;
+        EXPECT_LE(entry->size(), c.room) << c.name;
+        const UndoStack read = undoStack(documentWithHistory(text(*entry)));
+        ASSERT_EQ(read.steps.size(), c.keptSteps) << c.name;
+        EXPECT_EQ(read.cursor, c.keptCursor) << c.name;
+        // Applied steps go oldest first; redo steps newest first.
+        const std::size_t firstKept = c.cursor > 0 ? static_cast<std::size_t>(c.cursor) - static_cast<std::size_t>(c.keptCursor) : 0;
+        for (std::size_t i = 0; i < read.steps.size(); ++i)
+            EXPECT_EQ(read.steps[i], moved.steps[firstKept + i]) << c.name;
+        EXPECT_EQ(read.droppedSteps, static_cast<std::int64_t>(firstKept)) << c.name;
+        // What is kept still undoes from the design it was written with.
+        Design reopened = working;
+        UndoStack again = read;
+        while (again.canUndo())
+            again.undo(reopened);
+    }
+    EXPECT_EQ(fittedHistoryEntry(stack, std::nullopt, 20), std::nullopt);
+}
+
+TEST(HistoryFormat, WrittenHistoryFitsTheRoomThePackageLeaves)
+{
+    Design design = makeDesign(2);
+    QMDesignDocument document(design);
+    std::uint64_t offered = 0;
+    const Bytes small = PackageWriter::archiveBytes(document, [&](std::uint64_t room, const std::string& hash) {
+        offered = room;
+        EXPECT_EQ(hash.rfind("sha256:", 0), 0u);
+        return std::optional<Bytes>(Bytes{'{', '}'});
+    });
+    EXPECT_EQ(offered, QMDesignDocument::maxEntryBytes);
+    EXPECT_TRUE(ZipReader(small).find(QMDesignDocument::historyEntry));
+
+    // A history larger than the room is left out rather than written where the reader refuses it.
+    const Bytes left = PackageWriter::archiveBytes(document, [&](std::uint64_t room, const std::string&) {
+        return std::optional<Bytes>(Bytes(static_cast<std::size_t>(room) + 1, ' '));
+    });
+    EXPECT_FALSE(ZipReader(left).find(QMDesignDocument::historyEntry));
+}
+
+TEST(HistoryFormat, OversizedStoredHistoryIsDroppedNotTheDesign)
+{
+    // A package as an earlier version wrote it: a history over the entry limit. The archive
+    // reads the entries' bytes when it is finished, so they are kept until then.
+    const Bytes history(static_cast<std::size_t>(QMDesignDocument::maxEntryBytes) + 1, ' ');
+    const Bytes plain = PackageWriter::archiveBytes(QMDesignDocument(makeDesign(2)));
+    ZipReader written(plain);
+    std::vector<Bytes> kept;
+    kept.reserve(written.entries().size());
+    ZipWriter archive;
+    for (std::size_t i = 0; i < written.entries().size(); ++i) {
+        kept.push_back(written.extract(i));
+        const bool stored = written.entries()[i].path == QMDesignDocument::mimetypeEntry;
+        archive.add(written.entries()[i].path, kept.back(), !stored, 0);
+    }
+    archive.add(std::string(QMDesignDocument::historyEntry), history, true, 0);
+    const Bytes package = archive.finish();
+
+    QMDesignDocument read = PackageReader::read(ByteView(package));
+    EXPECT_EQ(read.design, makeDesign(2));
+    EXPECT_FALSE(read.history);
+    EXPECT_TRUE(read.warnings.contains(QMDesignDocument::Warning::discardedHistory()));
+}
+
+TEST(HistoryFormat, HistoryOfAnotherDesignIsDroppedAtOpen)
+{
+    const auto path = std::filesystem::temp_directory_path() / "qm-editing-tied.qmdesign";
+    // Written with its design: it reads back, tied by the design hash.
+    Design design = makeDesign(3);
+    UndoStack stack(std::nullopt);
+    stack.perform(C::Move{numberedID(3), 0}, "Move", design);
+    QMDesignDocument document(design);
+    writeDocument(document, stack, path);
+    ASSERT_TRUE(document.history);
+    EXPECT_NE(text(*document.history).find("\"designHash\": \"sha256:"), std::string::npos);
+    QMDesignDocument read = QMDesignDocument::read(path);
+    EXPECT_EQ(openedUndoStack(read), stack);
+    EXPECT_TRUE(read.warnings.empty());
+
+    // The same history in a package of another design with the same objects.
+    Design other = makeDesign(3);
+    other.name = "Other";
+    QMDesignDocument foreign(other);
+    foreign.history = document.history;
+    foreign.write(path);
+    QMDesignDocument opened = QMDesignDocument::read(path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(openedUndoStack(opened), UndoStack());
+    EXPECT_FALSE(opened.history);
+    EXPECT_TRUE(opened.warnings.contains(QMDesignDocument::Warning::discardedHistory()));
+}
+
+TEST(HistoryFormat, UntiedHistoryMustReplayOntoTheDesign)
+{
+    Design design = makeDesign(2);
+    UndoStack stack(std::nullopt);
+    stack.perform(C::ReplaceObject{numberedID(1), makeRun(1, 50)}, "Edit", design);
+    stack.perform(C::Rename{"Later"}, "Rename", design);
+    stack.undo(design);
+
+    QMDesignDocument matching(design);
+    setUndoStack(matching, stack);
+    EXPECT_EQ(openedUndoStack(matching), stack);
+    EXPECT_TRUE(matching.warnings.empty());
+
+    // Hand-edited: the stored step names an object of the design but not its state there, or
+    // a redo step cannot apply.
+    Design changed = design;
+    changed.objects[0] = makeRun(1, 70);
+    QMDesignDocument elsewhere(changed);
+    setUndoStack(elsewhere, stack);
+    EXPECT_EQ(openedUndoStack(elsewhere), UndoStack());
+    EXPECT_TRUE(elsewhere.warnings.contains(QMDesignDocument::Warning::discardedHistory()));
+
+    QMDesignDocument corrupt(design);
+    corrupt.history = Bytes{'{'};
+    EXPECT_EQ(openedUndoStack(corrupt), UndoStack());
+    EXPECT_TRUE(corrupt.warnings.contains(QMDesignDocument::Warning::discardedHistory()));
+}
+
+TEST(HistoryFormat, RepeatedObjectIDsOpenReadOnly)
+{
+    Design design = makeDesign(2);
+    design.objects.push_back(makeRun(1, 80));
+    const Bytes package = PackageWriter::archiveBytes(QMDesignDocument(design));
+    QMDesignDocument read = PackageReader::read(ByteView(package));
+    EXPECT_TRUE(read.isReadOnly);
+    EXPECT_TRUE(read.warnings.contains(QMDesignDocument::Warning::duplicateObjectIDs(1)));
+    EXPECT_EQ(QMDesignDocument::Warning::duplicateObjectIDs(1).caseText(), "duplicateObjectIDs(1)");
+    EXPECT_FALSE(PackageReader::read(ByteView(PackageWriter::archiveBytes(QMDesignDocument(makeDesign(2))))).isReadOnly);
 }
 
 // Python's json module reads the entry, with the keys in the order of the format tables.

@@ -149,6 +149,63 @@ TEST(UndoStack, BudgetDropsOldestSteps)
     EXPECT_EQ(limited.steps.size(), 1u);
 }
 
+TEST(UndoStack, CoalescedStepIsCountedWithTheInverseItKeeps)
+{
+    Design design = makeDesign(1);
+    const std::string longName(3'000'000, 'n');
+    design.name = longName;
+    UndoStack stack(std::nullopt);
+    stack.perform(C::Rename{"a"}, "a", design, "name");
+    stack.perform(C::Rename{"b"}, "b", design, "name");
+    ASSERT_EQ(stack.steps.size(), 1u);
+    EXPECT_EQ(stack.steps[0].inverse, I(C::Rename{longName}));
+    EXPECT_EQ(stack.steps[0].estimatedBytes,
+              UndoStack::estimatedSize(C(C::Rename{"b"})) + UndoStack::estimatedSize(I(C::Rename{longName})));
+    EXPECT_GT(stack.estimatedBytes(), 3'000'000);
+}
+
+TEST(UndoStack, StoredSizesAndCountsAreNotTrusted)
+{
+    const auto stored = [](const std::string& estimated, const std::string& dropped, const std::string& budget) {
+        return parseJson(R"({"cursor":1,"droppedSteps":)" + dropped + budget +
+                         R"(,"steps":[{"command":{"rename":{"to":"b"}},"estimatedBytes":)" + estimated +
+                         R"(,"inverse":{"rename":{"to":"a"}},"label":"L"}]})");
+    };
+    const std::int64_t measured =
+        UndoStack::estimatedSize(C(C::Rename{"b"})) + UndoStack::estimatedSize(I(C::Rename{"a"}));
+    struct Case {
+        const char* name;
+        std::string estimated, dropped, budget;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "10", "0", "", true},
+        {"negative size", "-5000000000", "0", "", true},
+        {"largest size", "9223372036854775807", "0", R"(,"maxEstimatedBytes":100)", true},
+        {"largest dropped count", "1", "9223372036854775807", R"(,"maxEstimatedBytes":0)", true},
+        {"negative dropped count", "1", "-1", "", false},
+        {"negative budget", "1", "0", R"(,"maxEstimatedBytes":-1)", false},
+    };
+    for (const auto& c : cases) {
+        if (!c.valid) {
+            EXPECT_THROW((void)UndoStack::fromJson(stored(c.estimated, c.dropped, c.budget)), UndoStack::Error) << c.name;
+            continue;
+        }
+        UndoStack stack = UndoStack::fromJson(stored(c.estimated, c.dropped, c.budget));
+        ASSERT_EQ(stack.steps.size(), 1u) << c.name;
+        EXPECT_EQ(stack.steps[0].estimatedBytes, measured) << c.name;
+        // The budget still holds: a second step pushes the first out, and the count saturates.
+        Design design = makeDesign(1);
+        design.name = "b";
+        stack.perform(C::Rename{"c"}, "c", design);
+        if (stack.maxEstimatedBytes && *stack.maxEstimatedBytes < 2 * measured) {
+            EXPECT_EQ(stack.steps.size(), 1u) << c.name;
+            EXPECT_GE(stack.droppedSteps, 1) << c.name;
+        }
+        EXPECT_GE(stack.droppedSteps, 0) << c.name;
+    }
+}
+
 TEST(UndoStack, NewStacksAreBounded)
 {
     EXPECT_EQ(UndoStack().maxEstimatedBytes, UndoStack::defaultMaxEstimatedBytes);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "Engine/Foundation/Cancellation.h"
@@ -150,10 +151,21 @@ public:
     {
         ::shutdown(fd_, SHUT_RDWR);
         ::close(fd_);
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::string request() const { return request_; }
+    // After the response head, streams a chunked body of this many bytes, or until the
+    // client goes away; `sent` counts what the socket took.
+    void streamChunked(std::size_t bytes) { streamBytes_ = bytes; }
+    // Waits for the server to end; what the socket took.
+    std::size_t finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return sent_;
+    }
 
 private:
     void serve()
@@ -181,11 +193,20 @@ private:
         if (delayMS_ > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMS_));
         ::send(client, response_.data(), response_.size(), MSG_NOSIGNAL);
+        const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+        while (sent_ < streamBytes_) {
+            ssize_t put = ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (put <= 0)
+                break;
+            sent_ += static_cast<std::size_t>(put);
+        }
         ::shutdown(client, SHUT_WR);
         ::close(client);
     }
 
     std::string response_;
+    std::size_t streamBytes_ = 0;
+    std::atomic<std::size_t> sent_ = 0;
     int delayMS_;
     int fd_ = -1;
     int port_ = 0;
@@ -197,6 +218,15 @@ std::string httpResponse(int status, const std::string& body, const std::string&
 {
     return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+}
+
+// The largest size the kernel gives a TCP socket buffer (the third value of the setting).
+std::size_t largestSocketBuffer(const std::string& setting)
+{
+    std::ifstream file("/proc/sys/net/ipv4/" + setting);
+    std::size_t least = 0, initial = 0, largest = 8u << 20;
+    file >> least >> initial >> largest;
+    return largest;
 }
 
 QCoreApplication& application()
@@ -236,6 +266,17 @@ TEST(DiagnosticSubmission, OverQtNetworkToALocalServer)
         large.insert(large.size() - 1, std::string(4097 - large.size(), ' '));
         LocalServer server(httpResponse(201, large));
         EXPECT_EQ(submitFailure(DiagnosticSubmission(transport, server.base()), report), Case::unavailable);
+    }
+    {
+        // A chunked reply without a length is held to the same cap, not read whole.
+        LocalServer server("HTTP/1.1 201 X\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                           "Connection: close\r\n\r\n");
+        // The kernel may hold up to its largest socket buffers on both ends whatever the
+        // client does; past those, only what the client reads lets the server send more.
+        const std::size_t buffers = largestSocketBuffer("tcp_rmem") + largestSocketBuffer("tcp_wmem") + (16u << 20);
+        server.streamChunked(2 * buffers);
+        EXPECT_EQ(submitFailure(DiagnosticSubmission(transport, server.base()), report), Case::unavailable);
+        EXPECT_LT(server.finish(), buffers);
     }
     {
         // Cancelled while the request is in flight: the cancellation, never "unavailable".

@@ -121,6 +121,97 @@ TEST(MachineTransfer, WrongExtensionAfterThePathChecks)
               Case::invalidPath);
 }
 
+TEST(MachineTransfer, AFailurePartWayLeavesTheOldSetOrTheWholeNewSet)
+{
+    const std::vector<std::string> names{"rose.bmp", "rose.exp", "rose.inf"};
+    struct Case_ {
+        const char* name;
+        bool oldSet;
+        std::function<void(FileFaults&)> install;
+    };
+    const std::vector<Case_> cases = {
+        {"drive full at the machine file",
+         true,
+         [](FileFaults& f) {
+             f.writeError = [count = 0](const std::string&) mutable { return ++count == 3 ? ENOSPC : 0; };
+         }},
+        {"drive full at the machine file, nothing there before",
+         false,
+         [](FileFaults& f) {
+             f.writeError = [count = 0](const std::string&) mutable { return ++count == 3 ? ENOSPC : 0; };
+         }},
+        {"companion fails verification",
+         true,
+         [](FileFaults& f) {
+             f.alterRead = [](const std::string& name, Bytes& data) {
+                 if (name == "rose.bmp")
+                     data[data.size() / 2] ^= 1;
+             };
+         }},
+        {"companion fails verification, nothing there before",
+         false,
+         [](FileFaults& f) {
+             f.alterRead = [](const std::string& name, Bytes& data) {
+                 if (name == "rose.inf")
+                     data[0] ^= 1;
+             };
+         }},
+        {"links unsupported, machine file fails verification",
+         true,
+         [](FileFaults& f) {
+             f.linksUnsupported = true;
+             f.alterRead = [](const std::string& name, Bytes& data) {
+                 if (name == "rose.exp")
+                     data[0] ^= 1;
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder root;
+        if (c.oldSet)
+            for (const auto& name : names)
+                writeAll(root.path / name, "old " + name);
+        {
+            InstalledFaults installed;
+            c.install(installed.faults);
+            EXPECT_ANY_THROW(MachineTransfer::write(berninaExport(), root.path, "", "rose.exp", true));
+        }
+        if (c.oldSet) {
+            EXPECT_EQ(folderNames(root.path), names);
+            for (const auto& name : names) {
+                const std::string old = "old " + name;
+                EXPECT_EQ(readAll(root.path / name), Bytes(old.begin(), old.end())) << name;
+            }
+        } else {
+            EXPECT_TRUE(folderNames(root.path).empty());
+        }
+    }
+}
+
+TEST(MachineTransfer, NamesADriveCannotHoldAreRefusedFirst)
+{
+    TemporaryFolder root;
+    for (const char* name : {"ro:se.exp", "rose*.exp", "rose?.exp", "ro\"se.exp", "ro<se.exp", "ro>se.exp",
+                             "ro|se.exp", "rose.exp.", "rose.exp ", "ro\x01se.exp"}) {
+        try {
+            MachineTransfer::write(berninaExport(), root.path, "", name, false);
+            ADD_FAILURE() << name;
+        } catch (const MachineTransfer::TransferError& error) {
+            EXPECT_EQ(error, MachineTransfer::TransferError(Case::unsupportedName, name));
+            const std::string sentence = error.errorDescription().value_or("");
+            EXPECT_NE(sentence.find(name), std::string::npos) << sentence;
+            EXPECT_EQ(sentence.find(".quillmarsh-"), std::string::npos) << sentence;
+        }
+    }
+    EXPECT_EQ(transferFailure([&] { MachineTransfer::write(berninaExport(), root.path, "Roses.", "rose.exp", false); }),
+              Case::unsupportedName);
+    EXPECT_TRUE(folderNames(root.path).empty());
+    EXPECT_EQ(MachineTransfer::TransferError(Case::unsupportedName, "a:b.exp").errorDescription(),
+              "The name \u201ca:b.exp\u201d cannot be stored on a machine drive. Leave out : * ? \" < > | \\ and do "
+              "not end it with a dot or a space.");
+}
+
 // Faults of real devices, injected where a loop-mounted FAT image is not available.
 TEST(MachineTransfer, DeviceFaults)
 {

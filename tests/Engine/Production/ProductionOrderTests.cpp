@@ -44,6 +44,56 @@ TEST(Money, TextAndRounding)
     EXPECT_EQ(toNanoUnits(1e9), Int128(1000000000) * 1000000000);
 }
 
+TEST(Money, ExponentFormsAndLeftoverDigits)
+{
+    // Shortest texts in exponent form ("5e+05", "2.5e-07"), each read right after a long
+    // number so that a reader running past the written characters would see its digits.
+    struct Case {
+        double value;
+        Int128 nano;
+    };
+    const Case cases[] = {
+        {5e5, Int128(500000) * 1000000000},
+        {1e6, Int128(1000000) * 1000000000},
+        {3e17, Int128(300000000) * 1000000000 * 1000000000},
+        {2.5e-7, Int128(250)},
+        {1.5e-5, Int128(15000)},
+        {5e-10, Int128(1)},
+        {4e-10, Int128(0)},
+        {-7e5, -Int128(700000) * 1000000000},
+    };
+    for (const auto& c : cases) {
+        (void)toNanoUnits(123456789.12345679);
+        EXPECT_TRUE(toNanoUnits(c.value) == c.nano) << c.value;
+    }
+}
+
+TEST(ProductionOrder, LargeUnitPricesAreCostedAndRepeatable)
+{
+    ProductionSettings settings;
+    settings.currency = "IDR";
+    settings.quantity = 25;
+    settings.materialsPerItem = 15000;
+    settings.machineHourlyRate = 500000;
+    settings.laborHourlyRate = 200000;
+    settings.setupMinutes = 10;
+    settings.handlingMinutesPerItem = 2;
+    const ProductionEstimate first = ProductionOrder::price(3600, settings);
+    (void)toNanoUnits(987654321.98765432);
+    const ProductionEstimate second = ProductionOrder::price(3600, settings);
+    EXPECT_EQ(first.machine.cents, 500000LL * 25 * 100);
+    // (10 + 2 × 25) minutes at 200,000 an hour.
+    EXPECT_EQ(first.labor.cents, 200000LL * 60 / 60 * 100);
+    EXPECT_EQ(first.materials.cents, 15000LL * 25 * 100);
+    EXPECT_EQ(first.machine, second.machine);
+    EXPECT_EQ(first.labor, second.labor);
+    EXPECT_EQ(first.suggestedTotal, second.suggestedTotal);
+
+    // Very small rates still count.
+    settings.machineHourlyRate = 3.6e-3;
+    EXPECT_EQ(ProductionOrder::price(3600 * 100, settings).machine.cents, 900); // 100 h × 0.0036 × 25
+}
+
 TEST(ProductionOrder, SettingsValidation)
 {
     ProductionSettings defaults;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -367,6 +369,46 @@ TEST(RecoveryBlock, RunThenSatinInOnePieceBecomesOneSatinWithUnderlay)
 } // namespace
 
 namespace {
+
+// Stopped at whatever point the other thread gets to it: the recovery is either whole or
+// nothing, never a partial one that reads like a result.
+TEST(RecoveryBlock, StoppedPartWayGivesNothingNotAPartialResult)
+{
+    std::vector<Stitch> records;
+    for (int i = 0; i < 6; ++i) {
+        appendPoints(records, line({0, 30.0 * i}, {20, 30.0 * i}, 8), true);
+        records.push_back(Stitch::trim);
+        appendPoints(records, zigzag(0, 30.0 * i + 10, 41, 3, 0.25), true);
+        records.push_back(Stitch::trim);
+    }
+    const ImportedStitchObject object = imported(StitchBlock(0, records), "Rows");
+    const auto whole = StitchRecovery::recover(object);
+    ASSERT_TRUE(whole);
+    const std::string complete = whole->summary();
+    for (int round = 0; round < 24; ++round) {
+        std::stop_source source;
+        std::atomic<bool> started = false;
+        std::thread stopper([&] {
+            while (!started) {
+            }
+            // A different amount of work before the stop in every round.
+            volatile int spin = 0;
+            for (int i = 0; i < round * 20000; ++i)
+                spin = spin + 1;
+            source.request_stop();
+        });
+        std::optional<StitchRecovery::BlockRecovery> result;
+        {
+            CancellationScope scope(source.get_token());
+            started = true;
+            result = StitchRecovery::recover(object);
+        }
+        stopper.join();
+        if (result) {
+            EXPECT_EQ(result->summary(), complete) << round;
+        }
+    }
+}
 
 TEST(RecoveryBlock, CancelledRecoveryProposesNothing)
 {

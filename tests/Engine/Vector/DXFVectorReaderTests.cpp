@@ -169,6 +169,59 @@ TEST(DXFVectorReader, BulgesAndExtrusion)
     EXPECT_NEAR(circle->maxX, -4, 0.002);
 }
 
+TEST(DXFVectorReader, HugeAnglesReturnAtOnce)
+{
+    const auto arc = [](const std::string& start, const std::string& end) {
+        return "0\nARC\n8\n0\n10\n0\n20\n0\n40\n10\n50\n" + start + "\n51\n" + end + "\n";
+    };
+    const auto ellipse = [](const std::string& start, const std::string& end) {
+        return "0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n40\n0.5\n41\n" + start + "\n42\n" + end + "\n";
+    };
+    const auto hatchArc = [](const std::string& start, const std::string& end) {
+        return "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n"
+               "40\n10\n50\n" + start + "\n51\n" + end + "\n73\n1\n97\n0\n75\n0\n76\n1\n98\n0\n";
+    };
+    struct Case {
+        const char* name;
+        std::string entity;
+    };
+    const std::vector<Case> cases = {
+        {"arc 1e300 degrees", arc("1e300", "10")},
+        {"arc ending at 1e300 degrees", arc("0", "1e300")},
+        {"arc both huge", arc("1e300", "1e300")},
+        {"arc -1e300 degrees", arc("-1e300", "1e300")},
+        {"arc 1e12 degrees", arc("1e12", "1e12")},
+        {"ellipse 1e300", ellipse("1e300", "0")},
+        {"ellipse -1e300 to 1e300", ellipse("-1e300", "1e300")},
+    };
+    // A lone arc edge of a hatch: what matters is that reading returns.
+    try {
+        (void)readText(dxfDrawing(hatchArc("1e300", "-1e300")));
+    } catch (const VectorDocument::Failure&) {
+    }
+    for (const auto& c : cases) {
+        const auto document = readText(dxfDrawing(c.entity));
+        ASSERT_FALSE(document.shapes.empty()) << c.name;
+        const auto bounds = document.shapes[0].paths[0].flattened(0.01, 30, 100000).bounds();
+        ASSERT_TRUE(bounds) << c.name;
+        EXPECT_LE(std::max({std::abs(bounds->minX), std::abs(bounds->maxX), std::abs(bounds->minY),
+                            std::abs(bounds->maxY)}),
+                  10.01)
+            << c.name;
+    }
+    // A whole number of turns before a quarter sweep keeps the quarter.
+    const auto quarter = readText(dxfDrawing(arc("360000000000", "360000000090")));
+    const auto plain = readText(dxfDrawing(arc("0", "90")));
+    const auto bounds = quarter.shapes.at(0).paths.at(0).flattened(0.001, 30, 100000).bounds();
+    const auto expected = plain.shapes.at(0).paths.at(0).flattened(0.001, 30, 100000).bounds();
+    ASSERT_TRUE(bounds && expected);
+    EXPECT_NEAR(bounds->minX, expected->minX, 0.01);
+    EXPECT_NEAR(bounds->maxX, expected->maxX, 0.01);
+    EXPECT_NEAR(bounds->minY, expected->minY, 0.01);
+    EXPECT_NEAR(bounds->maxY, expected->maxY, 0.01);
+    EXPECT_NEAR(bounds->maxX - bounds->minX, 10, 0.01);
+}
+
 TEST(DXFVectorReader, NamesInCodePageAndEscapes)
 {
     const auto document = readText(dxfDrawing(dxfLine(0, 0, 1, 0, "Ebene\xE4") + dxfLine(0, 0, 1, 1, "Caf\\U+00E9")));
@@ -196,10 +249,10 @@ TEST(DXFVectorReader, Refusals)
     };
     auto bytesOf = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
     std::string manyLines;
-    for (int i = 0; i < 4097; ++i)
+    for (int i = 0; i < 25'001; ++i)
         manyLines += dxfLine(0, 0, 1, i + 1);
     std::string longPolyline = "0\nLWPOLYLINE\n8\n0\n";
-    for (int i = 0; i < 200'002; ++i)
+    for (int i = 0; i < 1'000'002; ++i)
         longPolyline += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 2) + "\n";
     std::vector<std::uint8_t> oversized(DXFVectorReader::maximumBytes + 1, ' ');
     std::string withNul = dxfDrawing(dxfLine(0, 0, 1, 1));
@@ -213,8 +266,8 @@ TEST(DXFVectorReader, Refusals)
         {"text only", bytesOf(dxfDrawing("0\nTEXT\n8\n0\n1\nhello\n")), noGeometry},
         {"zero-length line", bytesOf(dxfDrawing(dxfLine(1, 1, 1, 1))), noGeometry},
         {"not a DXF", bytesOf("hello world\n"), noGeometry},
-        {"too many shapes", bytesOf(dxfDrawing(manyLines)), "The DXF exceeds 4096 shapes or 200000 curve segments."},
-        {"too many segments", bytesOf(dxfDrawing(longPolyline)), "The DXF exceeds 4096 shapes or 200000 curve segments."},
+        {"too many shapes", bytesOf(dxfDrawing(manyLines)), "The DXF exceeds 25000 shapes or 1000000 curve segments."},
+        {"too many segments", bytesOf(dxfDrawing(longPolyline)), "The DXF exceeds 25000 shapes or 1000000 curve segments."},
         {"huge coordinates", bytesOf(dxfDrawing(dxfLine(0, 0, 1e308, 1e308), "9\n$INSUNITS\n70\n6\n")),
          "The DXF has coordinates too large to import."},
     };
@@ -239,4 +292,25 @@ TEST(DXFVectorReader, AcceptsTheSizeLimitAndStopsAtMalformedPairs)
     for (char c : dxfDrawing(dxfLine(0, 0, 5, 0)))
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(readText(crlf + "\x1a").shapes.size(), 1u);
+}
+
+// What is dropped for having no length is counted, and a layout's viewport counts as paper space.
+TEST(DXFVectorReader, DegenerateGeometryAndViewportsAreCounted)
+{
+    const std::string samePoint = "0\nLWPOLYLINE\n8\n0\n70\n1\n10\n5\n20\n5\n10\n5\n20\n5\n10\n5\n20\n5\n";
+    const std::string viewport = "0\nVIEWPORT\n8\n0\n67\n1\n10\n0\n20\n0\n40\n100\n41\n80\n69\n2\n";
+    const auto document = readText(dxfDrawing(dxfLine(0, 0, 10, 0) + dxfLine(3, 3, 3, 3) + samePoint +
+                                                             "0\nCIRCLE\n8\n0\n10\n1\n20\n1\n40\n0\n" + viewport));
+    EXPECT_EQ(document.shapes.size(), 1u);
+    EXPECT_EQ(document.skipped, (std::map<std::string, std::int64_t>{{"degenerate geometry", 3},
+                                                                     {"on paper space layouts", 1}}));
+}
+
+// Drawings of twelve thousand entities (a font, a plan) are within the limits.
+TEST(DXFVectorReader, DrawingsOfTwelveThousandEntitiesImport)
+{
+    std::string lines;
+    for (int i = 0; i < 12'500; ++i)
+        lines += dxfLine(0, i, 1, i + 1);
+    EXPECT_EQ(readText(dxfDrawing(lines)).shapes.size(), 12'500u);
 }
