@@ -4,43 +4,57 @@
 
 namespace qm {
 
+namespace {
+
+struct AppearanceRow {
+    Appearance appearance;
+    std::string_view raw;
+    std::string_view title;
+};
+
+// The cases in order, with their stored text and their title in the picker.
+constexpr AppearanceRow appearanceRows[] = {
+    {Appearance::system, "system", "Match System"},
+    {Appearance::dark, "dark", "Dark"},
+    {Appearance::light, "light", "Light"},
+};
+
+const AppearanceRow& rowOf(Appearance appearance)
+{
+    for (const auto& row : appearanceRows)
+        if (row.appearance == appearance)
+            return row;
+    return appearanceRows[0];
+}
+
+} // namespace
+
 const std::vector<Appearance>& allAppearances()
 {
-    static const std::vector<Appearance> all = {Appearance::system, Appearance::dark, Appearance::light};
+    static const std::vector<Appearance> all = [] {
+        std::vector<Appearance> cases;
+        for (const auto& row : appearanceRows)
+            cases.push_back(row.appearance);
+        return cases;
+    }();
     return all;
 }
 
 std::string_view appearanceRawValue(Appearance appearance)
 {
-    switch (appearance) {
-    case Appearance::system:
-        return "system";
-    case Appearance::dark:
-        return "dark";
-    case Appearance::light:
-        return "light";
-    }
-    return "system";
+    return rowOf(appearance).raw;
 }
 
 std::string_view appearanceTitle(Appearance appearance)
 {
-    switch (appearance) {
-    case Appearance::system:
-        return "Match System";
-    case Appearance::dark:
-        return "Dark";
-    case Appearance::light:
-        return "Light";
-    }
-    return "Match System";
+    return rowOf(appearance).title;
 }
 
 std::optional<Appearance> appearanceFromRawValue(std::string_view raw)
 {
-    for (auto appearance : allAppearances())
-        if (appearanceRawValue(appearance) == raw)
-            return appearance;
+    for (const auto& row : appearanceRows)
+        if (row.raw == raw)
+            return row.appearance;
     return std::nullopt;
 }
 
