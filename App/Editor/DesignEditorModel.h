@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -302,6 +303,47 @@ public:
     void perform(const DesignCommand& command, const std::string& label);
     // Steps the history back (false) or forward (true) by one.
     void undo(bool redo);
+
+    // ---- New objects -------------------------------------------------------------------
+
+    // Appends the object, tuned to the design's fabric, at the end of the sewing order as one
+    // step "Add <name>" (an empty palette first gets "Navy") and selects it.
+    void addObject(const DesignObject& object);
+    // The starter objects, in the thread colour of the selected object (0 without one).
+    void addRun();
+    void addSatin();
+    void addFill();
+    void addCrossStitchFill();
+    void addApplique();
+    void addMotifPath();
+    void addMotifArea();
+    // Makes the selected run a split path of the selected satin, removing the run, as one
+    // step; the satin becomes the selection. Nothing unless canUseRunAsSatinSplit().
+    void useRunAsSatinSplit();
+
+    // ---- Vector artwork ------------------------------------------------------------------
+
+    // Parses an SVG, DXF or PDF file into pendingSVG and raises the vector import sheet; false,
+    // with the reason in lastError, when it cannot be read (silently on a read-only document).
+    bool importVectorArtwork(const std::filesystem::path& file);
+    // Asks for one vector artwork file and imports it; cancelling does nothing.
+    void chooseVectorArtwork();
+
+    // ---- Sewing order and imported blocks ----------------------------------------------
+
+    // Moves the object by `offset` places in the sewing order, clamped to the first and last
+    // place, as one step "Reorder"; nothing when the place would not change.
+    void moveObject(const Uuid& id, std::int64_t offset);
+    // Runs `edit` on a copy of the design and commits the whole new object list as one step;
+    // a failing edit leaves its sentence in lastError.
+    void editImportedObjects(const std::string& label, const std::function<void(Design&)>& edit);
+    // Groups the objects by thread colour, colours in order of first appearance.
+    void regroupByColor(const std::string& label);
+    // Merges the selected imported block with the next one, as "Merge Blocks".
+    void mergeSelectedWithNext();
+    // True when the document is writable and the selection is one visible, unlocked run and
+    // one visible, unlocked satin.
+    bool canUseRunAsSatinSplit() const;
 
     // ---- Live previews and direct edits --------------------------------------------------
 

@@ -19,11 +19,12 @@ struct MenuCommand {
     enum class Check { none, off, on };
     Check check = Check::none;
     std::function<void()> action; // not compared
+    std::string helpText;         // the tooltip, empty for none
 
     bool operator==(const MenuCommand& other) const
     {
         return id == other.id && title == other.title && shortcut == other.shortcut && enabled == other.enabled &&
-               check == other.check;
+               check == other.check && helpText == other.helpText;
     }
 };
 

@@ -112,13 +112,13 @@ std::vector<ShellLibrary::Session> SessionLibrary::sessions() const
     return all;
 }
 
-bool SessionLibrary::save(const OpenSession& session)
+bool SessionLibrary::save(const OpenSession& session, bool saveAs)
 {
-    auto target = session.editor->fileURL();
+    auto target = saveAs ? std::nullopt : session.editor->fileURL();
     if (!target) {
         if (!dialogs_)
             return false;
-        target = dialogs_->saveFile({.title = "Save",
+        target = dialogs_->saveFile({.title = saveAs ? "Save As" : "Save",
                                      .suggestedName = session.editor->displayName() + ".qmdesign",
                                      .filters = {{"Quillmarsh Design", {"qmdesign"}}}});
         if (!target)
@@ -136,10 +136,10 @@ bool SessionLibrary::save(const OpenSession& session)
     return true;
 }
 
-bool SessionLibrary::saveSession(const Uuid& id)
+bool SessionLibrary::saveSession(const Uuid& id, bool saveAs)
 {
     const auto* found = session(id);
-    return found && save(*found);
+    return found && save(*found, saveAs);
 }
 
 bool SessionLibrary::confirm(const OpenSession& session)

@@ -40,9 +40,9 @@ public:
     const std::vector<OpenSession>& openSessions() const { return sessions_; }
     const OpenSession* session(const Uuid& id) const;
     void setDetached(const Uuid& id, bool detached);
-    // Saves a session into its file, asking for one when it has none; false when cancelled or
-    // failed (the failure is shown).
-    bool saveSession(const Uuid& id);
+    // Saves a session into its file, asking for one when it has none or `saveAs` is set; false
+    // when cancelled or failed (the failure is shown).
+    bool saveSession(const Uuid& id, bool saveAs = false);
 
     const std::optional<PreviewOnlyItem>& previewOnly() const { return previewOnly_; }
     void setPreviewOnly(std::optional<PreviewOnlyItem> item);
@@ -74,7 +74,7 @@ private:
     enum class Decision { save, cancel, discard };
     // Asks about one unsaved session; true when it may close.
     bool confirm(const OpenSession& session);
-    bool save(const OpenSession& session);
+    bool save(const OpenSession& session, bool saveAs = false);
     void close(const Uuid& id);
 
     std::shared_ptr<DialogService> dialogs_;

@@ -1,6 +1,7 @@
 #include "App/Shell/ShellCommands.h"
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
 #include "App/Shell/UpdaterController.h"
 
 namespace qm {
@@ -62,29 +63,12 @@ std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
     });
     // 3. Design: the Design menu of the gallery's selection.
     groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
-    // 4. Editor: save, undo and redo of the focused design.
+    // 4. Editor: its File and Edit items and the Digitize, Arrange and Sequence menus.
     groups.push_back([actions](const FocusedValues& focused) {
-        auto* editor = qobject_cast<DesignEditorModel*>(focused.editor.data());
-        std::function<void()> save, undo, redo;
-        if (editor && actions.save)
-            save = [editor, saveFn = actions.save] { saveFn(editor); };
-        if (editor) {
-            undo = [editor] { editor->undo(false); };
-            redo = [editor] { editor->undo(true); };
-        }
-        const auto undoLabel = editor ? editor->undoLabel() : std::nullopt;
-        const auto redoLabel = editor ? editor->redoLabel() : std::nullopt;
-        return std::vector<MenuContribution>{
-            MenuContribution::replacing(MenuPlace::saveItem,
-                                        {command("editor.save", "Save", "Ctrl+S", save,
-                                                 editor != nullptr && !editor->isReadOnly())}),
-            MenuContribution::replacing(MenuPlace::printItem, {}),
-            MenuContribution::replacing(
-                MenuPlace::undoRedo,
-                {command("editor.undo", undoLabel ? "Undo " + *undoLabel : "Undo", "Ctrl+Z", undo,
-                         undoLabel.has_value()),
-                 command("editor.redo", redoLabel ? "Redo " + *redoLabel : "Redo", "Ctrl+Shift+Z", redo,
-                         redoLabel.has_value())})};
+        EditorSaveAction save;
+        if (actions.save)
+            save = [fn = actions.save](DesignEditorModel& editor, bool saveAs) { fn(&editor, saveAs); };
+        return editorCommands(focused, save);
     });
     // 5. Canvas zoom, 6. Playback and 7. Document windows come with the canvas, playback and
     // session windows.

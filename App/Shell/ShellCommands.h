@@ -19,7 +19,8 @@ struct ShellActions {
     std::function<void()> showSettings;
     std::function<void()> showWorkspace;
     std::function<void()> about;
-    std::function<void(DesignEditorModel*)> save;
+    // Saves the editor's design into its file, or (saveAs) into one the user chooses.
+    std::function<void(DesignEditorModel*, bool saveAs)> save;
     UpdaterController* updater = nullptr;
 };
 

@@ -38,6 +38,7 @@ void applyState(QAction* action, const MenuCommand& command)
 {
     action->setText(text(command.title));
     action->setEnabled(command.enabled);
+    action->setToolTip(text(command.helpText));
     action->setCheckable(command.check != MenuCommand::Check::none);
     action->setChecked(command.check == MenuCommand::Check::on);
     const auto shortcut = QKeySequence::fromString(text(command.shortcut), QKeySequence::PortableText);

@@ -119,10 +119,10 @@ void QuillmarshApp::installMenus(QMainWindow* window)
                                          .style = AlertRequest::Style::informational});
             },
         .save =
-            [this](DesignEditorModel* editor) {
+            [this](DesignEditorModel* editor, bool saveAs) {
                 for (const auto& session : library_->openSessions())
                     if (session.editor == editor) {
-                        library_->saveSession(session.id);
+                        library_->saveSession(session.id, saveAs);
                         return;
                     }
             },

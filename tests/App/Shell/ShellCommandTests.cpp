@@ -40,7 +40,7 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
         [&](const QUrl&, std::function<void(std::optional<QByteArray>)> done) { pending = std::move(done); }, {},
         "1.0");
     ShellActions actions{.open = [] {}, .closeWindow = [] {}, .quit = [] {}, .showSettings = [] {},
-                         .showWorkspace = [] {}, .about = [] {}, .save = [](DesignEditorModel*) {},
+                         .showWorkspace = [] {}, .about = [] {}, .save = [](DesignEditorModel*, bool) {},
                          .updater = &updater};
     QObject library;
     FocusedValues workspace;

@@ -1,0 +1,206 @@
+#include "App/Editor/EditorCommands.h"
+
+#include <QPointer>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/MainThread.h"
+#include "App/Kit/Shortcuts.h"
+
+namespace qm {
+
+namespace {
+
+using Operation = std::function<void(DesignEditorModel&)>;
+
+// What the items read of the focused editor, once per composition.
+struct EditorState {
+    DesignEditorModel* editor = nullptr;
+    bool writable = false;
+    std::size_t objectCount = 0;
+    std::optional<DesignObject> selected;
+
+    explicit EditorState(DesignEditorModel* model) : editor(model)
+    {
+        if (!editor)
+            return;
+        writable = !editor->isReadOnly();
+        objectCount = editor->design().objects.size();
+        selected = editor->selectedObject();
+    }
+    bool selectedIs(DesignObject::Kind kind) const { return selected && selected->kind() == kind; }
+    bool selectedUnlocked() const { return selected && !selected->base().locked; }
+};
+
+class ItemMaker {
+public:
+    explicit ItemMaker(DesignEditorModel* editor) : editor_(editor) {}
+
+    // An item that calls one operation of the editor that is focused when the menus were built.
+    MenuCommand operation(std::string id, std::string title, std::string_view macShortcut, bool enabled,
+                          Operation run) const
+    {
+        MenuCommand item;
+        item.id = std::move(id);
+        item.title = std::move(title);
+        item.shortcut = macShortcut.empty() ? std::string() : linuxShortcut(macShortcut);
+        item.enabled = editor_ != nullptr && enabled;
+        item.action = [target = editor_, run = std::move(run)] {
+            if (target && isMainThread())
+                run(*target);
+        };
+        return item;
+    }
+
+    // An item that raises one sheet flag; a flag already raised stays so without a change.
+    MenuCommand sheet(std::string id, std::string title, std::string_view macShortcut, bool enabled,
+                      EditorSheet flag) const
+    {
+        return operation(std::move(id), std::move(title), macShortcut, enabled,
+                         [flag](DesignEditorModel& editor) { editor.setShowing(flag, true); });
+    }
+
+private:
+    QPointer<DesignEditorModel> editor_;
+};
+
+std::vector<MenuContribution> fileAndEditItems(const EditorState& state, const ItemMaker& make,
+                                               const EditorSaveAction& save)
+{
+    const bool writable = state.writable;
+    auto saving = [&save](bool saveAs) -> Operation {
+        return [save, saveAs](DesignEditorModel& editor) { save(editor, saveAs); };
+    };
+    const bool canSave = writable && static_cast<bool>(save);
+
+    const auto* editor = state.editor;
+    const auto undoLabel = editor ? editor->undoStack().undoLabel() : std::nullopt;
+    const auto redoLabel = editor ? editor->undoStack().redoLabel() : std::nullopt;
+    const bool canUndo = writable && editor->undoStack().canUndo();
+    const bool canRedo = writable && editor->undoStack().canRedo();
+
+    return {
+        MenuContribution::replacing(MenuPlace::saveItem,
+                                    {make.operation("editor.save", "Save", "⌘S", canSave, saving(false)),
+                                     make.operation("editor.saveAs", "Save As…", "⇧⌘S", canSave, saving(true))}),
+        MenuContribution::after(
+            MenuPlace::saveItem,
+            {make.sheet("editor.sewTime", "Sew-Time Estimate…", "", writable, EditorSheet::sewTime),
+             make.sheet("editor.production", "Production Order…", "", writable, EditorSheet::production),
+             make.sheet("editor.export", "Export Machine File…", "⇧⌘E", writable, EditorSheet::exportMachineFile)}),
+        MenuContribution::replacing(MenuPlace::printItem,
+                                    {make.sheet("editor.stitchOut", "Print Stitch-Out Sheet…", "⌘P", writable,
+                                                EditorSheet::stitchOut)}),
+        MenuContribution::replacing(
+            MenuPlace::undoRedo,
+            {make.operation("editor.undo", undoLabel ? "Undo " + *undoLabel : "Undo", "⌘Z", canUndo,
+                            [](DesignEditorModel& e) { e.undo(false); }),
+             make.operation("editor.redo", redoLabel ? "Redo " + *redoLabel : "Redo", "⇧⌘Z", canRedo,
+                            [](DesignEditorModel& e) { e.undo(true); })}),
+    };
+}
+
+MenuContribution digitizeMenu(const EditorState& state, const ItemMaker& make)
+{
+    using Kind = DesignObject::Kind;
+    const bool writable = state.writable;
+    const bool exists = state.editor != nullptr;
+    MenuCommand split = make.operation("editor.useRunAsSatinSplit", "Use Run as Satin Split", "",
+                                       exists && state.editor->canUseRunAsSatinSplit(),
+                                       [](DesignEditorModel& e) { e.useRunAsSatinSplit(); });
+    split.helpText = "Select one unlocked run and one satin. Move the run into the satin as an editable split path; "
+                     "undo restores both objects.";
+    return MenuContribution::ownMenu(
+        "Digitize",
+        {
+            make.sheet("editor.blendSatin", "Blend Satin…", "",
+                       state.selectedIs(Kind::satin) && state.selectedUnlocked() && writable, EditorSheet::satinBlend),
+            split,
+            MenuSeparator{},
+            make.sheet("editor.fabricSettings", "Fabric Settings…", "", writable, EditorSheet::fabricSettings),
+            make.sheet("editor.machineProfile", "Machine Profile…", "", writable, EditorSheet::machineProfile),
+            MenuSeparator{},
+            make.operation("editor.importVectorArtwork", "Import Vector Artwork…", "", writable,
+                           [](DesignEditorModel& e) { e.chooseVectorArtwork(); }),
+            make.operation("editor.addRun", "Add Run", "", writable, [](DesignEditorModel& e) { e.addRun(); }),
+            make.operation("editor.addSatinColumn", "Add Satin Column", "", writable,
+                           [](DesignEditorModel& e) { e.addSatin(); }),
+            make.sheet("editor.prepareRaster", "Prepare Raster Artwork…", "", exists, EditorSheet::rasterPreparation),
+            make.sheet("editor.assistedTrace", "Assisted Trace…", "", writable, EditorSheet::assistedTrace),
+            make.sheet("editor.addLettering", "Add Lettering…", "", writable, EditorSheet::lettering),
+            make.sheet("editor.addMonogram", "Add Monogram…", "", writable, EditorSheet::monogram),
+            make.sheet("editor.footprint", "Knockdown / Border…", "", writable && state.objectCount > 0,
+                       EditorSheet::footprint),
+            make.operation("editor.addApplique", "Add Appliqué", "", writable,
+                           [](DesignEditorModel& e) { e.addApplique(); }),
+            make.operation("editor.addTatamiFill", "Add Tatami Fill", "", writable,
+                           [](DesignEditorModel& e) { e.addFill(); }),
+            make.operation("editor.addCrossStitchFill", "Add Cross-Stitch Fill", "", writable,
+                           [](DesignEditorModel& e) { e.addCrossStitchFill(); }),
+            make.operation("editor.addMotifPath", "Add Motif Path", "", writable,
+                           [](DesignEditorModel& e) { e.addMotifPath(); }),
+            make.operation("editor.addMotifArea", "Add Motif Area", "", writable,
+                           [](DesignEditorModel& e) { e.addMotifArea(); }),
+            MenuSeparator{},
+            make.sheet("editor.objectProperties", "Object Properties…", "⌥⌘I",
+                       state.selected && !state.selectedIs(Kind::importedStitches) && writable,
+                       EditorSheet::objectProperties),
+        });
+}
+
+std::vector<MenuContribution> arrangeAndSequenceMenus(const EditorState& state, const ItemMaker& make)
+{
+    const bool writable = state.writable;
+    const bool exists = state.editor != nullptr;
+    const bool hasSelection = exists && state.editor->selectedObjectID().has_value();
+    const bool recoverable = exists && state.editor->selectedImportedBlock().has_value() &&
+                             state.selectedUnlocked() && writable;
+    auto moveSelected = [](std::int64_t offset) {
+        return [offset](DesignEditorModel& e) {
+            if (const auto id = e.selectedObjectID())
+                e.moveObject(*id, offset);
+        };
+    };
+    return {
+        MenuContribution::ownMenu(
+            "Arrange",
+            {
+                make.sheet("editor.transform", "Transform Objects…", "⌥⌘T", writable, EditorSheet::transform),
+                make.sheet("editor.resize", "Resize…", "⌥⌘R", writable && state.objectCount > 0, EditorSheet::resize),
+                make.sheet("editor.hoopSplit", "Split for Multi-Hoop…", "⌥⌘H", exists && state.objectCount > 0,
+                           EditorSheet::hoopSplit),
+            }),
+        MenuContribution::ownMenu(
+            "Sequence",
+            {
+                make.sheet("editor.recoverBlock", "Recover Selected Block…", "", recoverable, EditorSheet::recovery),
+                make.sheet("editor.threadPalette", "Thread Palette…", "", writable, EditorSheet::palette),
+                make.sheet("editor.matchThreads", "Match Threads to Chart…", "", writable,
+                           EditorSheet::threadEstimation),
+                MenuSeparator{},
+                make.sheet("editor.suggestSewingOrder", "Suggest Sewing Order…", "⌥⌘O",
+                           writable && state.objectCount >= 2, EditorSheet::sequenceOptimization),
+                make.operation("editor.regroupByColor", "Regroup by Color", "", exists,
+                               [](DesignEditorModel& e) { e.regroupByColor("Regroup by Color"); }),
+                make.operation("editor.mergeWithNextBlock", "Merge with Next Block", "", hasSelection,
+                               [](DesignEditorModel& e) { e.mergeSelectedWithNext(); }),
+                MenuSeparator{},
+                make.operation("editor.moveBlockUp", "Move Block Up", "⌥⌘↑", hasSelection, moveSelected(-1)),
+                make.operation("editor.moveBlockDown", "Move Block Down", "⌥⌘↓", hasSelection, moveSelected(1)),
+            }),
+    };
+}
+
+} // namespace
+
+std::vector<MenuContribution> editorCommands(const FocusedValues& focused, const EditorSaveAction& save)
+{
+    const EditorState state(qobject_cast<DesignEditorModel*>(focused.editor.data()));
+    const ItemMaker make(state.editor);
+    auto contributions = fileAndEditItems(state, make, save);
+    contributions.push_back(digitizeMenu(state, make));
+    for (auto& menu : arrangeAndSequenceMenus(state, make))
+        contributions.push_back(std::move(menu));
+    return contributions;
+}
+
+} // namespace qm
