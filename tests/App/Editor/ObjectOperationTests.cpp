@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "App/Kit/DialogService.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "tests/App/Editor/EditorTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+TEST(NewObjects, StarterObjectsAreAddedSelectedAndNamed)
+{
+    using Add = std::function<void(DesignEditorModel&)>;
+    const std::vector<std::tuple<Add, std::string, DesignObject::Kind>> cases = {
+        {[](DesignEditorModel& e) { e.addRun(); }, "Run", DesignObject::Kind::run},
+        {[](DesignEditorModel& e) { e.addSatin(); }, "Satin", DesignObject::Kind::satin},
+        {[](DesignEditorModel& e) { e.addFill(); }, "Fill", DesignObject::Kind::fill},
+        {[](DesignEditorModel& e) { e.addCrossStitchFill(); }, "Cross-Stitch Fill", DesignObject::Kind::fill},
+        {[](DesignEditorModel& e) { e.addApplique(); }, "Appliqué", DesignObject::Kind::applique},
+        {[](DesignEditorModel& e) { e.addMotifPath(); }, "Motif Path", DesignObject::Kind::motif},
+        {[](DesignEditorModel& e) { e.addMotifArea(); }, "Motif Area", DesignObject::Kind::motif},
+    };
+    for (const auto& [add, name, kind] : cases) {
+        auto editor = test::editor(design({satin(1, 0, 3)}, 4));
+        editor->setSelectedObjectID(id(1));
+        editor->setSelectedStitchIndex(5);
+        add(*editor);
+        ASSERT_EQ(editor->design().objects.size(), 2u) << name << ": " << editor->lastError().value_or("");
+        const auto& added = editor->design().objects.back();
+        EXPECT_EQ(added.base().name, name);
+        EXPECT_EQ(added.kind(), kind) << name;
+        EXPECT_EQ(added.base().colorIndex, 3) << name;
+        EXPECT_EQ(added, FabricPreset::named(std::nullopt).applying(added)) << name;
+        EXPECT_EQ(editor->selectedObjectIDs(), std::set<Uuid>{added.id()});
+        EXPECT_FALSE(editor->selectedStitchIndex());
+        EXPECT_EQ(editor->undoLabel(), "Add " + name);
+        EXPECT_EQ(editor->undoStack().steps.size(), 1u);
+        EXPECT_FALSE(editor->lastError()) << name;
+    }
+}
+
+TEST(NewObjects, AnEmptyPaletteGetsNavyInTheSameStep)
+{
+    auto editor = test::editor(design({}, 0));
+    editor->addRun();
+    editor->addRun();
+    ASSERT_EQ(editor->design().objects.size(), 2u);
+    EXPECT_EQ(editor->design().colors, (std::vector<ColorStop>{ColorStop{RGB(0x1E, 0x3A, 0x8A), "Navy"}}));
+    EXPECT_EQ(editor->design().objects[0].base().colorIndex, 0);
+    EXPECT_EQ(editor->design().objects[1].base().colorIndex, 0);
+    EXPECT_EQ(editor->undoStack().steps.size(), 2u);
+    editor->undo(false);
+    editor->undo(false);
+    EXPECT_TRUE(editor->design().colors.empty());
+    EXPECT_TRUE(editor->design().objects.empty());
+}
+
+TEST(NewObjects, AReadOnlyDocumentRefusesAndKeepsTheSelection)
+{
+    auto editor = readOnlyEditor(design({run(1)}));
+    editor->setSelectedObjectID(id(1));
+    editor->addSatin();
+    EXPECT_EQ(editor->design().objects.size(), 1u);
+    EXPECT_EQ(editor->lastError(), std::string(DesignEditorModel::readOnlyMessage));
+    EXPECT_EQ(editor->selectedObjectID(), id(1));
+}
+
+TEST(SatinSplit, ARunBecomesTheSplitPathOfTheSatin)
+{
+    auto editor = test::editor(design({satin(1), RunObject(base(2, "Seam"), line({{0, -8}, {0, 8}}),
+                                                            RunParameters(2.5, 1, false, false, 1.0))}));
+    const Design before = editor->design();
+    editor->selectObjects({id(1), id(2)});
+    ASSERT_TRUE(editor->canUseRunAsSatinSplit());
+    editor->useRunAsSatinSplit();
+    ASSERT_FALSE(editor->lastError()) << *editor->lastError();
+    ASSERT_EQ(editor->design().objects.size(), 1u);
+    EXPECT_NE(editor->design().objects[0], before.objects[0]);
+    EXPECT_EQ(editor->selectedObjectIDs(), std::set<Uuid>{id(1)});
+    EXPECT_EQ(editor->undoLabel(), "Use Run as Satin Split");
+    editor->undo(false);
+    EXPECT_EQ(editor->design(), before);
+}
+
+TEST(SatinSplit, OnlyOneVisibleUnlockedRunAndSatin)
+{
+    auto lockedRun = run(2);
+    lockedRun.modifyBase([](ObjectBase& b) { b.locked = true; });
+    struct Case {
+        const char* name;
+        std::vector<DesignObject> objects;
+        std::vector<Uuid> selection;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"run and satin", {satin(1), run(2)}, {id(1), id(2)}, true},
+        {"two runs", {run(1), run(2)}, {id(1), id(2)}, false},
+        {"two satins", {satin(1), satin(2, 10)}, {id(1), id(2)}, false},
+        {"locked run", {satin(1), lockedRun}, {id(1), id(2)}, false},
+        {"one object", {satin(1)}, {id(1)}, false},
+    };
+    for (const auto& c : cases) {
+        auto editor = test::editor(design(c.objects));
+        editor->setSelectedObjectIDs(std::set<Uuid>(c.selection.begin(), c.selection.end()));
+        EXPECT_EQ(editor->canUseRunAsSatinSplit(), c.expected) << c.name;
+    }
+    auto readOnly = readOnlyEditor(design({satin(1), run(2)}));
+    readOnly->setSelectedObjectIDs({id(1), id(2)});
+    EXPECT_FALSE(readOnly->canUseRunAsSatinSplit());
+}
+
+TEST(ImportedBlocks, MergeWithTheNextBlock)
+{
+    struct Case {
+        const char* name;
+        std::vector<DesignObject> objects;
+        std::optional<Uuid> selected;
+        std::size_t objectsAfter;
+        bool error;
+    };
+    const std::vector<Case> cases = {
+        {"two blocks of one colour", {imported(1), imported(2, 0, 12, 1)}, id(1), 1, false},
+        {"the last block", {imported(1), imported(2, 0, 12, 1)}, id(2), 2, false},
+        {"nothing selected", {imported(1), imported(2, 0, 12, 1)}, std::nullopt, 2, false},
+        {"different colours", {imported(1), imported(2, 1, 12, 1)}, id(1), 2, true},
+        {"not imported stitches", {run(1), imported(2)}, id(1), 2, true},
+    };
+    for (const auto& c : cases) {
+        auto editor = test::editor(design(c.objects));
+        editor->setSelectedObjectID(c.selected);
+        editor->mergeSelectedWithNext();
+        EXPECT_EQ(editor->design().objects.size(), c.objectsAfter) << c.name;
+        EXPECT_EQ(editor->lastError().has_value(), c.error) << c.name;
+        EXPECT_EQ(editor->undoLabel(), c.objectsAfter == 1 ? std::optional<std::string>("Merge Blocks") : std::nullopt)
+            << c.name;
+    }
+}
+
+TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path svg = dir.filePath("shape.svg").toStdString();
+    std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="20mm" viewBox="0 0 20 20">)"
+                          R"(<rect x="2" y="2" width="10" height="10" fill="#ff0000"/></svg>)";
+    const std::filesystem::path broken = dir.filePath("broken.svg").toStdString();
+    std::ofstream(broken) << "not svg";
+
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    auto env = environment();
+    env.dialogs = dialogs;
+    DesignEditorModel editor(design({}), "Untitled", env);
+
+    dialogs->answerOpen({});
+    editor.chooseVectorArtwork();
+    EXPECT_FALSE(editor.pendingSVG());
+    EXPECT_FALSE(editor.isShowing(EditorSheet::svgImport));
+
+    dialogs->answerOpen({broken});
+    editor.chooseVectorArtwork();
+    EXPECT_FALSE(editor.pendingSVG());
+    EXPECT_TRUE(editor.lastError());
+
+    dialogs->answerOpen({svg});
+    editor.chooseVectorArtwork();
+    EXPECT_TRUE(editor.pendingSVG());
+    EXPECT_TRUE(editor.isShowing(EditorSheet::svgImport));
+    const auto& request = std::get<OpenPanelRequest>(dialogs->requests().back());
+    EXPECT_FALSE(request.multiple);
+    EXPECT_EQ(request.title, "Choose SVG, PDF, Illustrator (PDF-compatible) or DXF artwork.");
+
+    auto readOnly = readOnlyEditor(design({}));
+    EXPECT_FALSE(readOnly->importVectorArtwork(svg));
+    EXPECT_FALSE(readOnly->pendingSVG());
+}
+
+} // namespace
+} // namespace qm
