@@ -233,5 +233,19 @@ TEST_F(SessionFixture, AFailedSaveCancelsTheClose)
     EXPECT_EQ(library->openSessions().size(), 1u);
 }
 
+TEST_F(SessionFixture, SaveAsAsksForANewFileEvenWithOne)
+{
+    const auto id = openUnsaved("Rose");
+    const auto copy = std::filesystem::path(dir.path().toStdString()) / "Copy.qmdesign";
+    library->saveSession(id); // into its own file, without asking
+    dialogs->answerSave(std::nullopt);
+    EXPECT_FALSE(library->saveSession(id, true));
+    dialogs->answerSave(copy);
+    EXPECT_TRUE(library->saveSession(id, true));
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(library->session(id)->editor->fileURL(), copy);
+    EXPECT_TRUE(dialogs->exhausted());
+}
+
 } // namespace
 } // namespace qm

@@ -48,7 +48,9 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
     auto menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), workspace);
 
     EXPECT_EQ(titles(menuNamed(menus, "File")),
-              (std::vector<std::string>{"Open…", "-", "Save", "-", "Close Window", "-", "Quit"}));
+              (std::vector<std::string>{"Open…", "-", "Save", "Save As…", "-", "Sew-Time Estimate…",
+                                        "Production Order…", "Export Machine File…", "-",
+                                        "Print Stitch-Out Sheet…", "-", "Close Window", "-", "Quit"}));
     EXPECT_EQ(titles(menuNamed(menus, "Edit")), (std::vector<std::string>{"Undo", "Redo", "-", "Settings…"}));
     EXPECT_EQ(titles(menuNamed(menus, "Help")), (std::vector<std::string>{"About Quillmarsh", "-", "Check for Updates…"}));
     EXPECT_EQ(titles(menuNamed(menus, "Window")), (std::vector<std::string>{"Quillmarsh"}));
