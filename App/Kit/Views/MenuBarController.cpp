@@ -83,6 +83,7 @@ void MenuBarController::refresh()
         actions_.clear();
         for (const auto& entry : next) {
             auto* menu = bar_->addMenu(text(entry.title));
+            menu->setToolTipsVisible(true);
             menu->setObjectName("menu." + text(entry.title));
             connect(menu, &QMenu::aboutToShow, this, &MenuBarController::refresh);
             menus_.push_back(menu);
@@ -124,6 +125,7 @@ void MenuBarController::rebuildMenu(QMenu* menu, const std::vector<MenuItem>& it
             makeAction(menu, *command);
         } else if (const auto* submenu = std::get_if<MenuSubmenu>(&item)) {
             auto* child = menu->addMenu(text(submenu->title));
+            child->setToolTipsVisible(true);
             child->setObjectName(text(submenu->id));
             child->setEnabled(submenu->enabled);
             rebuildMenu(child, submenu->items);

@@ -29,7 +29,8 @@ struct MenuModel {
                                                    .title = "More",
                                                    .items = {MenuCommand{.id = "edit.grid",
                                                                          .title = "Grid",
-                                                                         .check = MenuCommand::Check::on}}}}}};
+                                                                         .check = MenuCommand::Check::on,
+                                                                         .helpText = "Shows the grid."}}}}}};
         if (extraMenu)
             out.push_back({"Playback", {MenuCommand{.id = "playback.play", .title = "Play"}}});
         return out;
@@ -52,6 +53,8 @@ TEST(MenuBarController, BuildsActionsNamedByCommandIdAndFollowsTheModel)
     ASSERT_NE(window.findChild<QMenu*>("edit.more"), nullptr);
     ASSERT_NE(controller.action("edit.grid"), nullptr);
     EXPECT_TRUE(controller.action("edit.grid")->isChecked());
+    EXPECT_EQ(controller.action("edit.grid")->toolTip(), "Shows the grid.");
+    EXPECT_TRUE(window.findChild<QMenu*>("edit.more")->toolTipsVisible());
 
     model.canUndo = true;
     controller.refresh();
