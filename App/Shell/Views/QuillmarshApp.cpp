@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Kit/Views/FileManager.h"
@@ -138,6 +139,17 @@ void QuillmarshApp::installMenus(QMainWindow* window)
     controller->refreshOn(scope, &FocusScope::changed);
     controller->refreshOn(updater_.get(), &UpdaterController::canCheckForUpdatesChanged);
     controller->refreshOn(library_.get(), &SessionLibrary::sessionsChanged);
+    // The editor items follow the focused editor's history, selection and design, so that
+    // their shortcuts are enabled exactly when the items are.
+    auto editorLink = std::make_shared<QMetaObject::Connection>();
+    auto followEditor = [controller, scope, editorLink] {
+        QObject::disconnect(*editorLink);
+        if (auto* editor = qobject_cast<DesignEditorModel*>(scope->values().editor.data()))
+            *editorLink = QObject::connect(editor, &DesignEditorModel::changed, controller,
+                                           &MenuBarController::scheduleRefresh);
+    };
+    QObject::connect(scope, &FocusScope::changed, controller, followEditor);
+    followEditor();
     controller->refresh();
 }
 

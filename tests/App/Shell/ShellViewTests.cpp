@@ -96,6 +96,32 @@ TEST_F(AppFixture, StartShowsTheWorkspaceAndAnOpenedDesignGetsItsWindow)
     EXPECT_EQ(app->designWindows().size(), 1u);
 }
 
+TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
+{
+    make();
+    app->start();
+    app->openFiles({designFile("Rose")});
+    auto* window = app->designWindows().at(0);
+    auto* editor = app->library().openSessions().at(0).editor;
+    auto* undo = window->findChild<QAction*>("editor.undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    ASSERT_NE(window->findChild<QAction*>("editor.addRun"), nullptr);
+
+    // An edit made elsewhere (the canvas, a sheet) reaches the menu without opening it.
+    editor->addRun();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 5000));
+    EXPECT_EQ(undo->text(), "Undo Add Run");
+    // So does a change of selection alone, which leaves the design as it was.
+    auto* properties = window->findChild<QAction*>("editor.objectProperties");
+    ASSERT_NE(properties, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return properties->isEnabled(); }, 5000));
+    editor->setSelectedObjectID(std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !properties->isEnabled(); }, 1000));
+    undo->trigger();
+    EXPECT_TRUE(editor->design().objects.empty());
+}
+
 TEST_F(AppFixture, QuitAsksAboutTheUnsavedDesignThenDrainsAndEnds)
 {
     make();
