@@ -214,23 +214,28 @@ TEST_F(AppFixture, AnEditOnTheCanvasMarksTheWindowAndClosingAsksToSave)
     EXPECT_TRUE(dialogs->exhausted());
 }
 
-// Opens a sample made by another program for looking at (QUILLMARSH_SCREENSHOT_DIR).
+// Opens a sample made by another program, light and dark, for looking at
+// (QUILLMARSH_SCREENSHOT_DIR).
 TEST_F(AppFixture, ADesignWindowOnASampleFile)
 {
     const auto file = test::sampleFile("Embroidermodder.DST");
     if (file.empty())
         GTEST_SKIP() << "no samples folder";
-    make();
-    app->start();
-    app->openFiles({QString::fromStdString(file.string())});
-    ASSERT_EQ(app->designWindows().size(), 1u);
-    auto* window = app->designWindows()[0];
-    window->resize(1100, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 10000));
-    ASSERT_NE(window->canvasModel()->scene(), nullptr);
-    EXPECT_GT(window->canvasModel()->scene()->segments().size(), 1000u);
-    QCoreApplication::processEvents();
-    screenshot(window, "shell-design-sample");
+    for (const std::string appearance : {"light", "dark"}) {
+        make({{"QUILLMARSH_APPEARANCE", appearance}});
+        app->start();
+        app->openFiles({QString::fromStdString(file.string())});
+        ASSERT_EQ(app->designWindows().size(), 1u);
+        auto* window = app->designWindows()[0];
+        window->resize(1100, 700);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 10000));
+        ASSERT_NE(window->canvasModel()->scene(), nullptr);
+        EXPECT_GT(window->canvasModel()->scene()->segments().size(), 1000u);
+        window->canvasModel()->canvas().requestFit();
+        QCoreApplication::processEvents();
+        screenshot(window, QString::fromStdString("shell-design-sample-" + appearance));
+        app.reset();
+    }
 }
 
 TEST_F(AppFixture, TheEnvironmentAppearanceWinsOverTheStoredOne)
