@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -223,7 +224,11 @@ DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, Setting
             closeUnguarded();
     });
     updateTitle();
-    resize(800, 600);
+    // Wide enough for the canvas's options and status bars without scrolling, within the screen.
+    QSize size(1120, 760);
+    if (auto* shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size() * 0.9);
+    resize(size.expandedTo(QSize(640, 480)));
 }
 
 bool DesignWindow::isReady() const
