@@ -28,10 +28,11 @@ run: deps
 	$(MAKE) install PREFIX="$(CURDIR)/build/prefix"
 	bash scripts/sample-previews.sh "$(CURDIR)/build/prefix" build/samples "$(SAMPLES)"
 
-# Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer. Line tables (-g1) are
+# all the sanitizers need for their stack traces and cost far less to compile and link than -g.
 test: deps
-	cmake -S . -B build/asan -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g" \
-	      -DCMAKE_C_FLAGS_DEBUG="-O0 -g" -DQM_SANITIZE=ON
+	cmake -S . -B build/asan -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+	      -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DQM_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	      ctest -j $(JOBS) --output-on-failure --timeout 600 -LE '^display$$'

@@ -6,6 +6,7 @@
 #include "Engine/Document/PackageReader.h"
 #include "Engine/Document/WilcomPreview.h"
 #include "Engine/Formats/CodecRegistry.h"
+#include "Library/LibraryDate.h"
 #include "Platform/Crypto/Sha256.h"
 #include "Platform/Files/BoundedFileRead.h"
 
@@ -46,7 +47,7 @@ IndexedFile DesignIndexer::index(const std::filesystem::path& url, const CodecRe
     if (::stat(path.c_str(), &info) != 0)
         throw FileReadError::notFound(path);
     const std::int64_t size = static_cast<std::int64_t>(info.st_size);
-    const Date modified{static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000};
+    const Date modified = fileModificationDate(info);
     const std::string fileName = url.filename().string();
     const auto bytes = readFileBounded(url, designFileByteLimit(lowerExtension(fileName)));
     return index(bytes, fileName, size, modified, registry);
@@ -108,6 +109,8 @@ IndexedFile DesignIndexer::index(const std::vector<std::uint8_t>& bytes, const s
     }
     file.formatID = codec->format().id;
     file.stitchCount = sequence.totalStitchCount();
+    if (file.stitchCount == 0)
+        throw Error::noStitches(file.formatID);
     file.colorCount = sequence.usedColorCount();
     sewnSize(sequence, file);
     return file;

@@ -34,15 +34,18 @@ struct DesignIndexer {
 
     class Error : public qm::Error {
     public:
-        enum class Case { unsupported, decodeFailed };
+        enum class Case { unsupported, decodeFailed, noStitches };
         static Error unsupported(std::string extension) { return Error(Case::unsupported, std::move(extension)); }
         static Error decodeFailed(std::string text) { return Error(Case::decodeFailed, std::move(text)); }
+        // A machine file that reads as no stitches at all: not a design (often not even the format).
+        static Error noStitches(std::string formatID) { return Error(Case::noStitches, std::move(formatID)); }
         Case errorCase() const { return case_; }
         const std::string& text() const { return text_; }
         bool operator==(const Error& other) const { return case_ == other.case_ && text_ == other.text_; }
         std::string caseText() const override
         {
-            return (case_ == Case::unsupported ? "unsupported(\"" : "decodeFailed(\"") + text_ + "\")";
+            static const char* const names[] = {"unsupported", "decodeFailed", "noStitches"};
+            return std::string(names[static_cast<int>(case_)]) + "(\"" + text_ + "\")";
         }
 
     private:
@@ -53,7 +56,8 @@ struct DesignIndexer {
 
     // Reads the file whole (at most the readers' limit for its kind, checked before reading)
     // and indexes it. Throws FileReadError when the file cannot be read, the package reader's
-    // own errors for a native document, and Error for the rest.
+    // own errors for a native document, and Error for the rest, among them a machine file
+    // without stitches.
     static IndexedFile index(const std::filesystem::path& url, const CodecRegistry& registry);
     // The same over bytes already read, with the file's size and modification date.
     static IndexedFile index(const std::vector<std::uint8_t>& bytes, const std::string& fileName,

@@ -107,4 +107,9 @@ std::optional<Date> parseLibraryDate(std::string_view text)
     return Date{((days * 24 + hour) * 60 + minute) * 60'000 + second * 1000 + ms};
 }
 
+Date fileModificationDate(const struct stat& info)
+{
+    return Date{static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000};
+}
+
 } // namespace qm

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "Library/DesignIndexer.h"
+#include "Library/LibraryDate.h"
 #include "Library/LibraryFileRef.h"
 #include "Library/LibraryStore.h"
 #include "Platform/Watcher/FolderWatcher.h"
@@ -30,11 +31,6 @@ bool pathExists(const std::filesystem::path& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
-}
-
-Date modificationDate(const struct stat& info)
-{
-    return Date{static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000};
 }
 
 } // namespace
@@ -178,7 +174,7 @@ ScanReport LibraryScanner::performScan(std::int64_t rootID)
         store_.setRootOffline(rootID, false);
 
     const auto candidates = candidateFiles(*location, DesignIndexer::supportedExtensions(registry_));
-    const auto entries = store_.indexEntries(rootID);
+    const auto entries = store_.scanEntries(rootID, location->string());
 
     std::vector<std::int64_t> unchangedIDs;
     std::vector<std::pair<std::int64_t, std::string>> unchangedLocations;
@@ -196,8 +192,11 @@ ScanReport LibraryScanner::performScan(std::int64_t rootID)
             continue;
         }
         const auto size = static_cast<std::int64_t>(info.st_size);
-        const auto difference = modificationDate(info).millisecondsSince1970 - entry->second.dateModified.millisecondsSince1970;
-        if (size == entry->second.fileSize && difference > -2 && difference < 2) {
+        const auto modified = fileModificationDate(info).millisecondsSince1970;
+        const auto difference = modified - entry->second.dateModified.millisecondsSince1970;
+        const bool sameDate = entry->second.seenAt ? modified <= entry->second.seenAt->millisecondsSince1970
+                                                   : difference > -2 && difference < 2;
+        if (size == entry->second.fileSize && sameDate) {
             unchangedIDs.push_back(entry->second.id);
             unchangedLocations.emplace_back(entry->second.id, path);
         } else {
@@ -332,8 +331,9 @@ ScanReport LibraryScanner::performScan(std::int64_t rootID)
             store_.recordLocations(groupLocations, rootID, Date::now());
     }
 
+    // Locations first: a design is missing only when no location is left anywhere.
+    store_.pruneLocations(rootID, seenPaths, location->string());
     report.missing = store_.markMissing(rootID, seenIDs);
-    store_.pruneLocations(rootID, seenPaths);
     store_.setRootScanned(rootID, Date::now());
     return finish();
 }
@@ -367,8 +367,7 @@ void LibraryScanner::startWatching(Duration debounce)
                 if (path == rootPath ||
                     (path.size() > rootPath.size() && path.compare(0, rootPath.size(), rootPath) == 0 &&
                      (rootPath.back() == '/' || path[rootPath.size()] == '/'))) {
-                    ids.insert(id);
-                    break;
+                    ids.insert(id); // every watched folder that holds the path, nested ones too
                 }
             }
         }
@@ -456,6 +455,7 @@ void LibraryScanner::noteChanges(const std::set<std::int64_t>& rootIDs, Duration
         std::lock_guard lock(mutex_);
         dirtyRoots_.insert(rootIDs.begin(), rootIDs.end());
         pendingRescan_ = std::chrono::steady_clock::now() + debounce;
+        lastDebounce_ = debounce;
         limitReached = watcher_ && watcher_->watchLimitReached() && !polling_;
     }
     timerWake_.notify_all();
@@ -470,14 +470,28 @@ void LibraryScanner::rescanDirtyRoots()
         std::lock_guard lock(mutex_);
         ids.swap(dirtyRoots_);
     }
+    std::set<std::int64_t> retry;
     for (auto id : ids) {
         try {
             scan(id);
+        } catch (const LibraryDatabase::Error& error) {
+            if (error.errorCase() == LibraryDatabase::Error::Case::busy)
+                retry.insert(id);
         } catch (...) {
         }
         std::lock_guard lock(mutex_);
         ++rescanCount_;
     }
+    if (retry.empty())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        dirtyRoots_.insert(retry.begin(), retry.end());
+        const auto at = std::chrono::steady_clock::now() + lastDebounce_;
+        if (!pendingRescan_ || at < *pendingRescan_)
+            pendingRescan_ = at;
+    }
+    timerWake_.notify_all();
 }
 
 int LibraryScanner::rescanCount() const

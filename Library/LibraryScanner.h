@@ -67,7 +67,9 @@ public:
 
     // Marks roots dirty and (re)schedules the delayed rescan.
     void noteChanges(const std::set<std::int64_t>& rootIDs, Duration debounce);
-    // Scans each dirty root once; failures are dropped. Never fails.
+    // Scans each dirty root once. A scan that meets a database locked by another program
+    // keeps its root dirty and is tried again after the quiet period of the last change;
+    // other failures (a root that is gone) are dropped. Never fails.
     void rescanDirtyRoots();
     int rescanCount() const;
     std::set<std::int64_t> dirtyRoots() const;
@@ -96,6 +98,7 @@ private:
     // The delayed rescan and the periodic fallback, run by one timer thread.
     std::condition_variable timerWake_;
     std::optional<std::chrono::steady_clock::time_point> pendingRescan_;
+    Duration lastDebounce_ = std::chrono::seconds(2);
     std::optional<std::chrono::steady_clock::time_point> nextPoll_;
     std::vector<std::int64_t> polledRoots_;
     Duration pollingInterval_ = std::chrono::seconds(60);

@@ -103,11 +103,11 @@ const std::vector<std::string>& LibraryStore::migrationIdentifiers()
     return identifiers;
 }
 
-LibraryStore::LibraryStore(const std::filesystem::path& file)
+LibraryStore::LibraryStore(const std::filesystem::path& file, int busyTimeoutMilliseconds)
 {
     LibraryDatabase::Configuration configuration;
     configuration.foreignKeys = true;
-    configuration.busyTimeoutMilliseconds = 5000;
+    configuration.busyTimeoutMilliseconds = busyTimeoutMilliseconds;
     configuration.immediateWriteTransactions = true;
     database_ = std::make_unique<LibraryDatabase>(file.string(), configuration);
     database_->migrate(migrations());
@@ -119,6 +119,13 @@ LibraryStore::LibraryStore()
     configuration.foreignKeys = true;
     database_ = std::make_unique<LibraryDatabase>(":memory:", configuration);
     database_->migrate(migrations());
+}
+
+std::optional<std::string> LibraryStore::readOnlyNotice() const
+{
+    if (!isReadOnly())
+        return std::nullopt;
+    return LibraryDatabase::Error::newerVersion().errorDescription();
 }
 
 std::filesystem::path LibraryStore::defaultDatabaseURL()

@@ -22,7 +22,7 @@ namespace qm {
 
 // The serialised service that owns the library database. Every operation is one read or one
 // write transaction on the database's serial queue; a write stores everything or nothing.
-// Database failures are SQLite::Exception, passed on unchanged.
+// Database failures are LibraryDatabase::Error, with sentences for the user.
 class LibraryStore {
 public:
     // A row that an operation must change is absent. No sentence of its own.
@@ -43,6 +43,10 @@ public:
         std::int64_t fileSize = 0;
         Date dateModified;
         bool isMissing = false;
+        // Set for a further copy of the design (a location other than the row's path), whose
+        // own modification date is not stored: the copy is unchanged when its size is the
+        // design's and it was modified no later than this moment, when it was last seen.
+        std::optional<Date> seenAt;
         bool operator==(const IndexEntry&) const = default;
     };
 
@@ -56,7 +60,8 @@ public:
     static constexpr std::size_t chunkSize = 500;
 
     // Opens (creating) the database file and applies the migrations. The folder must exist.
-    explicit LibraryStore(const std::filesystem::path& file);
+    // A file written by a newer version is opened read-only (see isReadOnly()).
+    explicit LibraryStore(const std::filesystem::path& file, int busyTimeoutMilliseconds = 5000);
     // A private in-memory database.
     LibraryStore();
 
@@ -105,7 +110,9 @@ public:
     std::vector<TagCount> tagCounts();
     std::vector<std::string> commonTags(const std::vector<std::int64_t>& designIDs);
 
-    // Watched roots, index entries and locations.
+    // Watched roots, index entries and locations. Removing a root deletes its designs with
+    // their ratings, notes and tags, except those that another watched root or a location
+    // outside any root still holds: these move there.
     std::int64_t addRoot(const std::vector<std::uint8_t>& bookmark, const std::string& path,
                          const std::string& displayName);
     std::vector<WatchedRoot> watchedRoots();
@@ -115,12 +122,22 @@ public:
     void setRootScanned(std::int64_t rootID, Date at);
     std::vector<DesignRecord> designsInRoot(std::int64_t rootID);
     std::map<std::string, IndexEntry> indexEntries(std::int64_t rootID);
+    // What a scan of the root's folder compares files with: the root's design rows, and every
+    // design row and location whose path lies below the folder, whichever root recorded it
+    // (a copy of a design, a folder inside another watched folder).
+    std::map<std::string, IndexEntry> scanEntries(std::int64_t rootID, const std::string& folder);
     void markSeen(const std::vector<std::int64_t>& designIDs, Date at);
+    // Of the root's present designs not in `except`, marks missing those with no location left
+    // anywhere. A design of the root whose path is no longer one of its locations moves to one
+    // that remains (the root's own first). Returns the number newly marked missing.
     std::int64_t markMissing(std::int64_t rootID, const std::set<std::int64_t>& except);
     void recordLocation(std::int64_t designID, const std::string& path, std::optional<std::int64_t> rootID, Date at);
     void recordLocations(const std::vector<std::pair<std::int64_t, std::string>>& locations,
                          std::optional<std::int64_t> rootID, Date at);
     std::int64_t pruneLocations(std::int64_t rootID, const std::set<std::string>& keeping);
+    // The same, and also the locations below `folder` recorded by any root, except those in
+    // hidden folders, which a scan does not visit.
+    std::int64_t pruneLocations(std::int64_t rootID, const std::set<std::string>& keeping, const std::string& folder);
     std::vector<DesignLocation> locations(std::int64_t designID);
     std::vector<std::vector<DesignLocation>> duplicateLocationGroups();
 
@@ -140,6 +157,11 @@ public:
 
     // The migrations that have been applied to this database, in order.
     std::vector<std::string> appliedMigrations() { return database_->appliedMigrations(); }
+    // True for a library written by a newer version: it can be read, and every change fails
+    // with LibraryDatabase::Error::Case::newerVersion.
+    bool isReadOnly() const { return database_->isReadOnly(); }
+    // The sentence that tells the user why the library cannot be changed, when it cannot.
+    std::optional<std::string> readOnlyNotice() const;
 
 private:
     template <class Change>

@@ -7,6 +7,8 @@
 
 namespace qm {
 
+using IndexEntry = LibraryStore::IndexEntry;
+
 namespace {
 
 WatchedRoot rootFromRow(SQLite::Statement& row)
@@ -83,6 +85,123 @@ std::string lastPathComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The half-open text range [folder + "/", folder + "0") of the paths below a folder, which
+// the unique index on location paths answers directly.
+std::pair<std::string, std::string> pathsBelow(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder.push_back('/');
+    std::string end = folder;
+    end.back() = '/' + 1;
+    return {folder, end};
+}
+
+bool isBelow(const std::string& path, const std::string& folder)
+{
+    const auto [first, end] = pathsBelow(folder);
+    return path >= first && path < end;
+}
+
+// True when a component of the path below the folder starts with a dot.
+bool isHiddenBelow(const std::string& path, const std::string& folder)
+{
+    std::size_t at = pathsBelow(folder).first.size();
+    while (at < path.size()) {
+        if (path[at] == '.')
+            return true;
+        const auto slash = path.find('/', at);
+        if (slash == std::string::npos)
+            break;
+        at = slash + 1;
+    }
+    return false;
+}
+
+// The folders of the watched roots other than `except`, by root id.
+std::vector<std::pair<std::int64_t, std::string>> otherRootFolders(SQLite::Database& db, std::int64_t except)
+{
+    SQLite::Statement query(db, "SELECT id, path FROM watchedRoot WHERE id != ?");
+    query.bind(1, static_cast<int64_t>(except));
+    std::vector<std::pair<std::int64_t, std::string>> folders;
+    while (query.executeStep())
+        folders.emplace_back(query.getColumn(0).getInt64(), query.getColumn(1).getString());
+    return folders;
+}
+
+// The root whose folder holds the path most closely.
+std::optional<std::int64_t> holdingRoot(const std::vector<std::pair<std::int64_t, std::string>>& folders,
+                                        const std::string& path)
+{
+    std::optional<std::int64_t> best;
+    std::size_t bestLength = 0;
+    for (const auto& [id, folder] : folders) {
+        if (isBelow(path, folder) && (!best || folder.size() > bestLength)) {
+            best = id;
+            bestLength = folder.size();
+        }
+    }
+    return best;
+}
+
+// Points the design at one of its locations: path, file name, root and a fresh bookmark. The
+// file's date is taken over when the file has not changed since it was seen there, so that the
+// next scan finds it unchanged.
+void moveDesignTo(SQLite::Database& db, std::int64_t designID, const DesignLocation& location)
+{
+    auto record = sql::fetchDesign(db, designID);
+    if (!record)
+        return;
+    struct stat info {};
+    if (::stat(location.path.c_str(), &info) == 0 && info.st_size == record->fileSize) {
+        const Date modified = fileModificationDate(info);
+        if (modified.millisecondsSince1970 <= location.lastSeenAt.millisecondsSince1970)
+            record->dateModified = modified;
+    }
+    record->path = location.path;
+    record->fileName = lastPathComponent(location.path);
+    record->rootID = location.rootID;
+    try {
+        record->bookmark = LibraryFileRef::bookmark(location.path);
+        record->bookmarkIsStale = false;
+    } catch (const std::exception&) {
+        record->bookmarkIsStale = true;
+    }
+    sql::updateDesignRow(db, *record);
+}
+
+// The location a design whose path is gone moves to: one in `rootID` first, then by path.
+std::optional<DesignLocation> preferredLocation(SQLite::Database& db, std::int64_t designID, std::int64_t rootID)
+{
+    SQLite::Statement query(db, "SELECT * FROM designLocation WHERE designID = ? "
+                                "ORDER BY CASE WHEN rootID = ? THEN 0 ELSE 1 END, path LIMIT 1");
+    bindAll(query, {designID, rootID});
+    if (!query.executeStep())
+        return std::nullopt;
+    return locationFromRow(query);
+}
+
+IndexEntry indexEntryFromRow(SQLite::Statement& row, int first)
+{
+    IndexEntry entry;
+    entry.id = row.getColumn(first).getInt64();
+    entry.fileSize = row.getColumn(first + 1).getInt64();
+    entry.dateModified = parseLibraryDate(row.getColumn(first + 2).getString()).value_or(Date{});
+    entry.isMissing = row.getColumn(first + 3).getInt64() != 0;
+    return entry;
+}
+
+std::map<std::string, IndexEntry> rootIndexEntries(SQLite::Database& db, std::int64_t rootID)
+{
+    // Ascending row id, so the newest of two rows with one path wins.
+    SQLite::Statement query(db, "SELECT id, fileSize, dateModified, isMissing, path FROM design WHERE rootID = ? "
+                                "ORDER BY id");
+    query.bind(1, static_cast<int64_t>(rootID));
+    std::map<std::string, IndexEntry> entries;
+    while (query.executeStep())
+        entries[query.getColumn(4).getString()] = indexEntryFromRow(query, 0);
+    return entries;
+}
+
 } // namespace
 
 std::int64_t LibraryStore::addRoot(const std::vector<std::uint8_t>& bookmark, const std::string& path,
@@ -120,39 +239,49 @@ std::optional<WatchedRoot> LibraryStore::root(std::int64_t id)
 void LibraryStore::removeRoot(std::int64_t id)
 {
     database_->write([&](SQLite::Database& db) {
-        // A design of this root whose content was also seen under another root (or outside any)
-        // keeps living there: point it at one of those locations before the root's rows go.
-        SQLite::Statement movable(db, "SELECT d.id, l.path, l.rootID FROM design d JOIN designLocation l "
-                                      "ON l.designID = d.id AND (l.rootID IS NULL OR l.rootID != ?) "
-                                      "WHERE d.rootID = ? ORDER BY d.id, l.path");
-        bindAll(movable, {id, id});
-        std::vector<std::tuple<std::int64_t, std::string, std::optional<std::int64_t>>> moves;
-        std::optional<std::int64_t> lastDesign;
-        while (movable.executeStep()) {
-            const std::int64_t designID = movable.getColumn(0).getInt64();
-            if (lastDesign == designID)
-                continue;
-            lastDesign = designID;
-            std::optional<std::int64_t> rootID;
-            if (!movable.getColumn(2).isNull())
-                rootID = movable.getColumn(2).getInt64();
-            moves.emplace_back(designID, movable.getColumn(1).getString(), rootID);
-        }
-        movable.reset();
-        for (const auto& [designID, path, rootID] : moves) {
-            auto record = sql::fetchDesign(db, designID);
-            if (!record)
-                continue;
-            record->path = path;
-            record->fileName = lastPathComponent(path);
-            record->rootID = rootID;
-            try {
-                record->bookmark = LibraryFileRef::bookmark(path);
-                record->bookmarkIsStale = false;
-            } catch (const std::exception&) {
-                record->bookmarkIsStale = true;
+        // Locations of this root that lie in another watched folder (one inside the other)
+        // belong to that folder from now on.
+        const auto folders = otherRootFolders(db, id);
+        std::vector<std::pair<std::string, std::int64_t>> handOver;
+        {
+            SQLite::Statement query(db, "SELECT path FROM designLocation WHERE rootID = ?");
+            query.bind(1, static_cast<int64_t>(id));
+            while (query.executeStep()) {
+                std::string path = query.getColumn(0).getString();
+                if (auto holder = holdingRoot(folders, path))
+                    handOver.emplace_back(std::move(path), *holder);
             }
-            sql::updateDesignRow(db, *record);
+        }
+        for (const auto& [path, holder] : handOver) {
+            SQLite::Statement update(db, "UPDATE designLocation SET rootID = ? WHERE path = ?");
+            bindAll(update, {holder, path});
+            update.exec();
+        }
+
+        // A design of this root that another root (or a place outside any) still holds keeps
+        // living there, with its ratings, notes and tags; the cascade takes only the rest.
+        std::vector<std::pair<std::int64_t, std::string>> designs;
+        {
+            SQLite::Statement query(db, "SELECT id, path FROM design WHERE rootID = ? ORDER BY id");
+            query.bind(1, static_cast<int64_t>(id));
+            while (query.executeStep())
+                designs.emplace_back(query.getColumn(0).getInt64(), query.getColumn(1).getString());
+        }
+        for (const auto& [designID, path] : designs) {
+            std::optional<DesignLocation> kept;
+            for (auto& location : fetchLocations(db, designID)) {
+                if (location.rootID == id)
+                    continue;
+                if (!kept || location.path == path)
+                    kept = location;
+            }
+            if (kept) {
+                moveDesignTo(db, designID, *kept);
+            } else if (auto holder = holdingRoot(folders, path)) {
+                SQLite::Statement update(db, "UPDATE design SET rootID = ? WHERE id = ?");
+                bindAll(update, {*holder, designID});
+                update.exec();
+            }
         }
         SQLite::Statement remove(db, "DELETE FROM watchedRoot WHERE id = ?");
         remove.bind(1, static_cast<int64_t>(id));
@@ -192,19 +321,34 @@ std::vector<DesignRecord> LibraryStore::designsInRoot(std::int64_t rootID)
 
 std::map<std::string, LibraryStore::IndexEntry> LibraryStore::indexEntries(std::int64_t rootID)
 {
+    return database_->read([&](SQLite::Database& db) { return rootIndexEntries(db, rootID); });
+}
+
+std::map<std::string, LibraryStore::IndexEntry> LibraryStore::scanEntries(std::int64_t rootID,
+                                                                          const std::string& folder)
+{
+    const auto below = pathsBelow(folder);
     return database_->read([&](SQLite::Database& db) {
-        // Ascending row id, so the newest of two rows with one path wins.
-        SQLite::Statement query(db, "SELECT id, path, fileSize, dateModified, isMissing FROM design WHERE rootID = ? "
-                                    "ORDER BY id");
-        query.bind(1, static_cast<int64_t>(rootID));
-        std::map<std::string, IndexEntry> entries;
+        auto entries = rootIndexEntries(db, rootID);
+        {
+            SQLite::Statement query(db, "SELECT id, fileSize, dateModified, isMissing, path FROM design "
+                                        "WHERE path >= ? AND path < ? ORDER BY id");
+            bindAll(query, {below.first, below.second});
+            while (query.executeStep())
+                entries.try_emplace(query.getColumn(4).getString(), indexEntryFromRow(query, 0));
+        }
+        // A location tells which design a path held when it was last seen, so it decides over
+        // a design row whose path is out of date.
+        SQLite::Statement query(db, "SELECT d.id, d.fileSize, d.dateModified, d.isMissing, d.path, l.path, "
+                                    "l.lastSeenAt FROM designLocation l JOIN design d ON d.id = l.designID "
+                                    "WHERE l.rootID = ? OR (l.path >= ? AND l.path < ?)");
+        bindAll(query, {rootID, below.first, below.second});
         while (query.executeStep()) {
-            IndexEntry entry;
-            entry.id = query.getColumn(0).getInt64();
-            entry.fileSize = query.getColumn(2).getInt64();
-            entry.dateModified = parseLibraryDate(query.getColumn(3).getString()).value_or(Date{});
-            entry.isMissing = query.getColumn(4).getInt64() != 0;
-            entries[query.getColumn(1).getString()] = entry;
+            IndexEntry entry = indexEntryFromRow(query, 0);
+            const std::string path = query.getColumn(5).getString();
+            if (path != query.getColumn(4).getString())
+                entry.seenAt = parseLibraryDate(query.getColumn(6).getString()).value_or(Date{});
+            entries[path] = entry;
         }
         return entries;
     });
@@ -233,15 +377,28 @@ std::int64_t LibraryStore::markMissing(std::int64_t rootID, const std::set<std::
 {
     return database_->write([&](SQLite::Database& db) -> std::int64_t {
         std::vector<std::int64_t> ids;
+        std::vector<std::int64_t> moving;
         {
-            SQLite::Statement query(db, "SELECT id FROM design WHERE rootID = ? AND isMissing = 0");
+            SQLite::Statement query(
+                db, "SELECT d.id, EXISTS (SELECT 1 FROM designLocation l WHERE l.designID = d.id), "
+                    "EXISTS (SELECT 1 FROM designLocation l WHERE l.designID = d.id AND l.path = d.path) "
+                    "FROM design d WHERE d.rootID = ? AND d.isMissing = 0");
             query.bind(1, static_cast<int64_t>(rootID));
             while (query.executeStep()) {
                 const std::int64_t id = query.getColumn(0).getInt64();
-                if (!except.contains(id))
-                    ids.push_back(id);
+                const bool located = query.getColumn(1).getInt() != 0;
+                const bool inPlace = query.getColumn(2).getInt() != 0;
+                if (!located) {
+                    if (!except.contains(id))
+                        ids.push_back(id);
+                } else if (!inPlace) {
+                    moving.push_back(id);
+                }
             }
         }
+        for (auto id : moving)
+            if (auto location = preferredLocation(db, id, rootID))
+                moveDesignTo(db, id, *location);
         sql::forEachChunk(ids, chunkSize, [&](auto first, auto last) {
             SQLite::Statement update(db, "UPDATE design SET isMissing = 1 WHERE id IN (" +
                                              sql::placeholders(static_cast<std::size_t>(last - first)) + ")");
@@ -278,15 +435,26 @@ void LibraryStore::recordLocations(const std::vector<std::pair<std::int64_t, std
 
 std::int64_t LibraryStore::pruneLocations(std::int64_t rootID, const std::set<std::string>& keeping)
 {
+    return pruneLocations(rootID, keeping, std::string());
+}
+
+std::int64_t LibraryStore::pruneLocations(std::int64_t rootID, const std::set<std::string>& keeping,
+                                          const std::string& folder)
+{
     return database_->write([&](SQLite::Database& db) -> std::int64_t {
         std::vector<std::string> paths;
         {
-            SQLite::Statement query(db, "SELECT path FROM designLocation WHERE rootID = ?");
-            query.bind(1, static_cast<int64_t>(rootID));
+            // Without a folder the range is empty: "/" <= path < "/" holds for no path.
+            const auto [first, end] = folder.empty() ? std::pair<std::string, std::string>("/", "/") : pathsBelow(folder);
+            SQLite::Statement query(db, "SELECT path, rootID = ? FROM designLocation "
+                                        "WHERE rootID = ? OR (path >= ? AND path < ?)");
+            bindAll(query, {rootID, rootID, first, end});
             while (query.executeStep()) {
                 std::string path = query.getColumn(0).getString();
-                if (!keeping.contains(path))
-                    paths.push_back(std::move(path));
+                const bool ownRow = query.getColumn(1).getInt() == 1;
+                if (keeping.contains(path) || (!ownRow && isHiddenBelow(path, folder)))
+                    continue;
+                paths.push_back(std::move(path));
             }
         }
         sql::forEachChunk(paths, chunkSize, [&](auto first, auto last) {

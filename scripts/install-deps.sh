@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ ninja-build ccache pkg-config make git
+  cmake g++ ninja-build ccache mold pkg-config make git
   libpolyclipping-dev nlohmann-json3-dev libicu-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libzip-dev libssl-dev

@@ -8,6 +8,7 @@
 #include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Geometry/BezierPathError.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 
 namespace qm {
@@ -71,7 +72,8 @@ ObjectBase newBase(const VectorDocument::Shape& shape, std::size_t index, std::i
     } catch (const GenerationError&) {
         throw;
     } catch (const Error& error) {
-        if (error.errorDescription())
+        // A curve failure has a plain sentence of its own; here the shape can be named.
+        if (error.errorDescription() && !dynamic_cast<const BezierPathError*>(&error))
             throw;
         const std::string caseName = error.caseText().substr(0, error.caseText().find('('));
         const std::string who = "Shape " + quoted(shape.name);

@@ -6,8 +6,9 @@
 
 namespace qm {
 
-// The error of building, splitting and flattening Bezier paths. The cases carry no
-// sentence of their own; callers word the message.
+// The error of building, splitting and flattening Bezier paths. Each case has a plain
+// sentence for whoever meets it (an import, an edit, stitch generation); callers that know
+// more may word their own.
 //   nonFiniteCoordinate       a segment would get an infinite or not-a-number coordinate
 //   duplicateSegmentID        two segments of one path would share an id
 //   disconnectedSegments      a segment does not start exactly where the previous one ends
@@ -33,6 +34,7 @@ public:
     bool operator==(const BezierPathError& other) const { return case_ == other.case_; }
 
     std::string caseText() const override;
+    std::optional<std::string> errorDescription() const override;
 
 private:
     Case case_;

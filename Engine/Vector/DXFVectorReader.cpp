@@ -26,7 +26,9 @@ const char* const binaryDXF = "Binary DXF is not supported. Save as ASCII DXF.";
 const char* const notText = "The file is not text.";
 const char* const noGeometry =
     "No supported visible 2D geometry (lines, polylines, circles, arcs, ellipses or splines).";
-const char* const tooManyShapes = "The DXF exceeds 4096 shapes or 200000 curve segments.";
+const char* const tooManyShapes = "The DXF exceeds 25000 shapes or 1000000 curve segments.";
+static_assert(DXFVectorReader::maximumShapes == 25'000 && DXFVectorReader::maximumSegments == 1'000'000,
+              "the limit sentence names the limits");
 const char* const notFinite = "The DXF has coordinates too large to import.";
 
 constexpr double defaultLineweightMM = 0.25;
@@ -1164,6 +1166,8 @@ private:
                 skip("block reference");
             else if (type == "POINT")
                 skip("point");
+            else if (type == "VIEWPORT") // a window onto model space, on a paper space layout
+                skip("on paper space layouts");
             else if (type == "IMAGE" || type == "WIPEOUT")
                 skip("image");
             else if (type == "3DFACE" || type == "3DSOLID" || type == "MESH" || type == "REGION" || type == "BODY" ||
@@ -1288,8 +1292,12 @@ private:
                 builder.lineTo(segments.front().start());
         }
         if (!shape.filled) {
-            if (segments.empty())
+            // Nothing of length: a zero-length line, a polyline of one repeated vertex, a
+            // circle of radius 0.
+            if (segments.empty()) {
+                skip("degenerate geometry");
                 return;
+            }
             shape.paths.push_back(std::move(segments));
             shape.closed.push_back(closed);
         }

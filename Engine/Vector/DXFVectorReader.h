@@ -25,8 +25,10 @@ struct DXFVectorReader {
     static VectorDocument read(std::span<const std::uint8_t> data);
 
     static constexpr std::size_t maximumBytes = 20'000'000;
-    static constexpr std::size_t maximumShapes = 4096;
-    static constexpr std::size_t maximumSegments = 200'000;
+    // Drawings of some ten thousand entities (lettering, plans) are ordinary; the limits keep
+    // a read within about a hundred megabytes (a curve segment is about 100 bytes).
+    static constexpr std::size_t maximumShapes = 25'000;
+    static constexpr std::size_t maximumSegments = 1'000'000;
 };
 
 } // namespace qm

@@ -921,9 +921,13 @@ void XMLCALL onCollectText(void* user, const XML_Char* data, int length)
         collector->text.append(data, static_cast<std::size_t>(length));
 }
 
-void XMLCALL onCollectDeclaration(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
+// A document type declaration that only names the SVG DTD (public and system identifiers,
+// which are never loaded) is ordinary; one with an internal subset can declare entities.
+void XMLCALL onCollectDeclaration(void* user, const XML_Char*, const XML_Char*, const XML_Char*,
+                                  int hasInternalSubset)
 {
-    XML_StopParser(static_cast<StyleCollector*>(user)->parser, XML_FALSE);
+    if (hasInternalSubset)
+        XML_StopParser(static_cast<StyleCollector*>(user)->parser, XML_FALSE);
 }
 
 void XMLCALL onCollectEntity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
@@ -932,9 +936,10 @@ void XMLCALL onCollectEntity(void* user, const XML_Char*, int, const XML_Char*, 
     XML_StopParser(static_cast<StyleCollector*>(user)->parser, XML_FALSE);
 }
 
-void XMLCALL onDoctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
+void XMLCALL onDoctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int hasInternalSubset)
 {
-    static_cast<Reader*>(user)->refuseDeclarations();
+    if (hasInternalSubset)
+        static_cast<Reader*>(user)->refuseDeclarations();
 }
 
 void XMLCALL onEntity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,

@@ -7,7 +7,7 @@
 namespace qm {
 
 // Random version-4 identifiers from one system seed per read: a large drawing needs up to
-// 200,000 segment ids, and the system generator costs several system calls per id.
+// a million segment ids, and the system generator costs several system calls per id.
 class VectorIdSource {
 public:
     VectorIdSource()

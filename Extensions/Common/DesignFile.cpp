@@ -1,11 +1,9 @@
 #include "Extensions/Common/DesignFile.h"
 
-#include <cmath>
-
 #include <QLocale>
 
 #include "Engine/Formats/CodecRegistry.h"
-#include "Engine/Foundation/Text.h"
+#include "Render/Thumbnails/ThumbnailError.h"
 #include "Platform/Files/BoundedFileRead.h"
 
 namespace qm {
@@ -19,11 +17,13 @@ std::vector<std::uint8_t> DesignFile::read(const std::filesystem::path& file)
     return readFileBounded(file, designFileByteLimit(ext));
 }
 
-std::string DesignFile::sizeText(double widthMM, double heightMM)
+DesignFileLoader::Loaded DesignFile::load(const std::vector<std::uint8_t>& bytes, const std::string& fileName)
 {
-    // As "%.0f" rounds: to nearest, halves to even.
-    auto whole = [](double v) { return formatInteger(static_cast<std::int64_t>(std::nearbyint(v))); };
-    return whole(widthMM) + " × " + whole(heightMM) + " mm";
+    auto loaded = DesignFileLoader::load(ByteView(bytes.data(), bytes.size()), fileName, std::nullopt,
+                                         CodecRegistry::standard());
+    if (loaded.scene.segments().empty())
+        throw ThumbnailError::emptyDesign();
+    return loaded;
 }
 
 std::string DesignFile::groupedInteger(std::int64_t value)

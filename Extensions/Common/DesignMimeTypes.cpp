@@ -36,15 +36,40 @@ std::string subtype(const std::string& id)
     return out;
 }
 
+// The starts of the formats that have one, by format id, as their readers test them.
+std::vector<DesignMimeMatch> magicOf(const std::string& formatID)
+{
+    if (formatID == "dst")
+        return {{"string", "LA:", 0}};
+    if (formatID == "pes")
+        return {{"string", "#PES", 0}};
+    if (formatID == "pec")
+        return {{"string", "#PEC0001", 0}};
+    if (formatID == "vp3")
+        return {{"string", "%vsm%", 0}};
+    if (formatID == "hus")
+        return {{"little32", "0x00C8FC5D", 0}, {"little32", "0x00C8AF5B", 0}};
+    if (formatID == "vip")
+        return {{"little32", "0x0190FC5D", 0}};
+    if (formatID == "u01")
+        return {{"string", std::string(128, '0'), 0}};
+    return {};
+}
+
 } // namespace
 
 std::vector<DesignMimeType> DesignMimeTypes::all(const CodecRegistry& registry)
 {
     std::vector<DesignMimeType> types;
-    types.push_back({std::string(QMDesignDocument::mimeType), "Quillmarsh design", {"*.qmdesign"}});
+    // A package starts with its stored "mimetype" entry, as OpenDocument files do.
+    types.push_back({std::string(QMDesignDocument::mimeType),
+                     "Quillmarsh design",
+                     {"*.qmdesign"},
+                     {{"string", "mimetype" + std::string(QMDesignDocument::mimeType), 30}}});
     std::set<std::string> seen = {"qmdesign"};
     for (const auto& format : registry.readableFormats()) {
-        DesignMimeType type{"application/x-embroidery-" + subtype(format.id), format.name + " embroidery design", {}};
+        DesignMimeType type{"application/x-embroidery-" + subtype(format.id), format.name + " embroidery design", {},
+                            magicOf(format.id)};
         for (const auto& ext : format.extensions)
             if (seen.insert(ext).second)
                 type.globs.push_back("*." + ext);
@@ -70,8 +95,17 @@ std::string DesignMimeTypes::sharedMimeInfoXML(const std::vector<DesignMimeType>
         if (type.type == QMDesignDocument::mimeType)
             xml += "    <sub-class-of type=\"application/zip\"/>\n";
         xml += "    <generic-icon name=\"image-x-generic\"/>\n";
+        const std::string weight =
+            type.magic.empty() ? " weight=\"" + std::to_string(DesignMimeTypes::weakGlobWeight) + "\"" : "";
         for (const auto& glob : type.globs)
-            xml += "    <glob pattern=\"" + escapeXML(glob) + "\"/>\n";
+            xml += "    <glob pattern=\"" + escapeXML(glob) + "\"" + weight + "/>\n";
+        if (!type.magic.empty()) {
+            xml += "    <magic priority=\"50\">\n";
+            for (const auto& match : type.magic)
+                xml += "      <match type=\"" + match.type + "\" value=\"" + escapeXML(match.value) + "\" offset=\"" +
+                       std::to_string(match.offset) + "\"/>\n";
+            xml += "    </magic>\n";
+        }
         xml += "  </mime-type>\n";
     }
     xml += "</mime-info>\n";

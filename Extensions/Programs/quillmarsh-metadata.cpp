@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include <QGuiApplication>
-
 #include "Extensions/Common/ProgramSupport.h"
 #include "Extensions/Spotlight/SearchAttributes.h"
 
@@ -29,7 +27,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: " << program << " FILE...\n";
         return 2;
     }
-    auto application = qm::ProgramSupport::startApplication(argc, argv);
+    auto session = qm::ProgramSupport::startApplication(argc, argv, false);
     int status = 0;
     for (const auto& file : files) {
         try {

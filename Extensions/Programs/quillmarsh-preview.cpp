@@ -2,11 +2,6 @@
 
 #include <iostream>
 
-#include <QGuiApplication>
-#include <QImageWriter>
-#include <QSaveFile>
-
-#include "Render/Thumbnails/ThumbnailError.h"
 #include "Extensions/Common/ProgramSupport.h"
 #include "Extensions/QuickLook/PreviewCard.h"
 
@@ -26,14 +21,11 @@ int main(int argc, char** argv)
         std::cerr << "usage: " << program << " FILE OUT.png\n";
         return 2;
     }
-    auto application = qm::ProgramSupport::startApplication(argc, argv);
+    auto session = qm::ProgramSupport::startApplication(argc, argv, true);
     try {
         const auto reply = qm::PreviewCard::make(positional[0]);
-        // Written beside the target and renamed into place: no half-written image is left.
-        QSaveFile output(QString::fromStdString(positional[1]));
-        QImageWriter writer(&output, "png");
-        if (!output.open(QIODevice::WriteOnly) || !writer.write(reply.image) || !output.commit())
-            throw qm::ThumbnailError::encodeFailed();
+        if (const int status = qm::ProgramSupport::writePNG(program, positional[1], reply.image))
+            return status;
         std::cout << reply.title << '\n';
     } catch (const std::exception& error) {
         return qm::ProgramSupport::fail(program, positional[0], error);

@@ -4,11 +4,6 @@
 #include <charconv>
 #include <iostream>
 
-#include <QGuiApplication>
-#include <QImageWriter>
-#include <QSaveFile>
-
-#include "Render/Thumbnails/ThumbnailError.h"
 #include "Extensions/Common/ProgramSupport.h"
 #include "Extensions/Thumbnails/Thumbnail.h"
 
@@ -37,14 +32,11 @@ int main(int argc, char** argv)
         std::cerr << "usage: " << program << " [-s SIZE] INPUT OUTPUT.png\n";
         return 2;
     }
-    auto application = qm::ProgramSupport::startApplication(argc, argv);
+    auto session = qm::ProgramSupport::startApplication(argc, argv, false);
     try {
         const QImage image = qm::Thumbnail::make(positional[0], size);
-        // Written beside the target and renamed into place: no half-written image is left.
-        QSaveFile output(QString::fromStdString(positional[1]));
-        QImageWriter writer(&output, "png");
-        if (!output.open(QIODevice::WriteOnly) || !writer.write(image) || !output.commit())
-            throw qm::ThumbnailError::encodeFailed();
+        if (const int status = qm::ProgramSupport::writePNG(program, positional[1], image))
+            return status;
     } catch (const std::exception& error) {
         return qm::ProgramSupport::fail(program, positional[0], error);
     }

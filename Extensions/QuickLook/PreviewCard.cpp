@@ -24,7 +24,7 @@ PreviewCard::Reply PreviewCard::make(const std::vector<std::uint8_t>& bytes, con
         return {fileName + " — " + std::string(WilcomPreview::formatName(*kind)) + " (preview only)",
                 DesignPreviewCard::image(loaded.preview, loaded.image, size)};
     }
-    const auto loaded = DesignFileLoader::load(data, fileName, std::nullopt, CodecRegistry::standard());
+    const auto loaded = DesignFile::load(bytes, fileName);
     return {fileName + " — " + loaded.summary.formatName, DesignPreviewCard::image(loaded, size)};
 }
 

@@ -83,16 +83,16 @@ void SearchAttributes::fill(SearchAttributes& attributes, const std::vector<std:
         return;
     }
 
-    const CodecRegistry registry = CodecRegistry::standard();
-    const auto loaded = DesignFileLoader::load(data, fileName, std::nullopt, registry);
+    const auto loaded = DesignFile::load(bytes, fileName);
     SearchAttributes filled;
     filled.title = loaded.name ? *loaded.name : stem(fileName);
     filled.displayName = filled.title;
     filled.kind = loaded.format.name + " embroidery design";
     const auto& summary = loaded.summary;
-    filled.contentDescription = DesignFile::groupedInteger(summary.stitchCount) + " stitches · " +
-                                std::to_string(summary.colorCount) + " colors · " +
-                                DesignFile::sizeText(summary.widthMM, summary.heightMM);
+    filled.contentDescription = DesignFile::groupedInteger(summary.stitchCount) +
+                                (summary.stitchCount == 1 ? " stitch · " : " stitches · ") +
+                                DesignSummary::colorText(summary.colorCount) + " · " +
+                                DesignSummary::sizeText(summary.widthMM, summary.heightMM);
     std::vector<std::string> keywords = {"embroidery", loaded.format.id, loaded.format.name, loaded.format.vendor};
     keywords.insert(keywords.end(), loaded.embeddedTags.begin(), loaded.embeddedTags.end());
     if (summary.widthMM <= 101.6 && summary.heightMM <= 101.6)

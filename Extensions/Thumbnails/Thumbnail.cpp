@@ -30,7 +30,7 @@ QImage Thumbnail::make(const std::vector<std::uint8_t>& bytes, const std::string
         const auto loaded = PreviewOnlyImage::load(data, fileName);
         return PreviewOnlyImage::fitted(loaded.image, pixels);
     }
-    const auto loaded = DesignFileLoader::load(data, fileName, std::nullopt, CodecRegistry::standard());
+    const auto loaded = DesignFile::load(bytes, fileName);
     RenderOptions options = RenderOptions::thumbnail();
     options.background = RenderOptions::Background::white();
     return CPUStitchRenderer().render(loaded.scene, QSizeF(pixels, pixels), options);

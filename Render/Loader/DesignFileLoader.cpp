@@ -56,7 +56,8 @@ std::pair<StitchSequence, MachineFormat> DesignFileLoader::decodeMachineFile(Byt
 {
     const std::string ext = lowerExtension(fileName);
     auto codec = registry.codecForFileNamed(fileName);
-    if (!codec)
+    const bool byContent = !codec;
+    if (byContent)
         codec = registry.sniff(data);
     if (!codec || !codec->capabilities().read)
         throw ThumbnailError::unsupportedFormat(ext.empty() ? std::string(fileName) : ext);
@@ -65,7 +66,11 @@ std::pair<StitchSequence, MachineFormat> DesignFileLoader::decodeMachineFile(Byt
     try {
         return {codec->read(data), codec->format()};
     } catch (const CodecError& error) {
-        throw ThumbnailError::decodeFailed(error.caseText());
+        // A guess from the content that then fails to decode says only that the file is of
+        // some other kind: its format is not one that is read.
+        if (byContent)
+            throw ThumbnailError::unsupportedFormat(ext.empty() ? std::string(fileName) : ext);
+        throw ThumbnailError::decodeFailed(error);
     }
 }
 

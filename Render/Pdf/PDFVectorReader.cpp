@@ -54,6 +54,8 @@ struct Graphics {
     bool fillPattern = false;
     bool strokePattern = false;
     double lineWidth = 1;
+    // 0 butt, 1 round, 2 projecting square.
+    int lineCap = 0;
 };
 
 // Thrown to end the scan once a failure is kept.
@@ -108,6 +110,10 @@ struct ScanState {
     std::optional<FPoint> currentStart;
     std::vector<BezierPath> paths;
     std::vector<CubicBezierSegment> openPath;
+    // Subpaths of no length (a move and lines back to the same point): with a round cap a
+    // stroke of one is a dot.
+    std::optional<FPoint> pendingDot;
+    std::vector<FPoint> dots;
     std::vector<VectorDocument::Shape> shapes;
     std::map<std::string, std::int64_t> skipped;
     std::vector<std::optional<std::string>> layers;
@@ -138,8 +144,12 @@ struct ScanState {
 
     void appendCubic(FPoint start, FPoint c1, FPoint c2, FPoint end)
     {
-        if (start == c1 && c1 == c2 && c2 == end)
+        if (start == c1 && c1 == c2 && c2 == end) {
+            if (openPath.empty())
+                pendingDot = start;
             return;
+        }
+        pendingDot.reset();
         if (!openPath.empty())
             start = openPath.back().end();
         if (segmentCount >= PDFVectorReader::maxSegments)
@@ -164,8 +174,13 @@ struct ScanState {
 
     void finishSubpath(bool closed)
     {
-        if (openPath.empty())
+        if (openPath.empty()) {
+            if (pendingDot)
+                dots.push_back(*pendingDot);
+            pendingDot.reset();
             return;
+        }
+        pendingDot.reset();
         try {
             paths.emplace_back(Uuid::random(), std::move(openPath), closed);
         } catch (const BezierPathError&) {
@@ -177,6 +192,8 @@ struct ScanState {
     {
         if (currentPoint && currentStart && currentPoint->distance(*currentStart) > 1e-9)
             appendLine(*currentPoint, *currentStart);
+        else if (openPath.empty() && currentStart)
+            pendingDot = *currentStart;
         finishSubpath(true);
         currentPoint = currentStart;
     }
@@ -192,12 +209,93 @@ struct ScanState {
         return name;
     }
 
+    // The stroke width of the current state in millimetres.
+    double strokeWidthMM()
+    {
+        const Affine& m = g().ctm;
+        const double scale = (std::sqrt(m.a * m.a + m.b * m.b) + std::sqrt(m.c * m.c + m.d * m.d)) / 2;
+        return std::max(g().lineWidth * scale * 25.4 / 72, 0.05);
+    }
+
+    // Round- or square-capped strokes of no length: one filled shape of discs (squares) of
+    // the stroke's width.
+    void paintDots()
+    {
+        if (dots.empty() || (g().lineCap != 1 && g().lineCap != 2) || g().strokePattern)
+            return;
+        if (shapes.size() >= PDFVectorReader::maxShapes)
+            keep(kLimitMessage);
+        // A circle of four cubic quarters.
+        const double r = strokeWidthMM() / 2;
+        const double k = 0.5522847498307936 * r;
+        VectorDocument::Shape shape;
+        shape.id = Uuid::random();
+        shape.name = "Path " + std::to_string(shapes.size() + 1) + (dots.size() == 1 ? " (dot)" : " (dots)");
+        for (const FPoint& c : dots) {
+            if (segmentCount + 4 > PDFVectorReader::maxSegments)
+                keep(kLimitMessage);
+            const FPoint e{c.x + r, c.y}, n{c.x, c.y - r}, w{c.x - r, c.y}, so{c.x, c.y + r};
+            std::vector<CubicBezierSegment> quarter;
+            if (g().lineCap == 1) {
+                quarter.emplace_back(Uuid::random(), e, FPoint{e.x, e.y - k}, FPoint{n.x + k, n.y}, n);
+                quarter.emplace_back(Uuid::random(), n, FPoint{n.x - k, n.y}, FPoint{w.x, w.y - k}, w);
+                quarter.emplace_back(Uuid::random(), w, FPoint{w.x, w.y + k}, FPoint{so.x - k, so.y}, so);
+                quarter.emplace_back(Uuid::random(), so, FPoint{so.x + k, so.y}, FPoint{e.x, e.y + k}, e);
+            } else {
+                const FPoint corners[] = {{c.x + r, c.y - r}, {c.x - r, c.y - r}, {c.x - r, c.y + r}, {c.x + r, c.y + r}};
+                for (int i = 0; i < 4; ++i) {
+                    const FPoint a = corners[i], b = corners[(i + 1) % 4];
+                    quarter.emplace_back(Uuid::random(), a, FPoint{a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3},
+                                         FPoint{a.x + 2 * (b.x - a.x) / 3, a.y + 2 * (b.y - a.y) / 3}, b);
+                }
+            }
+            segmentCount += 4;
+            shape.paths.emplace_back(Uuid::random(), std::move(quarter), true);
+        }
+        shape.color = g().stroke;
+        shape.winding = PolygonGeometry::Winding::nonZero;
+        shape.layer = layerName();
+        shape.source = VectorDocument::Format::pdf;
+        shapes.push_back(std::move(shape));
+    }
+
+    // Twice the area the closed paths enclose, from points along each curve: zero for a fill
+    // of lines that go out and back.
+    static bool enclosesArea(const std::vector<BezierPath>& closedPaths)
+    {
+        auto at = [](const CubicBezierSegment& seg, double t) {
+            const double u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+            return FPoint{a * seg.start().x + b * seg.control1().x + c * seg.control2().x + d * seg.end().x,
+                          a * seg.start().y + b * seg.control1().y + c * seg.control2().y + d * seg.end().y};
+        };
+        double total = 0;
+        for (const auto& path : closedPaths) {
+            double twice = 0;
+            for (const auto& seg : path.segments())
+                for (int i = 0; i < 4; ++i) {
+                    const FPoint a = at(seg, i / 4.0);
+                    const FPoint b = at(seg, (i + 1) / 4.0);
+                    twice += a.x * b.y - b.x * a.y;
+                }
+            total += std::abs(twice);
+        }
+        return total > 1e-6;
+    }
+
     void paint(bool fill, bool stroke, bool evenOdd, bool close)
     {
         if (close)
             closeSubpath();
         else
             finishSubpath(false);
+        if (stroke)
+            paintDots();
+        dots.clear();
+        if (fill && !paths.empty() && !g().fillPattern && !enclosesArea(paths)) {
+            ++skipped["fills without area"];
+            fill = false;
+        }
         if (!paths.empty() && (fill || stroke)) {
             if (shapes.size() >= PDFVectorReader::maxShapes || segmentCount > PDFVectorReader::maxSegments)
                 keep(kLimitMessage);
@@ -222,14 +320,12 @@ struct ScanState {
                 if (g().strokePattern) {
                     ++skipped["pattern or gradient strokes"];
                 } else {
-                    const Affine& m = g().ctm;
-                    const double scale = (std::sqrt(m.a * m.a + m.b * m.b) + std::sqrt(m.c * m.c + m.d * m.d)) / 2;
                     VectorDocument::Shape shape;
                     shape.id = Uuid::random();
                     shape.name = "Path " + number + (fill ? " (stroke)" : "");
                     shape.paths = paths;
                     shape.color = g().stroke;
-                    shape.strokeWidthMM = std::max(g().lineWidth * scale * 25.4 / 72, 0.05);
+                    shape.strokeWidthMM = strokeWidthMM();
                     shape.winding = PolygonGeometry::Winding::nonZero;
                     shape.layer = layerName();
                     shape.source = VectorDocument::Format::pdf;
@@ -240,6 +336,7 @@ struct ScanState {
         paths.clear();
         currentPoint.reset();
         currentStart.reset();
+        pendingDot.reset();
     }
 };
 
@@ -328,9 +425,13 @@ std::string contentOf(ScanState& state, QPDFObjectHandle contents)
         streams.push_back(contents);
     else if (contents.isArray())
         streams = contents.getArrayAsVector();
+    else if (!contents.isNull())
+        throw std::runtime_error("contents");
     for (auto& stream : streams) {
+        // An array holds streams only: anything else (a nested array, an object qpdf could
+        // not parse) leaves the drawing unreadable rather than empty.
         if (!stream.isStream())
-            continue;
+            throw std::runtime_error("contents");
         CappedSink sink(out, state.contentBudget);
         try {
             if (!stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true))
@@ -359,6 +460,13 @@ void Scanner::run(const std::string& op)
     } else if (op == "w") {
         if (auto v = numbers(1))
             g.lineWidth = (*v)[0];
+    } else if (op == "J") {
+        if (auto v = numbers(1))
+            g.lineCap = static_cast<int>((*v)[0]);
+    } else if (op == "W" || op == "W*") {
+        // Clipping is not applied: every clip is counted, so the import can say its shapes
+        // are drawn whole.
+        ++s_.skipped["clipping paths"];
     } else if (op == "m") {
         if (auto v = numbers(2)) {
             s_.finishSubpath(false);
@@ -582,6 +690,11 @@ VectorDocument PDFVectorReader::read(std::span<const std::uint8_t> data)
         QPDFObjectHandle pageObject = pages[0].getObjectHandle();
         QPDFObjectHandle resources = pages[0].getAttribute("/Resources", false);
         state.resourceStack.push_back(resources.isDictionary() ? resources : QPDFObjectHandle::newNull());
+        // A page qpdf could not parse (nested beyond its limits) comes out as null, and so
+        // do contents that could not be parsed: the page is unreadable, not empty.
+        if (!pageObject.isDictionary() ||
+            (pageObject.hasKey("/Contents") && pageObject.getKey("/Contents").isNull()))
+            throw std::runtime_error("contents");
         const std::string content = contentOf(state, pageObject.getKey("/Contents"));
         scanContent(state, content);
     } catch (const StopScan&) {

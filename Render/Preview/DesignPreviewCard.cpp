@@ -36,8 +36,8 @@ void drawCaptionStrip(QPainter& painter, const std::string& text, QSizeF size)
 std::string DesignPreviewCard::caption(const DesignSummary& s)
 {
     const std::string stitches = QLocale().toString(static_cast<qlonglong>(s.stitchCount)).toStdString();
-    return s.formatName + " · " + stitches + " stitches · " + formatInteger(s.colorCount) + " colors · "
-           + formatFixed(s.widthMM, 0) + " × " + formatFixed(s.heightMM, 0) + " mm";
+    return s.formatName + " · " + stitches + (s.stitchCount == 1 ? " stitch · " : " stitches · ")
+           + DesignSummary::colorText(s.colorCount) + " · " + DesignSummary::sizeText(s.widthMM, s.heightMM);
 }
 
 void DesignPreviewCard::draw(const DesignFileLoader::Loaded& loaded, QPainter& painter, QSizeF size)

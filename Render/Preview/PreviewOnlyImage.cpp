@@ -30,7 +30,7 @@ PreviewOnlyImage::Loaded PreviewOnlyImage::load(ByteView data, std::string_view 
     try {
         preview = WilcomPreview::read(data, fileName);
     } catch (const qm::Error& error) {
-        throw ThumbnailError::decodeFailed(error.caseText());
+        throw ThumbnailError::decodeFailed(error);
     }
     const auto& best = preview.bestImage();
     if (!best)
@@ -77,7 +77,7 @@ std::string PreviewOnlyImage::caption(const WilcomPreview& preview)
 {
     std::string text = std::string(WilcomPreview::formatName(preview.kind)) + " · preview only";
     if (preview.reportedColorCount)
-        text += " · " + formatInteger(*preview.reportedColorCount) + " colors";
+        text += " · " + DesignSummary::colorText(*preview.reportedColorCount);
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -37,11 +38,47 @@ struct PixelSegment {
     Float2 b;
 };
 
-// Where the thread colour changes: the first segment of a run and its colour as 0xRRGGBB.
+// Where the thread colour changes: the first segment of a run, its colour as 0xRRGGBB and,
+// for a thread that would vanish into the background, the colour of its edge.
 struct ColourRun {
     std::size_t begin;
     unsigned rgb;
+    std::optional<unsigned> edge;
 };
+
+double relativeLuminance(double r, double g, double b)
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+// Below this contrast ratio (1 to 21, as WCAG measures it) against the background a thread
+// gets an edge: white thread on white, cream on a near-white card.
+constexpr double kEdgeContrast = 1.6;
+
+// The edge colour of a thread of colour `rgb` on the background, or nothing when the thread
+// stands out by itself or the background is unknown (transparent). On a light background the
+// edge is the thread colour darkened, on a dark one lightened, as lit thread shows its sides.
+std::optional<unsigned> edgeColour(unsigned rgb, const Float4& background)
+{
+    if (!(background.a > 0))
+        return std::nullopt;
+    const double r = ((rgb >> 16) & 0xFF) / 255.0;
+    const double g = ((rgb >> 8) & 0xFF) / 255.0;
+    const double b = (rgb & 0xFF) / 255.0;
+    auto clamp = [](float v) { return static_cast<double>(std::clamp(v, 0.0f, 1.0f)); };
+    const double threadL = relativeLuminance(r, g, b);
+    const double backL = relativeLuminance(clamp(background.r), clamp(background.g), clamp(background.b));
+    const double ratio = (std::max(threadL, backL) + 0.05) / (std::min(threadL, backL) + 0.05);
+    if (ratio >= kEdgeContrast)
+        return std::nullopt;
+    const bool lightBackground = backL > 0.18;
+    auto channel = [&](double c) {
+        const double v = lightBackground ? c * 0.55 : c + (1 - c) * 0.55;
+        return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
+    return (channel(r) << 16) | (channel(g) << 8) | channel(b);
+}
 
 // Below this many segments the threads are drawn on the calling thread alone.
 constexpr std::size_t kParallelSegments = 16384;
@@ -52,7 +89,7 @@ constexpr std::size_t kParallelSegments = 16384;
 // in one pass and the image does not depend on the number of threads.
 template <typename Map>
 void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std::size_t n, const Map& map,
-                 double lineWidth)
+                 double lineWidth, const Float4& background)
 {
     if (n == 0)
         return;
@@ -64,8 +101,10 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
     float maxY = -std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
         const auto& seg = segments[i];
-        if (i == 0 || !(seg.color == segments[i - 1].color))
-            runs.push_back({i, static_cast<unsigned>(toQColor(seg.color, true).rgb()) & 0xFFFFFFu});
+        if (i == 0 || !(seg.color == segments[i - 1].color)) {
+            const unsigned rgb = static_cast<unsigned>(toQColor(seg.color, true).rgb()) & 0xFFFFFFu;
+            runs.push_back({i, rgb, edgeColour(rgb, background)});
+        }
         const PixelSegment s{map(seg.a), map(seg.b)};
         for (float y : {s.a.y, s.b.y}) {
             if (y < minY)
@@ -78,21 +117,30 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
 
     const CapsuleRasterizer base(image);
     const int height = image.height();
+    // An edge is a pixel wider on each side than its thread.
+    const double edgeWidth = lineWidth + 2;
     // Reach of a capsule beyond its end points, with a pixel to spare.
-    const float reach = static_cast<float>(lineWidth / 2 + 1.5);
+    const float reach = static_cast<float>(edgeWidth / 2 + 1.5);
     auto drawBand = [&](int top, int bottom) {
         CapsuleRasterizer rasterizer = base;
         rasterizer.setRows(top, bottom);
         const float lowest = static_cast<float>(top) - reach;
         const float highest = static_cast<float>(bottom) + reach;
         for (std::size_t r = 0; r < runs.size(); ++r) {
-            rasterizer.setColor(runs[r].rgb);
+            const ColourRun& run = runs[r];
+            rasterizer.setColor(run.rgb);
             const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin : n;
-            for (std::size_t i = runs[r].begin; i < end; ++i) {
+            for (std::size_t i = run.begin; i < end; ++i) {
                 const PixelSegment& s = mapped[i];
                 // Outside the band (comparisons with NaN fail: the rasterizer drops those).
                 if ((s.a.y < lowest && s.b.y < lowest) || (s.a.y > highest && s.b.y > highest))
                     continue;
+                if (run.edge) {
+                    // Edge first, the thread over it: each stitch shows its outline.
+                    rasterizer.setColor(*run.edge);
+                    rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), edgeWidth);
+                    rasterizer.setColor(run.rgb);
+                }
                 rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), lineWidth);
             }
         }
@@ -236,7 +284,7 @@ QImage CPUStitchRenderer::render(const StitchScene& scene, QSizeF size, const Re
     drawThreads(image, segments, n, [&](Float2 mm) {
         const Float2 q = vp.toPixels(mm);
         return tilt.projectPixels(q, sizeW, sizeH);
-    }, lineWidth);
+    }, lineWidth, bg);
     return image;
 }
 

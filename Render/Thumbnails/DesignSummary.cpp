@@ -1,5 +1,7 @@
 #include "Render/Thumbnails/DesignSummary.h"
 
+#include "Engine/Foundation/Text.h"
+
 namespace qm {
 
 Json DesignSummary::toJson() const
@@ -64,6 +66,16 @@ std::optional<DesignSummary> DesignSummary::fromJsonText(std::string_view text)
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::string DesignSummary::sizeText(double widthMM, double heightMM)
+{
+    return formatFixed(widthMM, 0) + " × " + formatFixed(heightMM, 0) + " mm";
+}
+
+std::string DesignSummary::colorText(std::int64_t count)
+{
+    return formatInteger(count) + (count == 1 ? " color" : " colors");
 }
 
 } // namespace qm

@@ -25,6 +25,12 @@ struct DesignSummary {
     std::string jsonText() const;
     // Nothing when the text is not a complete summary.
     static std::optional<DesignSummary> fromJsonText(std::string_view text);
+
+    // The texts every description of a design file shows, so that a card, a search entry and
+    // a worksheet agree: "222 × 51 mm" (each side rounded half away from zero) and
+    // "1 color" / "12 colors".
+    static std::string sizeText(double widthMM, double heightMM);
+    static std::string colorText(std::int64_t count);
 };
 
 } // namespace qm

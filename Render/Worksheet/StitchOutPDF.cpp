@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -27,12 +29,34 @@ QRectF box(double x, double y, double w, double h)
     return QRectF(x, StitchOutPDF::pageHeight - y - h, w, h);
 }
 
-void text(QPainter& p, const QRectF& r, const std::string& s, double size, bool bold)
+QFont sheetFont(double size, bool bold)
 {
     QFont font("Helvetica");
     font.setStyleHint(QFont::Helvetica);
     font.setPointSizeF(size);
     font.setBold(bold);
+    return font;
+}
+
+// The heading box of the design name, in points.
+constexpr double kNameWidth = 540;
+constexpr double kNameHeight = 34;
+
+bool fitsNameBox(const QString& name, double size)
+{
+    // Points on a 72 dpi page are pixels: measure as on an image of that resolution.
+    QImage page(1, 1, QImage::Format_ARGB32_Premultiplied);
+    page.setDotsPerMeterX(2835);
+    page.setDotsPerMeterY(2835);
+    const QFontMetricsF metrics(sheetFont(size, true), &page);
+    const QRectF needed = metrics.boundingRect(QRectF(0, 0, kNameWidth, 10000),
+                                               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+    return needed.width() <= kNameWidth && needed.height() <= kNameHeight;
+}
+
+void text(QPainter& p, const QRectF& r, const std::string& s, double size, bool bold)
+{
+    const QFont font = sheetFont(size, bold);
     p.save();
     p.setFont(font);
     p.setPen(kText);
@@ -65,9 +89,34 @@ std::string StitchOutPDF::summaryText(const StitchOutSheet& s)
                                        + " × "
                                        + formatFixed(static_cast<double>(static_cast<std::int64_t>(b.maxY) - b.minY) / 10, 1)
                                        + " mm";
-    return stitches + " stitches • " + formatInteger(static_cast<std::int64_t>(s.threads.size())) + " thread colors • "
-           + size + "\nHoop: " + s.hoopName.value_or("not set") + " • Fabric: " + s.fabricName
-           + "\nEstimated time: " + formatFixed(s.totalSeconds / 60, 0) + " min using " + s.profileName;
+    const auto threads = static_cast<std::int64_t>(s.threads.size());
+    std::string text = stitches + (s.stitchCount == 1 ? " stitch • " : " stitches • ") + formatInteger(threads)
+                       + (threads == 1 ? " thread color • " : " thread colors • ") + size
+                       + "\nHoop: " + s.hoopName.value_or("not set") + " • Fabric: " + s.fabricName;
+    if (s.hoopWarning)
+        text += "\nDoes not fit the hoop: " + *s.hoopWarning;
+    return text + "\nEstimated time: " + formatFixed(s.totalSeconds / 60, 0) + " min using " + s.profileName;
+}
+
+std::pair<double, std::string> StitchOutPDF::fittedName(const std::string& name)
+{
+    const QString whole = QString::fromStdString(name);
+    for (double size = 20; size >= 12; size -= 1)
+        if (fitsNameBox(whole, size))
+            return {size, name};
+    // Longest start (whole characters) that fits with an ellipsis.
+    qsizetype low = 0;
+    qsizetype high = whole.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fitsNameBox(whole.left(mid) + QChar(0x2026), 12))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (low > 0 && whole.at(low - 1).isHighSurrogate())
+        --low;
+    return {12, (whole.left(low).trimmed() + QChar(0x2026)).toStdString()};
 }
 
 std::string StitchOutPDF::rowLabel(const StitchOutSheet::ThreadUsage& usage, std::int64_t n)
@@ -107,6 +156,7 @@ Bytes StitchOutPDF::make(const StitchOutSheet& sheet)
     if (!p.begin(&writer))
         throw Error();
 
+    const auto name = fittedName(sheet.designName);
     const auto rows = static_cast<std::int64_t>(sheet.threads.size());
     const std::int64_t pages = pageCount(rows);
     std::int64_t drawn = 0;
@@ -117,10 +167,10 @@ Bytes StitchOutPDF::make(const StitchOutSheet& sheet)
         }
         const bool first = page == 1;
         p.fillRect(QRectF(0, 0, pageWidth, pageHeight), Qt::white);
-        text(p, box(36, 730, 540, 30), sheet.designName, 20, true);
+        text(p, box(36, 760 - kNameHeight, kNameWidth, kNameHeight), name.second, name.first, true);
         double d;
         if (first) {
-            text(p, box(36, 675, 540, 48), summaryText(sheet), 10, false);
+            text(p, box(36, 670, 540, 53), summaryText(sheet), 10, false);
             p.save();
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(box(36, 427, 540, 240), preview);

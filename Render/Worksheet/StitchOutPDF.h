@@ -7,6 +7,7 @@
 
 #include "Engine/Foundation/Error.h"
 #include "Engine/Formats/Bytes.h"
+#include "Engine/Formats/HoopCheck.h"
 #include "Engine/Geometry/MachineGeometry.h"
 #include "Engine/Stitches/StitchSequence.h"
 
@@ -26,6 +27,8 @@ struct StitchOutSheet {
     std::string designName;
     // Absent when the design has no hoop.
     std::optional<std::string> hoopName;
+    // When the sewn design does not fit its hoop: what overshoots, as the hoop check says it.
+    std::optional<std::string> hoopWarning;
     // The name of the fabric preset the design's fabric preset id resolves to.
     std::string fabricName;
     Bounds sewnBounds = Bounds::empty;
@@ -49,8 +52,12 @@ struct StitchOutSheet {
     {
         StitchOutSheet sheet;
         sheet.designName = report.design.name;
-        if (report.design.hoop)
+        if (report.design.hoop) {
             sheet.hoopName = report.design.hoop->name;
+            const HoopCheck check = HoopCheck::check(report.sequence, *report.design.hoop);
+            if (!check.fits)
+                sheet.hoopWarning = check.message();
+        }
         sheet.fabricName = Presets::named(report.design.metadata.fabricPresetID).name;
         sheet.sewnBounds = report.sewnBounds;
         sheet.sequence = report.sequence;
@@ -67,7 +74,7 @@ struct StitchOutSheet {
 };
 
 // Draws the printable stitch-out worksheet as PDF bytes: US Letter pages with the design's
-// name, summary, a scaled preview, the thread shopping list (5 rows on the first page, 13 on
+// name (wrapped and set smaller when long, never cut), summary, a scaled preview, the thread shopping list (5 rows on the first page, 13 on
 // each further page), a planning note and a page footer.
 struct StitchOutPDF {
     StitchOutPDF() = delete;
@@ -98,6 +105,10 @@ struct StitchOutPDF {
     static std::string summaryText(const StitchOutSheet& sheet);
     static std::string rowLabel(const StitchOutSheet::ThreadUsage& usage, std::int64_t number);
     static std::string planningNote(const StitchOutSheet& sheet);
+    // The largest point size from 20 down to 12 at which the name fits the heading box
+    // (540 × 34 points) wrapped at word boundaries, and the name as printed: whole, or at
+    // 12 points with its end replaced by "…" where even that does not fit.
+    static std::pair<double, std::string> fittedName(const std::string& name);
 };
 
 } // namespace qm

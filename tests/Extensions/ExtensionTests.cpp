@@ -3,12 +3,18 @@
 #include <QLocale>
 
 #include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Formats/FormatCodec.h"
+#include "Engine/Formats/WriteOptions.h"
+#include "Engine/Stitches/StitchSequence.h"
 #include "Extensions/Common/DesignFile.h"
+#include "Extensions/Common/ProgramSupport.h"
 #include "Extensions/Common/DesignMimeTypes.h"
 #include "Render/Thumbnails/ThumbnailError.h"
 #include "Extensions/QuickLook/PreviewCard.h"
 #include "Extensions/Spotlight/SearchAttributes.h"
 #include "Extensions/Thumbnails/Thumbnail.h"
+#include "Render/Preview/DesignPreviewCard.h"
+#include "Render/Thumbnails/DesignSummary.h"
 #include "Platform/Files/BoundedFileRead.h"
 #include "ExtensionTestSupport.h"
 
@@ -74,6 +80,18 @@ TEST(SearchAttributes, FailuresLeaveTheAttributesUntouched)
     ASSERT_TRUE(unsupported);
     EXPECT_EQ(*unsupported, ThumbnailError::unsupportedFormat("abc"));
     EXPECT_THROW(SearchAttributes::fill(attributes, folder / "vendor.emb"), qm::Error);
+    // What the programs print for them: sentences, never case names.
+    for (const char* name : {"broken.dst", "mystery.abc", "vendor.emb", "missing.dst"}) {
+        try {
+            SearchAttributes::fill(attributes, folder / name);
+            ADD_FAILURE() << name;
+        } catch (const std::exception& error) {
+            const std::string text = ProgramSupport::sentence(error);
+            EXPECT_EQ(text.find('('), text.find("(“")) << text;
+            EXPECT_EQ(text.back(), '.') << text;
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text[0]))) << text;
+        }
+    }
     EXPECT_EQ(attributes.title, "before");
     EXPECT_FALSE(attributes.kind);
 }
@@ -83,8 +101,131 @@ TEST(SearchAttributes, DescriptionKeywordsAndSizeOfAKnownSummary)
     ensureApplication();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(DesignFile::groupedInteger(12345), "12,345");
-    EXPECT_EQ(DesignFile::sizeText(98.2, 75.9), "98 × 76 mm");
-    EXPECT_EQ(DesignFile::sizeText(0.5, 1.5), "0 × 2 mm");
+    // One rounding everywhere a size is shown: halves away from zero.
+    EXPECT_EQ(DesignSummary::sizeText(98.2, 75.9), "98 × 76 mm");
+    EXPECT_EQ(DesignSummary::sizeText(0.5, 1.5), "1 × 2 mm");
+    EXPECT_EQ(DesignSummary::sizeText(222.5, 50.5), "223 × 51 mm");
+    EXPECT_EQ(DesignSummary::colorText(1), "1 color");
+    EXPECT_EQ(DesignSummary::colorText(0), "0 colors");
+    EXPECT_EQ(DesignSummary::colorText(12), "12 colors");
+}
+
+namespace {
+
+// A DST of one colour: the 512-byte header, then the given 3-byte records and the end.
+std::string dstWith(const std::string& records)
+{
+    std::string header = "LA:sized";
+    header.resize(512, ' ');
+    header[511] = '\x1A';
+    return header + records + std::string("\x00\x00\xF3", 3);
+}
+
+// A DST of one block of stitches along the outline of a w × h rectangle (tenths of a
+// millimetre), 10 mm apart at most.
+std::string dstRectangle(int w, int h)
+{
+    StitchSequence sequence;
+    sequence.colors = {{RGB(20, 20, 160)}};
+    StitchBlock block(0);
+    const Point corners[] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+    block.append(Stitch::stitchTo(corners[0]));
+    for (int k = 1; k < 5; ++k) {
+        const Point a = corners[k - 1], b = corners[k];
+        const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 100 + 1;
+        for (int i = 1; i <= steps; ++i)
+            block.append(Stitch::stitchTo(Point(a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps)));
+    }
+    block.append(Stitch(Stitch::Kind::end, Point::zero));
+    sequence.blocks.push_back(std::move(block));
+    const auto written = CodecRegistry::standard().codecForExtension("dst")->write(sequence, WriteOptions{});
+    return std::string(written.data.begin(), written.data.end());
+}
+
+} // namespace
+
+// 222.5 mm wide: the search description and the card say the same size, and one colour
+// is "1 color".
+TEST(SearchAttributes, SizesAndCountsReadTheSameOnTheCardAndInTheDescription)
+{
+    ensureApplication();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::string bytes = dstRectangle(2225, 505);
+    ScratchFolder folder;
+    writeFile(folder / "wide.dst", bytes);
+    SearchAttributes attributes;
+    SearchAttributes::fill(attributes, folder / "wide.dst");
+    ASSERT_TRUE(attributes.contentDescription);
+    const std::string tail = " · 1 color · 223 × 51 mm";
+    EXPECT_TRUE(attributes.contentDescription->ends_with(tail)) << *attributes.contentDescription;
+    EXPECT_EQ(attributes.pixelWidth, 223);
+    EXPECT_EQ(attributes.pixelHeight, 51);
+    const auto loaded = DesignFile::load(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "wide.dst");
+    EXPECT_TRUE(DesignPreviewCard::caption(loaded.summary).ends_with(tail)) << DesignPreviewCard::caption(loaded.summary);
+    QLocale::setDefault(QLocale::c());
+}
+
+// A design without a stitch is the empty-design failure for every program, whatever bytes
+// the file holds; a file the content test takes for another format that then does not decode
+// is of an unsupported format; every failure reads as a sentence.
+TEST(DesignFile, EmptyDesignsUnsupportedGuessesAndSentences)
+{
+    ensureApplication();
+    ScratchFolder folder;
+    writeFile(folder / "empty.dst", dstWith(""));
+    std::string noise;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(state >> 24));
+    }
+    // Noise whose first record after the header is an end command: no stitch at all.
+    noise[256] = '\x1F';
+    writeFile(folder / "noise.u01", noise);
+    std::string dsb = dstWith("");
+    dsb.resize(512);
+    dsb += "\x01\x02\x03\x04"; // another format's records, not a whole number of DST ones
+    writeFile(folder / "barudan.dsb", dsb);
+    writeFile(folder / "broken.dst", "x");
+    writeFile(folder / "cut.dst", dstWith("").substr(0, 512) + "\x01\x02");
+    writeFile(folder / "mystery.abc", "nothing here");
+
+    for (const char* name : {"empty.dst", "noise.u01"}) {
+        SCOPED_TRACE(name);
+        auto thumbnail = errorOf<ThumbnailError>([&] { Thumbnail::make(folder / name, 64); });
+        auto card = errorOf<ThumbnailError>([&] { PreviewCard::make(folder / name); });
+        SearchAttributes attributes;
+        auto search = errorOf<ThumbnailError>([&] { SearchAttributes::fill(attributes, folder / name); });
+        ASSERT_TRUE(thumbnail && card && search);
+        if (std::string(name) == "empty.dst") {
+            EXPECT_EQ(*thumbnail, ThumbnailError::emptyDesign());
+            EXPECT_EQ(userFacingMessage(*thumbnail), "The design has no stitches.");
+        }
+        EXPECT_EQ(*card, *thumbnail);
+        EXPECT_EQ(*search, *thumbnail);
+    }
+
+    auto guessed = errorOf<ThumbnailError>([&] { Thumbnail::make(folder / "barudan.dsb", 64); });
+    ASSERT_TRUE(guessed);
+    EXPECT_EQ(*guessed, ThumbnailError::unsupportedFormat("dsb"));
+
+    struct Case {
+        const char* file;
+        const char* sentence;
+    };
+    for (const Case& c : {
+             Case{"broken.dst", "The design file cannot be read: the file ends before its stitch data is complete."},
+             Case{"cut.dst", "The design file cannot be read: the file ends before its stitch data is complete."},
+             Case{"barudan.dsb", "This file is not in an embroidery format that Quillmarsh reads (“dsb”)."},
+             Case{"mystery.abc", "This file is not in an embroidery format that Quillmarsh reads (“abc”)."},
+         }) {
+        auto error = errorOf<ThumbnailError>([&] { Thumbnail::make(folder / c.file, 64); });
+        ASSERT_TRUE(error) << c.file;
+        EXPECT_EQ(userFacingMessage(*error), c.sentence) << c.file;
+    }
+    EXPECT_EQ(userFacingMessage(ThumbnailError::encodeFailed()), "The picture could not be written.");
+    EXPECT_EQ(userFacingMessage(ThumbnailError::unsupportedFormat("qmdesign without stitch cache")),
+              "This Quillmarsh design was saved without its stitches. Open it in Quillmarsh and save it again.");
 }
 
 TEST(SearchAttributes, NativeDocumentsNeedAStitchCache)
@@ -156,4 +297,18 @@ TEST(DesignMimeTypes, EveryReadableFormatHasATypeAndTheEntryNamesThemAll)
     const std::string entry = DesignMimeTypes::thumbnailerEntry(types, "quillmarsh-thumbnailer");
     EXPECT_NE(entry.find("Exec=quillmarsh-thumbnailer -s %s %i %o\n"), std::string::npos);
     EXPECT_NE(entry.find("application/x-embroidery-dst;"), std::string::npos);
+
+    // Formats with a recognisable start declare it; the others yield shared extensions to
+    // the programs that own them (Photo CD *.pcd, GIMP patterns *.pat).
+    EXPECT_NE(xml.find("<match type=\"string\" value=\"LA:\" offset=\"0\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<match type=\"string\" value=\"#PES\" offset=\"0\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<match type=\"string\" value=\"mimetypeapplication/vnd.quillmarsh.design+zip\" offset=\"30\"/>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<glob pattern=\"*.dst\"/>"), std::string::npos);
+    for (const char* glob : {"*.pcd", "*.pat", "*.jef", "*.exp"})
+        EXPECT_NE(xml.find("<glob pattern=\"" + std::string(glob) + "\" weight=\"30\"/>"), std::string::npos) << glob;
+    for (const auto& type : types)
+        if (!type.magic.empty())
+            for (const auto& glob : type.globs)
+                EXPECT_EQ(xml.find("<glob pattern=\"" + glob + "\" weight"), std::string::npos) << glob;
 }

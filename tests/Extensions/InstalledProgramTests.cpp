@@ -50,7 +50,9 @@ protected:
                 GTEST_SKIP() << "the programs are not built";
         if (!std::filesystem::exists(build / "Extensions" / "quillmarsh-designs.xml"))
             GTEST_SKIP() << "the MIME package is not built";
-        const CommandResult install = run("cmake --install " + quoted(build) + " --prefix " + quoted(prefix.path));
+        // The programs' own install rules: the rest of the tree (the application) need not be built.
+        const CommandResult install = run("cmake -DCMAKE_INSTALL_PREFIX=" + quoted(prefix.path) + " -P " +
+                                          quoted(build / "Extensions" / "cmake_install.cmake"));
         ASSERT_EQ(install.status, 0) << install.output;
     }
     ScratchFolder prefix;
@@ -86,6 +88,76 @@ TEST_F(InstalledPrograms, InstallPutsProgramsEntryAndMimeTypesUnderThePrefix)
         const CommandResult query = run(environment + "xdg-mime query filetype " + quoted(files / c.file));
         EXPECT_EQ(query.output, std::string(c.type) + "\n") << c.file;
     }
+
+    // Other programs keep their files: a Photo CD image and a GIMP pattern are not designs.
+    std::string pattern(20, '\0');
+    pattern[3] = 28;
+    pattern[7] = 1;
+    pattern += "GPAT" + std::string(8, '\0');
+    writeFile(files / "stone.pat", pattern);
+    writeFile(files / "holiday.pcd", std::string(4096, '\xFF'));
+    for (const Case& c : {Case{"stone.pat", "image/x-gimp-pat"}, Case{"holiday.pcd", "image/x-photo-cd"},
+                          Case{"rose.dst", "application/x-embroidery-dst"}}) {
+        const CommandResult info = run(environment + "gio info -a standard::content-type " + quoted(files / c.file));
+        EXPECT_NE(info.output.find("standard::content-type: " + std::string(c.type) + "\n"), std::string::npos)
+            << c.file << ": " << info.output;
+    }
+}
+
+// What the programs say when they fail, and what they leave behind: sentences with the file
+// they concern, no picture for an empty design, no folder and no Qt warning when run as the
+// thumbnail sandbox runs them (no runtime folder in the environment).
+TEST_F(InstalledPrograms, FailuresAreSentencesAndRunsLeaveNothingBehind)
+{
+    ScratchFolder out;
+    ScratchFolder temporary;
+    const auto bin = prefix / "bin";
+    std::string empty = "LA:empty";
+    empty.resize(512, ' ');
+    empty[511] = '\x1A';
+    empty += std::string("\x00\x00\xF3", 3);
+    writeFile(out / "empty.dst", empty);
+    writeFile(out / "bad.dst", "garbage");
+    const std::string sandbox = "env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY TMPDIR=" +
+                                quoted(temporary.path) + " ";
+    struct Case {
+        std::string command;
+        std::string expected;
+    };
+    const std::string unwritable = (out / "no-such-folder" / "card.png").string();
+    const std::vector<Case> cases = {
+        {quoted(bin / "quillmarsh-thumbnailer") + " -s 64 " + quoted(out / "empty.dst") + " " + quoted(out / "e.png"),
+         "quillmarsh-thumbnailer: " + (out / "empty.dst").string() + ": The design has no stitches.\n"},
+        {quoted(bin / "quillmarsh-preview") + " " + quoted(out / "empty.dst") + " " + quoted(out / "e.png"),
+         "quillmarsh-preview: " + (out / "empty.dst").string() + ": The design has no stitches.\n"},
+        {quoted(bin / "quillmarsh-metadata") + " " + quoted(out / "empty.dst"),
+         "quillmarsh-metadata: " + (out / "empty.dst").string() + ": The design has no stitches.\n"},
+        {quoted(bin / "quillmarsh-thumbnailer") + " -s 64 " + quoted(out / "bad.dst") + " " + quoted(out / "bad.png"),
+         "quillmarsh-thumbnailer: " + (out / "bad.dst").string() +
+             ": The design file cannot be read: the file ends before its stitch data is complete.\n"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult result = run(sandbox + c.command);
+        EXPECT_EQ(result.status, 1) << c.command;
+        EXPECT_EQ(result.output, c.expected) << c.command;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out / "e.png"));
+
+    QM_REQUIRE_SAMPLES();
+    const CommandResult card =
+        run(sandbox + quoted(bin / "quillmarsh-preview") + " " + quoted(sample("shamrockin.dst")) + " " + quoted(std::filesystem::path(unwritable)));
+    EXPECT_EQ(card.status, 1);
+    EXPECT_EQ(card.output.rfind("quillmarsh-preview: " + unwritable + ": The picture could not be written: ", 0), 0u)
+        << card.output;
+    const CommandResult thumbnail = run(sandbox + quoted(bin / "quillmarsh-thumbnailer") + " -s 64 " +
+                                        quoted(sample("shamrockin.dst")) + " " + quoted(out / "good.png"));
+    EXPECT_EQ(thumbnail.status, 0);
+    EXPECT_EQ(thumbnail.output, "");
+    const CommandResult metadata =
+        run(sandbox + quoted(bin / "quillmarsh-metadata") + " " + quoted(sample("shamrockin.dst")));
+    EXPECT_EQ(metadata.status, 0);
+    EXPECT_EQ(metadata.output.find('\n'), metadata.output.size() - 1) << "one JSON line and nothing else";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path)) << "the programs made a folder in the temporary folder";
 }
 
 TEST_F(InstalledPrograms, ThumbnailerPreviewAndMetadataRunOnEverySample)

@@ -109,6 +109,26 @@ TEST(DesignIndexer, NativeDocumentsWithAndWithoutStitchCache)
     EXPECT_TRUE(indexError<QMDesignDocument::Error>(folder / "broken.qmdesign", registry));
 }
 
+TEST(DesignIndexer, AMachineFileWithoutStitchesIsAFailureNotADesign)
+{
+    const auto registry = CodecRegistry::standard();
+    TempFolder folder;
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    noise[0x100] = '\xFF'; // the first record after the header is an end mark
+    writeBytes(folder / "noise.u01", noise);
+    const auto blank = registry.codecForExtension("dst")->write(StitchSequence()).data;
+    writeBytes(folder / "blank.dst", std::string(blank.begin(), blank.end()));
+
+    for (const char* name : {"noise.u01", "blank.dst"}) {
+        SCOPED_TRACE(name);
+        const auto error = indexError<DesignIndexer::Error>(folder / name, registry);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->errorCase(), DesignIndexer::Error::Case::noStitches);
+    }
+}
+
 TEST(DesignIndexer, PreviewOnlyFilesAreReadAsCompoundFiles)
 {
     const auto registry = CodecRegistry::standard();

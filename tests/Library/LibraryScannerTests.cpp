@@ -83,12 +83,12 @@ TEST_F(LibraryScannerTest, SecondScanSkipsUnchangedFilesAndNoticesEdits)
     int calls = 0;
     scanner.setOnIndexed([&](const DesignRecord&) { ++calls; });
     const auto second = scanner.scan(first.rootID);
-    // a.dst and copy.dst share one design whose path is one of them; the other is indexed again.
-    EXPECT_EQ(second.unchanged, 3);
-    EXPECT_EQ(second.updated, 1);
+    // a.dst and copy.dst share one design: neither copy is read again.
+    EXPECT_EQ(second.unchanged, 4);
+    EXPECT_EQ(second.updated, 0);
     EXPECT_EQ(second.added, 0);
     EXPECT_EQ(second.missing, 0);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 0);
     EXPECT_EQ(scanner.addRoot(root).rootID, first.rootID); // same folder, same root
     EXPECT_EQ(store.root(first.rootID)->displayName, "My designs");
 
@@ -104,15 +104,23 @@ TEST_F(LibraryScannerTest, SecondScanSkipsUnchangedFilesAndNoticesEdits)
     // A missing file that comes back is indexed again.
     writeBytes(root / "sub" / "c.pes", pes);
     const auto fourth = scanner.scan(first.rootID);
-    // c and the copies that are not the design's recorded path are indexed again (b.DST's path
-    // is also the path of the old, missing design, whose stored facts may shadow the current
-    // one's, depending on which indexing job finished first).
-    const auto indexed = fourth.added + fourth.updated + fourth.duplicates;
-    EXPECT_GE(indexed, 3);
-    EXPECT_LE(indexed, 4);
-    EXPECT_EQ(fourth.unchanged, 4 - indexed);
+    // Only c is read again: b.DST's location names the design it now holds, not the old one.
+    EXPECT_EQ(fourth.updated, 1);
+    EXPECT_EQ(fourth.added + fourth.duplicates, 0);
+    EXPECT_EQ(fourth.unchanged, 3);
     EXPECT_EQ(store.count(present), 2);
     EXPECT_EQ(fourth.missing, 0);
+}
+
+TEST_F(LibraryScannerTest, AMachineFileWithoutStitchesIsRecordedAsAFailedFile)
+{
+    writeBytes(root / "noise.u01", std::string(2048, '\x5a'));
+    const auto report = scanner.addRoot(root);
+    EXPECT_EQ(report.added, 3);
+    EXPECT_NE(std::find(report.failures.begin(), report.failures.end(), (root / "noise.u01").string()),
+              report.failures.end());
+    for (const auto& design : store.designs(LibraryStore::SortField::name, true))
+        EXPECT_GT(design.stitchCount, 0) << design.fileName;
 }
 
 TEST_F(LibraryScannerTest, AFileThatExistsButFailsToIndexStaysSeenWithItsLocation)

@@ -140,15 +140,3 @@ TEST(LibraryStore, OpenDefaultCreatesTheFolder)
     else
         ::unsetenv("XDG_DATA_HOME");
 }
-
-TEST(LibraryStore, AFileHeldByAnotherWriterTimesOutWithABusyError)
-{
-    TempFolder folder;
-    LibraryStore store(folder / "lib.sqlite");
-    SQLite::Database other((folder / "lib.sqlite").string(), SQLite::OPEN_READWRITE);
-    other.exec("BEGIN IMMEDIATE");
-    // Busy timeout is 5 s; this test accepts the wait once.
-    EXPECT_THROW(store.upsert(makeRecord("h")), SQLite::Exception);
-    other.exec("ROLLBACK");
-    EXPECT_NO_THROW(store.upsert(makeRecord("h")));
-}

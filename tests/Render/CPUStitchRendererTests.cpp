@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 
 #include "Engine/Document/ArtworkAssets.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
@@ -20,6 +21,71 @@ StitchScene lineScene(Float4* colour = nullptr)
     if (colour)
         *colour = scene.colors()[0];
     return scene;
+}
+
+// Pixels that stand out from the background by more than a faint shade.
+int visiblePixels(const QImage& image, QRgb background)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            const int d = std::max({std::abs(qRed(px) - qRed(background)), std::abs(qGreen(px) - qGreen(background)),
+                                    std::abs(qBlue(px) - qBlue(background))});
+            if (d > 40)
+                ++count;
+        }
+    return count;
+}
+
+// Every thread colour shows on every background the program draws on: a thread too close
+// to the background gets an edge, a thread that stands out is drawn as it is.
+TEST(CPUStitchRenderer, ThreadsCloseToTheBackgroundGetAnEdge)
+{
+    struct Case {
+        const char* label;
+        RGB thread;
+        RenderBackground background;
+        bool edged;
+    };
+    const Case cases[] = {
+        {"white on white", RGB(255, 255, 255), RenderBackground::white(), true},
+        {"cream on white", RGB(250, 248, 235), RenderBackground::white(), true},
+        {"white on the card grey", RGB(255, 255, 255), RenderBackground::color({0.97f, 0.97f, 0.97f, 1}), true},
+        {"black on black", RGB(0, 0, 0), RenderBackground::color({0, 0, 0, 1}), true},
+        {"navy on black", RGB(10, 10, 60), RenderBackground::color({0, 0, 0, 1}), true},
+        {"red on white", RGB(200, 20, 20), RenderBackground::white(), false},
+        {"mid grey on white", RGB(150, 150, 150), RenderBackground::white(), false},
+    };
+    CPUStitchRenderer r;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        StitchSequence s;
+        s.colors = {{c.thread}};
+        s.blocks.push_back(polylineBlock(0, {{0, 0}, {100, 0}, {200, 0}}));
+        const RenderOptions o(c.background, 1.0f, false, 0.05);
+        const QImage img = r.render(StitchScene(s), QSizeF(60, 20), o, Viewport(2, {10, 10}));
+        const QRgb bg = img.pixel(2, 2);
+        // A 2-pixel thread 40 pixels long: about 80 pixels of it, with its edge twice that.
+        EXPECT_GE(visiblePixels(img, bg), 60);
+        if (!c.edged) {
+            EXPECT_TRUE(test::isOpaqueColour(img.pixel(30, 10), c.thread.r, c.thread.g, c.thread.b, 40));
+            EXPECT_EQ(img.pixel(30, 14), bg) << "no edge beyond the thread";
+        }
+    }
+    if (!test::renderDir().empty()) {
+        StitchSequence s;
+        s.colors = {{RGB(255, 255, 255)}, {RGB(250, 245, 230)}, {RGB(200, 20, 20)}, {RGB(0, 0, 0)}};
+        for (int k = 0; k < 4; ++k) {
+            StitchBlock block(k);
+            for (int row = 0; row < 12; ++row)
+                for (int x : {0, 200})
+                    block.append(Stitch::stitchTo(Point(row % 2 ? 200 - x : x, k * 100 + row * 6)));
+            s.blocks.push_back(block);
+        }
+        r.render(StitchScene(s), QSizeF(256, 256), RenderOptions::thumbnail())
+            .save(QString::fromStdString(test::renderDir() + "/threads-on-white.png"));
+    }
 }
 
 TEST(CPUStitchRenderer, PixelSizeRounding)

@@ -82,14 +82,14 @@ TEST(PDFVectorReader, RectanglesAndPaintingOperators)
     EXPECT_EQ(fill.shapes[0].paths[0].segments().size(), 4u);
     EXPECT_FALSE(fill.shapes[0].strokeWidthMM);
 
-    auto both = PDFVectorReader::read(pdfWith("10 10 100 50 re B 0 0 m 5 5 l f*"));
+    auto both = PDFVectorReader::read(pdfWith("10 10 100 50 re B 0 0 m 5 5 l 0 5 l f*"));
     ASSERT_EQ(both.shapes.size(), 3u);
     EXPECT_EQ(both.shapes[0].name, "Path 1 (fill)");
     EXPECT_EQ(both.shapes[1].name, "Path 1 (stroke)");
     EXPECT_EQ(both.shapes[2].name, "Path 3");
     EXPECT_EQ(both.shapes[2].winding, PolygonGeometry::Winding::evenOdd);
     EXPECT_TRUE(both.shapes[2].paths[0].closed());
-    EXPECT_EQ(both.shapes[2].paths[0].segments().size(), 2u);
+    EXPECT_EQ(both.shapes[2].paths[0].segments().size(), 3u);
 
     EXPECT_EQ(messageOf(pdfWith("10 10 100 50 re n")), "No filled or stroked vector paths on the first page.");
     EXPECT_EQ(messageOf(pdfWith("5 5 m 5 5 l S")), "No filled or stroked vector paths on the first page.");
@@ -98,8 +98,9 @@ TEST(PDFVectorReader, RectanglesAndPaintingOperators)
 TEST(PDFVectorReader, StrokeWidthsColoursAndPatterns)
 {
     auto doc = PDFVectorReader::read(pdfWith("2 0 0 2 0 0 cm 0 w 0 0 m 10 0 l S 1 w 0 0 m 10 0 l S "
-                                             "0.5 g 0 0 m 10 10 l f 1 0 0 0 k 0 0 m 10 10 l f 1.5 0 -1 rg 0 0 m 10 10 l f "
-                                             "/P1 scn 0 0 m 10 10 l f 0 0 1 rg 0 0 m 10 10 l f"));
+                                             "0.5 g 0 0 m 10 10 l 0 10 l f 1 0 0 0 k 0 0 m 10 10 l 0 10 l f "
+                                             "1.5 0 -1 rg 0 0 m 10 10 l 0 10 l f /P1 scn 0 0 m 10 10 l 0 10 l f "
+                                             "0 0 1 rg 0 0 m 10 10 l 0 10 l f"));
     ASSERT_EQ(doc.shapes.size(), 6u);
     EXPECT_NEAR(*doc.shapes[0].strokeWidthMM, 0.05, 1e-12);
     EXPECT_NEAR(*doc.shapes[1].strokeWidthMM, 0.7056, 1e-4);
@@ -122,9 +123,70 @@ TEST(PDFVectorReader, SkippedCountsAndPages)
     EXPECT_EQ(doc.shapes.size(), 1u);
 }
 
+TEST(PDFVectorReader, RoundCappedStrokesOfNoLengthAreDots)
+{
+    // 4 points wide: discs of 4 × 25.4 / 72 mm across, centred where the pen touched.
+    auto doc = PDFVectorReader::read(pdfWith("1 J 4 w 0 0 1 RG 72 720 m 72 720 l 144 720 m h S 216 720 m 216 720 l S"));
+    ASSERT_EQ(doc.shapes.size(), 2u);
+    EXPECT_EQ(doc.shapes[0].name, "Path 1 (dots)");
+    ASSERT_EQ(doc.shapes[0].paths.size(), 2u);
+    EXPECT_EQ(doc.shapes[0].color, RGB(0, 0, 255));
+    EXPECT_FALSE(doc.shapes[0].strokeWidthMM) << "a dot is filled";
+    const auto& disc = doc.shapes[0].paths[0];
+    EXPECT_TRUE(disc.closed());
+    ASSERT_EQ(disc.segments().size(), 4u);
+    const double r = 2 * 25.4 / 72;
+    EXPECT_NEAR(disc.segments()[0].start().x, 25.4 + r, 1e-9);
+    EXPECT_NEAR(disc.segments()[0].start().y, 25.4, 1e-9);
+    EXPECT_NEAR(disc.segments()[1].start().y, 25.4 - r, 1e-9);
+    EXPECT_EQ(doc.shapes[1].name, "Path 2 (dot)");
+
+    // A square cap makes a square; a butt cap draws nothing for a stroke of no length; a
+    // stroke with length is no dot whatever its cap.
+    auto square = PDFVectorReader::read(pdfWith("2 J 4 w 72 720 m 72 720 l S"));
+    ASSERT_EQ(square.shapes.size(), 1u);
+    EXPECT_NEAR(square.shapes[0].paths[0].segments()[0].start().x, 25.4 + r, 1e-9);
+    EXPECT_NEAR(square.shapes[0].paths[0].segments()[0].start().y, 25.4 - r, 1e-9);
+    EXPECT_EQ(messageOf(pdfWith("4 w 10 10 m 10 10 l S")), "No filled or stroked vector paths on the first page.");
+    auto line = PDFVectorReader::read(pdfWith("1 J 4 w 10 10 m 20 10 l S"));
+    ASSERT_EQ(line.shapes.size(), 1u);
+    EXPECT_EQ(line.shapes[0].name, "Path 1");
+}
+
+TEST(PDFVectorReader, ClipsAndFillsWithoutAreaAreCounted)
+{
+    auto doc = PDFVectorReader::read(pdfWith("0 0 100 100 re W n 0 0 m 50 50 l f 10 10 m 60 10 l 10 10 l b "
+                                             "q 0 0 50 50 re W* n 10 10 20 20 re f Q"));
+    EXPECT_EQ(doc.skipped.at("clipping paths"), 2);
+    EXPECT_EQ(doc.skipped.at("fills without area"), 2);
+    ASSERT_EQ(doc.shapes.size(), 2u);
+    ASSERT_TRUE(doc.shapes[0].strokeWidthMM) << "the stroke of a filled-and-stroked line stays";
+    EXPECT_FALSE(doc.shapes[1].strokeWidthMM);
+    EXPECT_EQ(doc.shapes[1].paths[0].segments().size(), 4u);
+}
+
+TEST(PDFVectorReader, ContentsThatCannotBeParsedAreNotAnEmptyPage)
+{
+    PdfBuilder b;
+    b.pageContents = {"0 0 m 72 0 l S"};
+    const Bytes plain = b.build();
+    std::string text(plain.begin(), plain.end());
+    const std::string reference = "/Contents 4 0 R";
+    const auto at = text.find(reference);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t depth = 100'000;
+    text.replace(at, reference.size(), "/Contents " + std::string(depth, '[') + "4 0 R" + std::string(depth, ']'));
+    const std::string message = messageOf(Bytes(text.begin(), text.end()));
+    EXPECT_EQ(message, "The page's drawing instructions could not be read.");
+    // One level of array around the streams is how contents are often split.
+    text = std::string(plain.begin(), plain.end());
+    text.replace(text.find(reference), reference.size(), "/Contents [4 0 R]");
+    EXPECT_EQ(PDFVectorReader::read(Bytes(text.begin(), text.end())).shapes.size(), 1u);
+}
+
 TEST(PDFVectorReader, GraphicsStackNeverEmpties)
 {
-    auto doc = PDFVectorReader::read(pdfWith("Q Q 1 0 0 rg q 0 1 0 rg Q Q Q 0 0 m 10 10 l f"));
+    auto doc = PDFVectorReader::read(pdfWith("Q Q 1 0 0 rg q 0 1 0 rg Q Q Q 0 0 m 10 10 l 0 10 l f"));
     ASSERT_EQ(doc.shapes.size(), 1u);
     EXPECT_EQ(doc.shapes[0].color, RGB(255, 0, 0));
 }
@@ -133,7 +195,7 @@ TEST(PDFVectorReader, OptionalContentLayers)
 {
     PdfBuilder b;
     b.resources = "<< /Properties << /L1 << /Type /OCG /Name (Outer) >> /L2 << /Type /OCG /Name (Inner) >> >> >>";
-    b.pageContents = {"/OC /L1 BDC /Span << /X 1 >> BDC /OC /L2 BDC 0 0 m 10 10 l f EMC EMC EMC 0 0 m 5 5 l f"};
+    b.pageContents = {"/OC /L1 BDC /Span << /X 1 >> BDC /OC /L2 BDC 0 0 m 10 10 l 0 10 l f EMC EMC EMC 0 0 m 5 5 l 0 5 l f"};
     auto doc = PDFVectorReader::read(b.build());
     ASSERT_EQ(doc.shapes.size(), 2u);
     EXPECT_EQ(doc.shapes[0].layer, "Outer / Inner");
@@ -202,10 +264,10 @@ std::string repeated(const std::string& piece, int n)
 
 TEST(PDFVectorReader, ShapeAndSegmentLimits)
 {
-    EXPECT_EQ(PDFVectorReader::read(pdfWith(repeated("0 0 m 10 10 l f\n", 4096))).shapes.size(), 4096u);
-    EXPECT_EQ(messageOf(pdfWith(repeated("0 0 m 10 10 l f\n", 4097))),
+    EXPECT_EQ(PDFVectorReader::read(pdfWith(repeated("0 0 m 10 10 l 0 10 l f\n", 4096))).shapes.size(), 4096u);
+    EXPECT_EQ(messageOf(pdfWith(repeated("0 0 m 10 10 l 0 10 l f\n", 4097))),
               "The page exceeds 4096 shapes or 200000 curve segments.");
-    EXPECT_EQ(PDFVectorReader::read(pdfWith(repeated("0 0 m 10 10 l f\n", 4095) + "0 0 m 10 10 l B\n")).shapes.size(),
+    EXPECT_EQ(PDFVectorReader::read(pdfWith(repeated("0 0 m 10 10 l 0 10 l f\n", 4095) + "0 0 m 10 10 l 0 10 l B\n")).shapes.size(),
               4097u);
     // Segments are counted as they are made, even on a path that is never painted.
     EXPECT_EQ(messageOf(pdfWith("0 0 m " + repeated("10 0 l 0 0 l ", 100'001) + "n")),

@@ -92,13 +92,55 @@ TEST(StitchOutPDF, Texts)
               "with test sew-outs; allow extra thread. Stored brand codes are not verified chart matches.");
 }
 
+TEST(StitchOutPDF, OneThreadAndAHoopTheDesignDoesNotFit)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    StitchOutSheet s = sheetWith(1);
+    s.stitchCount = 1;
+    s.hoopName = "Small 50 × 50";
+    s.hoopWarning = "Design (100.0 × 50.5 mm) exceeds Small 50 × 50 (50 × 50 mm) by 50.0 × 0.5 mm";
+    EXPECT_EQ(StitchOutPDF::summaryText(s), "1 stitch • 1 thread color • 100.0 × 50.5 mm\n"
+                                            "Hoop: Small 50 × 50 • Fabric: Cotton woven\n"
+                                            "Does not fit the hoop: Design (100.0 × 50.5 mm) exceeds Small 50 × 50 "
+                                            "(50 × 50 mm) by 50.0 × 0.5 mm\n"
+                                            "Estimated time: 60 min using Home machine");
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(StitchOutPDF, LongNamesAreSetSmallerNeverCut)
+{
+    test::guiApp();
+    EXPECT_EQ(StitchOutPDF::fittedName("Rose garden"), (std::pair<double, std::string>{20, "Rose garden"}));
+    const std::string two = "Spring meadow with poppies, cornflowers and a wren on the garden gate";
+    const auto smaller = StitchOutPDF::fittedName(two);
+    EXPECT_LT(smaller.first, 20);
+    EXPECT_GE(smaller.first, 12);
+    EXPECT_EQ(smaller.second, two);
+    std::string endless;
+    for (int i = 0; i < 40; ++i)
+        endless += "Embroidered wildflower border number " + std::to_string(i) + " ";
+    const auto cut = StitchOutPDF::fittedName(endless);
+    EXPECT_EQ(cut.first, 12);
+    EXPECT_TRUE(cut.second.ends_with("…"));
+    EXPECT_EQ(endless.rfind(cut.second.substr(0, cut.second.size() - std::string("…").size()), 0), 0u);
+    EXPECT_GT(cut.second.size(), 60u) << "two lines of text are kept";
+}
+
 TEST(StitchOutPDF, DocumentCheckedByPoppler)
 {
     test::guiApp();
     const auto dir = std::filesystem::temp_directory_path() / ("qm-sheet-" + Uuid::random().string());
     std::filesystem::create_directories(dir);
     const auto pdf = dir / "sheet.pdf";
-    const Bytes bytes = StitchOutPDF::make(sheetWith(19));
+    StitchOutSheet sheet = sheetWith(19);
+    sheet.designName = "Rose garden with a very long name that goes on past the first line of the heading, as "
+                       "names taken from file names sometimes do, ending here";
+    // White and cream thread among the rest: the preview shows them on the white page.
+    sheet.sequence.colors = {{RGB(255, 255, 255)}, {RGB(250, 246, 232)}, {RGB(200, 30, 30)}};
+    for (int k = 0; k < 3; ++k)
+        sheet.sequence.blocks.push_back(
+            test::polylineBlock(k, {{0, 600 + 100 * k}, {1000, 600 + 100 * k}, {1000, 640 + 100 * k}, {0, 640 + 100 * k}}));
+    const Bytes bytes = StitchOutPDF::make(sheet);
     std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
     const std::string info = run("pdfinfo '" + pdf.string() + "' 2>&1");
@@ -109,7 +151,7 @@ TEST(StitchOutPDF, DocumentCheckedByPoppler)
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
     EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
     const std::string text = run("pdftotext -layout '" + pdf.string() + "' - 2>&1");
-    for (const char* expected : {"Rose garden", "Thread shopping list", "Thread shopping list · continued",
+    for (const char* expected : {"Rose garden", "ending here", "Thread shopping list", "Thread shopping list · continued",
                                  "Scaled preview — not actual size.", "Quillmarsh • 2 / 3", "Quillmarsh • 3 / 3",
                                  "2.50 m", "20.50 m", "Brand/code not recorded", "Madeira · 1000", "19. ",
                                  "Est. meters"})
@@ -177,6 +219,18 @@ TEST(StitchOutPDF, SheetFromReport)
     ASSERT_EQ(s.threads.size(), 1u);
     EXPECT_EQ(s.threads[0].estimatedMeters, 4.5);
     EXPECT_EQ(s.tailMeters, 0.25);
+    EXPECT_FALSE(s.hoopWarning);
+
+    // 30 × 10 mm of stitches in a 20 × 20 mm hoop: the sheet says it does not fit.
+    r.sequence.colors = {{RGB(1, 2, 3)}};
+    r.sequence.blocks.push_back(test::polylineBlock(0, {{0, 0}, {300, 0}, {300, 100}}));
+    r.design.hoop = Hoop("Tiny", 20, 20);
+    s = StitchOutSheet::fromReport<FakePresets>(r);
+    EXPECT_EQ(s.hoopName, "Tiny");
+    ASSERT_TRUE(s.hoopWarning);
+    EXPECT_NE(s.hoopWarning->find("exceeds Tiny"), std::string::npos) << *s.hoopWarning;
+    r.design.hoop = Hoop("Roomy", 40, 40);
+    EXPECT_FALSE(StitchOutSheet::fromReport<FakePresets>(r).hoopWarning);
 }
 
 TEST(StitchOutPDF, SheetFromTheProductionReport)

@@ -177,9 +177,11 @@ StitchSequence JEFCodec::read(ByteView data) const
 
     const std::size_t size = data.size();
     std::size_t p = stitchOffset;
+    // A file cut short ends where its last whole record ends, as other formats' readers take
+    // a stream without its end mark: what was sewn up to the cut is kept.
     while (p < size) {
         if (size - p < 2)
-            throw CodecError::truncated(2, 1);
+            break;
         const std::uint8_t b0 = data[p];
         const std::uint8_t b1 = data[p + 1];
         if (b0 != 0x80) {
@@ -192,7 +194,7 @@ StitchSequence JEFCodec::read(ByteView data) const
         if (b1 == 0x10)
             break;
         if (size - p < 4)
-            throw CodecError::truncated(4, std::int64_t(size - p));
+            break;
         const std::uint8_t dx = data[p + 2];
         const std::uint8_t dy = data[p + 3];
         if (b1 == 0x02) {

@@ -102,12 +102,33 @@ TEST(JEFCodec, ReaderErrors)
         {"stitch offset beyond the data", farOffset, CodecError::corrupt("JEF stitch offset 200 beyond end of file (124 bytes)")},
         {"colour count above 9999", manyColors, CodecError::corrupt("JEF color count 10000 implausible")},
         {"colour table beyond the data", shortTable, CodecError::corrupt("JEF color count 2 implausible")},
-        {"one byte left", jefFile({1}, {0x01, 0x01, 0x05}), CodecError::truncated(2, 1)},
-        {"control record cut short", jefFile({1}, {0x80, 0x02, 0x01}), CodecError::truncated(4, 3)},
         {"unknown control", jefFile({1}, {0x80, 0x7A, 0x00, 0x00}), CodecError::corrupt("unknown JEF control 0x7A")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(codecError([&] { JEFCodec().read(c.data); }), c.expected) << c.what;
+}
+
+// A file cut inside its stitch data keeps every whole record before the cut.
+TEST(JEFCodec, FilesCutShortKeepTheirWholeRecords)
+{
+    struct Case {
+        const char* what;
+        Bytes stitchData;
+        std::vector<Kind> expected;
+    };
+    const Case cases[] = {
+        {"one byte left", {0x01, 0x01, 0x05}, {Kind::stitch, Kind::end}},
+        {"control record cut short", {0x80, 0x02, 0x01}, {Kind::end}},
+        {"colour change cut short", {0x01, 0x01, 0x02, 0x02, 0x80, 0x01}, {Kind::stitch, Kind::stitch, Kind::end}},
+    };
+    for (const Case& c : cases) {
+        const StitchSequence s = JEFCodec().read(jefFile({1}, c.stitchData));
+        std::vector<Kind> kinds;
+        for (const auto& block : s.blocks)
+            for (const auto& stitch : block.stitches())
+                kinds.push_back(stitch.kind);
+        EXPECT_EQ(kinds, c.expected) << c.what;
+    }
 }
 
 TEST(JEFCodec, EmptyStitchDataIsOneEndRecord)

@@ -307,5 +307,15 @@ TEST(BezierPath, EqualityAndHashing)
     EXPECT_EQ(zero, negativeZero);
     EXPECT_EQ(std::hash<CubicBezierSegment>()(zero), std::hash<CubicBezierSegment>()(negativeZero));
     EXPECT_EQ(BezierPathError(Case::outputLimitExceeded).caseText(), "outputLimitExceeded");
-    EXPECT_EQ(BezierPathError(Case::depthLimitExceeded).errorDescription(), std::nullopt);
+    // Whoever meets the error reads a sentence, never the case name.
+    for (Case c : {Case::nonFiniteCoordinate, Case::duplicateSegmentID, Case::disconnectedSegments,
+                   Case::invalidParameter, Case::invalidFlatteningOptions, Case::depthLimitExceeded,
+                   Case::outputLimitExceeded}) {
+        const BezierPathError error(c);
+        ASSERT_TRUE(error.errorDescription()) << error.caseText();
+        EXPECT_EQ(userFacingMessage(error), *error.errorDescription());
+        EXPECT_EQ(userFacingMessage(error).back(), '.') << error.caseText();
+    }
+    EXPECT_EQ(userFacingMessage(BezierPathError(Case::outputLimitExceeded)),
+              "The shape has too many curve points to sew. Simplify it, or split it into several objects.");
 }

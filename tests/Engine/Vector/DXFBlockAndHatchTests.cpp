@@ -177,8 +177,8 @@ TEST(DXFBlockReferences, NestingAndExpansionLimits)
     const auto deepest = readText(chain(32));
     ASSERT_EQ(deepest.shapes.size(), 1u);
     EXPECT_TRUE(hasPoint(endPoints(deepest.shapes[0]), FPoint{31, 0}));
-    // 10^4 lines through four levels stay under the cap but over the shape limit.
-    EXPECT_EQ(failureOf(fan(4, 10, true)), "The DXF exceeds 4096 shapes or 200000 curve segments.");
+    // 40,000 lines through two levels stay under the cap but over the shape limit.
+    EXPECT_EQ(failureOf(fan(2, 200, true)), "The DXF exceeds 25000 shapes or 1000000 curve segments.");
 }
 
 // Hatches: the ezdxf fixture's boundaries as filled even-odd shapes, each loop closed.

@@ -249,10 +249,10 @@ TEST(DXFVectorReader, Refusals)
     };
     auto bytesOf = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
     std::string manyLines;
-    for (int i = 0; i < 4097; ++i)
+    for (int i = 0; i < 25'001; ++i)
         manyLines += dxfLine(0, 0, 1, i + 1);
     std::string longPolyline = "0\nLWPOLYLINE\n8\n0\n";
-    for (int i = 0; i < 200'002; ++i)
+    for (int i = 0; i < 1'000'002; ++i)
         longPolyline += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 2) + "\n";
     std::vector<std::uint8_t> oversized(DXFVectorReader::maximumBytes + 1, ' ');
     std::string withNul = dxfDrawing(dxfLine(0, 0, 1, 1));
@@ -266,8 +266,8 @@ TEST(DXFVectorReader, Refusals)
         {"text only", bytesOf(dxfDrawing("0\nTEXT\n8\n0\n1\nhello\n")), noGeometry},
         {"zero-length line", bytesOf(dxfDrawing(dxfLine(1, 1, 1, 1))), noGeometry},
         {"not a DXF", bytesOf("hello world\n"), noGeometry},
-        {"too many shapes", bytesOf(dxfDrawing(manyLines)), "The DXF exceeds 4096 shapes or 200000 curve segments."},
-        {"too many segments", bytesOf(dxfDrawing(longPolyline)), "The DXF exceeds 4096 shapes or 200000 curve segments."},
+        {"too many shapes", bytesOf(dxfDrawing(manyLines)), "The DXF exceeds 25000 shapes or 1000000 curve segments."},
+        {"too many segments", bytesOf(dxfDrawing(longPolyline)), "The DXF exceeds 25000 shapes or 1000000 curve segments."},
         {"huge coordinates", bytesOf(dxfDrawing(dxfLine(0, 0, 1e308, 1e308), "9\n$INSUNITS\n70\n6\n")),
          "The DXF has coordinates too large to import."},
     };
@@ -292,4 +292,25 @@ TEST(DXFVectorReader, AcceptsTheSizeLimitAndStopsAtMalformedPairs)
     for (char c : dxfDrawing(dxfLine(0, 0, 5, 0)))
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(readText(crlf + "\x1a").shapes.size(), 1u);
+}
+
+// What is dropped for having no length is counted, and a layout's viewport counts as paper space.
+TEST(DXFVectorReader, DegenerateGeometryAndViewportsAreCounted)
+{
+    const std::string samePoint = "0\nLWPOLYLINE\n8\n0\n70\n1\n10\n5\n20\n5\n10\n5\n20\n5\n10\n5\n20\n5\n";
+    const std::string viewport = "0\nVIEWPORT\n8\n0\n67\n1\n10\n0\n20\n0\n40\n100\n41\n80\n69\n2\n";
+    const auto document = readText(dxfDrawing(dxfLine(0, 0, 10, 0) + dxfLine(3, 3, 3, 3) + samePoint +
+                                                             "0\nCIRCLE\n8\n0\n10\n1\n20\n1\n40\n0\n" + viewport));
+    EXPECT_EQ(document.shapes.size(), 1u);
+    EXPECT_EQ(document.skipped, (std::map<std::string, std::int64_t>{{"degenerate geometry", 3},
+                                                                     {"on paper space layouts", 1}}));
+}
+
+// Drawings of twelve thousand entities (a font, a plan) are within the limits.
+TEST(DXFVectorReader, DrawingsOfTwelveThousandEntitiesImport)
+{
+    std::string lines;
+    for (int i = 0; i < 12'500; ++i)
+        lines += dxfLine(0, i, 1, i + 1);
+    EXPECT_EQ(readText(dxfDrawing(lines)).shapes.size(), 12'500u);
 }

@@ -61,10 +61,16 @@ TEST(SVGReader, Refusals)
         {"invalid UTF-8", svg("<rect width='1' height='1' id='\xC3\x28'/>"), refused},
         {"Latin-1 declared but bytes not UTF-8", "<?xml version='1.0' encoding='ISO-8859-1'?>" + svg("<rect id='\xE9' width='1' height='1'/>"), refused},
         {"byte order mark", "\xEF\xBB\xBF" + svg("<rect width='1' height='1'/>"), ""},
-        {"document type", "<!DOCTYPE svg>" + svg("<rect width='1' height='1'/>"), refused},
+        {"document type", "<!DOCTYPE svg>" + svg("<rect width='1' height='1'/>"), ""},
+        {"the SVG 1.1 document type",
+         "<?xml version='1.0' standalone='no'?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+         "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n" + svg("<rect width='1' height='1'/>"),
+         ""},
+        {"empty internal subset", "<!DOCTYPE svg []>" + svg("<rect width='1' height='1'/>"), refused},
         {"entity declaration",
          "<!DOCTYPE svg [<!ENTITY a 'x'>]>" + svg("<rect width='1' height='1' id='&a;'/>"), refused},
-        {"external entity", "<!DOCTYPE svg SYSTEM 'file:///etc/passwd'>" + svg("<rect width='1' height='1'/>"), refused},
+        // The external subset is named, never read.
+        {"external subset", "<!DOCTYPE svg SYSTEM 'file:///etc/passwd'>" + svg("<rect width='1' height='1'/>"), ""},
         {"external parameter entity",
          "<!DOCTYPE svg [<!ENTITY % p SYSTEM 'http://example.com/x.dtd'> %p;]>" + svg("<rect width='1' height='1'/>"),
          refused},
