@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 XVFB ?= $(if $(shell command -v xvfb-run),xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb,)
 SAMPLES ?= $(CURDIR)/../shared/samples/machine-files
 
-.PHONY: deps build install run test tsan bench fuzz clean
+.PHONY: deps build install run layering test tsan bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -28,9 +28,14 @@ run: deps
 	$(MAKE) install PREFIX="$(CURDIR)/build/prefix"
 	bash scripts/sample-previews.sh "$(CURDIR)/build/prefix" build/samples "$(SAMPLES)"
 
-# Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer. Line tables (-g1) are
-# all the sanitizers need for their stack traces and cost far less to compile and link than -g.
-test: deps
+# No library includes a library above it (the order is in scripts/check-layering.py).
+layering:
+	python3 scripts/check-layering.py
+
+# The library order, then every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Line tables (-g1) are all the sanitizers need for their stack traces and cost far less to
+# compile and link than -g.
+test: deps layering
 	cmake -S . -B build/asan -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
 	      -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DQM_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "Engine/Foundation/Json.h"
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Model/CustomMotif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A motif that passed validation encodes and reads back unchanged.
         if (!(qm::fromJson<qm::CustomMotif>(qm::toJson(motif)) == motif))
             __builtin_trap();
-    } catch (const qm::GenerationError&) {
+    } catch (const qm::ParameterError&) {
     } catch (const qm::JsonDecodeError&) {
     }
     return 0;

@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Geometry/BezierPathError.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/DesignJson.h"
@@ -36,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Each object alone first, within the record budget.
         std::size_t records = 0;
         for (const auto& object : design.objects) {
-            records += object.generateStitches(context).stitches().size();
+            records += generateStitches(object, context).stitches().size();
             if (records > kRecordBudget)
                 return 0;
         }
-        const auto generated = design.generateDetailedSequence(context);
+        const auto generated = generateDetailedSequence(design, context);
         // Every span lies inside its block.
         for (const auto& span : generated.objectSpans) {
             const auto& blocks = generated.sequence.blocks;
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const qm::JsonDecodeError&) {
     } catch (const qm::BezierPathError&) {
     } catch (const qm::GenerationError&) {
+    } catch (const qm::ParameterError&) {
     } catch (const qm::PolygonGeometry::Failure&) {
     }
     return 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Geometry/BezierPathError.h"
 #include "Engine/Model/DesignJson.h"
 
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const qm::JsonDecodeError&) {
     } catch (const qm::BezierPathError&) {
-    } catch (const qm::GenerationError&) {
+    } catch (const qm::ParameterError&) {
     }
     return 0;
 }

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "Extensions/Common/DesignFile.cpp"
-#include "Extensions/QuickLook/PreviewCard.cpp"
-#include "Extensions/Spotlight/SearchAttributes.cpp"
+#include "Extensions/Preview/PreviewCard.cpp"
+#include "Extensions/Metadata/SearchAttributes.cpp"
 #include "Extensions/Thumbnails/Thumbnail.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

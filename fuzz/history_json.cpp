@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Engine/Editing/DocumentHistory.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Geometry/BezierPathError.h"
 
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const qm::UndoStack::Error&) {
     } catch (const qm::BezierPathError&) {
     } catch (const qm::GenerationError&) {
+    } catch (const qm::ParameterError&) {
     }
     return 0;
 }

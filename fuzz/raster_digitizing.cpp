@@ -12,6 +12,7 @@
 #include "Engine/Artwork/RasterDigitizingImage.h"
 #include "Engine/Artwork/RasterFillConversion.h"
 #include "Engine/Document/ArtworkAssets.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Generation/GenerationError.h"
 
 namespace {
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(objects.size() <= qm::RasterFillConversion::maximumRegions);
     } catch (const qm::RasterArtwork::Error&) {
     } catch (const qm::GenerationError&) {
+    } catch (const qm::ParameterError&) {
     }
     return 0;
 }

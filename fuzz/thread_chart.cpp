@@ -5,7 +5,7 @@
 #include "Engine/Formats/Color/ThreadChart.h"
 #include "Engine/Formats/Color/ThreadMatcher.h"
 #include "Engine/Foundation/Json.h"
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!(qm::ThreadChart::read(std::string_view(text)) == chart))
             __builtin_trap();
     } catch (const qm::JsonDecodeError&) {
-    } catch (const qm::GenerationError&) {
+    } catch (const qm::ParameterError&) {
     } catch (const qm::ThreadMatcher::ValidationError&) {
     }
     return 0;

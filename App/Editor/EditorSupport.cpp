@@ -3,18 +3,20 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Stitches/StitchSequence.h"
 
 namespace qm::editor {
 
 GeneratedDesignSequence generateDesign(const Design& design)
 {
-    return design.generateDetailedSequence(GenerationContext::defaultContext());
+    return generateDetailedSequence(design, GenerationContext::defaultContext());
 }
 
 StitchBlock generateObject(const DesignObject& object)
 {
-    return object.generateStitches(GenerationContext::defaultContext());
+    return generateStitches(object, GenerationContext::defaultContext());
 }
 
 std::shared_ptr<const StitchScene> sceneOf(const GeneratedDesignSequence& generated)

@@ -1,8 +1,5 @@
 #include "Engine/Document/QMDesignDocument.h"
 
-#include "Engine/Generation/GenerationContext.h"
-#include "Engine/Generation/GenerationPipeline.h"
-
 #include <mutex>
 
 #include "Engine/Document/ArtworkAssets.h"
@@ -182,7 +179,7 @@ std::optional<StitchSequence> QMDesignDocument::generateStitches(const Design& d
     }
     try {
         if (!generation)
-            return design.generateSequence(GenerationContext::defaultContext());
+            return generateSequence(design, GenerationContext::defaultContext());
         return generation(design);
     } catch (const CancellationError&) {
         throw;

@@ -7,6 +7,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 
 namespace qm {
 
@@ -51,7 +52,7 @@ void withGeneratedBlock(const DesignObject& object, Use&& use)
     }
     std::optional<StitchBlock> block;
     try {
-        block = object.generateStitches(GenerationContext::defaultContext());
+        block = generateStitches(object, GenerationContext::defaultContext());
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception&) {
@@ -188,7 +189,7 @@ ResizeReport resize(Design& design, const std::set<Uuid>& ids, double scaleX, do
                                        "stay as authored; photo tones and cross cells keep their settings.");
                 base.decisionTrail = std::move(trail);
             });
-            (void)spaced->generateStitches(GenerationContext::defaultContext());
+            (void)generateStitches(*spaced, GenerationContext::defaultContext());
             object = std::move(*spaced);
             ++changed;
         }
@@ -203,7 +204,7 @@ ResizeReport resize(Design& design, const std::set<Uuid>& ids, double scaleX, do
                 continue;
             DesignObject updated = object;
             updated.as<LetteringObject>()->parameters.adaptUnderlayToWidth = true;
-            (void)updated.generateStitches(GenerationContext::defaultContext());
+            (void)generateStitches(updated, GenerationContext::defaultContext());
             object = std::move(updated);
             ++adapted;
         }

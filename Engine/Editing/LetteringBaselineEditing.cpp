@@ -6,7 +6,7 @@
 
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Generation/GenerationError.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 
 namespace qm {
 

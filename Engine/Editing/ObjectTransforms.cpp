@@ -10,8 +10,8 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
-#include "Engine/Generation/SewingClip.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Model/SewingClip.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 
 namespace qm {
 

@@ -6,6 +6,7 @@
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 
 namespace qm {
 
@@ -43,7 +44,7 @@ Summary summarize(const DesignObject& object, std::int64_t& records)
         s.barrier = true;
         return s;
     }
-    StitchBlock block = object.generateStitches(GenerationContext::defaultContext());
+    StitchBlock block = generateStitches(object, GenerationContext::defaultContext());
     if (block.colorIndex != object.base().colorIndex)
         throw Failure(Failure::Case::invalidPalette);
     const auto& stitches = block.stitches();

@@ -18,10 +18,16 @@
 #include "Engine/Formats/Codecs/EXPCodec.h"
 #include "Engine/Formats/Codecs/SHVCodec.h"
 #include "Engine/Formats/Codecs/XXXCodec.h"
-#include "Engine/Formats/Codecs/PCSCodec.h" // with PCM
+#include "Engine/Formats/Codecs/PCSCodec.h"
+#include "Engine/Formats/Codecs/PCMCodec.h"
 #include "Engine/Formats/Codecs/SEWCodec.h"
-#include "Engine/Formats/Codecs/DSZCodec.h" // DSZ, GT, FXY and KSM
-#include "Engine/Formats/Codecs/TAPCodec.h" // TAP, EXY and EMD
+#include "Engine/Formats/Codecs/DSZCodec.h"
+#include "Engine/Formats/Codecs/GTCodec.h"
+#include "Engine/Formats/Codecs/FXYCodec.h"
+#include "Engine/Formats/Codecs/TAPCodec.h"
+#include "Engine/Formats/Codecs/EXYCodec.h"
+#include "Engine/Formats/Codecs/KSMCodec.h"
+#include "Engine/Formats/Codecs/EMDCodec.h"
 #include "Engine/Formats/Codecs/TenOCodec.h"
 #include "Engine/Formats/Codecs/PATCodec.h"
 

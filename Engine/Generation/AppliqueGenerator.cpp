@@ -105,9 +105,9 @@ StitchBlock generateApplique(const AppliqueObject& object)
     return block;
 }
 
-StitchBlock AppliqueObject::generateStitches(const GenerationContext&) const
+StitchBlock generateStitches(const AppliqueObject& applique, const GenerationContext&)
 {
-    return generateApplique(*this);
+    return generateApplique(applique);
 }
 
 } // namespace qm

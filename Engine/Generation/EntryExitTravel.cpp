@@ -428,40 +428,4 @@ StitchBlock addEntryExitTravel(const DesignObject& object, const StitchBlock& bl
     return StitchBlock(block.colorIndex, std::move(combined));
 }
 
-// Entry and exit accessors of DesignObject: satin and fill keep them in their parameters.
-
-std::optional<FPoint> DesignObject::sewingEntry() const
-{
-    if (const auto* satin = as<SatinObject>())
-        return satin->parameters.entryPoint;
-    if (const auto* fill = as<FillObject>())
-        return fill->parameters.entryPoint;
-    return std::nullopt;
-}
-
-void DesignObject::setSewingEntry(std::optional<FPoint> point)
-{
-    if (auto* satin = as<SatinObject>())
-        satin->parameters.entryPoint = point;
-    else if (auto* fill = as<FillObject>())
-        fill->parameters.entryPoint = point;
-}
-
-std::optional<FPoint> DesignObject::sewingExit() const
-{
-    if (const auto* satin = as<SatinObject>())
-        return satin->parameters.exitPoint;
-    if (const auto* fill = as<FillObject>())
-        return fill->parameters.exitPoint;
-    return std::nullopt;
-}
-
-void DesignObject::setSewingExit(std::optional<FPoint> point)
-{
-    if (auto* satin = as<SatinObject>())
-        satin->parameters.exitPoint = point;
-    else if (auto* fill = as<FillObject>())
-        fill->parameters.exitPoint = point;
-}
-
 } // namespace qm

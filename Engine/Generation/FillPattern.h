@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Engine/Model/FillParameters.h"
+
 namespace qm {
 
 // A stagger pattern of row fills: the offset of the stitch grid in each row, as a fraction
@@ -17,7 +19,7 @@ struct FillPattern {
     // Identifier of the default pattern, the 2-step stagger.
     static constexpr std::string_view standardID = "tatami-standard";
     // Not a pattern: a fill whose pattern identifier equals it is a contour fill.
-    static constexpr std::string_view contourID = "contour-echo";
+    static constexpr std::string_view contourID = FillParameters::contourPatternID;
 
     // The 18 built-in patterns, n-step staggers for n = 2 ... 19.
     static const std::vector<FillPattern>& builtIns();

@@ -6,6 +6,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationOperations.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -40,51 +41,52 @@ Uuid derivedID(const Uuid& id, std::uint64_t k)
 
 } // namespace
 
-std::vector<PolygonGeometry::Region> FootprintObject::regions() const
+std::vector<PolygonGeometry::Region> footprintRegions(const FootprintObject& footprint)
 {
-    if (base.provenance != Provenance::recoveredFromStitches || !finiteWithin(offsetMM, -100, 100) ||
-        !finiteWithin(threadWidthMM, 0.1, 2) || !finiteWithin(simplificationMM, 0.001, 0.5) ||
-        static_cast<std::int64_t>(sourceIDs.size()) > kFootprintMaxSources)
+    if (footprint.base.provenance != Provenance::recoveredFromStitches || !finiteWithin(footprint.offsetMM, -100, 100) ||
+        !finiteWithin(footprint.threadWidthMM, 0.1, 2) || !finiteWithin(footprint.simplificationMM, 0.001, 0.5) ||
+        static_cast<std::int64_t>(footprint.sourceIDs.size()) > kFootprintMaxSources)
         throw GenerationError::invalidParameter(kInvalidFootprint);
-    auto result = PolygonGeometry::execute(PolygonGeometry::Operation::offset, contours, {}, offsetMM, join,
+    auto result = PolygonGeometry::execute(PolygonGeometry::Operation::offset, footprint.contours, {},
+                                           footprint.offsetMM, footprint.join,
                                            PolygonGeometry::Winding::nonZero);
     if (result.empty() || static_cast<std::int64_t>(result.size()) > kFootprintMaxRegions)
         throw GenerationError::invalidParameter(kFootprintIslands);
     return result;
 }
 
-std::vector<DesignObject> FootprintObject::editableObjects() const
+std::vector<DesignObject> footprintEditableObjects(const FootprintObject& footprint)
 {
-    const auto areas = regions();
+    const auto areas = footprintRegions(footprint);
     std::vector<DesignObject> objects;
     auto nextBase = [&] {
-        ObjectBase copy = base;
-        copy.id = derivedID(base.id, static_cast<std::uint64_t>(objects.size()) + 1);
+        ObjectBase copy = footprint.base;
+        copy.id = derivedID(footprint.base.id, static_cast<std::uint64_t>(objects.size()) + 1);
         return copy;
     };
     for (const auto& region : areas) {
-        if (mode == Mode::knockdown) {
-            objects.emplace_back(FillObject(nextBase(), region.outline, region.holes, fill));
+        if (footprint.mode == FootprintObject::Mode::knockdown) {
+            objects.emplace_back(FillObject(nextBase(), region.outline, region.holes, footprint.fill));
         } else {
             Polyline outline = region.outline;
             outline.closed = true;
-            objects.emplace_back(RunObject(nextBase(), outline, run));
+            objects.emplace_back(RunObject(nextBase(), outline, footprint.run));
             for (const auto& hole : region.holes) {
                 Polyline ring = hole;
                 ring.closed = true;
-                objects.emplace_back(RunObject(nextBase(), ring, run));
+                objects.emplace_back(RunObject(nextBase(), ring, footprint.run));
             }
         }
     }
     return objects;
 }
 
-StitchBlock FootprintObject::generateStitches(const GenerationContext& context) const
+StitchBlock generateStitches(const FootprintObject& footprint, const GenerationContext& context)
 {
-    StitchBlock gathered(base.colorIndex);
-    for (const auto& object : editableObjects()) {
+    StitchBlock gathered(footprint.base.colorIndex);
+    for (const auto& object : footprintEditableObjects(footprint)) {
         checkCancellation();
-        const StitchBlock part = object.generateStitches(context);
+        const StitchBlock part = generateStitches(object, context);
         const auto& records = part.stitches();
         if (static_cast<std::int64_t>(gathered.stitches().size() + records.size()) + 1 > kGeneratedRecordLimit)
             throw GenerationError::invalidParameter(kFootprintRecordLimit);

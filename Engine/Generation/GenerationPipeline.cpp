@@ -6,6 +6,7 @@
 #include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Generation/SewingClipCutting.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Model/Design.h"
 
@@ -85,7 +86,7 @@ private:
             objectContext.hideLetteringTravel = hiddenTravel_;
         StitchBlock block = generateObjectStitches(unclipped, objectContext);
         if (const auto& clip = object.base().sewingClip)
-            block = clip->apply(block);
+            block = cutToSewingClip(block, *clip);
         return block;
     }
 
@@ -208,14 +209,14 @@ private:
 
 } // namespace
 
-GeneratedDesignSequence Design::generateDetailedSequence(const GenerationContext& context) const
+GeneratedDesignSequence generateDetailedSequence(const Design& design, const GenerationContext& context)
 {
-    return Pipeline(*this, context).run();
+    return Pipeline(design, context).run();
 }
 
-StitchSequence Design::generateSequence(const GenerationContext& context) const
+StitchSequence generateSequence(const Design& design, const GenerationContext& context)
 {
-    return generateDetailedSequence(context).sequence;
+    return generateDetailedSequence(design, context).sequence;
 }
 
 } // namespace qm

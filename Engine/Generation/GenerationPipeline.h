@@ -1,8 +1,8 @@
 #pragma once
 
-// The road from a design to machine stitches: Design::generateDetailedSequence and
-// Design::generateSequence (declared in Design.h) join the blocks of the sewn objects into
-// colour blocks with jumps, trims, automatic ties, hidden travel and the end record.
+// The road from a design to machine stitches: generateDetailedSequence and generateSequence
+// join the blocks of the sewn objects into colour blocks with jumps, trims, automatic ties,
+// hidden travel and the end record.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +44,15 @@ struct GeneratedDesignSequence {
 
     bool operator==(const GeneratedDesignSequence&) const = default;
 };
+
+class Design;
+struct GenerationContext;
+
+// The whole design as machine stitches, with the record range each sewn object produced.
+// Fails with the first generator error.
+GeneratedDesignSequence generateDetailedSequence(const Design& design, const GenerationContext& context);
+// The sequence of generateDetailedSequence without the spans.
+StitchSequence generateSequence(const Design& design, const GenerationContext& context);
 
 } // namespace qm
 

@@ -8,6 +8,7 @@
 #include "Engine/Generation/MotifGenerator.h"
 #include "Engine/Generation/RunGenerator.h"
 #include "Engine/Generation/SatinGenerator.h"
+#include "Engine/Generation/SewingClipCutting.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -27,7 +28,7 @@ StitchBlock generateObjectStitches(const DesignObject& object, const GenerationC
             else if constexpr (std::is_same_v<T, MotifObject>)
                 return generateMotifPath(payload);
             else if constexpr (std::is_same_v<T, FootprintObject>)
-                return payload.generateStitches(context);
+                return generateStitches(payload, context);
             else if constexpr (std::is_same_v<T, AppliqueObject>)
                 return generateApplique(payload);
             else if constexpr (std::is_same_v<T, LetteringObject>)
@@ -38,19 +39,19 @@ StitchBlock generateObjectStitches(const DesignObject& object, const GenerationC
         object.payload());
 }
 
-StitchBlock DesignObject::generateStitches(const GenerationContext& context) const
+StitchBlock generateStitches(const DesignObject& object, const GenerationContext& context)
 {
-    DesignObject unclipped = *this;
+    DesignObject unclipped = object;
     unclipped.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
     StitchBlock block = generateObjectStitches(unclipped, context);
-    if (const auto& clip = base().sewingClip)
-        block = clip->apply(block);
+    if (const auto& clip = object.base().sewingClip)
+        block = cutToSewingClip(block, *clip);
     return block;
 }
 
-StitchBlock RunObject::generateStitches(const GenerationContext&) const
+StitchBlock generateStitches(const RunObject& run, const GenerationContext&)
 {
-    return generateRunStitches(*this);
+    return generateRunStitches(run);
 }
 
 } // namespace qm

@@ -7,7 +7,8 @@
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Model/SatinBlendProfile.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -69,7 +70,7 @@ std::vector<DesignObject> SatinBlend::make(const SatinObject& satin, std::int64_
     std::int64_t total = 0;
     for (const DesignObject& pass : passes) {
         checkCancellation();
-        const StitchBlock block = pass.generateStitches(GenerationContext::defaultContext());
+        const StitchBlock block = generateStitches(pass, GenerationContext::defaultContext());
         total += static_cast<std::int64_t>(block.stitches().size());
         if (total > recordBudget)
             throw GenerationError::invalidParameter("The blend exceeds two million stitch records.");

@@ -10,6 +10,7 @@
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/RunPathShaping.h"
+#include "Engine/Generation/SatinBlendCoverage.h"
 #include "Engine/Model/SatinBlendProfile.h"
 #include "Engine/Model/Underlay.h"
 

@@ -5,29 +5,30 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/SatinGenerator.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
 
 namespace qm {
 
-SatinObject SatinObject::addingSplitPath(const RunObject& run) const
+SatinObject addingSplitPath(const SatinObject& satin, const RunObject& run)
 {
-    if (base.locked || run.base.locked)
+    if (satin.base.locked || run.base.locked)
         throw ObjectTransformError(ObjectTransformError::Case::lockedObject);
 
     Polyline seam = run.curve ? run.curve->flattened(kSatinSeamFlatteningToleranceMM, kSatinSeamFlatteningMaxDepth,
                                                      kSatinSeamFlatteningMaxPoints)
                               : run.path;
 
-    SatinObject result = *this;
+    SatinObject result = satin;
     if (!result.parameters.splitPaths)
         result.parameters.splitPaths.emplace();
     result.parameters.splitPaths->push_back(std::move(seam));
     prepareSatinSplitPaths(*result.parameters.splitPaths);
 
-    result.base.provenance = derivedProvenance({base.provenance, run.base.provenance});
+    result.base.provenance = derivedProvenance({satin.base.provenance, run.base.provenance});
     if (!result.base.decisionTrail)
         result.base.decisionTrail.emplace();
     result.base.decisionTrail->push_back(DigitizingDecision(
@@ -36,8 +37,8 @@ SatinObject SatinObject::addingSplitPath(const RunObject& run) const
                                    "are unchanged."));
 
     const GenerationContext& context = GenerationContext::defaultContext();
-    const StitchBlock before = DesignObject(*this).generateStitches(context);
-    const StitchBlock after = DesignObject(result).generateStitches(context);
+    const StitchBlock before = generateStitches(DesignObject(satin), context);
+    const StitchBlock after = generateStitches(DesignObject(result), context);
     if (before.colorIndex == after.colorIndex && before.stitches() == after.stitches())
         throw GenerationError::invalidParameter(
             "The run does not change the satin penetrations. Draw an open path through the column and try again.");

@@ -1,36 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <utility>
 #include <vector>
 
-#include "Engine/Foundation/Json.h"
 #include "Engine/Geometry/MachineGeometry.h"
+#include "Engine/Model/TiePolicy.h"
 #include "Engine/Stitches/Stitch.h"
 
 namespace qm {
 
 class StitchBlock;
-
-// How a design locks the thread where objects start and end.
-enum class TiePolicy { manual, automatic, lockStitch };
-
-template <>
-struct EnumTexts<TiePolicy> {
-    static constexpr std::pair<TiePolicy, std::string_view> entries[] = {
-        {TiePolicy::manual, "manual"}, {TiePolicy::automatic, "auto"}, {TiePolicy::lockStitch, "lockStitch"}};
-};
-
-inline constexpr TiePolicy kAllTiePolicies[] = {TiePolicy::manual, TiePolicy::automatic, TiePolicy::lockStitch};
-
-// "manual", "auto", "lockStitch".
-std::string_view rawValue(TiePolicy policy);
-// Exactly one of the three raw texts, else nothing.
-std::optional<TiePolicy> tiePolicyFromRawValue(std::string_view text);
-// The label shown for a policy: "Manual", "Automatic", "Compact Lock".
-std::string_view displayName(TiePolicy policy);
 
 // The tie at anchor `from` stepping toward `toward`: for each pattern distance a stitch that
 // far along (never beyond `toward`) and a stitch back at the anchor. Empty for manual or

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Engine/Geometry/BezierPath.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {

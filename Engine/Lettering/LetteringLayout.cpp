@@ -15,6 +15,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringGeometry.h"
 #include "Engine/Lettering/LetteringOverrideRules.h"
@@ -270,7 +271,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     std::vector<Polyline> previousRings;
     for (const auto& object : laidOut) {
         checkCancellation();
-        StitchBlock block = object.generateStitches(context);
+        StitchBlock block = generateStitches(object, context);
         if (block.isEmpty())
             continue;
         std::vector<Polyline> currentRings;

@@ -15,6 +15,7 @@
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringAlternatives.h"
 #include "Engine/Lettering/LetteringGeometry.h"
@@ -373,7 +374,7 @@ MonogramPreparation::MonogramPreparation(const Design& sourceDesign, const Monog
 
     for (const auto& object : objects) {
         checkCancellation();
-        (void)object.generateStitches(GenerationContext::defaultContext());
+        (void)generateStitches(object, GenerationContext::defaultContext());
     }
 
     for (std::size_t i = 0; i < objects.size(); ++i)

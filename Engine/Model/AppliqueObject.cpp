@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 
 namespace qm {
 
@@ -16,7 +16,7 @@ void AppliqueParameters::validate() const
                        std::isfinite(coverSpacingMM) && coverSpacingMM >= 0.1 && positive(maximumCoverStitchMM) &&
                        within(fabricMarginMM, -100, 100) && within(cutterKerfMM, 0, 5);
     if (!valid)
-        throw GenerationError::invalidParameter("Appliqué parameters are outside supported ranges");
+        throw ParameterError::invalidParameter("Appliqué parameters are outside supported ranges");
 }
 
 Json AppliqueParameters::toJson() const

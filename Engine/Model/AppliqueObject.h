@@ -10,7 +10,6 @@
 namespace qm {
 
 class StitchBlock;
-struct GenerationContext;
 
 // The seven appliqué settings, all in millimetres. Nothing is checked when the record is
 // built or decoded; validate() is the range check.
@@ -30,7 +29,7 @@ struct AppliqueParameters {
     // Cutter kerf; half of it is added to the cut outline (0 ... 5).
     double cutterKerfMM = 0;
 
-    // Fails with GenerationError::invalidParameter at the first value out of range
+    // Fails with ParameterError::invalidParameter at the first value out of range
     // (non-finite values are out of range for every field).
     void validate() const;
 
@@ -55,10 +54,6 @@ struct AppliqueObject {
     }
 
     bool operator==(const AppliqueObject&) const = default;
-
-    // The appliqué generator's block (Engine/Generation/AppliqueGenerator.h); the context is
-    // not consulted.
-    StitchBlock generateStitches(const GenerationContext& context) const;
 
     Json toJson() const;
     static AppliqueObject fromJson(const Json& json);

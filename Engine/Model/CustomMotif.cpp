@@ -10,7 +10,7 @@
 #include <unicode/utf8.h>
 
 #include "Engine/Foundation/Text.h"
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 
 namespace qm {
 
@@ -66,13 +66,13 @@ void CustomMotif::validate() const
         valid = valid && std::fabs(minX) <= spanTolerance && std::fabs(maxX - 1) <= spanTolerance;
     }
     if (!valid)
-        throw GenerationError::invalidParameter(invalidMotifMessage);
+        throw ParameterError::invalidParameter(invalidMotifMessage);
 }
 
 CustomMotif CustomMotif::decode(std::string_view data)
 {
     if (data.size() > maximumFileBytes)
-        throw GenerationError::invalidParameter(fileTooLargeMessage);
+        throw ParameterError::invalidParameter(fileTooLargeMessage);
     CustomMotif motif = fromJson(parseJson(data));
     motif.validate();
     return motif;

@@ -25,7 +25,7 @@ struct CustomMotif {
     // Builds and validates; throws like validate().
     CustomMotif(std::string name, std::vector<FPoint> points);
 
-    // Throws GenerationError::invalidParameter unless the name has 1…120 characters and is
+    // Throws ParameterError::invalidParameter unless the name has 1…120 characters and is
     // not blank, there are 2…2,048 points, every x is finite within 0…1 and every y finite
     // within −2…2, and the smallest and largest x lie within 1e-8 of 0 and 1.
     void validate() const;

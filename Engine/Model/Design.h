@@ -18,8 +18,6 @@
 
 namespace qm {
 
-struct GenerationContext;
-struct GeneratedDesignSequence;
 struct StitchSequence;
 
 // The editable embroidery design: a palette, the objects in sewing order, an optional hoop,
@@ -158,12 +156,6 @@ struct Design {
     std::int64_t colorChangeCount() const;
     // Findings in sewing order; per object: colour index, provenance, repeated id.
     std::vector<ValidationIssue> validationIssues() const;
-
-    // The whole design as machine stitches, with the record range each sewn object produced
-    // (Engine/Generation/GenerationPipeline.h). Fails with the first generator error.
-    GeneratedDesignSequence generateDetailedSequence(const GenerationContext& context) const;
-    // The sequence of generateDetailedSequence without the spans.
-    StitchSequence generateSequence(const GenerationContext& context) const;
 
     Json toJson() const;
     // Fails on any object whose kind is unknown; see readDesignJson for setting those aside.

@@ -27,7 +27,7 @@ std::vector<Json> setAsideUnknownObjects(Json& designObject);
 
 // Parses design.json text, sets unknown objects aside and decodes the design. Fails with
 // JsonDecodeError (malformed text, missing or mistyped keys, dates that are not RFC 3339) and
-// with GenerationError for an embedded font component of a kind other than run, satin, fill.
+// with ParameterError for an embedded font component of a kind other than run, satin, fill.
 DesignJsonContent readDesignJson(std::string_view text);
 
 } // namespace qm

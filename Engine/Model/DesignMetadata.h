@@ -6,7 +6,7 @@
 
 #include "Engine/Foundation/Date.h"
 #include "Engine/Foundation/Json.h"
-#include "Engine/Generation/Ties.h"
+#include "Engine/Model/TiePolicy.h"
 #include "Engine/Model/ProductionSettings.h"
 
 namespace qm {

@@ -66,4 +66,40 @@ DesignObject DesignObject::fromJson(const Json& json)
     throwDataCorrupted("Unknown object kind " + kindText);
 }
 
+// Satin and fill keep their entry and exit points in their parameters.
+
+std::optional<FPoint> DesignObject::sewingEntry() const
+{
+    if (const auto* satin = as<SatinObject>())
+        return satin->parameters.entryPoint;
+    if (const auto* fill = as<FillObject>())
+        return fill->parameters.entryPoint;
+    return std::nullopt;
+}
+
+void DesignObject::setSewingEntry(std::optional<FPoint> point)
+{
+    if (auto* satin = as<SatinObject>())
+        satin->parameters.entryPoint = point;
+    else if (auto* fill = as<FillObject>())
+        fill->parameters.entryPoint = point;
+}
+
+std::optional<FPoint> DesignObject::sewingExit() const
+{
+    if (const auto* satin = as<SatinObject>())
+        return satin->parameters.exitPoint;
+    if (const auto* fill = as<FillObject>())
+        return fill->parameters.exitPoint;
+    return std::nullopt;
+}
+
+void DesignObject::setSewingExit(std::optional<FPoint> point)
+{
+    if (auto* satin = as<SatinObject>())
+        satin->parameters.exitPoint = point;
+    else if (auto* fill = as<FillObject>())
+        fill->parameters.exitPoint = point;
+}
+
 } // namespace qm

@@ -19,7 +19,6 @@
 
 namespace qm {
 
-struct GenerationContext;
 
 // One object of a design: one of eight kinds, each a record whose first field is the shared
 // ObjectBase. The payload alternatives are in the order of DesignObject::Kind.
@@ -96,11 +95,6 @@ public:
     void setSewingEntry(std::optional<FPoint> point);
     std::optional<FPoint> sewingExit() const;
     void setSewingExit(std::optional<FPoint> point);
-
-    // The object's stitches on their own, whatever its visibility: the generator of its kind
-    // on a copy without the sewing boundary, then the boundary applied. No ties, no end
-    // record, no connection to other objects (Engine/Generation/ObjectGeneration.h).
-    StitchBlock generateStitches(const GenerationContext& context) const;
 
     bool operator==(const DesignObject&) const = default;
 

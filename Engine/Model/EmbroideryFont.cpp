@@ -1,6 +1,6 @@
 #include "Engine/Model/EmbroideryFont.h"
 
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
@@ -33,7 +33,7 @@ EmbroideryFont::Component EmbroideryFont::Component::fromJson(const Json& json)
         return Component(r.required<SatinObject>("satin"));
     if (kind == "fill")
         return Component(r.required<FillObject>("fill"));
-    throw GenerationError::invalidParameter("Font components must be run, satin or fill objects.");
+    throw ParameterError::invalidParameter("Font components must be run, satin or fill objects.");
 }
 
 Json EmbroideryFont::Glyph::toJson() const

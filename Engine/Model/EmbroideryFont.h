@@ -35,7 +35,7 @@ struct EmbroideryFont {
         bool operator==(const Component&) const = default;
 
         Json toJson() const;
-        // Fails with GenerationError::invalidParameter for a kind other than run, satin, fill.
+        // Fails with ParameterError::invalidParameter for a kind other than run, satin, fill.
         static Component fromJson(const Json& json);
     };
 

@@ -1,14 +1,12 @@
 #include "Engine/Model/FillParameters.h"
 
-#include "Engine/Generation/FillPattern.h"
-
 namespace qm {
 
 FillParameters::Cover FillParameters::cover() const
 {
     if (crossStitchCellSizeMM)
         return Cover::crossStitch;
-    if (patternID == FillPattern::contourID)
+    if (patternID == contourPatternID)
         return Cover::contour;
     return Cover::rows;
 }

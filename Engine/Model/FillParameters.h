@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Engine/Foundation/Json.h"
 #include "Engine/Geometry/FPoint.h"
@@ -27,6 +28,9 @@ struct FillParameters {
     double spacing = 0.4;
     // Longest cover stitch, mm.
     double stitchLength = 3.5;
+    // Not a row-fill pattern: a fill whose pattern identifier equals it is a contour fill.
+    static constexpr std::string_view contourPatternID = "contour-echo";
+
     // Row-fill pattern identifier; "contour-echo" selects the contour fill.
     std::string patternID = "tatami-standard";
     // Needle-position jitter seed; 0 gives no jitter.

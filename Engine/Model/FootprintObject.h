@@ -16,7 +16,6 @@ namespace qm {
 
 class DesignObject;
 class StitchBlock;
-struct GenerationContext;
 
 // An object derived from existing stitches: the contours of the area the stitches of its
 // source objects cover, grown or shrunk by an offset, sewn as a knockdown fill or a border
@@ -50,13 +49,6 @@ struct FootprintObject {
     static FillParameters defaultKnockdownFill();
     // A single 2.5 mm run without ties.
     static RunParameters defaultBorderRun();
-
-    // The area after the offset (1 to 128 regions), the fill or run objects that sew it, and
-    // their stitches joined into one block (Engine/Generation/FootprintGeneration.cpp).
-    // Fail with GenerationError::invalidParameter or the polygon operation's failure.
-    std::vector<PolygonGeometry::Region> regions() const;
-    std::vector<DesignObject> editableObjects() const;
-    StitchBlock generateStitches(const GenerationContext& context) const;
 
     bool operator==(const FootprintObject&) const = default;
 

@@ -8,7 +8,7 @@
 
 #include "Engine/Foundation/Json.h"
 #include "Engine/Foundation/Uuid.h"
-#include "Engine/Generation/SewingClip.h"
+#include "Engine/Model/SewingClip.h"
 #include "Engine/Model/ObjectKind.h"
 
 namespace qm {

@@ -12,7 +12,6 @@
 namespace qm {
 
 class StitchBlock;
-struct GenerationContext;
 
 // A running stitch along a line, given either by its polyline `path` (no curve) or by its
 // cubic source `curve`, in which case the path is empty and open.
@@ -31,10 +30,6 @@ struct RunObject {
         : base(std::move(base)), curve(std::move(curve)), parameters(std::move(parameters))
     {
     }
-
-    // The run generator's block (Engine/Generation/RunGenerator.h); the context is not
-    // consulted and the sewing boundary is not applied.
-    StitchBlock generateStitches(const GenerationContext& context) const;
 
     bool operator==(const RunObject&) const = default;
 

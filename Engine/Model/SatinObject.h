@@ -37,12 +37,6 @@ struct SatinObject {
     {
     }
 
-    // A copy with the run's geometry (its curve flattened) appended to the split paths as an
-    // authored seam; refused when either object is locked, when the seams break the satin
-    // generator's limits, or when the seam does not change the generated stitches
-    // (Engine/Generation/SatinSplitPaths.h).
-    SatinObject addingSplitPath(const RunObject& run) const;
-
     bool operator==(const SatinObject&) const = default;
 
     Json toJson() const;

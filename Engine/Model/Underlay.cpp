@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 
 namespace qm {
 
@@ -43,12 +43,12 @@ void Underlay::validateOverrides() const
     for (const auto& entry : overrides)
         seen.insert(entry.kind);
     if (seen.size() < overrides.size())
-        throw GenerationError::invalidParameter(message);
+        throw ParameterError::invalidParameter(message);
     for (const auto& entry : overrides) {
         bool valid = std::isfinite(entry.spacingMM) && entry.spacingMM > 0 && std::isfinite(entry.insetMM) &&
                      entry.insetMM >= 0 && std::isfinite(entry.stitchLengthMM) && entry.stitchLengthMM > 0;
         if (!valid)
-            throw GenerationError::invalidParameter(message);
+            throw ParameterError::invalidParameter(message);
     }
 }
 

@@ -52,7 +52,7 @@ struct Underlay {
     // shared density and inset with the caller's default stitch length.
     UnderlayOverride settings(UnderlayKind kind, double defaultStitchLength) const;
 
-    // Fails with GenerationError::invalidParameter unless every override has its own kind,
+    // Fails with ParameterError::invalidParameter unless every override has its own kind,
     // a positive finite spacing and stitch length and a finite inset of at least 0.
     void validateOverrides() const;
 

@@ -4,6 +4,7 @@
 #include "Engine/Foundation/Text.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Recovery/BlockSegmentation.h"
 #include "Engine/Recovery/StitchRecovery.h"
 
@@ -65,7 +66,7 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
             return std::nullopt;
         std::int64_t regenerated = unit.proposal->regeneratedStitches;
         try {
-            regenerated = object.generateStitches(GenerationContext::defaultContext()).stitchCount();
+            regenerated = generateStitches(object, GenerationContext::defaultContext()).stitchCount();
         } catch (const std::exception&) {
         }
         const std::int64_t originalStitches = stitches.block.stitchCount();

@@ -6,6 +6,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Recovery/PathDeviation.h"
 #include "Engine/Recovery/RecoveryAnalysis.h"
 #include "Engine/Recovery/RowBandDetector.h"
@@ -137,7 +138,7 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
     std::optional<StitchBlock> regenerated;
     if (chain->check == Check::unverified) {
         try {
-            regenerated = detection.object.generateStitches(context);
+            regenerated = generateStitches(detection.object, context);
         } catch (const CancellationError&) {
             return std::nullopt;
         }
@@ -150,7 +151,7 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
     }
 
     try {
-        regenerated = detection.object.generateStitches(context);
+        regenerated = generateStitches(detection.object, context);
     } catch (const std::exception&) {
         return std::nullopt;
     }

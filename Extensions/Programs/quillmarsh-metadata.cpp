@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "Extensions/Common/ProgramSupport.h"
-#include "Extensions/Spotlight/SearchAttributes.h"
+#include "Extensions/Metadata/SearchAttributes.h"
 
 int main(int argc, char** argv)
 {

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "Extensions/Common/ProgramSupport.h"
-#include "Extensions/QuickLook/PreviewCard.h"
+#include "Extensions/Preview/PreviewCard.h"
 
 int main(int argc, char** argv)
 {

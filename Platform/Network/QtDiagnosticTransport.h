@@ -6,7 +6,7 @@
 // thread with a local event loop (a QCoreApplication must exist) and stops when the calling
 // task is cancelled.
 
-#include "Engine/Production/Diagnostics/DiagnosticSubmission.h"
+#include "Platform/Network/DiagnosticTransport.h"
 
 namespace qm {
 

@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
-#include "Engine/Formats/Color/MachinePalettes.h"
+#include "Engine/Formats/Codecs/PCSRecords.h"
 #include "Engine/Formats/IntegerWriters.h"
 #include "Engine/Formats/ReadBackColors.h"
 #include "Engine/Formats/WriterFields.h"
@@ -18,65 +17,7 @@ namespace {
 
 using Kind = Stitch::Kind;
 
-constexpr std::size_t minimumSize = 6;
-constexpr std::size_t recordSize = 9;
-constexpr std::int64_t maxCount = 0xFFFF;
-
-constexpr std::uint8_t flagColorChange = 0x01;
-constexpr std::uint8_t flagJump = 0x04;
-
-std::int32_t signed24(std::uint32_t value)
-{
-    return value & 0x800000 ? static_cast<std::int32_t>(value) - 0x1000000 : static_cast<std::int32_t>(value);
-}
-
-// File units (1/6 mm, y up) to model tenths (y down), truncating toward zero.
-Point fromFile(std::int32_t fileX, std::int32_t fileY)
-{
-    return Point(static_cast<std::int32_t>(std::int64_t(5) * fileX / 3),
-                 static_cast<std::int32_t>(std::int64_t(-5) * fileY / 3));
-}
-
-// The records shared by both formats: x and y at the given offsets of each 9-byte record,
-// read by `read24` (a lambda, so that the read is inlined), then the flags byte.
-template <class Read24>
-StitchSequence readRecords(ByteView data, std::size_t at, std::size_t xAt, std::size_t yAt, Read24 read24,
-                           std::vector<ColorStop> colors)
-{
-    BlockBuilder builder;
-    while (data.size() - at >= recordSize) {
-        const std::uint8_t flags = data[at + 8];
-        const std::int32_t fileX = signed24(read24(data, at + xAt));
-        const std::int32_t fileY = signed24(read24(data, at + yAt));
-        at += recordSize;
-        if (flags == 0) {
-            builder.pos = fromFile(fileX, fileY);
-            builder.block.append(Stitch::stitchTo(builder.pos));
-        } else if (flags & flagColorChange) {
-            builder.colorChange();
-        } else if (flags & flagJump) {
-            builder.pos = fromFile(fileX, fileY);
-            builder.block.append(Stitch::jumpTo(builder.pos));
-        } else {
-            break;
-        }
-    }
-    return std::move(builder).finish(std::move(colors));
-}
-
-// The colour-entry count at offset 2, read by `read16`, and the offset where the records begin
-// after `entrySize`-byte entries; a file too short for either is truncated.
-template <class Read16>
-std::pair<std::size_t, std::size_t> colorTable(ByteView data, Read16 read16, std::size_t entrySize)
-{
-    if (data.size() < minimumSize)
-        throw CodecError::truncated(std::int64_t(minimumSize), std::int64_t(data.size()));
-    const std::size_t count = read16(data, 2);
-    const std::size_t needed = entrySize * count + 6;
-    if (data.size() < needed)
-        throw CodecError::truncated(std::int64_t(needed), std::int64_t(data.size()));
-    return {count, needed};
-}
+using namespace pcs;
 
 bool fitsInt24(std::int64_t value)
 {
@@ -115,34 +56,7 @@ const FormatCapabilities& PCSCodec::staticCapabilities()
     return capabilities;
 }
 
-const MachineFormat& PCMCodec::staticFormat()
-{
-    static const MachineFormat format("pcm", "Pfaff PCM", "Pfaff", {"pcm"}, MachineFormat::Kind::stitch);
-    return format;
-}
-
-const FormatCapabilities& PCMCodec::staticCapabilities()
-{
-    static const FormatCapabilities capabilities{
-        .read = true,
-        .write = false,
-        .maxStitches = std::nullopt,
-        .maxColors = std::nullopt,
-        .storesColorTable = true,
-        .supportsTrim = false,
-        .supportsStop = false,
-        .maxStitchDeltaMM = std::nullopt,
-        .maxDesignSizeMM = std::nullopt,
-    };
-    return capabilities;
-}
-
 bool PCSCodec::sniff(ByteView data) const
-{
-    return sniffWithoutContentTest(data);
-}
-
-bool PCMCodec::sniff(ByteView data) const
 {
     return sniffWithoutContentTest(data);
 }
@@ -159,17 +73,6 @@ StitchSequence PCSCodec::read(ByteView data) const
     }
     return readRecords(
         data, needed, 1, 5, [](ByteView d, std::size_t at) { return readUInt24LE(d, at); }, std::move(colors));
-}
-
-StitchSequence PCMCodec::read(ByteView data) const
-{
-    const auto [count, needed] = colorTable(data, readUInt16BE, 2);
-    std::vector<ColorStop> colors;
-    colors.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        colors.push_back(PfaffPCMPalette::colorStop(readUInt16BE(data, 4 + 2 * i)));
-    return readRecords(
-        data, needed, 0, 4, [](ByteView d, std::size_t at) { return readUInt24BE(d, at); }, std::move(colors));
 }
 
 namespace {
@@ -278,11 +181,6 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
 
     prepared.report.stitchesWritten = recordCount;
     return WriteResult{std::move(data), std::move(prepared.report)};
-}
-
-WriteResult PCMCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
-{
-    return writeUnsupported(sequence, options);
 }
 
 } // namespace qm

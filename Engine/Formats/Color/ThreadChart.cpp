@@ -2,14 +2,14 @@
 
 #include "Engine/Formats/Color/BlankText.h"
 #include "Engine/Formats/Color/ThreadMatcher.h"
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 
 namespace qm {
 
 ThreadChart::ThreadChart(std::string name, std::vector<ColorStop> colors)
 {
     if (formats::isBlank(name) || colors.size() > maxColors)
-        throw GenerationError::invalidParameter("Give the chart a name and no more than 10,000 thread entries.");
+        throw ParameterError::invalidParameter("Give the chart a name and no more than 10,000 thread entries.");
     // The matcher applies the entry rules: an empty list and the first entry without a usable
     // thread fail here exactly as they would fail a match.
     (void)ThreadMatcher::nearest(RGB{0, 0, 0}, colors);
@@ -25,7 +25,7 @@ ThreadChart ThreadChart::read(ByteView data)
 ThreadChart ThreadChart::read(std::string_view text)
 {
     if (text.size() > maxBytes)
-        throw GenerationError::invalidParameter("Thread charts are limited to 2 MB.");
+        throw ParameterError::invalidParameter("Thread charts are limited to 2 MB.");
     return fromJson(parseJson(text));
 }
 

@@ -21,7 +21,7 @@ public:
     static constexpr std::size_t maxBytes = 2'000'000;
     static constexpr std::size_t maxColors = 10'000;
 
-    // Validates and stores; throws GenerationError::invalidParameter for a blank name or too
+    // Validates and stores; throws ParameterError::invalidParameter for a blank name or too
     // many entries, ThreadMatcher::ValidationError for an empty list or an entry without a
     // usable thread.
     ThreadChart(std::string name, std::vector<ColorStop> colors);
@@ -30,7 +30,7 @@ public:
     const std::vector<ColorStop>& colors() const { return colors_; }
 
     // Reads a chart from JSON bytes: more than maxBytes fail with
-    // GenerationError::invalidParameter before any decoding; malformed JSON or a wrong shape
+    // ParameterError::invalidParameter before any decoding; malformed JSON or a wrong shape
     // fails with JsonDecodeError; the decoded chart is then validated as by the constructor.
     static ThreadChart read(ByteView data);
     static ThreadChart read(std::string_view text);

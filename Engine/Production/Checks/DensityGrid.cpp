@@ -13,6 +13,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/ObjectGeneration.h"
 
 namespace qm {
 
@@ -570,7 +571,7 @@ DensityGrid DensityAccumulator::analyze(const Design& design, double cellSizeMM)
             auto found = cache_.find(object->id());
             if (found != cache_.end() && found->second.object == *object)
                 continue;
-            StitchBlock block = object->generateStitches(context);
+            StitchBlock block = generateStitches(*object, context);
             pending.push_back({object, block.colorIndex, walkBlock(block), {}, nullptr});
             segmentCount += pending.back().walk.segments.size();
         }

@@ -7,6 +7,7 @@
 #include "Engine/Generation/AuthoredSketch.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationOperations.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 #include "Engine/Production/Checks/QualityLint.h"
@@ -38,7 +39,7 @@ std::optional<Point> lastMove(const StitchBlock& block)
 std::optional<StitchBlock> generated(const DesignObject& object)
 {
     try {
-        return object.generateStitches(GenerationContext{});
+        return generateStitches(object, GenerationContext{});
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception&) {

@@ -8,6 +8,7 @@
 #include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationOperations.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 #include "Engine/Production/Checks/UnderlayOverlap.h"
@@ -161,7 +162,7 @@ std::vector<QualityIssue> QualityLint::check(const Design& design, bool cancella
 
             StitchBlock block;
             try {
-                block = object.generateStitches(context);
+                block = generateStitches(object, context);
                 StitchBlock underlay = UnderlayOverlap::underlayBlock(object);
                 if (!underlay.isEmpty())
                     underlays.emplace_back(base.id, std::move(underlay));

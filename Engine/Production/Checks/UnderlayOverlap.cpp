@@ -8,6 +8,7 @@
 #include "Engine/Generation/FillGenerator.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/SatinGenerator.h"
+#include "Engine/Generation/SewingClipCutting.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 
 namespace qm {
@@ -78,7 +79,7 @@ StitchBlock UnderlayOverlap::underlayBlock(const DesignObject& object)
     copy.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
     StitchBlock block = underlayStitches(copy);
     if (object.base().sewingClip)
-        return object.base().sewingClip->apply(block);
+        return cutToSewingClip(block, *object.base().sewingClip);
     return block;
 }
 

@@ -2,7 +2,8 @@
 
 // Sends one reviewed diagnostic report, with the user's consent, to the maker's diagnostics
 // service and returns the report id the service confirmed. The network exchange is behind
-// DiagnosticTransport; Platform/Network holds the Qt implementation.
+// DiagnosticTransport (Platform/Network/DiagnosticTransport.h), which Platform implements
+// with Qt Network.
 
 #include <cstdint>
 #include <memory>
@@ -15,29 +16,9 @@
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Production/Diagnostics/DiagnosticReport.h"
+#include "Platform/Network/DiagnosticTransport.h"
 
 namespace qm {
-
-struct DiagnosticRequest {
-    std::string url;
-    std::string method;
-    std::vector<std::pair<std::string, std::string>> headers;
-    Bytes body;
-    double timeoutSeconds = 60;
-};
-
-struct DiagnosticResponse {
-    Bytes body;
-    std::int64_t status = 0;
-};
-
-// One HTTP exchange. Implementations throw on connection failures, timeouts, non-HTTP
-// responses, redirections they refuse to follow and response bodies above 4,096 bytes.
-class DiagnosticTransport {
-public:
-    virtual ~DiagnosticTransport() = default;
-    virtual DiagnosticResponse send(const DiagnosticRequest& request) = 0;
-};
 
 class DiagnosticSubmission {
 public:

@@ -66,7 +66,7 @@ MachineExport MachineExport::prepare(const Design& design, const std::string& fo
     if (berninaUSBSet && formatID != "exp")
         throw Error(Error::Case::companionsUnsupported);
 
-    StitchSequence sequence = design.generateDetailedSequence(GenerationContext{}).sequence;
+    StitchSequence sequence = generateDetailedSequence(design, GenerationContext{}).sequence;
     Bounds sewn = sequence.sewnBounds();
     if (sewn.maxX < sewn.minX || sewn.maxY < sewn.minY)
         throw Error(Error::Case::emptyDesign);

@@ -92,7 +92,7 @@ std::string HoopSplitError::caseText() const
 FBounds HoopSplitting::splitExtent(const Design& design, bool splitAllObjects)
 {
     if (splitAllObjects) {
-        StitchSequence sequence = design.generateDetailedSequence(GenerationContext{}).sequence;
+        StitchSequence sequence = generateDetailedSequence(design, GenerationContext{}).sequence;
         std::int64_t stitches = 0;
         for (const auto& block : sequence.blocks)
             stitches += block.stitchCount();

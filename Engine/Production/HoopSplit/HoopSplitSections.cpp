@@ -8,6 +8,8 @@
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Generation/SewingClipCutting.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
 #include "Engine/Production/HoopSplit/ObjectBounds.h"
@@ -48,7 +50,7 @@ public:
         auto found = blocks_.find(object.id());
         if (found != blocks_.end() && found->second.first == unclipped)
             return found->second.second;
-        StitchBlock block = unclipped.generateStitches(GenerationContext{});
+        StitchBlock block = generateStitches(unclipped, GenerationContext{});
         return blocks_.insert_or_assign(object.id(), std::make_pair(std::move(unclipped), std::move(block)))
             .first->second.second;
     }
@@ -133,7 +135,7 @@ Design clippedSectionDesign(const HoopSplitSection& section, const Design& sourc
             const auto& own = object.base().sewingClip;
             SewingClip clip = own ? own->intersecting(*section.sewingClip) : *section.sewingClip;
             // The same as generating the copy, which applies its clip to the unclipped stitches.
-            if (clip.apply(unclippedBlocks.of(object)).stitchCount() < 1)
+            if (cutToSewingClip(unclippedBlocks.of(object), clip).stitchCount() < 1)
                 continue;
             copy.modifyBase([&](ObjectBase& b) { b.sewingClip = clip; });
             copy.modifyBase([&](ObjectBase& b) {
@@ -215,7 +217,7 @@ std::vector<Design> HoopSplitting::preparedDesigns(const Design& source, const H
         });
         if (!sewsSomething)
             continue;
-        Bounds sewn = prepared.generateDetailedSequence(GenerationContext{}).sequence.sewnBounds();
+        Bounds sewn = generateDetailedSequence(prepared, GenerationContext{}).sequence.sewnBounds();
         double width = 0, height = 0;
         if (sewn.maxX >= sewn.minX && sewn.maxY >= sewn.minY) {
             width = (static_cast<double>(sewn.maxX) - sewn.minX) / 10;

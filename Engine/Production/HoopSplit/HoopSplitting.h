@@ -10,7 +10,7 @@
 
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Uuid.h"
-#include "Engine/Generation/SewingClip.h"
+#include "Engine/Model/SewingClip.h"
 #include "Engine/Geometry/FBounds.h"
 #include "Engine/Geometry/Polyline.h"
 #include "Engine/Model/Design.h"

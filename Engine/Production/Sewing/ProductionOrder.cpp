@@ -123,7 +123,7 @@ std::vector<Design> ProductionOrder::personalize(const Design& design, const Uui
 
         StitchSequence sequence;
         try {
-            sequence = copy.generateDetailedSequence(GenerationContext{}).sequence;
+            sequence = generateDetailedSequence(copy, GenerationContext{}).sequence;
         } catch (const CancellationError&) {
             throw;
         } catch (const std::exception& error) {

@@ -16,7 +16,7 @@ StitchOutReport::StitchOutReport(const Design& design, double threadMultiplier, 
     if (!std::isfinite(threadMultiplier) || threadMultiplier < 1 || !std::isfinite(tailMeters) || tailMeters < 0)
         throw GenerationError::invalidParameter(
             "Thread multiplier must be at least 1 and tail allowance nonnegative; both must be finite.");
-    sequence_ = design.generateDetailedSequence(GenerationContext{}).sequence;
+    sequence_ = generateDetailedSequence(design, GenerationContext{}).sequence;
     estimate_ = SewTimeEstimator::estimate(sequence_, profile);
     profileName_ = profile.name;
 

@@ -98,7 +98,7 @@ void runPipeline(benchmark::State& state, const Design& design)
 {
     std::int64_t stitches = 0;
     for (auto _ : state) {
-        const auto generated = design.generateDetailedSequence(GenerationContext{});
+        const auto generated = generateDetailedSequence(design, GenerationContext{});
         stitches = generated.sequence.totalStitchCount();
         benchmark::DoNotOptimize(generated.objectSpans.data());
     }

@@ -18,6 +18,7 @@
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Model/DesignJson.h"
 #include "Engine/Recovery/StitchRecovery.h"
 #include "tests/Engine/Recovery/RecoveryTestSupport.h"
@@ -59,7 +60,7 @@ StitchBlock mixedBlock(std::int64_t target, int seed)
                                             RunParameters(2.5, 1, false, false, 1.0)));
             break;
         }
-        const StitchBlock part = object->generateStitches(GenerationContext::defaultContext());
+        const StitchBlock part = generateStitches(*object, GenerationContext::defaultContext());
         if (!block.isEmpty()) {
             block.append(Stitch::trim);
         }
@@ -163,7 +164,7 @@ GoldenFigures goldenFigures()
             }
             StitchBlock generated;
             try {
-                generated = source.generateStitches(GenerationContext::defaultContext());
+                generated = generateStitches(source, GenerationContext::defaultContext());
             } catch (const std::exception&) {
                 continue;
             }

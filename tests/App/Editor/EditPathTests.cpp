@@ -2,6 +2,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -124,7 +125,7 @@ TEST(EditPath, AnEditThatCannotBeStitchedIsCommittedWithAnEmptyScene)
 {
     auto editor = test::editor(design({run(1)}));
     DesignObject broken = brokenRun(2);
-    ASSERT_ANY_THROW(broken.generateStitches(GenerationContext::defaultContext()));
+    ASSERT_ANY_THROW(generateStitches(broken, GenerationContext::defaultContext()));
     editor->perform(DesignCommand::Insert{broken, 1}, "Add");
     EXPECT_EQ(editor->design().objects.size(), 2u);
     EXPECT_FALSE(editor->lastError());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Model/Design.h"
 #include "tests/Engine/Generation/StitchPng.h"
 
@@ -19,7 +20,7 @@ inline Design designOf(std::vector<ColorStop> colors, std::vector<DesignObject> 
 // Generates the design and, with QM_RENDER_DIR set, writes <name>.png to look at.
 inline StitchSequence stitched(const Design& design, const std::string& name)
 {
-    StitchSequence sequence = design.generateSequence(GenerationContext::defaultContext());
+    StitchSequence sequence = generateSequence(design, GenerationContext::defaultContext());
     writeRenderIfRequested(name, sequence);
     return sequence;
 }

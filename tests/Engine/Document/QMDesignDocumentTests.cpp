@@ -101,7 +101,7 @@ TEST(QMDesignDocument, ImportArtworkRefusesReadOnlyBeforeOpeningTheFile)
 TEST(QMDesignDocument, StitchGenerationSeam)
 {
     const Design design = smallDesign();
-    const auto pipeline = design.generateSequence(GenerationContext::defaultContext());
+    const auto pipeline = generateSequence(design, GenerationContext::defaultContext());
     EXPECT_EQ(QMDesignDocument::generateStitches(design), pipeline);
     {
         GenerationScope generation(fakeStitches);

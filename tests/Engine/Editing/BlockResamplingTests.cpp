@@ -4,7 +4,7 @@
 
 #include "Engine/Editing/BlockResampling.h"
 #include "Engine/Editing/ResizeError.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 
 namespace qm {
 namespace {

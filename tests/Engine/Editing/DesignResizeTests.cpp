@@ -6,7 +6,7 @@
 #include "Engine/Editing/DesignResize.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Generation/LetteringGeneration.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "EditingTestSupport.h"
 
 namespace qm {

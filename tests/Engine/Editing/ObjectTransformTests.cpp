@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Engine/Editing/ObjectTransforms.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "EditingTestSupport.h"
 
 namespace qm {

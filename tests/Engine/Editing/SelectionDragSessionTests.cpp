@@ -5,7 +5,7 @@
 
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Editing/SelectionDragSession.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "EditingTestSupport.h"
 
 namespace qm {

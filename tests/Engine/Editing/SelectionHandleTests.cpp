@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Editing/SelectionHandles.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "EditingTestSupport.h"
 
 namespace qm {

@@ -7,6 +7,7 @@
 
 #include "Engine/Editing/SequenceOptimizer.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Model/DesignJson.h"
 #include "EditingTestSupport.h"
 
@@ -140,7 +141,7 @@ std::vector<std::string> blockTexts(const Design& design)
     for (const auto& object : design.objects) {
         try {
             texts.push_back(dumpJson(object.toJson()) + "|" +
-                            std::to_string(object.generateStitches(GenerationContext::defaultContext()).stitches().size()));
+                            std::to_string(generateStitches(object, GenerationContext::defaultContext()).stitches().size()));
         } catch (const std::exception&) {
             texts.push_back(dumpJson(object.toJson()));
         }

@@ -10,6 +10,9 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/DSZCodec.h"
+#include "Engine/Formats/Codecs/FXYCodec.h"
+#include "Engine/Formats/Codecs/GTCodec.h"
+#include "Engine/Formats/Codecs/KSMCodec.h"
 #include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 

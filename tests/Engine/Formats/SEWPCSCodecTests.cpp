@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Formats/Codecs/PCMCodec.h"
 #include "Engine/Formats/Codecs/PCSCodec.h"
 #include "Engine/Formats/Codecs/SEWCodec.h"
 #include "Engine/Formats/Color/MachinePalettes.h"

@@ -9,6 +9,8 @@
 
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
+#include "Engine/Formats/Codecs/EMDCodec.h"
+#include "Engine/Formats/Codecs/EXYCodec.h"
 #include "Engine/Formats/Codecs/TAPCodec.h"
 #include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"

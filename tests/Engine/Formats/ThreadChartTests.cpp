@@ -4,7 +4,7 @@
 
 #include "Engine/Formats/Color/ThreadChart.h"
 #include "Engine/Formats/Color/ThreadMatcher.h"
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 
 using namespace qm;
 
@@ -31,12 +31,12 @@ std::string generationMessage(F&& f)
 {
     try {
         f();
-    } catch (const GenerationError& e) {
-        EXPECT_EQ(e.errorCase(), GenerationError::Case::invalidParameter);
+    } catch (const ParameterError& e) {
+        EXPECT_EQ(e.errorCase(), ParameterError::Case::invalidParameter);
         EXPECT_EQ(e.errorDescription(), e.message());
         return e.message();
     }
-    return "<no GenerationError>";
+    return "<no ParameterError>";
 }
 
 // A chart's JSON text padded with trailing spaces to exactly `size` bytes.
@@ -70,7 +70,7 @@ TEST(ThreadChart, ValidationOrderTable)
         const char* label;
         std::string name;
         std::vector<ColorStop> colors;
-        const char* message;                                      // GenerationError text, or null
+        const char* message;                                      // ParameterError text, or null
         std::optional<ThreadMatcher::ValidationError> matchError; // otherwise this
     };
     auto withBadFourth = entries(6);

@@ -9,6 +9,7 @@
 #include "Engine/Generation/AppliqueGenerator.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/AppliqueObject.h"
 #include "Engine/Stitches/StitchBlock.h"
@@ -221,6 +222,6 @@ TEST(Applique, ObjectEntryIgnoresContext)
     context.jumpThresholdMM = 7;
     context.trimBeforeColorChange = false;
     const StitchBlock block = generateApplique(object);
-    EXPECT_EQ(object.generateStitches(GenerationContext{}), block);
-    EXPECT_EQ(object.generateStitches(context), block);
+    EXPECT_EQ(generateStitches(object, GenerationContext{}), block);
+    EXPECT_EQ(generateStitches(object, context), block);
 }

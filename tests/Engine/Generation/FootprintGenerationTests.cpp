@@ -5,6 +5,7 @@
 
 #include "Engine/Generation/FootprintGeneration.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Model/DesignObject.h"
 #include "PipelineTestSupport.h"
 
@@ -63,10 +64,10 @@ TEST(Footprint, ParameterChecks)
         {"open contour", with([](auto& o) { o.contours[0].closed = false; }), "invalidInput"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failureText([&] { c.object.regions(); }), c.text) << c.name;
-        EXPECT_EQ(failureText([&] { c.object.editableObjects(); }), c.text) << c.name;
+        EXPECT_EQ(failureText([&] { footprintRegions(c.object); }), c.text) << c.name;
+        EXPECT_EQ(failureText([&] { footprintEditableObjects(c.object); }), c.text) << c.name;
         if (!c.text.empty()) {
-            EXPECT_EQ(failureText([&] { c.object.generateStitches(GenerationContext{}); }), c.text) << c.name;
+            EXPECT_EQ(failureText([&] { generateStitches(c.object, GenerationContext{}); }), c.text) << c.name;
         }
     }
 }
@@ -74,9 +75,9 @@ TEST(Footprint, ParameterChecks)
 TEST(Footprint, RegionsAndKnockdownObjects)
 {
     const auto object = footprint({rect(0, 0, 10, 10), rect(30, 0, 40, 10)}, FootprintObject::Mode::knockdown, 2);
-    const auto regions = object.regions();
+    const auto regions = footprintRegions(object);
     ASSERT_EQ(regions.size(), 2u);
-    const auto objects = object.editableObjects();
+    const auto objects = footprintEditableObjects(object);
     ASSERT_EQ(objects.size(), 2u);
     for (std::size_t k = 0; k < objects.size(); ++k) {
         const auto* fill = objects[k].as<FillObject>();
@@ -98,9 +99,9 @@ TEST(Footprint, BorderObjectsAndDerivedIdentities)
 {
     auto object = footprint(squareWithTwoHoles(), FootprintObject::Mode::border, 0.5);
     object.base.id = Uuid::fromString("01234567-89AB-CDEF-0011-223344556677");
-    const auto objects = object.editableObjects();
+    const auto objects = footprintEditableObjects(object);
     ASSERT_EQ(objects.size(), 3u);
-    const auto regions = object.regions();
+    const auto regions = footprintRegions(object);
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_EQ(objects[0].as<RunObject>()->path.points, regions[0].outline.points);
     EXPECT_EQ(objects[1].as<RunObject>()->path.points, regions[0].holes[0].points);
@@ -116,18 +117,18 @@ TEST(Footprint, BorderObjectsAndDerivedIdentities)
     EXPECT_EQ(objects[1].id(), Uuid::fromString("01234567-89AB-CDEF-0211-223344556677"));
     EXPECT_EQ(objects[2].id(), Uuid::fromString("01234567-89AB-CDEF-0311-223344556677"));
     // Stable across conversions.
-    EXPECT_EQ(object.editableObjects(), objects);
+    EXPECT_EQ(footprintEditableObjects(object), objects);
 }
 
 TEST(Footprint, StitchesJoinTheDerivedBlocksWithJumps)
 {
     const auto object = footprint({rect(0, 0, 10, 10), rect(30, 0, 40, 10)}, FootprintObject::Mode::border, 1);
-    const auto derived = object.editableObjects();
+    const auto derived = footprintEditableObjects(object);
     ASSERT_EQ(derived.size(), 2u);
-    const auto first = derived[0].generateStitches(GenerationContext{});
-    const auto second = derived[1].generateStitches(GenerationContext{});
+    const auto first = generateStitches(derived[0], GenerationContext{});
+    const auto second = generateStitches(derived[1], GenerationContext{});
 
-    const auto block = object.generateStitches(GenerationContext{});
+    const auto block = generateStitches(object, GenerationContext{});
     EXPECT_EQ(block.colorIndex, 2);
     std::vector<Stitch> expected = first.stitches();
     expected.push_back(Stitch::jumpTo(second.stitches().front().point));
@@ -136,7 +137,7 @@ TEST(Footprint, StitchesJoinTheDerivedBlocksWithJumps)
     EXPECT_EQ(block.stitches().front().kind, Stitch::Kind::stitch);
 
     // Through the object and the dispatch the same block comes out.
-    EXPECT_EQ(DesignObject(object).generateStitches(GenerationContext{}), block);
+    EXPECT_EQ(generateStitches(DesignObject(object), GenerationContext{}), block);
 }
 
 TEST(Footprint, NoStitchesAndRecordLimit)
@@ -144,7 +145,7 @@ TEST(Footprint, NoStitchesAndRecordLimit)
     auto sparse = footprint({rect(0, 0, 2, 2)}, FootprintObject::Mode::knockdown, 0.1);
     // Cross-stitch cells far larger than the area: no cell is sewn.
     sparse.fill.crossStitchCellSizeMM = 50;
-    EXPECT_EQ(failureText([&] { sparse.generateStitches(GenerationContext{}); }),
+    EXPECT_EQ(failureText([&] { generateStitches(sparse, GenerationContext{}); }),
               "These footprint settings produce no stitches. Increase the offset or reduce fill spacing.");
 
     // Five border rings of about 416,000 stitches each (stitches that round onto one point
@@ -154,7 +155,7 @@ TEST(Footprint, NoStitchesAndRecordLimit)
         squares.push_back(rect(i * 30000.0, 0, i * 30000.0 + 26000, 26000));
     auto dense = footprint(squares, FootprintObject::Mode::border, 0);
     dense.run.stitchLength = 0.25;
-    EXPECT_EQ(failureText([&] { dense.generateStitches(GenerationContext{}); }),
+    EXPECT_EQ(failureText([&] { generateStitches(dense, GenerationContext{}); }),
               "Footprint exceeds two million generated records.");
 }
 
@@ -164,8 +165,8 @@ TEST(Footprint, GeneratedAsADesignObjectKeepsTheStitchDerivedProvenance)
     // object's base, a footprint is always stitch-derived again.
     auto stored = footprint({rect(0, 0, 10, 10)}, FootprintObject::Mode::border, 1);
     stored.base.provenance = Provenance::authored;
-    EXPECT_EQ(failureText([&] { stored.generateStitches(GenerationContext{}); }), kInvalid);
-    const auto block = DesignObject(stored).generateStitches(GenerationContext{});
+    EXPECT_EQ(failureText([&] { generateStitches(stored, GenerationContext{}); }), kInvalid);
+    const auto block = generateStitches(DesignObject(stored), GenerationContext{});
     EXPECT_GT(block.stitchCount(), 0);
     EXPECT_EQ(block.colorIndex, 2);
 }

@@ -5,6 +5,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/RunGenerator.h"
 #include "Engine/Model/Design.h"
 #include "PipelineTestSupport.h"
@@ -76,18 +77,18 @@ TEST(GenerationPipeline, EmptyAndInvisibleDesigns)
     const auto invisible =
         withBase(stitches(1, 0, {st(0, 0), st(10, 0)}), [](ObjectBase& base) { base.visible = false; });
     for (const auto& design : {makeDesign({}), makeDesign({invisible})}) {
-        const auto generated = design.generateDetailedSequence(GenerationContext{});
+        const auto generated = generateDetailedSequence(design, GenerationContext{});
         EXPECT_EQ(generated.sequence.colors, design.colors);
         EXPECT_TRUE(generated.sequence.blocks.empty());
         EXPECT_TRUE(generated.objectSpans.empty());
-        EXPECT_EQ(design.generateSequence(GenerationContext{}), generated.sequence);
+        EXPECT_EQ(generateSequence(design, GenerationContext{}), generated.sequence);
     }
 }
 
 TEST(GenerationPipeline, FirstObjectStartsWithAJumpAndTheDesignEnds)
 {
     const auto design = makeDesign({stitches(1, 1, {st(10, 20), st(30, 20), Stitch::end})});
-    const auto generated = design.generateDetailedSequence(GenerationContext{});
+    const auto generated = generateDetailedSequence(design, GenerationContext{});
     ASSERT_EQ(generated.sequence.blocks.size(), 1u);
     EXPECT_EQ(generated.sequence.blocks[0], StitchBlock(1, {jp(10, 20), st(10, 20), st(30, 20), Stitch::end}));
     EXPECT_EQ(generated.sequence.blocks[0].stitches().back(), Stitch(Stitch::Kind::end, {30, 20}));
@@ -119,7 +120,7 @@ TEST(GenerationPipeline, SameColourConnections)
         {"starting on the last stitch", second(20), {}, {}, true},
     };
     for (const auto& c : cases) {
-        const auto generated = makeDesign({first, c.next}).generateDetailedSequence(c.context);
+        const auto generated = generateDetailedSequence(makeDesign({first, c.next}), c.context);
         ASSERT_EQ(generated.sequence.blocks.size(), 1u) << c.name;
         const auto& nextRecords = c.next.as<ImportedStitchObject>()->block.stitches();
         std::vector<Stitch> expected{jp(0, 0), st(0, 0), st(20, 0)};
@@ -136,7 +137,7 @@ TEST(GenerationPipeline, ColourBlocksAndTrims)
 {
     const auto design = makeDesign({stitches(1, 0, {st(0, 0), st(10, 0)}), stitches(2, 1, {st(50, 0), st(60, 0)}),
                                     stitches(3, 0, {st(100, 0), st(110, 0)})});
-    const auto generated = design.generateDetailedSequence(GenerationContext{});
+    const auto generated = generateDetailedSequence(design, GenerationContext{});
     ASSERT_EQ(generated.sequence.blocks.size(), 3u);
     EXPECT_EQ(generated.sequence.blocks[0], StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0), Stitch::trim}));
     EXPECT_EQ(generated.sequence.blocks[1], StitchBlock(1, {jp(50, 0), st(50, 0), st(60, 0), Stitch::trim}));
@@ -150,7 +151,7 @@ TEST(GenerationPipeline, ColourBlocksAndTrims)
 
     GenerationContext noTrims;
     noTrims.trimBeforeColorChange = false;
-    const auto untrimmed = design.generateSequence(noTrims);
+    const auto untrimmed = generateSequence(design, noTrims);
     EXPECT_EQ(untrimmed.totalTrimCount(), 0);
     EXPECT_EQ(untrimmed.blocks[0], StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0)}));
     for (const auto& block : untrimmed.blocks)
@@ -162,7 +163,7 @@ TEST(GenerationPipeline, EmptyBlocksAreSkippedAndEndRecordsDropped)
 {
     const auto design = makeDesign({stitches(1, 0, {st(0, 0), st(10, 0), Stitch::end}), stitches(2, 1, {}),
                                     stitches(3, 0, {st(15, 0), Stitch::end, st(25, 0)})});
-    const auto generated = design.generateDetailedSequence(GenerationContext{});
+    const auto generated = generateDetailedSequence(design, GenerationContext{});
     ASSERT_EQ(generated.sequence.blocks.size(), 1u);
     EXPECT_EQ(generated.sequence.blocks[0],
               StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0), st(15, 0), st(25, 0), Stitch::end}));
@@ -173,10 +174,10 @@ TEST(GenerationPipeline, SewingBoundaryIsApplied)
 {
     auto clipped = stitches(1, 0, {st(0, 0), st(50, 0), st(100, 0), st(150, 0), st(200, 0)});
     clipped.modifyBase([](ObjectBase& base) { base.sewingClip = SewingClip({rect(-1, -1, 10, 1)}, {}); });
-    const auto generated = makeDesign({clipped}).generateSequence(GenerationContext{});
+    const auto generated = generateSequence(makeDesign({clipped}), GenerationContext{});
     ASSERT_EQ(generated.blocks.size(), 1u);
     EXPECT_LE(generated.blocks[0].bounds().maxX, 100);
-    const auto alone = clipped.generateStitches(GenerationContext{});
+    const auto alone = generateStitches(clipped, GenerationContext{});
     EXPECT_EQ(generated.blocks[0].stitches().size(), alone.stitches().size() + 2);
 }
 
@@ -185,12 +186,12 @@ TEST(GenerationPipeline, AutomaticTies)
     const auto a = stitches(1, 0, {st(0, 0), st(50, 0), st(100, 0)});
     const auto b = stitches(2, 0, {st(300, 0), st(350, 0), st(400, 0)});
     for (auto policy : {std::optional<TiePolicy>{}, std::optional<TiePolicy>{TiePolicy::manual}}) {
-        const auto plain = makeDesign({a, b}, policy).generateSequence(GenerationContext{});
+        const auto plain = generateSequence(makeDesign({a, b}, policy), GenerationContext{});
         EXPECT_EQ(plain.blocks[0], StitchBlock(0, {jp(0, 0), st(0, 0), st(50, 0), st(100, 0), jp(300, 0), st(300, 0),
                                                    st(350, 0), st(400, 0), Stitch::end}));
     }
 
-    const auto generated = makeDesign({a, b}, TiePolicy::automatic).generateDetailedSequence(GenerationContext{});
+    const auto generated = generateDetailedSequence(makeDesign({a, b}, TiePolicy::automatic), GenerationContext{});
     ASSERT_EQ(generated.sequence.blocks.size(), 1u);
     EXPECT_EQ(generated.sequence.blocks[0],
               StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0), st(0, 0), st(50, 0), st(100, 0), st(90, 0), st(100, 0),
@@ -200,8 +201,8 @@ TEST(GenerationPipeline, AutomaticTies)
     EXPECT_EQ(generated.objectSpans, (std::vector<GeneratedObjectSpan>{span(1, 0, 0, 8), span(2, 0, 8, 16)}));
 
     // Across a colour change the tie-off comes before the trim.
-    const auto colours = makeDesign({a, stitches(2, 1, {st(300, 0), st(400, 0)})}, TiePolicy::automatic)
-                             .generateDetailedSequence(GenerationContext{});
+    const auto colours = generateDetailedSequence(
+        makeDesign({a, stitches(2, 1, {st(300, 0), st(400, 0)})}, TiePolicy::automatic), GenerationContext{});
     EXPECT_EQ(colours.sequence.blocks[0], StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0), st(0, 0), st(50, 0),
                                                           st(100, 0), st(90, 0), st(100, 0), Stitch::trim}));
     expectSpansTileBlocks(colours);
@@ -214,7 +215,7 @@ TEST(GenerationPipeline, RunsWithTheirOwnTiesGetNoAutomaticTies)
     run.parameters.tieOff = true;
     const auto own = generateRunStitches(run);
     for (auto policy : {TiePolicy::automatic, TiePolicy::lockStitch}) {
-        const auto generated = makeDesign({DesignObject(run)}, policy).generateSequence(GenerationContext{});
+        const auto generated = generateSequence(makeDesign({DesignObject(run)}, policy), GenerationContext{});
         std::vector<Stitch> expected{Stitch::jumpTo(own.stitches().front().point)};
         expected.insert(expected.end(), own.stitches().begin(), own.stitches().end());
         expected.push_back(Stitch::end);
@@ -223,7 +224,7 @@ TEST(GenerationPipeline, RunsWithTheirOwnTiesGetNoAutomaticTies)
     // Without its own ties the same run gets the automatic ones.
     run.parameters.tieIn = false;
     run.parameters.tieOff = false;
-    const auto automatic = makeDesign({DesignObject(run)}, TiePolicy::automatic).generateSequence(GenerationContext{});
+    const auto automatic = generateSequence(makeDesign({DesignObject(run)}, TiePolicy::automatic), GenerationContext{});
     EXPECT_EQ(automatic.blocks[0].stitches().size(), generateRunStitches(run).stitches().size() + 2 + 4);
 }
 
@@ -244,12 +245,12 @@ std::vector<DesignObject> lShapedFills()
 
 TEST(GenerationPipeline, HiddenTravelInsideBothFills)
 {
-    const auto generated = makeDesign(lShapedFills(), std::nullopt, true).generateDetailedSequence(GenerationContext{});
+    const auto generated = generateDetailedSequence(makeDesign(lShapedFills(), std::nullopt, true), GenerationContext{});
     ASSERT_EQ(generated.sequence.blocks.size(), 1u);
     const auto& block = generated.sequence.blocks[0];
     // No trim, and one jump less than without hidden travel.
     EXPECT_EQ(block.trimCount(), 0);
-    EXPECT_EQ(block.jumpCount(), makeDesign(lShapedFills()).generateSequence(GenerationContext{}).totalJumpCount() - 1);
+    EXPECT_EQ(block.jumpCount(), generateSequence(makeDesign(lShapedFills()), GenerationContext{}).totalJumpCount() - 1);
     ASSERT_EQ(generated.objectSpans.size(), 2u);
     const auto& records = block.stitches();
     const auto travelStart = static_cast<std::size_t>(generated.objectSpans[1].records.lowerBound);
@@ -278,7 +279,7 @@ TEST(GenerationPipeline, HiddenTravelFallsBackToAJump)
     jumpFirst[1].modifyBase([](ObjectBase& base) { base.jumpBefore = true; });
     for (const auto& design : {makeDesign(fills), makeDesign(fills, std::nullopt, false),
                                makeDesign(apart, std::nullopt, true), makeDesign(jumpFirst, std::nullopt, true)}) {
-        const auto generated = design.generateDetailedSequence(GenerationContext{});
+        const auto generated = generateDetailedSequence(design, GenerationContext{});
         const auto& records = generated.sequence.blocks[0].stitches();
         const auto joint = static_cast<std::size_t>(generated.objectSpans[1].records.lowerBound);
         EXPECT_EQ(records[joint], jp(20, 280));
@@ -291,7 +292,7 @@ TEST(GenerationPipeline, CancelledHiddenTravelSearchEndsTheRun)
     std::stop_source source;
     source.request_stop();
     CancellationScope scope(source.get_token());
-    EXPECT_THROW(design.generateDetailedSequence(GenerationContext{}), CancellationError);
+    EXPECT_THROW(generateDetailedSequence(design, GenerationContext{}), CancellationError);
 }
 
 TEST(GenerationPipeline, FirstGeneratorErrorEndsTheRun)
@@ -299,8 +300,8 @@ TEST(GenerationPipeline, FirstGeneratorErrorEndsTheRun)
     RunObject bad(makeBase(2), Polyline{{{0, 0}, {10, 0}}, false}, RunParameters{});
     bad.parameters.passes = 7;
     const auto design = makeDesign({stitches(1, 0, {st(0, 0), st(10, 0)}), DesignObject(bad)});
-    EXPECT_EQ(failureText([&] { design.generateDetailedSequence(GenerationContext{}); }), "passes");
+    EXPECT_EQ(failureText([&] { generateDetailedSequence(design, GenerationContext{}); }), "passes");
     const auto lettering = makeDesign({DesignObject(LetteringObject(makeBase(3), "A", "f", LetteringParameters{}))});
-    EXPECT_EQ(failureText([&] { lettering.generateSequence(GenerationContext{}); }),
+    EXPECT_EQ(failureText([&] { generateSequence(lettering, GenerationContext{}); }),
               "Generation is not available for this lettering object.");
 }

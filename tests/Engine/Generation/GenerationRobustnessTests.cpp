@@ -16,7 +16,7 @@
 #include "Engine/Foundation/Error.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
-#include "Engine/Generation/SewingClip.h"
+#include "Engine/Model/SewingClip.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Model/Design.h"
 #include "PipelineTestSupport.h"
@@ -221,7 +221,7 @@ TEST(GenerationRobustness, RandomDesignsFailOnlyWithEngineErrors)
             design.metadata.tiePolicy = TiePolicy(random.pick(3));
             design.metadata.hiddenTravel = random.coin();
             try {
-                const auto result = design.generateDetailedSequence(GenerationContext{});
+                const auto result = generateDetailedSequence(design, GenerationContext{});
                 // A design whose objects all come out empty has no blocks, which is fine.
                 for (const auto& issue : result.sequence.validationIssues())
                     if (issue.kind != StitchSequence::ValidationIssue::Kind::noBlocks)

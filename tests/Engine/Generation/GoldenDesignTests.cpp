@@ -27,7 +27,8 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
-#include "Engine/Generation/SewingClip.h"
+#include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Model/SewingClip.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Model/DesignJson.h"
@@ -443,7 +444,7 @@ void renderForEyes(const std::string& name, const Design& design, const StitchSe
     for (std::size_t i = 0; i < design.objects.size(); ++i) {
         StitchSequence single;
         single.colors = design.colors;
-        single.blocks.push_back(design.objects[i].generateStitches(GenerationContext{}));
+        single.blocks.push_back(generateStitches(design.objects[i], GenerationContext{}));
         writeRenderIfRequested(name + "." + std::to_string(i), single);
     }
 }
@@ -467,7 +468,7 @@ TEST_P(GoldenDesign, GeneratesStoredStitches)
 
     if (updatingGolden()) {
         writeWhole(designPath, designJsonText(built));
-        const auto generated = built.generateDetailedSequence(GenerationContext{});
+        const auto generated = generateDetailedSequence(built, GenerationContext{});
         writeWhole(stitchesPath, goldenText(generated.sequence));
     }
 
@@ -476,7 +477,7 @@ TEST_P(GoldenDesign, GeneratesStoredStitches)
     EXPECT_TRUE(stored.setAsideObjects.empty());
     ASSERT_EQ(stored.design, built) << "the stored design differs from the one built here; regenerate on purpose";
 
-    const auto generated = stored.design.generateDetailedSequence(GenerationContext{});
+    const auto generated = generateDetailedSequence(stored.design, GenerationContext{});
     renderForEyes(golden.name, stored.design, generated.sequence);
     EXPECT_TRUE(generated.sequence.validationIssues().empty());
 

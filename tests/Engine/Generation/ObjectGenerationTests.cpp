@@ -12,6 +12,7 @@
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/RunGenerator.h"
 #include "Engine/Generation/SatinGenerator.h"
+#include "Engine/Generation/SewingClipCutting.h"
 #include "Engine/Model/DesignObject.h"
 #include "PipelineTestSupport.h"
 
@@ -61,7 +62,7 @@ TEST(ObjectGeneration, DispatchesEveryKindToItsGenerator)
     EXPECT_EQ(generateObjectStitches(DesignObject(squareFill(3)), context), generateFillStitches(squareFill(3), true));
     EXPECT_EQ(generateObjectStitches(DesignObject(motif), context), generateMotifPath(motif));
     EXPECT_EQ(generateObjectStitches(DesignObject(applique), context), generateApplique(applique));
-    EXPECT_EQ(squareRun(1).generateStitches(context), generateRunStitches(squareRun(1)));
+    EXPECT_EQ(generateStitches(squareRun(1), context), generateRunStitches(squareRun(1)));
 }
 
 TEST(ObjectGeneration, ImportedStitchesAreReturnedAsStored)
@@ -69,14 +70,14 @@ TEST(ObjectGeneration, ImportedStitchesAreReturnedAsStored)
     const StitchBlock stored(2, {jp(0, 0), st(10, 0), Stitch::stop, st(20, 0), Stitch::end});
     const DesignObject object(imported(1, stored));
     EXPECT_EQ(generateObjectStitches(object, GenerationContext{}), stored);
-    EXPECT_EQ(object.generateStitches(GenerationContext{}), stored);
+    EXPECT_EQ(generateStitches(object, GenerationContext{}), stored);
 }
 
 TEST(ObjectGeneration, InvisibleObjectStillSews)
 {
     RunObject run = squareRun(1);
     run.base.visible = false;
-    const auto block = DesignObject(run).generateStitches(GenerationContext{});
+    const auto block = generateStitches(DesignObject(run), GenerationContext{});
     EXPECT_GT(block.stitchCount(), 0);
     EXPECT_EQ(block, generateRunStitches(run));
 }
@@ -88,8 +89,8 @@ TEST(ObjectGeneration, SewingBoundaryOnlyInSingleObjectGeneration)
     clipped.base.sewingClip = SewingClip({rect(-1, -1, 10, 1)}, {});
     const DesignObject object(clipped);
 
-    const auto alone = object.generateStitches(GenerationContext{});
-    EXPECT_EQ(alone, clipped.base.sewingClip->apply(stored));
+    const auto alone = generateStitches(object, GenerationContext{});
+    EXPECT_EQ(alone, cutToSewingClip(stored, *clipped.base.sewingClip));
     EXPECT_LE(alone.bounds().maxX, 100);
     EXPECT_EQ(generateObjectStitches(object, GenerationContext{}), stored);
 }
@@ -102,11 +103,11 @@ TEST(ObjectGeneration, EntryTravelForSatinAndFill)
     const auto block = generateObjectStitches(fill, GenerationContext{});
     EXPECT_EQ(block.stitches().front(), st(5, 5));
     EXPECT_EQ(block, addEntryExitTravel(fill, plainFill));
-    EXPECT_EQ(fill.generateStitches(GenerationContext{}), block);
+    EXPECT_EQ(generateStitches(fill, GenerationContext{}), block);
 
     DesignObject satin(column(2));
     satin.setSewingExit(FPoint{19.5, 1.5});
-    const auto satinBlock = satin.generateStitches(GenerationContext{});
+    const auto satinBlock = generateStitches(satin, GenerationContext{});
     EXPECT_EQ(satinBlock.stitches().back(), st(195, 15));
     EXPECT_EQ(satinBlock, addEntryExitTravel(satin, generateSatinStitches(*satin.as<SatinObject>(), true)));
 }
@@ -115,7 +116,7 @@ TEST(ObjectGeneration, LetteringThroughTheRegisteredGenerator)
 {
     LetteringRegistration cleanup;
     const DesignObject lettering(LetteringObject(makeBase(1, 4), "Ab", "script", LetteringParameters{}));
-    EXPECT_EQ(failureText([&] { lettering.generateStitches(GenerationContext{}); }),
+    EXPECT_EQ(failureText([&] { generateStitches(lettering, GenerationContext{}); }),
               "Generation is not available for this lettering object.");
     try {
         generateObjectStitches(lettering, GenerationContext{});
@@ -132,22 +133,22 @@ TEST(ObjectGeneration, LetteringThroughTheRegisteredGenerator)
     GenerationContext context;
     context.hideLetteringTravel = true;
     context.jumpThresholdMM = 2.5;
-    const auto block = lettering.generateStitches(context);
+    const auto block = generateStitches(lettering, context);
     EXPECT_EQ(block, StitchBlock(4, {st(1, 2), st(3, 4)}));
     EXPECT_EQ(seen, context);
 
     setLetteringGenerator({});
-    EXPECT_THROW(lettering.generateStitches(context), GenerationError);
+    EXPECT_THROW(generateStitches(lettering, context), GenerationError);
 }
 
 TEST(ObjectGeneration, ErrorsPassThroughUnchanged)
 {
     RunObject run = squareRun(1);
     run.parameters.stitchLength = 0;
-    EXPECT_EQ(failureText([&] { DesignObject(run).generateStitches(GenerationContext{}); }), "stitchLength");
+    EXPECT_EQ(failureText([&] { generateStitches(DesignObject(run), GenerationContext{}); }), "stitchLength");
     DesignObject fill(squareFill(2));
     fill.setSewingExit(FPoint{40, 40});
-    EXPECT_EQ(failureText([&] { fill.generateStitches(GenerationContext{}); }),
+    EXPECT_EQ(failureText([&] { generateStitches(fill, GenerationContext{}); }),
               "An entry or exit cannot connect inside this object's coverage. Move it inside the shape, reduce "
               "endpoint compensation, simplify the outline, or clear the point.");
 }

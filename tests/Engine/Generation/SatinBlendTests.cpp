@@ -11,9 +11,10 @@
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/SatinBlend.h"
 #include "Engine/Generation/SatinGenerator.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "tests/Engine/Generation/GenerationTestSupport.h"
@@ -52,7 +53,7 @@ const SatinObject& pass(const std::vector<DesignObject>& passes, std::size_t i)
 
 StitchBlock generated(const SatinObject& satin)
 {
-    return DesignObject(satin).generateStitches(GenerationContext::defaultContext());
+    return generateStitches(DesignObject(satin), GenerationContext::defaultContext());
 }
 
 const std::string kColorsMessage = "Choose two different thread colors for the satin blend.";

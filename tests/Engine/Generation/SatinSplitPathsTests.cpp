@@ -8,9 +8,10 @@
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/SatinSplitPaths.h"
 #include "Engine/Geometry/BezierPathError.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "tests/Engine/Generation/GenerationTestSupport.h"
@@ -58,7 +59,7 @@ std::string failureText(F&& body)
 
 StitchBlock generated(const SatinObject& satin)
 {
-    return DesignObject(satin).generateStitches(GenerationContext::defaultContext());
+    return generateStitches(DesignObject(satin), GenerationContext::defaultContext());
 }
 
 } // namespace
@@ -70,7 +71,7 @@ TEST(SatinSplitPaths, AppendsTheRunAsAnAuthoredSeam)
     satin.base.decisionTrail = std::vector<DigitizingDecision>{{"Earlier", "Kept"}};
     const RunObject seam = middleRun();
 
-    const SatinObject result = satin.addingSplitPath(seam);
+    const SatinObject result = addingSplitPath(satin, seam);
 
     SatinObject expected = satin;
     expected.parameters.splitPaths->push_back(seam.path);
@@ -94,7 +95,7 @@ TEST(SatinSplitPaths, FlattensACurvedRun)
     curved.curve = BezierPath(Uuid::random(),
                               {CubicBezierSegment(Uuid::random(), {-1, 1}, {3, 3}, {7, 3}, {11, 1})}, false);
 
-    const SatinObject result = column().addingSplitPath(curved);
+    const SatinObject result = addingSplitPath(column(), curved);
     ASSERT_TRUE(result.parameters.splitPaths.has_value());
     ASSERT_EQ(result.parameters.splitPaths->size(), 1u);
     const Polyline& seam = result.parameters.splitPaths->front();
@@ -112,7 +113,7 @@ TEST(SatinSplitPaths, CurveFlatteningErrorsPassThrough)
                               {CubicBezierSegment(Uuid::random(), {0, 0}, {0, 10000}, {10000, 10000}, {10000, 0})},
                               false);
     try {
-        column().addingSplitPath(curved);
+        addingSplitPath(column(), curved);
         FAIL() << "an oversized curve was accepted";
     } catch (const BezierPathError& e) {
         EXPECT_EQ(e.errorCase(), BezierPathError::Case::outputLimitExceeded);
@@ -126,7 +127,7 @@ TEST(SatinSplitPaths, LockedSatinOrRunIsRefused)
         RunObject seam = middleRun();
         (which == 0 ? satin.base.locked : seam.base.locked) = true;
         try {
-            satin.addingSplitPath(seam);
+            addingSplitPath(satin, seam);
             FAIL() << "locked object " << which << " was used";
         } catch (const ObjectTransformError& e) {
             EXPECT_EQ(e.errorCase(), ObjectTransformError::Case::lockedObject);
@@ -155,14 +156,14 @@ TEST(SatinSplitPaths, RefusesSeamsTheGeneratorCannotUse)
         {"along a rail", column(), run({{-1, 0}, {11, 0}}), kUnchangedMessage},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureText([&] { c.satin.addingSplitPath(c.run); }), c.message) << c.name;
+        EXPECT_EQ(failureText([&] { addingSplitPath(c.satin, c.run); }), c.message) << c.name;
 }
 
 TEST(SatinSplitPaths, GenerationErrorsOfTheSatinPassThrough)
 {
     SatinObject satin = column();
     satin.parameters.density = 0;
-    EXPECT_EQ(failureText([&] { satin.addingSplitPath(middleRun()); }), "Satin parameters");
+    EXPECT_EQ(failureText([&] { addingSplitPath(satin, middleRun()); }), "Satin parameters");
 }
 
 TEST(SatinSplitPaths, ResultIsRecoveredWhenEitherSourceCameFromStitches)
@@ -180,7 +181,7 @@ TEST(SatinSplitPaths, ResultIsRecoveredWhenEitherSourceCameFromStitches)
         satin.base.provenance = c.satin;
         RunObject seam = middleRun();
         seam.base.provenance = c.run;
-        EXPECT_EQ(satin.addingSplitPath(seam).base.provenance, c.result)
+        EXPECT_EQ(addingSplitPath(satin, seam).base.provenance, c.result)
             << static_cast<int>(c.satin) << " " << static_cast<int>(c.run);
     }
 }

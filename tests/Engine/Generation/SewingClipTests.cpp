@@ -9,9 +9,10 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Json.h"
 #include "Engine/Generation/GenerationError.h"
-#include "Engine/Generation/SewingClip.h"
+#include "Engine/Generation/SewingClipCutting.h"
+#include "Engine/Model/SewingClip.h"
 #include "Engine/Geometry/AffineTransformMM.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -48,7 +49,7 @@ SewingClip unitClip(std::vector<Polyline> excluded = {})
 std::string failureText(const SewingClip& clip, const StitchBlock& block)
 {
     try {
-        clip.apply(block);
+        cutToSewingClip(block, clip);
     } catch (const GenerationError& e) {
         return e.message();
     }
@@ -91,7 +92,7 @@ TEST(SewingClip, ClipsRecordWalk)
     };
     const SewingClip clip = unitClip();
     for (const auto& c : cases) {
-        StitchBlock out = clip.apply(StitchBlock(7, c.input));
+        StitchBlock out = cutToSewingClip(StitchBlock(7, c.input), clip);
         EXPECT_EQ(out, StitchBlock(7, c.expected)) << c.name << ": " << dumpJson(out.toJson());
     }
 }
@@ -100,16 +101,16 @@ TEST(SewingClip, ExcludedEdgesCountAsOutside)
 {
     // On the excluded edge, which lies on the ring's left edge: outside.
     const SewingClip clip = unitClip({edge({0, 0}, {0, 10})});
-    EXPECT_TRUE(clip.apply(StitchBlock(1, {s(0, 50)})).isEmpty());
-    EXPECT_EQ(clip.apply(StitchBlock(1, {s(1, 50)})), StitchBlock(1, {j(1, 50), s(1, 50)}));
+    EXPECT_TRUE(cutToSewingClip(StitchBlock(1, {s(0, 50)}), clip).isEmpty());
+    EXPECT_EQ(cutToSewingClip(StitchBlock(1, {s(1, 50)}), clip), StitchBlock(1, {j(1, 50), s(1, 50)}));
     // Inside the area only the point test consults excluded edges: a stitch on one is
     // dropped, a segment crossing one is kept.
     const SewingClip middle = unitClip({edge({5, 0}, {5, 10})});
-    EXPECT_TRUE(middle.apply(StitchBlock(1, {s(50, 50)})).isEmpty());
-    EXPECT_EQ(middle.apply(StitchBlock(1, {s(20, 50), s(60, 50)})), StitchBlock(1, {j(20, 50), s(20, 50), s(60, 50)}));
+    EXPECT_TRUE(cutToSewingClip(StitchBlock(1, {s(50, 50)}), middle).isEmpty());
+    EXPECT_EQ(cutToSewingClip(StitchBlock(1, {s(20, 50), s(60, 50)}), middle), StitchBlock(1, {j(20, 50), s(20, 50), s(60, 50)}));
     // Edge coordinates are rounded to 0.001 mm first.
     const SewingClip rounded = unitClip({edge({0.0004, 0}, {-0.0004, 10})});
-    EXPECT_TRUE(rounded.apply(StitchBlock(1, {s(0, 50)})).isEmpty());
+    EXPECT_TRUE(cutToSewingClip(StitchBlock(1, {s(0, 50)}), rounded).isEmpty());
 }
 
 TEST(SewingClip, Limits)
@@ -135,7 +136,7 @@ TEST(SewingClip, Limits)
     // Edges are checked even when the rings cover nothing.
     EXPECT_EQ(failureText(SewingClip({}, {Polyline{{{0, 0}, {1, 0}, {2, 0}}, false}}), block), invalidEdges);
     // Invalid rings fail with the polygon error.
-    EXPECT_THROW(SewingClip({Polyline{{{0, 0}, {1, 0}, {1, 1}}, false}}, {}).apply(block), PolygonGeometry::Failure);
+    EXPECT_THROW(cutToSewingClip(block, SewingClip({Polyline{{{0, 0}, {1, 0}, {1, 1}}, false}}, {})), PolygonGeometry::Failure);
 }
 
 TEST(SewingClip, WorkLimit)
@@ -154,7 +155,7 @@ TEST(SewingClip, WorkLimit)
     EXPECT_EQ(failureText(clip, StitchBlock(0, records)),
               "This sewing boundary is too complex. Simplify the boundary or split fewer stitches at once.");
     records.resize(1000);
-    EXPECT_EQ(clip.apply(StitchBlock(0, records)).stitchCount(), 1000);
+    EXPECT_EQ(cutToSewingClip(StitchBlock(0, records), clip).stitchCount(), 1000);
 }
 
 TEST(SewingClip, StopsWhenCancelled)
@@ -162,12 +163,12 @@ TEST(SewingClip, StopsWhenCancelled)
     std::stop_source source;
     source.request_stop();
     CancellationScope scope(source.get_token());
-    EXPECT_THROW(unitClip().apply(StitchBlock(0, {s(10, 10)})), CancellationError);
+    EXPECT_THROW(cutToSewingClip(StitchBlock(0, {s(10, 10)}), unitClip()), CancellationError);
 }
 
 TEST(SewingClip, EmptyRingsGiveEmptyBlock)
 {
-    const auto out = SewingClip({}, {}).apply(StitchBlock(4, {s(10, 10), s(20, 20)}));
+    const auto out = cutToSewingClip(StitchBlock(4, {s(10, 10), s(20, 20)}), SewingClip({}, {}));
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(out.colorIndex, 4);
 }

@@ -2,6 +2,7 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Model/Design.h"
 #include "PipelineTestSupport.h"
 
@@ -66,7 +67,7 @@ bool isSubsequence(const std::vector<Stitch>& part, const std::vector<Stitch>& w
 TEST(WholeDesignGeneration, EveryObjectKindThroughThePipeline)
 {
     const Design design = everyKindDesign();
-    const auto generated = design.generateDetailedSequence(GenerationContext{});
+    const auto generated = generateDetailedSequence(design, GenerationContext{});
     const auto& sequence = generated.sequence;
 
     EXPECT_TRUE(sequence.validationIssues().empty());
@@ -91,7 +92,7 @@ TEST(WholeDesignGeneration, EveryObjectKindThroughThePipeline)
         EXPECT_EQ(span.blockIndex, blockOfObject[i]) << i;
 
         // The object's own records, end records aside, lie in its span in order.
-        const auto own = object.generateStitches(GenerationContext{});
+        const auto own = generateStitches(object, GenerationContext{});
         std::vector<Stitch> ownRecords;
         for (const auto& record : own.stitches())
             if (record.kind != Stitch::Kind::end)
@@ -119,5 +120,5 @@ TEST(WholeDesignGeneration, EveryObjectKindThroughThePipeline)
     EXPECT_EQ(lastBlock.stitches()[importedStart + 1], jp(700, 0));
 
     // The same design through the short entry.
-    EXPECT_EQ(design.generateSequence(GenerationContext{}), sequence);
+    EXPECT_EQ(generateSequence(design, GenerationContext{}), sequence);
 }

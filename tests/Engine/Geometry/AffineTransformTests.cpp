@@ -4,7 +4,7 @@
 
 #include "Engine/Foundation/Json.h"
 #include "Engine/Geometry/AffineTransformMM.h"
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 
 using namespace qm;
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/EngineResources.h"
@@ -67,7 +68,7 @@ TEST(AssetCollectionRegeneration, DISABLED_Previews)
         GTEST_SKIP() << "QM_ASSET_COLLECTION_OUT is not set";
     for (const auto& entry : BundledAssetCatalog::entries()) {
         const Design design = BundledAssetCatalog::previewDesign(entry);
-        const StitchSequence sequence = design.generateSequence(GenerationContext{});
+        const StitchSequence sequence = generateSequence(design, GenerationContext{});
         const auto png = test::renderStitchPng(sequence, {320, 10, false, false});
         std::ofstream out(outputFolder() / "previews" / (entry.id + ".png"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
@@ -97,7 +98,7 @@ TEST_F(BundledAssetCatalogTest, EveryEntryOpensAndGenerates)
         EXPECT_EQ(design.metadata.notes->substr(0, 348).size(), 348u);
         EXPECT_EQ(design.metadata.notes->rfind("Motif artwork: Lucide contributors", 0), 0u);
         EXPECT_TRUE(Catalog::artworkNotice(design));
-        const auto sequence = design.generateSequence(GenerationContext{});
+        const auto sequence = generateSequence(design, GenerationContext{});
  EXPECT_GT(sequence.totalStitchCount(), 50);
         test::writeRenderIfRequested("catalog-" + entry.id, sequence);
     }
@@ -137,7 +138,7 @@ TEST_F(BundledAssetCatalogTest, FontSpecimensOfEveryFont)
         SCOPED_TRACE(font.id);
         const Design specimen = Catalog::fontPreviewDesign(font);
         EXPECT_EQ(specimen.metadata.notes, font.license);
-        const auto sequence = specimen.generateSequence(GenerationContext{});
+        const auto sequence = generateSequence(specimen, GenerationContext{});
         EXPECT_GT(sequence.totalStitchCount(), 100);
         test::writeRenderIfRequested("specimen-" + font.id, sequence);
     }

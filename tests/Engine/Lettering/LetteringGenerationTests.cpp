@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Stitches/StitchBlock.h"
@@ -41,8 +43,8 @@ TEST(LetteringGeneration, JumpTravelBetweenLettersAndTrimWhenAsked)
     auto font = tinyFont();
     const auto object = lettering("AB", font);
     const auto laidOut = LetteringLayout::objects(object, false);
-    const auto first = laidOut[0].generateStitches(GenerationContext{});
-    const auto second = laidOut[1].generateStitches(GenerationContext{});
+    const auto first = generateStitches(laidOut[0], GenerationContext{});
+    const auto second = generateStitches(laidOut[1], GenerationContext{});
     const auto block = LetteringLayout::generate(object, GenerationContext{});
     ASSERT_EQ(block.stitches().size(), first.stitches().size() + 1 + second.stitches().size());
     EXPECT_EQ(block.stitches()[first.stitches().size()], Stitch::jumpTo(second.stitches().front().point));
@@ -60,10 +62,10 @@ TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
     GenerationContext hidden;
     hidden.hideLetteringTravel = true;
     const auto laidOut = LetteringLayout::objects(object, true);
-    const auto first = laidOut[0].generateStitches(hidden);
+    const auto first = generateStitches(laidOut[0], hidden);
     const auto block = LetteringLayout::generate(object, hidden);
     // After the first letter the travel is sewn: stitches, no jump, up to the second letter.
-    const auto second = laidOut[1].generateStitches(hidden);
+    const auto second = generateStitches(laidOut[1], hidden);
     ASSERT_GT(block.stitches().size(), first.stitches().size());
     EXPECT_EQ(block.stitches()[first.stitches().size()].kind, Stitch::Kind::stitch);
     EXPECT_EQ(block.jumpCount(), first.jumpCount() + second.jumpCount() -
@@ -88,7 +90,7 @@ TEST(LetteringGeneration, IsTheLetteringEntryPointOfDesignGeneration)
     Design design;
     design.colors = {ColorStop{RGB{0, 0, 0}}};
     design.objects.emplace_back(lettering("AB", tinyFont()));
-    const auto sequence = design.generateSequence(GenerationContext{});
+    const auto sequence = generateSequence(design, GenerationContext{});
     EXPECT_GT(sequence.totalStitchCount(), 10);
 }
 

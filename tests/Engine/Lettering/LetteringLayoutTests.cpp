@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "tests/Engine/Lettering/LetteringTestSupport.h"
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Engine/Lettering/EngineResources.h"
@@ -38,7 +39,7 @@ TEST(MissingResources, ChildProcessChecks)
     EXPECT_THROW(Catalog::licenseNotices(), EngineResourceError);
     EXPECT_FALSE(Catalog::resource("icons/heart.svg").empty());
     const Design specimen = Catalog::fontPreviewDesign(BuiltInFonts::runSans());
-    EXPECT_GT(specimen.generateSequence(GenerationContext{}).totalStitchCount(), 100);
+    EXPECT_GT(generateSequence(specimen, GenerationContext{}).totalStitchCount(), 100);
 }
 
 TEST(MissingResources, ProgramKeepsWorking)

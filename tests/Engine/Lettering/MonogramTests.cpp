@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Engine/Lettering/LetteringGeometry.h"
@@ -328,7 +329,7 @@ TEST(MonogramPreparation, SmallestAndLargestHeightsSew)
         const auto p = prepare(Design(), c.style, kABCD, c.heightMM);
         const auto b = *boundsOf(p.objects);
         EXPECT_NEAR(b.height(), c.heightMM, 0.01 * c.heightMM);
-        EXPECT_TRUE(p.result.generateSequence(GenerationContext::defaultContext()).validationIssues().empty());
+        EXPECT_TRUE(generateSequence(p.result, GenerationContext::defaultContext()).validationIssues().empty());
     }
 }
 
@@ -340,7 +341,7 @@ TEST(MonogramPreparation, EveryCatalogueStyleSewsWithTheBuiltInFonts)
             const MonogramPreparation p(Design(), style, kABCD, *font, Use::baby, 50);
             ASSERT_FALSE(p.objects.empty());
             ASSERT_FALSE(p.paths.empty());
-            const auto sequence = p.result.generateSequence(GenerationContext::defaultContext());
+            const auto sequence = generateSequence(p.result, GenerationContext::defaultContext());
             EXPECT_FALSE(sequence.blocks.empty());
             EXPECT_TRUE(sequence.validationIssues().empty());
             if (font == &BuiltInFonts::satinSans() &&
@@ -361,14 +362,14 @@ TEST(MonogramPreparation, CatalogFontsMakeMonograms)
         SCOPED_TRACE(font.id);
         const MonogramPreparation p(Design(), {Arrangement::traditional, Frame::circle, false}, {"e", "m", "w", {}},
                                     font, Use::baby, 50);
-        const auto sequence = p.result.generateSequence(GenerationContext::defaultContext());
+        const auto sequence = generateSequence(p.result, GenerationContext::defaultContext());
         EXPECT_TRUE(sequence.validationIssues().empty());
         test::writeRenderIfRequested("monogram-" + font.id, sequence, {1200, 12, true, true});
     }
     const MonogramPreparation run(Design(), {Arrangement::couple, Frame::scallop, false}, kABCD,
                                   BuiltInFonts::runSans(), Use::cap, 45);
     test::writeRenderIfRequested("monogram-run-sans-couple-scallop",
-                                 run.result.generateSequence(GenerationContext::defaultContext()),
+                                 generateSequence(run.result, GenerationContext::defaultContext()),
                                  {1200, 12, true, true});
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Model/AppliqueObject.h"
 #include "Engine/Model/FootprintObject.h"
 #include "tests/Engine/Model/ModelTestSupport.h"
@@ -42,7 +42,7 @@ bool passes(const AppliqueParameters& parameters)
 {
     try {
         parameters.validate();
-    } catch (const GenerationError& e) {
+    } catch (const ParameterError& e) {
         EXPECT_EQ(e.message(), "Appliqué parameters are outside supported ranges");
         return false;
     }

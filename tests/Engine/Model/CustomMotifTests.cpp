@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Engine/Foundation/Json.h"
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Model/CustomMotif.h"
 
 using namespace qm;
@@ -26,8 +26,8 @@ std::optional<std::string> invalidParameterOf(const std::function<void()>& body)
 {
     try {
         body();
-    } catch (const GenerationError& error) {
-        EXPECT_EQ(error.errorCase(), GenerationError::Case::invalidParameter);
+    } catch (const ParameterError& error) {
+        EXPECT_EQ(error.errorCase(), ParameterError::Case::invalidParameter);
         return error.message();
     }
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Model/EmbroideryFont.h"
 #include "Engine/Model/LetteringParameters.h"
@@ -226,8 +226,8 @@ TEST(EmbroideryFont, ComponentOfAnotherKindIsRefused)
         try {
             (void)fromJson<EmbroideryFont::Component>(component);
             ADD_FAILURE() << kind;
-        } catch (const GenerationError& e) {
-            EXPECT_EQ(e, GenerationError::invalidParameter("Font components must be run, satin or fill objects."));
+        } catch (const ParameterError& e) {
+            EXPECT_EQ(e, ParameterError::invalidParameter("Font components must be run, satin or fill objects."));
         }
     }
     Json missingPayload = run;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Generation/FillPattern.h"
 #include "Engine/Model/FillParameters.h"
 #include "Engine/Model/MotifParameters.h"
 #include "Engine/Model/RunParameters.h"
@@ -203,20 +202,6 @@ TEST(FillParameters, CoverChoiceAndPatterns)
     EXPECT_EQ(fill.cover(), FillParameters::Cover::contour);
     fill.crossStitchCellSizeMM = 2;
     EXPECT_EQ(fill.cover(), FillParameters::Cover::crossStitch);
-
-    const auto& patterns = FillPattern::builtIns();
-    ASSERT_EQ(patterns.size(), 18u);
-    EXPECT_EQ(patterns[0].id, "tatami-standard");
-    EXPECT_EQ(patterns[0].name, "2-step stagger");
-    EXPECT_EQ(patterns[0].phases, (std::vector<double>{0, 0.5}));
-    EXPECT_EQ(patterns[1].id, "tatami-3");
-    EXPECT_EQ(patterns[1].phases, (std::vector<double>{0, 1.0 / 3, 2.0 / 3}));
-    EXPECT_EQ(patterns[17].id, "tatami-19");
-    EXPECT_EQ(patterns[17].name, "19-step stagger");
-    EXPECT_EQ(patterns[17].phases.size(), 19u);
-    EXPECT_TRUE(FillPattern::builtIn("tatami-12"));
-    EXPECT_FALSE(FillPattern::builtIn("contour-echo"));
-    EXPECT_FALSE(FillPattern::builtIn("tatami-2"));
 }
 
 TEST(MotifParameters, DefaultsAndCoding)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Generation/GenerationError.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Model/Underlay.h"
 #include "tests/Engine/Model/ModelTestSupport.h"
 
@@ -21,7 +21,7 @@ std::string validationText(const Underlay& underlay)
 {
     try {
         underlay.validateOverrides();
-    } catch (const GenerationError& e) {
+    } catch (const ParameterError& e) {
         return e.message();
     }
     return {};

@@ -10,6 +10,7 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Production/Checks/DensityGrid.h"
 #include "tests/Engine/Production/ProductionTestSupport.h"
 
@@ -120,7 +121,7 @@ TEST(DensityAccumulator, TotalEqualsSumOfStitchLengthsAndJumpsAddNothing)
     EXPECT_NEAR(total(grid), 5 + 1 + 2, 1e-9);
 
     auto satin = makeSatin("S", 0, 30, 4);
-    auto block = DesignObject(satin).generateStitches({});
+    auto block = generateStitches(DesignObject(satin), {});
     auto satinGrid = DensityAccumulator().analyze(makeDesign({satin}), 2);
     EXPECT_NEAR(total(satinGrid), block.threadLengthMM(), 1e-6);
 }
@@ -184,7 +185,7 @@ DensityGrid referenceAnalysis(const Design& design, double s)
     for (const auto& object : design.objects) {
         if (!object.base().visible)
             continue;
-        StitchBlock generated = object.generateStitches({});
+        StitchBlock generated = generateStitches(object, {});
         DensityGrid::LengthMap lengths;
         std::optional<Stitch> firstMove;
         std::optional<Point> pen;

@@ -44,7 +44,7 @@ Design largeDesign()
 std::set<std::pair<std::int32_t, std::int32_t>> sewnPoints(const Design& design, std::int64_t paletteLimit)
 {
     std::set<std::pair<std::int32_t, std::int32_t>> points;
-    auto sequence = design.generateDetailedSequence(GenerationContext{}).sequence;
+    auto sequence = generateDetailedSequence(design, GenerationContext{}).sequence;
     for (const auto& block : sequence.blocks) {
         if (block.colorIndex >= paletteLimit)
             continue;
@@ -155,13 +155,13 @@ TEST(HoopSplit, SectionsSewEveryStitchOnceAndFit)
         const auto& section = marked[i];
         EXPECT_EQ(section.colors.size(), design.colors.size() + 1);
         EXPECT_EQ(section.colors.back().rgb, (RGB{255, 0, 200}));
-        auto sequence = section.generateDetailedSequence(GenerationContext{}).sequence;
+        auto sequence = generateDetailedSequence(section, GenerationContext{}).sequence;
         Bounds sewn = sequence.sewnBounds();
         EXPECT_LE((sewn.maxX - sewn.minX) / 10.0, hoop.widthMM + 0.1);
         EXPECT_LE((sewn.maxY - sewn.minY) / 10.0, hoop.heightMM + 0.1);
         test::writeRenderIfRequested("hoop-split-section-" + std::to_string(i + 1), sequence);
     }
-    test::writeRenderIfRequested("hoop-split-original", design.generateDetailedSequence(GenerationContext{}).sequence);
+    test::writeRenderIfRequested("hoop-split-original", generateDetailedSequence(design, GenerationContext{}).sequence);
     const auto& first = marked[0].objects.front();
     EXPECT_EQ(first.base().name, "Field \u00B7 Section 1");
     EXPECT_EQ(first.base().jumpBefore, std::optional<bool>(true));

@@ -7,6 +7,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 #include "Engine/Production/Sewing/ProductionOrder.h"
 #include "tests/Engine/Production/ProductionTestSupport.h"
@@ -207,7 +208,7 @@ struct NameLayout {
         setLetteringGenerator([](const LetteringObject& lettering, const GenerationContext& context) {
             StitchBlock block(lettering.base.colorIndex);
             for (const auto& part : letteringComponents(lettering, false)) {
-                StitchBlock stitches = part.generateStitches(context);
+                StitchBlock stitches = generateStitches(part, context);
                 for (const auto& record : stitches.stitches())
                     block.append(record);
             }

@@ -3,6 +3,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 #include "Engine/Production/Checks/UnderlayOverlap.h"
 #include "tests/Engine/Production/ProductionTestSupport.h"
@@ -116,7 +117,7 @@ TEST(UnderlayOverlap, UnderlayBlocksByKind)
     SatinObject satin = makeSatin("S", 0, 30, 4);
     auto underlay = UnderlayOverlap::underlayBlock(satin);
     EXPECT_GT(underlay.stitchCount(), 0);
-    EXPECT_LT(underlay.stitchCount(), DesignObject(satin).generateStitches({}).stitchCount());
+    EXPECT_LT(underlay.stitchCount(), generateStitches(DesignObject(satin), {}).stitchCount());
 }
 
 TEST(UnderlayOverlap, LetteringJoinsItsComponentsUnderlay)

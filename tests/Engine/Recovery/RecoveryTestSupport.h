@@ -15,6 +15,7 @@
 #include "Engine/Document/DesignImporter.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Model/ImportedStitchObject.h"
 #include "Engine/Recovery/StitchRecovery.h"
@@ -129,7 +130,7 @@ inline StitchSequence sideBySide(const ImportedStitchObject& original, const Sti
     for (const DesignObject& object : recovery.objects()) {
         StitchBlock block = object.kind() == DesignObjectKind::importedStitches
                                 ? object.as<ImportedStitchObject>()->block
-                                : object.generateStitches(GenerationContext::defaultContext());
+                                : generateStitches(object, GenerationContext::defaultContext());
         bool first = true;
         for (const Stitch& record : block.stitches()) {
             if (!record.movesNeedle()) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Recovery/PathDeviation.h"
 #include "Engine/Recovery/StitchRecovery.h"
@@ -220,7 +221,7 @@ std::vector<RoundTripCase> cases()
 
 StitchBlock generatedWithTies(const DesignObject& object, TiePolicy ties)
 {
-    StitchBlock block = object.generateStitches(GenerationContext::defaultContext());
+    StitchBlock block = generateStitches(object, GenerationContext::defaultContext());
     if (ties == TiePolicy::manual) {
         return block;
     }
@@ -258,7 +259,7 @@ TEST_P(RoundTrip, RecoversTheSameKindWithCloseParameters)
             continue;
         }
         // Every recovered piece sews close to its imported stitches.
-        const StitchBlock regenerated = proposal->object.generateStitches(GenerationContext::defaultContext());
+        const StitchBlock regenerated = generateStitches(proposal->object, GenerationContext::defaultContext());
         const auto deviation = recovery::pathDeviation(regenerated, proposal->original.block, false);
         ASSERT_TRUE(deviation.has_value());
         EXPECT_LE(deviation->first, 0.4) << c.name;

@@ -13,6 +13,7 @@
 
 #include "Engine/Document/DesignFileReader.h"
 #include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Recovery/PathDeviation.h"
 #include "Engine/Recovery/StitchRecovery.h"
 #include "RecoveryTestSupport.h"
@@ -138,7 +139,7 @@ TEST(RecoveryRobustness, RandomBlocksNeverCrashOrExceedTheLimits)
             if (proposal == nullptr || !proposal->verifiedDeviationMM) {
                 continue;
             }
-            const StitchBlock regenerated = proposal->object.generateStitches(GenerationContext::defaultContext());
+            const StitchBlock regenerated = generateStitches(proposal->object, GenerationContext::defaultContext());
             const auto deviation = recovery::pathDeviation(regenerated, proposal->original.block, false);
             ASSERT_TRUE(deviation) << "round " << round;
             EXPECT_LE(deviation->first, 0.4 + 1e-9) << "round " << round;

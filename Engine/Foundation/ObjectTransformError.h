@@ -7,7 +7,8 @@
 
 namespace qm {
 
-// The error of object edit operations that move geometry.
+// The error of operations that move or edit objects: raised by the affine map of geometry as
+// by generation, lettering and editing, so it sits below all of them.
 //   invalidTransform   a transform or a mapped point leaves the machine coordinate range
 //   lockedObject       an object to edit or derive from is locked
 //   unsupportedObject  the object kind cannot be transformed

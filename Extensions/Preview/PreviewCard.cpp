@@ -1,4 +1,4 @@
-#include "Extensions/QuickLook/PreviewCard.h"
+#include "Extensions/Preview/PreviewCard.h"
 
 #include "Engine/Document/WilcomPreview.h"
 #include "Engine/Formats/CodecRegistry.h"

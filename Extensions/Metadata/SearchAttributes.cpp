@@ -1,4 +1,4 @@
-#include "Extensions/Spotlight/SearchAttributes.h"
+#include "Extensions/Metadata/SearchAttributes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Engine/Generation/SewingClip.h"
+#include "Engine/Generation/SewingClipCutting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,6 @@
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
-#include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -38,16 +37,6 @@ double cross(double ax, double ay, double bx, double by)
 double roundToMicrometre(double value)
 {
     return std::round(value * 1000) / 1000;
-}
-
-std::vector<Polyline> regionRings(const std::vector<PolygonGeometry::Region>& regions)
-{
-    std::vector<Polyline> rings;
-    for (const auto& region : regions) {
-        rings.push_back(region.outline);
-        rings.insert(rings.end(), region.holes.begin(), region.holes.end());
-    }
-    return rings;
 }
 
 // The machine point of a millimetre point that lies on a segment between two machine
@@ -355,66 +344,18 @@ private:
 
 } // namespace
 
-std::optional<FBounds> SewingClip::bounds() const
-{
-    std::optional<FBounds> result;
-    for (const auto& ring : rings) {
-        for (const auto& p : ring.points) {
-            if (!result) {
-                result = FBounds{p.x, p.y, p.x, p.y};
-                continue;
-            }
-            if (result->minX > p.x)
-                result->minX = p.x;
-            if (result->minY > p.y)
-                result->minY = p.y;
-            if (p.x >= result->maxX)
-                result->maxX = p.x;
-            if (p.y >= result->maxY)
-                result->maxY = p.y;
-        }
-    }
-    return result;
-}
-
-SewingClip SewingClip::transformed(const AffineTransformMM& transform) const
-{
-    auto map = [&](const std::vector<Polyline>& lines) {
-        std::vector<Polyline> mapped;
-        mapped.reserve(lines.size());
-        for (const auto& line : lines) {
-            std::vector<FPoint> points;
-            points.reserve(line.points.size());
-            for (const auto& p : line.points)
-                points.push_back(transform.applying(p));
-            mapped.push_back(Polyline{std::move(points), line.closed});
-        }
-        return mapped;
-    };
-    return SewingClip{map(rings), map(excludedEdges)};
-}
-
-SewingClip SewingClip::intersecting(const SewingClip& other) const
-{
-    auto regions = PolygonGeometry::execute(PolygonGeometry::Operation::intersection, rings, other.rings, 0.0,
-                                            PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
-    std::vector<Polyline> edges = excludedEdges;
-    edges.insert(edges.end(), other.excludedEdges.begin(), other.excludedEdges.end());
-    return SewingClip(regionRings(regions), std::move(edges));
-}
-
-StitchBlock SewingClip::apply(const StitchBlock& block) const
+StitchBlock cutToSewingClip(const StitchBlock& block, const SewingClip& clip)
 {
     checkCancellation();
-    auto normalised = regionRings(PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0.0,
-                                                           PolygonGeometry::Join::round,
-                                                           PolygonGeometry::Winding::evenOdd));
+    auto normalised = sewingClipRings(PolygonGeometry::execute(PolygonGeometry::Operation::union_, clip.rings, {}, 0.0,
+                                                               PolygonGeometry::Join::round,
+                                                               PolygonGeometry::Winding::evenOdd));
 
-    if (excludedEdges.size() > kMaximumExcludedEdges)
+    if (clip.excludedEdges.size() > kMaximumExcludedEdges)
         throw GenerationError::invalidParameter(kInvalidEdgesMessage);
     std::vector<Edge> excluded;
-    excluded.reserve(excludedEdges.size());
-    for (const auto& edge : excludedEdges) {
+    excluded.reserve(clip.excludedEdges.size());
+    for (const auto& edge : clip.excludedEdges) {
         if (edge.points.size() != 2)
             throw GenerationError::invalidParameter(kInvalidEdgesMessage);
         for (const auto& p : edge.points)
@@ -435,20 +376,6 @@ StitchBlock SewingClip::apply(const StitchBlock& block) const
             ringEdges.push_back(Edge{points[i], points[(i + 1) % points.size()]});
     }
     return Clipper(std::move(ringEdges), std::move(excluded)).run(block);
-}
-
-Json SewingClip::toJson() const
-{
-    return JsonWriter().set("rings", rings).set("excludedEdges", excludedEdges).take();
-}
-
-SewingClip SewingClip::fromJson(const Json& json)
-{
-    JsonReader r(json);
-    SewingClip value;
-    value.rings = r.required<std::vector<Polyline>>("rings");
-    value.excludedEdges = r.required<std::vector<Polyline>>("excludedEdges");
-    return value;
 }
 
 } // namespace qm

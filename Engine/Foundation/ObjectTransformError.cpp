@@ -1,4 +1,4 @@
-#include "Engine/Geometry/ObjectTransformError.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 
 namespace qm {
 

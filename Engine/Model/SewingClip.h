@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Engine/Foundation/Json.h"
+#include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Geometry/Polyline.h"
 
 namespace qm {
 
-class StitchBlock;
 struct AffineTransformMM;
 
 // A sewing boundary: the generated stitches of an object are cut to the area inside it.
@@ -38,16 +38,13 @@ struct SewingClip {
     // Fails with PolygonGeometry::Failure.
     SewingClip intersecting(const SewingClip& other) const;
 
-    // The block cut to the area: segments shortened at the boundary, outside parts dropped,
-    // a trim and a jump where the thread would leave and re-enter. Fails with the task's
-    // cancellation error, PolygonGeometry::Failure for invalid rings, and
-    // GenerationError::invalidParameter for invalid shared edges or too much work.
-    StitchBlock apply(const StitchBlock& block) const;
-
     bool operator==(const SewingClip&) const = default;
 
     Json toJson() const;
     static SewingClip fromJson(const Json& json);
 };
+
+// The rings of polygon regions, each outline followed by its holes.
+std::vector<Polyline> sewingClipRings(const std::vector<PolygonGeometry::Region>& regions);
 
 } // namespace qm

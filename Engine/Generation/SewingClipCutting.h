@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Engine/Model/SewingClip.h"
+#include "Engine/Stitches/StitchBlock.h"
+
+namespace qm {
+
+// The block cut to the area: segments shortened at the boundary, outside parts dropped,
+// a trim and a jump where the thread would leave and re-enter. Fails with the task's
+// cancellation error, PolygonGeometry::Failure for invalid rings, and
+// GenerationError::invalidParameter for invalid shared edges or too much work.
+StitchBlock cutToSewingClip(const StitchBlock& block, const SewingClip& clip);
+
+} // namespace qm
