@@ -32,8 +32,11 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
     for (const recovery::HardPiece& piece : recovery::hardPieces(block)) {
         if (isCancelled())
             return std::nullopt;
-        std::vector<recovery::Unit> pieceUnits = recovery::units(piece, block.colorIndex);
-        std::move(pieceUnits.begin(), pieceUnits.end(), std::back_inserter(units));
+        // Unrecovered neighbours are merged as they come, which bounds the units held to the
+        // recovered ones and the gaps between them (merging first leaves the pairs that
+        // centre-run underlays join unchanged: both of those are recovered).
+        for (recovery::Unit& unit : recovery::units(piece, block.colorIndex))
+            recovery::appendMergingUnrecovered(units, std::move(unit));
     }
     units = recovery::mergingUnrecoveredUnits(recovery::attachingCentreRunUnderlays(std::move(units)));
     if (isCancelled())
