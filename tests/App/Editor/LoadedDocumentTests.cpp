@@ -63,7 +63,8 @@ TEST(LoadedDocument, TheStoredHistoryBecomesTheEditorsWithoutBudget)
     EXPECT_FALSE(editor.hasUnsavedChanges());
 }
 
-TEST(LoadedDocument, AHistoryWhoseCursorLiesOutsideItsStepsFailsTheOpen)
+// The design opens; only the history that cannot be used is left out, with the warning.
+TEST(LoadedDocument, AHistoryWhoseCursorLiesOutsideItsStepsIsLeftOut)
 {
     Design start = design({run(1)});
     Json json = historyOf(start, 2, std::nullopt).toJson();
@@ -71,12 +72,10 @@ TEST(LoadedDocument, AHistoryWhoseCursorLiesOutsideItsStepsFailsTheOpen)
     QMDesignDocument document(start);
     const std::string text = json.dump();
     document.history = Bytes(text.begin(), text.end());
-    try {
-        DesignEditorModel editor(document, "/tmp/a.qmdesign", std::nullopt, environment());
-        FAIL() << "opened";
-    } catch (const UndoStack::Error& error) {
-        EXPECT_EQ(error.errorCase(), UndoStack::Error::Case::invalidHistory);
-    }
+    DesignEditorModel editor(document, "/tmp/a.qmdesign", std::nullopt, environment());
+    EXPECT_TRUE(editor.undoStack().steps.empty());
+    EXPECT_FALSE(editor.document().history);
+    EXPECT_TRUE(editor.document().warnings.contains(QMDesignDocument::Warning::discardedHistory()));
 }
 
 TEST(LoadedDocument, ReadOnlyDocumentsShowTheirStitchCache)
