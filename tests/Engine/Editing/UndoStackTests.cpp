@@ -260,10 +260,11 @@ TEST(UndoStack, UndoFailureKeepsCursorAndRedoRenewsInverse)
     UndoStack renaming(std::nullopt);
     renaming.perform(C::Rename{"a"}, "Rename", named);
     renaming.undo(named);
-    named.name = std::string(10'000, 'n');
+    const std::string longName(10'000, 'n');
+    named.name = longName;
     renaming.redo(named);
     EXPECT_EQ(renaming.steps[0].estimatedBytes,
-              UndoStack::estimatedSize(C(C::Rename{"a"})) + UndoStack::estimatedSize(I(C::Rename{named.name == "a" ? std::string(10'000, 'n') : named.name})));
+              UndoStack::estimatedSize(C(C::Rename{"a"})) + UndoStack::estimatedSize(I(C::Rename{longName})));
     EXPECT_GT(renaming.estimatedBytes(), 10'000);
 }
 
