@@ -779,8 +779,12 @@ void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, c
     const bool dots = !data.dots.empty() && style.lineCap != PolygonGeometry::Cap::butt && painted(style.stroke) &&
                       style.stroke.kind != Paint::Kind::reference && style.visible && style.strokeWidth > 0 &&
                       style.strokeOpacity > 0 && style.groupOpacity > 0;
-    if (data.subpaths.empty() && !dots)
+    if (data.subpaths.empty() && !dots) {
+        // Lines and outlines of no length that no cap turns into a dot: dropped, and counted.
+        if (!data.dots.empty() && style.visible)
+            ++document.skipped["degenerate geometry"];
         return;
+    }
     bool fills = !data.subpaths.empty() && kind != Kind::line && painted(style.fill) && style.visible;
     bool strokes = !data.subpaths.empty() && painted(style.stroke) && style.visible && style.strokeWidth > 0;
     if (fills && style.fill.kind == Paint::Kind::reference) {

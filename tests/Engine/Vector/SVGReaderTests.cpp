@@ -366,3 +366,15 @@ TEST(SVGReader, ReadIsReadSVG)
     EXPECT_EQ(a.shapes.size(), 1u);
     EXPECT_EQ(a.extentMM(), (FBounds{0, 0, 2, 3}));
 }
+
+// A line or outline of no length draws nothing unless its cap makes a dot; what is dropped is
+// counted.
+TEST(SVGReader, DegenerateGeometryIsCounted)
+{
+    std::string text = svg("<line x1='1' y1='1' x2='1' y2='1' stroke='black'/>"
+                           "<polygon points='5,5 5,5 5,5' fill='red' stroke='black'/>"
+                           "<rect width='4' height='4'/>");
+    const auto document = VectorDocument::readSVG(std::vector<std::uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(document.shapes.size(), 1u);
+    EXPECT_EQ(document.skipped, (std::map<std::string, std::int64_t>{{"degenerate geometry", 2}}));
+}
