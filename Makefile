@@ -6,9 +6,9 @@ PREFIX ?= /usr/local
 # The OpenGL tests (the render program) need a display: a virtual one with Mesa's software
 # renderer where available; elsewhere they skip and say so.
 XVFB ?= $(if $(shell command -v xvfb-run),xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb,)
-SAMPLES ?= $(CURDIR)/../shared/samples/machine-files
+SAMPLES ?= $(CURDIR)/../shared/samples
 
-.PHONY: deps build install run layering test tsan bench fuzz fuzz-build clean
+.PHONY: deps build install run sample-previews layering test tsan bench fuzz fuzz-build clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -22,11 +22,18 @@ build: deps
 install: build
 	cmake --install build/release --prefix "$(PREFIX)"
 
-# The main job until the application exists: build, install into build/prefix, and make the
-# thumbnail, preview card and metadata of every sample design.
-run: deps
+# Builds only the application (no tests, no benchmarks), installs it into build/prefix and
+# starts it on the sample designs in a profile of its own; without a display it saves
+# screenshots into build/screenshots instead.
+run:
+	@bash scripts/install-deps.sh
+	@bash scripts/run-app.sh "$(CURDIR)" "$(SAMPLES)" "$(JOBS)"
+
+# The thumbnail, preview card and metadata of every sample design, made by the installed
+# design-file programs.
+sample-previews: deps
 	$(MAKE) install PREFIX="$(CURDIR)/build/prefix"
-	bash scripts/sample-previews.sh "$(CURDIR)/build/prefix" build/samples "$(SAMPLES)"
+	bash scripts/sample-previews.sh "$(CURDIR)/build/prefix" build/samples "$(SAMPLES)/machine-files"
 
 # No library includes a library above it (the order is in scripts/check-layering.py).
 layering:

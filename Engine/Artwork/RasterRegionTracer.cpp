@@ -1,5 +1,7 @@
 #include "Engine/Artwork/RasterRegionTracer.h"
 
+#include "Engine/Geometry/PathSimplification.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,48 +38,9 @@ struct Chain {
     std::vector<FPoint> points; // simplified
 };
 
-double distanceToSegment(const FPoint& p, const FPoint& a, const FPoint& b)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    if (length2 == 0)
-        return std::hypot(p.x - a.x, p.y - a.y);
-    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-// Douglas–Peucker on an open run of points, keeping both ends; iterative.
 std::vector<FPoint> simplified(const std::vector<FPoint>& points, double tolerance)
 {
-    if (points.size() <= 2)
-        return points;
-    std::vector<bool> keep(points.size(), false);
-    keep.front() = keep.back() = true;
-    std::vector<std::pair<std::size_t, std::size_t>> stack{{0, points.size() - 1}};
-    while (!stack.empty()) {
-        auto [i, j] = stack.back();
-        stack.pop_back();
-        double worst = -1;
-        std::size_t at = i;
-        for (std::size_t k = i + 1; k < j; ++k) {
-            const double d = distanceToSegment(points[k], points[i], points[j]);
-            if (d > worst) {
-                worst = d;
-                at = k;
-            }
-        }
-        // With no tolerance only points exactly on the line go.
-        if (at > i && (worst > tolerance || (tolerance == 0 && worst > 1e-12))) {
-            keep[at] = true;
-            stack.push_back({i, at});
-            stack.push_back({at, j});
-        }
-    }
-    std::vector<FPoint> out;
-    for (std::size_t k = 0; k < points.size(); ++k)
-        if (keep[k])
-            out.push_back(points[k]);
-    return out;
+    return simplifiedPoints(points, tolerance);
 }
 
 Step rightTurn(const Step& s) { return Step{-s.dy, s.dx}; }
@@ -181,25 +144,9 @@ std::vector<TracedRegion> traceRegions(std::int64_t width, std::int64_t height, 
         for (std::int64_t v : vs)
             points.push_back(point(v));
         if (chain.closed) {
-            // Split the loop at its point farthest from the start, simplify both halves.
-            points.pop_back();
-            std::size_t far = 0;
-            double farthest = -1;
-            for (std::size_t k = 0; k < points.size(); ++k) {
-                const double d = std::hypot(points[k].x - points[0].x, points[k].y - points[0].y);
-                if (d > farthest) {
-                    farthest = d;
-                    far = k;
-                }
-            }
-            std::vector<FPoint> first(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(far) + 1);
-            std::vector<FPoint> second(points.begin() + static_cast<std::ptrdiff_t>(far), points.end());
-            second.push_back(points[0]);
             // A loop simplified below three points keeps its corners instead.
             for (double tolerance : {toleranceInPixels, 0.0}) {
-                const auto one = simplified(first, tolerance), two = simplified(second, tolerance);
-                chain.points = one;
-                chain.points.insert(chain.points.end(), two.begin() + 1, two.end() - 1);
+                chain.points = simplifiedPolyline(Polyline{points, true}, tolerance).points;
                 if (chain.points.size() >= 3)
                     break;
             }

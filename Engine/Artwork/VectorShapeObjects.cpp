@@ -8,6 +8,7 @@
 #include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/TravelTrims.h"
 #include "Engine/Geometry/BezierPathError.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 
@@ -159,6 +160,7 @@ std::vector<DesignObject> fillObjects(const VectorDocument::Shape& shape, Mappin
         fill.base.decisionTrail = std::vector<DigitizingDecision>{importDecision(shape, mapping, widthMM)};
         objects.emplace_back(std::move(fill));
     }
+    markTrimsBeforeLongTravel(objects);
     return objects;
 }
 
@@ -201,6 +203,7 @@ std::vector<DesignObject> VectorDocument::Shape::objects(VectorPathMapping mappi
             rethrowWorded(*this, mapping);
         }
     }
+    markTrimsBeforeLongTravel(objects);
     return objects;
 }
 

@@ -342,13 +342,13 @@ std::vector<ResizeAdvisory> stitchLengthAdvisories(const Design& design, const s
     std::vector<ResizeAdvisory> out;
     if (shortCount > 0)
         out.push_back(designAdvisory(ResizeAdvisory::Kind::shortStitch,
-                                     std::to_string(shortCount) +
-                                         " stitches would be shorter than 0.2 mm after this resize. Check for needle "
+                                     std::to_string(shortCount) + (shortCount == 1 ? " stitch" : " stitches") +
+                                         " would be shorter than 0.2 mm after this resize. Check for needle "
                                          "buildup."));
     if (longCount > 0)
         out.push_back(designAdvisory(ResizeAdvisory::Kind::longStitch,
-                                     std::to_string(longCount) +
-                                         " stitches would exceed 12 mm after this resize. Review stitch length for "
+                                     std::to_string(longCount) + (longCount == 1 ? " stitch" : " stitches") +
+                                         " would exceed 12 mm after this resize. Review stitch length for "
                                          "your machine."));
     return out;
 }

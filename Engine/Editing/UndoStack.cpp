@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "Engine/Geometry/MachineGeometry.h"
@@ -37,6 +38,66 @@ void numericDates(Json& json, int depth)
     }
 }
 
+// Stitch records are the bulk of an imported object: the measure writes the object without
+// them and counts their text instead, which is the same number of bytes.
+struct Lightened {
+    std::int64_t recordBytes = 0;
+
+    DesignObject object(const DesignObject& object)
+    {
+        const auto* imported = object.as<ImportedStitchObject>();
+        if (!imported)
+            return object;
+        recordBytes += imported->block.compactRecordsTextSize();
+        return DesignObject(ImportedStitchObject(imported->base, StitchBlock(imported->block.colorIndex)));
+    }
+
+    DesignCommand command(const DesignCommand& command)
+    {
+        return std::visit(
+            [&](const auto& payload) -> DesignCommand {
+                using T = std::decay_t<decltype(payload)>;
+                if constexpr (std::is_same_v<T, DesignCommand::Insert>) {
+                    return DesignCommand::Insert{object(payload.object), payload.at};
+                } else if constexpr (std::is_same_v<T, DesignCommand::ReplaceObject>) {
+                    return DesignCommand::ReplaceObject{payload.id, object(payload.after)};
+                } else if constexpr (std::is_same_v<T, DesignCommand::Batch>) {
+                    DesignCommand::Batch batch;
+                    batch.commands.reserve(payload.commands.size());
+                    for (const auto& member : payload.commands)
+                        batch.commands.push_back(this->command(member));
+                    return batch;
+                } else {
+                    return payload;
+                }
+            },
+            command.value);
+    }
+
+    DesignCommand::Inverse inverse(const DesignCommand::Inverse& inverse)
+    {
+        using Inverse = DesignCommand::Inverse;
+        return std::visit(
+            [&](const auto& payload) -> Inverse {
+                using T = std::decay_t<decltype(payload)>;
+                if constexpr (std::is_same_v<T, Inverse::Reinsert>) {
+                    return Inverse::Reinsert{object(payload.object), payload.at};
+                } else if constexpr (std::is_same_v<T, Inverse::RestoreObject>) {
+                    return Inverse::RestoreObject{payload.id, object(payload.before)};
+                } else if constexpr (std::is_same_v<T, Inverse::Batch>) {
+                    Inverse::Batch batch;
+                    batch.inverses.reserve(payload.inverses.size());
+                    for (const auto& member : payload.inverses)
+                        batch.inverses.push_back(this->inverse(member));
+                    return batch;
+                } else {
+                    return payload;
+                }
+            },
+            inverse.value);
+    }
+};
+
 template <class T>
 std::int64_t measure(const T& value)
 {
@@ -47,6 +108,21 @@ std::int64_t measure(const T& value)
     } catch (const JsonEncodeError&) {
         return UndoStack::unwritableEstimate;
     }
+}
+
+// The measure of the value written out, taken without writing its stitch records.
+template <class T, class Lighten>
+std::int64_t measureLightened(const T& value, Lighten lighten)
+{
+    Lightened lightened;
+    std::int64_t size;
+    // Nesting beyond what the coding accepts fails as the full value would.
+    try {
+        size = measure(lighten(lightened, value));
+    } catch (const std::exception&) {
+        return measure(value);
+    }
+    return size == UndoStack::unwritableEstimate ? size : size + lightened.recordBytes;
 }
 
 } // namespace
@@ -63,12 +139,12 @@ std::string UndoStack::Error::caseText() const
 
 std::int64_t UndoStack::estimatedSize(const DesignCommand& command)
 {
-    return measure(command);
+    return measureLightened(command, [](Lightened& l, const DesignCommand& c) { return l.command(c); });
 }
 
 std::int64_t UndoStack::estimatedSize(const DesignCommand::Inverse& inverse)
 {
-    return measure(inverse);
+    return measureLightened(inverse, [](Lightened& l, const DesignCommand::Inverse& i) { return l.inverse(i); });
 }
 
 void UndoStack::perform(const DesignCommand& command, std::string label, Design& design,

@@ -23,8 +23,10 @@ std::int64_t absolute(std::int64_t v)
 } // namespace
 
 CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence, const MachineFormat& format,
-                                                 const FormatCapabilities& capabilities, const WriteOptions& options)
+                                                 const FormatCapabilities& capabilities, const WriteOptions& options,
+                                                 LongMoves longMoves)
 {
+    const bool writerSplits = longMoves == LongMoves::leftToWriter;
     CompatibilityReport report(format);
 
     // Colour limit: reported, never merged.
@@ -66,16 +68,26 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
     std::vector<StitchBlock> blocks;
     blocks.reserve(sequence.blocks.size());
     Point position;
+    // Records the writer adds when it splits long moves itself.
+    std::int64_t writerPieces = 0;
     // Whether the record pass would change any record of the block: a block it keeps as it
-    // is gets copied whole, statistics and all.
+    // is gets copied whole, statistics and all. A long move changes it only when the
+    // preflight splits moves; otherwise its pieces are counted and reported here.
     auto changes = [&](const StitchBlock& source, Point at) {
+        std::int64_t pieces = 0, splitStitches = 0;
         for (const auto& record : source.stitches()) {
             switch (record.kind) {
             case Stitch::Kind::stitch:
             case Stitch::Kind::jump:
                 if (longest && std::max(absolute(static_cast<std::int64_t>(record.point.x) - at.x),
-                                        absolute(static_cast<std::int64_t>(record.point.y) - at.y)) > *longest)
-                    return true;
+                                        absolute(static_cast<std::int64_t>(record.point.y) - at.y)) > *longest) {
+                    if (!writerSplits)
+                        return true;
+                    pieces += pieceCount(std::int64_t(record.point.x) - at.x, std::int64_t(record.point.y) - at.y,
+                                         *longest) - 1;
+                    if (record.kind == Stitch::Kind::stitch)
+                        ++splitStitches;
+                }
                 at = record.point;
                 break;
             case Stitch::Kind::trim:
@@ -90,6 +102,9 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
             case Stitch::Kind::end: break;
             }
         }
+        writerPieces += pieces;
+        if (splitStitches > 0)
+            report.add(LossKind::longStitchesSplit, splitStitches);
         return false;
     };
     for (const auto& source : sequence.blocks) {
@@ -108,17 +123,17 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
             case Stitch::Kind::jump: {
                 const Point target = record.point;
                 if (longest) {
-                    std::int64_t dx = static_cast<std::int64_t>(target.x) - position.x;
-                    std::int64_t dy = static_cast<std::int64_t>(target.y) - position.y;
-                    std::int64_t m = std::max(absolute(dx), absolute(dy));
-                    std::int64_t n = (m + *longest - 1) / *longest;
+                    const std::int64_t n = pieceCount(std::int64_t(target.x) - position.x,
+                                                      std::int64_t(target.y) - position.y, *longest);
                     if (n >= 2) {
                         if (record.kind == Stitch::Kind::stitch)
                             report.add(LossKind::longStitchesSplit, 1);
-                        for (std::int64_t k = 1; k <= n; ++k) {
-                            Point piece(static_cast<std::int32_t>(position.x + dx * k / n),
-                                        static_cast<std::int32_t>(position.y + dy * k / n));
-                            block.append(Stitch(record.kind, piece));
+                        if (writerSplits) {
+                            writerPieces += n - 1;
+                            block.append(record);
+                        } else {
+                            splitMove(position, target, n,
+                                      [&](Point piece) { block.append(Stitch(record.kind, piece)); });
                         }
                         position = target;
                         break;
@@ -156,10 +171,14 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
         std::int64_t total = 0;
         for (const auto& block : blocks)
             total += static_cast<std::int64_t>(block.stitches().size());
+        total += writerPieces;
         const std::int64_t limit = *capabilities.maxStitches;
         if (limit < total) {
             if (!options.truncateToStitchLimit)
                 throw CodecError::limitExceeded(CodecError::Limit::maxStitches, limit, total);
+            // Cutting at the limit needs the pieces in place.
+            if (writerSplits)
+                return prepare(sequence, format, capabilities, options, LongMoves::split);
             std::vector<StitchBlock> kept;
             std::int64_t budget = limit;
             for (auto& block : blocks) {

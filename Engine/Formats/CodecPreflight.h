@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Engine/Formats/CompatibilityReport.h"
 #include "Engine/Formats/FormatCapabilities.h"
 #include "Engine/Formats/FormatCodec.h"
@@ -13,6 +16,11 @@ namespace qm {
 // every change: long moves split, trims dropped or made jumps, stops dropped, records cut at
 // the stitch limit (when allowed). Colour and size limits are only reported.
 struct CodecPreflight {
+    // Who splits moves longer than the format's reach: the preflight, into fresh blocks, or the
+    // writer while it encodes (`splitMove`), so that a design with a few long jumps is not
+    // copied record by record. The report and the stitch limit count the pieces either way.
+    enum class LongMoves { split, leftToWriter };
+
     struct Prepared {
         StitchSequence sequence;
         CompatibilityReport report;
@@ -21,13 +29,35 @@ struct CodecPreflight {
     // Throws CodecError::limitExceeded(maxStitches, limit, actual) when the records exceed the
     // stitch limit and truncation is off; nothing else.
     static Prepared prepare(const StitchSequence& sequence, const MachineFormat& format,
-                            const FormatCapabilities& capabilities, const WriteOptions& options);
+                            const FormatCapabilities& capabilities, const WriteOptions& options,
+                            LongMoves longMoves = LongMoves::split);
 
     // The same with a codec type's static format and capabilities.
     template <class Codec>
-    static Prepared prepare(const StitchSequence& sequence, const WriteOptions& options)
+    static Prepared prepare(const StitchSequence& sequence, const WriteOptions& options,
+                            LongMoves longMoves = LongMoves::split)
     {
-        return prepare(sequence, Codec::staticFormat(), Codec::staticCapabilities(), options);
+        return prepare(sequence, Codec::staticFormat(), Codec::staticCapabilities(), options, longMoves);
+    }
+
+    // The number of pieces a move of (dx, dy) becomes when no piece may be longer than
+    // `longest` (at least 1) on either axis: 1 when it fits.
+    static std::int64_t pieceCount(std::int64_t dx, std::int64_t dy, std::int64_t longest)
+    {
+        const std::int64_t m = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+        return m <= longest ? 1 : (m + longest - 1) / longest;
+    }
+
+    // Calls `emit(Point)` for each of the `n` pieces of the move from `from` to `to`, the
+    // last one at `to`: evenly spaced, each within the reach `pieceCount` was given.
+    template <class Emit>
+    static void splitMove(Point from, Point to, std::int64_t n, Emit&& emit)
+    {
+        const std::int64_t dx = std::int64_t(to.x) - from.x;
+        const std::int64_t dy = std::int64_t(to.y) - from.y;
+        for (std::int64_t k = 1; k < n; ++k)
+            emit(Point(static_cast<std::int32_t>(from.x + dx * k / n), static_cast<std::int32_t>(from.y + dy * k / n)));
+        emit(to);
     }
 
     // The report of prepare; never throws. A failed run gives a report holding only

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/Model/TiePolicy.h"
+
 namespace qm {
 
 // Options of one generation run. Not stored in any file.
@@ -10,6 +12,8 @@ struct GenerationContext {
     double jumpThresholdMM = 1.0;
     // Passed to lettering and footprint generation when one object is generated on its own.
     bool hideLetteringTravel = false;
+    // The design's tie policy, for the trims lettering and footprints make inside themselves.
+    TiePolicy tiePolicy = TiePolicy::manual;
 
     static const GenerationContext& defaultContext();
 

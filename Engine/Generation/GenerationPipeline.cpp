@@ -82,8 +82,10 @@ private:
         unclipped.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
         GenerationContext objectContext = context_;
         const auto kind = object.kind();
-        if (kind == DesignObject::Kind::footprint || kind == DesignObject::Kind::lettering)
+        if (kind == DesignObject::Kind::footprint || kind == DesignObject::Kind::lettering) {
             objectContext.hideLetteringTravel = hiddenTravel_;
+            objectContext.tiePolicy = policy_;
+        }
         StitchBlock block = generateObjectStitches(unclipped, objectContext);
         if (const auto& clip = object.base().sewingClip)
             block = cutToSewingClip(block, *clip);

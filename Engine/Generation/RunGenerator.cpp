@@ -9,6 +9,7 @@
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/RunPathShaping.h"
+#include "Engine/Geometry/PathSimplification.h"
 
 namespace qm {
 
@@ -77,7 +78,12 @@ StitchBlock generateRunStitches(const RunObject& run)
     checkParameters(parameters);
     StitchBlock block(run.base.colorIndex);
 
-    Polyline source = run.curve ? run.curve->flattened(kCurveTolerance, kCurveMaxDepth, kCurveMaxPoints) : run.path;
+    // A curve's flattened points, and the many short segments of a polyline imported as a
+    // curve, are not needle points: thinned within the flattening tolerance, the stitches
+    // follow the stitch length as they would along the curve itself.
+    Polyline source = run.curve ? simplifiedPolyline(run.curve->flattened(kCurveTolerance, kCurveMaxDepth, kCurveMaxPoints),
+                                                     kCurveTolerance)
+                                : run.path;
     const CornerStyle corner = parameters.corner.value_or(CornerStyle::miter);
     if (run.curve && corner != CornerStyle::miter)
         throw GenerationError::invalidParameter(

@@ -24,4 +24,9 @@ void insertTieIn(std::vector<Stitch>& records, TiePolicy policy);
 // records appended (0 when the block does not end with a stitch that has a direction).
 std::int64_t appendTieOff(StitchBlock& block, TiePolicy policy);
 
+// The records with a trim in front of every travel (a run of jumps between stitches) that
+// spans more than `thresholdMM` and holds no trim yet; under a policy other than manual the
+// thread is locked before each such trim and where the travel lands.
+std::vector<Stitch> trimmingLongTravel(const std::vector<Stitch>& records, double thresholdMM, TiePolicy policy);
+
 } // namespace qm

@@ -1,5 +1,8 @@
 #include "Engine/Lettering/BundledAssetCatalog.h"
 
+#include "Engine/Generation/TravelTrims.h"
+#include "Engine/Geometry/PathSimplification.h"
+
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -303,7 +306,8 @@ std::vector<DesignObject> motifObjects(const std::string& icon, double sizeMM, d
     std::vector<DesignObject> out;
     for (const auto& shape : document.shapes) {
         for (const auto& path : shape.paths) {
-            Polyline line = path.flattened(0.05, 12, 4096);
+            // Flattened points are not needle points: thinned so the run follows its stitch length.
+            Polyline line = simplifiedPolyline(path.flattened(0.05, 12, 4096), 0.05);
             if (line.points.size() < 2)
                 continue;
             DesignObject object(RunObject(plainBase(displayName(icon), 0), std::move(line), RunParameters()));
@@ -317,6 +321,7 @@ std::vector<DesignObject> motifObjects(const std::string& icon, double sizeMM, d
             out.push_back(std::move(object));
         }
     }
+    markTrimsBeforeLongTravel(out);
     return out;
 }
 

@@ -8,6 +8,10 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
@@ -16,6 +20,8 @@
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Generation/Ties.h"
+#include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringGeometry.h"
 #include "Engine/Lettering/LetteringOverrideRules.h"
@@ -27,7 +33,36 @@
 namespace qm {
 namespace {
 
+constexpr double kRunPathToleranceMM = 0.05;
+// Jumps longer than this between the pieces of lettering are trimmed: the quality check
+// reports longer untrimmed jumps as loose thread.
+constexpr double kTrimmedJumpMM = 10.0;
+
+double machineDistanceMM(const Point& a, const Point& b)
+{
+    return std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y)) / 10.0;
+}
+
 const char* const kLimitsMessage = "Use 1–512 characters, finite height/spacing and line spacing from 0.5 to 5.";
+
+// The first character (as UTF-8) written right to left: Hebrew, Arabic, Syriac, Thaana and
+// the other scripts of strong right-to-left direction.
+std::optional<std::string> firstRightToLeftCharacter(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            continue;
+        const auto direction = u_charDirection(c);
+        if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC)
+            return text.substr(std::size_t(start), std::size_t(i - start));
+    }
+    return std::nullopt;
+}
 
 [[noreturn]] void refuse(std::string message)
 {
@@ -108,6 +143,12 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
          *p.satinWidthCompensationPercent > 100.0))
         refuse("Use satin width compensation from 0 to 100 percent, or restore Font Settings.");
 
+    // Glyphs are placed left to right in the order the text is stored; a right-to-left script
+    // would come out reversed, so it is refused rather than sewn backwards.
+    if (auto rtl = firstRightToLeftCharacter(lettering.text))
+        refuse("‘" + quotedForDisplay(*rtl) +
+               "’ belongs to a right-to-left script, which lettering does not lay out. Use left-to-right text.");
+
     // Lines of characters; every line break counts as one character for the overrides.
     const auto characters = letteringCharacters(lettering.text);
     std::vector<std::vector<std::pair<std::int64_t, std::string>>> lines(1);
@@ -153,7 +194,7 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
             checkCancellation();
             const auto* glyph = findGlyph(*font, line[k].second);
             if (!glyph)
-                refuse("Font has no glyph for ‘" + line[k].second + "’.");
+                refuse("Font has no glyph for ‘" + quotedForDisplay(line[k].second) + "’.");
             if (k > 0) {
                 pen += gap + s * kerningOf(line[k - 1].second, line[k].second);
                 if (pen < positions.back())
@@ -218,6 +259,10 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
+                    // Stroke points drawn for the font's own size are not needle points at this
+                    // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
+                    if (auto* run = object.as<RunObject>(); run && !run->curve)
+                        run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
                     if (p.satinWidthCompensationPercent)
                         if (auto* satin = object.as<SatinObject>()) {
                             satin->parameters.pullCompensation = 0;
@@ -269,6 +314,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     StitchBlock output(lettering.base.colorIndex);
     const auto laidOut = objects(lettering, context.hideLetteringTravel);
     std::vector<Polyline> previousRings;
+    // Whether the previous component locks its own end.
+    bool previousTiesOff = false;
     for (const auto& object : laidOut) {
         checkCancellation();
         StitchBlock block = generateStitches(object, context);
@@ -278,8 +325,10 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         if (context.hideLetteringTravel)
             currentRings = clippedCoverageRings(object);
 
-        std::vector<Stitch> records(block.stitches().begin(), block.stitches().end());
+        // Long travel inside one piece (between its underlay and cover, say) is cut too.
+        std::vector<Stitch> records = trimmingLongTravel(block.stitches(), kTrimmedJumpMM, context.tiePolicy);
         std::vector<Stitch> travel;
+        bool tieOff = false;
         const auto firstNeedle = std::find_if(records.begin(), records.end(),
                                               [](const Stitch& r) { return r.movesNeedle(); });
         if (!output.isEmpty() && firstNeedle != records.end()) {
@@ -305,13 +354,25 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 }
             }
             if (!hidden) {
-                if (base.trimBefore.value_or(false))
+                // A jump long enough to leave a loose thread is cut, and the thread locked on
+                // both sides of the cut as the design's tie policy locks any other object.
+                const Point landing = firstNeedle->point;
+                const auto last = output.lastPosition();
+                const bool longJump = last && machineDistanceMM(*last, landing) > kTrimmedJumpMM;
+                if (base.trimBefore.value_or(false) || longJump) {
+                    tieOff = true;
                     travel.push_back(Stitch::trim);
-                travel.push_back(Stitch::jumpTo(firstNeedle->point));
+                    const auto* run = object.as<RunObject>();
+                    if (context.tiePolicy != TiePolicy::manual && !(run && run->parameters.tieIn))
+                        insertTieIn(records, context.tiePolicy);
+                }
+                travel.push_back(Stitch::jumpTo(landing));
             }
         }
         if (output.stitches().size() + records.size() + travel.size() > 2'000'000)
             refuse("Lettering exceeds two million stitch records.");
+        if (tieOff && context.tiePolicy != TiePolicy::manual && !previousTiesOff)
+            appendTieOff(output, context.tiePolicy);
         for (const auto& record : travel)
             output.append(record);
         for (std::size_t i = 0; i < records.size(); ++i) {
@@ -320,6 +381,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             output.append(records[i]);
         }
         previousRings = std::move(currentRings);
+        const auto* run = object.as<RunObject>();
+        previousTiesOff = run && run->parameters.tieOff;
     }
     return output;
 }

@@ -50,7 +50,7 @@ LetteringStrategy::Recommendation LetteringStrategy::recommend(const LetteringOb
             continue;
         const auto* glyph = findGlyph(*font, character);
         if (!glyph)
-            throw GenerationError::invalidParameter("Font has no glyph for ‘" + character + "’.");
+            throw GenerationError::invalidParameter("Font has no glyph for ‘" + quotedForDisplay(character) + "’.");
         const bool covered = std::any_of(glyph->components.begin(), glyph->components.end(), [](const auto& c) {
             return !std::holds_alternative<RunObject>(c.value);
         });

@@ -58,7 +58,7 @@ std::string preparedInitial(const std::optional<std::string>& typed, const std::
     if (graphemeCount(letter) != 1)
         refuse("Enter one letter for the " + field + " initial.");
     if (!findGlyph(font, letter))
-        refuse("The font has no glyph for ‘" + letter + "’.");
+        refuse("The font has no glyph for ‘" + quotedForDisplay(letter) + "’.");
     return letter;
 }
 

@@ -29,15 +29,30 @@ void checkOptions(const Options& options)
         refuse("Use a conversion height of 5–200 mm and at least one character.");
 }
 
+[[noreturn]] void refuseDamaged(const std::string& name)
+{
+    refuse("The font “" + quotedForDisplay(name) + "” is damaged: its glyph outlines cannot be read. Choose another font.");
+}
+
 Output convertFace(const OutlineFont& face, const std::string& name, const Options& options)
 {
     const auto permissions = face.embeddingPermissions();
     if (permissions && (*permissions & 0x0E) == 0x02)
-        refuse("“" + name + "” is marked Restricted License by its maker, which forbids converting it. Choose another "
+        refuse("“" + quotedForDisplay(name) + "” is marked Restricted License by its maker, which forbids converting it. Choose another "
                             "font.");
     const double capHeight = face.capHeight();
-    if (!(capHeight > 0))
+    if (!(capHeight > 0)) {
+        // A font whose "H" exists but cannot be read is damaged, not merely without a height.
+        if (const auto h = face.glyphFor("H")) {
+            try {
+                face.contours(*h, 1, 256, 2048);
+            } catch (const OutlineFontError& error) {
+                if (error.errorCase() == OutlineFontError::Case::unreadable)
+                    refuseDamaged(name);
+            }
+        }
         refuse("The font reports no cap height.");
+    }
     const double scale = options.capHeightMM / capHeight;
 
     std::vector<std::string> characters;
@@ -60,7 +75,9 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
         std::vector<std::vector<FontPoint>> contours;
         try {
             contours = face.contours(*glyph, options.flatness / scale, 256, 2048);
-        } catch (const OutlineFontError&) {
+        } catch (const OutlineFontError& error) {
+            if (error.errorCase() == OutlineFontError::Case::unreadable)
+                refuseDamaged(name);
             refuse("This glyph's outline is too detailed to convert.");
         }
         std::vector<Polyline> rings;
@@ -82,9 +99,12 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
                 refuse("This glyph's outline is too detailed to convert.");
             }
         }
+        if (!contours.empty() && isHairlineOutline(regions))
+            refuse("Glyph ‘" + quotedForDisplay(character) +
+                   "’ is drawn with hairlines too thin to sew as satin or fill. Choose a font with solid letters.");
         auto converted = OutlineSatinConversion::convert(regions, options.outline, character);
         if (converted.objects.size() > 64)
-            refuse("Glyph ‘" + character + "’ needs more than 64 pieces.");
+            refuse("Glyph ‘" + quotedForDisplay(character) + "’ needs more than 64 pieces.");
         GlyphReport report{character, 0, 0, converted.fallbacks};
         std::vector<EmbroideryFont::Component> components;
         for (auto& object : converted.objects) {
@@ -99,6 +119,10 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
         glyphs[character] = EmbroideryFont::Glyph(face.advance(*glyph) * scale, std::move(components));
         output.reports.push_back(std::move(report));
     }
+
+    if (output.reports.empty())
+        refuse("The font “" + quotedForDisplay(name) +
+               "” has none of the requested characters. Choose another font or other characters.");
 
     if (!glyphs.contains(" ")) {
         double spaceAdvance = 0;
@@ -137,6 +161,37 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
 
 } // namespace
 
+// Strokes narrower than this on average cannot be sewn as satin or fill.
+constexpr double kNarrowestStrokeMM = 0.2;
+
+static double ringArea(const Polyline& ring)
+{
+    double twice = 0;
+    const auto& p = ring.points;
+    if (p.size() < 3)
+        return 0;
+    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        twice += (p[j].x * p[i].y) - (p[i].x * p[j].y);
+    return std::fabs(twice) / 2;
+}
+
+// Whether a glyph's filled area is only hairlines: its regions, holes taken out, average
+// under the narrowest sewable stroke (twice the area over the outline's length), or there
+// is no area at all although the glyph draws contours.
+bool isHairlineOutline(const std::vector<PolygonGeometry::Region>& regions)
+{
+    double area = 0, perimeter = 0;
+    for (const auto& region : regions) {
+        area += ringArea(region.outline);
+        perimeter += region.outline.length();
+        for (const auto& hole : region.holes) {
+            area -= ringArea(hole);
+            perimeter += hole.length();
+        }
+    }
+    return !(perimeter > 0) || 2 * area / perimeter < kNarrowestStrokeMM;
+}
+
 std::vector<std::string> installedFontNames()
 {
     return qm::installedFontNames();
@@ -148,14 +203,14 @@ Output convert(const std::string& postScriptName, const Options& options)
     checkOptions(options);
     const auto location = locateInstalledFont(postScriptName);
     if (!location)
-        refuse("The font “" + postScriptName + "” is not installed.");
+        refuse("The font “" + quotedForDisplay(postScriptName) + "” is not installed.");
     try {
         const auto face = OutlineFont::open(location->first, location->second);
         if (face.postScriptName() != postScriptName)
-            refuse("The font “" + postScriptName + "” is not installed.");
+            refuse("The font “" + quotedForDisplay(postScriptName) + "” is not installed.");
         return convertFace(face, postScriptName, options);
     } catch (const OutlineFontError&) {
-        refuse("The font “" + postScriptName + "” is not installed.");
+        refuse("The font “" + quotedForDisplay(postScriptName) + "” is not installed.");
     }
 }
 

@@ -40,6 +40,11 @@ struct Output {
     std::vector<std::string> missing;
 };
 
+// Whether a glyph's filled regions are only hairlines: on average narrower than 0.2 mm (twice
+// the area over the outline's length), or no area at all. Such a glyph cannot be sewn as
+// satin or fill, and converting it is refused.
+bool isHairlineOutline(const std::vector<PolygonGeometry::Region>& regions);
+
 // PostScript names of the installed outline fonts, sorted. Never fails.
 std::vector<std::string> installedFontNames();
 

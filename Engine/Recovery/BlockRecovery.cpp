@@ -10,6 +10,51 @@
 
 namespace qm {
 
+namespace {
+
+// A piece our fill generator starts a row with: a jump and a stitch where it lands.
+bool isRowEntry(const recovery::HardPiece& piece)
+{
+    return !piece.firstSewn && piece.points.size() >= 3 && piece.points[0] == piece.points[1];
+}
+
+// From piece `first` on, the rows of one fill as our generator sews them (each entered by a
+// jump and a stitch where it lands, no trim between them), recovered as one fill, with the
+// index of the piece after them. Nothing when fewer than three rows follow or they are not
+// a fill. A lone jump just before the rows (the way into the object) belongs to them.
+std::optional<std::pair<recovery::Unit, std::size_t>> rowsOfOneFill(const std::vector<recovery::HardPiece>& pieces,
+                                                                    std::size_t first, std::int64_t colorIndex)
+{
+    std::size_t begin = first;
+    if (begin + 1 < pieces.size() && pieces[begin].points.size() == 1 && !pieces[begin].firstSewn &&
+        isRowEntry(pieces[begin + 1]) && !pieces[begin + 1].trimBefore)
+        ++begin;
+    std::size_t end = begin;
+    while (end < pieces.size() && isRowEntry(pieces[end]) && (end == begin || !pieces[end].trimBefore))
+        ++end;
+    if (end - begin < 3)
+        return std::nullopt;
+    std::vector<recovery::Stroke> rows;
+    std::vector<Stitch> records;
+    std::vector<FPoint> points;
+    for (std::size_t k = first; k < end; ++k) {
+        const auto& piece = pieces[k];
+        if (k >= begin)
+            rows.push_back(piece.points);
+        const auto pieceRecords = recovery::records(piece.points, piece.firstSewn);
+        records.insert(records.end(), pieceRecords.begin(), pieceRecords.end());
+        points.insert(points.end(), piece.points.begin(), piece.points.end());
+    }
+    auto found = recovery::proposal({}, colorIndex, rows);
+    if (!found || found->object.kind() != DesignObjectKind::fill)
+        return std::nullopt;
+    recovery::Unit unit{std::move(records), pieces[first].trimBefore, found->object, std::move(found), std::nullopt,
+                        std::move(points)};
+    return std::make_pair(std::move(unit), end);
+}
+
+} // namespace
+
 std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const ImportedStitchObject& imported)
 {
     if (auto whole = propose(imported)) {
@@ -29,14 +74,21 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
     // A cancelled recovery gives nothing: detectors stopped part-way would leave pieces
     // unrecovered that look like an honest result.
     std::vector<recovery::Unit> units;
-    for (const recovery::HardPiece& piece : recovery::hardPieces(block)) {
+    const std::vector<recovery::HardPiece> pieces = recovery::hardPieces(block);
+    for (std::size_t i = 0; i < pieces.size();) {
         if (isCancelled())
             return std::nullopt;
         // Unrecovered neighbours are merged as they come, which bounds the units held to the
         // recovered ones and the gaps between them (merging first leaves the pairs that
         // centre-run underlays join unchanged: both of those are recovered).
-        for (recovery::Unit& unit : recovery::units(piece, block.colorIndex))
+        if (auto fill = rowsOfOneFill(pieces, i, block.colorIndex)) {
+            recovery::appendMergingUnrecovered(units, std::move(fill->first));
+            i = fill->second;
+            continue;
+        }
+        for (recovery::Unit& unit : recovery::units(pieces[i], block.colorIndex))
             recovery::appendMergingUnrecovered(units, std::move(unit));
+        ++i;
     }
     units = recovery::mergingUnrecoveredUnits(recovery::attachingCentreRunUnderlays(std::move(units)));
     if (isCancelled())

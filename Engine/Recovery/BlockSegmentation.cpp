@@ -15,9 +15,6 @@ double length(double x, double y)
     return std::hypot(x, y);
 }
 
-const char* const runTieSentence = " The tie stitches at its ends are kept as the run's tie-in and tie-off.";
-const char* const otherTieSentence =
-    " Tie stitches at its ends are not reproduced; turn on automatic ties in the Sequence panel to lock it.";
 const char* const underlayReason = "Alternating needle positions form a satin column; the run sewn inside it first "
                                    "is recovered as its centre-run underlay. Compensation is not inferred.";
 
@@ -33,6 +30,10 @@ bool isReversal(const std::vector<FPoint>& p, std::size_t i)
 }
 
 } // namespace
+
+const char* const runTieSentence = " The tie stitches at its ends are kept as the run's tie-in and tie-off.";
+const char* const otherTieSentence =
+    " Tie stitches at its ends are not reproduced; turn on automatic ties in the Sequence panel to lock it.";
 
 std::vector<HardPiece> hardPieces(const StitchBlock& block)
 {

@@ -53,6 +53,10 @@ struct Unit {
     std::vector<FPoint> points;
 };
 
+// The sentences added to a recovered object's reason when tie stitches were found at its ends.
+extern const char* const runTieSentence;
+extern const char* const otherTieSentence;
+
 std::vector<HardPiece> hardPieces(const StitchBlock& block);
 TieStrip strippingEndTies(const std::vector<FPoint>& points);
 std::vector<Stretch> stretches(const std::vector<FPoint>& points);

@@ -7,6 +7,7 @@
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Recovery/BlockSegmentation.h"
 #include "Engine/Recovery/PathDeviation.h"
 #include "Engine/Recovery/RecoveryAnalysis.h"
 #include "Engine/Recovery/RowBandDetector.h"
@@ -76,6 +77,36 @@ std::optional<ChainResult> runChain(const std::vector<Stroke>& strokes, bool rep
     return found(recovery::detectConnectedRowBands(rows, base, 0.18), Check::directionRows);
 }
 
+// Our generators lock the thread where an object starts and ends with a short stitch out and
+// back (the automatic ties: once, or twice for a compact lock); those are not part of the
+// shape the detectors look for. Strips them from the first and the last stroke and tells
+// which ends had them. A stroke keeps at least two points.
+struct ObjectTies {
+    bool leading = false;
+    bool trailing = false;
+};
+
+ObjectTies strippingObjectTies(std::vector<Stroke>& strokes)
+{
+    ObjectTies found;
+    if (strokes.empty())
+        return found;
+    auto isTie = [](const FPoint& anchor, const FPoint& out, const FPoint& back) {
+        return out.distance(anchor) <= 1.5 && back.distance(anchor) <= 0.15;
+    };
+    Stroke& first = strokes.front();
+    while (first.size() >= 4 && isTie(first[0], first[1], first[2])) {
+        first.erase(first.begin() + 1, first.begin() + 3);
+        found.leading = true;
+    }
+    Stroke& last = strokes.back();
+    while (last.size() >= 4 && isTie(last[last.size() - 3], last[last.size() - 2], last.back())) {
+        last.resize(last.size() - 2);
+        found.trailing = true;
+    }
+    return found;
+}
+
 } // namespace
 
 std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedStitchObject& imported)
@@ -115,6 +146,7 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
     if (isCancelled()) {
         return std::nullopt;
     }
+    const ObjectTies ties = strippingObjectTies(*strokes);
     ObjectBase base = recovery::preparedBase(imported.base);
     if (leadingTrims > 0) {
         base.trimBefore = true;
@@ -125,6 +157,15 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
     }
     Detection& detection = chain->detection;
     std::string reason = detection.reason;
+    if (ties.leading || ties.trailing) {
+        if (RunObject* run = detection.object.as<RunObject>()) {
+            run->parameters.tieIn = ties.leading;
+            run->parameters.tieOff = ties.trailing;
+            reason += recovery::runTieSentence;
+        } else {
+            reason += recovery::otherTieSentence;
+        }
+    }
     if (chain->check == Check::directionRows) {
         reason += " Rows were detected from stitch direction and staggered needle penetrations; turning stitches "
                   "are approximated. Both original and regenerated paths are checked, including samples between "

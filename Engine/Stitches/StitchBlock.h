@@ -82,6 +82,9 @@ public:
     // as it fails.
     std::string jsonText(bool pretty = false) const;
     static StitchBlock fromJsonText(std::string_view text);
+    // Bytes of the records' part of jsonText() (everything between the brackets of the
+    // "stitches" array), counted without writing it.
+    std::int64_t compactRecordsTextSize() const;
 
 private:
     void rebuild();

@@ -391,6 +391,28 @@ std::string StitchBlock::jsonText(bool pretty) const
     return writer.take();
 }
 
+std::int64_t StitchBlock::compactRecordsTextSize() const
+{
+    // {"kind":"<kind>","point":{"x":<x>,"y":<y>}} and a comma between records.
+    constexpr std::int64_t fixed = std::char_traits<char>::length(R"({"kind":"","point":{"x":,"y":}})");
+    std::int64_t kindBytes[6];
+    for (int k = 0; k < 6; ++k)
+        kindBytes[k] = fixed + static_cast<std::int64_t>(enumText(static_cast<Stitch::Kind>(k)).size());
+    auto digits = [](std::int32_t value) {
+        std::int64_t n = value < 0 ? 2 : 1;
+        std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+        while (magnitude >= 10) {
+            magnitude /= 10;
+            ++n;
+        }
+        return n;
+    };
+    std::int64_t total = stitches_.empty() ? 0 : static_cast<std::int64_t>(stitches_.size()) - 1;
+    for (const Stitch& record : stitches_)
+        total += kindBytes[static_cast<int>(record.kind)] + digits(record.point.x) + digits(record.point.y);
+    return total;
+}
+
 StitchBlock StitchBlock::fromJsonText(std::string_view text)
 {
     FastReader reader(text);

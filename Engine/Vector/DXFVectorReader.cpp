@@ -1,5 +1,7 @@
 #include "Engine/Vector/DXFVectorReader.h"
 
+#include "Engine/Geometry/PathSimplification.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -397,8 +399,13 @@ FPoint deBoor(int degree, const std::vector<double>& knots, const std::vector<FP
     return FPoint{xs[p] / ws[p], ys[p] / ws[p]};
 }
 
-// A spline as a chain of short straight pieces: each knot span is sampled in proportion
-// to the length of its control polygon (drawing units scaled to mm by `unitMM`).
+// Largest distance between a spline and the straight pieces that stand for it, and how
+// often a knot span may be halved to get there.
+constexpr double kSplineToleranceMM = 0.02;
+constexpr int kSplineMaxDepth = 10;
+
+// A spline as a chain of straight pieces within a fixed distance of it, however many
+// control points it has (drawing units scaled to mm by `unitMM`).
 bool splinePath(PathBuilder& builder, const Entity& e, double unitMM, bool& closed)
 {
     int degree = static_cast<int>(e.whole(71, 3));
@@ -444,20 +451,41 @@ bool splinePath(PathBuilder& builder, const Entity& e, double unitMM, bool& clos
             if (knots[i + 1] < knots[i])
                 return false;
         const std::size_t first = static_cast<std::size_t>(degree), last = control.size();
-        builder.moveTo(deBoor(degree, knots, control, weights, knots[first], first, scratch));
+        const double tolerance =
+            std::isfinite(unitMM) && unitMM > 0 ? kSplineToleranceMM / unitMM : kSplineToleranceMM;
+        std::vector<FPoint> sampled{deBoor(degree, knots, control, weights, knots[first], first, scratch)};
         for (std::size_t span = first; span < last; ++span) {
             const double a = knots[span], b = knots[span + 1];
             if (!(b > a))
                 continue;
-            double polygon = 0;
-            for (std::size_t j = span - first; j < span; ++j)
-                polygon += control[j].distance(control[j + 1]);
-            const int steps = std::clamp(static_cast<int>(std::ceil(polygon * unitMM / 0.5)), 4, 64);
-            for (int s = 1; s <= steps; ++s) {
-                const double t = s == steps ? b : a + (b - a) * s / steps;
-                builder.lineTo(deBoor(degree, knots, control, weights, t, span, scratch));
-            }
+            auto at = [&](double t) { return deBoor(degree, knots, control, weights, t, span, scratch); };
+            // Halved until the curve lies within the tolerance of each chord, judged at the
+            // quarter points.
+            auto piece = [&](auto& self, double ta, FPoint pa, double tb, FPoint pb, int depth) -> void {
+                bool flat = depth >= kSplineMaxDepth;
+                for (int q = 1; q <= 3 && !flat; ++q) {
+                    if (distanceToSegment(at(ta + (tb - ta) * q / 4), pa, pb) > tolerance)
+                        break;
+                    flat = q == 3;
+                }
+                if (flat) {
+                    sampled.push_back(pb);
+                    if (sampled.size() > DXFVectorReader::maximumSegments)
+                        refuse(tooManyShapes);
+                    return;
+                }
+                const double tm = (ta + tb) / 2;
+                const FPoint pm = at(tm);
+                self(self, ta, pa, tm, pm, depth + 1);
+                self(self, tm, pm, tb, pb, depth + 1);
+            };
+            piece(piece, a, at(a), b, at(b), 0);
         }
+        // Many short knot spans (a densely fitted spline) are joined where they run straight.
+        const std::vector<FPoint> kept = simplifiedPoints(sampled, tolerance);
+        builder.moveTo(kept.front());
+        for (std::size_t k = 1; k < kept.size(); ++k)
+            builder.lineTo(kept[k]);
         return true;
     }
     if (fit.size() >= 2) {

@@ -121,4 +121,26 @@ std::string DesignMimeTypes::thumbnailerEntry(const std::vector<DesignMimeType>&
     return entry;
 }
 
+std::string DesignMimeTypes::applicationEntry(const std::vector<DesignMimeType>& types)
+{
+    std::string entry = "[Desktop Entry]\n"
+                        "Type=Application\n"
+                        "Name=Quillmarsh\n"
+                        "GenericName=Embroidery Designer\n"
+                        "Comment=Open, organise and convert machine embroidery designs\n"
+                        "Icon=quillmarsh\n"
+                        "TryExec=quillmarsh\n"
+                        "Exec=quillmarsh %F\n"
+                        "Terminal=false\n"
+                        "StartupNotify=true\n"
+                        "StartupWMClass=quillmarsh\n"
+                        "Categories=Graphics;2DGraphics;VectorGraphics;\n"
+                        "Keywords=embroidery;stitch;sewing;DST;PES;\n"
+                        "MimeType=";
+    for (const auto& type : types)
+        entry += type.type + ";";
+    entry += "\n";
+    return entry;
+}
+
 } // namespace qm

@@ -36,6 +36,8 @@ struct DesignMimeTypes {
     static std::string sharedMimeInfoXML(const std::vector<DesignMimeType>& types);
     // The freedesktop ".thumbnailer" entry that runs the thumbnailer program for them.
     static std::string thumbnailerEntry(const std::vector<DesignMimeType>& types, const std::string& program);
+    // The desktop entry of the application, which opens all of them ("quillmarsh %F").
+    static std::string applicationEntry(const std::vector<DesignMimeType>& types);
 };
 
 } // namespace qm

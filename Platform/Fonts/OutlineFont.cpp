@@ -155,6 +155,10 @@ struct OutlineFont::Face {
         std::vector<std::pair<std::uint32_t, double>> out;
         for (unsigned i = 0; i < count; ++i)
             out.emplace_back(info[i].codepoint, double(positions[i].x_advance));
+        // HarfBuzz gives right-to-left runs in visual order; callers pair glyphs with the
+        // characters in the order they are written.
+        if (HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer)))
+            std::reverse(out.begin(), out.end());
         hb_buffer_destroy(buffer);
         return out;
     }
@@ -300,25 +304,40 @@ std::optional<std::pair<std::filesystem::path, int>> locateInstalledFont(const s
     std::lock_guard lock(mutex);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
     FcFontSet* set = FcFontList(fontconfig(), pattern, objects);
-    std::optional<std::pair<std::filesystem::path, int>> out;
-    for (int i = 0; set && i < set->nfont && !out; ++i) {
+    std::vector<InstalledFontFile> files;
+    for (int i = 0; set && i < set->nfont; ++i) {
         FcChar8* name = nullptr;
         FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
         int index = 0;
         if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &name) == FcResultMatch && name &&
             postScriptName == reinterpret_cast<const char*>(name) &&
             FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file) {
             FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-            out = std::make_pair(std::filesystem::path(reinterpret_cast<const char*>(file)), index);
+            FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format);
+            files.push_back({std::filesystem::path(reinterpret_cast<const char*>(file)), index,
+                             format ? std::string(reinterpret_cast<const char*>(format)) : std::string()});
         }
     }
     if (set)
         FcFontSetDestroy(set);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    return out;
+    return preferredFontFile(files);
+}
+
+std::optional<std::pair<std::filesystem::path, int>> preferredFontFile(const std::vector<InstalledFontFile>& files)
+{
+    auto rank = [](const InstalledFontFile& f) { return f.format == "TrueType" ? 0 : f.format == "CFF" ? 1 : 2; };
+    const InstalledFontFile* best = nullptr;
+    for (const auto& f : files)
+        if (!best || rank(f) < rank(*best))
+            best = &f;
+    if (!best)
+        return std::nullopt;
+    return std::make_pair(best->file, best->index);
 }
 
 } // namespace qm

@@ -73,7 +73,19 @@ private:
 
 // PostScript names of the installed outline fonts, sorted, without repeats.
 std::vector<std::string> installedFontNames();
-// The file and face index of the installed font with that PostScript name.
+// The file and face index of the installed font with that PostScript name; when it is
+// installed in several files, the one `preferredFontFile` picks.
 std::optional<std::pair<std::filesystem::path, int>> locateInstalledFont(const std::string& postScriptName);
+
+// One file fontconfig lists for a font: its path, face index and fontconfig font format
+// ("TrueType", "CFF", "Type 1", ...).
+struct InstalledFontFile {
+    std::filesystem::path file;
+    int index = 0;
+    std::string format;
+};
+// The copy to convert: TrueType or OpenType before Type 1 and any other format, whose
+// kerning HarfBuzz cannot read; the first listed among equals. Nothing for no files.
+std::optional<std::pair<std::filesystem::path, int>> preferredFontFile(const std::vector<InstalledFontFile>& files);
 
 } // namespace qm

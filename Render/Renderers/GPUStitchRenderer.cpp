@@ -462,6 +462,13 @@ QImage GPUStitchRenderer::renderImage(const StitchScene& scene, QSizeF size, con
     return image;
 }
 
+QImage GPUStitchRenderer::renderUploaded(QSizeF size, std::optional<Viewport> viewport, const RenderOptions& options)
+{
+    QImage image;
+    renderOffscreen(size, viewport, options, &image, nullptr);
+    return image;
+}
+
 std::chrono::nanoseconds GPUStitchRenderer::timedOffscreenFrame(QSizeF size, std::optional<Viewport> viewport,
                                                                 const RenderOptions& options)
 {

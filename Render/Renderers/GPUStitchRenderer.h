@@ -73,6 +73,8 @@ public:
     // row 0 at the top). Fails with textureFailed or commandFailed.
     QImage renderImage(const StitchScene& scene, QSizeF size, const RenderOptions& options = RenderOptions::defaults(),
                        std::optional<Viewport> viewport = std::nullopt);
+    // Renders the scene last uploaded and reads the image back, without uploading again.
+    QImage renderUploaded(QSizeF size, std::optional<Viewport> viewport, const RenderOptions& options);
     // Renders the uploaded scene offscreen once and returns the elapsed time.
     std::chrono::nanoseconds timedOffscreenFrame(QSizeF size, std::optional<Viewport> viewport,
                                                  const RenderOptions& options);

@@ -297,6 +297,12 @@ TEST(DesignMimeTypes, EveryReadableFormatHasATypeAndTheEntryNamesThemAll)
     const std::string entry = DesignMimeTypes::thumbnailerEntry(types, "quillmarsh-thumbnailer");
     EXPECT_NE(entry.find("Exec=quillmarsh-thumbnailer -s %s %i %o\n"), std::string::npos);
     EXPECT_NE(entry.find("application/x-embroidery-dst;"), std::string::npos);
+    // The application opens every one of them.
+    const std::string application = DesignMimeTypes::applicationEntry(types);
+    EXPECT_NE(application.find("\nExec=quillmarsh %F\n"), std::string::npos);
+    EXPECT_NE(application.find("\nIcon=quillmarsh\n"), std::string::npos);
+    for (const auto& type : types)
+        EXPECT_NE(application.find(type.type + ";"), std::string::npos) << type.type;
 
     // Formats with a recognisable start declare it; the others yield shared extensions to
     // the programs that own them (Photo CD *.pcd, GIMP patterns *.pat).

@@ -381,7 +381,8 @@ WriteResult DSTCodec::write(const StitchSequence& sequence, const WriteOptions& 
     using LossKind = CompatibilityReport::LossKind;
     FormatCapabilities capabilities = staticCapabilities();
     capabilities.storesColorTable = options.dstExtendedHeader;
-    CodecPreflight::Prepared prepared = CodecPreflight::prepare(sequence, staticFormat(), capabilities, options);
+    CodecPreflight::Prepared prepared = CodecPreflight::prepare(sequence, staticFormat(), capabilities, options,
+                                                                CodecPreflight::LongMoves::leftToWriter);
     CompatibilityReport& report = prepared.report;
 
     std::size_t estimate = 1;
@@ -426,26 +427,31 @@ WriteResult DSTCodec::write(const StitchSequence& sequence, const WriteOptions& 
             switch (record.kind) {
             case Stitch::Kind::stitch:
             case Stitch::Kind::jump: {
-                std::int64_t dx = record.point.x - px;
-                std::int64_t dy = record.point.y - py;
-                if (dx < -maxDelta || dx > maxDelta || dy < -maxDelta || dy > maxDelta)
-                    throw CodecError::corrupt("delta exceeds 12.1 mm after preflight");
-                bool jump = record.kind == Stitch::Kind::jump;
-                put(*encodeRecord(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(-dy),
-                                  jump ? RecordClass::jump : RecordClass::stitch));
-                px = record.point.x;
-                py = record.point.y;
-                if (jump) {
-                    ++jumpRun;
-                } else {
-                    runCheck();
-                    maxX = std::max(maxX, px);
-                    minX = std::min(minX, px);
-                    maxY = std::max(maxY, py);
-                    minY = std::min(minY, py);
-                    jumpRun = 0;
-                    trimInRun = false;
-                }
+                const bool jump = record.kind == Stitch::Kind::jump;
+                auto move = [&](Point to) __attribute__((always_inline)) {
+                    put(*encodeRecord(static_cast<std::int32_t>(to.x - px), static_cast<std::int32_t>(py - to.y),
+                                      jump ? RecordClass::jump : RecordClass::stitch));
+                    px = to.x;
+                    py = to.y;
+                    if (jump) {
+                        ++jumpRun;
+                    } else {
+                        runCheck();
+                        maxX = std::max(maxX, px);
+                        minX = std::min(minX, px);
+                        maxY = std::max(maxY, py);
+                        minY = std::min(minY, py);
+                        jumpRun = 0;
+                        trimInRun = false;
+                    }
+                };
+                const std::int64_t dx = record.point.x - px;
+                const std::int64_t dy = record.point.y - py;
+                if (dx < -maxDelta || dx > maxDelta || dy < -maxDelta || dy > maxDelta) [[unlikely]]
+                    CodecPreflight::splitMove(Point(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)),
+                                              record.point, CodecPreflight::pieceCount(dx, dy, maxDelta), move);
+                else
+                    move(record.point);
                 break;
             }
             case Stitch::Kind::trim:

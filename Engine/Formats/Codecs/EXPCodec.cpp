@@ -122,7 +122,8 @@ StitchSequence EXPCodec::read(ByteView data) const
 
 WriteResult EXPCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = CodecPreflight::prepare<EXPCodec>(sequence, options);
+    CodecPreflight::Prepared prepared =
+        CodecPreflight::prepare<EXPCodec>(sequence, options, CodecPreflight::LongMoves::leftToWriter);
 
     std::size_t estimate = 0;
     for (const auto& block : prepared.sequence.blocks)
@@ -145,21 +146,27 @@ WriteResult EXPCodec::write(const StitchSequence& sequence, const WriteOptions& 
             switch (record.kind) {
             case Stitch::Kind::stitch:
             case Stitch::Kind::jump: {
-                std::int64_t dx = record.point.x - qx;
-                std::int64_t dy = record.point.y - qy;
-                if (dx < -maxDelta || dx > maxDelta || dy < -maxDelta || dy > maxDelta)
-                    throw CodecError::corrupt("delta exceeds 12.7 mm after preflight");
-                auto bx = static_cast<std::uint8_t>(static_cast<std::int8_t>(dx));
-                auto by = static_cast<std::uint8_t>(static_cast<std::int8_t>(-dy));
-                if (record.kind == Stitch::Kind::stitch) {
-                    out.push_back(bx);
-                    out.push_back(by);
-                    ++records;
-                } else {
-                    control(0x04, bx, by);
-                }
-                qx = record.point.x;
-                qy = record.point.y;
+                const bool stitch = record.kind == Stitch::Kind::stitch;
+                auto move = [&](Point to) {
+                    auto bx = static_cast<std::uint8_t>(static_cast<std::int8_t>(to.x - qx));
+                    auto by = static_cast<std::uint8_t>(static_cast<std::int8_t>(qy - to.y));
+                    if (stitch) {
+                        out.push_back(bx);
+                        out.push_back(by);
+                        ++records;
+                    } else {
+                        control(0x04, bx, by);
+                    }
+                    qx = to.x;
+                    qy = to.y;
+                };
+                const std::int64_t dx = record.point.x - qx;
+                const std::int64_t dy = record.point.y - qy;
+                if (dx < -maxDelta || dx > maxDelta || dy < -maxDelta || dy > maxDelta) [[unlikely]]
+                    CodecPreflight::splitMove(Point(static_cast<std::int32_t>(qx), static_cast<std::int32_t>(qy)),
+                                              record.point, CodecPreflight::pieceCount(dx, dy, maxDelta), move);
+                else
+                    move(record.point);
                 break;
             }
             case Stitch::Kind::trim: control(0x80, 0x07, 0x00); break;

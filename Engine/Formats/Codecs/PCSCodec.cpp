@@ -106,6 +106,12 @@ CodecPreflight::Prepared prepareWithinRecordLimit(const StitchSequence& sequence
     }
 }
 
+// value / 5 to the nearest integer (a fifth of a multiple of 3 never falls halfway).
+std::int64_t nearestFifth(std::int64_t value)
+{
+    return value >= 0 ? (value + 2) / 5 : -((-value + 2) / 5);
+}
+
 } // namespace
 
 WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
@@ -143,9 +149,11 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
                 const std::int64_t y3 = std::int64_t(-3) * record.point.y;
                 if (x3 % 5 != 0 || y3 % 5 != 0)
                     ++rounded;
-                if (!fitsInt24(x3 / 5) || !fitsInt24(y3 / 5))
+                const std::int64_t fileX = nearestFifth(x3);
+                const std::int64_t fileY = nearestFifth(y3);
+                if (!fitsInt24(fileX) || !fitsInt24(fileY))
                     throw CodecError::corrupt("PCS coordinates exceed the 24-bit record fields");
-                put(x3 / 5, y3 / 5, record.kind == Kind::stitch ? 0x00 : flagJump);
+                put(fileX, fileY, record.kind == Kind::stitch ? 0x00 : flagJump);
                 readBack.record(record.kind == Kind::stitch, rgb);
                 break;
             }

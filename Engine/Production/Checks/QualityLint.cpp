@@ -206,18 +206,35 @@ std::vector<QualityIssue> QualityLint::check(const Design& design, bool cancella
                 previousColor = block.colorIndex;
                 std::vector<Polyline> rings = clippedCoverageRings(object);
                 std::int64_t longJumps = 0, shortStitches = 0, longStitches = 0;
+                // A travel is every jump record between two stitches, however the writer or
+                // generator split it: its length is the distance from where the needle left
+                // the fabric to where it lands. A trim anywhere in it cuts the thread, so a
+                // trimmed travel leaves no loose thread to report.
+                std::optional<Point> travelStart;
+                bool travelTrimmed = false;
+                auto closeTravel = [&](const Point& end) {
+                    if (travelStart && !travelTrimmed && distanceMM(*travelStart, end) > kLongJumpMM)
+                        ++longJumps;
+                    travelStart.reset();
+                    travelTrimmed = false;
+                };
                 for (std::size_t index = 0; index < records.size(); ++index) {
                     if (index % kCancellationStride == 0)
                         cancellationPoint();
                     const Stitch& record = records[index];
+                    if (record.kind == Stitch::Kind::trim) {
+                        travelTrimmed = true;
+                        continue;
+                    }
                     if (!record.movesNeedle())
                         continue;
                     if (previousNeedle) {
                         double d = distanceMM(*previousNeedle, record.point);
                         if (record.kind == Stitch::Kind::jump) {
-                            if (d > kLongJumpMM)
-                                ++longJumps;
+                            if (!travelStart)
+                                travelStart = *previousNeedle;
                         } else {
+                            closeTravel(*previousNeedle);
                             if (d > 0 && d < kShortStitchMM)
                                 ++shortStitches;
                             if (d > kLongStitchMM)
@@ -226,6 +243,8 @@ std::vector<QualityIssue> QualityLint::check(const Design& design, bool cancella
                     }
                     previousNeedle = record.point;
                 }
+                if (previousNeedle)
+                    closeTravel(*previousNeedle);
                 if (longJumps > 0)
                     add(QualityIssue::Kind::longJump, formatInteger(longJumps) + " " + plural(longJumps, "jump", "jumps") +
                                                           " inside this object " +
@@ -233,11 +252,12 @@ std::vector<QualityIssue> QualityLint::check(const Design& design, bool cancella
                                                           " 10 mm. Review travel and trimming before sewing.");
                 if (shortStitches > 0)
                     add(QualityIssue::Kind::shortStitch,
-                        formatInteger(shortStitches) + " stitches are shorter than 0.2 mm. Check for needle buildup.");
+                        formatInteger(shortStitches) + " " + plural(shortStitches, "stitch is", "stitches are") +
+                            " shorter than 0.2 mm. Check for needle buildup.");
                 if (longStitches > 0)
-                    add(QualityIssue::Kind::longStitch, formatInteger(longStitches) +
-                                                            " stitches exceed 12 mm. Review stitch length for your "
-                                                            "machine.");
+                    add(QualityIssue::Kind::longStitch,
+                        formatInteger(longStitches) + " " + plural(longStitches, "stitch exceeds", "stitches exceed") +
+                            " 12 mm. Review stitch length for your machine.");
                 previousRings = std::move(rings);
             }
         }

@@ -107,6 +107,33 @@ void ScaleDragCommit50WithImportedBlock(benchmark::State& state)
 }
 BENCHMARK(ScaleDragCommit50WithImportedBlock)->Unit(benchmark::kMillisecond);
 
+// Measuring the undo step of deleting and of moving the 200,000-stitch block (goal: under 1 ms).
+void UndoStepMeasureDeleteImportedBlock(benchmark::State& state)
+{
+    const Design design = scaleDragDesign();
+    const DesignCommand command = DesignCommand::Remove{numbered(9000)};
+    const DesignCommand::Inverse inverse = DesignCommand::Inverse::Reinsert{design.objects.back(), 50};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UndoStack::estimatedSize(command) + UndoStack::estimatedSize(inverse));
+}
+BENCHMARK(UndoStepMeasureDeleteImportedBlock)->Unit(benchmark::kMillisecond);
+
+void UndoStepMeasureMoveImportedBlock(benchmark::State& state)
+{
+    const Design design = scaleDragDesign();
+    const DesignObject before = design.objects.back();
+    const auto& source = *before.as<ImportedStitchObject>();
+    StitchBlock moved(source.block.colorIndex);
+    for (const Stitch& record : source.block.stitches())
+        moved.append(Stitch(record.kind, Point{record.point.x + 50, record.point.y + 50}));
+    const DesignObject after = ImportedStitchObject(source.base, moved);
+    const DesignCommand command = DesignCommand::ReplaceObject{before.id(), after};
+    const DesignCommand::Inverse inverse = DesignCommand::Inverse::RestoreObject{before.id(), before};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UndoStack::estimatedSize(command) + UndoStack::estimatedSize(inverse));
+}
+BENCHMARK(UndoStepMeasureMoveImportedBlock)->Unit(benchmark::kMillisecond);
+
 void Optimizer1000(benchmark::State& state)
 {
     const Design design = designOf(1000, 8);

@@ -63,9 +63,9 @@ TEST(LoadedDocument, TheStoredHistoryBecomesTheEditorsWithoutBudget)
     EXPECT_FALSE(editor.hasUnsavedChanges());
 }
 
-// The design opens; only the history that cannot be used is left out, with the warning.
-TEST(LoadedDocument, AHistoryWhoseCursorLiesOutsideItsStepsIsLeftOut)
+TEST(LoadedDocument, AHistoryWhoseCursorLiesOutsideItsStepsIsDroppedWithAWarning)
 {
+    // The design itself always opens; only the history that cannot be trusted is left out.
     Design start = design({run(1)});
     Json json = historyOf(start, 2, std::nullopt).toJson();
     json["cursor"] = 3;
@@ -73,9 +73,11 @@ TEST(LoadedDocument, AHistoryWhoseCursorLiesOutsideItsStepsIsLeftOut)
     const std::string text = json.dump();
     document.history = Bytes(text.begin(), text.end());
     DesignEditorModel editor(document, "/tmp/a.qmdesign", std::nullopt, environment());
+    EXPECT_EQ(editor.design(), start);
     EXPECT_TRUE(editor.undoStack().steps.empty());
-    EXPECT_FALSE(editor.document().history);
+    EXPECT_FALSE(editor.document().history.has_value());
     EXPECT_TRUE(editor.document().warnings.contains(QMDesignDocument::Warning::discardedHistory()));
+    EXPECT_FALSE(editor.hasUnsavedChanges());
 }
 
 TEST(LoadedDocument, ReadOnlyDocumentsShowTheirStitchCache)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -148,5 +151,86 @@ TEST(ShapeObjects, DXFSamplesGenerateStitches)
         ASSERT_FALSE(objects.empty());
         const auto sequence = stitched(designOf(colors, objects), "dxf-" + entry.path().stem().string());
         EXPECT_GT(sequence.totalStitchCount(), 10);
+    }
+}
+
+TEST(ShapeObjects, LongTravelBetweenPiecesOfOneColourIsTrimmed)
+{
+    struct Case {
+        const char* body;
+        Mapping mapping;
+        std::vector<bool> trimmed;
+    } const cases[] = {
+        // Two strokes 35 mm apart, then one 1 mm on.
+        {"<path fill=\"none\" stroke=\"#000\" d=\"M0 0H5 M35 35H40 M39 36H30\"/>", Mapping::run, {false, true, false}},
+        // Two filled squares far apart in one shape.
+        {"<path fill=\"#000\" d=\"M0 0H6V6H0Z M30 30H36V36H30Z\"/>", Mapping::fill, {false, true}},
+        // Strokes 1 mm apart.
+        {"<path fill=\"none\" stroke=\"#000\" d=\"M0 0H5 M6 0H10 M11 0H15\"/>", Mapping::run, {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        const auto document = svgText(c.body);
+        ASSERT_EQ(document.shapes.size(), 1u) << c.body;
+        const auto objects = document.shapes[0].objects(c.mapping, 1.0, 0);
+        std::vector<bool> trimmed;
+        for (const auto& object : objects)
+            trimmed.push_back(object.base().trimBefore.value_or(false));
+        EXPECT_EQ(trimmed, c.trimmed) << c.body;
+    }
+}
+
+namespace {
+
+// A closed cubic B-spline through `n` control points on a circle of radius r mm about
+// (r, r), with clamped uniform knots written out.
+std::string splineGroups(int n, double r, bool hatchEdge)
+{
+    const int degree = 3;
+    std::vector<double> knots;
+    for (int i = 0; i <= degree; ++i)
+        knots.push_back(0);
+    for (int i = 1; i + degree < n; ++i)
+        knots.push_back(i);
+    for (int i = 0; i <= degree; ++i)
+        knots.push_back(n - degree);
+    std::string g = hatchEdge ? "72\n4\n94\n3\n73\n0\n74\n0\n95\n" + std::to_string(knots.size()) + "\n96\n" +
+                                    std::to_string(n) + "\n"
+                              : "70\n1\n71\n3\n72\n" + std::to_string(knots.size()) + "\n73\n" + std::to_string(n) + "\n";
+    for (double k : knots)
+        g += "40\n" + std::to_string(k) + "\n";
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * (i == n - 1 ? 0 : i) / (n - 1);
+        g += "10\n" + std::to_string(r + r * std::cos(a)) + "\n20\n" +
+             std::to_string(r + r * std::sin(a)) + "\n";
+    }
+    return g;
+}
+
+} // namespace
+
+TEST(ShapeObjects, SplineDiscsAreFlattenedByToleranceAndFill)
+{
+    // Drawing units are millimetres ($INSUNITS 4).
+    const std::string header = "9\n$INSUNITS\n70\n4\n";
+    for (int controls : {12, 200, 1500}) {
+        const std::string spline = "0\nSPLINE\n8\n0\n" + splineGroups(controls, 25, false);
+        const std::string hatch = "0\nHATCH\n8\n0\n2\nSOLID\n70\n1\n91\n1\n92\n1\n93\n1\n" +
+                                  splineGroups(controls, 25, true) + "97\n0\n75\n0\n76\n1\n98\n0\n";
+        for (const auto& entity : {spline, hatch}) {
+            const std::string text = dxfDrawing(entity, header);
+            const auto document = DXFVectorReader::read(
+                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            ASSERT_EQ(document.shapes.size(), 1u) << controls;
+            std::size_t segments = 0;
+            for (const auto& path : document.shapes[0].paths)
+                segments += path.segments().size();
+            EXPECT_LT(segments, 1500u) << controls; // a 50 mm disc within 0.02 mm
+            std::vector<DesignObject> objects;
+            EXPECT_NO_THROW(objects = document.shapes[0].objects(Mapping::fill, 1.0, 0)) << controls;
+            ASSERT_EQ(objects.size(), 1u) << controls;
+            const auto bounds = objects[0].as<FillObject>()->outline.bounds();
+            ASSERT_TRUE(bounds);
+            EXPECT_NEAR(bounds->maxX - bounds->minX, 50, 3.0) << controls;
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Editing/AuthoredTrace.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Generation/GenerationError.h"
 
 namespace qm {
@@ -58,7 +59,7 @@ TEST(AuthoredTrace, Applique)
               "Closed outline interpolated only from user-placed points at 0.01 mm flattening tolerance. Background "
               "stitches/artwork supply no geometry.");
     EXPECT_TRUE((*a.base.decisionTrail)[0].detail.ends_with(" Symmetry reflects the authored half across the chosen vertical axis."));
-    EXPECT_THROW((void)AuthoredTrace::applique({{0, 0}, {10, 0}, {5, 8}}, 0, std::nullopt, 200, 0), GenerationError);
+    EXPECT_THROW((void)AuthoredTrace::applique({{0, 0}, {10, 0}, {5, 8}}, 0, std::nullopt, 200, 0), ParameterError);
 }
 
 } // namespace

@@ -226,8 +226,8 @@ TEST(DesignResize, StitchLengthSurvey)
     block.append(Stitch::stitchTo(Point{200, 0})); // 19.9 mm: long
     auto advisories = stitchLengthAdvisories(design, {numberedID(1)});
     ASSERT_EQ(advisories.size(), 2u);
-    EXPECT_EQ(advisories[0].message, "1 stitches would be shorter than 0.2 mm after this resize. Check for needle buildup.");
-    EXPECT_EQ(advisories[1].message, "1 stitches would exceed 12 mm after this resize. Review stitch length for your machine.");
+    EXPECT_EQ(advisories[0].message, "1 stitch would be shorter than 0.2 mm after this resize. Check for needle buildup.");
+    EXPECT_EQ(advisories[1].message, "1 stitch would exceed 12 mm after this resize. Review stitch length for your machine.");
     EXPECT_EQ(recordCount(design, {numberedID(1)}), 5);
 }
 

@@ -239,6 +239,44 @@ TEST(UndoStack, SizeEstimate)
     EXPECT_EQ(UndoStack::estimatedSize(C(C::SetHoop{Hoop("H", std::nan(""), 1)})), 64);
 }
 
+TEST(UndoStack, SizeOfImportedStitchesIsTheirWrittenSize)
+{
+    // Every record kind, negative and wide coordinates, an empty block, and nesting in batches:
+    // the estimate equals the bytes of the compact text.
+    StitchBlock block(3);
+    const Stitch::Kind kinds[] = {Stitch::Kind::stitch, Stitch::Kind::jump, Stitch::Kind::trim,
+                                  Stitch::Kind::stop,   Stitch::Kind::colorChange, Stitch::Kind::end};
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        const std::int32_t x = static_cast<std::int32_t>(random()) >> (random() % 31);
+        const std::int32_t y = -static_cast<std::int32_t>(random() % 100000);
+        block.append(Stitch(kinds[i % 6], Point{x, y}));
+    }
+    block.append(Stitch(Stitch::Kind::stitch, Point{INT32_MIN, INT32_MAX}));
+    const ObjectBase base(numberedID(9), "Imported \"x\"", 3, Provenance::imported, true, false);
+    const DesignObject imported = ImportedStitchObject(base, block);
+    const DesignObject empty = ImportedStitchObject(base, StitchBlock(3));
+
+    const auto written = [](const auto& value) { return static_cast<std::int64_t>(dumpJson(value.toJson()).size()); };
+    const C commands[] = {
+        C::Insert{imported, 2},
+        C::Insert{empty, 0},
+        C::ReplaceObject{numberedID(9), imported},
+        C::Batch{{C::Insert{imported, 0}, C::Batch{{C::ReplaceObject{numberedID(9), imported}}}, C::Rename{"x"}}},
+    };
+    for (const auto& command : commands)
+        EXPECT_EQ(UndoStack::estimatedSize(command), written(command)) << dumpJson(command.toJson()).substr(0, 80);
+    const I inverses[] = {
+        I::Reinsert{imported, 1},
+        I::RestoreObject{numberedID(9), imported},
+        I::Batch{{I::Reinsert{empty, 0}, I::RestoreObject{numberedID(9), imported}}},
+    };
+    for (const auto& inverse : inverses)
+        EXPECT_EQ(UndoStack::estimatedSize(inverse), written(inverse));
+    EXPECT_EQ(block.compactRecordsTextSize() + static_cast<std::int64_t>(StitchBlock(3).jsonText().size()),
+              static_cast<std::int64_t>(block.jsonText().size()));
+}
+
 TEST(UndoStack, UndoFailureKeepsCursorAndRedoRenewsInverse)
 {
     Design design = makeDesign(2);

@@ -56,6 +56,30 @@ TEST(PCSCodec, RoundingIsReportedInSixthsOfAMillimetre)
     EXPECT_EQ(loss->detail, "PCS units are 1/6 mm");
 }
 
+TEST(PCSCodec, CoordinatesAreWrittenToTheNearestUnit)
+{
+    // Model tenths -> file sixths of a millimetre (y flipped): 0.6 of a unit and more rounds away.
+    struct Case {
+        std::int32_t x, y;
+        std::int32_t fileX, fileY;
+    } const cases[] = {
+        {5, -10, 3, 6}, {4, 0, 2, 0}, {1, 0, 1, 0}, {-1, 1, -1, -1}, {3, -3, 2, 2}, {2, 2, 1, -1}, {-4, 0, -2, 0},
+    };
+    for (const auto& c : cases) {
+        StitchSequence s;
+        s.colors = {namedColor(red.r, red.g, red.b, "Red")};
+        s.blocks.push_back(makeBlock(0, {S(c.x, c.y)}));
+        const Bytes d = PCSCodec().write(s).data;
+        const std::size_t record = 6 + 4;
+        const auto int24 = [&](std::size_t at) {
+            std::int32_t v = d[at] | d[at + 1] << 8 | d[at + 2] << 16;
+            return v & 0x800000 ? v - 0x1000000 : v;
+        };
+        EXPECT_EQ(int24(record + 1), c.fileX) << c.x << "," << c.y;
+        EXPECT_EQ(int24(record + 5), c.fileY) << c.x << "," << c.y;
+    }
+}
+
 TEST(PCSCodec, CountsBeyondTheirSixteenBitFieldsAreRefused)
 {
     // 65,535 stitches fit; the colour changes between blocks make the records one too many.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Engine/Geometry/BezierPath.h"
 #include "Engine/Geometry/BezierPathError.h"
 #include "tests/Engine/Generation/GenerationTestSupport.h"
+#include "tests/Engine/Generation/StitchPng.h"
 
 using namespace qm;
 using namespace qm::generationtest;
@@ -196,4 +198,88 @@ TEST(RunGenerator, CurveFlatteningErrorsPassThrough)
                              {CubicBezierSegment(Uuid::random(), {0, 0}, {1e9, 1e9}, {-1e9, 1e9}, {1, 0})}, false),
                   RunParameters(1, 1, false, false, 1));
     EXPECT_THROW(generateRunStitches(run), BezierPathError);
+}
+
+namespace {
+
+// A circle of radius r about (r, r) as a closed curve of `n` straight segments.
+BezierPath polygonCurve(double r, int n)
+{
+    std::vector<CubicBezierSegment> segments;
+    auto at = [&](int k) {
+        const double a = 2 * M_PI * k / n;
+        return FPoint{r + r * std::cos(a), r + r * std::sin(a)};
+    };
+    for (int k = 0; k < n; ++k) {
+        const FPoint a = at(k), b = at(k + 1 == n ? 0 : k + 1);
+        segments.emplace_back(Uuid::random(), a, a, b, b);
+    }
+    return BezierPath(Uuid::random(), std::move(segments), true);
+}
+
+// The same circle drawn with four cubic arcs.
+BezierPath roundCurve(double r)
+{
+    const double k = 0.5522847498 * r;
+    const FPoint c{r, r};
+    const FPoint e{c.x + r, c.y}, s{c.x, c.y + r}, w{c.x - r, c.y}, n{c.x, c.y - r};
+    std::vector<CubicBezierSegment> segments{
+        {Uuid::random(), e, {e.x, e.y + k}, {s.x + k, s.y}, s},
+        {Uuid::random(), s, {s.x - k, s.y}, {w.x, w.y + k}, w},
+        {Uuid::random(), w, {w.x, w.y - k}, {n.x - k, n.y}, n},
+        {Uuid::random(), n, {n.x + k, n.y}, {e.x, e.y - k}, e},
+    };
+    return BezierPath(Uuid::random(), std::move(segments), true);
+}
+
+struct LengthSurvey {
+    std::size_t stitches = 0;
+    std::size_t under03 = 0;
+};
+
+LengthSurvey survey(const StitchBlock& block)
+{
+    LengthSurvey out;
+    const auto& r = block.stitches();
+    for (std::size_t i = 1; i < r.size(); ++i) {
+        const double d = std::hypot(double(r[i].point.x - r[i - 1].point.x), double(r[i].point.y - r[i - 1].point.y)) / 10;
+        ++out.stitches;
+        if (d < 0.3)
+            ++out.under03;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(RunGenerator, DenseImportedPolylineSewsLikeTheCurveItStandsFor)
+{
+    for (double r : {3.0, 10.0, 40.0}) {
+        RunObject dense;
+        dense.curve = polygonCurve(r, 720);
+        dense.parameters = RunParameters(2.5, 1, false, false, 1.0);
+        RunObject round = dense;
+        round.curve = roundCurve(r);
+        const auto d = survey(generateRunStitches(dense));
+        const auto c = survey(generateRunStitches(round));
+        EXPECT_EQ(d.under03, 0u) << r;
+        // Within a quarter of the curve's stitch count.
+        EXPECT_NEAR(double(d.stitches), double(c.stitches), 0.25 * double(c.stitches) + 2) << r;
+        StitchSequence shown;
+        shown.blocks = {generateRunStitches(dense), generateRunStitches(round)};
+        test::writeRenderIfRequested("run-dense-circle-" + std::to_string(int(r)), shown);
+    }
+    // Corners of a polygon imported as a curve stay needle points.
+    RunObject square;
+    square.curve = BezierPath(Uuid::random(),
+                              {{Uuid::random(), {0, 0}, {0, 0}, {10, 0}, {10, 0}},
+                               {Uuid::random(), {10, 0}, {10, 0}, {10, 10}, {10, 10}},
+                               {Uuid::random(), {10, 10}, {10, 10}, {0, 10}, {0, 10}}},
+                              false);
+    square.parameters = RunParameters(2.5, 1, false, false, 1.0);
+    const auto block = generateRunStitches(square);
+    for (const Point corner : {Point{100, 0}, Point{100, 100}, Point{0, 100}})
+        EXPECT_NE(std::find_if(block.stitches().begin(), block.stitches().end(),
+                               [&](const Stitch& s) { return s.point == corner; }),
+                  block.stitches().end());
 }

@@ -131,3 +131,35 @@ TEST(Ties, AppendTieOff)
         EXPECT_GE(block.threadLength(), before) << c.name;
     }
 }
+
+TEST(Ties, TrimmingLongTravel)
+{
+    const Stitch t = Stitch::trim;
+    struct Case {
+        const char* name;
+        std::vector<Stitch> records;
+        TiePolicy policy;
+        std::vector<Stitch> expected;
+    } const cases[] = {
+        {"short travel stays",
+         {s(0, 0), s(20, 0), j(100, 0), s(100, 0), s(120, 0)}, TiePolicy::automatic,
+         {s(0, 0), s(20, 0), j(100, 0), s(100, 0), s(120, 0)}},
+        {"long travel in two jumps is trimmed",
+         {s(0, 0), s(20, 0), j(90, 0), j(150, 0), s(150, 0), s(170, 0)}, TiePolicy::manual,
+         {s(0, 0), s(20, 0), t, j(90, 0), j(150, 0), s(150, 0), s(170, 0)}},
+        {"and locked on both sides",
+         {s(0, 0), s(20, 0), j(150, 0), s(150, 0), s(170, 0)}, TiePolicy::automatic,
+         {s(0, 0), s(20, 0), s(10, 0), s(20, 0), t, j(150, 0), s(150, 0), s(160, 0), s(150, 0), s(170, 0)}},
+        {"a trimmed travel is left alone",
+         {s(0, 0), s(20, 0), t, j(150, 0), s(150, 0)}, TiePolicy::automatic,
+         {s(0, 0), s(20, 0), t, j(150, 0), s(150, 0)}},
+        {"leading jumps are the way in",
+         {j(500, 0), s(500, 0), s(520, 0)}, TiePolicy::automatic,
+         {j(500, 0), s(500, 0), s(520, 0)}},
+        {"travel there and back is short",
+         {s(0, 0), s(20, 0), j(200, 0), j(25, 0), s(25, 0)}, TiePolicy::manual,
+         {s(0, 0), s(20, 0), j(200, 0), j(25, 0), s(25, 0)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trimmingLongTravel(c.records, 10.0, c.policy), c.expected) << c.name;
+}

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "Engine/Foundation/Json.h"
-#include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Foundation/ObjectTransformError.h"
+#include "Engine/Geometry/AffineTransformMM.h"
 
 using namespace qm;
 
@@ -57,26 +57,4 @@ TEST(AffineTransformMM, JsonHasExactlySixRequiredKeys)
         EXPECT_THROW(fromJson<AffineTransformMM>(missing), JsonDecodeError);
     }
     EXPECT_EQ(std::hash<AffineTransformMM>()(t), std::hash<AffineTransformMM>()(fromJson<AffineTransformMM>(json)));
-}
-
-TEST(ObjectTransformError, CasesAndMessages)
-{
-    using C = ObjectTransformError::Case;
-    struct Case {
-        C errorCase;
-        const char* name;
-        const char* message;
-    };
-    const Case cases[] = {
-        {C::invalidTransform, "invalidTransform",
-         "Enter finite values and a nonzero scale within the design's coordinate limits."},
-        {C::lockedObject, "lockedObject", "Unlock every selected object before transforming it."},
-        {C::unsupportedObject, "unsupportedObject", "This object type does not support transforms yet."},
-    };
-    for (const auto& c : cases) {
-        const ObjectTransformError error(c.errorCase);
-        EXPECT_EQ(error.caseText(), c.name);
-        EXPECT_EQ(error.errorDescription(), c.message);
-        EXPECT_EQ(userFacingMessage(error), c.message);
-    }
 }

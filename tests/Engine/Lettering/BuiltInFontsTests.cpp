@@ -271,8 +271,10 @@ TEST(BuiltInFonts, SatinSansPangramSews)
         if (records[i].kind == Stitch::Kind::stitch && records[i - 1].movesNeedle())
             longest = std::max(longest, records[i].point.distance(records[i - 1].point));
     }
-    // One cut before every letter but the first (spaces have none).
-    EXPECT_EQ(trims, 69 - 1);
+    // One cut before every letter but the first (spaces have none), and one before each
+    // travel longer than 10 mm inside a letter.
+    EXPECT_GE(trims, 69 - 1);
+    EXPECT_LE(trims, 69 - 1 + 4);
     // 3.2 font units at 10 mm are 1.6 mm; stitches by acute corners run longer, but no
     // column turns round an apex (units of 0.1 mm).
     EXPECT_LT(longest, 60.0);

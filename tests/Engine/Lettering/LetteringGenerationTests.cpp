@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Generation/Ties.h"
+#include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "Engine/Stitches/StitchSequence.h"
+#include "tests/Engine/Generation/StitchPng.h"
 #include "tests/Engine/Lettering/LetteringTestSupport.h"
 
 namespace qm {
@@ -40,8 +46,9 @@ TEST(LetteringGeneration, OnlyLineBreaksGiveAnEmptyBlockInTheLetteringColour)
 
 TEST(LetteringGeneration, JumpTravelBetweenLettersAndTrimWhenAsked)
 {
+    // 5 mm high: the letters stand closer than a jump that needs a trim.
     auto font = tinyFont();
-    const auto object = lettering("AB", font);
+    const auto object = lettering("AB", font, 5);
     const auto laidOut = LetteringLayout::objects(object, false);
     const auto first = generateStitches(laidOut[0], GenerationContext{});
     const auto second = generateStitches(laidOut[1], GenerationContext{});
@@ -50,7 +57,7 @@ TEST(LetteringGeneration, JumpTravelBetweenLettersAndTrimWhenAsked)
     EXPECT_EQ(block.stitches()[first.stitches().size()], Stitch::jumpTo(second.stitches().front().point));
 
     std::get<RunObject>(font.glyphs["B"].components[0].value).base.trimBefore = true;
-    const auto trimmed = LetteringLayout::generate(lettering("AB", font), GenerationContext{});
+    const auto trimmed = LetteringLayout::generate(lettering("AB", font, 5), GenerationContext{});
     EXPECT_EQ(trimmed.stitches()[first.stitches().size()].kind, Stitch::Kind::trim);
     EXPECT_EQ(trimmed.stitches()[first.stitches().size() + 1].kind, Stitch::Kind::jump);
 }
@@ -63,11 +70,14 @@ TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
     hidden.hideLetteringTravel = true;
     const auto laidOut = LetteringLayout::objects(object, true);
     const auto first = generateStitches(laidOut[0], hidden);
+    // The first letter as lettering sews it: the travel from its underlay back to its cover
+    // is longer than 10 mm and gets a trim.
+    const std::size_t firstRecords = trimmingLongTravel(first.stitches(), 10.0, TiePolicy::manual).size();
     const auto block = LetteringLayout::generate(object, hidden);
     // After the first letter the travel is sewn: stitches, no jump, up to the second letter.
     const auto second = generateStitches(laidOut[1], hidden);
-    ASSERT_GT(block.stitches().size(), first.stitches().size());
-    EXPECT_EQ(block.stitches()[first.stitches().size()].kind, Stitch::Kind::stitch);
+    ASSERT_GT(block.stitches().size(), firstRecords);
+    EXPECT_EQ(block.stitches()[firstRecords].kind, Stitch::Kind::stitch);
     EXPECT_EQ(block.jumpCount(), first.jumpCount() + second.jumpCount() -
                                      (second.stitches().front().kind == Stitch::Kind::jump ? 1 : 0));
 
@@ -75,13 +85,15 @@ TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
     auto jumping = font;
     std::get<SatinObject>(jumping.glyphs["B"].components[0].value).base.jumpBefore = true;
     const auto jumped = LetteringLayout::generate(lettering("AB", jumping), hidden);
-    EXPECT_EQ(jumped.stitches()[first.stitches().size()].kind, Stitch::Kind::jump);
+    EXPECT_NE(jumped.stitches()[firstRecords].kind, Stitch::Kind::stitch);
 
     // Letters far apart (no covered route): jump travel.
     auto apart = lettering("AB", font);
     apart.parameters.letterSpacing = 2;
     const auto far = LetteringLayout::generate(apart, hidden);
-    EXPECT_EQ(far.stitches()[first.stitches().size()].kind, Stitch::Kind::jump);
+    // 20 mm apart: the jump is trimmed first.
+    EXPECT_EQ(far.stitches()[firstRecords].kind, Stitch::Kind::trim);
+    EXPECT_EQ(far.stitches()[firstRecords + 1].kind, Stitch::Kind::jump);
 }
 
 TEST(LetteringGeneration, IsTheLetteringEntryPointOfDesignGeneration)
@@ -92,6 +104,109 @@ TEST(LetteringGeneration, IsTheLetteringEntryPointOfDesignGeneration)
     design.objects.emplace_back(lettering("AB", tinyFont()));
     const auto sequence = generateSequence(design, GenerationContext{});
     EXPECT_GT(sequence.totalStitchCount(), 10);
+}
+
+// Every stretch of jumps between two stitches: where it starts and ends, and whether a trim
+// lies in it (or just before it).
+struct Travel {
+    std::size_t firstRecord = 0; // the first jump or trim
+    std::size_t landing = 0;     // the first stitch after it
+    Point from, to;
+    bool trimmed = false;
+};
+
+std::vector<Travel> travels(const StitchBlock& block)
+{
+    std::vector<Travel> out;
+    const auto& r = block.stitches();
+    std::optional<Point> last;
+    std::optional<Travel> open;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        if (r[i].kind == Stitch::Kind::stitch) {
+            if (open) {
+                open->landing = i;
+                open->to = r[i].point;
+                out.push_back(*open);
+                open.reset();
+            }
+            last = r[i].point;
+        } else if ((r[i].kind == Stitch::Kind::jump || r[i].kind == Stitch::Kind::trim) && last) {
+            if (!open)
+                open = Travel{i, 0, *last, {}, false};
+            open->trimmed = open->trimmed || r[i].kind == Stitch::Kind::trim;
+        }
+    }
+    return out;
+}
+
+double lengthMM(Point a, Point b)
+{
+    return std::hypot(double(a.x - b.x), double(a.y - b.y)) / 10;
+}
+
+TEST(LetteringGeneration, LongJumpsAreTrimmedAndLockedUnderTheTiePolicy)
+{
+    const std::string pangram = "The quick brown fox jumps over the lazy dog";
+    for (const EmbroideryFont* font : {&BuiltInFonts::runSans(), &BuiltInFonts::satinSans()}) {
+        for (double height : {10.0, 30.0, 60.0}) {
+            for (TiePolicy policy : kAllTiePolicies) {
+                GenerationContext context;
+                context.tiePolicy = policy;
+                const auto block = LetteringLayout::generate(lettering(pangram, *font, height), context);
+                const auto& r = block.stitches();
+                const std::string where = font->id + " " + std::to_string(height) + " " + std::string(rawValue(policy));
+                std::size_t trims = 0;
+                for (const auto& travel : travels(block)) {
+                    if (lengthMM(travel.from, travel.to) > 10.0)
+                        EXPECT_TRUE(travel.trimmed) << where << " travel at record " << travel.firstRecord;
+                    if (!travel.trimmed)
+                        continue;
+                    ++trims;
+                    if (policy == TiePolicy::manual)
+                        continue;
+                    // A locking stitch before the trim: back and forth to the last stitch.
+                    const std::size_t t = travel.firstRecord;
+                    ASSERT_GE(t, 3u) << where;
+                    EXPECT_EQ(r[t - 1].point, r[t - 3].point) << where << " tie-off before " << t;
+                    EXPECT_NE(r[t - 2].point, r[t - 1].point) << where << " tie-off before " << t;
+                    // And one after landing.
+                    const std::size_t l = travel.landing;
+                    ASSERT_LT(l + 2, r.size()) << where;
+                    EXPECT_EQ(r[l + 2].point, r[l].point) << where << " tie-in after " << l;
+                    EXPECT_NE(r[l + 1].point, r[l].point) << where << " tie-in after " << l;
+                }
+                if (height >= 30)
+                    EXPECT_GT(trims, 0u) << where;
+            }
+        }
+    }
+    StitchSequence shown;
+    GenerationContext automatic;
+    automatic.tiePolicy = TiePolicy::automatic;
+    shown.blocks = {LetteringLayout::generate(lettering("Quick fox", BuiltInFonts::runSans(), 30), automatic)};
+    test::writeRenderIfRequested("lettering-run-sans-trims", shown);
+}
+
+TEST(LetteringGeneration, RunSansCurvesSewStitchesNotNeedleBuildUp)
+{
+    for (double height : {6.0, 10.0, 25.0}) {
+        const auto block = LetteringLayout::generate(lettering("o", BuiltInFonts::runSans(), height), GenerationContext{});
+        const auto& r = block.stitches();
+        std::size_t stitches = 0, short03 = 0;
+        for (std::size_t i = 1; i < r.size(); ++i) {
+            if (r[i].kind != Stitch::Kind::stitch)
+                continue;
+            ++stitches;
+            const double d = lengthMM(r[i].point, r[i - 1].point);
+            if (d > 0 && d < 0.3)
+                ++short03;
+        }
+        EXPECT_GT(stitches, 8u) << height;
+        EXPECT_LE(short03 * 10, stitches) << height << ": " << short03 << " of " << stitches << " under 0.3 mm";
+    }
+    StitchSequence shown;
+    shown.blocks = {LetteringLayout::generate(lettering("ogle", BuiltInFonts::runSans(), 6), GenerationContext{})};
+    test::writeRenderIfRequested("lettering-run-sans-6mm", shown);
 }
 
 } // namespace

@@ -241,5 +241,22 @@ TEST(LetteringLayout, BoundsOfTheLaidOutObjects)
     EXPECT_FALSE(LetteringLayout::bounds(lettering("A C", tinyFont())));
 }
 
+TEST(LetteringLayout, RightToLeftScriptsAreRefusedNotReversed)
+{
+    struct Case {
+        std::string text;
+        std::string message; // empty: laid out
+    } const cases[] = {
+        {"\u05E9\u05DC\u05D5\u05DD", "‘\u05E9’ belongs to a right-to-left script, which lettering does not lay out. Use "
+                                         "left-to-right text."},
+        {"AB \u0645\u0631", "‘\u0645’ belongs to a right-to-left script, which lettering does not lay out. Use "
+                              "left-to-right text."},
+        {"AIB", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureText([&] { LetteringLayout::objects(lettering(c.text, tinyFont(), 10), false); }), c.message)
+            << c.text;
+}
+
 } // namespace
 } // namespace qm

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Engine/Foundation/Text.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
@@ -8,6 +11,7 @@
 #include "Engine/Lettering/OutlineSatinConversion.h"
 #include "Engine/Lettering/TrueTypeConversion.h"
 #include "Engine/Model/DesignObject.h"
+#include "Platform/Fonts/OutlineFont.h"
 #include "tests/Engine/Lettering/LetteringTestSupport.h"
 
 namespace qm {
@@ -93,6 +97,119 @@ TEST(TrueTypeConversion, ConvertsAnInstalledFont)
     const auto bounds = LetteringLayout::bounds(lettering("A", output.font, 20));
     ASSERT_TRUE(bounds);
     EXPECT_NEAR(bounds->height(), 20, 0.6);
+}
+
+TEST(TrueTypeConversion, InstalledFontPrefersTheOpenTypeOrTrueTypeCopy)
+{
+    using Files = std::vector<InstalledFontFile>;
+    struct Case {
+        Files files;
+        std::optional<std::pair<std::filesystem::path, int>> chosen;
+    } const cases[] = {
+        {{{"/f/NimbusSans-Regular.t1", 0, "Type 1"}, {"/f/NimbusSans-Regular.otf", 0, "CFF"}},
+         std::make_pair(std::filesystem::path("/f/NimbusSans-Regular.otf"), 0)},
+        {{{"/f/a.pfb", 0, "Type 1"}, {"/f/a.otf", 0, "CFF"}, {"/f/a.ttc", 2, "TrueType"}},
+         std::make_pair(std::filesystem::path("/f/a.ttc"), 2)},
+        {{{"/f/b.t1", 0, "Type 1"}}, std::make_pair(std::filesystem::path("/f/b.t1"), 0)},
+        {{{"/f/c.ttf", 0, "TrueType"}, {"/f/d.ttf", 0, "TrueType"}}, std::make_pair(std::filesystem::path("/f/c.ttf"), 0)},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(preferredFontFile(c.files), c.chosen);
+}
+
+TEST(TrueTypeConversion, RefusesFontsWithNothingToSew)
+{
+    const auto names = TrueTypeConversion::installedFontNames();
+    if (std::find(names.begin(), names.end(), "DejaVuSans") == names.end())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    TrueTypeConversion::Options options;
+    options.characters = "\u4E00\u4E8C"; // not in DejaVu Sans
+    EXPECT_EQ(failureText([&] { TrueTypeConversion::convert("DejaVuSans", options); }),
+              "The font “DejaVuSans” has none of the requested characters. Choose another font or other characters.");
+    // Some characters present: the rest are reported missing, as before.
+    options.characters = "A\u4E00";
+    const auto output = TrueTypeConversion::convert("DejaVuSans", options);
+    EXPECT_EQ(output.missing, std::vector<std::string>{"\u4E00"});
+}
+
+TEST(TrueTypeConversion, HairlineOutlines)
+{
+    auto rect = [](double w, double h) {
+        return PolygonGeometry::Region{Polyline{{{0, 0}, {w, 0}, {w, h}, {0, h}}, true}, {}};
+    };
+    struct Case {
+        std::vector<PolygonGeometry::Region> regions;
+        bool hairline;
+    } const cases[] = {
+        {{rect(20, 0.05)}, true},             // a stroke drawn as a thin outline
+        {{rect(20, 0.0)}, true},              // no area at all
+        {{}, true},                           // contours that enclose nothing
+        {{rect(20, 2)}, false},               // an ordinary stem
+        {{rect(0.5, 0.5)}, false},            // a full stop
+        {{rect(20, 0.05), rect(20, 3)}, false},
+        {{PolygonGeometry::Region{Polyline{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
+                                  {Polyline{{{0.05, 0.05}, {9.95, 0.05}, {9.95, 9.95}, {0.05, 9.95}}, true}}}},
+         true}, // a hollow square with hairline walls
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(TrueTypeConversion::isHairlineOutline(cases[i].regions), cases[i].hairline) << i;
+}
+
+TEST(TrueTypeConversion, DamagedGlyphTableIsReportedAsDamage)
+{
+    const std::filesystem::path source = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(source))
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](std::size_t at) { return (std::uint8_t(bytes[at]) << 8) | std::uint8_t(bytes[at + 1]); };
+    auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) << 16 | std::uint32_t(u16(at + 2)); };
+    bool damaged = false;
+    for (std::size_t k = 0, n = u16(4); k < n; ++k) {
+        const std::size_t record = 12 + 16 * k;
+        if (bytes.compare(record, 4, "glyf") == 0) {
+            // Every glyph claims 0x7FFF contours: FreeType cannot load any outline.
+            for (std::size_t at = u32(record + 8), end = at + u32(record + 12); at + 1 < end; at += 2) {
+                bytes[at] = char(0x7F);
+                bytes[at + 1] = char(0xFF);
+            }
+            damaged = true;
+        }
+    }
+    ASSERT_TRUE(damaged);
+    const auto file = std::filesystem::temp_directory_path() / "qm-damaged-glyphs.ttf";
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    TrueTypeConversion::Options options;
+    options.characters = "AB";
+    const std::string message = failureText([&] { TrueTypeConversion::convertFile(file, options); });
+    std::filesystem::remove(file);
+    EXPECT_NE(message.find("is damaged"), std::string::npos) << message;
+    EXPECT_EQ(message.find("too detailed"), std::string::npos) << message;
+    EXPECT_EQ(message.find("no cap height"), std::string::npos) << message;
+}
+
+TEST(LetteringText, ControlCharactersInErrorSentencesAreShownNotObeyed)
+{
+    struct Case {
+        std::string text, shown;
+    } const cases[] = {
+        {"abc", "abc"},
+        {"a\u202Eb", "a<U+202E>b"},            // right-to-left override
+        {"\u2067x\u2069", "<U+2067>x<U+2069>"}, // isolates
+        {"\u200F\u061C", "<U+200F><U+061C>"},   // marks
+        {"tab\tnl\n", "tab<U+0009>nl<U+000A>"},
+        {"\xFFz", "\uFFFDz"},                   // a malformed byte
+        {"é€\U0001F600", "é€\U0001F600"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quotedForDisplay(c.text), c.shown) << c.shown;
+
+    // A lettering whose text carries an override and a missing character: the sentence shows both.
+    const std::string message =
+        failureText([&] { LetteringLayout::objects(lettering("\u202E\u4E00", tinyFont(), 10), false); });
+    EXPECT_NE(message.find("<U+202E>"), std::string::npos) << message;
+    EXPECT_EQ(message.find("\u202E"), std::string::npos) << message;
 }
 
 } // namespace

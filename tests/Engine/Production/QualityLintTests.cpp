@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "Engine/Foundation/Cancellation.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 #include "Engine/Production/Checks/QualityLint.h"
 #include "tests/Engine/Production/ProductionTestSupport.h"
@@ -138,14 +140,66 @@ TEST(QualityLint, StitchStatisticsWordingAndThresholds)
     ASSERT_EQ(kinds(issues), (std::vector<Kind>{Kind::longJump, Kind::shortStitch, Kind::longStitch}));
     EXPECT_EQ(issues[0].message, "One: 1 jump inside this object exceeds 10 mm. Review travel and trimming before "
                                  "sewing.");
-    EXPECT_EQ(issues[1].message, "One: 1 stitches are shorter than 0.2 mm. Check for needle buildup.");
-    EXPECT_EQ(issues[2].message, "One: 1 stitches exceed 12 mm. Review stitch length for your machine.");
+    EXPECT_EQ(issues[1].message, "One: 1 stitch is shorter than 0.2 mm. Check for needle buildup.");
+    EXPECT_EQ(issues[2].message, "One: 1 stitch exceeds 12 mm. Review stitch length for your machine.");
 
-    auto two = makeImported("Two", block(0, {{S, 0, 0}, {J, 200, 0}, {J, 400, 0}}));
+    auto two = makeImported("Two", block(0, {{S, 0, 0}, {J, 200, 0}, {S, 200, 10}, {J, 400, 0}}));
     auto twoIssues = QualityLint::inspect(makeDesign({two}));
     ASSERT_EQ(twoIssues.size(), 1u);
     EXPECT_EQ(twoIssues[0].message, "Two: 2 jumps inside this object exceed 10 mm. Review travel and trimming before "
                                     "sewing.");
+}
+
+TEST(QualityLint, OneTravelSplitIntoShortJumpRecordsIsOneLongJump)
+{
+    struct Case {
+        const char* name;
+        std::vector<R> records;
+        std::size_t longJumps;
+    };
+    std::vector<R> split{{S, 0, 0}};
+    for (int i = 1; i <= 11; ++i)
+        split.push_back({J, i * 91, 0}); // 100 mm in 11 records of 9.1 mm
+    split.push_back({S, 1001, 0});
+    std::vector<R> trimmedAfter{{S, 0, 0}, {T, 0, 0}};
+    for (int i = 1; i <= 11; ++i)
+        trimmedAfter.push_back({J, i * 91, 0});
+    trimmedAfter.push_back({S, 1001, 0});
+    const Case cases[] = {
+        {"split travel", split, 1},
+        {"trimmed travel", trimmedAfter, 0},
+        {"there and back", {{S, 0, 0}, {J, 90, 0}, {J, 0, 0}, {S, 1, 0}}, 0},
+        {"two separate travels", {{S, 0, 0}, {J, 80, 0}, {J, 160, 0}, {S, 160, 1}, {J, 160, 200}, {S, 160, 201}}, 2},
+        {"travel at the end", {{S, 0, 0}, {J, 60, 0}, {J, 120, 0}}, 1},
+    };
+    for (const auto& c : cases) {
+        StitchBlock records(0);
+        for (const auto& r : c.records)
+            records.append(Stitch(r.kind, Point{r.x, r.y}));
+        auto object = makeImported("Split", records);
+        auto found = ofKind(QualityLint::inspect(makeDesign({object})), Kind::longJump);
+        EXPECT_EQ(found.size(), c.longJumps == 0 ? 0u : 1u) << c.name;
+        if (c.longJumps == 1 && found.size() == 1)
+            EXPECT_EQ(found[0].message, "Split: 1 jump inside this object exceeds 10 mm. Review travel and trimming "
+                                        "before sewing.")
+                << c.name;
+        if (c.longJumps == 2 && found.size() == 1)
+            EXPECT_EQ(found[0].message.rfind("Split: 2 jumps", 0), 0u) << c.name;
+    }
+}
+
+TEST(QualityLint, BuiltInLetteringPassesItsOwnJumpCheck)
+{
+    registerLetteringGeneration();
+    for (const EmbroideryFont* font : {&BuiltInFonts::runSans(), &BuiltInFonts::satinSans()}) {
+        for (double height : {10.0, 30.0, 60.0}) {
+            LetteringObject text(makeBase("Text", 0), "The quick brown fox jumps over the lazy dog", font->id,
+                                 LetteringParameters(height, 0, Baseline::straight(), SatinParameters()));
+            text.embeddedFont = *font;
+            const auto found = ofKind(QualityLint::inspect(makeDesign({text})), Kind::longJump);
+            EXPECT_TRUE(found.empty()) << font->id << " " << height << ": " << found.front().message;
+        }
+    }
 }
 
 TEST(QualityLint, TravelBetweenObjectsOfOneColour)

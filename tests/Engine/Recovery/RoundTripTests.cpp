@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Recovery/PathDeviation.h"
@@ -210,6 +211,10 @@ std::vector<RoundTripCase> cases()
                         [angle] { return fill(rectangle(5, 5, 35, 25), {}, angle, 0.5); }, TiePolicy::manual,
                         compareFill});
     }
+    for (TiePolicy ties : {TiePolicy::automatic, TiePolicy::lockStitch}) {
+        list.push_back({std::string("fillWithTies") + (ties == TiePolicy::automatic ? "" : "Locked"),
+                        [] { return fill(rectangle(5, 5, 35, 25), {}, 30.0, 0.5); }, ties, compareFill});
+    }
     list.push_back({"fillWithHole",
                     [] { return fill(rectangle(5, 5, 25, 20), {rectangle(12, 10, 18, 15)}, 0.0, 0.5); },
                     TiePolicy::manual, compareFill, false, true});
@@ -286,5 +291,37 @@ TEST_P(RoundTrip, RecoversTheSameKindWithCloseParameters)
 
 INSTANTIATE_TEST_SUITE_P(Generated, RoundTrip, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
+
+// A run and a fill of one colour sewn in one block, as the design pipeline joins them, with
+// ties: the fill comes back as one fill and the run as a run.
+TEST(RoundTripBlock, FillSharingItsColourBlockWithARun)
+{
+    for (TiePolicy ties : {TiePolicy::manual, TiePolicy::automatic}) {
+        Design design;
+        design.colors = {ColorStop{RGB(30, 60, 160), std::nullopt, std::nullopt}};
+        design.metadata.tiePolicy = ties;
+        design.objects.push_back(run({{5, 40}, {45, 40}}, 2.5));
+        design.objects.push_back(fill(rectangle(5, 5, 35, 25), {}, 30.0, 0.5));
+        const auto sequence = generateDetailedSequence(design, GenerationContext{}).sequence;
+        ASSERT_EQ(sequence.blocks.size(), 1u);
+        const auto imported = throughDST({sequence.blocks[0]});
+        ASSERT_EQ(imported.size(), 1u);
+        const auto result = StitchRecovery::recover(imported[0]);
+        ASSERT_TRUE(result.has_value()) << rawValue(ties);
+        writeRenderIfRequested(std::string("roundtrip.sharedBlock.") + std::string(rawValue(ties)),
+                               sideBySide(imported[0], *result));
+        int fills = 0, runs = 0;
+        for (const auto& piece : result->pieces)
+            if (const auto* proposal = piece.proposal()) {
+                if (proposal->object.kind() == DesignObjectKind::fill) {
+                    ++fills;
+                    EXPECT_EQ(compareFill(design.objects[1], proposal->object, {}), "") << rawValue(ties);
+                }
+                runs += proposal->object.kind() == DesignObjectKind::run;
+            }
+        EXPECT_EQ(fills, 1) << rawValue(ties) << ": " << result->summary();
+        EXPECT_EQ(runs, 1) << rawValue(ties) << ": " << result->summary();
+    }
+}
 
 } // namespace

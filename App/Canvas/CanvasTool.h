@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// The nine pointer tools of the design canvas, in strip order.
+enum class CanvasTool { select, nodes, marquee, run, fill, curve, knife, text, measure };
+
+inline constexpr std::array<CanvasTool, 9> allCanvasTools{CanvasTool::select, CanvasTool::nodes, CanvasTool::marquee,
+                                                          CanvasTool::run,    CanvasTool::fill,  CanvasTool::curve,
+                                                          CanvasTool::knife,  CanvasTool::text,  CanvasTool::measure};
+
+// "select", "nodes", ...
+std::string_view rawValue(CanvasTool tool);
+// Exactly the nine raw values; anything else gives nothing.
+std::optional<CanvasTool> canvasToolFromRawValue(std::string_view text);
+// "Select", "Nodes", ...
+std::string_view title(CanvasTool tool);
+// The lower-case shortcut letter.
+char shortcutKey(CanvasTool tool);
+std::string_view helpText(CanvasTool tool);
+// The tool whose shortcut equals the key text lower-cased; one character only.
+std::optional<CanvasTool> canvasToolForKey(std::string_view characters);
+// All nine while editing; otherwise select and measure.
+std::vector<CanvasTool> availableCanvasTools(bool editing);
+// "Select (V, with the canvas focused) — Click an object …".
+std::string toolButtonTooltip(CanvasTool tool);
+// "Marquee tool".
+std::string toolAccessibilityLabel(CanvasTool tool);
+// The theme icon of the tools drawn with a symbol; empty for the four drawn as line art.
+std::string_view toolSymbol(CanvasTool tool);
+
+// The drawing mode of the sketch tools (none is the select tool).
+enum class SketchTool { none, marquee, run, fill, curve, knife, text };
+
+} // namespace qm

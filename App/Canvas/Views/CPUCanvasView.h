@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "Render/Scene/StitchScene.h"
+#include "Render/Camera/CanvasCamera.h"
+#include "Render/Scene/RenderOptions.h"
+
+namespace qm {
+
+class DesignCanvasModel;
+
+// The stitch surface drawn with the CPU renderer. Small scenes render inside the paint. Large
+// ones render in the background, one frame at a time, always for the newest camera; meanwhile
+// the view shows the last finished frame moved and scaled by the camera change since, or, when
+// no frame fits (a new scene, size or tilt), a coarse frame of a decimated scene. So panning,
+// zooming and tilting stay fluid on a machine without a GPU. Draws on demand only.
+class CPUCanvasView final : public QWidget {
+    Q_OBJECT
+public:
+    // Scenes with more segments than this render in the background.
+    static constexpr std::size_t backgroundRenderThreshold = 150'000;
+    // About this many segments draw the coarse frame.
+    static constexpr std::size_t coarseSegments = 60'000;
+
+    CPUCanvasView(DesignCanvasModel* model, QWidget* parent = nullptr);
+    ~CPUCanvasView() override;
+
+    void setDark(bool dark);
+    // Every frame renders inside the paint (screenshots, tests).
+    void setSynchronous(bool synchronous) { synchronous_ = synchronous; }
+    // True while a background frame is being rendered.
+    bool isRendering() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct FrameKey {
+        const void* scene = nullptr;
+        CanvasCamera camera;
+        float tilt = 0;
+        QSize size;
+        std::optional<std::int64_t> visible;
+        RenderBackground background;
+        bool showJumps = false;
+        bool operator==(const FrameKey& o) const
+        {
+            return scene == o.scene && camera == o.camera && tilt == o.tilt && size == o.size && visible == o.visible &&
+                   background == o.background && showJumps == o.showJumps;
+        }
+    };
+    FrameKey currentKey(const RenderOptions& options, QSize size) const;
+    bool canReuse(const FrameKey& frame, const FrameKey& now) const;
+    // Renders the newest request in the background unless a render runs; a finished frame is
+    // kept even when the camera moved on, as the base of the moved previews.
+    void requestFrame(const FrameKey& key, const RenderOptions& options, const Viewport& viewport);
+    void frameFinished(QImage image, const FrameKey& key);
+
+    struct Request {
+        FrameKey key;
+        RenderOptions options;
+        Viewport viewport;
+    };
+
+    DesignCanvasModel* model_;
+    bool dark_ = false;
+    bool synchronous_ = false;
+    QImage frame_;
+    std::optional<FrameKey> frameKey_;
+    std::optional<FrameKey> requestedKey_;
+    bool rendering_ = false;
+    std::optional<Request> pending_;
+    std::shared_ptr<const StitchScene> coarse_;
+    const void* coarseSource_ = nullptr;
+};
+
+} // namespace qm

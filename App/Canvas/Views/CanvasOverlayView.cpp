@@ -1,0 +1,679 @@
+#include "App/Canvas/Views/CanvasOverlayView.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QWheelEvent>
+
+#include "App/Canvas/CanvasTexts.h"
+#include "App/Canvas/DesignCanvasModel.h"
+#include "App/Editor/DesignEditorModel.h"
+#include "Engine/Model/RunObject.h"
+
+namespace qm {
+
+namespace {
+
+QPointF qp(Float2 p)
+{
+    return {p.x, p.y};
+}
+
+QPolygonF polygon(const Quad& quad)
+{
+    return QPolygonF({qp(quad[0]), qp(quad[1]), qp(quad[2]), qp(quad[3]), qp(quad[0])});
+}
+
+QPen pen(const QColor& colour, double width, std::initializer_list<double> dash = {})
+{
+    QPen p(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.setMiterLimit(10);
+    if (dash.size()) {
+        // Qt measures dashes in pen widths.
+        QList<qreal> pattern;
+        for (double d : dash)
+            pattern << d / width;
+        p.setDashPattern(pattern);
+    }
+    return p;
+}
+
+// A translucent rounded panel like the platform's regular material.
+void panel(QPainter& p, const QRectF& rect, bool dark, double radius)
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(dark ? QColor(40, 40, 44, 225) : QColor(246, 246, 246, 230));
+    p.drawRoundedRect(rect, radius, radius);
+    p.restore();
+}
+
+} // namespace
+
+QColor CanvasOverlayView::neutralColor(bool dark)
+{
+    return dark ? QColor::fromRgbF(0.98f, 0.98f, 0.98f, 0.75f) : QColor::fromRgbF(0.05f, 0.05f, 0.05f, 0.75f);
+}
+
+QColor CanvasOverlayView::orange()
+{
+    return QColor(255, 149, 0);
+}
+
+CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
+    : QWidget(parent), model_(model), input_(&model->canvas(), &model->inspector()),
+      cancelCurve_(new QPushButton("Cancel Curve", this))
+{
+    setObjectName("canvasOverlay");
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName("Design canvas");
+    cancelCurve_->setObjectName("cancelCurve");
+    cancelCurve_->hide();
+    connect(cancelCurve_, &QPushButton::clicked, this, [this] {
+        curve_.cancel();
+        update();
+    });
+    input_.setNeedsDisplay([this] { update(); });
+    connect(model_, &DesignCanvasModel::needsDisplay, this, [this] {
+        syncInput();
+        update();
+    });
+    connect(model_, &DesignCanvasModel::changed, this, [this](DesignCanvasModel::Field field) {
+        if (field == DesignCanvasModel::Field::sketchTool)
+            curve_.cancel();
+        updateCursor();
+    });
+    syncInput();
+}
+
+CanvasOverlayView::~CanvasOverlayView() = default;
+
+void CanvasOverlayView::setDark(bool dark)
+{
+    dark_ = dark;
+    update();
+}
+
+void CanvasOverlayView::showMarquee(Float2 start, Float2 current)
+{
+    marqueeStart_ = start;
+    marqueeCurrent_ = current;
+    update();
+}
+
+void CanvasOverlayView::syncInput()
+{
+    const bool hasEditor = model_->editor() != nullptr;
+    if (hasEditor) {
+        QPointer<DesignCanvasModel> model(model_);
+        input_.setOnClick([model](std::optional<Uuid> id, Qt::KeyboardModifiers modifiers, int count) {
+            if (model)
+                model->click(id, modifiers, count);
+        });
+    } else {
+        input_.setOnClick({});
+    }
+    input_.setObjectDrag(model_->objectDrag());
+    input_.setVisibleSegments(model_->renderOptions(dark_).visibleSegments);
+}
+
+Float2 CanvasOverlayView::pixel(QPointF point) const
+{
+    const auto s = static_cast<float>(model_->canvas().backingScale());
+    return {float(point.x()) * s, float(point.y()) * s};
+}
+
+void CanvasOverlayView::updateCursor()
+{
+    switch (input_.cursor()) {
+    case CanvasPointerInput::Cursor::openHand:
+        setCursor(Qt::OpenHandCursor);
+        return;
+    case CanvasPointerInput::Cursor::closedHand:
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    case CanvasPointerInput::Cursor::arrow:
+        break;
+    }
+    const auto tool = model_->currentTool();
+    setCursor(tool == CanvasTool::measure || tool == CanvasTool::marquee || tool == CanvasTool::curve
+                  ? Qt::CrossCursor
+                  : Qt::ArrowCursor);
+}
+
+std::optional<NodeMarker> CanvasOverlayView::markerAt(QPointF point) const
+{
+    if (!model_->hasLayer(CanvasLayer::geometryNodes) || !model_->editor())
+        return std::nullopt;
+    const auto object = nodeEditedObject(*model_->editor());
+    if (!object)
+        return std::nullopt;
+    const auto markers = nodeMarkers(*object, model_->canvas());
+    // Later markers lie over earlier ones.
+    for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
+        const QPointF d = point - qp(it->center);
+        if (d.x() * d.x() + d.y() * d.y() <= 36)
+            return *it;
+    }
+    return std::nullopt;
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+void CanvasOverlayView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF point = event->position();
+    pressPoint_ = point;
+    const auto tool = model_->currentTool();
+    if (tool == CanvasTool::measure) {
+        gesture_ = Gesture::measure;
+        if (auto m = measurementFromDrag(model_->canvas(), {float(point.x()), float(point.y())},
+                                         {float(point.x()), float(point.y())}))
+            model_->setMeasurement(m);
+    } else if (model_->hasLayer(CanvasLayer::sketchOverlay) && model_->sketchTool() == SketchTool::marquee) {
+        gesture_ = Gesture::marquee;
+    } else if (model_->hasLayer(CanvasLayer::sketchOverlay) && model_->sketchTool() == SketchTool::curve) {
+        gesture_ = Gesture::curveClick;
+    } else if (auto marker = markerAt(point)) {
+        gesture_ = Gesture::nodeDrag;
+        nodeDrag_ = std::make_unique<NodeDragSession>(marker->node, Float2{float(point.x()), float(point.y())});
+    } else {
+        gesture_ = Gesture::surface;
+        input_.pressed(pixel(point));
+    }
+    updateCursor();
+}
+
+void CanvasOverlayView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF point = event->position();
+    const Float2 view{float(point.x()), float(point.y())};
+    switch (gesture_) {
+    case Gesture::none:
+        input_.pointerMoved(pixel(point));
+        break;
+    case Gesture::surface:
+        input_.dragged(pixel(point), event->modifiers());
+        break;
+    case Gesture::measure:
+        if (auto m = measurementFromDrag(model_->canvas(), {float(pressPoint_.x()), float(pressPoint_.y())}, view))
+            model_->setMeasurement(m);
+        break;
+    case Gesture::marquee:
+        if (marqueeStart_ || QLineF(pressPoint_, point).length() >= 2) {
+            if (!marqueeStart_)
+                marqueeStart_ = Float2{float(pressPoint_.x()), float(pressPoint_.y())};
+            marqueeCurrent_ = view;
+        }
+        break;
+    case Gesture::curveClick:
+        break;
+    case Gesture::nodeDrag:
+        if (nodeDrag_ && model_->editor())
+            nodeDrag_->moved(view, model_->canvas(), *model_->editor());
+        break;
+    }
+    update();
+}
+
+void CanvasOverlayView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF point = event->position();
+    const Float2 view{float(point.x()), float(point.y())};
+    switch (gesture_) {
+    case Gesture::surface:
+        input_.released(pixel(point), event->modifiers(), clickCount_);
+        break;
+    case Gesture::marquee:
+        if (marqueeStart_ && model_->editor())
+            applyMarquee(*model_->editor(), model_->canvas(), *marqueeStart_, view);
+        marqueeStart_.reset();
+        marqueeCurrent_.reset();
+        break;
+    case Gesture::curveClick:
+        curve_.click(view, model_->canvas(), model_->editor());
+        break;
+    case Gesture::nodeDrag:
+        if (nodeDrag_ && model_->editor())
+            nodeDrag_->ended(*model_->editor());
+        nodeDrag_.reset();
+        break;
+    default:
+        break;
+    }
+    gesture_ = Gesture::none;
+    clickCount_ = 1;
+    updateCursor();
+    update();
+}
+
+void CanvasOverlayView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt reports the second press of a double click here; it counts as a press with count 2.
+    clickCount_ = 2;
+    mousePressEvent(event);
+    clickCount_ = 2;
+}
+
+void CanvasOverlayView::wheelEvent(QWheelEvent* event)
+{
+    const bool precise = !event->pixelDelta().isNull();
+    const QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
+    input_.wheel(pixel(event->position()), {float(delta.x()), float(delta.y())}, precise, event->modifiers());
+    event->accept();
+}
+
+void CanvasOverlayView::leaveEvent(QEvent*)
+{
+    input_.pointerLeft();
+    update();
+}
+
+bool CanvasOverlayView::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            input_.pinch(pixel(gesture->position()), gesture->value());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ScreenChangeInternal)
+        input_.refresh();
+    return QWidget::event(event);
+}
+
+void CanvasOverlayView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
+        if (model_->arrowKey(key, event->modifiers()))
+            return event->accept();
+    } else if (!event->text().isEmpty() && !event->isAutoRepeat()) {
+        if (model_->letterKey(event->text(), event->modifiers()))
+            return event->accept();
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CanvasOverlayView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const auto marker = markerAt(event->pos());
+    auto* editor = model_->editor();
+    if (!marker || !editor)
+        return;
+    const auto object = nodeEditedObject(*editor);
+    if (!object)
+        return;
+    QMenu menu(this);
+    const GeometryNode node = marker->node;
+    QPointer<DesignEditorModel> target(editor);
+    for (const auto& row : nodeMenuRows(*object, node)) {
+        QAction* action = menu.addAction(QString::fromStdString(row.title));
+        action->setEnabled(row.enabled);
+        const std::string title = row.title;
+        connect(action, &QAction::triggered, this, [target, node, title] {
+            if (!target)
+                return;
+            if (title == "Insert Node After")
+                target->insertOrDeleteNode(node.id, true);
+            else if (title == "Delete Node")
+                target->insertOrDeleteNode(node.id, false);
+            else
+                target->shapeNode(node.id, title == "Make Smooth");
+        });
+    }
+    menu.exec(event->globalPos());
+}
+
+// ---- Painting ------------------------------------------------------------------------------
+
+void CanvasOverlayView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool sketchCurve = model_->hasLayer(CanvasLayer::sketchOverlay) && model_->sketchTool() == SketchTool::curve;
+    cancelCurve_->setVisible(sketchCurve);
+    if (model_->hasLayer(CanvasLayer::densityHeatmap))
+        paintHeatMap(p);
+    if (model_->hasLayer(CanvasLayer::geometryNodes))
+        paintNodes(p);
+    if (sketchCurve)
+        paintCurveDrawing(p);
+    paintMarquee(p);
+    if (model_->hasLayer(CanvasLayer::selectionHighlight))
+        paintSelection(p);
+    paintMeasurement(p);
+    if (model_->hasLayer(CanvasLayer::rulers))
+        paintRulers(p);
+    paintNeedle(p);
+    paintTooltip(p);
+    if (model_->workspace().showDensity())
+        paintLegend(p);
+}
+
+void CanvasOverlayView::paintHeatMap(QPainter& p)
+{
+    const auto& grid = model_->densityGrid();
+    if (!grid)
+        return;
+    std::optional<std::string> presetID;
+    if (auto* editor = model_->editor())
+        presetID = editor->design().metadata.fabricPresetID;
+    const auto& preset = FabricPreset::named(presetID);
+    p.save();
+    p.setPen(Qt::NoPen);
+    for (const auto& cell : heatCells(*grid, model_->canvas(), preset)) {
+        QColor colour;
+        switch (cell.level) {
+        case DensityLevel::danger:
+            colour = QColor(255, 59, 48);
+            colour.setAlphaF(0.55f);
+            break;
+        case DensityLevel::warning:
+            colour = orange();
+            colour.setAlphaF(0.4f);
+            break;
+        case DensityLevel::low:
+            colour = QColor(52, 199, 89);
+            colour.setAlphaF(0.16f);
+            break;
+        }
+        p.setBrush(colour);
+        p.drawPolygon(polygon(cell.corners));
+    }
+    p.restore();
+}
+
+void CanvasOverlayView::paintNodes(QPainter& p)
+{
+    auto* editor = model_->editor();
+    if (!editor)
+        return;
+    const auto object = nodeEditedObject(*editor);
+    if (!object)
+        return;
+    const auto& canvas = model_->canvas();
+    if (const auto* run = std::get_if<RunObject>(&object->payload()); run && run->curve) {
+        QPainterPath curvePath, handles;
+        for (const auto& s : curveCage(*run->curve, canvas)) {
+            curvePath.moveTo(qp(s.start));
+            curvePath.cubicTo(qp(s.control1), qp(s.control2), qp(s.end));
+            handles.moveTo(qp(s.start));
+            handles.lineTo(qp(s.control1));
+            handles.moveTo(qp(s.end));
+            handles.lineTo(qp(s.control2));
+        }
+        p.strokePath(curvePath, pen(orange(), 1));
+        QColor faded = orange();
+        faded.setAlphaF(0.7f);
+        p.strokePath(handles, pen(faded, 1, {4, 3}));
+    }
+    const QColor accent = palette().color(QPalette::Highlight);
+    for (const auto& marker : nodeMarkers(*object, canvas)) {
+        const QPointF c = qp(marker.center);
+        p.setPen(Qt::NoPen);
+        p.setBrush(marker.nodeClass == NodeClass::controlHandle ? orange() : QColor(Qt::white));
+        p.drawEllipse(c, 6, 6);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen(accent, 2));
+        p.drawEllipse(c, 6, 6);
+        p.setPen(pen(neutralColor(dark_), 1));
+        p.drawEllipse(c, 7.5, 7.5);
+        if (!marker.badge.empty()) {
+            QFont font = p.font();
+            font.setPointSizeF(10);
+            font.setBold(true);
+            p.setFont(font);
+            const QString text = QString::fromStdString(marker.badge);
+            const QRectF textRect = QFontMetricsF(font).boundingRect(text);
+            const QRectF badge(c.x() - textRect.width() / 2 - 3, c.y() - 6 - 17, textRect.width() + 6,
+                               textRect.height() + 2);
+            panel(p, badge, dark_, badge.height() / 2);
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(badge, Qt::AlignCenter, text);
+        }
+    }
+}
+
+void CanvasOverlayView::paintCurveDrawing(QPainter& p)
+{
+    const auto& canvas = model_->canvas();
+    QPainterPath band;
+    std::vector<QPointF> points;
+    for (const auto& mm : curve_.points())
+        if (auto v = canvas.viewPoint({float(mm.x), float(mm.y)}))
+            points.push_back(qp(*v));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        i == 0 ? band.moveTo(points[i]) : band.lineTo(points[i]);
+    p.strokePath(band, pen(orange(), 1, {4, 3}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(orange());
+    for (const auto& point : points)
+        p.drawEllipse(point, 5, 5);
+    const QString prompt = QString::fromStdString(curve_.promptText());
+    const QFontMetricsF metrics(font());
+    const QSizeF button = cancelCurve_->sizeHint();
+    const double w = metrics.horizontalAdvance(prompt) + 8 + button.width() + 16;
+    const double h = std::max(metrics.height(), button.height()) + 16;
+    // Below the rulers when they are shown, so neither hides the other.
+    const bool rulers = model_->hasLayer(CanvasLayer::rulers);
+    const double left = rulers ? rulerLeftBand + 8 : 8;
+    const double top = rulers ? rulerTopBand + 8 : 8;
+    const QRectF bar(left, top, w, h);
+    panel(p, bar, dark_, 6);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRectF(left + 8, top, metrics.horizontalAdvance(prompt) + 2, h), Qt::AlignVCenter, prompt);
+    cancelCurve_->move(int(left + 8 + metrics.horizontalAdvance(prompt) + 8), int(top + (h - button.height()) / 2));
+}
+
+void CanvasOverlayView::paintMarquee(QPainter& p)
+{
+    if (!marqueeStart_ || !marqueeCurrent_)
+        return;
+    const QRectF rect = QRectF(qp(*marqueeStart_), qp(*marqueeCurrent_)).normalized();
+    QColor accent = palette().color(QPalette::Highlight);
+    QColor fillColour = accent;
+    fillColour.setAlphaF(0.15f);
+    p.fillRect(rect, fillColour);
+    p.setPen(pen(accent, 1, {4, 3}));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect);
+}
+
+void CanvasOverlayView::paintSelection(QPainter& p)
+{
+    QPainterPath path;
+    for (const auto& quad : selectionOutlines(model_->canvas(), model_->selectionBounds()))
+        path.addPolygon(polygon(quad));
+    p.strokePath(path, pen(neutralColor(dark_), 3.5, {5, 3}));
+    p.strokePath(path, pen(palette().color(QPalette::Highlight), 1.5, {5, 3}));
+}
+
+void CanvasOverlayView::paintMeasurement(QPainter& p)
+{
+    const auto& m = model_->measurement();
+    if (!m)
+        return;
+    const auto& canvas = model_->canvas();
+    const auto a = canvas.viewPoint({float(m->start.x), float(m->start.y)});
+    const auto b = canvas.viewPoint({float(m->end.x), float(m->end.y)});
+    if (!a || !b)
+        return;
+    p.setPen(pen(orange(), 2, {5, 3}));
+    p.drawLine(qp(*a), qp(*b));
+    p.setPen(Qt::NoPen);
+    p.setBrush(orange());
+    p.drawEllipse(qp(*a), 3.5, 3.5);
+    p.drawEllipse(qp(*b), 3.5, 3.5);
+    const QString text = QString::fromStdString(measurementText(*m, model_->measurementUnit()));
+    QFont font = p.font();
+    font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));
+    p.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(text) + 8, metrics.height() + 8);
+    const Float2 c = measurementLabelCenter(*a, *b);
+    const QRectF label(c.x - size.width() / 2, c.y - size.height() / 2, size.width(), size.height());
+    panel(p, label, dark_, 4);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(label, Qt::AlignCenter, text);
+}
+
+void CanvasOverlayView::paintRulers(QPainter& p)
+{
+    const QColor band = dark_ ? QColor::fromRgbF(0.12f, 0.12f, 0.12f, 0.9f) : QColor::fromRgbF(1, 1, 1, 0.9f);
+    const QColor ink = dark_ ? QColor::fromRgbF(0.9f, 0.9f, 0.9f) : QColor(Qt::black);
+    const float w = float(width()), h = float(height());
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRectF(0, 0, w, rulerTopBand), band);
+    p.fillRect(QRectF(0, 0, rulerLeftBand, h), band);
+    const auto layout = rulerLayout(model_->canvas(), w, h, model_->measurementUnit(), QLocale());
+    QFont font = p.font();
+    if (layout.mapped) {
+        p.setPen(QPen(ink, 1));
+        font.setPointSizeF(7);
+        p.setFont(font);
+        for (const auto& tick : layout.horizontal) {
+            p.drawLine(QPointF(tick.position, 17), QPointF(tick.position, 22));
+            p.drawText(QRectF(tick.position - 30, 2, 60, 12), Qt::AlignCenter, QString::fromStdString(tick.label));
+        }
+        font.setPointSizeF(6.5);
+        p.setFont(font);
+        for (const auto& tick : layout.vertical) {
+            p.drawLine(QPointF(25, tick.position), QPointF(30, tick.position));
+            p.drawText(QRectF(0, tick.position - 6, 26, 12), Qt::AlignCenter, QString::fromStdString(tick.label));
+        }
+        font.setBold(true);
+        font.setPointSizeF(7);
+        p.setFont(font);
+        p.drawText(QRectF(0, 2, 30, 16), Qt::AlignCenter, QString::fromStdString(layout.unitLabel));
+    }
+    p.restore();
+}
+
+void CanvasOverlayView::paintNeedle(QPainter& p)
+{
+    const auto scene = model_->scene();
+    if (!scene)
+        return;
+    const auto& playback = model_->workspace().playback();
+    const auto point = needlePoint(*scene, playback.position(), playback.count(), model_->canvas());
+    if (!point)
+        return;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(neutralColor(dark_), 5));
+    p.drawEllipse(qp(*point), 7, 7);
+    p.setPen(pen(Qt::white, 3));
+    p.drawEllipse(qp(*point), 7, 7);
+    p.setPen(pen(palette().color(QPalette::Highlight), 1.5));
+    p.drawEllipse(qp(*point), 7, 7);
+}
+
+void CanvasOverlayView::paintTooltip(QPainter& p)
+{
+    const auto& hover = model_->inspector().hover();
+    if (!hover)
+        return;
+    const auto& info = hover->info;
+    const Float2 origin = tooltipOrigin(hover->pointPx, model_->canvas().backingScale(), float(width()),
+                                        float(height()));
+    QFont bold = font();
+    bold.setBold(true);
+    QFont caption = font();
+    caption.setPointSizeF(std::max(7.0, caption.pointSizeF() - 1.5));
+    const QFontMetricsF boldMetrics(bold), captionMetrics(caption);
+    const QString label = info.block.objectLabel ? QString::fromStdString(*info.block.objectLabel)
+                                                 : QStringLiteral("Block %1").arg(info.blockIndex + 1);
+    const QString number = QStringLiteral("#") + QLocale().toString(qlonglong(info.index + 1));
+    const QString colourLine = stitchColorDescription(info.block.colorName, info.block.thread, info.block.hex);
+    const QString measures = stitchMeasurementsText(info);
+    const QString note = QString::fromStdString(info.densityNote);
+    const double inner = tooltipWidth - 16;
+    const QRectF noteRect = captionMetrics.boundingRect(QRectF(0, 0, inner, 200), Qt::TextWordWrap, note);
+    const double h = 8 + boldMetrics.height() + 3 + captionMetrics.height() * 2 + 6 + noteRect.height() + 8;
+    const QRectF card(origin.x, origin.y, tooltipWidth, h);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 50));
+    p.drawRoundedRect(card.translated(0, 2).adjusted(-1, -1, 1, 1), 9, 9);
+    panel(p, card, dark_, 8);
+    const RGB rgb = blockColor(info.block.hex);
+    double y = card.top() + 8;
+    p.setBrush(QColor(rgb.r, rgb.g, rgb.b));
+    p.drawEllipse(QPointF(card.left() + 13, y + boldMetrics.height() / 2), 5, 5);
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    p.setFont(bold);
+    p.setPen(text);
+    p.drawText(QRectF(card.left() + 24, y, inner - 70, boldMetrics.height()), Qt::AlignVCenter,
+               boldMetrics.elidedText(label, Qt::ElideRight, inner - 70));
+    p.setFont(font());
+    p.setPen(secondary);
+    p.drawText(QRectF(card.left() + 8, y, inner, boldMetrics.height()), Qt::AlignRight | Qt::AlignVCenter, number);
+    y += boldMetrics.height() + 3;
+    p.setFont(caption);
+    p.setPen(text);
+    p.drawText(QRectF(card.left() + 8, y, inner, captionMetrics.height()), Qt::AlignVCenter, colourLine);
+    y += captionMetrics.height() + 3;
+    p.drawText(QRectF(card.left() + 8, y, inner, captionMetrics.height()), Qt::AlignVCenter, measures);
+    y += captionMetrics.height() + 3;
+    p.setPen(secondary);
+    p.drawText(QRectF(card.left() + 8, y, inner, noteRect.height()), Qt::TextWordWrap, note);
+    p.restore();
+}
+
+void CanvasOverlayView::paintLegend(QPainter& p)
+{
+    std::optional<std::string> presetID;
+    if (auto* editor = model_->editor())
+        presetID = editor->design().metadata.fabricPresetID;
+    const auto legend = densityLegend(FabricPreset::named(presetID), model_->densityBusy(), model_->densityError(),
+                                      model_->densityGrid());
+    QFont caption = font();
+    caption.setPointSizeF(std::max(7.0, caption.pointSizeF() - 1.5));
+    QFont bold = caption;
+    bold.setBold(true);
+    const QFontMetricsF metrics(caption), boldMetrics(bold);
+    std::vector<std::pair<QString, QColor>> rows;
+    const QColor text = palette().color(QPalette::WindowText);
+    for (const auto& line : legend.lines)
+        rows.emplace_back(line, legend.isError ? QColor(255, 59, 48) : text);
+    if (legend.warning)
+        rows.emplace_back(*legend.warning, text);
+    double w = boldMetrics.horizontalAdvance(legend.title);
+    for (const auto& [line, colour] : rows)
+        w = std::max(w, metrics.horizontalAdvance(line));
+    const double h = 16 + boldMetrics.height() + rows.size() * (metrics.height() + 3);
+    const double top = model_->hasLayer(CanvasLayer::rulers) ? rulerTopBand + 8 : 8;
+    const double left = model_->hasLayer(CanvasLayer::rulers) ? rulerLeftBand + 8 : 8;
+    const QRectF box(left, top, w + 16, h);
+    panel(p, box, dark_, 8);
+    p.setFont(bold);
+    p.setPen(text);
+    double y = box.top() + 8;
+    p.drawText(QRectF(box.left() + 8, y, w + 2, boldMetrics.height()), Qt::AlignVCenter, legend.title);
+    y += boldMetrics.height() + 3;
+    p.setFont(caption);
+    for (const auto& [line, colour] : rows) {
+        p.setPen(colour);
+        p.drawText(QRectF(box.left() + 8, y, w + 2, metrics.height()), Qt::AlignVCenter, line);
+        y += metrics.height() + 3;
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QWidget>
+
+#include "App/Canvas/CanvasOverlayGeometry.h"
+#include "App/Canvas/CanvasPointerInput.h"
+#include "App/Canvas/CurveRunDrawing.h"
+
+class QPushButton;
+
+namespace qm {
+
+class DesignCanvasModel;
+
+// The overlays over the stitch surface, painted with QPainter in view points: density heat
+// map, geometry nodes and curve cage, curve drawing, marquee, selection outlines, measurement,
+// rulers, needle marker, stitch tooltip and density legend. It takes the pointer for the tool
+// overlays (measure, marquee, curve clicks, node drags) and hands everything else to the
+// surface's pointer input; it also takes the canvas keys.
+class CanvasOverlayView final : public QWidget {
+    Q_OBJECT
+public:
+    CanvasOverlayView(DesignCanvasModel* model, QWidget* parent = nullptr);
+    ~CanvasOverlayView() override;
+
+    void setDark(bool dark);
+    bool isDark() const { return dark_; }
+    CanvasPointerInput& input() { return input_; }
+    const CurveRunDrawing& curveDrawing() const { return curve_; }
+    // For screenshots: a marquee rectangle in view points as if dragged.
+    void showMarquee(Float2 start, Float2 current);
+
+    // Colours shared by the overlays.
+    static QColor neutralColor(bool dark);
+    static QColor orange();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    enum class Gesture { none, surface, measure, marquee, curveClick, nodeDrag };
+    Float2 pixel(QPointF point) const;
+    void updateCursor();
+    void syncInput();
+    std::optional<NodeMarker> markerAt(QPointF point) const;
+
+    void paintHeatMap(QPainter& p);
+    void paintNodes(QPainter& p);
+    void paintCurveDrawing(QPainter& p);
+    void paintMarquee(QPainter& p);
+    void paintSelection(QPainter& p);
+    void paintMeasurement(QPainter& p);
+    void paintRulers(QPainter& p);
+    void paintNeedle(QPainter& p);
+    void paintTooltip(QPainter& p);
+    void paintLegend(QPainter& p);
+
+    DesignCanvasModel* model_;
+    CanvasPointerInput input_;
+    CurveRunDrawing curve_;
+    QPushButton* cancelCurve_;
+    bool dark_ = false;
+    Gesture gesture_ = Gesture::none;
+    QPointF pressPoint_;
+    std::optional<Float2> marqueeStart_;
+    std::optional<Float2> marqueeCurrent_;
+    std::unique_ptr<NodeDragSession> nodeDrag_;
+    int clickCount_ = 1;
+};
+
+} // namespace qm

@@ -1,0 +1,149 @@
+#include "App/Playback/PlaybackModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPointer>
+
+namespace qm {
+
+PlaybackModel::PlaybackModel(std::shared_ptr<Clock> clock, QObject* parent) : QObject(parent), clock_(std::move(clock))
+{
+}
+
+PlaybackModel::~PlaybackModel() = default;
+
+double PlaybackModel::rate(Speed speed)
+{
+    switch (speed) {
+    case Speed::slow:
+        return 60;
+    case Speed::normal:
+        return 400;
+    case Speed::fast:
+        return 1500;
+    case Speed::turbo:
+        return 6000;
+    }
+    return 400;
+}
+
+std::string_view PlaybackModel::title(Speed speed)
+{
+    switch (speed) {
+    case Speed::slow:
+        return "Slow";
+    case Speed::normal:
+        return "Normal";
+    case Speed::fast:
+        return "Fast";
+    case Speed::turbo:
+        return "Turbo";
+    }
+    return "Normal";
+}
+
+void PlaybackModel::setSpeed(Speed speed)
+{
+    if (speed_ == speed)
+        return;
+    speed_ = speed;
+    emit changed(Field::speed);
+}
+
+void PlaybackModel::setPosition(std::int64_t position)
+{
+    if (position_ == position)
+        return;
+    position_ = position;
+    emit changed(Field::position);
+}
+
+void PlaybackModel::setPlaying(bool playing)
+{
+    if (isPlaying_ == playing)
+        return;
+    isPlaying_ = playing;
+    emit changed(Field::isPlaying);
+}
+
+void PlaybackModel::setCount(std::int64_t count)
+{
+    pause();
+    count = std::max<std::int64_t>(0, count);
+    if (count_ != count) {
+        count_ = count;
+        emit changed(Field::count);
+    }
+    setPosition(count_);
+    fractional_ = 0;
+}
+
+void PlaybackModel::seek(std::int64_t position)
+{
+    setPosition(std::clamp<std::int64_t>(position, 0, count_));
+    fractional_ = 0;
+}
+
+void PlaybackModel::play()
+{
+    if (count_ < 1)
+        return;
+    if (position_ >= count_)
+        seek(0);
+    setPlaying(true);
+    timer_.reset();
+    lastTick_ = clock_->monotonicNow();
+    QPointer<PlaybackModel> self(this);
+    timer_ = clock_->schedule(std::chrono::nanoseconds(1'000'000'000 / 60), true, [self] {
+        if (self)
+            self->tick();
+    });
+}
+
+void PlaybackModel::pause()
+{
+    setPlaying(false);
+    timer_.reset();
+}
+
+void PlaybackModel::faster()
+{
+    const auto i = static_cast<std::size_t>(speed_);
+    if (i + 1 < allSpeeds.size())
+        setSpeed(allSpeeds[i + 1]);
+}
+
+void PlaybackModel::slower()
+{
+    const auto i = static_cast<std::size_t>(speed_);
+    if (i > 0)
+        setSpeed(allSpeeds[i - 1]);
+}
+
+void PlaybackModel::tick()
+{
+    const auto now = clock_->monotonicNow();
+    double elapsed = std::chrono::duration<double>(now - lastTick_).count();
+    if (!(elapsed >= 0))
+        elapsed = 0;
+    lastTick_ = now;
+    advance(elapsed);
+}
+
+void PlaybackModel::advance(double seconds)
+{
+    if (!isPlaying_)
+        return;
+    fractional_ += seconds * rate(speed_);
+    const double whole = std::trunc(fractional_);
+    if (whole < 1)
+        return;
+    fractional_ -= whole;
+    const double target = std::min(static_cast<double>(count_), static_cast<double>(position_) + whole);
+    setPosition(static_cast<std::int64_t>(target));
+    if (position_ >= count_)
+        pause();
+}
+
+} // namespace qm

@@ -1,0 +1,71 @@
+#include "App/Playback/StitchInspector.h"
+
+#include "App/Canvas/CanvasViewModel.h"
+
+namespace qm {
+
+StitchInspector::StitchInspector(std::shared_ptr<Executor> executor, QObject* parent)
+    : QObject(parent), jobs_(this, std::move(executor))
+{
+}
+
+StitchInspector::~StitchInspector() = default;
+
+void StitchInspector::setHover(std::optional<Hover> hover)
+{
+    if (hover_ == hover)
+        return;
+    hover_ = std::move(hover);
+    emit hoverChanged();
+}
+
+void StitchInspector::setScene(std::shared_ptr<const StitchScene> scene)
+{
+    scene_ = std::move(scene);
+    tester_.reset();
+    setHover(std::nullopt);
+    if (!scene_) {
+        jobs_.cancel("hitTester");
+        return;
+    }
+    auto input = scene_;
+    jobs_.start(
+        "hitTester", [input] { return std::make_shared<const StitchHitTester>(*input); },
+        [this, input](std::shared_ptr<const StitchHitTester> tester) {
+            if (scene_ != input)
+                return;
+            tester_ = std::move(tester);
+            emit hitTesterReady();
+        });
+}
+
+void StitchInspector::updateHover(std::optional<Float2> pixel, const CanvasViewModel& canvas,
+                                  std::optional<std::int64_t> visible, float tolerancePx)
+{
+    if (!pixel || !scene_ || !tester_) {
+        setHover(std::nullopt);
+        return;
+    }
+    const auto mm = canvas.scenePoint(*pixel);
+    if (!mm) {
+        setHover(std::nullopt);
+        return;
+    }
+    float withinMM = tolerancePx / canvas.camera().scale();
+    if (canvas.storedTilt() > 0)
+        withinMM /= 0.8f;
+    const auto hit = tester_->nearest(*mm, withinMM, visible);
+    if (!hit) {
+        setHover(std::nullopt);
+        return;
+    }
+    if (hover_ && hover_->info.index == hit->index) {
+        Hover moved = *hover_;
+        moved.pointPx = *pixel;
+        setHover(std::move(moved));
+        return;
+    }
+    setHover(Hover{StitchInfo(*scene_, *tester_, hit->index, visible), *pixel});
+}
+
+} // namespace qm

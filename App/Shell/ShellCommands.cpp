@@ -1,0 +1,101 @@
+#include "App/Shell/ShellCommands.h"
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Shell/UpdaterController.h"
+
+namespace qm {
+
+namespace {
+
+MenuCommand command(std::string id, std::string title, std::string shortcut, std::function<void()> action,
+                    bool enabled = true)
+{
+    MenuCommand item;
+    item.id = std::move(id);
+    item.title = std::move(title);
+    item.shortcut = std::move(shortcut);
+    item.enabled = enabled && static_cast<bool>(action);
+    item.action = std::move(action);
+    return item;
+}
+
+void setGroup(std::vector<StandardMenu>& menus, const std::string& place, std::vector<MenuItem> items)
+{
+    for (auto& menu : menus)
+        for (auto& group : menu.groups)
+            if (group.place == place)
+                group.items = std::move(items);
+}
+
+} // namespace
+
+std::vector<StandardMenu> shellStandardMenus(const ShellActions& actions)
+{
+    auto menus = standardMenus();
+    setGroup(menus, MenuPlace::closeItem, {command("file.closeWindow", "Close Window", "Ctrl+W", actions.closeWindow)});
+    setGroup(menus, MenuPlace::quitItem, {command("file.quit", "Quit", "Ctrl+Q", actions.quit)});
+    setGroup(menus, MenuPlace::settings, {command("edit.settings", "Settings…", "Ctrl+,", actions.showSettings)});
+    setGroup(menus, MenuPlace::windowList, {command("window.workspace", "Quillmarsh", "", actions.showWorkspace)});
+    setGroup(menus, MenuPlace::appInfo, {command("help.about", "About Quillmarsh", "", actions.about)});
+    return menus;
+}
+
+MenuCommand checkForUpdatesCommand(UpdaterController* updater)
+{
+    std::function<void()> check;
+    if (updater)
+        check = [updater] { updater->checkForUpdates(); };
+    return command("app.checkForUpdates", "Check for Updates…", "", check,
+                   updater != nullptr && updater->canCheckForUpdates());
+}
+
+std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
+{
+    std::vector<CommandGroup> groups;
+    // 1. Learning: the help reference replaces the help group once the help window exists.
+    groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
+    // 2. Library: opening design files.
+    groups.push_back([actions](const FocusedValues& focused) {
+        return std::vector<MenuContribution>{MenuContribution::replacing(
+            MenuPlace::newItem,
+            {command("library.open", "Open…", "Ctrl+O", actions.open, !focused.library.isNull())})};
+    });
+    // 3. Design: the Design menu of the gallery's selection.
+    groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
+    // 4. Editor: save, undo and redo of the focused design.
+    groups.push_back([actions](const FocusedValues& focused) {
+        auto* editor = qobject_cast<DesignEditorModel*>(focused.editor.data());
+        std::function<void()> save, undo, redo;
+        if (editor && actions.save)
+            save = [editor, saveFn = actions.save] { saveFn(editor); };
+        if (editor) {
+            undo = [editor] { editor->undo(false); };
+            redo = [editor] { editor->undo(true); };
+        }
+        const auto undoLabel = editor ? editor->undoLabel() : std::nullopt;
+        const auto redoLabel = editor ? editor->redoLabel() : std::nullopt;
+        return std::vector<MenuContribution>{
+            MenuContribution::replacing(MenuPlace::saveItem,
+                                        {command("editor.save", "Save", "Ctrl+S", save,
+                                                 editor != nullptr && !editor->isReadOnly())}),
+            MenuContribution::replacing(MenuPlace::printItem, {}),
+            MenuContribution::replacing(
+                MenuPlace::undoRedo,
+                {command("editor.undo", undoLabel ? "Undo " + *undoLabel : "Undo", "Ctrl+Z", undo,
+                         undoLabel.has_value()),
+                 command("editor.redo", redoLabel ? "Redo " + *redoLabel : "Redo", "Ctrl+Shift+Z", redo,
+                         redoLabel.has_value())})};
+    });
+    // 5. Canvas zoom, 6. Playback and 7. Document windows come with the canvas, playback and
+    // session windows.
+    for (int i = 0; i < 3; ++i)
+        groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
+    // 8. The update check, directly after About.
+    groups.push_back([updater = actions.updater](const FocusedValues&) {
+        return std::vector<MenuContribution>{
+            MenuContribution::after(MenuPlace::appInfo, {checkForUpdatesCommand(updater)})};
+    });
+    return groups;
+}
+
+} // namespace qm

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+
+#include "App/Kit/Completion.h"
+#include "Engine/Foundation/Uuid.h"
+
+namespace qm {
+
+// What the shell's windows and its quit need of the library model and its session store:
+// the open sessions with their unsaved state, which of them sit in windows of their own, the
+// closing of sessions with the save prompt, and the tail of the store's recovery jobs.
+class ShellLibrary : public QObject {
+    Q_OBJECT
+public:
+    struct Session {
+        Uuid id;
+        bool hasUnsavedChanges = false;
+        bool operator==(const Session&) const = default;
+    };
+
+    using QObject::QObject;
+
+    // Every session of the store, in session order.
+    virtual std::vector<Session> sessions() const = 0;
+    virtual bool isDetached(const Uuid& session) const = 0;
+    // The sessions shown as workspace tabs: those not detached, in session order.
+    std::vector<Session> workspaceSessions() const;
+
+    // Closes the sessions (the workspace tabs only, or all) after asking about each unsaved
+    // one; false, with nothing closed, when the user cancels or a save fails.
+    virtual bool closeAllSessions(bool workspaceOnly) = 0;
+    // Closes one session, asking when it is unsaved; false when cancelled, unsaved or unknown.
+    virtual bool closeSession(const Uuid& session) = 0;
+    // The session store (identity of the store the quit drains).
+    virtual const QObject* sessionStore() const = 0;
+    // The last queued recovery job of the store; nothing while none was queued.
+    virtual std::shared_ptr<Completion> recoveryWork() const = 0;
+
+signals:
+    // The session list, the detached set or an editor's unsaved state changed.
+    void sessionsChanged();
+};
+
+} // namespace qm

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+#include <QStringList>
+
+#include "App/Kit/AppEnvironment.h"
+
+class QMainWindow;
+
+namespace qm {
+
+class AppearanceSetting;
+class DesignWindow;
+class DialogService;
+class DocumentApplicationDelegate;
+class HttpFetcher;
+class HttpUsageTransport;
+class MenuBarController;
+class ScrollPerfProbe;
+class SessionLibrary;
+class SettingsStore;
+class SettingsTabs;
+class UpdaterController;
+class UsageReporter;
+class WorkspaceWindow;
+struct Uuid;
+
+// The application: the objects that live as long as it does (settings, appearance, usage
+// reporter, update checker, the library of open designs and the launch and quit behaviour),
+// and its windows: the workspace window, one window per opened design and the settings window.
+// Main thread only.
+class QuillmarshApp : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        AppEnvironment environment = AppEnvironment::fromProcess();
+        // Replaces the alerts and panels (tests).
+        std::shared_ptr<DialogService> dialogs;
+        std::string version = "1.0.0";
+    };
+
+    explicit QuillmarshApp(Options options, QObject* parent = nullptr);
+    ~QuillmarshApp() override;
+
+    // Shows the workspace window and starts the usage reporter.
+    void start();
+    // Opens files handed to the application (the command line or a second `quillmarsh`).
+    void openFiles(const QStringList& files);
+    // Brings the workspace window forward, opening it when closed.
+    void showWorkspace();
+    void showSettings();
+    // Asks to quit: the unsaved designs first, then the recovery drain.
+    void quit();
+
+    WorkspaceWindow* workspace() const;
+    SettingsTabs* settingsWindow() const;
+    std::vector<DesignWindow*> designWindows() const;
+    SessionLibrary& library() { return *library_; }
+    UsageReporter& usage() { return *usage_; }
+    UpdaterController& updater() { return *updater_; }
+    AppearanceSetting& appearance() { return *appearance_; }
+    SettingsStore& settings() { return *settings_; }
+    DocumentApplicationDelegate& delegate() { return *delegate_; }
+
+signals:
+    // The application may end now.
+    void terminated();
+
+private:
+    void applyAppearance();
+    void openDesignWindow(const Uuid& session);
+    void installMenus(QMainWindow* window);
+    void showPreviewOnly();
+    void showOpenError();
+
+    Options options_;
+    QPalette systemPalette_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<AppearanceSetting> appearance_;
+    HttpUsageTransport* usageTransport_ = nullptr;
+    std::unique_ptr<UsageReporter> usage_;
+    HttpFetcher* fetcher_ = nullptr;
+    std::unique_ptr<UpdaterController> updater_;
+    std::unique_ptr<SessionLibrary> library_;
+    std::unique_ptr<DocumentApplicationDelegate> delegate_;
+    ScrollPerfProbe* probe_ = nullptr;
+    QPointer<WorkspaceWindow> workspace_;
+    QPointer<SettingsTabs> settingsWindow_;
+    bool quitting_ = false;
+    bool terminated_ = false;
+};
+
+} // namespace qm

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QWidget>
+
+#include "App/Shell/EditorWindowGuard.h"
+#include "App/Shell/ScrollPerfProbe.h"
+
+namespace qm {
+
+class DesignEditorModel;
+class SessionLibrary;
+
+// A main window with its guard: the edited mark follows the designs it shows, and a close
+// request asks about them first (Cancel keeps the window open).
+class GuardedWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    GuardedWindow(ShellLibrary* library, std::optional<Uuid> sessionID, QWidget* parent = nullptr);
+    EditorWindowGuard* windowGuard() const { return guard_; }
+    // Closes without asking (the quit has asked already).
+    void closeUnguarded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    EditorWindowGuard* guard_;
+    bool unguarded_ = false;
+};
+
+// The rendered design of an editor, fitted into the view on a neutral background.
+class DesignCanvasView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DesignCanvasView(DesignEditorModel& editor, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {720, 540}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<DesignEditorModel> editor_;
+    QImage rendered_;
+    bool stale_ = true;
+};
+
+// The workspace window ("Quillmarsh"): the designs of the library folder, opened by a double
+// click. It publishes the library to its menus.
+class WorkspaceWindow : public GuardedWindow {
+    Q_OBJECT
+public:
+    WorkspaceWindow(SessionLibrary& library, std::optional<std::filesystem::path> root,
+                    std::function<void(const std::filesystem::path&)> open, QWidget* parent = nullptr);
+    QListWidget* designList() const { return list_; }
+    // Every listed design shows its thumbnail (or its plain tile when it has none).
+    bool thumbnailsLoaded() const;
+    // The lower-cased extensions of every design file the application opens.
+    static std::vector<std::string> openableExtensions();
+    // Files of the library folder, sorted by name, at most `limit`.
+    static std::vector<std::filesystem::path> designFiles(const std::filesystem::path& root, std::size_t limit);
+
+private:
+    void loadThumbnails();
+
+    QListWidget* list_;
+};
+
+// One design in a window of its own.
+class DesignWindow : public GuardedWindow {
+    Q_OBJECT
+public:
+    DesignWindow(SessionLibrary& library, const Uuid& session, QWidget* parent = nullptr);
+    const Uuid& session() const { return session_; }
+    // The design's stitches are generated and shown.
+    bool isReady() const;
+
+private:
+    void updateTitle();
+
+    QPointer<DesignEditorModel> editor_;
+    Uuid session_;
+};
+
+// Measures the first scroll anywhere in the application when QUILLMARSH_PERF_LOG is set:
+// every frame a window paints is one tick.
+class ScrollPerfProbe : public QObject {
+    Q_OBJECT
+public:
+    explicit ScrollPerfProbe(Environment environment, QObject* parent = nullptr);
+    const ScrollPerfRecorder& recorder() const { return recorder_; }
+    void start();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Environment environment_;
+    ScrollPerfRecorder recorder_;
+};
+
+} // namespace qm

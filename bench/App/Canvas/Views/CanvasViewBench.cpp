@@ -1,0 +1,179 @@
+// Canvas frame times where the user feels them. Run under xvfb-run (llvmpipe) at 1280 × 1024:
+//   xvfb-run -s "-screen 0 1400x1100x24" build/.../bench/qm_bench_app_canvas
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+
+#include <QApplication>
+#include <QImage>
+
+#include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/Views/CPUCanvasView.h"
+#include "App/Canvas/Views/GLCanvasView.h"
+#include "App/Editor/DesignEditorModel.h"
+#include "Engine/Model/RunObject.h"
+#include "Render/Renderers/CPUStitchRenderer.h"
+#include "Render/Renderers/GPUStitchRenderer.h"
+
+using namespace qm;
+
+namespace {
+
+QApplication& app()
+{
+    static QApplication* instance = [] {
+        static int argc = 1;
+        static char name[] = "qm_bench_app_canvas";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+// Rows of short stitches over 100 × 100 mm in 10 colours, like a large fill.
+std::shared_ptr<const StitchScene> millionScene()
+{
+    static const auto scene = [] {
+        StitchSequence s;
+        std::mt19937 random(3);
+        const std::size_t stitches = 1'000'000, blocks = 10;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            s.colors.push_back(ColorStop{RGB(static_cast<std::uint8_t>(25 * b), 80, 160)});
+            StitchBlock block(static_cast<std::int64_t>(b));
+            for (std::size_t i = 0; i < stitches / blocks; ++i) {
+                const auto row = static_cast<std::int32_t>((i / 250) % 1000);
+                const auto col = static_cast<std::int32_t>(i % 250) * 4 + static_cast<std::int32_t>(random() % 3);
+                block.append(Stitch::stitchTo({(row % 2) ? 1000 - col : col, row}));
+            }
+            s.blocks.push_back(std::move(block));
+        }
+        return std::make_shared<const StitchScene>(s);
+    }();
+    return scene;
+}
+
+struct CanvasRig {
+    DesignCanvasModel model{nullptr, nullptr, inlineExecutor()};
+    CanvasRig()
+    {
+        app();
+        model.setScene(millionScene());
+        model.canvas().setBackingScale(1);
+        model.canvas().setViewport({1280, 1024});
+        model.canvas().updateScene(millionScene()->bounds(), true);
+        model.canvas().fitIfNeeded();
+    }
+};
+
+// One painted frame of the CPU view while the camera pans and zooms: the last full frame moved
+// by the camera change, the full frame rendering in the background.
+void BM_CPUViewInteractiveFrame(benchmark::State& state)
+{
+    CanvasRig rig;
+    CPUCanvasView view(&rig.model);
+    view.resize(1280, 1024);
+    QImage target(1280, 1024, QImage::Format_ARGB32_Premultiplied);
+    view.render(&target);
+    int i = 0;
+    for (auto _ : state) {
+        if (i++ % 2)
+            rig.model.canvas().pan({7, -5});
+        else
+            rig.model.canvas().zoom(1.02, {640, 512});
+        view.render(&target);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CPUViewInteractiveFrame)->Unit(benchmark::kMillisecond);
+
+// The same once a full frame exists: the frames painted while panning show it moved.
+void BM_CPUViewMovedFrame(benchmark::State& state)
+{
+    CanvasRig rig;
+    CPUCanvasView view(&rig.model);
+    view.resize(1280, 1024);
+    QImage target(1280, 1024, QImage::Format_ARGB32_Premultiplied);
+    view.render(&target);
+    while (view.isRendering())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (auto _ : state) {
+        rig.model.canvas().pan({7, -5});
+        view.render(&target);
+    }
+}
+BENCHMARK(BM_CPUViewMovedFrame)->Unit(benchmark::kMillisecond);
+
+// The full-quality frame the CPU view renders once the camera rests.
+void BM_CPUFullFrame(benchmark::State& state)
+{
+    CanvasRig rig;
+    const RenderOptions options = rig.model.renderOptions(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            CPUStitchRenderer().render(*millionScene(), QSizeF(1280, 1024), options, rig.model.canvas().viewport()));
+}
+BENCHMARK(BM_CPUFullFrame)->Unit(benchmark::kMillisecond);
+
+// One frame of the GL view's renderer while panning.
+void BM_GLViewFrame(benchmark::State& state)
+{
+    CanvasRig rig;
+    auto gpu = GPUStitchRenderer::tryCreate();
+    if (!gpu) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    gpu->upload(*millionScene());
+    state.SetLabel(probeGLDriver().renderer);
+    for (auto _ : state) {
+        rig.model.canvas().pan({7, -5});
+        benchmark::DoNotOptimize(
+            gpu->renderUploaded(QSizeF(1280, 1024), rig.model.canvas().viewport(), rig.model.renderOptions(false)));
+    }
+}
+BENCHMARK(BM_GLViewFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The hover hit test of one pointer move over the million-stitch scene.
+void BM_HoverHitTest(benchmark::State& state)
+{
+    CanvasRig rig;
+    while (!rig.model.inspector().hasHitTester())
+        QCoreApplication::processEvents();
+    std::mt19937 random(5);
+    for (auto _ : state) {
+        const Float2 p{float(random() % 1280), float(random() % 1024)};
+        rig.model.inspector().updateHover(p, rig.model.canvas(), std::nullopt, 12);
+    }
+}
+BENCHMARK(BM_HoverHitTest)->Unit(benchmark::kMicrosecond);
+
+// A node drag preview end to end on a 500-object design: the preview object, the whole
+// design's stitches regenerated and the scene rebuilt.
+void BM_NodeDragPreview500(benchmark::State& state)
+{
+    app();
+    Design design;
+    design.colors.push_back(ColorStop{RGB(20, 40, 160), "Blue"});
+    for (int i = 0; i < 500; ++i) {
+        const double x = (i % 25) * 8, y = (i / 25) * 8;
+        design.objects.push_back(RunObject(ObjectBase(Uuid::random(), "Run", 0, Provenance::authored, true, false),
+                                           Polyline{{{x, y}, {x + 6, y}, {x + 6, y + 6}}, false},
+                                           RunParameters(2.5, 1, false, false, 1.0)));
+    }
+    EditorEnvironment env;
+    env.executor = inlineExecutor();
+    env.previewInterval = std::chrono::nanoseconds(0);
+    DesignEditorModel editor(design, "Bench", env);
+    const Uuid id = design.objects[250].id();
+    editor.setSelectedObjectID(id);
+    const auto node = geometryNodes(*editor.selectedObject())[1];
+    double dx = 0;
+    for (auto _ : state) {
+        dx += 0.1;
+        editor.previewNodeMove(node.id, FPoint{node.point.x + dx, node.point.y});
+    }
+}
+BENCHMARK(BM_NodeDragPreview500)->Unit(benchmark::kMillisecond);
+
+} // namespace

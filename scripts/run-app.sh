@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# `make run`: builds only the application and the design-file programs it installs beside it
+# (no tests, no benchmarks), installs them into build/prefix and starts Quillmarsh with the
+# sample designs as its library folder, in a profile of its own under build/profile so the
+# user's own settings and library are untouched. Without a display it runs on a virtual one,
+# saves screenshots into build/screenshots and exits.
+# usage: scripts/run-app.sh SOURCE-DIR SAMPLES-DIR [JOBS]
+set -euo pipefail
+
+root=$(cd "$1" && pwd)
+samples=$2
+jobs=${3:-$(nproc)}
+build="$root/build/run"
+prefix="$root/build/prefix"
+profile="$root/build/profile"
+shots="$root/build/screenshots"
+log="$root/build/run.log"
+mkdir -p "$root/build"
+
+if [[ ! -d "$samples" ]]; then
+  echo "No sample folder at $samples; pick one with SAMPLES=folder." >&2
+  exit 1
+fi
+samples=$(cd "$samples" && pwd)
+
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+if [[ ! -f "$build/build.ninja" ]]; then
+  echo "Building Quillmarsh; the first build takes 10 to 30 minutes, later ones a few seconds."
+else
+  echo "Building Quillmarsh…"
+fi
+: >"$log"
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
+         -DQM_BUILD_BENCH=OFF -DQM_BUILD_FUZZ=OFF &&
+       cmake --build "$build" -j "$jobs" &&
+       cmake --install "$build" --prefix "$prefix"; } >>"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "The build failed; the whole log is in $log." >&2
+  exit 1
+fi
+
+mkdir -p "$profile/config" "$profile/data" "$profile/cache"
+run_env=(
+  env XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache"
+  XDG_DATA_DIRS="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+  QUILLMARSH_LIBRARY_ROOT="$samples"
+  QT_LOGGING_RULES="*.debug=false;qt.*=false" PATH="$prefix/bin:$PATH"
+)
+
+echo "Installed into $prefix; settings and data of this run live in $profile."
+if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  echo "Starting Quillmarsh with the designs in $samples. Quit with Ctrl+Q."
+  exec "${run_env[@]}" "$prefix/bin/quillmarsh" 2>>"$root/build/quillmarsh.log"
+fi
+
+# No display: a virtual one, the workspace window and one opened design, then screenshots.
+design=$(find "$samples" -type f \( -iname '*.dst' -o -iname '*.pes' -o -iname '*.qmdesign' \) | sort | head -n 1)
+rm -rf "$shots"
+echo "No display here: running on a virtual one and taking screenshots…"
+if ! "${run_env[@]}" QUILLMARSH_SCREENSHOT_DIR="$shots" timeout 120 \
+     xvfb-run -a -s "-screen 0 1280x1024x24" "$prefix/bin/quillmarsh" ${design:+"$design"} \
+     >"$root/build/quillmarsh.log" 2>&1; then
+  tail -n 20 "$root/build/quillmarsh.log" >&2
+  echo "Quillmarsh did not finish its screenshots; its output is in build/quillmarsh.log." >&2
+  exit 1
+fi
+echo "Screenshots of the workspace window${design:+, $(basename "$design")} and the settings window:"
+for shot in "$shots"/*.png; do echo "  $shot"; done
+echo "On a desktop, run \`make run\` again to use Quillmarsh, or start $prefix/bin/quillmarsh FILE…"

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include "App/Kit/DialogService.h"
+#include "App/Shell/ShellCommands.h"
+#include "App/Shell/UpdaterController.h"
+#include "ShellTestSupport.h"
+
+namespace qm {
+namespace {
+
+std::vector<std::string> titles(const CommandMenu& menu)
+{
+    std::vector<std::string> out;
+    for (const auto& item : menu.items)
+        if (const auto* c = std::get_if<MenuCommand>(&item))
+            out.push_back(c->title);
+        else
+            out.push_back("-");
+    return out;
+}
+
+const CommandMenu& menuNamed(const std::vector<CommandMenu>& menus, const std::string& title)
+{
+    for (const auto& menu : menus)
+        if (menu.title == title)
+            return menu;
+    throw std::logic_error("no menu " + title);
+}
+
+TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
+{
+    test::TempSettings settings;
+    std::function<void(std::optional<QByteArray>)> pending;
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    dialogs->answerAlertIndex(0);
+    UpdaterController updater(
+        *settings, std::make_shared<ManualClock>(), dialogs,
+        [&](const QUrl&, std::function<void(std::optional<QByteArray>)> done) { pending = std::move(done); }, {},
+        "1.0");
+    ShellActions actions{.open = [] {}, .closeWindow = [] {}, .quit = [] {}, .showSettings = [] {},
+                         .showWorkspace = [] {}, .about = [] {}, .save = [](DesignEditorModel*) {},
+                         .updater = &updater};
+    QObject library;
+    FocusedValues workspace;
+    workspace.library = &library;
+    auto menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), workspace);
+
+    EXPECT_EQ(titles(menuNamed(menus, "File")),
+              (std::vector<std::string>{"Open…", "-", "Save", "-", "Close Window", "-", "Quit"}));
+    EXPECT_EQ(titles(menuNamed(menus, "Edit")), (std::vector<std::string>{"Undo", "Redo", "-", "Settings…"}));
+    EXPECT_EQ(titles(menuNamed(menus, "Help")), (std::vector<std::string>{"About Quillmarsh", "-", "Check for Updates…"}));
+    EXPECT_EQ(titles(menuNamed(menus, "Window")), (std::vector<std::string>{"Quillmarsh"}));
+    // The groups that read the editor see nothing in the workspace window; the library is there.
+    EXPECT_FALSE(findCommand(menus, "editor.save")->enabled);
+    EXPECT_FALSE(findCommand(menus, "editor.undo")->enabled);
+    EXPECT_TRUE(findCommand(menus, "library.open")->enabled);
+    EXPECT_TRUE(findCommand(menus, "app.checkForUpdates")->enabled);
+
+    // While a check runs the item is disabled.
+    findCommand(menus, "app.checkForUpdates")->action();
+    menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), workspace);
+    EXPECT_FALSE(findCommand(menus, "app.checkForUpdates")->enabled);
+    pending(std::nullopt);
+}
+
+} // namespace
+} // namespace qm

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/DialogService.h"
+#include "App/Kit/SettingsStore.h"
+#include "App/Shell/Appearance.h"
+#include "App/Shell/DocumentApplicationDelegate.h"
+#include "App/Shell/SessionLibrary.h"
+#include "App/Shell/UpdaterController.h"
+#include "App/Shell/UsageReporter.h"
+#include "App/Shell/Views/PreviewOnlySheet.h"
+#include "App/Shell/Views/QuillmarshApp.h"
+#include "App/Shell/Views/SettingsPanes.h"
+#include "App/Shell/Views/ShellWindows.h"
+#include "ShellTestSupport.h"
+
+namespace qm {
+namespace {
+
+// Saves a picture of the widget when QUILLMARSH_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget* widget, const QString& name)
+{
+    const auto folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    widget->grab().save(folder + "/" + name + ".png");
+}
+
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    auto* found = parent->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+struct AppFixture : ::testing::Test {
+    std::shared_ptr<ScriptedDialogService> dialogs = std::make_shared<ScriptedDialogService>();
+    std::unique_ptr<QuillmarshApp> app;
+    QTemporaryDir designs;
+
+    void make(Environment extra = {})
+    {
+        auto environment = EditorEnvironment::standard();
+        environment.executor = inlineExecutor();
+        environment.clock = std::make_shared<ManualClock>();
+        EditorEnvironment::setDefault(environment);
+        Environment variables{{"QUILLMARSH_TEST_HOST", ""}};
+        variables.insert(extra.begin(), extra.end());
+        app = std::make_unique<QuillmarshApp>(
+            QuillmarshApp::Options{.environment = AppEnvironment(variables), .dialogs = dialogs});
+    }
+    void TearDown() override
+    {
+        app.reset();
+        EditorEnvironment::setDefault({});
+        QApplication::setPalette(QPalette());
+    }
+    QString designFile(const std::string& name)
+    {
+        DesignEditorModel editor(Design(), name);
+        const auto path = designs.path().toStdString() + "/" + name + ".qmdesign";
+        editor.save(path);
+        return QString::fromStdString(path);
+    }
+};
+
+TEST_F(AppFixture, StartShowsTheWorkspaceAndAnOpenedDesignGetsItsWindow)
+{
+    make();
+    app->start();
+    ASSERT_NE(app->workspace(), nullptr);
+    EXPECT_TRUE(app->workspace()->isVisible());
+    EXPECT_EQ(app->workspace()->windowTitle(), "Quillmarsh[*]");
+    EXPECT_FALSE(app->usage().isRunning()); // a test host never reports
+    app->openFiles({designFile("Rose")});
+    ASSERT_EQ(app->designWindows().size(), 1u);
+    auto* window = app->designWindows()[0];
+    EXPECT_EQ(window->windowTitle(), "Rose.qmdesign[*]");
+    screenshot(app->workspace(), "shell-workspace");
+    screenshot(window, "shell-design");
+    // The same file again brings its window forward.
+    app->openFiles({designFile("Rose")});
+    EXPECT_EQ(app->designWindows().size(), 1u);
+}
+
+TEST_F(AppFixture, QuitAsksAboutTheUnsavedDesignThenDrainsAndEnds)
+{
+    make();
+    app->start();
+    app->openFiles({designFile("Rose")});
+    auto& library = app->library();
+    ASSERT_EQ(library.openSessions().size(), 1u);
+    library.openSessions()[0].editor->setRequiresInitialSave(true);
+    auto* window = app->designWindows().at(0);
+    EXPECT_TRUE(window->isWindowModified());
+
+    QSignalSpy terminated(app.get(), &QuillmarshApp::terminated);
+    dialogs->answerAlert("Cancel");
+    app->quit();
+    EXPECT_EQ(dialogs->alerts().back().title, "Save changes to “Rose.qmdesign”?");
+    EXPECT_EQ(library.openSessions().size(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(terminated.count(), 0);
+
+    dialogs->answerAlert("Don't Save");
+    app->quit();
+    EXPECT_TRUE(library.openSessions().empty());
+    EXPECT_TRUE(app->delegate().isDrainingRecovery() || app->delegate().recoveryDrained());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminated.count() == 1; }, 5000));
+    EXPECT_TRUE(dialogs->exhausted());
+}
+
+TEST_F(AppFixture, ClosingADesignWindowAsksAndCancelKeepsIt)
+{
+    make();
+    app->start();
+    app->openFiles({designFile("Rose")});
+    app->library().openSessions()[0].editor->setRequiresInitialSave(true);
+    QPointer<DesignWindow> window = app->designWindows().at(0);
+    dialogs->answerAlert("Cancel");
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    dialogs->answerAlert("Don't Save");
+    EXPECT_TRUE(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(app->library().openSessions().empty());
+}
+
+TEST_F(AppFixture, TheEnvironmentAppearanceWinsOverTheStoredOne)
+{
+    make({{"QUILLMARSH_APPEARANCE", "dark"}});
+    app->appearance().setStored(Appearance::light);
+    app->start();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
+    screenshot(app->workspace(), "shell-workspace-dark");
+}
+
+TEST_F(AppFixture, SettingsOpenOnTheStoredPaneAndWriteThrough)
+{
+    make();
+    app->showSettings();
+    auto* settings = app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->tabs()->currentIndex(), 0);
+    EXPECT_EQ(settings->tabs()->tabText(1), "Privacy && Updates");
+    screenshot(settings, "shell-settings-appearance");
+    child<QRadioButton>(settings, "appearance.dark")->click();
+    EXPECT_EQ(app->settings().value("appearance").toString(), "dark");
+    settings->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(app->settings().value("settingsPane").toString(), "privacy");
+    screenshot(settings, "shell-settings-privacy");
+    settings->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app->showSettings();
+    EXPECT_EQ(app->settingsWindow()->tabs()->currentIndex(), 1);
+
+    auto* pane = app->settingsWindow();
+    auto* usage = child<QCheckBox>(pane, "shareUsageStatistics");
+    EXPECT_TRUE(usage->isChecked());
+    usage->click();
+    EXPECT_FALSE(app->usage().isEnabled());
+    EXPECT_EQ(app->settings().value(UsageReporter::enabledKey).toString(), "false");
+
+    auto* channel = child<QComboBox>(pane, "updateChannel");
+    auto* footnote = child<QLabel>(pane, "updateChannelFootnote");
+    EXPECT_EQ(footnote->text(), "Stable offers finished releases only.");
+    app->updater().setChannel(UpdateChannel::beta);
+    EXPECT_EQ(channel->currentText(), "Beta");
+    EXPECT_TRUE(footnote->text().startsWith("Beta offers pre-release versions"));
+    auto* automatic = child<QCheckBox>(pane, "automaticallyCheckForUpdates");
+    EXPECT_FALSE(automatic->isChecked());
+    automatic->click();
+    EXPECT_TRUE(app->updater().automaticallyChecksForUpdates());
+
+    auto* privacy = pane->findChild<PrivacySettingsView*>();
+    privacy->showPolicy();
+    ASSERT_NE(privacy->policySheet(), nullptr);
+    screenshot(privacy->policySheet(), "shell-privacy-policy");
+    QPointer<QDialog> policy = privacy->policySheet();
+    QTest::keyClick(policy.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(policy.isNull());
+}
+
+TEST_F(AppFixture, APreviewOnlyFileShowsItsSheetOnTheWorkspaceAndClosingClearsIt)
+{
+    make();
+    app->start();
+    WilcomPreview preview;
+    preview.kind = WilcomPreview::Kind::art;
+    app->library().setPreviewOnly(PreviewOnlyItem{Uuid::random(), "/designs/Rose.art", preview});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->workspace()->findChild<PreviewOnlySheet*>() != nullptr; }, 2000));
+    auto* sheet = app->workspace()->findChild<PreviewOnlySheet*>();
+    EXPECT_TRUE(sheet->isVisible());
+    child<QPushButton>(sheet, "done")->click();
+    EXPECT_FALSE(app->library().previewOnly().has_value());
+}
+
+TEST(PreviewOnlySheetView, ShowsTheFactsAndReturnCloses)
+{
+    WilcomPreview preview;
+    preview.kind = WilcomPreview::Kind::emb;
+    preview.title = "Rose";
+    preview.reportedColorCount = 7;
+    PreviewOnlyItem item{Uuid::random(), "/designs/A very long file name for a rose design with many words.emb",
+                         preview};
+    std::vector<std::filesystem::path> revealed;
+    PreviewOnlySheet sheet(item, [&](const std::filesystem::path& file) { revealed.push_back(file); });
+    sheet.show();
+    EXPECT_EQ(sheet.width(), 600);
+    EXPECT_NE(sheet.findChild<QLabel*>("noPreviewImage"), nullptr);
+    EXPECT_EQ(child<QLabel>(&sheet, "row.Format")->text(), "Wilcom EMB (preview only)");
+    EXPECT_EQ(child<QLabel>(&sheet, "row.Colors")->text(), "7");
+    EXPECT_EQ(sheet.findChild<QLabel*>("row.Author"), nullptr);
+    screenshot(&sheet, "shell-preview-only-sheet");
+    child<QPushButton>(&sheet, "showInFileManager")->click();
+    EXPECT_EQ(revealed, std::vector<std::filesystem::path>{item.url});
+    EXPECT_TRUE(sheet.isVisible());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST(WorkspaceWindow, ListsTheDesignFilesOfTheLibraryFolder)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"b.dst", "a.PES", "notes.txt", ".hidden/c.dst", "sub/d.emb"}) {
+        const QString path = dir.path() + "/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto files = WorkspaceWindow::designFiles(dir.path().toStdString(), 100);
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back(file.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.PES", "b.dst", "d.emb"}));
+    EXPECT_EQ(WorkspaceWindow::designFiles(dir.path().toStdString(), 1).size(), 1u);
+}
+
+} // namespace
+} // namespace qm
