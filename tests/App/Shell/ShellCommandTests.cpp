@@ -76,7 +76,7 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
 TEST(ShellCommands, AFocusedCanvasEnablesTheZoomItemsThatActOnIt)
 {
     ShellActions actions{.open = [] {}, .closeWindow = [] {}, .quit = [] {}, .showSettings = [] {},
-                         .showWorkspace = [] {}, .about = [] {}, .save = [](DesignEditorModel*) {}};
+                         .showWorkspace = [] {}, .about = [] {}, .save = [](DesignEditorModel*, bool) {}};
     CanvasViewModel canvas;
     canvas.setViewport({800, 600});
     canvas.setZoom(100);
