@@ -7,6 +7,7 @@
 #include "App/Kit/Shortcuts.h"
 #include "Engine/Editing/DocumentHistory.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/App/Kit/MenuTestSupport.h"
 
 namespace qm {
 namespace {
@@ -45,26 +46,6 @@ std::set<std::string> enabledIDs(const std::vector<CommandMenu>& menus)
         if (command->enabled)
             ids.insert(command->id);
     return ids;
-}
-
-std::vector<std::string> titles(const CommandMenu& menu)
-{
-    std::vector<std::string> out;
-    for (const auto& item : menu.items) {
-        if (const auto* command = std::get_if<MenuCommand>(&item))
-            out.push_back(command->title);
-        else
-            out.push_back("-");
-    }
-    return out;
-}
-
-const CommandMenu& menuNamed(const std::vector<CommandMenu>& menus, const std::string& title)
-{
-    for (const auto& menu : menus)
-        if (menu.title == title)
-            return menu;
-    throw std::logic_error("no menu " + title);
 }
 
 void choose(const std::vector<CommandMenu>& menus, const std::string& id)

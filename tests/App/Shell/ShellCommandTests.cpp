@@ -7,28 +7,13 @@
 #include "App/Shell/ShellCommands.h"
 #include "App/Shell/UpdaterController.h"
 #include "ShellTestSupport.h"
+#include "tests/App/Kit/MenuTestSupport.h"
 
 namespace qm {
 namespace {
 
-std::vector<std::string> titles(const CommandMenu& menu)
-{
-    std::vector<std::string> out;
-    for (const auto& item : menu.items)
-        if (const auto* c = std::get_if<MenuCommand>(&item))
-            out.push_back(c->title);
-        else
-            out.push_back("-");
-    return out;
-}
-
-const CommandMenu& menuNamed(const std::vector<CommandMenu>& menus, const std::string& title)
-{
-    for (const auto& menu : menus)
-        if (menu.title == title)
-            return menu;
-    throw std::logic_error("no menu " + title);
-}
+using test::menuNamed;
+using test::titles;
 
 TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
 {
