@@ -125,6 +125,12 @@ TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !properties->isEnabled(); }, 1000));
     undo->trigger();
     EXPECT_TRUE(editor->design().objects.empty());
+
+    auto* digitize = window->menuBar()->findChild<QMenu*>("menu.Digitize");
+    ASSERT_NE(digitize, nullptr);
+    digitize->popup(window->mapToGlobal(QPoint(0, 0)));
+    screenshot(digitize, "editor-digitize-menu");
+    digitize->hide();
 }
 
 TEST_F(AppFixture, QuitAsksAboutTheUnsavedDesignThenDrainsAndEnds)
