@@ -25,12 +25,21 @@ AlertRequest SessionLibrary::savePrompt(const std::string& name)
             .style = AlertRequest::Style::warning};
 }
 
-std::optional<Uuid> SessionLibrary::open(const std::filesystem::path& file)
+namespace {
+
+// The key a session is found by: one path for every spelling of the same file.
+std::filesystem::path canonicalPath(const std::filesystem::path& file)
 {
     std::error_code error;
     auto canonical = std::filesystem::weakly_canonical(file, error);
-    if (error)
-        canonical = file;
+    return error ? file : canonical;
+}
+
+} // namespace
+
+std::optional<Uuid> SessionLibrary::open(const std::filesystem::path& file)
+{
+    const auto canonical = canonicalPath(file);
     for (const auto& session : sessions_)
         if (session.canonicalURL == canonical)
             return session.id;
@@ -131,6 +140,11 @@ bool SessionLibrary::save(const OpenSession& session, bool saveAs)
             dialogs_->alert({.title = "The design couldn't be saved.", .message = userFacingMessage(failure)});
         return false;
     }
+    // A design saved under a new name is that file's session from now on, so opening the file
+    // again brings this window forward instead of starting a second editor on it.
+    for (auto& open : sessions_)
+        if (open.id == session.id)
+            open.canonicalURL = canonicalPath(*target);
     if (recordUsage)
         recordUsage("designsSaved");
     return true;

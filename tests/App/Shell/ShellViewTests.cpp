@@ -101,6 +101,23 @@ TEST_F(AppFixture, StartShowsTheWorkspaceAndAnOpenedDesignGetsItsWindow)
     EXPECT_EQ(app->designWindows().size(), 1u);
 }
 
+TEST_F(AppFixture, ADesignSavedUnderANewNameIsThatFilesWindow)
+{
+    make();
+    app->start();
+    app->openFiles({designFile("Rose")});
+    ASSERT_EQ(app->designWindows().size(), 1u);
+    const auto id = app->library().openSessions().at(0).id;
+    const auto copy = designs.path().toStdString() + "/Copy.qmdesign";
+    dialogs->answerSave(copy);
+    ASSERT_TRUE(app->library().saveSession(id, true));
+    // Opening the new file finds the session that wrote it; no second editor on one file.
+    EXPECT_EQ(app->library().open(copy), id);
+    app->openFiles({QString::fromStdString(copy)});
+    EXPECT_EQ(app->designWindows().size(), 1u);
+    EXPECT_EQ(app->library().openSessions().size(), 1u);
+}
+
 TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
 {
     make();
