@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 XVFB ?= $(if $(shell command -v xvfb-run),xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb,)
 SAMPLES ?= $(CURDIR)/../shared/samples
 
-.PHONY: deps build install run sample-previews layering test tsan bench fuzz fuzz-build clean
+.PHONY: deps build install run sample-previews layering test tsan bench fuzz fuzz-build fuzz-check clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -71,11 +71,19 @@ fuzz:
 	bash scripts/install-deps.sh --fuzz
 	$(MAKE) fuzz-build
 
-# The fuzz targets built but not run, without installing anything: CI's check that they still build.
+# The fuzz targets built optimised for fuzzing, without installing anything.
 fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF
 	cmake --build build/fuzz -j $(JOBS) --target qm_fuzz
+
+# CI's check that every fuzz target still compiles and links with that clang: unoptimised and
+# without debug information, which costs a fraction of the fuzzing build. Nothing is run.
+fuzz-check:
+	bash scripts/install-deps.sh --fuzz
+	CC=clang CXX=clang++ cmake -S . -B build/fuzzcheck -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	      -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF
+	cmake --build build/fuzzcheck -j $(JOBS) --target qm_fuzz
 
 clean:
 	rm -rf build
