@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 XVFB ?= $(if $(shell command -v xvfb-run),xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb,)
 SAMPLES ?= $(CURDIR)/../shared/samples
 
-.PHONY: deps build install run sample-previews layering test tsan bench fuzz clean
+.PHONY: deps build install run sample-previews layering test tsan bench fuzz fuzz-build clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -65,12 +65,17 @@ tsan: deps
 bench: build
 	bash scripts/run-benchmarks.sh build/release
 
-# libFuzzer targets (clang). Run one with: build/fuzz/fuzz/qm_fuzz_<name> -max_total_time=60
+# libFuzzer targets (clang), built with the clang the install script brings. Run one with:
+# build/fuzz/fuzz/qm_fuzz_<name> [fuzz/seeds/<name>] -max_total_time=60
 fuzz:
 	bash scripts/install-deps.sh --fuzz
+	$(MAKE) fuzz-build
+
+# The fuzz targets built but not run, without installing anything: CI's check that they still build.
+fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --build build/fuzz -j $(JOBS) --target qm_fuzz
 
 clean:
 	rm -rf build

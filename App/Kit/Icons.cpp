@@ -124,7 +124,11 @@ QIcon symbolIcon(std::string_view symbol, QColor color)
     const auto* entry = findSymbolIcon(symbol);
     if (!entry)
         return {};
-    if (!entry->themeName.empty()) {
+    // A theme icon keeps the theme's own colours: it is used only where the caller asked for no
+    // colour and the palette is light (the installed themes draw for light backgrounds), so icons
+    // on dark windows and tinted icons are always visible.
+    const bool darkPalette = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    if (!color.isValid() && !darkPalette && !entry->themeName.empty()) {
         const auto name = QString::fromStdString(entry->themeName);
         if (QIcon::hasThemeIcon(name))
             return QIcon::fromTheme(name);

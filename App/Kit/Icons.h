@@ -23,8 +23,9 @@ const std::vector<SymbolIcon>& symbolIcons();
 // The entry of a symbol, or nullptr for an unknown one.
 const SymbolIcon* findSymbolIcon(std::string_view symbol);
 
-// The icon of a symbol: the theme's when it has one, else the bundled drawing in `color`
-// (an invalid colour: the application palette's text colour). Unknown symbols give a null icon.
+// The icon of a symbol: the theme's when it has one, no colour is asked for and the palette is
+// light; else the bundled drawing in `color` (an invalid colour: the application palette's text
+// colour). Unknown symbols give a null icon.
 QIcon symbolIcon(std::string_view symbol, QColor color = {});
 // The bundled drawing alone, ignoring the theme (tests, fixed-look places).
 QIcon bundledSymbolIcon(std::string_view symbol, QColor color = {});

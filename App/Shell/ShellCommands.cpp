@@ -1,5 +1,6 @@
 #include "App/Shell/ShellCommands.h"
 
+#include "App/Canvas/CanvasZoomCommands.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Shell/UpdaterController.h"
 
@@ -86,9 +87,10 @@ std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
                  command("editor.redo", redoLabel ? "Redo " + *redoLabel : "Redo", "Ctrl+Shift+Z", redo,
                          redoLabel.has_value())})};
     });
-    // 5. Canvas zoom, 6. Playback and 7. Document windows come with the canvas, playback and
-    // session windows.
-    for (int i = 0; i < 3; ++i)
+    // 5. Canvas zoom: View › Zoom In, Zoom Out, Actual Size, Zoom to Fit and 3D Tilt.
+    groups.push_back(canvasZoomCommands);
+    // 6. Playback and 7. Document windows come with the playback and session windows.
+    for (int i = 0; i < 2; ++i)
         groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
     // 8. The update check, directly after About.
     groups.push_back([updater = actions.updater](const FocusedValues&) {

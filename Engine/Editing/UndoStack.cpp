@@ -191,6 +191,8 @@ void UndoStack::redo(Design& design)
     DesignCommand::Inverse inverse = step.command.apply(working);
     design = std::move(working);
     step.inverse = std::move(inverse);
+    // The renewed inverse may differ in size from the one it replaces.
+    step.estimatedBytes = estimatedSize(step.command) + estimatedSize(step.inverse);
     ++cursor;
 }
 

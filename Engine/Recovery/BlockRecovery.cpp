@@ -78,13 +78,16 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
     for (std::size_t i = 0; i < pieces.size();) {
         if (isCancelled())
             return std::nullopt;
+        // Unrecovered neighbours are merged as they come, which bounds the units held to the
+        // recovered ones and the gaps between them (merging first leaves the pairs that
+        // centre-run underlays join unchanged: both of those are recovered).
         if (auto fill = rowsOfOneFill(pieces, i, block.colorIndex)) {
-            units.push_back(std::move(fill->first));
+            recovery::appendMergingUnrecovered(units, std::move(fill->first));
             i = fill->second;
             continue;
         }
-        std::vector<recovery::Unit> pieceUnits = recovery::units(pieces[i], block.colorIndex);
-        std::move(pieceUnits.begin(), pieceUnits.end(), std::back_inserter(units));
+        for (recovery::Unit& unit : recovery::units(pieces[i], block.colorIndex))
+            recovery::appendMergingUnrecovered(units, std::move(unit));
         ++i;
     }
     units = recovery::mergingUnrecoveredUnits(recovery::attachingCentreRunUnderlays(std::move(units)));

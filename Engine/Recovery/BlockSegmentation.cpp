@@ -393,26 +393,30 @@ std::vector<Unit> attachingCentreRunUnderlays(std::vector<Unit> input)
     return output;
 }
 
+void appendMergingUnrecovered(std::vector<Unit>& units, Unit u)
+{
+    if (u.object || units.empty() || units.back().object) {
+        units.push_back(std::move(u));
+        return;
+    }
+    Unit& v = units.back();
+    std::vector<Stitch> appended = std::move(u.records);
+    if (u.trimBefore) {
+        appended.insert(appended.begin(), Stitch::trim);
+    } else if (!appended.empty() && !v.records.empty() && appended.front().kind == Stitch::Kind::jump &&
+               appended.front().point == v.records.back().point) {
+        appended.erase(appended.begin());
+    }
+    v.records.insert(v.records.end(), appended.begin(), appended.end());
+    v.points.insert(v.points.end(), u.points.begin(), u.points.end());
+}
+
 std::vector<Unit> mergingUnrecoveredUnits(std::vector<Unit> input)
 {
     std::vector<Unit> output;
     output.reserve(input.size());
-    for (Unit& u : input) {
-        if (u.object || output.empty() || output.back().object) {
-            output.push_back(std::move(u));
-            continue;
-        }
-        Unit& v = output.back();
-        std::vector<Stitch> appended = std::move(u.records);
-        if (u.trimBefore) {
-            appended.insert(appended.begin(), Stitch::trim);
-        } else if (!appended.empty() && !v.records.empty() && appended.front().kind == Stitch::Kind::jump &&
-                   appended.front().point == v.records.back().point) {
-            appended.erase(appended.begin());
-        }
-        v.records.insert(v.records.end(), appended.begin(), appended.end());
-        v.points.insert(v.points.end(), u.points.begin(), u.points.end());
-    }
+    for (Unit& u : input)
+        appendMergingUnrecovered(output, std::move(u));
     return output;
 }
 

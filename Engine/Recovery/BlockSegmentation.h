@@ -69,6 +69,9 @@ std::optional<StitchRecovery::Proposal> proposal(const std::vector<FPoint>& poin
 std::vector<Unit> units(const HardPiece& piece, std::int64_t colorIndex);
 std::vector<Unit> attachingCentreRunUnderlays(std::vector<Unit> units);
 std::vector<Unit> mergingUnrecoveredUnits(std::vector<Unit> units);
+// Appends one unit, merging it into the last one when neither was recovered, so that a block
+// of many small unrecoverable pieces (a jump after every stitch) holds one unit, not one a piece.
+void appendMergingUnrecovered(std::vector<Unit>& units, Unit unit);
 bool isInsideOrNear(const FPoint& point, const std::vector<FPoint>& polygon);
 
 } // namespace qm::recovery

@@ -59,8 +59,12 @@ DiagnosticResponse QtDiagnosticTransport::send(const DiagnosticRequest& request)
     QByteArray body(reinterpret_cast<const char*>(request.body.data()), static_cast<qsizetype>(request.body.size()));
     QNetworkReply* reply = manager.sendCustomRequest(httpRequest, QByteArray::fromStdString(request.method), body);
     // The network thread stops reading from the socket once this much waits unread, so a
-    // reply without a length (chunked) cannot grow in memory beyond the cap.
+    // reply without a length (chunked) cannot grow in memory beyond the cap. The reply hands
+    // the size to its network thread only once the request has started there, which happens
+    // from the event loop: set it again after that.
     reply->setReadBufferSize(kMaximumResponseBytes + 1);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kMaximumResponseBytes + 1); }, Qt::QueuedConnection);
 
     QByteArray received;
     bool tooLarge = false;

@@ -207,7 +207,7 @@ void QuillmarshApp::openDesignWindow(const Uuid& session)
             window->activateWindow();
             return;
         }
-    auto* window = new DesignWindow(*library_, session);
+    auto* window = new DesignWindow(*library_, session, settings_.get());
     installMenus(window);
     window->show();
     window->raise();

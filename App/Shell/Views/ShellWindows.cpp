@@ -7,12 +7,18 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/Views/CPUCanvasView.h"
+#include "App/Canvas/Views/CanvasOverlayView.h"
+#include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/Clock.h"
 #include "App/Kit/Executor.h"
 #include "App/Kit/MainThread.h"
 #include "App/Kit/Views/WindowFocus.h"
@@ -69,40 +75,6 @@ void GuardedWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-}
-
-DesignCanvasView::DesignCanvasView(DesignEditorModel& editor, QWidget* parent) : QWidget(parent), editor_(&editor)
-{
-    setObjectName("designCanvas");
-    setAccessibleName(QString::fromStdString(editor.canvasAccessibilityValue()));
-    connect(&editor, &DesignEditorModel::changed, this, [this](EditorField field) {
-        if (field == EditorField::scene) {
-            stale_ = true;
-            update();
-        }
-    });
-}
-
-void DesignCanvasView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    stale_ = true;
-}
-
-void DesignCanvasView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), canvasBackground(palette()));
-    if (!editor_)
-        return;
-    if (stale_) {
-        const qreal ratio = devicePixelRatioF();
-        rendered_ = renderScene(*editor_->scene(), (QSizeF(size()) * ratio).toSize());
-        rendered_.setDevicePixelRatio(ratio);
-        stale_ = false;
-    }
-    if (!rendered_.isNull())
-        painter.drawImage(QPoint(0, 0), rendered_);
 }
 
 WorkspaceWindow::WorkspaceWindow(SessionLibrary& library, std::optional<std::filesystem::path> root,
@@ -216,7 +188,7 @@ void WorkspaceWindow::loadThumbnails()
     }
 }
 
-DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, QWidget* parent)
+DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, SettingsStore* settings, QWidget* parent)
     : GuardedWindow(&library, session, parent), session_(session)
 {
     setObjectName("design");
@@ -230,7 +202,18 @@ DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, QWidget
     scope->publish(FocusScope::Key::editor, open->editor);
     scope->publish(FocusScope::Key::library, &library);
     scope->publishWindowSession(session);
-    setCentralWidget(new DesignCanvasView(*open->editor, this));
+    // The canvas works with the editor's own services, so its background jobs run where the
+    // editor's do. Its model is the widget's last child: the views over it go first.
+    const auto services = EditorEnvironment::standard();
+    canvasModel_ = new DesignCanvasModel(open->editor, settings, services.executor ? services.executor : poolExecutor(),
+                                         services.clock ? services.clock : systemClock());
+    canvas_ = new DesignCanvasWidget(canvasModel_, DesignCanvasWidget::preferredSurface(settings), settings, this);
+    canvasModel_->setParent(canvas_);
+    canvas_->publish(*scope);
+    setCentralWidget(canvas_);
+    // Keys (nudges, tools, playback) go to the canvas once the window is active.
+    canvas_->overlay()->setFocus(Qt::OtherFocusReason);
+    followPalette();
     connect(open->editor, &DesignEditorModel::changed, this, [this](EditorField field) {
         if (field == EditorField::fileURL)
             updateTitle();
@@ -241,12 +224,37 @@ DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, QWidget
             closeUnguarded();
     });
     updateTitle();
-    resize(800, 600);
+    // Wide enough for the canvas's options and status bars without scrolling, within the screen.
+    QSize size(1120, 760);
+    if (auto* shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size() * 0.9);
+    resize(size.expandedTo(QSize(640, 480)));
 }
 
 bool DesignWindow::isReady() const
 {
-    return !editor_ || !editor_->isRegenerating();
+    if (editor_ && editor_->isRegenerating())
+        return false;
+    const auto* cpu = canvas_ ? canvas_->cpuView() : nullptr;
+    return !cpu || !cpu->isRendering();
+}
+
+void DesignWindow::changeEvent(QEvent* event)
+{
+    GuardedWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        followPalette();
+}
+
+void DesignWindow::followPalette()
+{
+    if (!canvas_)
+        return;
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    if (dark != canvasDark_) {
+        canvasDark_ = dark;
+        canvas_->setDark(dark);
+    }
 }
 
 void DesignWindow::updateTitle()

@@ -14,8 +14,11 @@
 
 namespace qm {
 
+class DesignCanvasModel;
+class DesignCanvasWidget;
 class DesignEditorModel;
 class SessionLibrary;
+class SettingsStore;
 
 // A main window with its guard: the edited mark follows the designs it shows, and a close
 // request asks about them first (Cancel keeps the window open).
@@ -33,23 +36,6 @@ protected:
 private:
     EditorWindowGuard* guard_;
     bool unguarded_ = false;
-};
-
-// The rendered design of an editor, fitted into the view on a neutral background.
-class DesignCanvasView : public QWidget {
-    Q_OBJECT
-public:
-    explicit DesignCanvasView(DesignEditorModel& editor, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {720, 540}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QPointer<DesignEditorModel> editor_;
-    QImage rendered_;
-    bool stale_ = true;
 };
 
 // The workspace window ("Quillmarsh"): the designs of the library folder, opened by a double
@@ -73,19 +59,31 @@ private:
     QListWidget* list_;
 };
 
-// One design in a window of its own.
+// One design in a window of its own: the session's editor shown on the design canvas, whose
+// camera and playback the window publishes to its zoom and playback menu items.
 class DesignWindow : public GuardedWindow {
     Q_OBJECT
 public:
-    DesignWindow(SessionLibrary& library, const Uuid& session, QWidget* parent = nullptr);
+    DesignWindow(SessionLibrary& library, const Uuid& session, SettingsStore* settings = nullptr,
+                 QWidget* parent = nullptr);
     const Uuid& session() const { return session_; }
     // The design's stitches are generated and shown.
     bool isReady() const;
+    // Nothing when the session was gone before the window opened.
+    DesignCanvasWidget* canvas() const { return canvas_; }
+    DesignCanvasModel* canvasModel() const { return canvasModel_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateTitle();
+    void followPalette();
 
     QPointer<DesignEditorModel> editor_;
+    DesignCanvasModel* canvasModel_ = nullptr;
+    DesignCanvasWidget* canvas_ = nullptr;
+    bool canvasDark_ = false;
     Uuid session_;
 };
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 
 #include "App/Kit/Formatting.h"
 #include "App/Kit/Icons.h"
@@ -65,6 +69,35 @@ TEST(Icons, TheBundledDrawingTakesTheColourAskedFor)
             }
         }
     EXPECT_GT(red, 0);
+}
+
+// Whether any pixel of the icon is mostly the given colour.
+bool drawnIn(const QIcon& icon, const QColor& colour)
+{
+    const auto image = icon.pixmap(32, 32).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(image.pixel(x, y));
+            if (c.alpha() > 128 && std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                std::abs(c.blue() - colour.blue()) < 40)
+                return true;
+        }
+    return false;
+}
+
+TEST(Icons, TintedIconsAndIconsOnDarkWindowsAreDrawnInTheirColour)
+{
+    // A theme icon cannot take a colour, and the installed themes draw for light windows.
+    const QColor tint(230, 230, 230);
+    EXPECT_TRUE(drawnIn(symbolIcon("info.circle", tint), tint));
+    const QPalette saved = QGuiApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    QGuiApplication::setPalette(dark);
+    const bool light = drawnIn(symbolIcon("info.circle"), QColor(235, 235, 235));
+    QGuiApplication::setPalette(saved);
+    EXPECT_TRUE(light);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "App/Canvas/CanvasViewModel.h"
 #include "App/Kit/DialogService.h"
 #include "App/Shell/ShellCommands.h"
 #include "App/Shell/UpdaterController.h"
@@ -52,7 +53,12 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
     EXPECT_EQ(titles(menuNamed(menus, "Edit")), (std::vector<std::string>{"Undo", "Redo", "-", "Settings…"}));
     EXPECT_EQ(titles(menuNamed(menus, "Help")), (std::vector<std::string>{"About Quillmarsh", "-", "Check for Updates…"}));
     EXPECT_EQ(titles(menuNamed(menus, "Window")), (std::vector<std::string>{"Quillmarsh"}));
-    // The groups that read the editor see nothing in the workspace window; the library is there.
+    // The toolbar items, when there are any, follow the last separator.
+    EXPECT_EQ(titles(menuNamed(menus, "View")),
+              (std::vector<std::string>{"Zoom In", "Zoom Out", "Actual Size", "Zoom to Fit", "-", "3D Tilt", "-"}));
+    // The groups that read the editor or the canvas see nothing in the workspace window; the
+    // library is there.
+    EXPECT_FALSE(findCommand(menus, "canvas.zoomIn")->enabled);
     EXPECT_FALSE(findCommand(menus, "editor.save")->enabled);
     EXPECT_FALSE(findCommand(menus, "editor.undo")->enabled);
     EXPECT_TRUE(findCommand(menus, "library.open")->enabled);
@@ -63,6 +69,22 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
     menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), workspace);
     EXPECT_FALSE(findCommand(menus, "app.checkForUpdates")->enabled);
     pending(std::nullopt);
+}
+
+TEST(ShellCommands, AFocusedCanvasEnablesTheZoomItemsThatActOnIt)
+{
+    ShellActions actions{.open = [] {}, .closeWindow = [] {}, .quit = [] {}, .showSettings = [] {},
+                         .showWorkspace = [] {}, .about = [] {}, .save = [](DesignEditorModel*) {}};
+    CanvasViewModel canvas;
+    canvas.setViewport({800, 600});
+    canvas.setZoom(100);
+    FocusedValues design;
+    design.canvas = &canvas;
+    const auto menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), design);
+    for (const char* id : {"canvas.zoomIn", "canvas.zoomOut", "canvas.actualSize", "canvas.zoomToFit", "canvas.tilt"})
+        EXPECT_TRUE(findCommand(menus, id)->enabled) << id;
+    findCommand(menus, "canvas.zoomIn")->action();
+    EXPECT_GT(canvas.camera().zoomPercent, 100);
 }
 
 } // namespace

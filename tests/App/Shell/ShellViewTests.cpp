@@ -5,12 +5,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
+#include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/SettingsStore.h"
@@ -24,6 +28,7 @@
 #include "App/Shell/Views/SettingsPanes.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "ShellTestSupport.h"
+#include "tests/App/Canvas/CanvasTestSupport.h"
 
 namespace qm {
 namespace {
@@ -68,9 +73,9 @@ struct AppFixture : ::testing::Test {
         EditorEnvironment::setDefault({});
         QApplication::setPalette(QPalette());
     }
-    QString designFile(const std::string& name)
+    QString designFile(const std::string& name, Design design = Design())
     {
-        DesignEditorModel editor(Design(), name);
+        DesignEditorModel editor(std::move(design), name);
         const auto path = designs.path().toStdString() + "/" + name + ".qmdesign";
         editor.save(path);
         return QString::fromStdString(path);
@@ -138,6 +143,99 @@ TEST_F(AppFixture, ClosingADesignWindowAsksAndCancelKeepsIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(app->library().openSessions().empty());
+}
+
+// The action of a window's menu bar with the text, or nothing.
+QAction* menuAction(QMainWindow* window, const QString& menu, const QString& text)
+{
+    for (auto* top : window->menuBar()->actions())
+        if (top->text().remove('&') == menu && top->menu())
+            for (auto* action : top->menu()->actions())
+                if (action->text().remove('&') == text)
+                    return action;
+    return nullptr;
+}
+
+TEST_F(AppFixture, ADesignWindowShowsItsEditorOnTheCanvasAndZoomsFromTheViewMenu)
+{
+    make();
+    app->start();
+    app->openFiles({designFile("Rose", test::design({test::fill(1, 0, 0, 30)}))});
+    auto* window = app->designWindows().at(0);
+    auto* canvas = window->canvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(window->centralWidget(), canvas);
+    EXPECT_EQ(canvas->objectName(), "designCanvas");
+    auto* editor = app->library().openSessions().at(0).editor;
+    EXPECT_EQ(window->canvasModel()->editor(), editor);
+    EXPECT_EQ(window->canvasModel()->scene(), editor->scene());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 5000));
+
+    // The View menu reaches this window's canvas.
+    auto& camera = window->canvasModel()->canvas();
+    camera.setZoom(100);
+    QCoreApplication::processEvents();
+    auto* zoomIn = menuAction(window, "View", "Zoom In");
+    ASSERT_NE(zoomIn, nullptr);
+    EXPECT_TRUE(zoomIn->isEnabled());
+    EXPECT_EQ(zoomIn->shortcut(), QKeySequence("Ctrl++"));
+    zoomIn->trigger();
+    EXPECT_GT(camera.camera().zoomPercent, 100);
+    auto* tilt = menuAction(window, "View", "3D Tilt");
+    ASSERT_NE(tilt, nullptr);
+    tilt->trigger();
+    EXPECT_EQ(camera.storedTilt(), 45);
+    // The workspace window has no canvas: its zoom items are there but disabled.
+    auto* workspaceZoom = menuAction(app->workspace(), "View", "Zoom In");
+    ASSERT_NE(workspaceZoom, nullptr);
+    EXPECT_FALSE(workspaceZoom->isEnabled());
+}
+
+TEST_F(AppFixture, AnEditOnTheCanvasMarksTheWindowAndClosingAsksToSave)
+{
+    make();
+    app->start();
+    app->openFiles({designFile("Rose", test::design({test::fill(1, 0, 0, 30)}))});
+    QPointer<DesignWindow> window = app->designWindows().at(0);
+    auto* editor = window->canvasModel()->editor();
+    EXPECT_FALSE(window->isWindowModified());
+    editor->selectObject(test::id(1), false);
+    ASSERT_TRUE(editor->nudgeSelection(1, 0));
+    EXPECT_TRUE(window->isWindowModified());
+
+    dialogs->answerAlert("Cancel");
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs->alerts().back().title, "Save changes to “Rose.qmdesign”?");
+    EXPECT_TRUE(window->isVisible());
+    dialogs->answerAlert("Don't Save");
+    EXPECT_TRUE(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(dialogs->exhausted());
+}
+
+// Opens a sample made by another program, light and dark, for looking at
+// (QUILLMARSH_SCREENSHOT_DIR).
+TEST_F(AppFixture, ADesignWindowOnASampleFile)
+{
+    const auto file = test::sampleFile("Embroidermodder.DST");
+    if (file.empty())
+        GTEST_SKIP() << "no samples folder";
+    for (const std::string appearance : {"light", "dark"}) {
+        make({{"QUILLMARSH_APPEARANCE", appearance}});
+        app->start();
+        app->openFiles({QString::fromStdString(file.string())});
+        ASSERT_EQ(app->designWindows().size(), 1u);
+        auto* window = app->designWindows()[0];
+        window->resize(1100, 700);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 10000));
+        ASSERT_NE(window->canvasModel()->scene(), nullptr);
+        EXPECT_GT(window->canvasModel()->scene()->segments().size(), 1000u);
+        window->canvasModel()->canvas().requestFit();
+        QCoreApplication::processEvents();
+        screenshot(window, QString::fromStdString("shell-design-sample-" + appearance));
+        app.reset();
+    }
 }
 
 TEST_F(AppFixture, TheEnvironmentAppearanceWinsOverTheStoredOne)

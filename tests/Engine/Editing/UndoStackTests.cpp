@@ -293,6 +293,17 @@ TEST(UndoStack, UndoFailureKeepsCursorAndRedoRenewsInverse)
     d.objects[0] = renamed(d.objects[0], "changed meanwhile");
     removal.redo(d);
     EXPECT_EQ(removal.steps[0].inverse, I(I::Reinsert{makeRun(2, 24.0, 0), 1}));
+    // The renewed inverse is counted as it now is.
+    Design named = makeDesign(1);
+    UndoStack renaming(std::nullopt);
+    renaming.perform(C::Rename{"a"}, "Rename", named);
+    renaming.undo(named);
+    const std::string longName(10'000, 'n');
+    named.name = longName;
+    renaming.redo(named);
+    EXPECT_EQ(renaming.steps[0].estimatedBytes,
+              UndoStack::estimatedSize(C(C::Rename{"a"})) + UndoStack::estimatedSize(I(C::Rename{longName})));
+    EXPECT_GT(renaming.estimatedBytes(), 10'000);
 }
 
 // Random command lists: perform, undo all, redo all reproduces replaying the commands, and
