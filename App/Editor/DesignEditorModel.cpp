@@ -142,7 +142,7 @@ DesignEditorModel::~DesignEditorModel()
     jobs_.reset();
 }
 
-QMDesignDocument DesignEditorModel::loadDocument(const std::filesystem::path& file)
+QMDesignDocument DesignEditorModel::loadDocument(const std::filesystem::path& file, std::vector<ReadWarning>* warnings)
 {
     const std::string extension = editor::lowerExtension(file);
     if (extension == "qmdesign")
@@ -150,7 +150,7 @@ QMDesignDocument DesignEditorModel::loadDocument(const std::filesystem::path& fi
     const CodecRegistry registry = CodecRegistry::standard();
     const Bytes data = readFileBounded(file, designFileByteLimit(extension));
     const std::string name = file.filename().string();
-    auto decoded = DesignFileLoader::decodeMachineFile(data, name, registry, true);
+    auto decoded = DesignFileLoader::decodeMachineFile(data, name, registry, true, warnings);
     return QMDesignDocument(DesignImporter::design(decoded.first, name));
 }
 

@@ -28,6 +28,7 @@
 #include "Engine/Editing/SelectionDragSession.h"
 #include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Editing/UndoStack.h"
+#include "Engine/Formats/ReadResult.h"
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
@@ -172,8 +173,10 @@ public:
 
     // Reads any supported design file into a native document: a ".qmdesign" package as
     // stored, any machine file through the codec registry into a design of imported blocks
-    // named after the file. Fails with the reader's error.
-    static QMDesignDocument loadDocument(const std::filesystem::path& file);
+    // named after the file. Fails with the reader's error. What a machine file's reader
+    // noticed without failing (a file cut short) goes to `warnings` when given.
+    static QMDesignDocument loadDocument(const std::filesystem::path& file,
+                                         std::vector<ReadWarning>* warnings = nullptr);
 
     // The lower-cased extensions routed to raster preparation and to vector import.
     static const std::set<std::string>& rasterArtworkExtensions();

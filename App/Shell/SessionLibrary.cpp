@@ -51,7 +51,8 @@ std::optional<Uuid> SessionLibrary::open(const std::filesystem::path& file)
             setOpenError(std::nullopt);
             return std::nullopt;
         }
-        auto document = DesignEditorModel::loadDocument(canonical);
+        std::vector<ReadWarning> warnings;
+        auto document = DesignEditorModel::loadDocument(canonical, &warnings);
         auto* editor = new DesignEditorModel(std::move(document), canonical, std::nullopt,
                                              EditorEnvironment::standard(), this);
         const OpenSession session{Uuid::random(), editor, canonical};
@@ -75,6 +76,13 @@ std::optional<Uuid> SessionLibrary::open(const std::filesystem::path& file)
             recordUsage("designsOpened");
         emit sessionOpened(session.id);
         emit sessionsChanged();
+        // The design opened, but the user is told what the reader could not read.
+        if (!warnings.empty()) {
+            std::string notice = "“" + canonical.filename().string() + "” was opened, but not all of it could be read.";
+            for (ReadWarning warning : warnings)
+                notice += " " + std::string(sentence(warning));
+            setOpenError(std::move(notice));
+        }
         return session.id;
     } catch (const std::exception& failure) {
         setOpenError("“" + canonical.filename().string() + "” couldn't be opened. " + userFacingMessage(failure));

@@ -34,7 +34,8 @@ public:
 
     // Opens a design file (an open one comes to the front instead) and answers its session;
     // a preview-only file raises previewOnly() and answers nothing; a file that cannot be
-    // read sets openError() and answers nothing.
+    // read sets openError() and answers nothing; a file read only in part (cut short) opens
+    // and sets openError() to what was left out.
     std::optional<Uuid> open(const std::filesystem::path& file);
 
     const std::vector<OpenSession>& openSessions() const { return sessions_; }

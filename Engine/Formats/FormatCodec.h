@@ -4,6 +4,7 @@
 #include "Engine/Formats/CodecError.h"
 #include "Engine/Formats/FormatCapabilities.h"
 #include "Engine/Formats/MachineFormat.h"
+#include "Engine/Formats/ReadResult.h"
 #include "Engine/Formats/WriteOptions.h"
 #include "Engine/Formats/WriteResult.h"
 #include "Engine/Stitches/StitchSequence.h"
@@ -24,6 +25,9 @@ public:
     virtual bool sniff(ByteView data) const = 0;
     // The whole file in memory to a stitch sequence.
     virtual StitchSequence read(ByteView data) const = 0;
+    // The same read with what the reader noticed without failing (a file cut short, a part
+    // it passed over). Readers that notice nothing keep this default: no warnings.
+    virtual ReadResult readWithWarnings(ByteView data) const { return {read(data), {}}; }
     // A stitch sequence to a whole file (after the write preflight), with what it lost.
     virtual WriteResult write(const StitchSequence& sequence, const WriteOptions& options) const = 0;
 

@@ -62,6 +62,12 @@ int ProgramSupport::fail(const std::string& program, const std::string& file, co
     return 1;
 }
 
+void ProgramSupport::warn(const std::string& program, const std::string& file, const std::vector<std::string>& sentences)
+{
+    for (const auto& sentence : sentences)
+        std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), file.c_str(), sentence.c_str());
+}
+
 int ProgramSupport::writePNG(const std::string& program, const std::string& output, const QImage& image)
 {
     QSaveFile file(QString::fromStdString(output));

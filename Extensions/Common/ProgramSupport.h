@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCoreApplication;
 class QImage;
@@ -41,6 +42,9 @@ struct ProgramSupport {
     static std::string sentence(const std::exception& error);
     // "quillmarsh-preview: FILE: sentence" on standard error; returns the exit status 1.
     static int fail(const std::string& program, const std::string& file, const std::exception& error);
+    // "quillmarsh-preview: FILE: sentence" on standard error for each thing the reader
+    // noticed without failing; the run still succeeds.
+    static void warn(const std::string& program, const std::string& file, const std::vector<std::string>& sentences);
     // Writes the image as PNG beside `output` and renames it into place, so that no
     // half-written image is left. Returns 0, or reports the failure naming the output file
     // ("quillmarsh-preview: OUT.png: The picture could not be written: reason.") and returns 1.

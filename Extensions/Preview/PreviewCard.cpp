@@ -25,7 +25,10 @@ PreviewCard::Reply PreviewCard::make(const std::vector<std::uint8_t>& bytes, con
                 DesignPreviewCard::image(loaded.preview, loaded.image, size)};
     }
     const auto loaded = DesignFile::load(bytes, fileName);
-    return {fileName + " — " + loaded.summary.formatName, DesignPreviewCard::image(loaded, size)};
+    Reply reply{fileName + " — " + loaded.summary.formatName, DesignPreviewCard::image(loaded, size), {}};
+    for (ReadWarning warning : loaded.warnings)
+        reply.warnings.emplace_back(sentence(warning));
+    return reply;
 }
 
 } // namespace qm

@@ -20,6 +20,8 @@ struct PreviewCard {
     struct Reply {
         std::string title;
         QImage image;
+        // The sentences of what the reader noticed without failing (a file cut short).
+        std::vector<std::string> warnings;
     };
 
     // Reads and loads the file and draws its card. Throws FileReadError, ThumbnailError or the

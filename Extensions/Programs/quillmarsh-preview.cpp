@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         const auto reply = qm::PreviewCard::make(positional[0]);
         if (const int status = qm::ProgramSupport::writePNG(program, positional[1], reply.image))
             return status;
+        qm::ProgramSupport::warn(program, positional[0], reply.warnings);
         std::cout << reply.title << '\n';
     } catch (const std::exception& error) {
         return qm::ProgramSupport::fail(program, positional[0], error);

@@ -52,7 +52,8 @@ DesignSummary DesignFileLoader::summary(const StitchSequence& sequence, const Ma
 
 std::pair<StitchSequence, MachineFormat> DesignFileLoader::decodeMachineFile(ByteView data, std::string_view fileName,
                                                                              const CodecRegistry& registry,
-                                                                             bool refuseSymbolExport)
+                                                                             bool refuseSymbolExport,
+                                                                             std::vector<ReadWarning>* warnings)
 {
     const std::string ext = lowerExtension(fileName);
     auto codec = registry.codecForFileNamed(fileName);
@@ -64,7 +65,10 @@ std::pair<StitchSequence, MachineFormat> DesignFileLoader::decodeMachineFile(Byt
     if (refuseSymbolExport && codec->format().id == EXPCodec::staticFormat().id && !EXPCodec::looksLikeStitchData(data))
         throw ThumbnailError::unsupportedFormat("exp (symbol export, not embroidery)");
     try {
-        return {codec->read(data), codec->format()};
+        ReadResult result = codec->readWithWarnings(data);
+        if (warnings)
+            *warnings = std::move(result.warnings);
+        return {std::move(result.sequence), codec->format()};
     } catch (const CodecError& error) {
         // A guess from the content that then fails to decode says only that the file is of
         // some other kind: its format is not one that is read.
@@ -89,6 +93,7 @@ DesignFileLoader::Loaded DesignFileLoader::load(ByteView data, std::string_view 
     MachineFormat format;
     std::vector<std::string> tags;
     std::optional<std::string> name;
+    std::vector<ReadWarning> warnings;
     if (ext == "qmdesign") {
         // Package bytes are read in memory: no temporary copy of the user's file is made.
         QMDesignDocument document = url ? PackageReader::read(*url) : PackageReader::read(data);
@@ -99,11 +104,12 @@ DesignFileLoader::Loaded DesignFileLoader::load(ByteView data, std::string_view 
         tags = document.meta.tags.value_or(std::vector<std::string>{});
         name = document.meta.name;
     } else {
-        auto decoded = decodeMachineFile(data, fileName, registry, true);
+        auto decoded = decodeMachineFile(data, fileName, registry, true, &warnings);
         sequence = std::move(decoded.first);
         format = std::move(decoded.second);
     }
-    Loaded loaded{StitchScene(sequence), {}, format, summary(sequence, format), std::move(tags), std::move(name)};
+    Loaded loaded{StitchScene(sequence), {},           format, summary(sequence, format), std::move(tags),
+                  std::move(name),       std::move(warnings)};
     loaded.sequence = std::move(sequence);
     return loaded;
 }

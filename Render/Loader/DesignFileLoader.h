@@ -8,6 +8,7 @@
 
 #include "Engine/Formats/Bytes.h"
 #include "Engine/Formats/MachineFormat.h"
+#include "Engine/Formats/ReadResult.h"
 #include "Engine/Stitches/StitchSequence.h"
 #include "Render/Scene/StitchScene.h"
 #include "Render/Thumbnails/DesignSummary.h"
@@ -29,6 +30,8 @@ struct DesignFileLoader {
         DesignSummary summary;
         std::vector<std::string> embeddedTags;
         std::optional<std::string> name;
+        // What the machine file's reader noticed without failing (a file cut short).
+        std::vector<ReadWarning> warnings;
     };
 
     // id "qmdesign", name "Quillmarsh Design", vendor "Quillmarsh", kind object.
@@ -50,9 +53,11 @@ struct DesignFileLoader {
     // The lower-cased path extension of a file name.
     static std::string lowerExtension(std::string_view fileName);
     // A machine file's sequence and format: by name, then by content. Throws ThumbnailError.
+    // The reader's warnings go to `warnings` when given.
     static std::pair<StitchSequence, MachineFormat> decodeMachineFile(ByteView data, std::string_view fileName,
                                                                       const CodecRegistry& registry,
-                                                                      bool refuseSymbolExport);
+                                                                      bool refuseSymbolExport,
+                                                                      std::vector<ReadWarning>* warnings = nullptr);
 };
 
 } // namespace qm

@@ -228,6 +228,27 @@ TEST(DesignFile, EmptyDesignsUnsupportedGuessesAndSentences)
               "This Quillmarsh design was saved without its stitches. Open it in Quillmarsh and save it again.");
 }
 
+// A file cut inside its stitch data whose reader keeps what came before the cut gives a card,
+// and the program is told, in a sentence, that the file was cut.
+TEST(PreviewCard, FileCutShortGivesACardAndTheWarning)
+{
+    ensureApplication();
+    StitchSequence sequence;
+    sequence.colors = {ColorStop{RGB{200, 0, 0}, std::nullopt, std::nullopt}};
+    sequence.blocks.emplace_back(0, std::vector<Stitch>{Stitch::stitchTo({0, 0}), Stitch::stitchTo({100, 0}),
+                                                        Stitch::stitchTo({100, 100})});
+    const auto codec = CodecRegistry::standard().codecForFileNamed("rose.jef");
+    ASSERT_TRUE(codec);
+    const Bytes whole = codec->write(sequence).data;
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.end() - 3);
+
+    const auto reply = PreviewCard::make(cut, "rose.jef");
+    EXPECT_EQ(reply.image.size(), QSize(PreviewCard::width, PreviewCard::height));
+    EXPECT_EQ(reply.warnings, std::vector<std::string>{"The file ends before its stitch data is complete; only the "
+                                                       "stitches before the cut were read."});
+    EXPECT_TRUE(PreviewCard::make(std::vector<std::uint8_t>(whole.begin(), whole.end()), "rose.jef").warnings.empty());
+}
+
 TEST(SearchAttributes, NativeDocumentsNeedAStitchCache)
 {
     ensureApplication();

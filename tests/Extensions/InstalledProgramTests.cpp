@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "ExtensionTestSupport.h"
+#include "Engine/Formats/Codecs/JEFCodec.h"
 #include "Engine/Foundation/Json.h"
 
 using namespace qm::test;
@@ -158,6 +159,36 @@ TEST_F(InstalledPrograms, FailuresAreSentencesAndRunsLeaveNothingBehind)
     EXPECT_EQ(metadata.status, 0);
     EXPECT_EQ(metadata.output.find('\n'), metadata.output.size() - 1) << "one JSON line and nothing else";
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path)) << "the programs made a folder in the temporary folder";
+}
+
+// A file cut inside its stitch data that its reader can still read makes a card, with the
+// reader's warning as a sentence naming the file; a whole file makes its card silently.
+TEST_F(InstalledPrograms, PreviewOfAFileCutShortSaysSo)
+{
+    ScratchFolder out;
+    qm::StitchSequence sequence;
+    sequence.colors = {qm::ColorStop{qm::RGB{0, 90, 0}, std::nullopt, std::nullopt}};
+    sequence.blocks.emplace_back(0, std::vector<qm::Stitch>{qm::Stitch::stitchTo({0, 0}), qm::Stitch::stitchTo({100, 0}),
+                                                            qm::Stitch::stitchTo({100, 100})});
+    const qm::Bytes whole = qm::JEFCodec().write(sequence).data;
+    writeFile(out / "whole.jef", std::string(whole.begin(), whole.end()));
+    writeFile(out / "cut.jef", std::string(whole.begin(), whole.end() - 3));
+    struct Case {
+        const char* file;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"whole.jef", ""},
+                          Case{"cut.jef", "quillmarsh-preview: " + (out / "cut.jef").string() +
+                                              ": The file ends before its stitch data is complete; only the "
+                                              "stitches before the cut were read.\n"}}) {
+        const auto card = out / (std::string(c.file) + ".png");
+        // Standard error only: the title goes to standard output.
+        const CommandResult preview = run("{ env -u DISPLAY -u WAYLAND_DISPLAY " + quoted(prefix / "bin" / "quillmarsh-preview") +
+                                          " " + quoted(out / c.file) + " " + quoted(card) + " >/dev/null; }");
+        EXPECT_EQ(preview.status, 0) << c.file << ": " << preview.output;
+        EXPECT_EQ(preview.output, c.expected) << c.file;
+        EXPECT_EQ(QImage(QString::fromStdString(card.string())).size(), QSize(1024, 1080)) << c.file;
+    }
 }
 
 TEST_F(InstalledPrograms, ThumbnailerPreviewAndMetadataRunOnEverySample)

@@ -4,6 +4,7 @@
 
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
+#include "Engine/Formats/Codecs/JEFCodec.h"
 #include "Render/Loader/DesignFileLoader.h"
 #include "Render/Thumbnails/ThumbnailError.h"
 #include "tests/Engine/Document/PackageTestSupport.h"
@@ -79,6 +80,33 @@ TEST(DesignFileLoader, MachineFileSummaryAndScene)
     // Extension nobody claims: read by content.
     auto sniffed = DesignFileLoader::load(data, "Rose.bin", std::nullopt, registry);
     EXPECT_EQ(sniffed.format.id, "dst");
+}
+
+// A machine file cut inside its stitch data loads what it holds, with the reader's warning;
+// a whole file loads without one.
+TEST(DesignFileLoader, FileCutShortLoadsWithTheReadersWarning)
+{
+    const auto registry = CodecRegistry::standard();
+    const Bytes whole = JEFCodec().write(sampleSequence()).data;
+    const Bytes cut(whole.begin(), whole.end() - 3);
+    struct Case {
+        const char* what;
+        const Bytes& data;
+        std::vector<ReadWarning> warnings;
+    };
+    const Case cases[] = {
+        {"whole", whole, {}},
+        {"cut", cut, {ReadWarning::stitchDataCutShort}},
+    };
+    for (const Case& c : cases) {
+        const auto loaded = DesignFileLoader::load(c.data, "Rose.jef", std::nullopt, registry);
+        EXPECT_EQ(loaded.warnings, c.warnings) << c.what;
+        EXPECT_GT(loaded.summary.stitchCount, 0) << c.what;
+        std::vector<ReadWarning> decoded{ReadWarning::threadTableSkipped};
+        DesignFileLoader::decodeMachineFile(c.data, "Rose.jef", registry, true, &decoded);
+        EXPECT_EQ(decoded, c.warnings) << c.what;
+    }
+    EXPECT_TRUE(DesignFileLoader::load(dstBytes(sampleSequence()), "Rose.dst", std::nullopt, registry).warnings.empty());
 }
 
 TEST(DesignFileLoader, SummaryOfEmptyAndJumpOnlySequences)

@@ -90,7 +90,7 @@ TEST(DesignPreviewCard, StitchCardLayout)
     s.colors = {{RGB(0, 0, 0)}};
     s.blocks.push_back(test::polylineBlock(0, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}}));
     DesignFileLoader::Loaded loaded{StitchScene(s), s, DSTCodec::staticFormat(),
-                                    DesignFileLoader::summary(s, DSTCodec::staticFormat()), {}, std::nullopt};
+                                    DesignFileLoader::summary(s, DSTCodec::staticFormat()), {}, std::nullopt, {}};
     QImage card = DesignPreviewCard::image(loaded);
     ASSERT_EQ(card.size(), QSize(1024, 1080));
     const QRgb grey97 = QColor::fromRgbF(0.97f, 0.97f, 0.97f).rgba();

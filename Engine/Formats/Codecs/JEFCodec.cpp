@@ -124,6 +124,11 @@ bool JEFCodec::sniff(ByteView data) const
 
 StitchSequence JEFCodec::read(ByteView data) const
 {
+    return readWithWarnings(data).sequence;
+}
+
+ReadResult JEFCodec::readWithWarnings(ByteView data) const
+{
     if (data.size() < headerSize)
         throw CodecError::truncated(std::int64_t(headerSize), std::int64_t(data.size()));
 
@@ -178,7 +183,9 @@ StitchSequence JEFCodec::read(ByteView data) const
     const std::size_t size = data.size();
     std::size_t p = stitchOffset;
     // A file cut short ends where its last whole record ends, as other formats' readers take
-    // a stream without its end mark: what was sewn up to the cut is kept.
+    // a stream without its end mark: what was sewn up to the cut is kept. Every writer ends
+    // the data with its end record, so a file without one was cut, and the reader says so.
+    bool ended = false;
     while (p < size) {
         if (size - p < 2)
             break;
@@ -191,8 +198,10 @@ StitchSequence JEFCodec::read(ByteView data) const
             p += 2;
             continue;
         }
-        if (b1 == 0x10)
+        if (b1 == 0x10) {
+            ended = true;
             break;
+        }
         if (size - p < 4)
             break;
         const std::uint8_t dx = data[p + 2];
@@ -230,7 +239,10 @@ StitchSequence JEFCodec::read(ByteView data) const
         closed.pop_back();
         closed.back().append(Stitch(Kind::end, Point::zero));
     }
-    return StitchSequence{std::move(colors), std::move(closed)};
+    ReadResult result{StitchSequence{std::move(colors), std::move(closed)}, {}};
+    if (!ended)
+        result.warnings.push_back(ReadWarning::stitchDataCutShort);
+    return result;
 }
 
 WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& options) const

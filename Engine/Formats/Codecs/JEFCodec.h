@@ -32,6 +32,9 @@ public:
 
     bool sniff(ByteView data) const override;
     StitchSequence read(ByteView data) const override;
+    // A file cut inside its stitch data reads up to its last whole record, with the warning
+    // stitchDataCutShort.
+    ReadResult readWithWarnings(ByteView data) const override;
     using FormatCodec::write;
     WriteResult write(const StitchSequence& sequence, const WriteOptions& options) const override;
 };

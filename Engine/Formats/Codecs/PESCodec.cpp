@@ -306,6 +306,15 @@ StitchSequence PESCodec::read(ByteView data) const
     return readDetailed(data).sequence;
 }
 
+ReadResult PESCodec::readWithWarnings(ByteView data) const
+{
+    DetailedResult detailed = readDetailed(data);
+    ReadResult result{std::move(detailed.sequence), {}};
+    if (detailed.warnings.count(Warning::threadTableSkipped))
+        result.warnings.push_back(ReadWarning::threadTableSkipped);
+    return result;
+}
+
 PESCodec::DetailedResult PESCodec::readDetailed(ByteView data)
 {
     if (data.size() < 12)

@@ -72,6 +72,8 @@ public:
 
     bool sniff(ByteView data) const override;
     StitchSequence read(ByteView data) const override;
+    // A header or thread table cut short (or one not read) gives the warning threadTableSkipped.
+    ReadResult readWithWarnings(ByteView data) const override;
     // The sequence with the version, texts, threads and PEC palette list of the file.
     static DetailedResult readDetailed(ByteView data);
 

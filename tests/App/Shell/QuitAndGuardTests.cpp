@@ -10,6 +10,7 @@
 #include "App/Shell/DocumentApplicationDelegate.h"
 #include "App/Shell/EditorWindowGuard.h"
 #include "App/Shell/SessionLibrary.h"
+#include "Engine/Formats/Codecs/JEFCodec.h"
 #include "ShellTestSupport.h"
 
 namespace qm {
@@ -221,6 +222,21 @@ TEST_F(SessionFixture, OpeningTheSameFileTwiceKeepsOneSessionAndBadFilesSayWhy)
     EXPECT_FALSE(library->open(broken));
     ASSERT_TRUE(library->openError());
     EXPECT_EQ(library->openError()->rfind("“broken.dst” couldn't be opened.", 0), 0u);
+
+    // A file cut inside its stitch data opens with what it holds, and says what was left out.
+    const auto cut = std::filesystem::path(dir.path().toStdString()) / "cut.jef";
+    StitchSequence sequence;
+    sequence.colors = {ColorStop{RGB{0, 0, 200}, std::nullopt, std::nullopt}};
+    sequence.blocks.emplace_back(0, std::vector<Stitch>{Stitch::stitchTo({0, 0}), Stitch::stitchTo({100, 0}),
+                                                        Stitch::stitchTo({100, 100})});
+    const Bytes whole = JEFCodec().write(sequence).data;
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
+                                               std::streamsize(whole.size() - 3));
+    EXPECT_TRUE(library->open(cut));
+    ASSERT_TRUE(library->openError());
+    EXPECT_EQ(*library->openError(), "“cut.jef” was opened, but not all of it could be read. The file ends before its "
+                                     "stitch data is complete; only the stitches before the cut were read.");
+    EXPECT_EQ(library->openSessions().size(), 2u);
 }
 
 TEST_F(SessionFixture, AFailedSaveCancelsTheClose)

@@ -108,26 +108,37 @@ TEST(JEFCodec, ReaderErrors)
         EXPECT_EQ(codecError([&] { JEFCodec().read(c.data); }), c.expected) << c.what;
 }
 
-// A file cut inside its stitch data keeps every whole record before the cut.
-TEST(JEFCodec, FilesCutShortKeepTheirWholeRecords)
+// A file cut inside its stitch data keeps every whole record before the cut and says it was
+// cut; a file that reaches its end record reads without a warning.
+TEST(JEFCodec, FilesCutShortKeepTheirWholeRecordsWithAWarning)
 {
     struct Case {
         const char* what;
         Bytes stitchData;
         std::vector<Kind> expected;
+        std::vector<ReadWarning> warnings;
     };
+    const std::vector<ReadWarning> cut{ReadWarning::stitchDataCutShort};
     const Case cases[] = {
-        {"one byte left", {0x01, 0x01, 0x05}, {Kind::stitch, Kind::end}},
-        {"control record cut short", {0x80, 0x02, 0x01}, {Kind::end}},
-        {"colour change cut short", {0x01, 0x01, 0x02, 0x02, 0x80, 0x01}, {Kind::stitch, Kind::stitch, Kind::end}},
+        {"one byte left", {0x01, 0x01, 0x05}, {Kind::stitch, Kind::end}, cut},
+        {"control record cut short", {0x80, 0x02, 0x01}, {Kind::end}, cut},
+        {"colour change cut short", {0x01, 0x01, 0x02, 0x02, 0x80, 0x01}, {Kind::stitch, Kind::stitch, Kind::end}, cut},
+        {"cut between records", {0x01, 0x01, 0x02, 0x02}, {Kind::stitch, Kind::stitch, Kind::end}, cut},
+        {"no stitch data at all", {}, {Kind::end}, cut},
+        {"whole file", {0x01, 0x01, 0x80, 0x10}, {Kind::stitch, Kind::end}, {}},
+        {"bytes after the end record", {0x01, 0x01, 0x80, 0x10, 0x05}, {Kind::stitch, Kind::end}, {}},
     };
     for (const Case& c : cases) {
-        const StitchSequence s = JEFCodec().read(jefFile({1}, c.stitchData));
+        const Bytes file = jefFile({1}, c.stitchData);
+        const ReadResult result = JEFCodec().readWithWarnings(file);
         std::vector<Kind> kinds;
-        for (const auto& block : s.blocks)
+        for (const auto& block : result.sequence.blocks)
             for (const auto& stitch : block.stitches())
                 kinds.push_back(stitch.kind);
         EXPECT_EQ(kinds, c.expected) << c.what;
+        EXPECT_EQ(result.warnings, c.warnings) << c.what;
+        // The registry's plain read gives the same sequence.
+        EXPECT_EQ(JEFCodec().read(file), result.sequence) << c.what;
     }
 }
 

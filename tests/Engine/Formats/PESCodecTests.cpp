@@ -243,6 +243,11 @@ TEST(PESCodec, DamagedThreadTablesCostOnlyTheThreads)
     EXPECT_EQ(lying.metadata.imageFile, "image");
     EXPECT_EQ(lying.sequence.colors[0], BrotherPECPalette::entry(5)->colorStop());
     EXPECT_EQ(lying.sequence.blocks.size(), 2u);
+    // The codec's general read passes the warning on with the same sequence.
+    const ReadResult general = PESCodec().readWithWarnings(file);
+    EXPECT_EQ(general.warnings, std::vector<ReadWarning>{ReadWarning::threadTableSkipped});
+    EXPECT_EQ(general.sequence, lying.sequence);
+    EXPECT_TRUE(PESCodec().readWithWarnings(pesV6(texts, "image", {red}, pec, std::nullopt)).warnings.empty());
 
     // Reserved values that are not 0.
     auto reserved = PESCodec::readDetailed(pesV6(texts, "image", {red}, pec, std::nullopt, 1));
