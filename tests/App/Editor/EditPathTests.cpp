@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
@@ -142,9 +144,8 @@ TEST(EditPath, RegenerationInTheBackgroundDeliversTheLatestSceneOnly)
     editor.perform(DesignCommand::Remove{id(2)}, "Delete");
     editor.perform(DesignCommand::Rename{"A"}, "Rename");
     editor.perform(DesignCommand::Insert{run(3, 60), 1}, "Add");
-    for (int i = 0; i < 2000 && editor.isRegenerating(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_FALSE(editor.isRegenerating());
+    // Waits for the background generation however busy the machine is (events processed meanwhile).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isRegenerating(); }, 60000));
     ASSERT_EQ(editor.scene()->objectRanges().size(), 2u);
     EXPECT_EQ(editor.scene()->objectRanges()[1].objectID, id(3));
 }

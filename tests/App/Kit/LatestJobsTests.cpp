@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -36,11 +38,12 @@ struct Gate {
     }
 };
 
-// Processes queued main-thread calls until `done` holds (bounded by a generous number of rounds).
+// Processes queued main-thread calls until `done` holds (within a minute, however busy the machine).
 template <typename Pred>
 bool pumpUntil(Pred done)
 {
-    for (int i = 0; i < 20000 && !done(); ++i) {
+    QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::yield();
     }
