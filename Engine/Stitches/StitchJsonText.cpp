@@ -398,14 +398,16 @@ std::int64_t StitchBlock::compactRecordsTextSize() const
     std::int64_t kindBytes[6];
     for (int k = 0; k < 6; ++k)
         kindBytes[k] = fixed + static_cast<std::int64_t>(enumText(static_cast<Stitch::Kind>(k)).size());
-    auto digits = [](std::int32_t value) {
-        std::int64_t n = value < 0 ? 2 : 1;
-        std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-        while (magnitude >= 10) {
-            magnitude /= 10;
-            ++n;
-        }
-        return n;
+    // Characters of a written integer: comparisons instead of divisions, since this runs for
+    // every coordinate of blocks of millions of records.
+    auto digits = [](std::int32_t value) -> std::int64_t {
+        const std::uint32_t m = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+        const std::int64_t sign = value < 0 ? 1 : 0;
+        if (m < 10000u)
+            return sign + (m < 10u ? 1 : m < 100u ? 2 : m < 1000u ? 3 : 4);
+        if (m < 100000000u)
+            return sign + (m < 100000u ? 5 : m < 1000000u ? 6 : m < 10000000u ? 7 : 8);
+        return sign + (m < 1000000000u ? 9 : 10);
     };
     std::int64_t total = stitches_.empty() ? 0 : static_cast<std::int64_t>(stitches_.size()) - 1;
     for (const Stitch& record : stitches_)

@@ -118,3 +118,22 @@ TEST(StitchJsonText, BlockTextNormalises)
                  JsonDecodeError);
     EXPECT_EQ(StitchBlock::fromJsonText(R"({"colorIndex": 2.0, "stitches": []})"), StitchBlock(2));
 }
+
+TEST(StitchJsonText, CountedRecordTextIsTheWrittenRecordText)
+{
+    // Every digit count and sign, and every record kind: the count must match the writer exactly.
+    std::vector<Stitch> records{Stitch::trim, Stitch::stop, Stitch::colorChange, Stitch::end};
+    const std::int32_t edges[] = {0,        9,         10,        99,         100,        9999,     10000,
+                                  99999999, 100000000, 999999999, 1000000000, 2147483647, -1,       -10,
+                                  -99999,   -100000,   -2147483647 - 1};
+    for (std::int32_t x : edges) {
+        records.push_back(st(x, x / -3));
+        records.push_back(Stitch::jumpTo(Point(x / 7, x)));
+    }
+    for (std::size_t n : {std::size_t(0), std::size_t(1), records.size()}) {
+        const StitchBlock block(1, std::vector<Stitch>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n)));
+        EXPECT_EQ(block.compactRecordsTextSize() + static_cast<std::int64_t>(StitchBlock(1).jsonText().size()),
+                  static_cast<std::int64_t>(block.jsonText().size()))
+            << n;
+    }
+}
