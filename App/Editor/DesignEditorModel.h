@@ -382,6 +382,11 @@ private:
 
     void assignDesign(Design design);
     void assignUndo(UndoStack undo);
+    // One node edit of the selected object as one step: refused on read-only documents and for
+    // nodes of other objects; an edit that changes nothing is no step; failures become the error.
+    void editSelectedNode(const GeometryNode::ID& node,
+                          const std::function<DesignObject(const DesignObject&, const GeometryNode&)>& edit,
+                          const std::string& label);
     void assignScene(ScenePointer scene);
     void setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original);
     void setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report);

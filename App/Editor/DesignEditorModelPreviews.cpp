@@ -274,25 +274,25 @@ bool DesignEditorModel::nudgeSelection(double dx, double dy)
 
 void DesignEditorModel::insertOrDeleteNode(const GeometryNode::ID& node, bool insert)
 {
-    rebuildScene();
-    if (isReadOnly_ || !selectedObjectID_ || node.objectID != *selectedObjectID_)
-        return;
-    const auto object = selectedObject();
-    if (!object)
-        return;
-    std::optional<DesignObject> edited;
-    try {
-        const GeometryNode found = findNode(*object, node);
-        edited = insert ? insertingNode(*object, found) : deletingNode(*object, found);
-        editor::generateObject(*edited);
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
-        return;
-    }
-    perform(DesignCommand::ReplaceObject{edited->id(), *edited}, insert ? "Insert Node" : "Delete Node");
+    editSelectedNode(
+        node,
+        [insert](const DesignObject& object, const GeometryNode& found) {
+            return insert ? insertingNode(object, found) : deletingNode(object, found);
+        },
+        insert ? "Insert Node" : "Delete Node");
 }
 
 void DesignEditorModel::shapeNode(const GeometryNode::ID& node, bool smooth)
+{
+    editSelectedNode(
+        node,
+        [smooth](const DesignObject& object, const GeometryNode& found) { return shapingNode(object, found, smooth); },
+        smooth ? "Smooth Anchor" : "Corner Anchor");
+}
+
+void DesignEditorModel::editSelectedNode(
+    const GeometryNode::ID& node, const std::function<DesignObject(const DesignObject&, const GeometryNode&)>& edit,
+    const std::string& label)
 {
     rebuildScene();
     if (isReadOnly_ || !selectedObjectID_ || node.objectID != *selectedObjectID_)
@@ -302,7 +302,7 @@ void DesignEditorModel::shapeNode(const GeometryNode::ID& node, bool smooth)
         return;
     std::optional<DesignObject> edited;
     try {
-        edited = shapingNode(*object, findNode(*object, node), smooth);
+        edited = edit(*object, findNode(*object, node));
         if (*edited == *object)
             return;
         editor::generateObject(*edited);
@@ -310,7 +310,7 @@ void DesignEditorModel::shapeNode(const GeometryNode::ID& node, bool smooth)
         setError(editor::describe(error));
         return;
     }
-    perform(DesignCommand::ReplaceObject{edited->id(), *edited}, smooth ? "Smooth Anchor" : "Corner Anchor");
+    perform(DesignCommand::ReplaceObject{edited->id(), *edited}, label);
 }
 
 } // namespace qm
