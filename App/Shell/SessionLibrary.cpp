@@ -9,8 +9,49 @@
 namespace qm {
 
 SessionLibrary::SessionLibrary(std::shared_ptr<DialogService> dialogs, QObject* parent)
-    : ShellLibrary(parent), dialogs_(std::move(dialogs))
+    : SessionLibrary(std::move(dialogs), std::make_unique<DocumentSessionStore>(), parent)
 {
+}
+
+SessionLibrary::SessionLibrary(std::shared_ptr<DialogService> dialogs, std::unique_ptr<DocumentSessionStore> store,
+                               QObject* parent)
+    : ShellLibrary(parent), dialogs_(std::move(dialogs)), store_(std::move(store)),
+      placement_(new SessionPlacement(*store_, this))
+{
+    // The shell hears of every change of the list, of where designs are shown and of each
+    // editor's unsaved state.
+    connect(store_.get(), &DocumentSessionStore::sessionsChanged, this, [this] {
+        std::set<const DesignEditorModel*> live;
+        for (const auto& session : store_->sessions()) {
+            live.insert(session.editor.get());
+            watch(session.editor.get());
+        }
+        std::erase_if(watched_, [&](const auto* editor) { return !live.count(editor); });
+        emit sessionsChanged();
+    });
+    connect(store_.get(), &DocumentSessionStore::activeSessionIDChanged, this, &ShellLibrary::sessionsChanged);
+    connect(placement_, &SessionPlacement::detachedChanged, this, &ShellLibrary::sessionsChanged);
+    connect(placement_, &SessionPlacement::showingLibraryChanged, this, &ShellLibrary::sessionsChanged);
+}
+
+void SessionLibrary::watch(DesignEditorModel* editor)
+{
+    if (!watched_.insert(editor).second)
+        return;
+    connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
+        switch (field) {
+        case EditorField::design:
+        case EditorField::undo:
+        case EditorField::savedDesign:
+        case EditorField::savedUndo:
+        case EditorField::isRecovered:
+        case EditorField::requiresInitialSave:
+            emit sessionsChanged();
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 SessionLibrary::~SessionLibrary() = default;
@@ -25,22 +66,10 @@ AlertRequest SessionLibrary::savePrompt(const std::string& name)
             .style = AlertRequest::Style::warning};
 }
 
-namespace {
-
-// The key a session is found by: one path for every spelling of the same file.
-std::filesystem::path canonicalPath(const std::filesystem::path& file)
-{
-    std::error_code error;
-    auto canonical = std::filesystem::weakly_canonical(file, error);
-    return error ? file : canonical;
-}
-
-} // namespace
-
 std::optional<Uuid> SessionLibrary::open(const std::filesystem::path& file)
 {
-    const auto canonical = canonicalPath(file);
-    for (const auto& session : sessions_)
+    const auto canonical = DocumentSessionStore::canonicalForm(file);
+    for (const auto& session : store_->sessions())
         if (session.canonicalURL == canonical)
             return session.id;
     try {
@@ -53,29 +82,11 @@ std::optional<Uuid> SessionLibrary::open(const std::filesystem::path& file)
         }
         std::vector<ReadWarning> warnings;
         auto document = DesignEditorModel::loadDocument(canonical, &warnings);
-        auto* editor = new DesignEditorModel(std::move(document), canonical, std::nullopt,
-                                             EditorEnvironment::standard(), this);
-        const OpenSession session{Uuid::random(), editor, canonical};
-        connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
-            switch (field) {
-            case EditorField::design:
-            case EditorField::undo:
-            case EditorField::savedDesign:
-            case EditorField::savedUndo:
-            case EditorField::isRecovered:
-            case EditorField::requiresInitialSave:
-                emit sessionsChanged();
-                break;
-            default:
-                break;
-            }
-        });
-        sessions_.push_back(session);
+        const auto session = store_->open(std::move(document), canonical, false);
         setOpenError(std::nullopt);
         if (recordUsage)
             recordUsage("designsOpened");
         emit sessionOpened(session.id);
-        emit sessionsChanged();
         // The design opened, but the user is told what the reader could not read.
         if (!warnings.empty()) {
             std::string notice = "“" + canonical.filename().string() + "” was opened, but not all of it could be read.";
@@ -90,19 +101,14 @@ std::optional<Uuid> SessionLibrary::open(const std::filesystem::path& file)
     }
 }
 
-const SessionLibrary::OpenSession* SessionLibrary::session(const Uuid& id) const
-{
-    for (const auto& session : sessions_)
-        if (session.id == id)
-            return &session;
-    return nullptr;
-}
-
 void SessionLibrary::setDetached(const Uuid& id, bool detached)
 {
-    const bool changed = detached ? detached_.insert(id).second : detached_.erase(id) > 0;
-    if (changed)
-        emit sessionsChanged();
+    if (detached == placement_->isDetached(id))
+        return;
+    if (detached)
+        placement_->moveSessionToWindow(id);
+    else
+        placement_->designWindowClosed(id);
 }
 
 void SessionLibrary::setPreviewOnly(std::optional<PreviewOnlyItem> item)
@@ -124,44 +130,49 @@ void SessionLibrary::setOpenError(std::optional<std::string> message)
 std::vector<ShellLibrary::Session> SessionLibrary::sessions() const
 {
     std::vector<Session> all;
-    for (const auto& session : sessions_)
+    for (const auto& session : store_->sessions())
         all.push_back({session.id, session.editor->hasUnsavedChanges()});
     return all;
 }
 
 bool SessionLibrary::save(const OpenSession& session, bool saveAs)
 {
-    auto target = saveAs ? std::nullopt : session.editor->fileURL();
-    if (!target) {
+    const auto& editor = *session.editor;
+    auto request = DocumentSessionStore::SaveRequest::current();
+    if (saveAs || !editor.fileURL()) {
         if (!dialogs_)
             return false;
-        target = dialogs_->saveFile({.title = saveAs ? "Save As" : "Save",
-                                     .suggestedName = session.editor->displayName() + ".qmdesign",
-                                     .filters = {{"Quillmarsh Design", {"qmdesign"}}}});
+        const auto name = std::filesystem::path(editor.displayName()).replace_extension(".qmdesign").string();
+        const auto target = dialogs_->saveFile({.title = saveAs ? "Save As" : "Save",
+                                                .suggestedName = name,
+                                                .filters = {{"Quillmarsh Design", {"qmdesign"}}}});
         if (!target)
             return false;
+        request = DocumentSessionStore::SaveRequest::destination(*target);
     }
-    try {
-        session.editor->save(*target);
-    } catch (const std::exception& failure) {
-        if (dialogs_)
-            dialogs_->alert({.title = "The design couldn't be saved.", .message = userFacingMessage(failure)});
+    const auto result = store_->save(session.id, request);
+    using Case = DocumentSessionStore::SaveResult::Case;
+    if (result.result == Case::saved) {
+        if (recordUsage)
+            recordUsage("designsSaved");
+        return true;
+    }
+    if (result.result == Case::cancelled)
         return false;
+    if (dialogs_) {
+        const std::string message =
+            result.result == Case::failed      ? result.message
+            : result.result == Case::collision ? "That file is already open in another session. Choose a different filename."
+                                               : "The save was not completed.";
+        dialogs_->alert({.title = "Couldn't Save Design", .message = message});
     }
-    // A design saved under a new name is that file's session from now on, so opening the file
-    // again brings this window forward instead of starting a second editor on it.
-    for (auto& open : sessions_)
-        if (open.id == session.id)
-            open.canonicalURL = canonicalPath(*target);
-    if (recordUsage)
-        recordUsage("designsSaved");
-    return true;
+    return false;
 }
 
 bool SessionLibrary::saveSession(const Uuid& id, bool saveAs)
 {
     const auto* found = session(id);
-    return found && save(*found, saveAs);
+    return found && save(OpenSession(*found), saveAs);
 }
 
 bool SessionLibrary::confirm(const OpenSession& session)
@@ -172,7 +183,7 @@ bool SessionLibrary::confirm(const OpenSession& session)
         return false;
     switch (dialogs_->alert(savePrompt(session.editor->displayName()))) {
     case 0:
-        return save(session);
+        return save(OpenSession(session));
     case 2:
         return true;
     default:
@@ -183,11 +194,11 @@ bool SessionLibrary::confirm(const OpenSession& session)
 bool SessionLibrary::closeAllSessions(bool workspaceOnly)
 {
     std::vector<Uuid> taken;
-    for (const auto& session : sessions_)
+    for (const auto& session : store_->sessions())
         if (!workspaceOnly || !isDetached(session.id))
             taken.push_back(session.id);
     for (const auto& id : taken)
-        if (const auto* found = session(id); found && !confirm(*found))
+        if (const auto* found = session(id); found && !confirm(OpenSession(*found)))
             return false;
     for (const auto& id : taken)
         close(id);
@@ -197,7 +208,7 @@ bool SessionLibrary::closeAllSessions(bool workspaceOnly)
 bool SessionLibrary::closeSession(const Uuid& id)
 {
     const auto* found = session(id);
-    if (!found || !confirm(*found))
+    if (!found || !confirm(OpenSession(*found)))
         return false;
     close(id);
     return true;
@@ -205,15 +216,16 @@ bool SessionLibrary::closeSession(const Uuid& id)
 
 void SessionLibrary::close(const Uuid& id)
 {
-    auto it = std::find_if(sessions_.begin(), sessions_.end(), [&](const auto& s) { return s.id == id; });
-    if (it == sessions_.end())
+    const bool wasFront = store_->activeSessionID() == id && !isDetached(id);
+    if (store_->close(id, DocumentSessionStore::CloseDecision::discard()).result !=
+        DocumentSessionStore::CloseResult::Case::closed)
         return;
-    auto* editor = it->editor;
-    sessions_.erase(it);
-    detached_.erase(id);
+    if (isDetached(id))
+        placement_->designWindowClosed(id);
+    // The workspace shows the tab that took the closed one's place, or the library.
+    if (wasFront)
+        placement_->reselectWorkspaceTab(std::nullopt);
     emit sessionClosed(id);
-    emit sessionsChanged();
-    editor->deleteLater();
 }
 
 } // namespace qm

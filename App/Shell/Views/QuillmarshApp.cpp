@@ -51,7 +51,6 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
 
     library_ = std::make_unique<SessionLibrary>(options_.dialogs);
     library_->recordUsage = [this](const std::string& event) { usage_->record(event); };
-    library_->setRecoveryWork(Completion::finished());
     connect(library_.get(), &SessionLibrary::previewOnlyChanged, this, &QuillmarshApp::showPreviewOnly);
     connect(library_.get(), &SessionLibrary::openErrorChanged, this, &QuillmarshApp::showOpenError);
 
@@ -82,6 +81,9 @@ QuillmarshApp::~QuillmarshApp()
 
 void QuillmarshApp::start()
 {
+    // Designs left unsaved by an earlier run come back as workspace tabs; test and automation
+    // hosts have a recovery folder of their own.
+    library_->store().startRecovery(options_.environment.recoveryFolder().toStdString());
     showWorkspace();
     delegate_->applicationDidFinishLaunching();
 }
@@ -122,7 +124,7 @@ void QuillmarshApp::installMenus(QMainWindow* window)
         .save =
             [this](DesignEditorModel* editor, bool saveAs) {
                 for (const auto& session : library_->openSessions())
-                    if (session.editor == editor) {
+                    if (session.editor.get() == editor) {
                         library_->saveSession(session.id, saveAs);
                         return;
                     }

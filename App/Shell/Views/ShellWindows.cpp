@@ -197,15 +197,15 @@ DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, Setting
         setCentralWidget(new QWidget(this));
         return;
     }
-    editor_ = open->editor;
+    editor_ = open->editor.get();
     auto* scope = focusScopeOf(this);
-    scope->publish(FocusScope::Key::editor, open->editor);
+    scope->publish(FocusScope::Key::editor, open->editor.get());
     scope->publish(FocusScope::Key::library, &library);
     scope->publishWindowSession(session);
     // The canvas works with the editor's own services, so its background jobs run where the
     // editor's do. Its model is the widget's last child: the views over it go first.
     const auto services = EditorEnvironment::standard();
-    canvasModel_ = new DesignCanvasModel(open->editor, settings, services.executor ? services.executor : poolExecutor(),
+    canvasModel_ = new DesignCanvasModel(open->editor.get(), settings, services.executor ? services.executor : poolExecutor(),
                                          services.clock ? services.clock : systemClock());
     canvas_ = new DesignCanvasWidget(canvasModel_, DesignCanvasWidget::preferredSurface(settings), settings, this);
     canvasModel_->setParent(canvas_);
@@ -214,7 +214,7 @@ DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, Setting
     // Keys (nudges, tools, playback) go to the canvas once the window is active.
     canvas_->overlay()->setFocus(Qt::OtherFocusReason);
     followPalette();
-    connect(open->editor, &DesignEditorModel::changed, this, [this](EditorField field) {
+    connect(open->editor.get(), &DesignEditorModel::changed, this, [this](EditorField field) {
         if (field == EditorField::fileURL)
             updateTitle();
     });

@@ -124,7 +124,7 @@ TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
     app->start();
     app->openFiles({designFile("Rose")});
     auto* window = app->designWindows().at(0);
-    auto* editor = app->library().openSessions().at(0).editor;
+    auto* editor = app->library().openSessions().at(0).editor.get();
     auto* undo = window->findChild<QAction*>("editor.undo");
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->isEnabled());
@@ -215,7 +215,7 @@ TEST_F(AppFixture, ADesignWindowShowsItsEditorOnTheCanvasAndZoomsFromTheViewMenu
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(window->centralWidget(), canvas);
     EXPECT_EQ(canvas->objectName(), "designCanvas");
-    auto* editor = app->library().openSessions().at(0).editor;
+    auto* editor = app->library().openSessions().at(0).editor.get();
     EXPECT_EQ(window->canvasModel()->editor(), editor);
     EXPECT_EQ(window->canvasModel()->scene(), editor->scene());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 5000));
