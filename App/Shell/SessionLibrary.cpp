@@ -169,6 +169,13 @@ bool SessionLibrary::save(const OpenSession& session, bool saveAs)
     return false;
 }
 
+std::optional<Uuid> SessionLibrary::sessionIDOf(const QObject* editor) const
+{
+    if (const auto* found = store_->sessionOf(qobject_cast<const DesignEditorModel*>(editor)))
+        return found->id;
+    return std::nullopt;
+}
+
 bool SessionLibrary::saveSession(const Uuid& id, bool saveAs)
 {
     const auto* found = session(id);

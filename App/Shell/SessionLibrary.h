@@ -48,7 +48,7 @@ public:
     void setDetached(const Uuid& id, bool detached);
     // Saves a session into its file, asking for one when it has none or `saveAs` is set; false
     // when cancelled or failed (the failure is shown as "Couldn't Save Design").
-    bool saveSession(const Uuid& id, bool saveAs = false);
+    bool saveSession(const Uuid& id, bool saveAs = false) override;
 
     const std::optional<PreviewOnlyItem>& previewOnly() const { return previewOnly_; }
     void setPreviewOnly(std::optional<PreviewOnlyItem> item);
@@ -73,6 +73,7 @@ public:
     void moveSessionToWindow(const Uuid& id) override { placement_->moveSessionToWindow(id); }
     void moveSessionToWorkspace(const Uuid& id) override { placement_->moveSessionToWorkspace(id); }
     void designWindowClosed(const Uuid& id) override { placement_->designWindowClosed(id); }
+    std::optional<Uuid> sessionIDOf(const QObject* editor) const override;
 
 signals:
     void previewOnlyChanged();

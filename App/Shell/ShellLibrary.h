@@ -51,6 +51,11 @@ public:
     virtual void moveSessionToWorkspace(const Uuid& /*session*/) {}
     // A design window's content went away: its session is a workspace tab from now on.
     virtual void designWindowClosed(const Uuid& /*session*/) {}
+    // The session whose editor is this very object.
+    virtual std::optional<Uuid> sessionIDOf(const QObject* /*editor*/) const { return std::nullopt; }
+    // Saves a session into its file, asking for one when it has none or `saveAs` is set; false
+    // when cancelled or failed (the library shows the failure).
+    virtual bool saveSession(const Uuid& /*session*/, bool /*saveAs*/) { return false; }
 
 signals:
     // The session list, the detached set or an editor's unsaved state changed.

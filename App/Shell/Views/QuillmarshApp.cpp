@@ -7,6 +7,8 @@
 #include <QMessageBox>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Kit/Views/FileManager.h"
@@ -66,6 +68,16 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
                    .showWorkspaceWindow = [this] { showWorkspace(); },
                    .requestTerminate = [this] { quit(); },
                });
+    // The library brings windows forward through this presenter: a design's own window or the
+    // workspace window.
+    library_->placement().setPresentWindow([this](const SessionPlacement::WindowTarget& target) {
+        if (target.design)
+            openDesignWindow(*target.design);
+        else
+            showWorkspace();
+    });
+    // Menu items of sheets this build does not have stay disabled.
+    setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     probe_ = new ScrollPerfProbe(environment.variables(), this);
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &QuillmarshApp::quit);
@@ -73,6 +85,8 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
 
 QuillmarshApp::~QuillmarshApp()
 {
+    library_->placement().setPresentWindow(nullptr);
+    setEditorSheetAvailability(nullptr);
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();
@@ -204,11 +218,15 @@ void QuillmarshApp::openFiles(const QStringList& files)
         return;
     }
     for (const auto& file : files) {
+        const auto before = library_->openSessions().size();
         const auto session = library_->open(file.toStdString());
         if (!session)
             continue;
-        library_->setDetached(*session, true);
-        openDesignWindow(*session);
+        // A design opened now gets a window of its own; one already open comes forward where it is.
+        if (library_->openSessions().size() > before)
+            library_->moveSessionToWindow(*session);
+        else
+            library_->placement().focusSession(*session);
     }
 }
 
@@ -222,6 +240,12 @@ void QuillmarshApp::openDesignWindow(const Uuid& session)
             return;
         }
     auto* window = new DesignWindow(*library_, session, settings_.get());
+    window->setOpenDroppedItems([this](const std::vector<std::filesystem::path>& items) {
+        QStringList paths;
+        for (const auto& item : items)
+            paths << QString::fromStdString(item.string());
+        openFiles(paths);
+    });
     installMenus(window);
     window->show();
     window->raise();

@@ -1,7 +1,11 @@
 #include "App/Shell/Views/ShellWindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -22,6 +26,10 @@
 #include "App/Kit/Executor.h"
 #include "App/Kit/MainThread.h"
 #include "App/Kit/Views/WindowFocus.h"
+#include "App/Kit/Icons.h"
+#include "App/Sessions/DesignDrop.h"
+#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Sessions/Views/WorkspaceDesignTabs.h"
 #include "App/Shell/Appearance.h"
 #include "App/Shell/SessionLibrary.h"
 #include "Engine/Formats/CodecRegistry.h"
@@ -103,15 +111,20 @@ WorkspaceWindow::WorkspaceWindow(SessionLibrary& library, std::optional<std::fil
             item->setToolTip(QString::fromStdString(file.string()));
         }
     }
+    QWidget* libraryPage = list_;
     if (list_->count() == 0) {
         auto* empty = new QLabel(root ? "No designs in this folder yet." : "Open a design file with File › Open…", this);
         empty->setObjectName("emptyLibrary");
         empty->setAlignment(Qt::AlignCenter);
-        setCentralWidget(empty);
+        libraryPage = empty;
         list_->hide();
-    } else {
-        setCentralWidget(list_);
     }
+    // The library first, then the designs shown as tabs.
+    tabs_ = new WorkspaceDesignTabs(library, libraryPage, nullptr, this);
+    setCentralWidget(tabs_);
+    connect(tabs_, &WorkspaceDesignTabs::frontChanged, this,
+            [this] { setWindowTitle(tabs_->titleText() + "[*]"); });
+    setWindowTitle(tabs_->titleText() + "[*]");
     connect(list_, &QListWidget::itemActivated, this, [open = std::move(open)](QListWidgetItem* item) {
         if (open)
             open(item->data(Qt::UserRole).toString().toStdString());
@@ -189,40 +202,47 @@ void WorkspaceWindow::loadThumbnails()
 }
 
 DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, SettingsStore* settings, QWidget* parent)
-    : GuardedWindow(&library, session, parent), session_(session)
+    : GuardedWindow(&library, session, parent), library_(&library), session_(session)
 {
     setObjectName("design");
+    setMinimumSize(640, 480);
+    setAcceptDrops(true);
     const auto* open = library.session(session);
-    if (!open) {
+    if (!open || !library.isDetached(session)) {
+        // Not a design of its own window: shows nothing and goes.
         setCentralWidget(new QWidget(this));
+        QTimer::singleShot(0, this, [this] { closeUnguarded(); });
+        dismissed_ = true;
         return;
     }
-    editor_ = open->editor.get();
+    screen_ = new DesignEditorScreen(&library, open->editor, settings, this);
     auto* scope = focusScopeOf(this);
-    scope->publish(FocusScope::Key::editor, open->editor.get());
+    screen_->publish(*scope);
     scope->publish(FocusScope::Key::library, &library);
     scope->publishWindowSession(session);
-    // The canvas works with the editor's own services, so its background jobs run where the
-    // editor's do. Its model is the widget's last child: the views over it go first.
-    const auto services = EditorEnvironment::standard();
-    canvasModel_ = new DesignCanvasModel(open->editor.get(), settings, services.executor ? services.executor : poolExecutor(),
-                                         services.clock ? services.clock : systemClock());
-    canvas_ = new DesignCanvasWidget(canvasModel_, DesignCanvasWidget::preferredSurface(settings), settings, this);
-    canvasModel_->setParent(canvas_);
-    canvas_->publish(*scope);
-    setCentralWidget(canvas_);
+    auto* showLibrary = new QAction(symbolIcon("chevron.left"), "Library", this);
+    showLibrary->setObjectName("libraryButton");
+    showLibrary->setToolTip("Show the library in the workspace window");
+    connect(showLibrary, &QAction::triggered, this, [this] {
+        if (library_)
+            library_->showLibrary();
+    });
+    auto* toWorkspace = new QAction(symbolIcon("rectangle.stack"), "Move to Workspace", this);
+    toWorkspace->setObjectName("moveToWorkspaceButton");
+    toWorkspace->setToolTip("Move this design back into the workspace window as a tab");
+    connect(toWorkspace, &QAction::triggered, this, [this] {
+        if (library_)
+            library_->moveSessionToWorkspace(session_);
+        closeUnguarded();
+    });
+    screen_->addLeadingAction(showLibrary);
+    screen_->addLeadingAction(toWorkspace);
+    setCentralWidget(screen_);
     // Keys (nudges, tools, playback) go to the canvas once the window is active.
-    canvas_->overlay()->setFocus(Qt::OtherFocusReason);
-    followPalette();
-    connect(open->editor.get(), &DesignEditorModel::changed, this, [this](EditorField field) {
-        if (field == EditorField::fileURL)
-            updateTitle();
-    });
-    // A closed session takes its window with it.
-    connect(&library, &SessionLibrary::sessionClosed, this, [this](const Uuid& closed) {
-        if (closed == session_)
-            closeUnguarded();
-    });
+    canvas()->overlay()->setFocus(Qt::OtherFocusReason);
+    connect(screen_, &DesignEditorScreen::titleChanged, this, &DesignWindow::updateTitle);
+    // A session closed or moved back to the workspace takes its window with it.
+    connect(&library, &ShellLibrary::sessionsChanged, this, &DesignWindow::followSession);
     updateTitle();
     // Wide enough for the canvas's options and status bars without scrolling, within the screen.
     QSize size(1120, 760);
@@ -231,36 +251,67 @@ DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, Setting
     resize(size.expandedTo(QSize(640, 480)));
 }
 
+DesignWindow::~DesignWindow()
+{
+    if (library_ && screen_)
+        library_->designWindowClosed(session_);
+}
+
+DesignCanvasWidget* DesignWindow::canvas() const
+{
+    return screen_ ? screen_->canvas() : nullptr;
+}
+
+DesignCanvasModel* DesignWindow::canvasModel() const
+{
+    return screen_ ? screen_->canvasModel() : nullptr;
+}
+
 bool DesignWindow::isReady() const
 {
-    if (editor_ && editor_->isRegenerating())
-        return false;
-    const auto* cpu = canvas_ ? canvas_->cpuView() : nullptr;
-    return !cpu || !cpu->isRendering();
+    return !screen_ || screen_->isReady();
 }
 
-void DesignWindow::changeEvent(QEvent* event)
+void DesignWindow::followSession()
 {
-    GuardedWindow::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        followPalette();
-}
-
-void DesignWindow::followPalette()
-{
-    if (!canvas_)
+    if (dismissed_ || !library_)
         return;
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    if (dark != canvasDark_) {
-        canvasDark_ = dark;
-        canvas_->setDark(dark);
-    }
+    if (library_->session(session_) && library_->isDetached(session_))
+        return;
+    dismissed_ = true;
+    QTimer::singleShot(0, this, [this] { closeUnguarded(); });
 }
 
 void DesignWindow::updateTitle()
 {
-    if (editor_)
-        setWindowTitle(QString::fromStdString(editor_->displayName()) + "[*]");
+    if (screen_)
+        setWindowTitle(screen_->windowTitleText() + "[*]");
+}
+
+void DesignWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void DesignWindow::dropEvent(QDropEvent* event)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.emplace_back(url.toLocalFile().toStdString());
+    QPointer<DesignWindow> self(this);
+    const bool accepted = handleDesignDrop(files, screen_ ? screen_->editor() : nullptr, [self](auto items) {
+        // Opened after the drop has been answered.
+        QTimer::singleShot(0, self, [self, items = std::move(items)] {
+            if (self && self->openDropped_)
+                self->openDropped_(items);
+        });
+    });
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 ScrollPerfProbe::ScrollPerfProbe(Environment environment, QObject* parent)

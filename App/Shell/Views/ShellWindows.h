@@ -17,8 +17,10 @@ namespace qm {
 class DesignCanvasModel;
 class DesignCanvasWidget;
 class DesignEditorModel;
+class DesignEditorScreen;
 class SessionLibrary;
 class SettingsStore;
+class WorkspaceDesignTabs;
 
 // A main window with its guard: the edited mark follows the designs it shows, and a close
 // request asks about them first (Cancel keeps the window open).
@@ -46,6 +48,8 @@ public:
     WorkspaceWindow(SessionLibrary& library, std::optional<std::filesystem::path> root,
                     std::function<void(const std::filesystem::path&)> open, QWidget* parent = nullptr);
     QListWidget* designList() const { return list_; }
+    // The library tab and the design tabs over it.
+    WorkspaceDesignTabs* tabs() const { return tabs_; }
     // Every listed design shows its thumbnail (or its plain tile when it has none).
     bool thumbnailsLoaded() const;
     // The lower-cased extensions of every design file the application opens.
@@ -57,34 +61,46 @@ private:
     void loadThumbnails();
 
     QListWidget* list_;
+    WorkspaceDesignTabs* tabs_ = nullptr;
 };
 
-// One design in a window of its own: the session's editor shown on the design canvas, whose
-// camera and playback the window publishes to its zoom and playback menu items.
+// One design in a window of its own: the session's editor screen, with Library and Move to
+// Workspace leading its toolbar. The window publishes the editor, the canvas's camera and
+// playback, the library and its session to the menus. It shows its session only while the
+// session is detached and open, and closes itself as soon as it is not; when it goes, its
+// session becomes a workspace tab again. Never smaller than 640 by 480.
 class DesignWindow : public GuardedWindow {
     Q_OBJECT
 public:
     DesignWindow(SessionLibrary& library, const Uuid& session, SettingsStore* settings = nullptr,
                  QWidget* parent = nullptr);
+    ~DesignWindow() override;
     const Uuid& session() const { return session_; }
     // The design's stitches are generated and shown.
     bool isReady() const;
     // Nothing when the session was gone before the window opened.
-    DesignCanvasWidget* canvas() const { return canvas_; }
-    DesignCanvasModel* canvasModel() const { return canvasModel_; }
+    DesignEditorScreen* editorScreen() const { return screen_; }
+    DesignCanvasWidget* canvas() const;
+    DesignCanvasModel* canvasModel() const;
+    // Opens what is dropped and is not artwork for this design (design files, folders).
+    void setOpenDroppedItems(std::function<void(std::vector<std::filesystem::path>)> open)
+    {
+        openDropped_ = std::move(open);
+    }
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void updateTitle();
-    void followPalette();
+    void followSession();
 
-    QPointer<DesignEditorModel> editor_;
-    DesignCanvasModel* canvasModel_ = nullptr;
-    DesignCanvasWidget* canvas_ = nullptr;
-    bool canvasDark_ = false;
+    QPointer<SessionLibrary> library_;
+    DesignEditorScreen* screen_ = nullptr;
     Uuid session_;
+    std::function<void(std::vector<std::filesystem::path>)> openDropped_;
+    bool dismissed_ = false;
 };
 
 // Measures the first scroll anywhere in the application when QUILLMARSH_PERF_LOG is set:

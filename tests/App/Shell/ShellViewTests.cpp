@@ -26,6 +26,8 @@
 #include "App/Shell/Views/PreviewOnlySheet.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/SettingsPanes.h"
+#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "ShellTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -120,6 +122,9 @@ TEST_F(AppFixture, ADesignSavedUnderANewNameIsThatFilesWindow)
 
 TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
 {
+    // The properties item is enabled only where the build has its sheet.
+    EditorSheetCatalog::add(EditorSheet::objectProperties,
+                            [](const EditorSheetCatalog::Context& context) { return new QDialog(context.parent); });
     make();
     app->start();
     app->openFiles({designFile("Rose")});
@@ -142,6 +147,7 @@ TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !properties->isEnabled(); }, 1000));
     undo->trigger();
     EXPECT_TRUE(editor->design().objects.empty());
+    EditorSheetCatalog::add(EditorSheet::objectProperties, nullptr);
 
     auto* digitize = window->menuBar()->findChild<QMenu*>("menu.Digitize");
     ASSERT_NE(digitize, nullptr);
@@ -213,7 +219,8 @@ TEST_F(AppFixture, ADesignWindowShowsItsEditorOnTheCanvasAndZoomsFromTheViewMenu
     auto* window = app->designWindows().at(0);
     auto* canvas = window->canvas();
     ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(window->centralWidget(), canvas);
+    EXPECT_EQ(window->centralWidget(), window->editorScreen());
+    EXPECT_TRUE(window->editorScreen()->isAncestorOf(canvas));
     EXPECT_EQ(canvas->objectName(), "designCanvas");
     auto* editor = app->library().openSessions().at(0).editor.get();
     EXPECT_EQ(window->canvasModel()->editor(), editor);
