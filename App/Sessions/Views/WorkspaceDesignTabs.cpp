@@ -6,9 +6,11 @@
 #include <QVBoxLayout>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/Views/FileManager.h"
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Sessions/Views/RecoveryNotice.h"
 #include "App/Shell/SessionLibrary.h"
 
 namespace qm {
@@ -32,6 +34,7 @@ WorkspaceDesignTabs::WorkspaceDesignTabs(SessionLibrary& library, QWidget* libra
     tabs_->setExpanding(false);
     tabs_->setTabsClosable(true);
     tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
+    column->addWidget(new RecoveryNotice(library.store(), &showInFileManager, this));
     column->addWidget(tabs_);
     column->addWidget(pages_, 1);
     pages_->addWidget(libraryPage_);
