@@ -183,4 +183,26 @@ DocumentRecoveryArchive::Scan DocumentRecoveryArchive::scan(const fs::path& fold
     return result;
 }
 
+std::vector<std::string> DocumentRecoveryArchive::leftoverTemporaryFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    if (fs::symlink_status(folder, error).type() != fs::file_type::directory)
+        return names;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view prefix = ".quillmarsh-";
+        constexpr std::string_view suffix = ".tmp";
+        if (name.size() != prefix.size() + 36 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+            continue;
+        if (!Uuid::parse(name.substr(prefix.size(), 36)))
+            continue;
+        std::error_code statusError;
+        if (entry.symlink_status(statusError).type() == fs::file_type::regular)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace qm

@@ -230,6 +230,22 @@ TEST(RecoveryRestore, AnActiveSessionStaysActiveAndASecondStartChangesNothing)
     EXPECT_EQ(f.clock->activeTimers(), 1u);
 }
 
+TEST(RecoveryRestore, TemporaryFilesOfWritesCutShortAreRemovedAtLaunch)
+{
+    StoreFixture f;
+    putCopy(f.folder, 1, 1, "a.qmdesign");
+    const std::string leftover = ".quillmarsh-" + test::id(5).string() + ".tmp";
+    std::ofstream(f.folder / leftover) << "half a package";
+    std::ofstream(f.folder / ".quillmarsh-notes.tmp") << "not the writer's";
+    fs::create_symlink(f.folder / leftover, f.folder / (".quillmarsh-" + test::id(6).string() + ".tmp"));
+    f.startRecovery();
+    EXPECT_EQ(f.store->sessions().size(), 1u);
+    EXPECT_FALSE(fs::exists(f.folder / leftover));
+    EXPECT_TRUE(fs::exists(f.folder / ".quillmarsh-notes.tmp"));
+    EXPECT_TRUE(fs::is_symlink(f.folder / (".quillmarsh-" + test::id(6).string() + ".tmp")));
+    EXPECT_TRUE(fs::exists(f.copyOf(test::id(1))));
+}
+
 TEST(RecoveryRestore, AMissingFolderRestoresNothingAndStillStartsTheLoop)
 {
     StoreFixture f;
