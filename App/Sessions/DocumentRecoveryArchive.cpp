@@ -122,11 +122,16 @@ void DocumentRecoveryArchive::write(const std::pair<QMDesignDocument, UndoStack>
                                     const fs::path& folder)
 {
     createFolder(folder);
+    // A link under the copy's name is never written through: the copy takes its place.
+    const fs::path file = folder / fileName(metadata.sessionID);
+    std::error_code error;
+    if (fs::symlink_status(file, error).type() == fs::file_type::symlink)
+        fs::remove(file);
     QMDesignDocument copy = document.first;
     const std::string record = metadata.encode();
     copy.extraEntries[std::string(recordEntry)] = Bytes(record.begin(), record.end());
     // The history is fitted to the room the package leaves, so the copy always reads back.
-    writeDocument(copy, document.second, folder / fileName(metadata.sessionID));
+    writeDocument(copy, document.second, file);
 }
 
 void DocumentRecoveryArchive::remove(const Uuid& sessionID, const fs::path& folder)

@@ -196,6 +196,22 @@ TEST(RecoveryArchive, SymbolicLinksInPlaceOfTheFolderAreRefused)
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
+TEST(RecoveryArchive, ACopyNameThatIsALinkIsReplacedNotWrittenThrough)
+{
+    ArchiveFixture f;
+    const auto outside = fs::path(f.temp.path().toStdString()) / "precious.txt";
+    std::ofstream(outside) << "keep me";
+    fs::create_directories(f.folder);
+    fs::create_symlink(outside, f.folder / Archive::fileName(test::id(1)));
+    Archive::write(f.snapshot(), f.record(1, 1), f.folder);
+    EXPECT_FALSE(fs::is_symlink(f.folder / Archive::fileName(test::id(1))));
+    std::ifstream in(outside);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep me");
+    EXPECT_EQ(Archive::scan(f.folder).recovered.size(), 1u);
+}
+
 TEST(RecoveryArchive, DeletingAMissingCopySucceeds)
 {
     ArchiveFixture f;

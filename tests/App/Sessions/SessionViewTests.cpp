@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -171,6 +172,24 @@ TEST_F(SessionAppFixture, ADesignMovesBetweenItsWindowAndAWorkspaceTab)
     window = windowOf(id);
     app->library().designWindowClosed(id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 5000));
+}
+
+TEST_F(SessionAppFixture, QuittingClosesTheDesignsAndWaitsForTheirCopiesToGo)
+{
+    make();
+    app->start();
+    const auto session = app->library().store().newSession();
+    session.editor->addRun();
+    // A copy on disk, as a checkpoint would have left it.
+    DocumentRecoveryArchive::write(session.editor->recoverySnapshot(),
+                                   {session.id, "Untitled", std::nullopt, std::chrono::system_clock::now()},
+                                   recoveryFolder());
+    QSignalSpy terminated(app.get(), &QuillmarshApp::terminated);
+    dialogs->answerAlert("Don't Save");
+    app->quit();
+    EXPECT_TRUE(app->library().openSessions().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminated.count() == 1; }, 5000));
+    EXPECT_FALSE(fs::exists(recoveryFolder() / DocumentRecoveryArchive::fileName(session.id)));
 }
 
 TEST_F(SessionAppFixture, AWindowForASessionThatIsATabClosesAtOnce)
