@@ -5,6 +5,21 @@
 
 namespace qm::EditorScreen {
 
+bool affectsUnsavedChanges(EditorField field)
+{
+    switch (field) {
+    case EditorField::design:
+    case EditorField::undo:
+    case EditorField::savedDesign:
+    case EditorField::savedUndo:
+    case EditorField::isRecovered:
+    case EditorField::requiresInitialSave:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string windowTitle(const DesignEditorModel& editor)
 {
     std::string title = editor.displayName();

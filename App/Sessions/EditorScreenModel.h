@@ -21,6 +21,9 @@ inline constexpr std::string_view recoveredBannerText =
 inline constexpr std::string_view saveCopyTitle = "Save Copy…";
 inline constexpr std::string_view editedSuffix = " — Edited";
 
+// True for the editor fields that the unsaved-changes test reads.
+bool affectsUnsavedChanges(EditorField field);
+
 // The file's name (or the source name without a file), with " — Edited" while unsaved.
 std::string windowTitle(const DesignEditorModel& editor);
 // "Read-only — contains features from a newer version", or "<n> blocks · <m> color changes".

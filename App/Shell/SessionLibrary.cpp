@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/PackageReader.h"
 #include "Engine/Foundation/Error.h"
 
@@ -39,18 +40,8 @@ void SessionLibrary::watch(DesignEditorModel* editor)
     if (!watched_.insert(editor).second)
         return;
     connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
-        switch (field) {
-        case EditorField::design:
-        case EditorField::undo:
-        case EditorField::savedDesign:
-        case EditorField::savedUndo:
-        case EditorField::isRecovered:
-        case EditorField::requiresInitialSave:
+        if (EditorScreen::affectsUnsavedChanges(field))
             emit sessionsChanged();
-            break;
-        default:
-            break;
-        }
     });
 }
 

@@ -113,20 +113,9 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
     sheets_->refreshOn(editor_.get(), &DesignEditorModel::sheetChanged);
 
     connect(editor_.get(), &DesignEditorModel::changed, this, [this](EditorField field) {
-        switch (field) {
-        case EditorField::design:
-        case EditorField::undo:
-        case EditorField::savedDesign:
-        case EditorField::savedUndo:
-        case EditorField::isRecovered:
-        case EditorField::requiresInitialSave:
-        case EditorField::fileURL:
-        case EditorField::isReadOnly:
+        if (EditorScreen::affectsUnsavedChanges(field) || field == EditorField::fileURL ||
+            field == EditorField::isReadOnly)
             refresh();
-            break;
-        default:
-            break;
-        }
     });
     followPalette();
     refresh();

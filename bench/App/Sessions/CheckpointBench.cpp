@@ -30,26 +30,17 @@ public:
     void run(std::function<void()>) override {}
 };
 
-Uuid numbered(std::uint64_t n)
-{
-    Uuid id;
-    for (int i = 0; i < 8; ++i)
-        id.bytes[15 - i] = static_cast<std::uint8_t>(n >> (8 * i));
-    id.bytes[0] = 0xB0;
-    return id;
-}
-
 // 499 straight runs and one imported block of a million stitches.
 Design largeDesign()
 {
     Design design;
-    design.id = numbered(1);
+    design.id = Uuid::random();
     design.name = "Large";
     design.colors = {ColorStop{RGB(30, 58, 138), "Navy"}, ColorStop{RGB(200, 30, 30), "Red"}};
     for (std::uint64_t i = 0; i < 499; ++i) {
         const double y = static_cast<double>(i % 100) * 1.0;
         const double x = static_cast<double>(i / 100) * 25.0;
-        design.objects.push_back(RunObject(ObjectBase(numbered(100 + i), "Run", static_cast<std::int64_t>(i % 2),
+        design.objects.push_back(RunObject(ObjectBase(Uuid::random(), "Run", static_cast<std::int64_t>(i % 2),
                                                       Provenance::authored, true, false),
                                            Polyline{{{x, y}, {x + 20, y}}, false},
                                            RunParameters(2.5, 1, false, false, 1.0)));
@@ -59,7 +50,7 @@ Design largeDesign()
     stitches.push_back(Stitch::jumpTo(Point{0, 0}));
     for (int i = 1; i <= 1'000'000; ++i)
         stitches.push_back(Stitch::stitchTo(Point{(i % 1000) * 2, (i / 1000) % 1000}));
-    ObjectBase block(numbered(99), "Imported", 0, Provenance::imported, true, false);
+    ObjectBase block(Uuid::random(), "Imported", 0, Provenance::imported, true, false);
     design.objects.push_back(ImportedStitchObject(block, StitchBlock(0, stitches)));
     return design;
 }
@@ -107,7 +98,7 @@ void BM_CheckpointWrite(benchmark::State& state)
     QTemporaryDir folder;
     auto editor = largeEditor();
     const auto snapshot = editor->recoverySnapshot();
-    const DocumentRecoveryArchive::Metadata record{numbered(7), "Large", std::nullopt, std::chrono::system_clock::now()};
+    const DocumentRecoveryArchive::Metadata record{Uuid::random(), "Large", std::nullopt, std::chrono::system_clock::now()};
     const std::filesystem::path target = folder.path().toStdString() + "/Recovery";
     for (auto _ : state)
         DocumentRecoveryArchive::write(snapshot, record, target);

@@ -28,21 +28,14 @@
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
+#include "tests/App/ScreenshotSupport.h"
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Saves a picture of the widget when QUILLMARSH_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget* widget, const QString& name)
-{
-    const auto folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(folder + "/" + name + ".png");
-}
+using test::screenshot;
 
 struct SessionAppFixture : ::testing::Test {
     std::shared_ptr<ScriptedDialogService> dialogs = std::make_shared<ScriptedDialogService>();
