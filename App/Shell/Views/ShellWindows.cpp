@@ -125,12 +125,52 @@ WorkspaceWindow::WorkspaceWindow(SessionLibrary& library, std::optional<std::fil
     connect(tabs_, &WorkspaceDesignTabs::frontChanged, this,
             [this] { setWindowTitle(tabs_->titleText() + "[*]"); });
     setWindowTitle(tabs_->titleText() + "[*]");
-    connect(list_, &QListWidget::itemActivated, this, [open = std::move(open)](QListWidgetItem* item) {
-        if (open)
-            open(item->data(Qt::UserRole).toString().toStdString());
+    open_ = std::move(open);
+    connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (open_)
+            open_(item->data(Qt::UserRole).toString().toStdString());
     });
+    setAcceptDrops(true);
     resize(960, 640);
     loadThumbnails();
+}
+
+namespace {
+
+std::vector<std::filesystem::path> droppedFiles(const QDropEvent& event)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& url : event.mimeData()->urls())
+        if (url.isLocalFile())
+            files.emplace_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+} // namespace
+
+void WorkspaceWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void WorkspaceWindow::dropEvent(QDropEvent* event)
+{
+    auto* screen = tabs_ ? tabs_->screen() : nullptr;
+    QPointer<WorkspaceWindow> self(this);
+    const bool accepted =
+        handleDesignDrop(droppedFiles(*event), screen ? screen->editor() : nullptr, [self](auto items) {
+            // Opened after the drop has been answered.
+            QTimer::singleShot(0, self, [self, items = std::move(items)] {
+                for (const auto& item : items)
+                    if (self && self->open_)
+                        self->open_(item);
+            });
+        });
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 std::vector<std::string> WorkspaceWindow::openableExtensions()
@@ -296,12 +336,8 @@ void DesignWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void DesignWindow::dropEvent(QDropEvent* event)
 {
-    std::vector<std::filesystem::path> files;
-    for (const auto& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files.emplace_back(url.toLocalFile().toStdString());
     QPointer<DesignWindow> self(this);
-    const bool accepted = handleDesignDrop(files, screen_ ? screen_->editor() : nullptr, [self](auto items) {
+    const bool accepted = handleDesignDrop(droppedFiles(*event), screen_ ? screen_->editor() : nullptr, [self](auto items) {
         // Opened after the drop has been answered.
         QTimer::singleShot(0, self, [self, items = std::move(items)] {
             if (self && self->openDropped_)

@@ -57,9 +57,15 @@ public:
     // Files of the library folder, sorted by name, at most `limit`.
     static std::vector<std::filesystem::path> designFiles(const std::filesystem::path& root, std::size_t limit);
 
+protected:
+    // Artwork dropped on the front design goes to its editor; anything else opens.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void loadThumbnails();
 
+    std::function<void(const std::filesystem::path&)> open_;
     QListWidget* list_;
     WorkspaceDesignTabs* tabs_ = nullptr;
 };

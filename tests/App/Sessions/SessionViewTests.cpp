@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -183,6 +184,34 @@ TEST_F(SessionAppFixture, QuittingClosesTheDesignsAndWaitsForTheirCopiesToGo)
     EXPECT_TRUE(app->library().openSessions().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminated.count() == 1; }, 5000));
     EXPECT_FALSE(fs::exists(recoveryFolder() / DocumentRecoveryArchive::fileName(session.id)));
+}
+
+TEST_F(SessionAppFixture, ArtworkDroppedOnTheFrontTabGoesToItsEditorAndDesignFilesOpen)
+{
+    make();
+    app->start();
+    const auto session = app->library().store().newSession();
+    app->library().placement().focusSession(session.id);
+    const auto png = fs::path(designs.path().toStdString()) / "logo.png";
+    std::ofstream(png) << "pixels";
+    auto drop = [&](QWidget* target, const std::vector<QString>& files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& file : files)
+            urls << QUrl::fromLocalFile(file);
+        data.setUrls(urls);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // Straight to the window, as the platform's drag manager delivers a drop it let in.
+        static_cast<QObject*>(target)->event(&event);
+        return event.isAccepted();
+    };
+    ASSERT_NE(app->workspace()->tabs()->screen(), nullptr);
+    EXPECT_EQ(app->workspace()->tabs()->screen()->editor(), session.editor.get());
+    EXPECT_TRUE(drop(app->workspace(), {QString::fromStdString(png.string())}));
+    ASSERT_TRUE(session.editor->pendingRaster()) << session.editor->lastError().value_or("");
+    EXPECT_TRUE(session.editor->isShowing(EditorSheet::rasterPreparation));
+    EXPECT_TRUE(drop(app->workspace(), {designFile("Daisy", test::design({test::run(1)}))}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->library().openSessions().size() == 2; }, 5000));
 }
 
 TEST_F(SessionAppFixture, AWindowForASessionThatIsATabClosesAtOnce)
