@@ -282,6 +282,8 @@ void BatchConversionModel::writeNext(std::uint64_t token, std::size_t index, std
     emit changed();
     auto work = [writer = writeReviewed_, review = *rows_[index].review,
                  destination = folder / rows_[index].outputName]() -> std::optional<std::string> {
+        // A batch cancelled before this file started writes nothing more.
+        checkCancellation();
         try {
             writer(review, destination);
             return std::nullopt;
