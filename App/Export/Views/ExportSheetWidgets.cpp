@@ -1,0 +1,121 @@
+#include "App/Export/Views/ExportSheetWidgets.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "App/Kit/Icons.h"
+
+namespace qm {
+
+QWidget* sheetTitleRow(const QString& title, const QString& helpTopic, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(title, row);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.45);
+    label->setFont(font);
+    label->setAccessibleName(title);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    auto* help = new QToolButton(row);
+    help->setText("?");
+    help->setObjectName("contextHelp." + helpTopic);
+    help->setAccessibleName("Help");
+    help->setToolTip("Help: " + helpTopic);
+    layout->addWidget(help);
+    return row;
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent, bool small)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    if (small) {
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QWidget* reportLineWidget(const ReportLine& line, QWidget* parent, const std::function<void(const QualityFix&)>& onFix)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    QColor color;
+    switch (line.tone) {
+    case ReportLine::Tone::warning: color = QColor(0xD9, 0x7A, 0x00); break;
+    case ReportLine::Tone::error: color = QColor(0xC6, 0x28, 0x28); break;
+    case ReportLine::Tone::success: color = QColor(0x2E, 0x7D, 0x32); break;
+    default: break;
+    }
+    if (!line.symbol.empty()) {
+        auto* icon = new QLabel(box);
+        icon->setPixmap(symbolIcon(line.symbol, color).pixmap(16, 16));
+        icon->setAccessibleName({});
+        row->addWidget(icon, 0, Qt::AlignTop);
+    }
+    auto* text = new QLabel(QString::fromStdString(line.text), box);
+    text->setWordWrap(true);
+    text->setAccessibleName(QString::fromStdString(line.accessibilityLabel));
+    if (line.tone == ReportLine::Tone::error)
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (color.isValid()) {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, color);
+        text->setPalette(palette);
+    } else if (line.tone == ReportLine::Tone::secondary) {
+        text->setForegroundRole(QPalette::PlaceholderText);
+    }
+    if (line.kind == ReportLine::Kind::title || line.kind == ReportLine::Kind::checksHeading) {
+        QFont font = text->font();
+        font.setBold(true);
+        text->setFont(font);
+    }
+    row->addWidget(text, 1);
+    column->addLayout(row);
+    if (line.fix && onFix) {
+        auto* button = new QPushButton(QString::fromStdString(line.fix->title), box);
+        const QualityFix fix = *line.fix;
+        QObject::connect(button, &QPushButton::clicked, box, [onFix, fix] { onFix(fix); });
+        auto* buttonRow = new QHBoxLayout;
+        buttonRow->addWidget(button);
+        buttonRow->addStretch(1);
+        column->addLayout(buttonRow);
+    }
+    return box;
+}
+
+void announce(QWidget* widget, const QString& text)
+{
+    widget->setAccessibleDescription(text);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void clearLayout(QBoxLayout* layout)
+{
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* widget = item->widget())
+            delete widget;
+        if (auto* child = item->layout())
+            clearLayout(static_cast<QBoxLayout*>(child));
+        delete item;
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,34 @@
+#pragma once
+
+// Small pieces the export, send and batch sheets share: the title row with its help button,
+// report lines as labels with their symbols and colours, and posting an announcement.
+
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+#include "App/Export/ExportReport.h"
+
+class QBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace qm {
+
+// "Export Machine File" in a large bold font, a flexible space and a help button whose tooltip
+// names the help topic.
+QWidget* sheetTitleRow(const QString& title, const QString& helpTopic, QWidget* parent);
+// One report line: its symbol, its text (selectable for failures) in the line's colour and the
+// accessible label. `onFix` is called with the line's fix when it has one.
+QWidget* reportLineWidget(const ReportLine& line, QWidget* parent,
+                          const std::function<void(const QualityFix&)>& onFix = {});
+// A caption label in the secondary colour.
+QLabel* captionLabel(const QString& text, QWidget* parent, bool small = true);
+// Posts the sentence to assistive technologies as a change of the widget's accessible
+// description (Qt 6.4 has no announcement event).
+void announce(QWidget* widget, const QString& text);
+// Removes and deletes every item of a layout.
+void clearLayout(QBoxLayout* layout);
+
+} // namespace qm
