@@ -86,6 +86,8 @@ BatchConversionSheet::BatchConversionSheet(BatchConversionModel& model, ExportSe
     rows_->setSpacing(16);
     rows_->addStretch(1);
     scroll->setWidget(rowsContent_);
+    keepScrollContentFitted(scroll);
+    scroll_ = scroll;
     column->addWidget(scroll, 1);
 
     completed_ = new QLabel(this);
@@ -229,8 +231,10 @@ void BatchConversionSheet::refreshRows()
         divider->setFrameShape(QFrame::HLine);
         column->addWidget(divider);
         rows_->insertWidget(rows_->count() - 1, entry);
+        entry->show(); // counted by the layout at once, not after the queued show
     }
     shownRows_ = rows.size();
+    fitScrollContent(scroll_);
 }
 
 } // namespace qm

@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qm {
@@ -47,6 +48,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     QWidget* rowsContent_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QLabel* completed_ = nullptr;
     QCheckBox* acknowledge_ = nullptr;
     QPushButton* cancel_ = nullptr;

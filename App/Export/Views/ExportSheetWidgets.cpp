@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,6 +106,40 @@ void announce(QWidget* widget, const QString& text)
         QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void fitScrollContent(QScrollArea* area)
+{
+    auto* content = area->widget();
+    if (!content || !content->layout())
+        return;
+    auto* layout = content->layout();
+    const int width = area->viewport()->width();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    content->setMinimumHeight(height);
+}
+
+namespace {
+
+class ScrollContentFitter final : public QObject {
+public:
+    explicit ScrollContentFitter(QScrollArea* area) : QObject(area), area_(area) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fitScrollContent(area_);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea* area_;
+};
+
+} // namespace
+
+void keepScrollContentFitted(QScrollArea* area)
+{
+    area->viewport()->installEventFilter(new ScrollContentFitter(area));
 }
 
 void clearLayout(QBoxLayout* layout)

@@ -12,6 +12,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 namespace qm {
@@ -28,6 +29,11 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool small = true);
 // Posts the sentence to assistive technologies as a change of the widget's accessible
 // description (Qt 6.4 has no announcement event).
 void announce(QWidget* widget, const QString& text);
+// Keeps the scroll area's content at least as tall as its wrapped lines need at the viewport's
+// width (a scroll area otherwise squeezes word-wrapped labels into one line). Refits on every
+// resize of the viewport; call fitScrollContent after changing the content.
+void keepScrollContentFitted(QScrollArea* area);
+void fitScrollContent(QScrollArea* area);
 // Removes and deletes every item of a layout.
 void clearLayout(QBoxLayout* layout);
 

@@ -74,6 +74,8 @@ MachineExportSheet::MachineExportSheet(DesignEditorModel& editor, ExportServices
     reportLayout_->setSpacing(12);
     reportLayout_->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(reportContent_);
+    keepScrollContentFitted(scroll);
+    reportScroll_ = scroll;
     column->addWidget(scroll);
 
     status_ = captionLabel({}, this);
@@ -161,12 +163,16 @@ void MachineExportSheet::refreshReport()
                 QMetaObject::invokeMethod(model_, [this, on] { model_->setAcknowledged(on); }, Qt::QueuedConnection);
             });
             reportLayout_->addWidget(box);
+            box->show();
         } else {
-            reportLayout_->addWidget(
-                reportLineWidget(line, reportContent_, [this](const QualityFix& fix) { model_->applyFix(fix); }));
+            auto* widget =
+                reportLineWidget(line, reportContent_, [this](const QualityFix& fix) { model_->applyFix(fix); });
+            reportLayout_->addWidget(widget);
+            widget->show(); // counted by the layout at once, not after the queued show
         }
     }
     reportLayout_->addStretch(1);
+    fitScrollContent(reportScroll_);
 }
 
 void MachineExportSheet::presentTransfer()

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -47,6 +48,7 @@ private:
     QCheckBox* bernina_ = nullptr;
     QComboBox* hoop_ = nullptr;
     QWidget* reportContent_ = nullptr;
+    QScrollArea* reportScroll_ = nullptr;
     QVBoxLayout* reportLayout_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* send_ = nullptr;

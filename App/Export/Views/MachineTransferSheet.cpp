@@ -167,6 +167,10 @@ void MachineTransferSheet::refresh()
     success_->setVisible(model.success().has_value());
     success_->setText(QString::fromStdString(model.success().value_or("")));
     write_->setEnabled(model.canWrite());
+    // Wrapped lines appear and vanish: keep the fixed-width sheet as tall as they need.
+    const int height = layout()->totalHeightForWidth(width());
+    setMinimumHeight(height);
+    resize(width(), height);
 }
 
 } // namespace qm
