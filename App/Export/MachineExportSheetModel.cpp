@@ -58,10 +58,15 @@ void MachineExportSheetModel::start()
     takeScriptedExport();
 }
 
-void MachineExportSheetModel::cancel()
+void MachineExportSheetModel::stopPreparation()
 {
     jobs_->cancelAll();
     runningKey_.reset();
+}
+
+void MachineExportSheetModel::cancel()
+{
+    stopPreparation();
     if (editor_)
         editor_->setShowing(EditorSheet::exportMachineFile, false);
     emit closeRequested();

@@ -52,6 +52,8 @@ public:
     void start();
     // Cancel: stops the preparation, writes nothing and lets the sheet go.
     void cancel();
+    // The sheet closed some other way: stops the preparation only.
+    void stopPreparation();
 
     // ---- Choices ---------------------------------------------------------------------
     const std::string& formatID() const { return formatID_; }

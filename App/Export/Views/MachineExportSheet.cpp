@@ -106,10 +106,7 @@ MachineExportSheet::MachineExportSheet(DesignEditorModel& editor, ExportServices
     connect(model_, &MachineExportSheetModel::changed, this, &MachineExportSheet::refresh);
     connect(model_, &MachineExportSheetModel::announced, this, [this](const QString& text) { announce(this, text); });
     connect(model_, &MachineExportSheetModel::closeRequested, this, &QDialog::reject);
-    connect(this, &QDialog::rejected, model_, [this] {
-        if (model_->preparing())
-            model_->cancel();
-    });
+    connect(this, &QDialog::finished, model_, &MachineExportSheetModel::stopPreparation);
     refresh();
 }
 

@@ -210,3 +210,44 @@ TEST_F(BatchConversion, HoopChoiceChecksTheChosenHoop)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// Twenty library designs, machine files and native documents, converted to PES and to DST.
+TEST_F(BatchConversion, TwentyDesignsToPESAndDST)
+{
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 20; ++i) {
+        if (i % 4 == 0) {
+            const auto path = fixture.path("design-" + std::to_string(i) + ".qmdesign");
+            QMDesignDocument(test::runDesign(10 + i)).write(path);
+            files.push_back(path);
+        } else {
+            files.push_back(machineFile("design-" + std::to_string(i) + (i % 2 ? ".dst" : ".exp"), i % 2 ? "dst" : "exp",
+                                        10 + i));
+        }
+    }
+    const auto registry = CodecRegistry::standard();
+    for (const std::string format : {"pes", "dst"}) {
+        SCOPED_TRACE(format);
+        auto batch = model(BatchConversionModel::sourcesFromFiles(files));
+        batch->setFormatID(format);
+        batch->prepareAll();
+        ASSERT_EQ(batch->rows().size(), 20u);
+        const auto out = fixture.path("out-" + format);
+        std::filesystem::create_directories(out);
+        batch->setDirectory(out);
+        batch->setAcknowledged(batch->needsAcknowledgement());
+        batch->exportReviewed();
+        EXPECT_EQ(batch->completionSummary(), "Conversion finished. 20 written, 0 not written.");
+        for (const auto& row : batch->rows()) {
+            const auto bytes = test::fileBytes(out / row.outputName);
+            EXPECT_EQ(bytes, row.review->data) << row.outputName;
+            EXPECT_GT(registry.codecForFormatID(format)->read(ByteView(bytes.data(), bytes.size())).totalStitchCount(), 0);
+        }
+    }
+}
+
+} // namespace
+} // namespace qm

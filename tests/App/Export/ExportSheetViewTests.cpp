@@ -77,6 +77,28 @@ TEST(ExportSheetView, ReportWithWarningsUnlocksExportOnlyAfterReview)
     EXPECT_FALSE(editor->isShowing(EditorSheet::exportMachineFile));
 }
 
+TEST(ExportSheetView, CancelWhilePreparingClosesOnceAndDropsTheReport)
+{
+    test::ExportFixture fixture;
+    auto executor = std::make_shared<test::ManualExecutor>();
+    auto editor = test::editor(test::runDesign(), "rose.qmdesign");
+    QWidget window;
+    SheetRouter router(&window);
+    addMachineExportRoute(router, *editor, fixture.services(executor));
+    window.show();
+    editor->setShowing(EditorSheet::exportMachineFile, true);
+    router.refresh();
+    QPointer<QDialog> sheet = router.presented();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(showsText(*sheet, MachineExportSheetModel::waitingStatus));
+    EXPECT_FALSE(button(*sheet, "Export…")->isEnabled());
+    button(*sheet, "Cancel")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->isShowing(EditorSheet::exportMachineFile));
+    executor->runAll();
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
 TEST(ExportSheetView, SendSheetShowsTheDestinationAndSummary)
 {
     test::ExportFixture fixture;

@@ -307,3 +307,52 @@ TEST_F(ExportSheet, RequestWithAnUnofferedHoopStaysPending)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// A real file from another program, opened as the user opens it and exported to every format
+// we write: each file reads back with our own codec to the stitches that were exported.
+TEST(ExportSheetSample, EveryWritableFormatReadsBackToTheExportedStitches)
+{
+    const std::filesystem::path sample = std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / "shamrockin.dst";
+    if (!std::filesystem::exists(sample))
+        GTEST_SKIP() << "the shared samples are not beside the project";
+    test::ExportFixture fixture;
+    registerLetteringGeneration();
+    DesignEditorModel editor(DesignEditorModel::loadDocument(sample), sample, std::nullopt, test::environment());
+    MachineExportSheetModel model(editor, fixture.services());
+    model.start();
+    const auto registry = CodecRegistry::standard();
+    int written = 0;
+    for (const auto& [id, label] : model.formatEntries()) {
+        SCOPED_TRACE(id);
+        model.setFormatID(id);
+        if (!model.preview())
+            continue;
+        model.setAcknowledged(true);
+        const auto destination = fixture.path("shamrock-" + id + "." + model.preview()->format().extensions.front());
+        fixture.dialogs->answerSave(destination);
+        const auto exported = *model.preview();
+        model.saveExport();
+        ASSERT_EQ(model.state(), MachineExportSheetModel::State::written) << model.failure().value_or("");
+        ++written;
+        const auto bytes = test::fileBytes(destination);
+        ASSERT_EQ(bytes, exported.data);
+        const auto codec = registry.codecForFormatID(id);
+        if (!codec->capabilities().read)
+            continue;
+        const auto back = codec->read(ByteView(bytes.data(), bytes.size()));
+        const auto expected = exported.sequence.totalStitchCount();
+        // Formats add or fold a few records around colour changes, trims and the end.
+        EXPECT_NEAR(double(back.totalStitchCount()), double(expected), 0.02 * double(expected) + 4);
+        const auto a = back.bounds();
+        const auto b = exported.sequence.bounds();
+        EXPECT_NEAR(a.maxX - a.minX, b.maxX - b.minX, 2);
+        EXPECT_NEAR(a.maxY - a.minY, b.maxY - b.minY, 2);
+    }
+    EXPECT_GE(written, 9);
+}
+
+} // namespace
+} // namespace qm

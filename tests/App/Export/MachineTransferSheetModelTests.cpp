@@ -212,3 +212,22 @@ TEST_F(TransferSheet, FullVolumeKeepsTheEarlierSet)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(TransferSheet, NamesAMachineDriveCannotHoldAreRefusedBeforeWriting)
+{
+    const auto stick = makeFolder("STICK");
+    auto model = sheet();
+    fixture.dialogs->answerFolder(stick);
+    model->chooseDestination(std::nullopt);
+    model->setFilename("ro:se.pes");
+    model->checkDestination();
+    EXPECT_EQ(model->failure(), "The name \u201cro:se.pes\u201d cannot be stored on a machine drive. Leave out : * ? "
+                                "\" < > | \\ and do not end it with a dot or a space.");
+    EXPECT_TRUE(std::filesystem::is_empty(stick));
+}
+
+} // namespace
+} // namespace qm
