@@ -97,3 +97,40 @@ TEST(MachineVolumes, MountTableOffersWritableRemovableAndNetworkVolumes)
 
 } // namespace
 } // namespace qm
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+
+namespace qm {
+namespace {
+
+// A real mount under /mnt: offered while writable, gone when read-only, and the monitor hears
+// each change. Needs the right to mount (root in the build container); skipped elsewhere.
+TEST(MachineVolumes, MountsAreFollowedAndReadOnlyOnesLeftOut)
+{
+    const std::filesystem::path point = "/mnt/qm-export-test-" + std::to_string(::getpid());
+    std::error_code error;
+    std::filesystem::create_directories(point, error);
+    if (error || ::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=16k") != 0) {
+        std::filesystem::remove(point, error);
+        GTEST_SKIP() << "no right to mount a test volume here";
+    }
+    MachineVolumeMonitor monitor;
+    QSignalSpy changed(&monitor, &MachineVolumeMonitor::changed);
+    const auto offered = [&] {
+        const auto volumes = mountedMachineVolumes();
+        return std::find(volumes.begin(), volumes.end(), DetectedVolume{point, DetectedVolume::Kind::removable}) !=
+               volumes.end();
+    };
+    EXPECT_TRUE(offered());
+    ASSERT_EQ(::mount("tmpfs", point.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16k"), 0);
+    EXPECT_TRUE(changed.wait(10000));
+    EXPECT_FALSE(offered());
+    ::umount2(point.c_str(), MNT_DETACH);
+    std::filesystem::remove(point, error);
+}
+
+} // namespace
+} // namespace qm
