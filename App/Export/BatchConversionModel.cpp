@@ -3,6 +3,7 @@
 #include "App/Export/ExportTexts.h"
 #include "App/Kit/Formatting.h"
 #include "App/Kit/LatestJobs.h"
+#include "App/Kit/Observable.h"
 #include "Engine/Document/DesignFileReader.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Formats/CodecRegistry.h"
@@ -38,26 +39,20 @@ const std::array<Hoop, 3>& BatchConversionModel::hoops() { return offeredExportH
 
 void BatchConversionModel::setFormatID(std::string id)
 {
-    if (formatID_ == id)
-        return;
-    formatID_ = std::move(id);
-    cancel();
+    if (assignIfChanged(formatID_, std::move(id)))
+        cancel();
 }
 
 void BatchConversionModel::setPESVersion(int version)
 {
-    if (pesVersion_ == version)
-        return;
-    pesVersion_ = version;
-    cancel();
+    if (assignIfChanged(pesVersion_, version))
+        cancel();
 }
 
 void BatchConversionModel::setHoopChoice(int choice)
 {
-    if (hoopChoice_ == choice)
-        return;
-    hoopChoice_ = choice;
-    cancel();
+    if (assignIfChanged(hoopChoice_, choice))
+        cancel();
 }
 
 void BatchConversionModel::setDirectory(std::optional<std::filesystem::path> folder)
@@ -69,10 +64,8 @@ void BatchConversionModel::setDirectory(std::optional<std::filesystem::path> fol
 
 void BatchConversionModel::setAcknowledged(bool value)
 {
-    if (acknowledged_ == value)
-        return;
-    acknowledged_ = value;
-    emit changed();
+    if (assignIfChanged(acknowledged_, value))
+        emit changed();
 }
 
 std::string BatchConversionModel::preparationID() const

@@ -6,6 +6,7 @@
 #include "App/Export/ExportTexts.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/LatestJobs.h"
+#include "App/Kit/Observable.h"
 #include "App/Kit/SettingsStore.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Formats/CodecRegistry.h"
@@ -77,19 +78,15 @@ void MachineExportSheetModel::cancel()
 void MachineExportSheetModel::setFormatID(std::string id)
 {
     const auto before = requestKey();
-    if (formatID_ == id)
-        return;
-    formatID_ = std::move(id);
-    choicesChanged(before);
+    if (assignIfChanged(formatID_, std::move(id)))
+        choicesChanged(before);
 }
 
 void MachineExportSheetModel::setPESVersion(int version)
 {
     const auto before = requestKey();
-    if (pesVersion_ == version)
-        return;
-    pesVersion_ = version;
-    choicesChanged(before);
+    if (assignIfChanged(pesVersion_, version))
+        choicesChanged(before);
 }
 
 bool MachineExportSheetModel::berninaUSBSet() const
@@ -114,18 +111,14 @@ void MachineExportSheetModel::setBerninaUSBSet(bool on)
 void MachineExportSheetModel::setHoopChoice(int choice)
 {
     const auto before = requestKey();
-    if (hoopChoice_ == choice)
-        return;
-    hoopChoice_ = choice;
-    choicesChanged(before);
+    if (assignIfChanged(hoopChoice_, choice))
+        choicesChanged(before);
 }
 
 void MachineExportSheetModel::setAcknowledged(bool value)
 {
-    if (acknowledged_ == value)
-        return;
-    acknowledged_ = value;
-    emit changed();
+    if (assignIfChanged(acknowledged_, value))
+        emit changed();
 }
 
 void MachineExportSheetModel::choicesChanged(const std::string& keyBefore)

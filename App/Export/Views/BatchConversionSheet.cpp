@@ -21,16 +21,8 @@ namespace qm {
 BatchConversionSheet::BatchConversionSheet(BatchConversionModel& model, ExportServices services, QWidget* parent)
     : QDialog(parent), model_(&model), services_(std::move(services))
 {
-    setObjectName("batchConversionSheet");
-    setWindowTitle("Convert Selected Designs");
-    setAccessibleName("Convert Selected Designs");
-    setWindowModality(Qt::WindowModal);
+    auto* column = setUpSheet(this, "batchConversionSheet", "Convert Selected Designs", "batch", 14);
     setFixedSize(680, 660);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
-    column->addWidget(sheetTitleRow("Convert Selected Designs", "batch", this));
     column->addWidget(captionLabel(QString::number(model.sources().size()) +
                                        " library files · originals stay unchanged. Unsaved editor changes are not "
                                        "included.",
@@ -43,10 +35,7 @@ BatchConversionSheet::BatchConversionSheet(BatchConversionModel& model, ExportSe
         format_->addItem(QString::fromStdString(formatPickerLabel(format)), QString::fromStdString(format.id));
     form->addRow("Output format", format_);
     pesLabel_ = new QLabel("PES version", this);
-    pesVersion_ = new QComboBox(this);
-    pesVersion_->setAccessibleName("PES version");
-    pesVersion_->addItem("Version 6 — thread names and colors", 6);
-    pesVersion_->addItem("Version 1 — older machines", 1);
+    pesVersion_ = pesVersionPicker(this);
     form->addRow(pesLabel_, pesVersion_);
     hoop_ = new QComboBox(this);
     hoop_->setAccessibleName("Check hoop");

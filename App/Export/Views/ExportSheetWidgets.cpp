@@ -1,6 +1,8 @@
 #include "App/Export/Views/ExportSheetWidgets.h"
 
 #include <QAccessible>
+#include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +34,29 @@ QWidget* sheetTitleRow(const QString& title, const QString& helpTopic, QWidget* 
     help->setToolTip("Help: " + helpTopic);
     layout->addWidget(help);
     return row;
+}
+
+QVBoxLayout* setUpSheet(QDialog* sheet, const QString& objectName, const QString& title, const QString& helpTopic,
+                        int spacing)
+{
+    sheet->setObjectName(objectName);
+    sheet->setWindowTitle(title);
+    sheet->setAccessibleName(title);
+    sheet->setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(spacing);
+    column->addWidget(sheetTitleRow(title, helpTopic, sheet));
+    return column;
+}
+
+QComboBox* pesVersionPicker(QWidget* parent)
+{
+    auto* picker = new QComboBox(parent);
+    picker->setAccessibleName("PES version");
+    picker->addItem("Version 6 — thread names and colors", 6);
+    picker->addItem("Version 1 — older machines", 1);
+    return picker;
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent, bool small)

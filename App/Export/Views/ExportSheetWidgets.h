@@ -11,11 +11,22 @@
 #include "App/Export/ExportReport.h"
 
 class QBoxLayout;
+class QComboBox;
+class QDialog;
 class QLabel;
+class QVBoxLayout;
 class QScrollArea;
 class QWidget;
 
 namespace qm {
+
+// The frame every export sheet shares: a window-modal dialog named `objectName`, with the
+// title as window title and accessible name, and a column with 24 points of margin that
+// starts with the title row. Returns the column.
+QVBoxLayout* setUpSheet(QDialog* sheet, const QString& objectName, const QString& title, const QString& helpTopic,
+                        int spacing);
+// The PES version picker: version 6 with thread names and colours, version 1 for older machines.
+QComboBox* pesVersionPicker(QWidget* parent);
 
 // "Export Machine File" in a large bold font, a flexible space and a help button whose tooltip
 // names the help topic.

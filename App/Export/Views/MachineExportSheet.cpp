@@ -21,16 +21,8 @@ namespace qm {
 MachineExportSheet::MachineExportSheet(DesignEditorModel& editor, ExportServices services, QWidget* parent)
     : QDialog(parent), model_(new MachineExportSheetModel(editor, services, this)), services_(std::move(services))
 {
-    setObjectName("machineExportSheet");
-    setWindowTitle("Export Machine File");
-    setAccessibleName("Export Machine File");
-    setWindowModality(Qt::WindowModal);
+    auto* column = setUpSheet(this, "machineExportSheet", "Export Machine File", "export", 16);
     setFixedWidth(540);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-    column->addWidget(sheetTitleRow("Export Machine File", "export", this));
     fileName_ = captionLabel({}, this, false);
     column->addWidget(fileName_);
     profileNote_ = captionLabel({}, this);
@@ -43,10 +35,7 @@ MachineExportSheet::MachineExportSheet(DesignEditorModel& editor, ExportServices
     for (const auto& [id, label] : model_->formatEntries())
         format_->addItem(QString::fromStdString(label), QString::fromStdString(id));
     form->addRow("Format", format_);
-    pesVersion_ = new QComboBox(this);
-    pesVersion_->setAccessibleName("PES version");
-    pesVersion_->addItem("Version 6 — thread names and colors", 6);
-    pesVersion_->addItem("Version 1 — older machines", 1);
+    pesVersion_ = pesVersionPicker(this);
     pesLabel_ = new QLabel("PES version", this);
     form->addRow(pesLabel_, pesVersion_);
     bernina_ = new QCheckBox("Bernina USB set", this);

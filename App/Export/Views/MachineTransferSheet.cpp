@@ -20,16 +20,8 @@ MachineTransferSheet::MachineTransferSheet(MachineTransferSheetModel::Inputs inp
     : QDialog(parent), model_(new MachineTransferSheetModel(std::move(inputs), std::move(destinations),
                                                             std::move(services), this))
 {
-    setObjectName("machineTransferSheet");
-    setWindowTitle("Send to Machine");
-    setAccessibleName("Send to Machine");
-    setWindowModality(Qt::WindowModal);
+    auto* column = setUpSheet(this, "machineTransferSheet", "Send to Machine", "transfer", 14);
     setFixedWidth(570);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
-    column->addWidget(sheetTitleRow("Send to Machine", "transfer", this));
     column->addWidget(captionLabel(
         "Copy the reviewed machine file to a mounted USB drive, SD card, network share, or chosen folder.", this, false));
 
