@@ -356,3 +356,34 @@ TEST(ExportSheetSample, EveryWritableFormatReadsBackToTheExportedStitches)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// A design check with a one-click fix: the fix goes through the editor's edit path as one
+// undo step, and the new report of the fixed design no longer lists the finding.
+TEST_F(ExportSheet, DesignCheckFixEditsTheDesignAndPreparesAgain)
+{
+    auto satin = test::satin(2);
+    satin.as<SatinObject>()->parameters.density = 2.5;
+    editor = test::editor(test::design({satin}, 1), "rose.qmdesign");
+    auto model = sheet();
+    model->start();
+    const auto lines = model->reportLines();
+    const auto finding = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.fix.has_value(); });
+    ASSERT_NE(finding, lines.end());
+    EXPECT_EQ(finding->kind, ReportLine::Kind::issue);
+    EXPECT_EQ(finding->accessibilityLabel, "Warning: " + finding->text);
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.kind == ReportLine::Kind::checksHeading; });
+    ASSERT_NE(heading, lines.end());
+    EXPECT_EQ(heading->text.rfind("Design checks · ", 0), 0u);
+    const auto keyBefore = model->requestKey();
+    model->applyFix(*finding->fix);
+    EXPECT_EQ(editor->undoLabel(), finding->fix->title);
+    EXPECT_NE(model->requestKey(), keyBefore);
+    const auto after = model->reportLines();
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](auto& l) { return l.text == finding->text; }), 0);
+}
+
+} // namespace
+} // namespace qm
