@@ -231,3 +231,27 @@ TEST_F(TransferSheet, NamesAMachineDriveCannotHoldAreRefusedBeforeWriting)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// The stick comes back as a new file system at the same place: the remembered folder is used
+// and its bookmark renewed and stored again.
+TEST_F(TransferSheet, StaleBookmarkIsRenewedWhenTheSheetIsShown)
+{
+    const auto stick = makeFolder("STICK");
+    auto first = sheet();
+    fixture.dialogs->answerFolder(stick);
+    first->chooseDestination(std::nullopt);
+    const auto oldBookmark = first->bookmark();
+    std::filesystem::remove_all(stick);
+    makeFolder("OTHER"); // keeps the old inode number from coming straight back
+    makeFolder("STICK");
+    auto again = sheet();
+    EXPECT_EQ(again->root(), stick);
+    EXPECT_NE(again->bookmark(), oldBookmark);
+    EXPECT_EQ(MachineDestinationPreferences(*fixture.settings).destination(std::nullopt).bookmark, again->bookmark());
+}
+
+} // namespace
+} // namespace qm
