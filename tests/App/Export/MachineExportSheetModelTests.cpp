@@ -387,3 +387,41 @@ TEST_F(ExportSheet, DesignCheckFixEditsTheDesignAndPreparesAgain)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// Starting defaults: the profile's format; its recommended hoop when the design has none and
+// the hoop is one the sheet offers; the design's own hoop otherwise.
+TEST_F(ExportSheet, StartsFromTheDesignsMachineProfile)
+{
+    struct Case {
+        std::string profile;
+        double lengthMM;
+        bool ownHoop;
+        std::string format;
+        int hoopChoice;
+    };
+    const std::vector<Case> cases{
+        {"janome-500e", 20, false, "jef", 1},
+        {"janome-500e", 120, false, "jef", 2},
+        {"bernina", 120, true, "exp", 0},
+        {"no-such-machine", 20, false, "pes", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile + " " + std::to_string(c.lengthMM));
+        auto value = test::runDesign(c.lengthMM);
+        value.metadata.machineProfileID = c.profile;
+        if (c.ownHoop)
+            value.hoop = Hoop("Own 160 × 260", 160, 260);
+        editor = test::editor(value, "rose.qmdesign");
+        auto model = sheet();
+        EXPECT_EQ(model->formatID(), c.format);
+        EXPECT_EQ(model->hoopChoice(), c.hoopChoice);
+        EXPECT_EQ(model->profileNote().has_value(), c.profile != "no-such-machine");
+        EXPECT_EQ(model->hoopEntries().front().second, c.ownHoop ? "Document hoop: Own 160 × 260" : "No hoop selected");
+    }
+}
+
+} // namespace
+} // namespace qm
