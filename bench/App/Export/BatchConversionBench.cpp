@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 
@@ -59,21 +60,30 @@ void BM_BatchConversionOfAThousandDesigns(benchmark::State& state)
         files.push_back(path);
     }
     int run = 0;
+    double prepareSeconds = 0;
+    double writeSeconds = 0;
     for (auto _ : state) {
         BatchConversionModel model(BatchConversionModel::sourcesFromFiles(files));
+        const auto start = std::chrono::steady_clock::now();
         model.prepareAll();
         while (model.busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto prepared = std::chrono::steady_clock::now();
+        prepareSeconds += std::chrono::duration<double>(prepared - start).count();
         const auto out = std::filesystem::path(folder.path().toStdString()) / ("out-" + std::to_string(run++));
         std::filesystem::create_directories(out);
         model.setDirectory(out);
         model.setAcknowledged(true);
+        const auto writing = std::chrono::steady_clock::now();
         model.exportReviewed();
         while (model.busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
         if (!model.completed())
             state.SkipWithError("the batch did not complete");
     }
+    state.counters["prepared/s"] = double(count) * double(state.iterations()) / prepareSeconds;
+    state.counters["written/s"] = double(count) * double(state.iterations()) / writeSeconds;
     state.counters["designs/s"] = benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BatchConversionOfAThousandDesigns)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
