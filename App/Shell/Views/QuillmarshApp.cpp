@@ -8,6 +8,9 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
+#include "App/Export/ExportServices.h"
+#include "App/Export/Views/MachineExportSheet.h"
+#include "App/Kit/Executor.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/SettingsStore.h"
@@ -76,7 +79,18 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         else
             showWorkspace();
     });
-    // Menu items of sheets this build does not have stay disabled.
+    // The editor screens present the sheets registered here; menu items of sheets this build
+    // does not have stay disabled.
+    EditorSheetCatalog::add(EditorSheet::exportMachineFile, [this](const EditorSheetCatalog::Context& context) {
+        return new MachineExportSheet(context.editor,
+                                      ExportServices{.executor = poolExecutor(),
+                                                     .dialogs = options_.dialogs,
+                                                     .settings = settings_.get(),
+                                                     .recordUsage = [this](const std::string& event) {
+                                                         usage_->record(event);
+                                                     }},
+                                      context.parent);
+    });
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     probe_ = new ScrollPerfProbe(environment.variables(), this);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -87,6 +101,7 @@ QuillmarshApp::~QuillmarshApp()
 {
     library_->placement().setPresentWindow(nullptr);
     setEditorSheetAvailability(nullptr);
+    EditorSheetCatalog::add(EditorSheet::exportMachineFile, nullptr);
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();
