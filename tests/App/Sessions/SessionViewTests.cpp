@@ -214,6 +214,27 @@ TEST_F(SessionAppFixture, ArtworkDroppedOnTheFrontTabGoesToItsEditorAndDesignFil
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->library().openSessions().size() == 2; }, 5000));
 }
 
+TEST_F(SessionAppFixture, TheExportItemPresentsTheExportSheetOverTheDesignWindow)
+{
+    make();
+    app->start();
+    app->openFiles({designFile("Poppy", test::design({test::run(1)}))});
+    auto* window = app->designWindows().at(0);
+    auto* exportItem = window->findChild<QAction*>("editor.export");
+    ASSERT_NE(exportItem, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exportItem->isEnabled(); }, 5000));
+    // A sheet this build does not have keeps its item disabled.
+    auto* monogram = window->findChild<QAction*>("editor.addMonogram");
+    ASSERT_NE(monogram, nullptr);
+    EXPECT_FALSE(monogram->isEnabled());
+    exportItem->trigger();
+    auto* sheets = window->editorScreen()->sheets();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets->presented() != nullptr; }, 5000));
+    EXPECT_EQ(sheets->presented()->objectName(), "MachineExportSheet");
+    sheets->presented()->reject();
+    EXPECT_FALSE(window->editorScreen()->editor()->isShowing(EditorSheet::exportMachineFile));
+}
+
 TEST_F(SessionAppFixture, AWindowForASessionThatIsATabClosesAtOnce)
 {
     make();
