@@ -39,11 +39,10 @@ DocumentSessionStore::DocumentSessionStore(QObject* parent)
 DocumentSessionStore::DocumentSessionStore(EditorEnvironment editors, RecoveryServices services, QObject* parent)
     : QObject(parent), editors_(std::move(editors)), services_(std::move(services))
 {
-    const auto defaults = [] { return RecoveryServices::standard(); };
     if (!services_.clock)
         services_.clock = systemClock();
     if (!services_.jobs)
-        services_.jobs = defaults().jobs;
+        services_.jobs = std::make_shared<SerialQueue>();
     if (!services_.scanner)
         services_.scanner = poolExecutor();
     if (!services_.write)
