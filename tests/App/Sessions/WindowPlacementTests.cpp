@@ -110,6 +110,45 @@ TEST(WindowPlacement, ClosingTheFrontTabShowsTheNextOneAndTheWindowClosedHookFre
     EXPECT_FALSE(p.placement().isDetached(p.ids[2]));
 }
 
+TEST(LibraryPrompts, CloseDecisionsComeFromTheSavePrompt)
+{
+    PlacementFixture p;
+    const auto root = p.f.root;
+    const auto held = p.f.writeDesign("held.qmdesign", test::design({}));
+    const auto holder = p.library->open(held);
+    ASSERT_TRUE(holder);
+    for (const auto& id : p.ids)
+        p.store().session(id)->editor->addRun();
+
+    // Save, then cancel the save panel: the design stays.
+    p.dialogs->answerAlert("Save");
+    p.dialogs->answerSave(std::nullopt);
+    EXPECT_FALSE(p.library->closeSession(p.ids[0]));
+    EXPECT_TRUE(p.store().session(p.ids[0]));
+    EXPECT_EQ(p.dialogs->alerts().back(), SessionLibrary::savePrompt("Untitled"));
+
+    // Save onto a file another design shows: told so, and the design stays.
+    p.dialogs->answerAlert("Save");
+    p.dialogs->answerSave(held);
+    p.dialogs->answerAlert("OK");
+    EXPECT_FALSE(p.library->closeSession(p.ids[0]));
+    EXPECT_EQ(p.dialogs->alerts().back().title, "Couldn't Save Design");
+    EXPECT_EQ(p.dialogs->alerts().back().message,
+              "That file is already open in another session. Choose a different filename.");
+
+    // Save to a new file: saved and closed; Don't Save: closed unsaved; Cancel: kept.
+    p.dialogs->answerAlert("Save");
+    p.dialogs->answerSave(root / "kept.qmdesign");
+    EXPECT_TRUE(p.library->closeSession(p.ids[0]));
+    EXPECT_TRUE(std::filesystem::exists(root / "kept.qmdesign"));
+    p.dialogs->answerAlert("Don't Save");
+    EXPECT_TRUE(p.library->closeSession(p.ids[1]));
+    p.dialogs->answerAlert("Cancel");
+    EXPECT_FALSE(p.library->closeSession(p.ids[2]));
+    EXPECT_TRUE(p.dialogs->exhausted());
+    EXPECT_EQ(p.store().sessions().size(), 2u);
+}
+
 std::vector<std::string> titles(const CommandMenu& menu)
 {
     std::vector<std::string> out;
