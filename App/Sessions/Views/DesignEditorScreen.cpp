@@ -122,7 +122,13 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
     sheets_->refresh();
 }
 
-DesignEditorScreen::~DesignEditorScreen() = default;
+DesignEditorScreen::~DesignEditorScreen()
+{
+    // The sheets and views over the editor go first: this screen may hold the editor's last
+    // reference, which its members give up before QWidget deletes the children.
+    delete sheets_;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 void DesignEditorScreen::addLeadingAction(QAction* action)
 {
