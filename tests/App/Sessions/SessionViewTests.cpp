@@ -157,6 +157,13 @@ TEST_F(SessionAppFixture, ADesignMovesBetweenItsWindowAndAWorkspaceTab)
     // And from the workspace's Window menu into a window of its own again.
     auto* toWindow = app->workspace()->findChild<QAction*>("window.moveToWindow");
     ASSERT_TRUE(QTest::qWaitFor([&] { return toWindow && toWindow->isEnabled(); }, 5000));
+    auto* closeTab = app->workspace()->findChild<QAction*>("window.close");
+    ASSERT_NE(closeTab, nullptr);
+    EXPECT_EQ(closeTab->text(), "Close Tab");
+    auto* workspaceMenu = app->workspace()->menuBar()->findChild<QMenu*>("menu.Window");
+    workspaceMenu->popup(app->workspace()->mapToGlobal(QPoint(0, 0)));
+    screenshot(workspaceMenu, "window-menu-workspace-tab");
+    workspaceMenu->hide();
     toWindow->trigger();
     EXPECT_TRUE(app->library().isDetached(id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowOf(id) != nullptr; }, 5000));
