@@ -112,7 +112,14 @@ void QuillmarshApp::start()
 {
     // Designs left unsaved by an earlier run come back as workspace tabs; test and automation
     // hosts have a recovery folder of their own.
-    library_->store().startRecovery(options_.environment.recoveryFolder().toStdString());
+    QPointer<QuillmarshApp> self(this);
+    library_->store()
+        .startRecovery(options_.environment.recoveryFolder().toStdString())
+        ->whenFinished(this, [self] {
+            // A design brought back is shown at once.
+            if (const auto restored = self ? self->library_->store().activeSessionID() : std::nullopt)
+                self->library_->placement().focusSession(*restored);
+        });
     showWorkspace();
     delegate_->applicationDidFinishLaunching();
 }

@@ -94,9 +94,8 @@ TEST_F(SessionAppFixture, ADesignRestoredAtLaunchComesBackAsATabWithTheRecovered
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->library().openSessions().empty(); }, 5000));
     auto* workspace = app->workspace();
     auto* tabs = workspace->tabs();
-    // The workspace was showing the library; the restored design is its first tab.
-    app->library().placement().focusSession(id);
-    ASSERT_NE(tabs->screen(), nullptr);
+    // The restored design is shown at once, as the workspace's first design tab.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->screen() != nullptr; }, 5000));
     EXPECT_EQ(tabs->tabBar()->count(), 2);
     EXPECT_EQ(tabs->tabBar()->tabText(1), "Rose.qmdesign — Edited");
     EXPECT_EQ(workspace->windowTitle(), "Rose.qmdesign — Edited[*]");
