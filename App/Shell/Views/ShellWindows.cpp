@@ -146,6 +146,24 @@ std::vector<std::filesystem::path> droppedFiles(const QDropEvent& event)
     return files;
 }
 
+// Routes a drop on a window: artwork to `editor`; what it does not take opens through `open`
+// once the drop has been answered, while the window still exists.
+void routeDrop(QDropEvent* event, QWidget* window, DesignEditorModel* editor,
+               std::function<void(const std::vector<std::filesystem::path>&)> open)
+{
+    QPointer<QWidget> guard(window);
+    const bool accepted = handleDesignDrop(droppedFiles(*event), editor, [guard, open](auto items) {
+        QTimer::singleShot(0, guard, [guard, open, items = std::move(items)] {
+            if (guard && open)
+                open(items);
+        });
+    });
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 } // namespace
 
 void WorkspaceWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -157,20 +175,11 @@ void WorkspaceWindow::dragEnterEvent(QDragEnterEvent* event)
 void WorkspaceWindow::dropEvent(QDropEvent* event)
 {
     auto* screen = tabs_ ? tabs_->screen() : nullptr;
-    QPointer<WorkspaceWindow> self(this);
-    const bool accepted =
-        handleDesignDrop(droppedFiles(*event), screen ? screen->editor() : nullptr, [self](auto items) {
-            // Opened after the drop has been answered.
-            QTimer::singleShot(0, self, [self, items = std::move(items)] {
-                for (const auto& item : items)
-                    if (self && self->open_)
-                        self->open_(item);
-            });
-        });
-    if (accepted)
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    routeDrop(event, this, screen ? screen->editor() : nullptr, [this](const auto& items) {
+        for (const auto& item : items)
+            if (open_)
+                open_(item);
+    });
 }
 
 std::vector<std::string> WorkspaceWindow::openableExtensions()
@@ -336,18 +345,10 @@ void DesignWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void DesignWindow::dropEvent(QDropEvent* event)
 {
-    QPointer<DesignWindow> self(this);
-    const bool accepted = handleDesignDrop(droppedFiles(*event), screen_ ? screen_->editor() : nullptr, [self](auto items) {
-        // Opened after the drop has been answered.
-        QTimer::singleShot(0, self, [self, items = std::move(items)] {
-            if (self && self->openDropped_)
-                self->openDropped_(items);
-        });
+    routeDrop(event, this, screen_ ? screen_->editor() : nullptr, [this](const auto& items) {
+        if (openDropped_)
+            openDropped_(items);
     });
-    if (accepted)
-        event->acceptProposedAction();
-    else
-        event->ignore();
 }
 
 ScrollPerfProbe::ScrollPerfProbe(Environment environment, QObject* parent)
