@@ -112,7 +112,7 @@ void DesignCellPainter::paint(QPainter& painter, const QRectF& rect, const Cell&
     // Thumbnail box.
     const QRectF box(rect.topLeft(), QSizeF(GalleryGrid::thumbnailSide, GalleryGrid::thumbnailSide));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.color(QPalette::AlternateBase));
+    painter.setBrush(palette.color(QPalette::Base));
     painter.drawRoundedRect(box, 8, 8);
     const bool hasImage = cell.loaded && cell.thumbnail && !cell.thumbnail->isNull();
     const auto state = DesignCellText::thumbnailState(record, cell.loaded ? std::optional<bool>(hasImage) : std::nullopt);

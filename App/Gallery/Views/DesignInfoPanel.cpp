@@ -158,13 +158,14 @@ DesignInfoPanel::DesignInfoPanel(GalleryLibrary* library, QWidget* parent)
     label->setSpacing(4);
     label->addWidget(caption("Color Label", content_));
     auto* swatchRow = new QHBoxLayout;
-    swatchRow->setSpacing(6);
+    swatchRow->setSpacing(4);
     for (ColorLabel labelCase : ColorLabels::allCases()) {
         auto* swatch = new QToolButton(content_);
         const QString name = QString::fromStdString(ColorLabels::displayName(labelCase));
         swatch->setObjectName(QStringLiteral("swatch") + name);
         swatch->setAutoRaise(true);
         swatch->setIconSize(QSize(20, 20));
+        swatch->setFixedSize(24, 24);
         swatch->setToolTip(name);
         swatch->setAccessibleName(name + " label");
         connect(swatch, &QToolButton::clicked, this, [this, labelCase] {
@@ -176,6 +177,7 @@ DesignInfoPanel::DesignInfoPanel(GalleryLibrary* library, QWidget* parent)
     auto* noLabel = new QToolButton(content_);
     noLabel->setObjectName("noLabel");
     noLabel->setAutoRaise(true);
+    noLabel->setFixedSize(24, 24);
     noLabel->setIcon(symbolIcon("xmark.circle", palette().color(QPalette::PlaceholderText)));
     noLabel->setToolTip("No label");
     noLabel->setAccessibleName("No label");

@@ -179,7 +179,7 @@ QRect GalleryGridView::cellRectInViewport(int index) const
 void GalleryGridView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
     if (!library_)
         return;
     const auto& designs = library_->designs();
@@ -333,7 +333,11 @@ QMenu* GalleryGridView::actionsMenu(int index, QWidget* parent)
     DesignActions actions(library_, library_->designs()[static_cast<std::size_t>(index)]);
     auto* menu = new QMenu(parent);
     menu->setObjectName("designActions");
-    menu->addSection(QString::fromStdString(actions.title()))->setEnabled(actions.isEnabled());
+    // The header says what the menu acts on: one design's name, or how many designs.
+    auto* header = menu->addAction(QString::fromStdString(actions.title()));
+    header->setObjectName("designActionsTitle");
+    header->setEnabled(false);
+    menu->addSeparator();
     fillMenu(menu, actions.items());
     return menu;
 }
@@ -369,7 +373,7 @@ GalleryView::GalleryView(GalleryLibrary* library, QWidget* parent)
     setObjectName("gallery");
     empty_->setObjectName("galleryEmpty");
     empty_->setAutoFillBackground(true);
-    empty_->setBackgroundRole(QPalette::Base);
+    empty_->setBackgroundRole(QPalette::Window);
     stack_->addWidget(grid_);
     stack_->addWidget(empty_);
     if (library_) {
@@ -441,7 +445,7 @@ void GalleryView::rebuildEmptyState()
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
     description->setForegroundRole(QPalette::PlaceholderText);
-    description->setMaximumWidth(420);
+    description->setFixedWidth(420);
     auto* descriptionRow = new QHBoxLayout;
     descriptionRow->addStretch(1);
     descriptionRow->addWidget(description);
