@@ -2,6 +2,7 @@
 
 #include "App/Canvas/CanvasZoomCommands.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Gallery/DesignActions.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Shell/UpdaterController.h"
 
@@ -63,7 +64,7 @@ std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
             {command("library.open", "Open…", "Ctrl+O", actions.open, !focused.library.isNull())})};
     });
     // 3. Design: the Design menu of the gallery's selection.
-    groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
+    groups.push_back(DesignCommands::contributions);
     // 4. Editor: its File and Edit items and the Digitize, Arrange and Sequence menus.
     groups.push_back([actions](const FocusedValues& focused) {
         EditorSaveAction save;

@@ -483,6 +483,7 @@ void GalleryView::rebuildEmptyState()
             button->setObjectName("help");
             button->setIcon(symbolIcon("questionmark.circle"));
             button->setAccessibleName("Learn about Library");
+            connect(button, &QPushButton::clicked, this, &GalleryView::helpRequested);
             break;
         }
         actions->addWidget(button);
