@@ -197,6 +197,25 @@ void GalleryGridView::paintEvent(QPaintEvent* event)
         if (auto cached = library_->cachedThumbnail(record)) {
             cell.loaded = true;
             cell.thumbnail = *cached ? **cached : QImage();
+            if (!cell.thumbnail->isNull()) {
+                const qreal ratio = devicePixelRatioF();
+                const QRectF target = DesignCellPainter::thumbnailTarget(rect, cell.thumbnail->size());
+                const QSize pixels = (target.size() * ratio).toSize();
+                const QString key = QStringLiteral("%1@%2x%3")
+                                        .arg(QString::fromStdString(record.contentHash))
+                                        .arg(pixels.width())
+                                        .arg(pixels.height());
+                QPixmap* scaled = scaled_.object(key);
+                if (!scaled) {
+                    QImage image = cell.thumbnail->scaled(pixels, Qt::IgnoreAspectRatio,
+                                                          Qt::SmoothTransformation);
+                    auto* made = new QPixmap(QPixmap::fromImage(std::move(image)));
+                    made->setDevicePixelRatio(ratio);
+                    scaled_.insert(key, made);
+                    scaled = made;
+                }
+                cell.scaled = *scaled;
+            }
         }
         cell.isSelected = record.id && selection.selected.count(*record.id);
         cell.isCursor = record.id && selection.cursor == record.id && hasFocus();

@@ -5,6 +5,8 @@
 #include <string>
 
 #include <QAbstractScrollArea>
+#include <QCache>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,6 +60,9 @@ private:
     int columns_ = 1;
     std::map<std::string, DesignRecord> pending_; // content hash → record asked for
     QVariantAnimation* scrollAnimation_ = nullptr;
+    // Thumbnails scaled to their place at the screen's pixel ratio, so scrolling draws without
+    // scaling; keyed by content hash and ratio.
+    QCache<QString, QPixmap> scaled_{240};
 };
 
 // The gallery: the grid, or while the design list is empty the empty state.
