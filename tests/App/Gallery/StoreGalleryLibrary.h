@@ -29,7 +29,7 @@ public:
           service_(std::make_shared<ThumbnailService>(cacheDir_.path().toStdString(), registry_, 4, 64)),
           scanner_(store_, registry_, 2),
           loads_(ThumbnailLoads::serviceRender(service_),
-                 [](const DesignRecord& record) { return StoreGalleryLibrary::resolve(record); }, thumbnailMemory)
+                 [this](const DesignRecord& record) { return fileURL(record); }, thumbnailMemory)
     {
         connect(&loads_, &ThumbnailLoads::ready, this, &GalleryLibrary::thumbnailReady);
     }
@@ -135,7 +135,12 @@ public:
     }
     void requestThumbnail(const DesignRecord& record, int sizePx) override { loads_.request(record, sizePx); }
     void cancelThumbnail(const DesignRecord& record) override { loads_.cancel(record); }
-    std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const override { return resolve(record); }
+    std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const override
+    {
+        return locate ? locate(record) : resolve(record);
+    }
+    // Where a record's file is, when not at its path (synthetic rows of benchmarks).
+    std::function<std::optional<std::filesystem::path>(const DesignRecord&)> locate;
     void revealFile(const std::filesystem::path&) override {}
     const std::vector<DuplicateGroup>& duplicateGroups() const override { return groups_; }
     bool isFindingDuplicates() const override { return finding_; }
@@ -149,7 +154,7 @@ public:
         hashed_ = 0;
         emit duplicatesChanged();
         for (const auto& record : unhashed) {
-            if (auto file = resolve(record)) {
+            if (auto file = fileURL(record)) {
                 try {
                     const auto thumbnail = service_->thumbnail(*file, 128);
                     store_.setPerceptualHash(*record.id, ThumbnailHasher::dHash(thumbnail.image));
