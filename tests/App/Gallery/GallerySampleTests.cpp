@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -15,6 +17,9 @@
 #include "App/Gallery/Views/DuplicateReviewView.h"
 #include "App/Gallery/Views/GalleryView.h"
 #include "App/Shell/Appearance.h"
+#include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Formats/FormatCodec.h"
+#include "Platform/Files/BoundedFileRead.h"
 #include "StoreGalleryLibrary.h"
 
 namespace qm {
@@ -56,6 +61,20 @@ struct SampleFolder {
             fs::copy_file(entry.path(), root / entry.path().filename());
         fs::copy_file(samples / "shamrockin.dst", root / "shamrock copy.dst");
         fs::copy_file(samples / "shamrockin.dst", root / "copies" / "clover.dst");
+        // The shamrock at 125 %: other bytes, the same look.
+        const auto registry = CodecRegistry::standard();
+        const auto codec = registry.codecForExtension("dst");
+        const auto bytes = readFileBounded(samples / "shamrockin.dst", 1 << 20);
+        StitchSequence larger = codec->read(ByteView(bytes.data(), bytes.size()));
+        for (auto& block : larger.blocks) {
+            std::vector<Stitch> scaled = block.stitches();
+            for (auto& stitch : scaled)
+                stitch.point = Point{stitch.point.x * 5 / 4, stitch.point.y * 5 / 4};
+            block = StitchBlock(block.colorIndex, scaled);
+        }
+        const auto written = codec->write(larger, WriteOptions());
+        std::ofstream(root / "shamrock large.dst", std::ios::binary)
+            .write(reinterpret_cast<const char*>(written.data.data()), static_cast<std::streamsize>(written.data.size()));
     }
 };
 
@@ -161,6 +180,17 @@ TEST_F(GallerySamples, DuplicateReviewFindsCopiesAndLookAlikes)
                                    [](const auto& g) { return g.kind == DuplicateGroup::Kind::near; });
     ASSERT_NE(near, groups.end());
     EXPECT_GE(near->members.size(), 2u);
+    // The enlarged shamrock looks like the original.
+    const bool shamrocks = std::any_of(groups.begin(), groups.end(), [](const DuplicateGroup& group) {
+        if (group.kind != DuplicateGroup::Kind::near)
+            return false;
+        std::set<std::string> names;
+        for (const auto& member : group.members)
+            names.insert(member.fileName);
+        return names.count("shamrock large.dst") && (names.count("shamrockin.dst") || names.count("shamrock copy.dst") ||
+                                                     names.count("clover.dst"));
+    });
+    EXPECT_TRUE(shamrocks);
     settle(library);
     screenshot(&view, "duplicates");
 
