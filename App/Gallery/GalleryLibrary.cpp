@@ -2,6 +2,15 @@
 
 namespace qm {
 
+GalleryLibrary* GalleryLibrary::of(QObject* published)
+{
+    if (!published)
+        return nullptr;
+    if (auto* library = qobject_cast<GalleryLibrary*>(published))
+        return library;
+    return published->findChild<GalleryLibrary*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 std::vector<DesignRecord> GalleryLibrary::selectedDesigns() const
 {
     std::vector<DesignRecord> result;

@@ -99,6 +99,10 @@ public:
                              std::function<void(std::optional<std::string> failure)> done) = 0;
     virtual void ignoreDuplicates(const std::vector<DesignRecord>& records) = 0;
 
+    // The gallery side of a published library model: the object itself when it is one, else
+    // its first child that is one (the model's adapter); nothing otherwise.
+    static GalleryLibrary* of(QObject* published);
+
     // The records of the design list that are selected, in list order.
     std::vector<DesignRecord> selectedDesigns() const;
     // The identifiers of the design list in order, records without one left out.

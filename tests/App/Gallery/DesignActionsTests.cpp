@@ -151,6 +151,14 @@ TEST(DesignMenuInTheMenuBar, FollowsTheFocusedLibrary)
     EXPECT_NE(findCommand(menus, "design.selectAll"), nullptr);
     menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), FocusedValues{});
     EXPECT_NE(findCommand(menus, "design.noLibrary"), nullptr);
+
+    // A published model reaches the menu through its gallery adapter.
+    QObject model;
+    auto* adapter = new test::FakeGalleryLibrary;
+    adapter->setParent(&model);
+    focused.library = &model;
+    menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), focused);
+    EXPECT_NE(findCommand(menus, "design.selectAll"), nullptr);
 }
 
 } // namespace
