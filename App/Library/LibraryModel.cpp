@@ -10,7 +10,7 @@
 
 #include "App/Kit/MainThread.h"
 #include "App/Kit/SerialQueue.h"
-#include "App/Shell/SessionLibrary.h"
+#include "App/Editor/DesignEditorModel.h"
 #include "Engine/Foundation/Error.h"
 #include "Library/LibraryFileRef.h"
 #include "Library/LibraryScanner.h"
@@ -31,19 +31,6 @@ int processors()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// Runs `next` once `first` has finished; the answer finishes when the completion `next`
-// returns has.
-std::shared_ptr<Completion> then(QObject* context, const std::shared_ptr<Completion>& first,
-                                 std::function<std::shared_ptr<Completion>()> next)
-{
-    auto done = Completion::make();
-    first->whenFinished(context, [context, next = std::move(next), done] {
-        auto second = next();
-        second->whenFinished(context, [done] { done->finish(); });
-    });
-    return done;
-}
-
 std::string messageOf(const std::exception& error)
 {
     return userFacingMessage(error);
@@ -57,6 +44,17 @@ std::unique_ptr<ThumbnailService> standardThumbnails(const AppEnvironment& envir
 }
 
 } // namespace
+
+std::shared_ptr<Completion> afterCompletion(QObject* context, const std::shared_ptr<Completion>& first,
+                                 std::function<std::shared_ptr<Completion>()> next)
+{
+    auto done = Completion::make();
+    first->whenFinished(context, [context, next = std::move(next), done] {
+        auto second = next();
+        second->whenFinished(context, [done] { done->finish(); });
+    });
+    return done;
+}
 
 LibraryModel::Services LibraryModel::Services::standard(std::shared_ptr<DialogService> dialogs)
 {
@@ -93,8 +91,16 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
         auto* scanner = scanner_.get();
         services_.startWatching = [scanner] { scanner->startWatching(std::chrono::seconds(1)); };
     }
-    documents_ = std::make_unique<SessionLibrary>(services_.dialogs);
-    connect(documents_.get(), &ShellLibrary::sessionsChanged, this, &ShellLibrary::sessionsChanged);
+    documents_ = services_.makeDocuments ? services_.makeDocuments() : std::make_unique<DocumentSessionStore>();
+    if (!services_.startRecovery) {
+        auto* documents = documents_.get();
+        services_.startRecovery = [documents](const std::filesystem::path& folder) {
+            return documents->startRecovery(folder);
+        };
+    }
+    if (!services_.documentLoader)
+        services_.documentLoader = [](const std::filesystem::path& file) { return DesignEditorModel::loadDocument(file); };
+    watchEditors();
 }
 
 LibraryModel::~LibraryModel()
@@ -206,9 +212,9 @@ std::shared_ptr<Completion> LibraryModel::restoreRecovery()
 std::shared_ptr<Completion> LibraryModel::startupStandard(std::optional<std::filesystem::path> root)
 {
     auto recovered = restoreRecovery();
-    auto reloaded = then(this, recovered, [this] { return reload(); });
-    auto added = then(this, reloaded, [this, root] { return root ? addAndScan(*root) : Completion::finished(); });
-    return then(this, added, [this] {
+    auto reloaded = afterCompletion(this, recovered, [this] { return reload(); });
+    auto added = afterCompletion(this, reloaded, [this, root] { return root ? addAndScan(*root) : Completion::finished(); });
+    return afterCompletion(this, added, [this] {
         startWatchingQuietly();
         return Completion::finished();
     });
@@ -272,62 +278,10 @@ std::shared_ptr<Completion> LibraryModel::seedStressRecords(std::int64_t count)
             return true;
         },
         [written](std::optional<bool>, std::string) { written->finish(); });
-    return then(this, written, [this] { return reload(); });
+    return afterCompletion(this, written, [this] { return reload(); });
 }
 
 // --- worker plumbing
-
-template <typename R>
-void LibraryModel::deliver(Executor& executor, std::function<R()> work,
-                           std::function<void(std::optional<R>, std::string)> done)
-{
-    if (executor.isInline()) {
-        std::optional<R> value;
-        std::string error;
-        try {
-            value = work();
-        } catch (const std::exception& failure) {
-            error = messageOf(failure);
-        }
-        done(std::move(value), std::move(error));
-        return;
-    }
-    QPointer<QObject> self = this;
-    executor.run([self, work = std::move(work), done = std::move(done)]() mutable {
-        auto value = std::make_shared<std::optional<R>>();
-        auto error = std::make_shared<std::string>();
-        try {
-            *value = work();
-        } catch (const std::exception& failure) {
-            *error = messageOf(failure);
-        } catch (...) {
-            *error = "An unexpected error occurred.";
-        }
-        postToMain(self, [done = std::move(done), value, error]() mutable { done(std::move(*value), *error); });
-    });
-}
-
-template <typename R>
-void LibraryModel::onStore(std::function<R(LibraryStore&)> work, std::function<void(std::optional<R>, std::string)> done)
-{
-    auto* store = store_.get();
-    deliver<R>(*services_.storeQueue, [store, work = std::move(work)] { return work(*store); }, std::move(done));
-}
-
-template <typename R>
-void LibraryModel::onBackground(std::function<R()> work, std::function<void(std::optional<R>, std::string)> done)
-{
-    deliver<R>(*services_.background, std::move(work), std::move(done));
-}
-
-template <typename T>
-void LibraryModel::publish(T& field, T value, LibraryField which)
-{
-    if (field == value)
-        return;
-    field = std::move(value);
-    emit changed(which);
-}
 
 // --- view state
 
@@ -535,7 +489,7 @@ std::shared_ptr<Completion> LibraryModel::deleteSmartFolder(const SmartFolder& f
             return true;
         },
         [deleted](std::optional<bool>, std::string) { deleted->finish(); });
-    return then(this, deleted, [this, id] {
+    return afterCompletion(this, deleted, [this, id] {
         if (selectedSmartFolderID_ == id) {
             publish(selectedSmartFolderID_, std::optional<std::int64_t>(), LibraryField::selectedSmartFolderID);
             if (!query_.isEmpty()) {
@@ -626,8 +580,8 @@ std::shared_ptr<Completion> LibraryModel::removeFolder(std::optional<std::int64_
             return true;
         },
         [removed](std::optional<bool>, std::string) { removed->finish(); });
-    return then(this, removed, [this] {
-        return then(this, reload(), [this] {
+    return afterCompletion(this, removed, [this] {
+        return afterCompletion(this, reload(), [this] {
             startWatchingQuietly();
             return Completion::finished();
         });
@@ -680,7 +634,7 @@ std::shared_ptr<Completion> LibraryModel::moveToTrash(const std::filesystem::pat
                     return true;
                 },
                 [scanned](std::optional<bool>, std::string) { scanned->finish(); });
-            auto regrouped = then(this, then(this, scanned, [this] { return reload(); }),
+            auto regrouped = afterCompletion(this, afterCompletion(this, scanned, [this] { return reload(); }),
                                   [this] { return computeDuplicateGroups(4); });
             regrouped->whenFinished(this, [done, finished] {
                 if (done)
@@ -713,7 +667,7 @@ std::shared_ptr<Completion> LibraryModel::setRating(std::int64_t rating, const s
             return true;
         },
         [written](std::optional<bool>, std::string) { written->finish(); });
-    return then(this, then(this, written, [this] { return reload(); }), [this, rating, designIDs] {
+    return afterCompletion(this, afterCompletion(this, written, [this] { return reload(); }), [this, rating, designIDs] {
         if (rating >= 1 && noteOrganized)
             noteOrganized(hashesOf(designs_, designIDs));
         return Completion::finished();
@@ -730,7 +684,7 @@ std::shared_ptr<Completion> LibraryModel::setColorLabel(const std::optional<std:
             return true;
         },
         [written](std::optional<bool>, std::string) { written->finish(); });
-    return then(this, written, [this] { return reload(); });
+    return afterCompletion(this, written, [this] { return reload(); });
 }
 
 std::shared_ptr<Completion> LibraryModel::addTagToSelection(const std::string& tag)
@@ -743,7 +697,7 @@ std::shared_ptr<Completion> LibraryModel::addTagToSelection(const std::string& t
             return true;
         },
         [written](std::optional<bool>, std::string) { written->finish(); });
-    return then(this, then(this, written, [this] { return reload(); }), [this, ids] {
+    return afterCompletion(this, afterCompletion(this, written, [this] { return reload(); }), [this, ids] {
         if (noteOrganized)
             noteOrganized(hashesOf(designs_, ids));
         return Completion::finished();
@@ -760,7 +714,7 @@ std::shared_ptr<Completion> LibraryModel::removeTagFromSelection(const std::stri
             return true;
         },
         [written](std::optional<bool>, std::string) { written->finish(); });
-    return then(this, written, [this] { return reload(); });
+    return afterCompletion(this, written, [this] { return reload(); });
 }
 
 std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std::optional<std::int64_t> designID)
@@ -977,7 +931,7 @@ std::shared_ptr<Completion> LibraryModel::ignoreDuplicates(const std::vector<Des
             return true;
         },
         [written](std::optional<bool>, std::string) { written->finish(); });
-    return then(this, written, [this] { return computeDuplicateGroups(4); });
+    return afterCompletion(this, written, [this] { return computeDuplicateGroups(4); });
 }
 
 // --- thumbnails
@@ -1036,34 +990,9 @@ void LibraryModel::setOpenError(std::optional<std::string> message)
     publish(openError_, std::move(message), LibraryField::openError);
 }
 
-std::vector<ShellLibrary::Session> LibraryModel::sessions() const
+void LibraryModel::setPreviewOnly(std::optional<PreviewOnlyItem> item)
 {
-    return documents_->sessions();
-}
-
-bool LibraryModel::isDetached(const Uuid& session) const
-{
-    return documents_->isDetached(session);
-}
-
-bool LibraryModel::closeAllSessions(bool workspaceOnly)
-{
-    return documents_->closeAllSessions(workspaceOnly);
-}
-
-bool LibraryModel::closeSession(const Uuid& session)
-{
-    return documents_->closeSession(session);
-}
-
-const QObject* LibraryModel::sessionStore() const
-{
-    return documents_->sessionStore();
-}
-
-std::shared_ptr<Completion> LibraryModel::recoveryWork() const
-{
-    return documents_->recoveryWork();
+    publish(previewOnly_, std::move(item), LibraryField::previewOnly);
 }
 
 } // namespace qm

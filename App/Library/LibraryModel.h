@@ -12,12 +12,18 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
+
+#include "App/Kit/MainThread.h"
+#include "Engine/Foundation/Error.h"
 
 #include "App/Kit/AppEnvironment.h"
 #include "App/Kit/Completion.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Executor.h"
 #include "App/Library/ThumbnailMemory.h"
+#include "App/Sessions/DocumentSessionStore.h"
+#include "App/Shell/PreviewOnlySheetContent.h"
 #include "App/Shell/ShellLibrary.h"
 #include "Library/LibraryQuery.h"
 #include "Library/LibraryRecords.h"
@@ -28,8 +34,8 @@
 
 namespace qm {
 
+class DesignEditorModel;
 class LibraryScanner;
-class SessionLibrary;
 
 // The fields of the library model that observers follow (one signal carries which changed).
 enum class LibraryField {
@@ -55,6 +61,8 @@ enum class LibraryField {
     hashedCount,
     hashTotal,
     thumbnail,
+    previewOnly,
+    detachedSessions,
 };
 
 // The application-wide hub of the design library: owns the catalogue store, the folder
@@ -110,6 +118,12 @@ public:
         std::function<std::shared_ptr<Completion>(const std::filesystem::path&)> startRecovery;
         // Starts watching the watched folders (rescanning after changes); throws on failure.
         std::function<void()> startWatching;
+        // Builds the session store (the standard one by default).
+        std::function<std::unique_ptr<DocumentSessionStore>()> makeDocuments;
+        // Reads a design file to open (off the main thread); throws the reader's error.
+        std::function<QMDesignDocument(const std::filesystem::path&)> documentLoader;
+        // Counts usage events ("designsOpened", "designsSaved", "designsCreated").
+        std::function<void(const std::string&)> recordUsage;
         // The clock of new smart folders.
         std::function<Date()> now = [] { return Date::now(); };
         // Executors on the pool, the default trash, thumbnail rendering and watching.
@@ -207,20 +221,67 @@ public:
     const ThumbnailMemory& thumbnailMemory() const { return images_; }
 
     // --- sessions and window state
-    SessionLibrary& documents() { return *documents_; }
+    using CloseDecision = DocumentSessionStore::CloseDecision;
+    using Confirm = std::function<CloseDecision(const DocumentSessionStore::Session&)>;
+    struct FocusedSession {
+        std::optional<DesignRecord> record;
+        DesignEditorModel* editor = nullptr;
+    };
+
+    DocumentSessionStore& documents() { return *documents_; }
+    const DocumentSessionStore& documents() const { return *documents_; }
+    DesignEditorModel* editor(const Uuid& session) const;
+    const std::set<Uuid>& detachedSessionIDs() const { return detached_; }
+    std::vector<DocumentSessionStore::Session> workspaceSessionList() const;
+    // The design tab in front of the workspace, when one is.
+    std::optional<FocusedSession> focusedSession() const;
+    const std::map<Uuid, DesignRecord>& records() const { return records_; }
+    const Uuid& focusGeneration() const { return focusGeneration_; }
+    const Uuid& lifetimeGeneration() const { return lifetimeGeneration_; }
+
     bool showingLibrary() const { return showingLibrary_; }
     void setShowingLibrary(bool showing);
     int openingCount() const { return openingCount_; }
     const std::optional<std::string>& openError() const { return openError_; }
     void setOpenError(std::optional<std::string> message);
+    void clearOpenError() { setOpenError(std::nullopt); }
+    const std::optional<PreviewOnlyItem>& previewOnly() const { return previewOnly_; }
+    void setPreviewOnly(std::optional<PreviewOnlyItem> item);
     std::function<void(const WindowTarget&)> presentWindow;
+
+    // Opening: a library record, one file, several files and folders, a new design.
+    std::shared_ptr<Completion> open(const DesignRecord& record);
+    std::shared_ptr<Completion> openFile(const std::filesystem::path& file,
+                                         const std::optional<DesignRecord>& record = std::nullopt);
+    std::shared_ptr<Completion> openURLs(const std::vector<std::filesystem::path>& urls);
+    void newDesign();
+    void showLibrary();
+    void focusSession(const Uuid& id);
+    void moveSessionToWindow(const Uuid& id);
+    void moveSessionToWorkspace(const Uuid& id);
+    void forgetDetachedSession(const Uuid& id);
+    void refocusWorkspace(std::optional<Uuid> near);
+    void selectAdjacentTab(int offset);
+    // The extensions the open panel offers: every readable format, then the preview-only ones.
+    static std::vector<std::string> openableExtensions();
+    // Asks for files with the open panel and opens them.
+    std::shared_ptr<Completion> openWithPanel();
+
+    // Saving and closing.
+    bool saveSession(std::optional<Uuid> id, bool saveAs = false);
+    DocumentSessionStore::SaveResult save(const Uuid& id, const DocumentSessionStore::SaveRequest& request);
+    bool confirmClose(const DocumentSessionStore::Session& session);
+    bool closeSession(const Uuid& id, const Confirm& confirm);
+    bool closeAllSessions(bool workspaceOnly, const Confirm& confirm);
+    bool closeSessionDiscardingChanges(const Uuid& id);
+    void didCloseSession(const Uuid& id);
 
     // ShellLibrary: the session store's sessions.
     std::vector<Session> sessions() const override;
     bool isDetached(const Uuid& session) const override;
-    bool closeAllSessions(bool workspaceOnly) override;
-    bool closeSession(const Uuid& session) override;
-    const QObject* sessionStore() const override;
+    bool closeAllSessions(bool workspaceOnly) override { return closeAllSessions(workspaceOnly, {}); }
+    bool closeSession(const Uuid& session) override { return closeSession(session, {}); }
+    const QObject* sessionStore() const override { return documents_.get(); }
     std::shared_ptr<Completion> recoveryWork() const override;
 
     LibraryStore& store() { return *store_; }
@@ -246,13 +307,22 @@ private:
     void beginScan();
     void endScan();
     void runHashing(int maxDistance);
+    void watchEditors();
+    void present(const WindowTarget& target);
+    void noteUsage(const std::string& event);
+    std::optional<CloseDecision> decide(const DocumentSessionStore::Session& session, const Confirm& confirm);
     void startNextHash();
 
     std::unique_ptr<LibraryStore> store_;
     std::unique_ptr<ThumbnailService> thumbnails_;
     Services services_;
     std::unique_ptr<LibraryScanner> scanner_;
-    std::unique_ptr<SessionLibrary> documents_;
+    std::unique_ptr<DocumentSessionStore> documents_;
+    std::set<Uuid> detached_;
+    std::map<Uuid, DesignRecord> records_;
+    Uuid focusGeneration_ = Uuid::random();
+    Uuid lifetimeGeneration_ = Uuid::random();
+    std::optional<PreviewOnlyItem> previewOnly_;
 
     StartupKind startupKind_ = StartupKind::none;
     std::int64_t startupStress_ = 0;
@@ -290,5 +360,62 @@ private:
     // Renders in progress by memory key, with everyone waiting for them.
     std::map<std::string, std::vector<std::function<void(QImage)>>> inFlight_;
 };
+
+// Runs `next` once `first` has finished (on the main thread, while `context` lives); the
+// answer finishes when the completion `next` returns has.
+std::shared_ptr<Completion> afterCompletion(QObject* context, const std::shared_ptr<Completion>& first,
+                                 std::function<std::shared_ptr<Completion>()> next);
+
+template <typename R>
+inline void LibraryModel::deliver(Executor& executor, std::function<R()> work,
+                           std::function<void(std::optional<R>, std::string)> done)
+{
+    if (executor.isInline()) {
+        std::optional<R> value;
+        std::string error;
+        try {
+            value = work();
+        } catch (const std::exception& failure) {
+            error = userFacingMessage(failure);
+        }
+        done(std::move(value), std::move(error));
+        return;
+    }
+    QPointer<QObject> self = this;
+    executor.run([self, work = std::move(work), done = std::move(done)]() mutable {
+        auto value = std::make_shared<std::optional<R>>();
+        auto error = std::make_shared<std::string>();
+        try {
+            *value = work();
+        } catch (const std::exception& failure) {
+            *error = userFacingMessage(failure);
+        } catch (...) {
+            *error = "An unexpected error occurred.";
+        }
+        postToMain(self, [done = std::move(done), value, error]() mutable { done(std::move(*value), *error); });
+    });
+}
+
+template <typename R>
+inline void LibraryModel::onStore(std::function<R(LibraryStore&)> work, std::function<void(std::optional<R>, std::string)> done)
+{
+    auto* store = store_.get();
+    deliver<R>(*services_.storeQueue, [store, work = std::move(work)] { return work(*store); }, std::move(done));
+}
+
+template <typename R>
+inline void LibraryModel::onBackground(std::function<R()> work, std::function<void(std::optional<R>, std::string)> done)
+{
+    deliver<R>(*services_.background, std::move(work), std::move(done));
+}
+
+template <typename T>
+inline void LibraryModel::publish(T& field, T value, LibraryField which)
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    emit changed(which);
+}
 
 } // namespace qm

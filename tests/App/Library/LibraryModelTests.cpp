@@ -12,20 +12,6 @@ using namespace qm::test;
 
 namespace {
 
-// Work is queued and run by the test, one item at a time; results come back through the
-// event loop as they do in the application.
-struct ManualExecutor final : Executor {
-    std::vector<std::function<void()>> queued;
-    void run(std::function<void()> work) override { queued.push_back(std::move(work)); }
-    void runNext()
-    {
-        auto work = std::move(queued.front());
-        queued.erase(queued.begin());
-        work();
-        QCoreApplication::processEvents();
-    }
-};
-
 std::vector<std::string> names(const std::vector<DesignRecord>& designs)
 {
     std::vector<std::string> out;
@@ -272,7 +258,7 @@ TEST(LibraryModelFolders, ScanningStaysOnUntilTheLastOverlappingScanEnds)
 {
     LibraryFixture fixture;
     auto services = fixture.services();
-    auto background = std::make_shared<ManualExecutor>();
+    auto background = std::make_shared<LibraryManualExecutor>();
     services.background = background;
     LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
     model.rescan();
@@ -356,7 +342,7 @@ TEST(LibraryModelOperations, NotesAreWrittenInOrderAndAFailedWriteIsShownNotKept
 {
     LibraryFixture fixture;
     auto services = fixture.services();
-    auto queue = std::make_shared<ManualExecutor>();
+    auto queue = std::make_shared<LibraryManualExecutor>();
     services.storeQueue = queue;
     LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
     const auto a = model.store().upsert(makeRecord("h1", "a.dst"));
@@ -417,7 +403,7 @@ TEST(LibraryModelDuplicates, ASecondSearchJoinsTheRunningOne)
     writeBytes(folder / "b.dst", designBytes("dst", 2));
     LibraryFixture fixture;
     auto services = fixture.services();
-    auto background = std::make_shared<ManualExecutor>();
+    auto background = std::make_shared<LibraryManualExecutor>();
     services.background = background;
     LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
     model.addAndScan(folder.path);
