@@ -704,9 +704,8 @@ std::shared_ptr<Completion> LibraryModel::addTagToSelection(const std::string& t
     });
 }
 
-std::shared_ptr<Completion> LibraryModel::removeTagFromSelection(const std::string& tag)
+std::shared_ptr<Completion> LibraryModel::removeTag(const std::string& tag, const std::vector<std::int64_t>& ids)
 {
-    const std::vector<std::int64_t> ids(selection_.selected.begin(), selection_.selected.end());
     auto written = Completion::make();
     onStore<bool>(
         [tag, ids](LibraryStore& store) {
@@ -717,10 +716,14 @@ std::shared_ptr<Completion> LibraryModel::removeTagFromSelection(const std::stri
     return afterCompletion(this, written, [this] { return reload(); });
 }
 
-std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std::optional<std::int64_t> designID)
+std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std::optional<std::int64_t> designID,
+                                                   std::function<void(std::optional<std::string>)> done)
 {
-    if (!designID)
+    if (!designID) {
+        if (done)
+            done(std::nullopt);
         return Completion::finished();
+    }
     const auto id = *designID;
     std::optional<std::string> previous;
     for (const auto& record : designs_)
@@ -744,15 +747,19 @@ std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std
             store.setNotes(id, notes);
             return true;
         },
-        [this, id, notes, previous, replaceNotes, finished](std::optional<bool> written, std::string error) {
+        [this, id, notes, previous, replaceNotes, finished, done](std::optional<bool> written, std::string error) {
+            std::optional<std::string> failure;
             if (!written) {
-                setOpenError("Your notes couldn't be saved. " + error);
+                failure = "Your notes couldn't be saved. " + error;
+                setOpenError(failure);
                 // Only when no later edit has replaced the failed text meanwhile.
                 const auto shown =
                     std::find_if(designs_.begin(), designs_.end(), [&](const auto& r) { return r.id == id; });
                 if (previous && shown != designs_.end() && shown->notes == notes)
                     replaceNotes(*previous);
             }
+            if (done)
+                done(failure);
             finished->finish();
         });
     return finished;

@@ -21,6 +21,8 @@
 #include "App/Kit/Completion.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Executor.h"
+#include "App/Gallery/GalleryLibrary.h"
+#include "App/Gallery/GallerySelection.h"
 #include "App/Library/ThumbnailMemory.h"
 #include "App/Sessions/DocumentSessionStore.h"
 #include "App/Shell/PreviewOnlySheetContent.h"
@@ -74,23 +76,9 @@ enum class LibraryField {
 class LibraryModel : public ShellLibrary {
     Q_OBJECT
 public:
-    // The gallery selection by design id.
-    struct Selection {
-        std::set<std::int64_t> selected;
-        std::optional<std::int64_t> anchor;
-        std::optional<std::int64_t> cursor;
-        bool operator==(const Selection&) const = default;
-    };
-
-    struct DuplicateGroup {
-        enum class Kind { near, exact };
-        std::string id;
-        Kind kind = Kind::exact;
-        int maxDistance = 0; // near groups: the distance limit they were formed with
-        std::vector<DesignRecord> members;
-        std::vector<DesignLocation> locations;
-        bool operator==(const DuplicateGroup&) const = default;
-    };
+    // The gallery selection by design id, and one group of duplicate designs.
+    using Selection = GallerySelection;
+    using DuplicateGroup = qm::DuplicateGroup;
 
     // Where a session is shown: its own design window, or the workspace window (no id).
     struct WindowTarget {
@@ -195,8 +183,10 @@ public:
     std::shared_ptr<Completion> setColorLabel(const std::optional<std::string>& label,
                                               const std::vector<std::int64_t>& designIDs);
     std::shared_ptr<Completion> addTagToSelection(const std::string& tag);
-    std::shared_ptr<Completion> removeTagFromSelection(const std::string& tag);
-    std::shared_ptr<Completion> setNotes(const std::string& notes, std::optional<std::int64_t> designID);
+    std::shared_ptr<Completion> removeTag(const std::string& tag, const std::vector<std::int64_t>& designIDs);
+    // `done` gets the failure's sentence, or nothing once the notes are stored.
+    std::shared_ptr<Completion> setNotes(const std::string& notes, std::optional<std::int64_t> designID,
+                                         std::function<void(std::optional<std::string>)> done = {});
     // Reports designs a lesson may be waiting for ("organize" step).
     std::function<void(const std::vector<std::string>& contentHashes)> noteOrganized;
 
