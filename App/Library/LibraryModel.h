@@ -209,6 +209,7 @@ public:
     // Renders when not cached; `done` gets the image (null on failure) on the main thread.
     void thumbnail(const DesignRecord& record, std::int64_t sizePx, std::function<void(QImage)> done);
     const ThumbnailMemory& thumbnailMemory() const { return images_; }
+    bool thumbnailsPending() const { return !inFlight_.empty(); }
 
     // --- sessions and window state
     using CloseDecision = DocumentSessionStore::CloseDecision;
