@@ -99,7 +99,9 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
         };
     }
     if (!services_.documentLoader)
-        services_.documentLoader = [](const std::filesystem::path& file) { return DesignEditorModel::loadDocument(file); };
+        services_.documentLoader = [](const std::filesystem::path& file, std::vector<ReadWarning>* warnings) {
+            return DesignEditorModel::loadDocument(file, warnings);
+        };
     watchEditors();
 }
 

@@ -27,6 +27,7 @@
 #include "App/Sessions/DocumentSessionStore.h"
 #include "App/Shell/PreviewOnlySheetContent.h"
 #include "App/Shell/ShellLibrary.h"
+#include "Engine/Formats/ReadResult.h"
 #include "Library/LibraryQuery.h"
 #include "Library/LibraryRecords.h"
 #include "Library/LibraryStore.h"
@@ -108,8 +109,9 @@ public:
         std::function<void()> startWatching;
         // Builds the session store (the standard one by default).
         std::function<std::unique_ptr<DocumentSessionStore>()> makeDocuments;
-        // Reads a design file to open (off the main thread); throws the reader's error.
-        std::function<QMDesignDocument(const std::filesystem::path&)> documentLoader;
+        // Reads a design file to open (off the main thread), noting what could not be read;
+        // throws the reader's error.
+        std::function<QMDesignDocument(const std::filesystem::path&, std::vector<ReadWarning>*)> documentLoader;
         // Counts usage events ("designsOpened", "designsSaved", "designsCreated").
         std::function<void(const std::string&)> recordUsage;
         // The clock of new smart folders.

@@ -188,10 +188,20 @@ std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& 
     const auto lifetime = lifetimeGeneration_;
     publish(openingCount_, openingCount_ + 1, LibraryField::openingCount);
     auto loader = services_.documentLoader;
-    onBackground<QMDesignDocument>(
-        [loader, file] { return loader(file); },
-        [this, file, canonical, name, record, focus, lifetime, done](std::optional<QMDesignDocument> document,
-                                                                    std::string error) {
+    using Loaded = std::pair<QMDesignDocument, std::vector<ReadWarning>>;
+    onBackground<Loaded>(
+        [loader, file] {
+            std::vector<ReadWarning> warnings;
+            auto document = loader(file, &warnings);
+            return Loaded{std::move(document), std::move(warnings)};
+        },
+        [this, file, canonical, name, record, focus, lifetime, done](std::optional<Loaded> loaded, std::string error) {
+            std::optional<QMDesignDocument> document;
+            std::vector<ReadWarning> warnings;
+            if (loaded) {
+                document = std::move(loaded->first);
+                warnings = std::move(loaded->second);
+            }
             auto finish = [this, done] {
                 publish(openingCount_, openingCount_ - 1, LibraryField::openingCount);
                 done->finish();
@@ -217,6 +227,13 @@ std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& 
                 }
                 setOpenError(std::nullopt);
                 noteUsage("designsOpened");
+                // The design opened, but the user is told what the reader could not read.
+                if (!warnings.empty()) {
+                    std::string notice = "“" + name + "” was opened, but not all of it could be read.";
+                    for (const auto warning : warnings)
+                        notice += " " + std::string(sentence(warning));
+                    setOpenError(notice);
+                }
             } catch (const std::exception& failure) {
                 setOpenError("Couldn't open “" + name + "”: " + userFacingMessage(failure));
             }

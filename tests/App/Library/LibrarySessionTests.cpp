@@ -4,6 +4,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Library/LibraryModel.h"
+#include "Engine/Formats/Codecs/JEFCodec.h"
 #include "LibraryTestFixture.h"
 
 using namespace qm;
@@ -220,8 +221,8 @@ TEST(LibrarySessions, SaveInClosePromptOfANewerVersionDesignSaysItCannotBeSaved)
 {
     SessionFixture f;
     auto services = f.services();
-    services.documentLoader = [](const std::filesystem::path& file) {
-        auto document = DesignEditorModel::loadDocument(file);
+    services.documentLoader = [](const std::filesystem::path& file, std::vector<ReadWarning>* warnings) {
+        auto document = DesignEditorModel::loadDocument(file, warnings);
         document.isReadOnly = true;
         return document;
     };
@@ -241,4 +242,19 @@ TEST(LibrarySessions, SaveInClosePromptOfANewerVersionDesignSaysItCannotBeSaved)
     f.dialogs->answerAlert("Don't Save");
     EXPECT_TRUE(model.closeSession(id));
     EXPECT_TRUE(model.documents().sessions().empty());
+}
+
+TEST(LibrarySessions, AFileCutShortOpensWithWhatItHoldsAndSaysWhatWasLeftOut)
+{
+    SessionFixture f;
+    StitchSequence sequence;
+    sequence.colors = {ColorStop{RGB{0, 0, 200}, std::nullopt, std::nullopt}};
+    sequence.blocks.emplace_back(0, std::vector<Stitch>{Stitch::stitchTo({0, 0}), Stitch::stitchTo({100, 0}),
+                                                        Stitch::stitchTo({100, 100})});
+    const Bytes whole = JEFCodec().write(sequence).data;
+    writeBytes(f.root / "cut.jef", std::string(whole.begin(), whole.end() - 3));
+    f.model->openFile(f.root / "cut.jef");
+    EXPECT_EQ(f.model->documents().sessions().size(), 1u);
+    EXPECT_EQ(f.model->openError(), "“cut.jef” was opened, but not all of it could be read. The file ends before its "
+                                    "stitch data is complete; only the stitches before the cut were read.");
 }
