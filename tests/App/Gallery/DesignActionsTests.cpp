@@ -152,13 +152,17 @@ TEST(DesignMenuInTheMenuBar, FollowsTheFocusedLibrary)
     menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), FocusedValues{});
     EXPECT_NE(findCommand(menus, "design.noLibrary"), nullptr);
 
-    // A published model reaches the menu through its gallery adapter.
+    // A published model reaches the menu through the adapter that represents it.
     QObject model;
-    auto* adapter = new test::FakeGalleryLibrary;
-    adapter->setParent(&model);
     focused.library = &model;
+    {
+        test::FakeGalleryLibrary adapter;
+        adapter.represent(&model);
+        menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), focused);
+        EXPECT_NE(findCommand(menus, "design.selectAll"), nullptr);
+    }
     menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), focused);
-    EXPECT_NE(findCommand(menus, "design.selectAll"), nullptr);
+    EXPECT_NE(findCommand(menus, "design.noLibrary"), nullptr);
 }
 
 } // namespace
