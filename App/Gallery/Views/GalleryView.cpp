@@ -269,9 +269,14 @@ void GalleryGridView::mouseDoubleClickEvent(QMouseEvent* event)
     auto index = indexAt(event->position().toPoint());
     if (!index)
         return;
-    const DesignRecord record = library_->designs()[static_cast<std::size_t>(*index)];
-    if (!record.id)
-        return;
+    const DesignRecord& record = library_->designs()[static_cast<std::size_t>(*index)];
+    if (record.id)
+        openLater(record);
+}
+
+void GalleryGridView::openLater(const DesignRecord& record)
+{
+    // Opening runs after the event handler has returned; the grid keeps no hold on it.
     QPointer<GalleryLibrary> library(library_);
     QTimer::singleShot(0, library_, [library, record] {
         if (library)
@@ -305,14 +310,8 @@ void GalleryGridView::keyPressEvent(QKeyEvent* event)
         library_->setSelection(*outcome.selection);
     if (outcome.scrollTo)
         scrollToDesign(*outcome.scrollTo);
-    if (outcome.open) {
-        const DesignRecord record = library_->designs()[*outcome.open];
-        QPointer<GalleryLibrary> library(library_);
-        QTimer::singleShot(0, library_, [library, record] {
-            if (library)
-                library->open(record);
-        });
-    }
+    if (outcome.open)
+        openLater(library_->designs()[*outcome.open]);
 }
 
 void GalleryGridView::scrollToDesign(DesignID id, bool animated)

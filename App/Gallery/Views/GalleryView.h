@@ -51,6 +51,7 @@ protected:
 
 private:
     void designsChanged();
+    void openLater(const DesignRecord& record);
     void updateLayout();
     void updateThumbnailInterest();
     void updateAccessibility();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
+#include "bench/App/AppBenchSupport.h"
 #include "App/Gallery/Views/GalleryView.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "tests/App/Gallery/StoreGalleryLibrary.h"
@@ -20,27 +21,10 @@ namespace {
 
 QApplication& app()
 {
-    static QApplication* instance = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_LOGGING_RULES", "qt.*=false");
-        static int argc = 1;
-        static char name[] = "qm_bench_app_gallery";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
+    return bench::application("qm_bench_app_gallery");
 }
 
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
+using bench::residentKiB;
 
 // Synthetic catalogue rows over the sample files: every row its own content, so every cell
 // loads a thumbnail of its own while the files render from the service's caches.

@@ -21,21 +21,14 @@
 #include "Engine/Formats/FormatCodec.h"
 #include "Platform/Files/BoundedFileRead.h"
 #include "StoreGalleryLibrary.h"
+#include "tests/App/AppScreenshot.h"
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Saves a picture of the widget when QUILLMARSH_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget* widget, const QString& name)
-{
-    const auto folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(folder + "/" + name + ".png");
-}
+using test::screenshot;
 
 // Waits until every thumbnail asked for has arrived (against a deadline, never a count).
 void settle(test::StoreGalleryLibrary& library)
