@@ -19,6 +19,7 @@
 
 #include "App/Gallery/DesignActions.h"
 #include "App/Gallery/Views/DesignCellPainter.h"
+#include "App/Gallery/Views/GalleryAccessibility.h"
 #include "App/Kit/Icons.h"
 
 namespace qm {
@@ -68,6 +69,11 @@ void fillMenu(QMenu* menu, const std::vector<MenuItem>& items)
 GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
     : QAbstractScrollArea(parent), library_(library)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(galleryAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName("galleryGrid");
     setAccessibleName("Design gallery");
     setFocusPolicy(Qt::StrongFocus);
@@ -272,6 +278,21 @@ void GalleryGridView::mouseDoubleClickEvent(QMouseEvent* event)
     const DesignRecord& record = library_->designs()[static_cast<std::size_t>(*index)];
     if (record.id)
         openLater(record);
+}
+
+void GalleryGridView::openDesign(int index)
+{
+    if (library_ && index >= 0 && index < static_cast<int>(library_->designs().size()))
+        openLater(library_->designs()[static_cast<std::size_t>(index)]);
+}
+
+void GalleryGridView::selectDesign(int index)
+{
+    if (!library_ || index < 0 || index >= static_cast<int>(library_->designs().size()))
+        return;
+    const auto& record = library_->designs()[static_cast<std::size_t>(index)];
+    if (record.id)
+        library_->setSelection(GalleryClicks::click(library_->selection(), *record.id, false, false, library_->orderedIDs()));
 }
 
 void GalleryGridView::openLater(const DesignRecord& record)

@@ -29,6 +29,11 @@ public:
     ~GalleryGridView() override;
 
     int columns() const { return columns_; }
+    GalleryLibrary* library() const { return library_; }
+    // The accessibility actions of a cell: open it (the default), or select it alone without
+    // moving focus.
+    void openDesign(int index);
+    void selectDesign(int index);
     GalleryGrid::Range visibleCells() const;
     // Content hashes whose loads this view waits for.
     std::vector<std::string> pendingThumbnails() const;

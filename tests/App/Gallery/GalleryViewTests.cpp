@@ -224,3 +224,35 @@ TEST(DuplicateReviewViewTest, TrashCopiesConfirmsOnceAndShowsWhatStayed)
 
 } // namespace
 } // namespace qm
+
+#include <QAccessible>
+
+namespace qm {
+namespace {
+
+TEST_F(GalleryViewFixture, CellsForAssistiveTechnology)
+{
+    make(5);
+    library.current = GallerySelection{{1}, 1, 1};
+    emit library.selectionChanged();
+    QAccessibleInterface* gallery = QAccessible::queryAccessibleInterface(grid());
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->text(QAccessible::Name), QStringLiteral("Design gallery"));
+    EXPECT_EQ(gallery->text(QAccessible::Value), QStringLiteral("5 designs, 1 selected, 3 columns"));
+    ASSERT_EQ(gallery->childCount(), 5);
+    QAccessibleInterface* cell = gallery->child(3);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("design4.pes"));
+    EXPECT_EQ(cell->text(QAccessible::UserText), QStringLiteral("designCell"));
+    EXPECT_EQ(cell->text(QAccessible::Description), QStringLiteral("PES, 3 colors, 1200 stitches, 98×102mm"));
+    EXPECT_FALSE(cell->state().selected);
+    EXPECT_EQ(gallery->indexOfChild(cell), 3);
+    cell->actionInterface()->doAction(QStringLiteral("Select"));
+    EXPECT_EQ(library.current, (GallerySelection{{4}, 4, 4}));
+    EXPECT_TRUE(cell->state().selected);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    test::drainEvents();
+    EXPECT_EQ(library.calls.back(), "open design4.pes");
+}
+
+} // namespace
+} // namespace qm
