@@ -102,12 +102,12 @@ DuplicateReviewView::DuplicateReviewView(GalleryLibrary* library, QWidget* paren
             rebuildBody();
         });
         connect(library_, &GalleryLibrary::thumbnailReady, this, [this](const QString& hash) {
-            const std::string key = hash.toStdString();
-            for (const auto& record : asked_)
-                if (record.contentHash == key) {
-                    rebuildBody();
-                    return;
-                }
+            auto found = tiles_.find(hash.toStdString());
+            if (found == tiles_.end())
+                return;
+            for (const auto& [tile, record] : found->second)
+                if (tile)
+                    showThumbnail(tile, record);
         });
     }
     connect(model_, &DuplicateReviewModel::changed, this, [this] {
@@ -159,6 +159,13 @@ QWidget* DuplicateReviewView::thumb(const DesignRecord& record, QWidget* parent)
     tile->setAlignment(Qt::AlignCenter);
     tile->setAutoFillBackground(true);
     tile->setBackgroundRole(QPalette::AlternateBase);
+    tiles_[record.contentHash].emplace_back(tile, record);
+    showThumbnail(tile, record);
+    return tile;
+}
+
+void DuplicateReviewView::showThumbnail(QLabel* tile, const DesignRecord& record)
+{
     std::optional<std::optional<QImage>> cached = library_ ? library_->cachedThumbnail(record) : std::nullopt;
     if (cached && *cached) {
         const qreal ratio = devicePixelRatioF();
@@ -166,27 +173,26 @@ QWidget* DuplicateReviewView::thumb(const DesignRecord& record, QWidget* parent)
                                          Qt::SmoothTransformation);
         image.setDevicePixelRatio(ratio);
         tile->setPixmap(QPixmap::fromImage(image));
-    } else {
-        QColor faint = palette().color(QPalette::WindowText);
-        faint.setAlphaF(0.25f);
-        tile->setPixmap(symbolIcon("photo", faint).pixmap(22, 22));
-        if (!cached && library_) {
-            const bool already = std::any_of(asked_.begin(), asked_.end(), [&](const DesignRecord& r) {
-                return r.contentHash == record.contentHash;
-            });
-            if (!already) {
-                asked_.push_back(record);
-                library_->requestThumbnail(record, DuplicateReviewModel::thumbnailPixels);
-            }
-        }
+        return;
     }
-    return tile;
+    QColor faint = palette().color(QPalette::WindowText);
+    faint.setAlphaF(0.25f);
+    tile->setPixmap(symbolIcon("photo", faint).pixmap(22, 22));
+    if (cached || !library_)
+        return;
+    const bool already = std::any_of(asked_.begin(), asked_.end(),
+                                     [&](const DesignRecord& r) { return r.contentHash == record.contentHash; });
+    if (!already) {
+        asked_.push_back(record);
+        library_->requestThumbnail(record, DuplicateReviewModel::thumbnailPixels);
+    }
 }
 
 void DuplicateReviewView::rebuildBody()
 {
     const bool list = model_->showsList();
     body_->setCurrentWidget(list ? static_cast<QWidget*>(list_) : empty_);
+    tiles_.clear();
     auto* content = new QWidget;
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(14, 8, 14, 14);
