@@ -416,10 +416,10 @@ GalleryView::GalleryView(GalleryLibrary* library, QWidget* parent)
     stack_->addWidget(grid_);
     stack_->addWidget(empty_);
     if (library_) {
-        connect(library_, &GalleryLibrary::designsChanged, this, &GalleryView::update);
-        connect(library_, &GalleryLibrary::queryChanged, this, &GalleryView::update);
+        connect(library_, &GalleryLibrary::designsChanged, this, &GalleryView::refresh);
+        connect(library_, &GalleryLibrary::queryChanged, this, &GalleryView::refresh);
     }
-    update();
+    refresh();
 }
 
 bool GalleryView::showsEmptyState() const
@@ -427,7 +427,7 @@ bool GalleryView::showsEmptyState() const
     return stack_->currentWidget() == empty_;
 }
 
-void GalleryView::update()
+void GalleryView::refresh()
 {
     const bool empty = !library_ || library_->designs().empty();
     if (empty)

@@ -86,7 +86,7 @@ signals:
     void helpRequested();
 
 private:
-    void update();
+    void refresh();
     void rebuildEmptyState();
 
     QPointer<GalleryLibrary> library_;
