@@ -173,7 +173,7 @@ TEST_F(WindowFixture, DesignTabsStripAndOwnWindow)
     writeDesigns();
     model->addAndScan(designs);
     const auto rose = std::find_if(model->designs().begin(), model->designs().end(),
-                                   [](const auto& r) { return r.fileName == "rose.pes"; });
+                                   [](const auto& r) { return r.fileName.starts_with("rose"); });
     ASSERT_NE(rose, model->designs().end());
     model->open(*rose);
     model->openFile(designs / "tulip.jef");
