@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "App/Kit/DialogService.h"
+#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/ShellWindows.h"
 
