@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Library/AutomationStart.h"
 #include "App/Library/FilterChoices.h"
 #include "App/Library/LibrarySidebar.h"
 #include "App/Library/SessionStrip.h"
@@ -159,4 +160,29 @@ TEST(SessionStripTest, EntriesNameMarkAndPlaceSessions)
 
     EXPECT_EQ(libraryPaneTitle(model), "Library");
     EXPECT_EQ(libraryPaneSubtitle(model), "");
+}
+
+TEST(AutomationStartTest, RunsOnceOnlyWithAScriptAndNoTestHost)
+{
+    LibraryFixture f;
+    struct Case {
+        Environment environment;
+        bool wanted;
+    };
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{{"QUILLMARSH_AUTOMATION_SCRIPT", "run.json"}}, true},
+        {{{"QUILLMARSH_AUTOMATION_SCRIPT", ""}}, false},
+        {{{"QUILLMARSH_AUTOMATION_SCRIPT", "run.json"}, {"QUILLMARSH_TEST_HOST", ""}}, false},
+        {{{"HOME", "/home/a"}}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutomationStart::wanted(c.environment), c.wanted);
+    bool once = false;
+    std::vector<std::string> runs;
+    const auto run = [&](LibraryModel&, const std::string& script) { runs.push_back(script); };
+    const Environment environment{{"QUILLMARSH_AUTOMATION_SCRIPT", "run.json"}};
+    EXPECT_TRUE(AutomationStart::startFromEnvironment(*f.model, environment, once, run));
+    EXPECT_FALSE(AutomationStart::startFromEnvironment(*f.model, environment, once, run));
+    EXPECT_EQ(runs, std::vector<std::string>{"run.json"});
 }
