@@ -4,6 +4,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Gallery/DesignActions.h"
 #include "App/Editor/EditorCommands.h"
+#include "App/Library/LibraryCommands.h"
 #include "App/Shell/UpdaterController.h"
 
 namespace qm {
@@ -57,12 +58,8 @@ std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
     std::vector<CommandGroup> groups;
     // 1. Learning: the help reference replaces the help group once the help window exists.
     groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
-    // 2. Library: opening design files.
-    groups.push_back([actions](const FocusedValues& focused) {
-        return std::vector<MenuContribution>{MenuContribution::replacing(
-            MenuPlace::newItem,
-            {command("library.open", "Open…", "Ctrl+O", actions.open, !focused.library.isNull())})};
-    });
+    // 2. Library: new designs, opening files, the library's folders and duplicates.
+    groups.push_back(libraryCommands);
     // 3. Design: the Design menu of the gallery's selection.
     groups.push_back(DesignCommands::contributions);
     // 4. Editor: its File and Edit items and the Digitize, Arrange and Sequence menus.

@@ -1,5 +1,6 @@
 #include "App/Library/Views/LibrarySidebarView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,10 +33,8 @@ LibrarySidebarView::LibrarySidebarView(LibraryModel& library, QWidget* parent)
     brandRow->setContentsMargins(14, 12, 14, 12);
     brandRow->setSpacing(10);
     auto* logo = new QLabel(brand);
-    logo->setPixmap(QIcon(":/qm/icons/app-window.svg").pixmap(32, 32));
-    const QIcon appIcon = QIcon::fromTheme("quillmarsh");
-    if (!appIcon.isNull())
-        logo->setPixmap(appIcon.pixmap(32, 32));
+    logo->setPixmap(QIcon(":/qm/app/quillmarsh.svg").pixmap(32, 32));
+    logo->setAccessibleName(QString());
     auto* name = new QLabel("Quillmarsh", brand);
     QFont headline = name->font();
     headline.setBold(true);
@@ -160,6 +159,14 @@ void LibrarySidebarView::showMenu(const QPoint& at)
     auto* action = menu.addAction(QString::fromStdString(*title));
     if (menu.exec(list_->viewport()->mapToGlobal(at)) == action)
         performSidebarRowMenu(library_, row);
+}
+
+void LibrarySidebarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Colours and drawn icons follow a change between light and dark.
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
 }
 
 } // namespace qm

@@ -27,6 +27,9 @@ signals:
     // What a click asks of the window itself.
     void requested(const qm::SidebarRequests& requests);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void activate(QTreeWidgetItem* item);
     void showMenu(const QPoint& at);

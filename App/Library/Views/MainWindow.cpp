@@ -165,6 +165,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildToolbar()
 {
     auto* bar = addToolBar("Library");
+    toolbar_ = bar;
     bar->setObjectName("libraryToolbar");
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -188,7 +189,7 @@ void MainWindow::buildToolbar()
     scanning_->setRange(0, 0);
     scanning_->setTextVisible(false);
     scanning_->setFixedSize(40, 6);
-    bar->addWidget(scanning_)->setObjectName("scanSpinnerAction");
+    scanningEntry_ = bar->addWidget(scanning_);
 
     filters_ = new QToolButton(bar);
     filters_->setObjectName("filtersButton");
@@ -299,6 +300,11 @@ QWidget* MainWindow::sidebarColumn() const
     return sidebar_;
 }
 
+bool MainWindow::showsDesignTab() const
+{
+    return designTab_ && detail_->currentWidget() == designTab_;
+}
+
 QWidget* MainWindow::currentDetail() const
 {
     return detail_->currentWidget();
@@ -319,8 +325,8 @@ void MainWindow::refreshPane()
             sort_->setCurrentIndex(index);
     }
     const bool designInFront = library_.focusedSession().has_value();
-    if (scanning_)
-        scanning_->setVisible(library_.isScanning());
+    if (scanningEntry_)
+        scanningEntry_->setVisible(library_.isScanning());
     if (rescan_)
         rescan_->setEnabled(!library_.isScanning() && !library_.roots().empty());
     if (findDuplicates_)
@@ -343,7 +349,6 @@ void MainWindow::refreshDetail()
                 designTab_->deleteLater();
             }
             designTab_ = designTabFactory ? designTabFactory(*active, detail_) : canvasTab(focused->editor, settings_, detail_);
-            designTab_->setObjectName(designTab_->objectName().isEmpty() ? "designTab" : designTab_->objectName());
             designTabSession_ = active;
             detail_->addWidget(designTab_);
         }
@@ -374,12 +379,9 @@ void MainWindow::refreshDetail()
     }
     // The sidebar gives way to the design in front.
     sidebar_->setVisible(!focused);
-    for (auto* action : {rescan_, addFolder_, findDuplicates_, convert_, inspector_})
-        if (action)
-            action->setVisible(!focused);
-    for (auto* widget : std::initializer_list<QWidget*>{search_, filters_, sort_})
-        if (widget)
-            widget->setVisible(!focused);
+    // The library's toolbar belongs to the library pane; a design tab brings its own tools.
+    if (toolbar_)
+        toolbar_->setVisible(!focused);
 }
 
 void MainWindow::setShowSample(bool show)

@@ -15,6 +15,7 @@ class QLineEdit;
 class QProgressBar;
 class QSplitter;
 class QStackedWidget;
+class QToolBar;
 class QToolButton;
 
 namespace qm {
@@ -68,6 +69,8 @@ public:
     QLabel* paneSubtitle() const { return subtitle_; }
     QWidget* sidebarColumn() const;
     QWidget* currentDetail() const;
+    // The detail column shows the design tab in front.
+    bool showsDesignTab() const;
     FilterPopover* filterPopover() const;
     SaveSmartFolderSheet* saveSheet() const;
     // Every thumbnail asked for has arrived and no scan runs (screenshots wait for it).
@@ -114,6 +117,10 @@ private:
     QToolButton* filters_ = nullptr;
     QComboBox* sort_ = nullptr;
     QProgressBar* scanning_ = nullptr;
+    // The toolbar's own entries of the spinner and the library-only widgets: a widget in a
+    // toolbar is shown and hidden through its entry.
+    QAction* scanningEntry_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
     QAction* rescan_ = nullptr;
     QAction* addFolder_ = nullptr;
     QAction* findDuplicates_ = nullptr;

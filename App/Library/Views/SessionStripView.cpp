@@ -1,5 +1,6 @@
 #include "App/Library/Views/SessionStripView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -106,13 +107,25 @@ QWidget* SessionStripView::makeEntry(const SessionEntry& entry)
 void SessionStripView::rebuild()
 {
     while (auto* item = entries_->takeAt(0)) {
-        if (auto* widget = item->widget())
+        if (auto* widget = item->widget()) {
+            // Possibly the entry whose menu or button is running right now: it goes later.
+            widget->hide();
+            widget->setObjectName(QString());
             widget->deleteLater();
+        }
         delete item;
     }
     for (const auto& entry : sessionEntries(library_))
         entries_->addWidget(makeEntry(entry));
     spinner_->setVisible(library_.openingCount() > 0);
+}
+
+void SessionStripView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Colours and drawn icons follow a change between light and dark.
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
 }
 
 } // namespace qm

@@ -26,6 +26,9 @@ public:
 signals:
     void guidedProjectRequested();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* makeEntry(const struct SessionEntry& entry);
 

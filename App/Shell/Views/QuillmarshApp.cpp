@@ -16,6 +16,7 @@
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Shell/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
+#include "App/Library/AutomationStart.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/ShellCommands.h"
@@ -158,6 +159,9 @@ void QuillmarshApp::showWorkspace()
 {
     if (!workspace_) {
         workspace_ = new MainWindow(*library_, options_.environment, settings_.get());
+        workspace_->startAutomation = [this] {
+            AutomationStart::startFromEnvironment(*library_, options_.environment.variables());
+        };
         installMenus(workspace_);
         auto* router = new SheetRouter(workspace_);
         router->add(

@@ -467,3 +467,29 @@ TEST(LibraryModelThumbnails, FailedRenderIsRetriedAfterRescanAndRequestsShareOne
     EXPECT_EQ(got.width(), 64);
     EXPECT_EQ(fixture.rendered.size(), 1u);
 }
+
+TEST(LibraryModelOperations, StandardTrashLeavesAFreedesktopTrashEntry)
+{
+    QTemporaryDir home;
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const auto file = std::filesystem::path(home.path().toStdString()) / "designs" / "rose.dst";
+    writeBytes(file, designBytes("dst", 1));
+    const auto trash = LibraryModel::Services::standard().moveToTrash;
+    EXPECT_FALSE(trash(file).has_value());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const auto trashed = std::filesystem::path(home.path().toStdString()) / "Trash";
+    EXPECT_TRUE(std::filesystem::exists(trashed / "files" / "rose.dst"));
+    const auto info = readBytes(trashed / "info" / "rose.dst.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\n", 0), 0u);
+    EXPECT_NE(info.find("Path=" + file.string()), std::string::npos);
+    EXPECT_NE(info.find("DeletionDate="), std::string::npos);
+    // A file that is gone says why.
+    const auto failure = trash(file);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->empty());
+    if (old.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+}

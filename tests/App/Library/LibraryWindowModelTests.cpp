@@ -3,7 +3,9 @@
 #include <QTemporaryDir>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Library/AutomationStart.h"
 #include "App/Library/FilterChoices.h"
+#include "App/Library/LibraryCommands.h"
 #include "App/Library/LibrarySidebar.h"
 #include "App/Library/SessionStrip.h"
 #include "LibraryTestFixture.h"
@@ -159,4 +161,72 @@ TEST(SessionStripTest, EntriesNameMarkAndPlaceSessions)
 
     EXPECT_EQ(libraryPaneTitle(model), "Library");
     EXPECT_EQ(libraryPaneSubtitle(model), "");
+}
+
+TEST(AutomationStartTest, RunsOnceOnlyWithAScriptAndNoTestHost)
+{
+    LibraryFixture f;
+    struct Case {
+        Environment environment;
+        bool wanted;
+    };
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{{"QUILLMARSH_AUTOMATION_SCRIPT", "run.json"}}, true},
+        {{{"QUILLMARSH_AUTOMATION_SCRIPT", ""}}, false},
+        {{{"QUILLMARSH_AUTOMATION_SCRIPT", "run.json"}, {"QUILLMARSH_TEST_HOST", ""}}, false},
+        {{{"HOME", "/home/a"}}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutomationStart::wanted(c.environment), c.wanted);
+    bool once = false;
+    std::vector<std::string> runs;
+    const auto run = [&](LibraryModel&, const std::string& script) { runs.push_back(script); };
+    const Environment environment{{"QUILLMARSH_AUTOMATION_SCRIPT", "run.json"}};
+    EXPECT_TRUE(AutomationStart::startFromEnvironment(*f.model, environment, once, run));
+    EXPECT_FALSE(AutomationStart::startFromEnvironment(*f.model, environment, once, run));
+    EXPECT_EQ(runs, std::vector<std::string>{"run.json"});
+}
+
+TEST(LibraryCommandsTest, ItemsFollowTheFocusedLibrary)
+{
+    auto enabled = [](const std::vector<MenuContribution>& groups) {
+        std::map<std::string, bool> out;
+        for (const auto& item : groups.at(0).items)
+            if (const auto* command = std::get_if<MenuCommand>(&item))
+                out[command->id] = command->enabled;
+        return out;
+    };
+    // No library: every item is disabled.
+    for (const auto& [id, on] : enabled(libraryCommands(FocusedValues{})))
+        EXPECT_FALSE(on) << id;
+
+    LibraryFixture f;
+    auto services = f.services();
+    auto background = std::make_shared<LibraryManualExecutor>();
+    services.background = background;
+    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    FocusedValues focused;
+    focused.library = &model;
+    auto items = enabled(libraryCommands(focused));
+    EXPECT_TRUE(items["library.new"]);
+    EXPECT_TRUE(items["library.open"]);
+    EXPECT_TRUE(items["library.rescan"]);
+    EXPECT_FALSE(items["library.findDuplicates"]); // empty library
+    EXPECT_FALSE(items["library.convertSelected"]);
+
+    model.rescan();
+    QTemporaryDir temp;
+    model.openFile(std::filesystem::path(temp.path().toStdString()) / "a.qmdesign");
+    items = enabled(libraryCommands(focused));
+    EXPECT_FALSE(items["library.rescan"]); // while scanning
+    EXPECT_FALSE(items["library.open"]);   // while a file loads
+    while (!background->queued.empty())
+        background->runNext();
+    model.store().upsert(makeRecord("h1"));
+    model.reload();
+    items = enabled(libraryCommands(focused));
+    EXPECT_TRUE(items["library.rescan"]);
+    EXPECT_TRUE(items["library.open"]);
+    EXPECT_TRUE(items["library.findDuplicates"]);
 }

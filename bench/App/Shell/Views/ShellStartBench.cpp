@@ -7,6 +7,7 @@
 
 #include "bench/App/AppBenchSupport.h"
 #include "App/Kit/DialogService.h"
+#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/ShellWindows.h"
