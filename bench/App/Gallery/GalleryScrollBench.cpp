@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -25,6 +26,16 @@ QApplication& app()
 }
 
 using bench::residentKiB;
+
+struct PaintCounter : QObject {
+    long count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Synthetic catalogue rows over the sample files: every row its own content, so every cell
 // loads a thumbnail of its own while the files render from the service's caches.
@@ -79,11 +90,17 @@ void BM_ScrollHundredThousandDesigns(benchmark::State& state)
         std::vector<double> intervals;
         QElapsedTimer clock;
         clock.start();
+        PaintCounter painted;
+        view.grid()->viewport()->installEventFilter(&painted);
         for (long frame = 1; frame <= frames; ++frame) {
             const qint64 before = clock.nsecsElapsed();
+            const long paintsBefore = painted.count;
+            // One scroll step, then the window's own frame: the paint comes with the display's
+            // update request, as the probe counts it.
             bar->setValue(static_cast<int>(static_cast<double>(bar->maximum()) * frame / frames));
-            view.grid()->viewport()->repaint();
-            QCoreApplication::processEvents();
+            QDeadlineTimer deadline(1000);
+            while (painted.count == paintsBefore && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             intervals.push_back(static_cast<double>(clock.nsecsElapsed() - before) / 1e6);
         }
         std::sort(intervals.begin(), intervals.end());
