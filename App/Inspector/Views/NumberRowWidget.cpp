@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "App/Inspector/Views/ElidedLabel.h"
 #include "App/Kit/Icons.h"
 
 namespace qm {
@@ -51,9 +52,8 @@ NumberRowWidget::NumberRowWidget(const NumberRowSpec& spec, Callbacks callbacks,
     column->setSpacing(2);
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    label_ = new QLabel(label, this);
-    label_->setTextFormat(Qt::PlainText);
-    top->addWidget(label_);
+    label_ = new ElidedLabel(label, this);
+    top->addWidget(label_, 0);
     if (spec.help) {
         auto* help = new QToolButton(this);
         help->setObjectName("help");

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "App/Inspector/Views/ElidedLabel.h"
 #include "App/Inspector/Views/InspectorFlowLayout.h"
 #include "App/Inspector/Views/NumberRowWidget.h"
 #include "App/Kit/Icons.h"
@@ -50,10 +51,15 @@ QLabel* captionLabel(const QString& text, QWidget* parent)
 
 QLabel* calloutLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new ElidedLabel(text, parent);
     label->setFont(scaledFont(label, 0.95));
     return label;
+}
+
+// Button, check box and menu texts with "&" shown as written rather than as a mnemonic.
+QString shown(const std::string& text)
+{
+    return QString::fromStdString(text).replace('&', QStringLiteral("&&"));
 }
 
 QColor qcolor(const RGB& rgb)
@@ -195,7 +201,10 @@ void clearLayout(QLayout* layout)
 {
     while (auto* item = layout->takeAt(0)) {
         if (auto* widget = item->widget()) {
+            // Out of the tree at once (a search for a control never finds the old one), deleted
+            // once the signal that led here has returned.
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         } else if (auto* inner = item->layout()) {
             clearLayout(inner);
@@ -336,7 +345,7 @@ void ObjectInspectorView::refreshHeader()
     QColor faint = edge;
     faint.setAlphaF(0.15);
     thread_->setIcon(label.valid ? swatch(label.rgb, 12, faint) : QIcon());
-    thread_->setText(qs(label.title));
+    thread_->setText(shown(label.title));
     thread_->setToolTip(qs(label.tooltip));
     thread_->setAccessibleDescription(qs(label.accessibleValue));
     thread_->setEnabled(editable);
@@ -345,7 +354,7 @@ void ObjectInspectorView::refreshHeader()
     QColor stroke = edge;
     stroke.setAlphaF(0.2);
     for (const auto& item : inspector_->threadItems()) {
-        auto* action = menu->addAction(swatch(item.rgb, 14, stroke), qs(item.title));
+        auto* action = menu->addAction(swatch(item.rgb, 14, stroke), shown(item.title));
         const auto index = item.index;
         connect(action, &QAction::triggered, this, [this, index] {
             if (inspector_)
@@ -499,7 +508,7 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
         line->setContentsMargins(0, 0, 0, 0);
         std::vector<QCheckBox*> boxes;
         for (std::size_t i = 0; i < flags->flags.size(); ++i) {
-            auto* box = new QCheckBox(qs(flags->flags[i].label), widget);
+            auto* box = new QCheckBox(shown(flags->flags[i].label), widget);
             box->setObjectName(qs(flags->flags[i].label));
             box->setToolTip(qs(flags->flags[i].tooltip));
             connect(box, &QCheckBox::clicked, widget, [inspector, current, i](bool on) {
@@ -547,7 +556,7 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
         std::vector<QPushButton*> buttons;
         const QString style = selectionButtonStyle(palette());
         for (std::size_t i = 0; i < underlay->buttons.size(); ++i) {
-            auto* button = new QPushButton(qs(underlay->buttons[i].title), flowHost);
+            auto* button = new QPushButton(shown(underlay->buttons[i].title), flowHost);
             button->setCheckable(true);
             button->setStyleSheet(style);
             const auto kind = underlay->buttons[i].kind;
@@ -581,7 +590,7 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
         auto* widget = new QWidget(rows_);
         auto* line = new QHBoxLayout(widget);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* push = new QPushButton(qs(button->title), widget);
+        auto* push = new QPushButton(shown(button->title), widget);
         push->setObjectName(qs(button->title));
         const auto command = button->command;
         connect(push, &QPushButton::clicked, widget, [inspector, command] {
@@ -638,7 +647,7 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
         menuButton->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(menuButton);
         for (const auto& font : BuiltInFonts::all()) {
-            auto* action = menu->addAction(qs(font.name));
+            auto* action = menu->addAction(shown(font.name));
             connect(action, &QAction::triggered, menuButton, [inspector, font] {
                 if (inspector)
                     inspector->useFont(font);
@@ -664,7 +673,7 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
             auto r = current();
             if (!r)
                 return;
-            menuButton->setText(qs(std::get<FontRow>(*r).title));
+            menuButton->setText(shown(std::get<FontRow>(*r).title));
             menuButton->setAccessibleName(qs(std::get<FontRow>(*r).title));
         };
         return widget;
@@ -711,7 +720,7 @@ void ObjectInspectorView::refreshActions()
         });
 
         auto makeButton = [&](const ActionButton& button, QWidget* parent) {
-            auto* push = new QPushButton(qs(button.title), parent);
+            auto* push = new QPushButton(shown(button.title), parent);
             push->setObjectName(qs(button.title));
             push->setToolTip(qs(button.tooltip));
             push->setEnabled(button.enabled);
@@ -737,7 +746,7 @@ void ObjectInspectorView::refreshActions()
                 auto* line = new QHBoxLayout(parallel);
                 line->setContentsMargins(0, 0, 0, 0);
                 line->setSpacing(6);
-                line->addWidget(new QLabel("Parallel run", parallel));
+                line->addWidget(new ElidedLabel("Parallel run", parallel));
                 auto* distance = new LocaleNumberField(parallel);
                 distance->setObjectName("distance");
                 distance->setFixedWidth(52);
@@ -762,8 +771,11 @@ void ObjectInspectorView::refreshActions()
                     if (inspector)
                         inspector->addParallelRun(ParallelOffset::Side::left, distance->value());
                 });
-                line->addWidget(left);
-                line->addWidget(right);
+                // Small controls: as wide as their titles.
+                for (auto* button : {left, right}) {
+                    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
+                    line->addWidget(button);
+                }
                 actionsLayout_->addWidget(parallel);
             }
             auto* line = new QHBoxLayout;
