@@ -53,6 +53,9 @@ NumberRowWidget::NumberRowWidget(const NumberRowSpec& spec, Callbacks callbacks,
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     label_ = new ElidedLabel(label, this);
+    QFont callout = label_->font();
+    callout.setPointSizeF(callout.pointSizeF() * 0.95);
+    label_->setFont(callout);
     top->addWidget(label_, 0);
     if (spec.help) {
         auto* help = new QToolButton(this);
