@@ -165,10 +165,12 @@ QString selectionButtonStyle(const QPalette& palette)
              rgba(text, 0.4));
 }
 
-std::string rowSignature(const std::vector<InspectorRow>& rows)
+// What makes a row's widget: rows of equal keys share one widget from refresh to refresh, so a
+// field being typed into or a slider being dragged stays in place while other rows come and go.
+std::string rowKey(const InspectorRow& row)
 {
     std::string signature;
-    for (const auto& row : rows) {
+    {
         signature += std::to_string(row.index()) + ':';
         std::visit(
             [&](const auto& r) {
@@ -192,7 +194,6 @@ std::string rowSignature(const std::vector<InspectorRow>& rows)
                 }
             },
             row);
-        signature += ';';
     }
     return signature;
 }
@@ -216,6 +217,8 @@ void clearLayout(QLayout* layout)
 } // namespace
 
 struct ObjectInspectorView::RowEntry {
+    std::string key;
+    QWidget* widget = nullptr;
     std::shared_ptr<InspectorRow> row;
     std::function<void()> update;
 };
@@ -349,48 +352,76 @@ void ObjectInspectorView::refreshHeader()
     thread_->setToolTip(qs(label.tooltip));
     thread_->setAccessibleDescription(qs(label.accessibleValue));
     thread_->setEnabled(editable);
-    auto* menu = thread_->menu();
-    menu->clear();
-    QColor stroke = edge;
-    stroke.setAlphaF(0.2);
-    for (const auto& item : inspector_->threadItems()) {
-        auto* action = menu->addAction(swatch(item.rgb, 14, stroke), shown(item.title));
-        const auto index = item.index;
-        connect(action, &QAction::triggered, this, [this, index] {
+    // The menu is made again only when the palette changes, never under an open menu's feet.
+    const auto items = inspector_->threadItems();
+    const bool paletteSheet = sheets_ && sheets_(EditorSheet::palette);
+    std::string signature = paletteSheet ? "P" : "p";
+    for (const auto& item : items)
+        signature += item.title + '#' + item.rgb.hex() + '|';
+    if (signature != threadSignature_) {
+        threadSignature_ = signature;
+        auto* menu = thread_->menu();
+        menu->clear();
+        QColor stroke = edge;
+        stroke.setAlphaF(0.2);
+        for (const auto& item : items) {
+            auto* action = menu->addAction(swatch(item.rgb, 14, stroke), shown(item.title));
+            const auto index = item.index;
+            connect(action, &QAction::triggered, this, [this, index] {
+                if (inspector_)
+                    inspector_->chooseThread(index);
+            });
+        }
+        menu->addSeparator();
+        auto* palette = menu->addAction("Thread Palette…");
+        palette->setEnabled(paletteSheet);
+        connect(palette, &QAction::triggered, this, [this] {
             if (inspector_)
-                inspector_->chooseThread(index);
+                inspector_->openPalette();
         });
     }
-    menu->addSeparator();
-    auto* palette = menu->addAction("Thread Palette…");
-    palette->setEnabled(sheets_ && sheets_(EditorSheet::palette));
-    connect(palette, &QAction::triggered, this, [this] {
-        if (inspector_)
-            inspector_->openPalette();
-    });
     summary_->setText(qs(inspector_->summary()));
 }
 
 void ObjectInspectorView::refreshRows()
 {
     const auto rows = inspector_->rows();
-    const std::string signature = rowSignature(rows);
-    if (signature != rowSignature_ || entries_.size() != rows.size()) {
-        rowSignature_ = signature;
-        clearLayout(rowsLayout_);
-        entries_.clear();
-        for (const auto& row : rows) {
-            auto entry = std::make_shared<RowEntry>();
-            entry->row = std::make_shared<InspectorRow>(row);
-            rowsLayout_->addWidget(makeRow(entry));
-            entries_.push_back(entry);
+    std::vector<std::shared_ptr<RowEntry>> next;
+    std::vector<std::shared_ptr<RowEntry>> old = std::move(entries_);
+    for (const auto& row : rows) {
+        const std::string key = rowKey(row);
+        auto reused = std::find_if(old.begin(), old.end(), [&](const auto& entry) { return entry && entry->key == key; });
+        if (reused != old.end()) {
+            *(*reused)->row = row;
+            next.push_back(std::move(*reused));
+            *reused = nullptr;
+            continue;
         }
+        auto entry = std::make_shared<RowEntry>();
+        entry->key = key;
+        entry->row = std::make_shared<InspectorRow>(row);
+        entry->widget = makeRow(entry);
+        next.push_back(std::move(entry));
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        *entries_[i]->row = rows[i];
-        if (entries_[i]->update)
-            entries_[i]->update();
+    for (auto& entry : old) {
+        if (!entry)
+            continue;
+        // Out of the tree at once, deleted once the signal that led here has returned.
+        rowsLayout_->removeWidget(entry->widget);
+        entry->widget->hide();
+        entry->widget->setParent(nullptr);
+        entry->widget->deleteLater();
     }
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (rowsLayout_->indexOf(next[i]->widget) == static_cast<int>(i))
+            continue;
+        rowsLayout_->removeWidget(next[i]->widget);
+        rowsLayout_->insertWidget(static_cast<int>(i), next[i]->widget);
+    }
+    entries_ = std::move(next);
+    for (const auto& entry : entries_)
+        if (entry->update)
+            entry->update();
     rows_->setVisible(!rows.empty());
     rows_->setEnabled(inspector_->isEditable());
 }

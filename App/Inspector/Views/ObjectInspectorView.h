@@ -55,8 +55,8 @@ private:
     QWidget* actions_ = nullptr;
     QVBoxLayout* actionsLayout_ = nullptr;
     std::vector<std::shared_ptr<RowEntry>> entries_;
-    std::string rowSignature_;
     std::string actionSignature_;
+    std::string threadSignature_;
     std::vector<std::function<void()>> actionUpdates_;
 };
 

@@ -324,3 +324,66 @@ TEST(InspectorView, Screenshots)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+TEST(InspectorViewInput, LocaleNumbersFocusLossAndKeyboardSliderSteps)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        InspectorWindow w(everyKind());
+        w.select(2);
+        EXPECT_EQ(w.find<NumberRowWidget>("Row spacing")->field()->text(), "0,4");
+        // Typed in the user's locale and committed by leaving the field.
+        auto* field = w.find<NumberRowWidget>("Row spacing")->field();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, "0,55");
+        EXPECT_EQ(w.editor->undoStack().steps.size(), 0u);
+        w.find<QLineEdit>("name")->setFocus();
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(w.object(2).as<SatinObject>()->parameters.density, 0.55);
+        EXPECT_EQ(w.editor->undoStack().steps.size(), 1u);
+        EXPECT_EQ(w.editor->undoLabel(), "Row spacing");
+
+        // Each keyboard step of a slider is one step.
+        auto* slider = w.find<NumberRowWidget>("Max stitch length")->slider();
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        QTest::keyClick(slider, Qt::Key_Right);
+        EXPECT_DOUBLE_EQ(w.object(2).as<SatinObject>()->parameters.maxColumnWidth, 11.0);
+        EXPECT_EQ(w.editor->undoStack().steps.size(), 3u);
+        EXPECT_EQ(w.editor->undoLabel(), "Max stitch length");
+    }
+    QLocale::setDefault(previous);
+}
+
+TEST(InspectorViewInput, LetteringTextTakesLineBreaksWithShiftReturnAndCommitsOnFocusLoss)
+{
+    InspectorWindow w(everyKind());
+    w.select(9);
+    auto* text = w.find<QPlainTextEdit>("letteringText");
+    text->setFocus();
+    QApplication::processEvents();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(text, "Ink");
+    w.find<QLineEdit>("name")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w.object(9).as<LetteringObject>()->text, "Quill\nInk");
+    EXPECT_EQ(w.editor->undoStack().steps.size(), 1u);
+    // Two lines: the line spacing row, the baseline picker disabled and the single-line hint.
+    EXPECT_NE(w.view()->findChild<QWidget*>("Line spacing"), nullptr);
+    EXPECT_FALSE(w.find<QWidget>("Baseline")->findChild<QComboBox*>()->isEnabled());
+    bool hint = false;
+    for (auto* label : w.view()->findChildren<QLabel*>())
+        hint = hint || label->text() == "Arc and circle baselines take a single line.";
+    EXPECT_TRUE(hint);
+}
+
+} // namespace
+} // namespace qm
