@@ -8,6 +8,21 @@ namespace qm {
 
 namespace draftText {
 
+namespace {
+// The texts of the items, `separator` between neighbours.
+template <class T, class Text>
+std::string joined(const std::vector<T>& items, std::string_view separator, Text text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        out += text(items[i]);
+    }
+    return out;
+}
+} // namespace
+
 std::string number(double value)
 {
     // The engine's shortest round-trip text already ends whole numbers in ".0".
@@ -21,35 +36,17 @@ std::string point(const FPoint& p)
 
 std::string pointList(const std::vector<FPoint>& points)
 {
-    std::string text;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += point(points[i]);
-    }
-    return text;
+    return joined(points, "\n", point);
 }
 
 std::string polylineList(const std::vector<Polyline>& polylines)
 {
-    std::string text;
-    for (std::size_t i = 0; i < polylines.size(); ++i) {
-        if (i > 0)
-            text += "\n\n";
-        text += pointList(polylines[i].points);
-    }
-    return text;
+    return joined(polylines, "\n\n", [](const Polyline& polyline) { return pointList(polyline.points); });
 }
 
 std::string percentages(const std::vector<double>& fractions)
 {
-    std::string text;
-    for (std::size_t i = 0; i < fractions.size(); ++i) {
-        if (i > 0)
-            text += ", ";
-        text += number(fractions[i] * 100);
-    }
-    return text;
+    return joined(fractions, ", ", [](double fraction) { return number(fraction * 100); });
 }
 
 } // namespace draftText

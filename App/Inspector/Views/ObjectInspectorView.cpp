@@ -62,6 +62,19 @@ QString shown(const std::string& text)
     return QString::fromStdString(text).replace('&', QStringLiteral("&&"));
 }
 
+// Adds a menu item that calls `act` on the inspector while it exists.
+QAction* addCall(QMenu* menu, const QString& title, QPointer<ObjectInspector> inspector,
+                 std::function<void(ObjectInspector&)> act, bool enabled = true, const QIcon& icon = {})
+{
+    auto* action = menu->addAction(icon, title);
+    action->setEnabled(enabled);
+    QObject::connect(action, &QAction::triggered, menu, [inspector, act = std::move(act)] {
+        if (inspector)
+            act(*inspector);
+    });
+    return action;
+}
+
 QColor qcolor(const RGB& rgb)
 {
     return QColor(rgb.r, rgb.g, rgb.b);
@@ -365,20 +378,13 @@ void ObjectInspectorView::refreshHeader()
         QColor stroke = edge;
         stroke.setAlphaF(0.2);
         for (const auto& item : items) {
-            auto* action = menu->addAction(swatch(item.rgb, 14, stroke), shown(item.title));
             const auto index = item.index;
-            connect(action, &QAction::triggered, this, [this, index] {
-                if (inspector_)
-                    inspector_->chooseThread(index);
-            });
+            addCall(
+                menu, shown(item.title), inspector_, [index](ObjectInspector& i) { i.chooseThread(index); }, true,
+                swatch(item.rgb, 14, stroke));
         }
         menu->addSeparator();
-        auto* palette = menu->addAction("Thread Palette…");
-        palette->setEnabled(paletteSheet);
-        connect(palette, &QAction::triggered, this, [this] {
-            if (inspector_)
-                inspector_->openPalette();
-        });
+        addCall(menu, "Thread Palette…", inspector_, [](ObjectInspector& i) { i.openPalette(); }, paletteSheet);
     }
     summary_->setText(qs(inspector_->summary()));
 }
@@ -677,27 +683,12 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
         menuButton->setObjectName("fontMenu");
         menuButton->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(menuButton);
-        for (const auto& font : BuiltInFonts::all()) {
-            auto* action = menu->addAction(shown(font.name));
-            connect(action, &QAction::triggered, menuButton, [inspector, font] {
-                if (inspector)
-                    inspector->useFont(font);
-            });
-        }
+        for (const auto& font : BuiltInFonts::all())
+            addCall(menu, shown(font.name), inspector, [font](ObjectInspector& i) { i.useFont(font); });
         menu->addSeparator();
         // The font conversion and character sheets are not part of this window yet.
-        auto* convert = menu->addAction("Convert Installed Font…");
-        convert->setEnabled(false);
-        connect(convert, &QAction::triggered, menuButton, [inspector] {
-            if (inspector)
-                inspector->openFontConversion();
-        });
-        auto* browse = menu->addAction("Browse Characters…");
-        browse->setEnabled(false);
-        connect(browse, &QAction::triggered, menuButton, [inspector] {
-            if (inspector)
-                inspector->openCharacters();
-        });
+        addCall(menu, "Convert Installed Font…", inspector, [](ObjectInspector& i) { i.openFontConversion(); }, false);
+        addCall(menu, "Browse Characters…", inspector, [](ObjectInspector& i) { i.openCharacters(); }, false);
         menuButton->setMenu(menu);
         line->addWidget(menuButton);
         entry->update = [menuButton, current] {
