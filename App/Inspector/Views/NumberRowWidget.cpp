@@ -107,6 +107,8 @@ NumberRowWidget::NumberRowWidget(const NumberRowSpec& spec, Callbacks callbacks,
     connect(field_, &QDoubleSpinBox::editingFinished, this, [this] {
         if (callbacks_.commit)
             callbacks_.commit();
+        // The edit is over: the field shows what was stored (a refused number goes back).
+        showInField(shown_);
     });
     connect(slider_, &QSlider::sliderPressed, this, [this] {
         if (callbacks_.dragChanged)
@@ -138,13 +140,22 @@ void NumberRowWidget::setSpec(const NumberRowSpec& spec)
 
 void NumberRowWidget::setValue(double value)
 {
+    shown_ = value;
     updating_ = true;
     if (!slider_->isSliderDown())
         slider_->setValue(static_cast<int>(scale_.position(value)));
-    if (!field_->hasFocus() && field_->value() != value)
-        field_->setValue(value);
-    else if (field_->hasFocus() && slider_->isSliderDown())
-        field_->setValue(value);
+    updating_ = false;
+    // While the user types, the field keeps the text; a drag of the slider shows its values.
+    if (!field_->hasFocus() || slider_->isSliderDown())
+        showInField(value);
+}
+
+void NumberRowWidget::showInField(double value)
+{
+    if (field_->value() == value && field_->text() == field_->textFromValue(value))
+        return;
+    updating_ = true;
+    field_->setValue(value);
     updating_ = false;
 }
 

@@ -50,7 +50,10 @@ public:
     QSlider* slider() const { return slider_; }
 
 private:
+    void showInField(double value);
+
     NumberRowSpec spec_;
+    double shown_ = 0;
     Callbacks callbacks_;
     numberRow::SliderScale scale_;
     QLabel* label_ = nullptr;

@@ -387,3 +387,51 @@ TEST(InspectorViewInput, LetteringTextTakesLineBreaksWithShiftReturnAndCommitsOn
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+TEST(InspectorViewStates, ReadOnlyDocumentLeavesOnlyTheTrailButton)
+{
+    auto editor = readOnlyEditor(design({run(1), satin(2, 30)}));
+    editor->setSelectedObjectID(id(2));
+    InspectorPanel panel(editor.get(), [](EditorSheet) { return true; }, std::make_shared<ManualClock>());
+    panel.resize(300, 700);
+    panel.show();
+    QApplication::processEvents();
+    auto* view = panel.view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->findChild<QLineEdit*>("name")->isEnabled());
+    EXPECT_FALSE(view->findChild<QToolButton*>("thread")->isEnabled());
+    EXPECT_FALSE(view->findChild<QWidget*>("kindRows")->isEnabled());
+    std::vector<QString> enabled;
+    for (auto* button : view->findChild<QWidget*>("actions")->findChildren<QPushButton*>())
+        if (button->isEnabled())
+            enabled.push_back(button->text());
+    EXPECT_EQ(enabled, std::vector<QString>{"Why These Stitches…"});
+    bool notice = false;
+    for (auto* label : view->findChildren<QLabel*>())
+        notice = notice || (label->isVisible() &&
+                            label->text() == "This document is read-only. Editing controls are unavailable.");
+    EXPECT_TRUE(notice);
+}
+
+TEST(InspectorViewStates, AFailedCommitShowsTheErrorInTheFailureLine)
+{
+    InspectorWindow w(everyKind());
+    w.select(7);
+    w.typeInto("Cover width", "0");
+    auto* failure = w.find<QLabel>("failure");
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_FALSE(failure->text().isEmpty());
+    EXPECT_EQ(w.editor->undoStack().steps.size(), 0u);
+    EXPECT_EQ(w.find<NumberRowWidget>("Cover width")->field()->text(), "3"); // back to the stored value
+    w.typeInto("Cover width", "4");
+    EXPECT_FALSE(w.find<QLabel>("failure")->isVisible());
+    EXPECT_DOUBLE_EQ(w.object(7).as<AppliqueObject>()->parameters.coverWidthMM, 4);
+}
+
+} // namespace
+} // namespace qm
