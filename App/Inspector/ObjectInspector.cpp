@@ -25,7 +25,20 @@ ObjectInspector::ObjectInspector(DesignEditorModel* editor, DesignObject object,
     }
 }
 
-ObjectInspector::~ObjectInspector() = default;
+ObjectInspector::~ObjectInspector()
+{
+    dropLiveEdit();
+}
+
+void ObjectInspector::dropLiveEdit()
+{
+    dropPendingPreview();
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    if (editor_ && editor_->previewOriginal() && editor_->previewOriginal()->id() == object_.id())
+        editor_->rebuildScene();
+}
 
 void ObjectInspector::setObject(DesignObject object)
 {

@@ -136,6 +136,10 @@ public:
     void convertToApplique();
     void addParallelRun(ParallelOffset::Side side, double distanceMM);
 
+    // Ends a drag or typing run without recording it and drops its live preview (the host
+    // calls it before replacing the inspector).
+    void dropLiveEdit();
+
 signals:
     // Any state of the inspector changed (object, draft, failure, name, sheet flags).
     void changed();

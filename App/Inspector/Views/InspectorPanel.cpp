@@ -40,6 +40,8 @@ void InspectorPanel::follow()
         view_ = nullptr;
     }
     if (inspector_) {
+        inspector_->dropLiveEdit();
+        // Later: the change may come from inside one of the inspector's own calls.
         inspector_->deleteLater();
         inspector_ = nullptr;
     }

@@ -435,3 +435,33 @@ TEST(InspectorViewStates, AFailedCommitShowsTheErrorInTheFailureLine)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+TEST(InspectorViewStates, AnotherSelectionGetsAFreshInspector)
+{
+    InspectorWindow w(everyKind());
+    w.select(7);
+    w.typeInto("Cover width", "0");
+    auto* first = w.panel->inspector();
+    ASSERT_TRUE(first->failure());
+    w.select(3);
+    EXPECT_NE(w.panel->inspector(), first);
+    EXPECT_FALSE(w.panel->inspector()->failure());
+    EXPECT_EQ(w.panel->inspector()->object().id(), id(3));
+    // A drag cut short by a new selection leaves no preview behind.
+    auto* slider = w.find<NumberRowWidget>("Stitch length")->slider();
+    slider->setSliderDown(true);
+    emit slider->sliderPressed();
+    slider->setValue(50);
+    EXPECT_TRUE(w.editor->previewObject());
+    w.select(1);
+    EXPECT_FALSE(w.editor->previewObject());
+    EXPECT_EQ(w.editor->undoStack().steps.size(), 0u);
+}
+
+} // namespace
+} // namespace qm
