@@ -296,3 +296,53 @@ TEST(InspectorEditing, ApplyObjectChangeRules)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+TEST(InspectorEditPath, PhotoFillThatIsCrossStitchFailsEveryCommitUntilConverted)
+{
+    auto photo = fill(1);
+    photo.modifyPayload([](DesignObject::Payload& p) {
+        auto& f = std::get<FillObject>(p);
+        f.coverage = PhotoCoverageField{};
+    });
+    setCrossStitch(photo, true);
+    InspectorFixture f({photo});
+    auto& inspector = *f.inspector;
+    EXPECT_EQ(rowTitles(inspector.rows()).size(), 5u);
+    inspector.typeValue(valueRow(inspector, "Stitch length"), 3.0);
+    inspector.commitDraft("Stitch length");
+    EXPECT_EQ(inspector.failure(), "Continuous photo coverage needs a row fill. Convert to ordinary fill before "
+                                   "choosing contour or cross-stitch.");
+    EXPECT_EQ(f.steps(), 0u);
+    inspector.run(InspectorCommand::convertToOrdinaryFill);
+    EXPECT_EQ(inspector.failure().value_or(""), "");
+    EXPECT_EQ(f.steps(), 1u);
+    EXPECT_FALSE(inspector.failure());
+    EXPECT_FALSE(f.stored().as<FillObject>()->coverage);
+}
+
+TEST(InspectorEditPath, FootprintModeSwitchKeepsBothSettings)
+{
+    FootprintObject footprint(base(1, "Footprint"), {line({{0, 0}, {30, 0}, {30, 20}, {0, 20}}, true)}, {}, 0.4, 0.1,
+                              FootprintObject::Mode::knockdown);
+    InspectorFixture f({footprint});
+    auto& inspector = *f.inspector;
+    inspector.typeValue(valueRow(inspector, "Fill spacing"), 2.5);
+    inspector.commitDraft("Fill spacing");
+    inspector.choose(findRow<ChoiceRow>(inspector.rows(), "Mode"), "border");
+    EXPECT_EQ(f.editor->undoLabel(), "Footprint Mode");
+    EXPECT_EQ(rowTitles(inspector.rows()),
+              (std::vector<std::string>{"Mode", "Boundary offset", "Run stitch length", "Passes"}));
+    inspector.choose(findRow<ChoiceRow>(inspector.rows(), "Passes"), "3");
+    EXPECT_EQ(std::get<FootprintObject>(f.stored().payload()).run.passes, 3);
+    inspector.choose(findRow<ChoiceRow>(inspector.rows(), "Mode"), "knockdown");
+    EXPECT_DOUBLE_EQ(inspector.value(valueRow(inspector, "Fill spacing")), 2.5);
+    EXPECT_EQ(f.steps(), 4u);
+}
+
+} // namespace
+} // namespace qm
