@@ -391,10 +391,11 @@ std::vector<InspectorRow> fillRows(const DesignObject& draft)
         [](FillObject& f, double v) { f.parameters.stitchLength = v; }));
     rows.emplace_back(valueRow<FillObject>(
         spec(contour && !crossStitch ? "Underlay angle" : "Fill angle", "°", 0, 180, 1.0), 45,
-        [](const FillObject& f) { return f.parameters.angle; }, [](FillObject& f, double v) { f.parameters.angle = v; }));
+        [](const FillObject& f) { return f.parameters.angle; },
+        [](FillObject& f, double v) { f.parameters.angle = v; }));
     if (photo) {
-        rows.emplace_back(NoteRow{"Adjust angle, spacing and stitch length. To use patterns or compensation, convert to "
-                                  "an ordinary fill; Undo restores photo coverage."});
+        rows.emplace_back(NoteRow{"Adjust angle, spacing and stitch length. To use patterns or compensation, "
+                                  "convert to an ordinary fill; Undo restores photo coverage."});
         rows.emplace_back(ButtonRow{"Convert to Ordinary Fill", InspectorCommand::convertToOrdinaryFill});
     }
     if (!crossStitch) {
@@ -482,7 +483,8 @@ std::vector<InspectorRow> appliqueRows(const DesignObject&)
         [](const AppliqueObject& a) { return a.parameters.tackdownInsetMM; },
         [](AppliqueObject& a, double v) { a.parameters.tackdownInsetMM = v; }));
     rows.emplace_back(valueRow<AppliqueObject>(
-        spec("Cover width", "mm", 1.0, 8.0, 0.1), 3.0, [](const AppliqueObject& a) { return a.parameters.coverWidthMM; },
+        spec("Cover width", "mm", 1.0, 8.0, 0.1), 3.0,
+        [](const AppliqueObject& a) { return a.parameters.coverWidthMM; },
         [](AppliqueObject& a, double v) { a.parameters.coverWidthMM = v; }));
     rows.emplace_back(valueRow<AppliqueObject>(
         spec("Cover spacing", "mm", 0.2, 1.5, 0.02, HelpTopic::spacing), 0.4,
@@ -521,7 +523,8 @@ std::vector<InspectorRow> footprintRows(const DesignObject& draft, bool knockdow
     if (knockdown) {
         rows.emplace_back(valueRow<FootprintObject>(
             spec("Fill spacing", "mm", 0.4, 5.0, 0.1, HelpTopic::spacing), 1.5,
-            [](const FootprintObject& f) { return f.fill.spacing; }, [](FootprintObject& f, double v) { f.fill.spacing = v; }));
+            [](const FootprintObject& f) { return f.fill.spacing; },
+            [](FootprintObject& f, double v) { f.fill.spacing = v; }));
         rows.emplace_back(valueRow<FootprintObject>(
             spec("Fill angle", "°", 0, 180, 1.0), 45, [](const FootprintObject& f) { return f.fill.angle; },
             [](FootprintObject& f, double v) { f.fill.angle = v; }));

@@ -63,10 +63,11 @@ NumberRowWidget::NumberRowWidget(const NumberRowSpec& spec, Callbacks callbacks,
         help->setAutoRaise(true);
         help->setIcon(symbolIcon("questionmark.circle", palette().color(QPalette::PlaceholderText)));
         help->setIconSize(QSize(14, 14));
-        help->setToolTip(QString::fromUtf8(helpTopicSummary(*spec.help).data(),
-                                           static_cast<int>(helpTopicSummary(*spec.help).size())));
-        help->setAccessibleName("Learn about " + QString::fromUtf8(helpTopicTitle(*spec.help).data(),
-                                                                    static_cast<int>(helpTopicTitle(*spec.help).size())));
+        const auto text = [](std::string_view view) {
+            return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+        };
+        help->setToolTip(text(helpTopicSummary(*spec.help)));
+        help->setAccessibleName("Learn about " + text(helpTopicTitle(*spec.help)));
         help->setEnabled(static_cast<bool>(callbacks_.openHelp));
         const auto topic = *spec.help;
         connect(help, &QToolButton::clicked, this, [this, topic] {

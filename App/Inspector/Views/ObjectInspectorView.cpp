@@ -396,7 +396,8 @@ void ObjectInspectorView::refreshRows()
     std::vector<std::shared_ptr<RowEntry>> old = std::move(entries_);
     for (const auto& row : rows) {
         const std::string key = rowKey(row);
-        auto reused = std::find_if(old.begin(), old.end(), [&](const auto& entry) { return entry && entry->key == key; });
+        auto reused =
+            std::find_if(old.begin(), old.end(), [&](const auto& entry) { return entry && entry->key == key; });
         if (reused != old.end()) {
             *(*reused)->row = row;
             next.push_back(std::move(*reused));
@@ -687,7 +688,8 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
             addCall(menu, shown(font.name), inspector, [font](ObjectInspector& i) { i.useFont(font); });
         menu->addSeparator();
         // The font conversion and character sheets are not part of this window yet.
-        addCall(menu, "Convert Installed Font…", inspector, [](ObjectInspector& i) { i.openFontConversion(); }, false);
+        addCall(
+            menu, "Convert Installed Font…", inspector, [](ObjectInspector& i) { i.openFontConversion(); }, false);
         addCall(menu, "Browse Characters…", inspector, [](ObjectInspector& i) { i.openCharacters(); }, false);
         menuButton->setMenu(menu);
         line->addWidget(menuButton);

@@ -31,12 +31,18 @@ TEST(InspectorActions, ButtonsFollowTheObjectsKind)
         bool parallel;
     };
     const std::vector<Case> cases = {
-        {"open run", run(1), {"Why These Stitches…", "Lock", "Geometry & Advanced…", "Convert Path…", "Transform…"}, true},
-        {"closed run", closed, {"Why These Stitches…", "Lock", "Geometry & Advanced…", "Convert Path…", "Transform…"},
+        {"open run",
+         run(1),
+         {"Why These Stitches…", "Lock", "Geometry & Advanced…", "Convert Path…", "Transform…"},
+         true},
+        {"closed run",
+         closed,
+         {"Why These Stitches…", "Lock", "Geometry & Advanced…", "Convert Path…", "Transform…"},
          false},
         {"fill",
          fill(1),
-         {"Why These Stitches…", "Lock", "Geometry & Advanced…", "Fill Geometry…", "Convert to Appliqué", "Transform…"},
+         {"Why These Stitches…", "Lock", "Geometry & Advanced…", "Fill Geometry…", "Convert to Appliqué",
+          "Transform…"},
          false},
         {"lettering", lettering(1), {"Why These Stitches…", "Lock", "Lettering Options…", "Transform…"}, false},
         {"imported", imported(1), {"Why These Stitches…", "Lock", "Transform…"}, false},
