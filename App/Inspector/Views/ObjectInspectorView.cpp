@@ -1,6 +1,9 @@
 #include "App/Inspector/Views/ObjectInspectorView.h"
 
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -408,6 +411,7 @@ void ObjectInspectorView::refreshRows()
         entry->key = key;
         entry->row = std::make_shared<InspectorRow>(row);
         entry->widget = makeRow(entry);
+        guardWheel(entry->widget);
         next.push_back(std::move(entry));
     }
     for (auto& entry : old) {
@@ -801,6 +805,7 @@ void ObjectInspectorView::refreshActions()
                     line->addWidget(button);
                 }
                 actionsLayout_->addWidget(parallel);
+                guardWheel(parallel);
             }
             auto* line = new QHBoxLayout;
             line->addWidget(makeButton(buttons[i], actions_));
@@ -810,6 +815,38 @@ void ObjectInspectorView::refreshActions()
     }
     for (const auto& update : actionUpdates_)
         update();
+}
+
+namespace {
+constexpr const char* wheelGuardProperty = "qmInspectorWheelGuard";
+} // namespace
+
+void ObjectInspectorView::guardWheel(QWidget* root)
+{
+    auto guard = [this](QWidget* widget) {
+        if (qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QComboBox*>(widget) ||
+            qobject_cast<QAbstractSpinBox*>(widget)) {
+            widget->setFocusPolicy(Qt::StrongFocus);
+            widget->setProperty(wheelGuardProperty, true);
+            widget->installEventFilter(this);
+        }
+    };
+    guard(root);
+    for (auto* child : root->findChildren<QWidget*>())
+        guard(child);
+}
+
+bool ObjectInspectorView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // The scroll area watches its own scroll bars too: only the guarded controls pass on.
+        if (widget && widget->property(wheelGuardProperty).toBool() && !widget->hasFocus()) {
+            QCoreApplication::sendEvent(verticalScrollBar(), event);
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 } // namespace qm

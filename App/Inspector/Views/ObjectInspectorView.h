@@ -32,8 +32,15 @@ public:
     // Rebuilds or updates every section from the inspector.
     void refresh();
 
+protected:
+    // A wheel over a slider, picker or number field that has no focus scrolls the panel
+    // rather than changing the value.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct RowEntry;
+
+    void guardWheel(QWidget* root);
 
     void buildHeader(QVBoxLayout* layout);
     void refreshHeader();

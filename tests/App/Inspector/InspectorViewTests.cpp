@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QToolButton>
 
@@ -461,6 +462,32 @@ TEST(InspectorViewStates, AnotherSelectionGetsAFreshInspector)
     w.select(1);
     EXPECT_FALSE(w.editor->previewObject());
     EXPECT_EQ(w.editor->undoStack().steps.size(), 0u);
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+// Scrolling the panel over a slider or a picker changes nothing.
+TEST(InspectorViewInput, WheelOverUnfocusedControlsScrollsInsteadOfEditing)
+{
+    InspectorWindow w(everyKind());
+    w.select(3);
+    w.find<QLineEdit>("name")->setFocus();
+    QApplication::processEvents();
+    for (QWidget* target : {static_cast<QWidget*>(w.find<NumberRowWidget>("Fill angle")->slider()),
+                            static_cast<QWidget*>(w.find<QWidget>("Pattern")->findChild<QComboBox*>())}) {
+        const QPoint centre = target->rect().center();
+        QWheelEvent wheel(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    }
+    EXPECT_EQ(w.editor->undoStack().steps.size(), 0u);
+    EXPECT_EQ(w.object(3), w.panel->inspector()->draft());
 }
 
 } // namespace
