@@ -257,11 +257,16 @@ ObjectInspectorView::ObjectInspectorView(ObjectInspector* inspector, SheetAvaila
     stateNotice_ = captionLabel({}, content_);
     layout->addWidget(hoopNotice_);
     layout->addWidget(stateNotice_);
-    rows_ = new QWidget(content_);
-    rows_->setObjectName("kindRows");
-    rowsLayout_ = new QVBoxLayout(rows_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(12);
+    // A section of the panel: a named column of its own.
+    auto section = [&](const char* name, int spacing, QVBoxLayout*& column) {
+        auto* widget = new QWidget(content_);
+        widget->setObjectName(name);
+        column = new QVBoxLayout(widget);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(spacing);
+        return widget;
+    };
+    rows_ = section("kindRows", 12, rowsLayout_);
     layout->addWidget(rows_);
     failure_ = new QLabel(content_);
     failure_->setObjectName("failure");
@@ -270,11 +275,7 @@ ObjectInspectorView::ObjectInspectorView(ObjectInspector* inspector, SheetAvaila
     failure_->setFont(scaledFont(failure_, 0.85));
     failure_->setStyleSheet("color: #D70015;");
     layout->addWidget(failure_);
-    actions_ = new QWidget(content_);
-    actions_->setObjectName("actions");
-    actionsLayout_ = new QVBoxLayout(actions_);
-    actionsLayout_->setContentsMargins(0, 0, 0, 0);
-    actionsLayout_->setSpacing(6);
+    actions_ = section("actions", 6, actionsLayout_);
     layout->addWidget(actions_);
     layout->addStretch(1);
     setWidget(content_);
