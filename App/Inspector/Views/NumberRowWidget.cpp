@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,22 +112,38 @@ NumberRowWidget::NumberRowWidget(const NumberRowSpec& spec, Callbacks callbacks,
         // The edit is over: the field shows what was stored (a refused number goes back).
         showInField(shown_);
     });
-    connect(slider_, &QSlider::sliderPressed, this, [this] {
-        if (callbacks_.dragChanged)
-            callbacks_.dragChanged(true);
-    });
-    connect(slider_, &QSlider::sliderReleased, this, [this] {
-        if (callbacks_.dragChanged)
-            callbacks_.dragChanged(false);
-    });
+    // A mouse press anywhere on the slider (handle or groove) starts a live-preview run that
+    // its release records as one step; the groove's repeating page steps belong to that run.
+    slider_->installEventFilter(this);
     connect(slider_, &QSlider::valueChanged, this, [this](int position) {
         if (updating_)
             return;
         if (callbacks_.slid)
             callbacks_.slid(scale_.value(position));
-        if (!slider_->isSliderDown() && callbacks_.commit)
+        if (!pressed_ && callbacks_.commit)
             callbacks_.commit();
     });
+}
+
+bool NumberRowWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == slider_ && slider_->isEnabled()) {
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        const bool release = event->type() == QEvent::MouseButtonRelease;
+        if ((press || release) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && press != pressed_) {
+            pressed_ = press;
+            if (callbacks_.dragChanged && press)
+                callbacks_.dragChanged(true);
+            if (release) {
+                // The slider finishes its own handling of the release first (its last value).
+                slider_->event(event);
+                if (callbacks_.dragChanged)
+                    callbacks_.dragChanged(false);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NumberRowWidget::setSpec(const NumberRowSpec& spec)
@@ -143,11 +160,11 @@ void NumberRowWidget::setValue(double value)
 {
     shown_ = value;
     updating_ = true;
-    if (!slider_->isSliderDown())
+    if (!pressed_)
         slider_->setValue(static_cast<int>(scale_.position(value)));
     updating_ = false;
     // While the user types, the field keeps the text; a drag of the slider shows its values.
-    if (!field_->hasFocus() || slider_->isSliderDown())
+    if (!field_->hasFocus() || pressed_)
         showInField(value);
 }
 

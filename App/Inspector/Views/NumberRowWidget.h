@@ -26,8 +26,7 @@ public:
 
 // A labelled number field with its slider. The field reports typed numbers and commits on
 // Return and when it loses focus; the slider reports its press, each step while dragged and
-// its release; a slider step without a drag (keys, a click on the groove) is a step and a
-// commit at once.
+// its release; a slider step without the mouse (keys) is a step and a commit at once.
 class NumberRowWidget final : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +48,9 @@ public:
     LocaleNumberField* field() const { return field_; }
     QSlider* slider() const { return slider_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showInField(double value);
 
@@ -60,6 +62,8 @@ private:
     LocaleNumberField* field_ = nullptr;
     QSlider* slider_ = nullptr;
     bool updating_ = false;
+    // The left button is down on the slider.
+    bool pressed_ = false;
 };
 
 } // namespace qm

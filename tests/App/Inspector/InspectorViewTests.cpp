@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QMenu>
 #include <QToolButton>
@@ -118,6 +120,38 @@ struct InspectorWindow {
     }
 };
 
+// Where the slider shows a position, in its own coordinates.
+QPoint sliderPoint(QSlider* slider, int position)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.subControls = QStyle::SC_All;
+    auto* style = slider->style();
+    const QRect groove = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const QRect handle = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const int span = groove.width() - handle.width();
+    const int x = groove.x() + handle.width() / 2 +
+                  QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), position, span);
+    return {x, slider->height() / 2};
+}
+
+// Presses the slider's handle, drags it through the positions and lets go.
+void drag(QSlider* slider, const std::vector<int>& positions)
+{
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, sliderPoint(slider, slider->value()));
+    for (int position : positions) {
+        QMouseEvent move(QEvent::MouseMove, sliderPoint(slider, position), slider->mapToGlobal(sliderPoint(slider, position)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, sliderPoint(slider, positions.back()));
+}
+
 void shoot(QWidget& widget, const QString& name)
 {
     const QString folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
@@ -203,12 +237,7 @@ TEST(InspectorView, RowsEditTheDesignWithOneStepEach)
     // Slider: press, steps, release -> one step.
     const auto before = w.editor->undoStack().steps.size();
     auto* slider = w.find<NumberRowWidget>("Stitch length")->slider();
-    slider->setSliderDown(true);
-    emit slider->sliderPressed();
-    for (int position : {30, 31, 32, 33})
-        slider->setValue(position);
-    slider->setSliderDown(false);
-    emit slider->sliderReleased();
+    drag(slider, {30, 31, 32, 33});
     EXPECT_EQ(w.editor->undoStack().steps.size(), before + 1);
     EXPECT_NEAR(w.object(1).as<RunObject>()->parameters.stitchLength, 3.3, 1e-9);
     EXPECT_EQ(w.editor->undoLabel(), "Stitch length");
@@ -455,9 +484,10 @@ TEST(InspectorViewStates, AnotherSelectionGetsAFreshInspector)
     EXPECT_EQ(w.panel->inspector()->object().id(), id(3));
     // A drag cut short by a new selection leaves no preview behind.
     auto* slider = w.find<NumberRowWidget>("Stitch length")->slider();
-    slider->setSliderDown(true);
-    emit slider->sliderPressed();
-    slider->setValue(50);
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, sliderPoint(slider, slider->value()));
+    QMouseEvent move(QEvent::MouseMove, sliderPoint(slider, 50), slider->mapToGlobal(sliderPoint(slider, 50)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(slider, &move);
     EXPECT_TRUE(w.editor->previewObject());
     w.select(1);
     EXPECT_FALSE(w.editor->previewObject());
@@ -488,6 +518,31 @@ TEST(InspectorViewInput, WheelOverUnfocusedControlsScrollsInsteadOfEditing)
     }
     EXPECT_EQ(w.editor->undoStack().steps.size(), 0u);
     EXPECT_EQ(w.object(3), w.panel->inspector()->draft());
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+// A press on the slider's groove pages the value; the whole press, however long it is held,
+// is one step.
+TEST(InspectorViewInput, AGrooveClickIsOneStep)
+{
+    InspectorWindow w(everyKind());
+    w.select(2);
+    auto* slider = w.find<NumberRowWidget>("Row spacing")->slider();
+    const int before = slider->value();
+    const QPoint end = sliderPoint(slider, slider->maximum());
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, end);
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_GT(slider->value(), before);
+    EXPECT_EQ(w.editor->undoStack().steps.size(), 1u);
+    EXPECT_EQ(w.editor->undoLabel(), "Row spacing");
+    EXPECT_NEAR(w.object(2).as<SatinObject>()->parameters.density, slider->value() * 0.02, 1e-9);
 }
 
 } // namespace
