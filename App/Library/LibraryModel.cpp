@@ -80,6 +80,8 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
         services_.storeQueue = std::make_shared<SerialQueue>();
     if (!services_.background)
         services_.background = poolExecutor();
+    if (!services_.clock)
+        services_.clock = systemClock();
     scanner_ = std::make_unique<LibraryScanner>(*store_, CodecRegistry::standard(), std::max(2, processors()));
     if (!services_.renderThumbnail && thumbnails_) {
         auto* service = thumbnails_.get();
@@ -87,6 +89,16 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
             return service->thumbnail(file, sizePx).image;
         };
     }
+    // Both guards are made here, on the main thread; the listener runs on scanning threads.
+    QPointer<QObject> context(this);
+    QPointer<LibraryModel> self(this);
+    scanner_->setOnIndexed([context, self](const DesignRecord& record) {
+        const auto hash = record.contentHash;
+        postToMain(context, [self, hash] {
+            if (self)
+                self->noteIndexed(hash);
+        });
+    });
     if (!services_.startWatching) {
         auto* scanner = scanner_.get();
         services_.startWatching = [scanner] { scanner->startWatching(std::chrono::seconds(1)); };
@@ -284,6 +296,19 @@ std::shared_ptr<Completion> LibraryModel::seedStressRecords(std::int64_t count)
 }
 
 // --- worker plumbing
+
+void LibraryModel::noteIndexed(const std::string& contentHash)
+{
+    images_.forgetFailures(contentHash);
+    if (indexedReload_ && indexedReload_->isActive())
+        return;
+    // Many designs arrive in a burst: one reload for each quarter second of them.
+    QPointer<LibraryModel> self(this);
+    indexedReload_ = services_.clock->schedule(std::chrono::milliseconds(250), false, [self] {
+        if (self)
+            self->reload();
+    });
+}
 
 // --- view state
 

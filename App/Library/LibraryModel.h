@@ -18,6 +18,7 @@
 #include "Engine/Foundation/Error.h"
 
 #include "App/Kit/AppEnvironment.h"
+#include "App/Kit/Clock.h"
 #include "App/Kit/Completion.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Executor.h"
@@ -116,6 +117,8 @@ public:
         std::function<void(const std::string&)> recordUsage;
         // The clock of new smart folders.
         std::function<Date()> now = [] { return Date::now(); };
+        // Paces the reload that follows designs a scan wrote (the system clock by default).
+        std::shared_ptr<Clock> clock;
         // Executors on the pool, the default trash, thumbnail rendering and watching.
         static Services standard(std::shared_ptr<DialogService> dialogs = {});
     };
@@ -300,6 +303,9 @@ private:
     void beginScan();
     void endScan();
     void runHashing(int maxDistance);
+    // A design the scanner wrote (any scan, also one the folder watcher started): the lists
+    // follow shortly after, and a failed thumbnail of that content is tried again.
+    void noteIndexed(const std::string& contentHash);
     void watchEditors();
     void present(const WindowTarget& target);
     void noteUsage(const std::string& event);
@@ -350,6 +356,7 @@ private:
     int duplicateDistance_ = 4;
 
     ThumbnailMemory images_;
+    std::unique_ptr<ClockTimer> indexedReload_;
     // Renders in progress by memory key, with everyone waiting for them.
     std::map<std::string, std::vector<std::function<void(QImage)>>> inFlight_;
 };
