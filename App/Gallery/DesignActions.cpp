@@ -138,7 +138,7 @@ void DesignCommands::selectAllDesigns(GalleryLibrary& library)
 
 std::vector<MenuContribution> DesignCommands::contributions(const FocusedValues& focused)
 {
-    auto* library = qobject_cast<GalleryLibrary*>(focused.library.data());
+    auto* library = GalleryLibrary::of(focused.library.data());
     return {MenuContribution::ownMenu("Design", items(library))};
 }
 

@@ -247,6 +247,7 @@ void DesignInfoPanelModel::notesEdited(const QString& text)
     if (text == notesDraft_)
         return;
     notesDraft_ = text;
+    emit notesDraftChanged();
     if (!library_)
         return;
     const auto designs = library_->selectedDesigns();

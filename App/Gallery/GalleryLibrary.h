@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "App/Gallery/GallerySelection.h"
@@ -99,10 +100,19 @@ public:
                              std::function<void(std::optional<std::string> failure)> done) = 0;
     virtual void ignoreDuplicates(const std::vector<DesignRecord>& records) = 0;
 
+    // The gallery side of a published library model: the object itself when it is one, else
+    // a live adapter that represents it (see represent), else its first child that is one.
+    static GalleryLibrary* of(QObject* published);
+    // Marks this object as the gallery side of `model`, which windows publish as their library.
+    void represent(QObject* model);
+
     // The records of the design list that are selected, in list order.
     std::vector<DesignRecord> selectedDesigns() const;
     // The identifiers of the design list in order, records without one left out.
     std::vector<DesignID> orderedIDs() const;
+
+private:
+    QPointer<QObject> represented_;
 
 signals:
     void designsChanged();

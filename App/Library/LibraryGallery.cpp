@@ -8,6 +8,8 @@ namespace qm {
 
 LibraryGallery::LibraryGallery(LibraryModel& model, QObject* parent) : GalleryLibrary(parent), model_(model)
 {
+    // The Design menu reaches the gallery of the library a window publishes through this.
+    represent(&model_);
     connect(&model_, &LibraryModel::changed, this, [this](LibraryField field) {
         switch (field) {
         case LibraryField::designs:

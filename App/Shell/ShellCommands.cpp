@@ -2,6 +2,7 @@
 
 #include "App/Canvas/CanvasZoomCommands.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Gallery/DesignActions.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Library/LibraryCommands.h"
 #include "App/Shell/UpdaterController.h"
@@ -60,7 +61,7 @@ std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
     // 2. Library: new designs, opening files, the library's folders and duplicates.
     groups.push_back(libraryCommands);
     // 3. Design: the Design menu of the gallery's selection.
-    groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
+    groups.push_back(DesignCommands::contributions);
     // 4. Editor: its File and Edit items and the Digitize, Arrange and Sequence menus.
     groups.push_back([actions](const FocusedValues& focused) {
         EditorSaveAction save;

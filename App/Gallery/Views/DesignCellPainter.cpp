@@ -52,6 +52,15 @@ QColor DesignCellPainter::labelColor(ColorLabel label)
     return QColor::fromRgbF(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]));
 }
 
+QRectF DesignCellPainter::thumbnailTarget(const QRectF& cell, QSize imageSize)
+{
+    const QRectF box(cell.topLeft(), QSizeF(GalleryGrid::thumbnailSide, GalleryGrid::thumbnailSide));
+    const QRectF inset = box.adjusted(6, 6, -6, -6);
+    QSizeF shown(imageSize.width() / 2.0, imageSize.height() / 2.0);
+    shown.scale(inset.size(), Qt::KeepAspectRatio);
+    return QRectF(inset.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
+}
+
 void DesignCellPainter::paintScribble(QPainter& painter, const QRectF& box, const QColor& color)
 {
     QPainterPath path;
@@ -112,18 +121,16 @@ void DesignCellPainter::paint(QPainter& painter, const QRectF& rect, const Cell&
     // Thumbnail box.
     const QRectF box(rect.topLeft(), QSizeF(GalleryGrid::thumbnailSide, GalleryGrid::thumbnailSide));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.color(QPalette::AlternateBase));
+    painter.setBrush(palette.color(QPalette::Base));
     painter.drawRoundedRect(box, 8, 8);
     const bool hasImage = cell.loaded && cell.thumbnail && !cell.thumbnail->isNull();
     const auto state = DesignCellText::thumbnailState(record, cell.loaded ? std::optional<bool>(hasImage) : std::nullopt);
     if (state == DesignCellText::Thumbnail::image) {
-        // Drawn at scale 2 (a 320-pixel thumbnail is 160 points), fitted into the inset box.
-        const QImage& image = *cell.thumbnail;
-        const QRectF inset = box.adjusted(6, 6, -6, -6);
-        QSizeF shown(image.width() / 2.0, image.height() / 2.0);
-        shown.scale(inset.size(), Qt::KeepAspectRatio);
-        const QRectF target(inset.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
-        painter.drawImage(target, image);
+        const QRectF target = thumbnailTarget(rect, cell.thumbnail->size());
+        if (!cell.scaled.isNull())
+            painter.drawPixmap(target.topLeft(), cell.scaled);
+        else
+            painter.drawImage(target, *cell.thumbnail);
     } else {
         const bool loading = state == DesignCellText::Thumbnail::loading;
         QColor faint = palette.color(QPalette::WindowText);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QImage>
+#include <QPixmap>
 #include <QPalette>
 #include <QRectF>
 
@@ -20,6 +21,8 @@ public:
         const DesignRecord* record = nullptr;
         // Absent while loading; present and null when no thumbnail could be made.
         std::optional<QImage> thumbnail;
+        // The thumbnail already scaled to its place (see thumbnailTarget), drawn as it is.
+        QPixmap scaled;
         bool loaded = false;
         bool isSelected = false;
         bool isCursor = false;
@@ -27,6 +30,9 @@ public:
 
     static void paint(QPainter& painter, const QRectF& rect, const Cell& cell, const QPalette& palette);
     static QColor labelColor(ColorLabel label);
+    // Where a thumbnail of `imageSize` pixels goes in a cell at `cell`: drawn at scale 2 and
+    // fitted, aspect kept, into the box inset by 6.
+    static QRectF thumbnailTarget(const QRectF& cell, QSize imageSize);
     // The capsules of the badge row, for drawing elsewhere (the info panel uses none).
     static void paintBadge(QPainter& painter, QPointF origin, const DesignCellText::Badge& badge,
                            const QPalette& palette, double* width = nullptr);

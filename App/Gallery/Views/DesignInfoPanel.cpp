@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "App/Gallery/Views/DesignCellPainter.h"
+#include "App/Gallery/Views/EmptyStateWidget.h"
 #include "App/Gallery/Views/FlowLayout.h"
 #include "App/Kit/Icons.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    return makeSecondaryLabel(text, parent);
 }
 
 QIcon swatchIcon(ColorLabel label, bool selected, const QColor& ring)
@@ -69,30 +65,9 @@ DesignInfoPanel::DesignInfoPanel(GalleryLibrary* library, QWidget* parent)
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
 
-    empty_ = new QWidget(body);
-    empty_->setObjectName("noSelection");
+    empty_ = makeEmptyState(body, "noSelection", "square.dashed", 32, "No Selection",
+                            "Select designs to rate, label, tag, or annotate them.");
     empty_->setMinimumHeight(240);
-    {
-        auto* layout = new QVBoxLayout(empty_);
-        layout->addStretch(1);
-        auto* symbol = new QLabel(empty_);
-        symbol->setPixmap(symbolIcon("square.dashed").pixmap(32, 32));
-        symbol->setAlignment(Qt::AlignCenter);
-        layout->addWidget(symbol);
-        auto* title = new QLabel("No Selection", empty_);
-        QFont font = title->font();
-        font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() * 1.3);
-        title->setFont(font);
-        title->setAlignment(Qt::AlignCenter);
-        layout->addWidget(title);
-        auto* description = new QLabel("Select designs to rate, label, tag, or annotate them.", empty_);
-        description->setWordWrap(true);
-        description->setAlignment(Qt::AlignCenter);
-        description->setForegroundRole(QPalette::PlaceholderText);
-        layout->addWidget(description);
-        layout->addStretch(1);
-    }
     bodyLayout->addWidget(empty_);
 
     content_ = new QWidget(body);
@@ -158,13 +133,14 @@ DesignInfoPanel::DesignInfoPanel(GalleryLibrary* library, QWidget* parent)
     label->setSpacing(4);
     label->addWidget(caption("Color Label", content_));
     auto* swatchRow = new QHBoxLayout;
-    swatchRow->setSpacing(6);
+    swatchRow->setSpacing(4);
     for (ColorLabel labelCase : ColorLabels::allCases()) {
         auto* swatch = new QToolButton(content_);
         const QString name = QString::fromStdString(ColorLabels::displayName(labelCase));
         swatch->setObjectName(QStringLiteral("swatch") + name);
         swatch->setAutoRaise(true);
         swatch->setIconSize(QSize(20, 20));
+        swatch->setFixedSize(24, 24);
         swatch->setToolTip(name);
         swatch->setAccessibleName(name + " label");
         connect(swatch, &QToolButton::clicked, this, [this, labelCase] {
@@ -176,6 +152,7 @@ DesignInfoPanel::DesignInfoPanel(GalleryLibrary* library, QWidget* parent)
     auto* noLabel = new QToolButton(content_);
     noLabel->setObjectName("noLabel");
     noLabel->setAutoRaise(true);
+    noLabel->setFixedSize(24, 24);
     noLabel->setIcon(symbolIcon("xmark.circle", palette().color(QPalette::PlaceholderText)));
     noLabel->setToolTip("No label");
     noLabel->setAccessibleName("No label");

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "App/Gallery/Views/EmptyStateWidget.h"
 #include "App/Kit/Icons.h"
 
 namespace qm {
@@ -30,16 +31,6 @@ QPushButton* smallButton(const QString& title, QWidget* parent)
     font.setPointSizeF(font.pointSizeF() * 0.85);
     button->setFont(font);
     return button;
-}
-
-QLabel* secondaryLabel(const QString& text, QWidget* parent, double scale = 0.85)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
 }
 
 QLabel* failureLabel(const QString& reason, QWidget* parent)
@@ -77,7 +68,7 @@ DuplicateReviewView::DuplicateReviewView(GalleryLibrary* library, QWidget* paren
     progress_->setFixedWidth(140);
     progress_->setTextVisible(false);
     header->addWidget(progress_);
-    progressText_ = secondaryLabel(QString(), this);
+    progressText_ = makeSecondaryLabel(QString(), this);
     header->addWidget(progressText_);
     scanAgain_ = new QPushButton("Scan Again", this);
     scanAgain_->setObjectName("scanAgain");
@@ -99,28 +90,8 @@ DuplicateReviewView::DuplicateReviewView(GalleryLibrary* library, QWidget* paren
     list_ = new QScrollArea(body_);
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
-    empty_ = new QWidget(body_);
-    empty_->setObjectName("noDuplicates");
-    {
-        auto* layout = new QVBoxLayout(empty_);
-        layout->addStretch(1);
-        auto* symbol = new QLabel(empty_);
-        symbol->setPixmap(symbolIcon("checkmark.seal").pixmap(40, 40));
-        symbol->setAlignment(Qt::AlignCenter);
-        layout->addWidget(symbol);
-        auto* heading = new QLabel("No Duplicates Found", empty_);
-        QFont font = heading->font();
-        font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() * 1.3);
-        heading->setFont(font);
-        heading->setAlignment(Qt::AlignCenter);
-        layout->addWidget(heading);
-        auto* description = secondaryLabel("No byte-identical copies and no designs whose thumbnails look alike.",
-                                           empty_, 1.0);
-        description->setAlignment(Qt::AlignCenter);
-        layout->addWidget(description);
-        layout->addStretch(1);
-    }
+    empty_ = makeEmptyState(body_, "noDuplicates", "checkmark.seal", 40, "No Duplicates Found",
+                            "No byte-identical copies and no designs whose thumbnails look alike.");
     body_->addWidget(list_);
     body_->addWidget(empty_);
     column->addWidget(body_, 1);
@@ -131,12 +102,12 @@ DuplicateReviewView::DuplicateReviewView(GalleryLibrary* library, QWidget* paren
             rebuildBody();
         });
         connect(library_, &GalleryLibrary::thumbnailReady, this, [this](const QString& hash) {
-            const std::string key = hash.toStdString();
-            for (const auto& record : asked_)
-                if (record.contentHash == key) {
-                    rebuildBody();
-                    return;
-                }
+            auto found = tiles_.find(hash.toStdString());
+            if (found == tiles_.end())
+                return;
+            for (const auto& [tile, record] : found->second)
+                if (tile)
+                    showThumbnail(tile, record);
         });
     }
     connect(model_, &DuplicateReviewModel::changed, this, [this] {
@@ -188,6 +159,13 @@ QWidget* DuplicateReviewView::thumb(const DesignRecord& record, QWidget* parent)
     tile->setAlignment(Qt::AlignCenter);
     tile->setAutoFillBackground(true);
     tile->setBackgroundRole(QPalette::AlternateBase);
+    tiles_[record.contentHash].emplace_back(tile, record);
+    showThumbnail(tile, record);
+    return tile;
+}
+
+void DuplicateReviewView::showThumbnail(QLabel* tile, const DesignRecord& record)
+{
     std::optional<std::optional<QImage>> cached = library_ ? library_->cachedThumbnail(record) : std::nullopt;
     if (cached && *cached) {
         const qreal ratio = devicePixelRatioF();
@@ -195,27 +173,26 @@ QWidget* DuplicateReviewView::thumb(const DesignRecord& record, QWidget* parent)
                                          Qt::SmoothTransformation);
         image.setDevicePixelRatio(ratio);
         tile->setPixmap(QPixmap::fromImage(image));
-    } else {
-        QColor faint = palette().color(QPalette::WindowText);
-        faint.setAlphaF(0.25f);
-        tile->setPixmap(symbolIcon("photo", faint).pixmap(22, 22));
-        if (!cached && library_) {
-            const bool already = std::any_of(asked_.begin(), asked_.end(), [&](const DesignRecord& r) {
-                return r.contentHash == record.contentHash;
-            });
-            if (!already) {
-                asked_.push_back(record);
-                library_->requestThumbnail(record, DuplicateReviewModel::thumbnailPixels);
-            }
-        }
+        return;
     }
-    return tile;
+    QColor faint = palette().color(QPalette::WindowText);
+    faint.setAlphaF(0.25f);
+    tile->setPixmap(symbolIcon("photo", faint).pixmap(22, 22));
+    if (cached || !library_)
+        return;
+    const bool already = std::any_of(asked_.begin(), asked_.end(),
+                                     [&](const DesignRecord& r) { return r.contentHash == record.contentHash; });
+    if (!already) {
+        asked_.push_back(record);
+        library_->requestThumbnail(record, DuplicateReviewModel::thumbnailPixels);
+    }
 }
 
 void DuplicateReviewView::rebuildBody()
 {
     const bool list = model_->showsList();
     body_->setCurrentWidget(list ? static_cast<QWidget*>(list_) : empty_);
+    tiles_.clear();
     auto* content = new QWidget;
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(14, 8, 14, 14);
@@ -231,7 +208,7 @@ void DuplicateReviewView::rebuildBody()
         bold.setBold(true);
         heading->setFont(bold);
         head->addWidget(heading);
-        head->addWidget(secondaryLabel(DuplicateReviewModel::groupCount(group), section));
+        head->addWidget(makeSecondaryLabel(DuplicateReviewModel::groupCount(group), section));
         head->addStretch(1);
         if (group.kind == DuplicateGroup::Kind::exact) {
             auto* copies = smallButton("Trash Copies…", section);
@@ -296,7 +273,7 @@ void DuplicateReviewView::rebuildBody()
                 name->setText(name->fontMetrics().elidedText(QString::fromStdString(member.fileName), Qt::ElideMiddle,
                                                              thumbSide));
                 card->addWidget(name);
-                card->addWidget(secondaryLabel(DuplicateReviewModel::memberCaption(member), cards, 0.75));
+                card->addWidget(makeSecondaryLabel(DuplicateReviewModel::memberCaption(member), cards, 0.75));
                 auto* buttons = new QHBoxLayout;
                 auto* reveal = smallButton("Reveal", cards);
                 connect(reveal, &QPushButton::clicked, this, [this, member] { model_->revealMember(member); });

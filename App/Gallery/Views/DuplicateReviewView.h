@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <map>
+
 #include "App/Gallery/DuplicateReviewModel.h"
 
 class QLabel;
@@ -34,6 +36,7 @@ private:
     void rebuildBody();
     void showConfirmation();
     QWidget* thumb(const DesignRecord& record, QWidget* parent);
+    void showThumbnail(QLabel* tile, const DesignRecord& record);
 
     QPointer<GalleryLibrary> library_;
     DuplicateReviewModel* model_;
@@ -45,6 +48,8 @@ private:
     QWidget* empty_;
     QPointer<QMessageBox> confirmation_;
     std::vector<DesignRecord> asked_;
+    // The tiles on show by content hash, filled in as their thumbnails arrive.
+    std::map<std::string, std::vector<std::pair<QPointer<QLabel>, DesignRecord>>> tiles_;
     bool appeared_ = false;
 };
 

@@ -19,6 +19,7 @@
 
 #include "App/Gallery/DesignActions.h"
 #include "App/Gallery/Views/DesignCellPainter.h"
+#include "App/Gallery/Views/GalleryAccessibility.h"
 #include "App/Kit/Icons.h"
 
 namespace qm {
@@ -68,6 +69,11 @@ void fillMenu(QMenu* menu, const std::vector<MenuItem>& items)
 GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
     : QAbstractScrollArea(parent), library_(library)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(galleryAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName("galleryGrid");
     setAccessibleName("Design gallery");
     setFocusPolicy(Qt::StrongFocus);
@@ -179,7 +185,7 @@ QRect GalleryGridView::cellRectInViewport(int index) const
 void GalleryGridView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
     if (!library_)
         return;
     const auto& designs = library_->designs();
@@ -197,6 +203,25 @@ void GalleryGridView::paintEvent(QPaintEvent* event)
         if (auto cached = library_->cachedThumbnail(record)) {
             cell.loaded = true;
             cell.thumbnail = *cached ? **cached : QImage();
+            if (!cell.thumbnail->isNull()) {
+                const qreal ratio = devicePixelRatioF();
+                const QRectF target = DesignCellPainter::thumbnailTarget(rect, cell.thumbnail->size());
+                const QSize pixels = (target.size() * ratio).toSize();
+                const QString key = QStringLiteral("%1@%2x%3")
+                                        .arg(QString::fromStdString(record.contentHash))
+                                        .arg(pixels.width())
+                                        .arg(pixels.height());
+                QPixmap* scaled = scaled_.object(key);
+                if (!scaled) {
+                    QImage image = cell.thumbnail->scaled(pixels, Qt::IgnoreAspectRatio,
+                                                          Qt::SmoothTransformation);
+                    auto* made = new QPixmap(QPixmap::fromImage(std::move(image)));
+                    made->setDevicePixelRatio(ratio);
+                    scaled_.insert(key, made);
+                    scaled = made;
+                }
+                cell.scaled = *scaled;
+            }
         }
         cell.isSelected = record.id && selection.selected.count(*record.id);
         cell.isCursor = record.id && selection.cursor == record.id && hasFocus();
@@ -250,9 +275,29 @@ void GalleryGridView::mouseDoubleClickEvent(QMouseEvent* event)
     auto index = indexAt(event->position().toPoint());
     if (!index)
         return;
-    const DesignRecord record = library_->designs()[static_cast<std::size_t>(*index)];
-    if (!record.id)
+    const DesignRecord& record = library_->designs()[static_cast<std::size_t>(*index)];
+    if (record.id)
+        openLater(record);
+}
+
+void GalleryGridView::openDesign(int index)
+{
+    if (library_ && index >= 0 && index < static_cast<int>(library_->designs().size()))
+        openLater(library_->designs()[static_cast<std::size_t>(index)]);
+}
+
+void GalleryGridView::selectDesign(int index)
+{
+    if (!library_ || index < 0 || index >= static_cast<int>(library_->designs().size()))
         return;
+    const auto& record = library_->designs()[static_cast<std::size_t>(index)];
+    if (record.id)
+        library_->setSelection(GalleryClicks::click(library_->selection(), *record.id, false, false, library_->orderedIDs()));
+}
+
+void GalleryGridView::openLater(const DesignRecord& record)
+{
+    // Opening runs after the event handler has returned; the grid keeps no hold on it.
     QPointer<GalleryLibrary> library(library_);
     QTimer::singleShot(0, library_, [library, record] {
         if (library)
@@ -286,14 +331,8 @@ void GalleryGridView::keyPressEvent(QKeyEvent* event)
         library_->setSelection(*outcome.selection);
     if (outcome.scrollTo)
         scrollToDesign(*outcome.scrollTo);
-    if (outcome.open) {
-        const DesignRecord record = library_->designs()[*outcome.open];
-        QPointer<GalleryLibrary> library(library_);
-        QTimer::singleShot(0, library_, [library, record] {
-            if (library)
-                library->open(record);
-        });
-    }
+    if (outcome.open)
+        openLater(library_->designs()[*outcome.open]);
 }
 
 void GalleryGridView::scrollToDesign(DesignID id, bool animated)
@@ -333,7 +372,11 @@ QMenu* GalleryGridView::actionsMenu(int index, QWidget* parent)
     DesignActions actions(library_, library_->designs()[static_cast<std::size_t>(index)]);
     auto* menu = new QMenu(parent);
     menu->setObjectName("designActions");
-    menu->addSection(QString::fromStdString(actions.title()))->setEnabled(actions.isEnabled());
+    // The header says what the menu acts on: one design's name, or how many designs.
+    auto* header = menu->addAction(QString::fromStdString(actions.title()));
+    header->setObjectName("designActionsTitle");
+    header->setEnabled(false);
+    menu->addSeparator();
     fillMenu(menu, actions.items());
     return menu;
 }
@@ -369,14 +412,14 @@ GalleryView::GalleryView(GalleryLibrary* library, QWidget* parent)
     setObjectName("gallery");
     empty_->setObjectName("galleryEmpty");
     empty_->setAutoFillBackground(true);
-    empty_->setBackgroundRole(QPalette::Base);
+    empty_->setBackgroundRole(QPalette::Window);
     stack_->addWidget(grid_);
     stack_->addWidget(empty_);
     if (library_) {
-        connect(library_, &GalleryLibrary::designsChanged, this, &GalleryView::update);
-        connect(library_, &GalleryLibrary::queryChanged, this, &GalleryView::update);
+        connect(library_, &GalleryLibrary::designsChanged, this, &GalleryView::refresh);
+        connect(library_, &GalleryLibrary::queryChanged, this, &GalleryView::refresh);
     }
-    update();
+    refresh();
 }
 
 bool GalleryView::showsEmptyState() const
@@ -384,7 +427,7 @@ bool GalleryView::showsEmptyState() const
     return stack_->currentWidget() == empty_;
 }
 
-void GalleryView::update()
+void GalleryView::refresh()
 {
     const bool empty = !library_ || library_->designs().empty();
     if (empty)
@@ -441,7 +484,7 @@ void GalleryView::rebuildEmptyState()
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
     description->setForegroundRole(QPalette::PlaceholderText);
-    description->setMaximumWidth(420);
+    description->setFixedWidth(420);
     auto* descriptionRow = new QHBoxLayout;
     descriptionRow->addStretch(1);
     descriptionRow->addWidget(description);
@@ -479,6 +522,7 @@ void GalleryView::rebuildEmptyState()
             button->setObjectName("help");
             button->setIcon(symbolIcon("questionmark.circle"));
             button->setAccessibleName("Learn about Library");
+            connect(button, &QPushButton::clicked, this, &GalleryView::helpRequested);
             break;
         }
         actions->addWidget(button);

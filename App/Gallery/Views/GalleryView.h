@@ -5,6 +5,8 @@
 #include <string>
 
 #include <QAbstractScrollArea>
+#include <QCache>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +29,11 @@ public:
     ~GalleryGridView() override;
 
     int columns() const { return columns_; }
+    GalleryLibrary* library() const { return library_; }
+    // The accessibility actions of a cell: open it (the default), or select it alone without
+    // moving focus.
+    void openDesign(int index);
+    void selectDesign(int index);
     GalleryGrid::Range visibleCells() const;
     // Content hashes whose loads this view waits for.
     std::vector<std::string> pendingThumbnails() const;
@@ -49,6 +56,7 @@ protected:
 
 private:
     void designsChanged();
+    void openLater(const DesignRecord& record);
     void updateLayout();
     void updateThumbnailInterest();
     void updateAccessibility();
@@ -58,6 +66,9 @@ private:
     int columns_ = 1;
     std::map<std::string, DesignRecord> pending_; // content hash → record asked for
     QVariantAnimation* scrollAnimation_ = nullptr;
+    // Thumbnails scaled to their place at the screen's pixel ratio, so scrolling draws without
+    // scaling; keyed by content hash and ratio.
+    QCache<QString, QPixmap> scaled_{240};
 };
 
 // The gallery: the grid, or while the design list is empty the empty state.
@@ -70,8 +81,12 @@ public:
     QWidget* emptyState() const { return empty_; }
     bool showsEmptyState() const;
 
+signals:
+    // The empty state's "Learn More": the help reference on the library.
+    void helpRequested();
+
 private:
-    void update();
+    void refresh();
     void rebuildEmptyState();
 
     QPointer<GalleryLibrary> library_;

@@ -29,20 +29,13 @@
 #include "App/Shell/Views/SettingsPanes.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "ShellTestSupport.h"
+#include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
 namespace qm {
 namespace {
 
-// Saves a picture of the widget when QUILLMARSH_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget* widget, const QString& name)
-{
-    const auto folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(folder + "/" + name + ".png");
-}
+using test::screenshot;
 
 template <typename T>
 T* child(QWidget* parent, const char* name)
