@@ -251,13 +251,9 @@ public:
                                          const std::optional<DesignRecord>& record = std::nullopt);
     std::shared_ptr<Completion> openURLs(const std::vector<std::filesystem::path>& urls);
     void newDesign();
-    void showLibrary();
     void focusSession(const Uuid& id);
-    void moveSessionToWindow(const Uuid& id);
-    void moveSessionToWorkspace(const Uuid& id);
     void forgetDetachedSession(const Uuid& id);
     void refocusWorkspace(std::optional<Uuid> near);
-    void selectAdjacentTab(int offset);
     // The extensions the open panel offers: every readable format, then the preview-only ones.
     static std::vector<std::string> openableExtensions();
     // Asks for files with the open panel and opens them.
@@ -279,6 +275,14 @@ public:
     bool closeSession(const Uuid& session) override { return closeSession(session, {}); }
     const QObject* sessionStore() const override { return documents_.get(); }
     std::shared_ptr<Completion> recoveryWork() const override;
+    std::optional<Uuid> focusedSessionID() const override;
+    void showLibrary() override;
+    void selectAdjacentTab(int offset) override;
+    void moveSessionToWindow(const Uuid& id) override;
+    void moveSessionToWorkspace(const Uuid& id) override;
+    void designWindowClosed(const Uuid& id) override { forgetDetachedSession(id); }
+    std::optional<Uuid> sessionIDOf(const QObject* editor) const override;
+    bool saveSession(const Uuid& session, bool saveAs) override { return saveSession(std::optional<Uuid>(session), saveAs); }
 
     LibraryStore& store() { return *store_; }
     LibraryScanner& scanner() { return *scanner_; }
