@@ -62,6 +62,7 @@ LibraryModel::Services LibraryModel::Services::standard(std::shared_ptr<DialogSe
     services.storeQueue = std::make_shared<SerialQueue>();
     services.background = poolExecutor();
     services.dialogs = std::move(dialogs);
+    services.exports.dialogs = services.dialogs;
     services.moveToTrash = [](const std::filesystem::path& file) -> std::optional<std::string> {
         QFile item(QString::fromStdString(file.string()));
         if (item.moveToTrash())
@@ -790,6 +791,31 @@ std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std
             finished->finish();
         });
     return finished;
+}
+
+bool LibraryModel::canStartBatchConversion() const
+{
+    return !focusedSession() && !selectedDesigns().empty() && !batchConversion_;
+}
+
+void LibraryModel::startBatchConversion()
+{
+    if (!canStartBatchConversion())
+        return;
+    std::vector<BatchConversionModel::Source> sources;
+    for (const auto& record : selectedDesigns())
+        sources.push_back({record.fileName, fileURL(record)});
+    batchConversion_ = std::make_unique<BatchConversionModel>(std::move(sources), services_.exports);
+    emit changed(LibraryField::batchConversion);
+}
+
+void LibraryModel::endBatchConversion()
+{
+    if (!batchConversion_)
+        return;
+    // The sheet may still be unwinding from the signal that ended it.
+    batchConversion_.release()->deleteLater();
+    emit changed(LibraryField::batchConversion);
 }
 
 // --- duplicates

@@ -22,6 +22,8 @@
 #include "App/Kit/Completion.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Executor.h"
+#include "App/Export/BatchConversionModel.h"
+#include "App/Export/ExportServices.h"
 #include "App/Gallery/GalleryLibrary.h"
 #include "App/Gallery/GallerySelection.h"
 #include "App/Library/ThumbnailMemory.h"
@@ -64,6 +66,7 @@ enum class LibraryField {
     isFindingDuplicates,
     hashedCount,
     hashTotal,
+    batchConversion,
     thumbnail,
     previewOnly,
     detachedSessions,
@@ -117,6 +120,8 @@ public:
         std::function<void(const std::string&)> recordUsage;
         // The clock of new smart folders.
         std::function<Date()> now = [] { return Date::now(); };
+        // What the batch conversion sheet works with.
+        ExportServices exports;
         // Paces the reload that follows designs a scan wrote (the system clock by default).
         std::shared_ptr<Clock> clock;
         // Executors on the pool, the default trash, thumbnail rendering and watching.
@@ -192,6 +197,13 @@ public:
     // `done` gets the failure's sentence, or nothing once the notes are stored.
     std::shared_ptr<Completion> setNotes(const std::string& notes, std::optional<std::int64_t> designID,
                                          std::function<void(std::optional<std::string>)> done = {});
+    // Hands the selected designs to batch conversion: nothing while a design tab is in front,
+    // with nothing selected, or while a conversion is open.
+    void startBatchConversion();
+    bool canStartBatchConversion() const;
+    BatchConversionModel* batchConversion() const { return batchConversion_.get(); }
+    void endBatchConversion();
+    const ExportServices& exportServices() const { return services_.exports; }
     // Reports designs a lesson may be waiting for ("organize" step).
     std::function<void(const std::vector<std::string>& contentHashes)> noteOrganized;
 
@@ -359,6 +371,7 @@ private:
     int hashesOutstanding_ = 0;
     int duplicateDistance_ = 4;
 
+    std::unique_ptr<BatchConversionModel> batchConversion_;
     ThumbnailMemory images_;
     std::unique_ptr<ClockTimer> indexedReload_;
     // Renders in progress by memory key, with everyone waiting for them.

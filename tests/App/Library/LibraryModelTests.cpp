@@ -519,3 +519,35 @@ TEST(LibraryModelFolders, DesignsAScanWroteOnItsOwnAppearAfterAQuietMomentAndFai
     model.thumbnail(record, 64, [&](QImage image) { got = image; });
     EXPECT_EQ(got.width(), 64); // the file came back: rendered again
 }
+
+TEST(LibraryModelOperations, BatchConversionTakesTheSelectionOnlyFromTheLibrary)
+{
+    TempFolder folder;
+    LibraryFixture fixture;
+    auto& model = *fixture.model;
+    auto present = makeRecord("h1", "a.dst");
+    present.bookmark.clear();
+    present.path = (folder / "a.dst").string();
+    writeBytes(folder / "a.dst", designBytes("dst", 1));
+    const auto a = model.store().upsert(present);
+    const auto b = fixture.add("h2", "gone.dst", 5);
+    model.reload();
+    model.startBatchConversion(); // nothing selected
+    EXPECT_EQ(model.batchConversion(), nullptr);
+
+    model.setSelection({{a, b}, a, a});
+    model.newDesign(); // a design tab in front
+    model.startBatchConversion();
+    EXPECT_EQ(model.batchConversion(), nullptr);
+
+    model.showLibrary();
+    model.startBatchConversion();
+    ASSERT_NE(model.batchConversion(), nullptr);
+    EXPECT_EQ(model.batchConversion()->sources(),
+              (std::vector<BatchConversionModel::Source>{{"a.dst", folder / "a.dst"}, {"gone.dst", std::nullopt}}));
+    auto* open = model.batchConversion();
+    model.startBatchConversion(); // one at a time
+    EXPECT_EQ(model.batchConversion(), open);
+    model.endBatchConversion();
+    EXPECT_EQ(model.batchConversion(), nullptr);
+}
