@@ -41,8 +41,8 @@ std::vector<MenuContribution> libraryCommands(const FocusedValues& focused)
         item("library.rescan", "Rescan Library", "Ctrl+Shift+R", has && !library->isScanning(),
              with([](LibraryModel& l) { l.rescan(); })),
         MenuSeparator{},
-        // Batch conversion has no sheet in this version: the item waits for it, disabled.
-        item("library.convertSelected", "Convert Selected Designs…", "", false, {}),
+        item("library.convertSelected", "Convert Selected Designs…", "", has && library->canStartBatchConversion(),
+             with([](LibraryModel& l) { l.startBatchConversion(); })),
         item("library.findDuplicates", "Find Duplicates…", "Ctrl+Shift+D", has && library->totalCount() > 0,
              with([](LibraryModel& l) { l.setShowDuplicatesSheet(true); })),
     };

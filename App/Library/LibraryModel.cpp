@@ -62,6 +62,7 @@ LibraryModel::Services LibraryModel::Services::standard(std::shared_ptr<DialogSe
     services.storeQueue = std::make_shared<SerialQueue>();
     services.background = poolExecutor();
     services.dialogs = std::move(dialogs);
+    services.exports.dialogs = services.dialogs;
     services.moveToTrash = [](const std::filesystem::path& file) -> std::optional<std::string> {
         QFile item(QString::fromStdString(file.string()));
         if (item.moveToTrash())
@@ -80,6 +81,8 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
         services_.storeQueue = std::make_shared<SerialQueue>();
     if (!services_.background)
         services_.background = poolExecutor();
+    if (!services_.clock)
+        services_.clock = systemClock();
     scanner_ = std::make_unique<LibraryScanner>(*store_, CodecRegistry::standard(), std::max(2, processors()));
     if (!services_.renderThumbnail && thumbnails_) {
         auto* service = thumbnails_.get();
@@ -87,6 +90,16 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
             return service->thumbnail(file, sizePx).image;
         };
     }
+    // Both guards are made here, on the main thread; the listener runs on scanning threads.
+    QPointer<QObject> context(this);
+    QPointer<LibraryModel> self(this);
+    scanner_->setOnIndexed([context, self](const DesignRecord& record) {
+        const auto hash = record.contentHash;
+        postToMain(context, [self, hash] {
+            if (self)
+                self->noteIndexed(hash);
+        });
+    });
     if (!services_.startWatching) {
         auto* scanner = scanner_.get();
         services_.startWatching = [scanner] { scanner->startWatching(std::chrono::seconds(1)); };
@@ -284,6 +297,19 @@ std::shared_ptr<Completion> LibraryModel::seedStressRecords(std::int64_t count)
 }
 
 // --- worker plumbing
+
+void LibraryModel::noteIndexed(const std::string& contentHash)
+{
+    images_.forgetFailures(contentHash);
+    if (indexedReload_ && indexedReload_->isActive())
+        return;
+    // Many designs arrive in a burst: one reload for each quarter second of them.
+    QPointer<LibraryModel> self(this);
+    indexedReload_ = services_.clock->schedule(std::chrono::milliseconds(250), false, [self] {
+        if (self)
+            self->reload();
+    });
+}
 
 // --- view state
 
@@ -765,6 +791,31 @@ std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std
             finished->finish();
         });
     return finished;
+}
+
+bool LibraryModel::canStartBatchConversion() const
+{
+    return !focusedSession() && !selectedDesigns().empty() && !batchConversion_;
+}
+
+void LibraryModel::startBatchConversion()
+{
+    if (!canStartBatchConversion())
+        return;
+    std::vector<BatchConversionModel::Source> sources;
+    for (const auto& record : selectedDesigns())
+        sources.push_back({record.fileName, fileURL(record)});
+    batchConversion_ = std::make_unique<BatchConversionModel>(std::move(sources), services_.exports);
+    emit changed(LibraryField::batchConversion);
+}
+
+void LibraryModel::endBatchConversion()
+{
+    if (!batchConversion_)
+        return;
+    // The sheet may still be unwinding from the signal that ended it.
+    batchConversion_.release()->deleteLater();
+    emit changed(LibraryField::batchConversion);
 }
 
 // --- duplicates

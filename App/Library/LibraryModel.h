@@ -18,9 +18,12 @@
 #include "Engine/Foundation/Error.h"
 
 #include "App/Kit/AppEnvironment.h"
+#include "App/Kit/Clock.h"
 #include "App/Kit/Completion.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Executor.h"
+#include "App/Export/BatchConversionModel.h"
+#include "App/Export/ExportServices.h"
 #include "App/Gallery/GalleryLibrary.h"
 #include "App/Gallery/GallerySelection.h"
 #include "App/Library/ThumbnailMemory.h"
@@ -63,6 +66,7 @@ enum class LibraryField {
     isFindingDuplicates,
     hashedCount,
     hashTotal,
+    batchConversion,
     thumbnail,
     previewOnly,
     detachedSessions,
@@ -116,6 +120,10 @@ public:
         std::function<void(const std::string&)> recordUsage;
         // The clock of new smart folders.
         std::function<Date()> now = [] { return Date::now(); };
+        // What the batch conversion sheet works with.
+        ExportServices exports;
+        // Paces the reload that follows designs a scan wrote (the system clock by default).
+        std::shared_ptr<Clock> clock;
         // Executors on the pool, the default trash, thumbnail rendering and watching.
         static Services standard(std::shared_ptr<DialogService> dialogs = {});
     };
@@ -189,6 +197,13 @@ public:
     // `done` gets the failure's sentence, or nothing once the notes are stored.
     std::shared_ptr<Completion> setNotes(const std::string& notes, std::optional<std::int64_t> designID,
                                          std::function<void(std::optional<std::string>)> done = {});
+    // Hands the selected designs to batch conversion: nothing while a design tab is in front,
+    // with nothing selected, or while a conversion is open.
+    void startBatchConversion();
+    bool canStartBatchConversion() const;
+    BatchConversionModel* batchConversion() const { return batchConversion_.get(); }
+    void endBatchConversion();
+    const ExportServices& exportServices() const { return services_.exports; }
     // Reports designs a lesson may be waiting for ("organize" step).
     std::function<void(const std::vector<std::string>& contentHashes)> noteOrganized;
 
@@ -248,13 +263,9 @@ public:
                                          const std::optional<DesignRecord>& record = std::nullopt);
     std::shared_ptr<Completion> openURLs(const std::vector<std::filesystem::path>& urls);
     void newDesign();
-    void showLibrary();
     void focusSession(const Uuid& id);
-    void moveSessionToWindow(const Uuid& id);
-    void moveSessionToWorkspace(const Uuid& id);
     void forgetDetachedSession(const Uuid& id);
     void refocusWorkspace(std::optional<Uuid> near);
-    void selectAdjacentTab(int offset);
     // The extensions the open panel offers: every readable format, then the preview-only ones.
     static std::vector<std::string> openableExtensions();
     // Asks for files with the open panel and opens them.
@@ -276,6 +287,14 @@ public:
     bool closeSession(const Uuid& session) override { return closeSession(session, {}); }
     const QObject* sessionStore() const override { return documents_.get(); }
     std::shared_ptr<Completion> recoveryWork() const override;
+    std::optional<Uuid> focusedSessionID() const override;
+    void showLibrary() override;
+    void selectAdjacentTab(int offset) override;
+    void moveSessionToWindow(const Uuid& id) override;
+    void moveSessionToWorkspace(const Uuid& id) override;
+    void designWindowClosed(const Uuid& id) override { forgetDetachedSession(id); }
+    std::optional<Uuid> sessionIDOf(const QObject* editor) const override;
+    bool saveSession(const Uuid& session, bool saveAs) override { return saveSession(std::optional<Uuid>(session), saveAs); }
 
     LibraryStore& store() { return *store_; }
     LibraryScanner& scanner() { return *scanner_; }
@@ -300,6 +319,9 @@ private:
     void beginScan();
     void endScan();
     void runHashing(int maxDistance);
+    // A design the scanner wrote (any scan, also one the folder watcher started): the lists
+    // follow shortly after, and a failed thumbnail of that content is tried again.
+    void noteIndexed(const std::string& contentHash);
     void watchEditors();
     void present(const WindowTarget& target);
     void noteUsage(const std::string& event);
@@ -349,7 +371,9 @@ private:
     int hashesOutstanding_ = 0;
     int duplicateDistance_ = 4;
 
+    std::unique_ptr<BatchConversionModel> batchConversion_;
     ThumbnailMemory images_;
+    std::unique_ptr<ClockTimer> indexedReload_;
     // Renders in progress by memory key, with everyone waiting for them.
     std::map<std::string, std::vector<std::function<void(QImage)>>> inFlight_;
 };

@@ -115,6 +115,21 @@ bool LibraryModel::isDetached(const Uuid& session) const
     return detached_.count(session) > 0;
 }
 
+std::optional<Uuid> LibraryModel::focusedSessionID() const
+{
+    if (!focusedSession())
+        return std::nullopt;
+    return documents_->activeSessionID();
+}
+
+std::optional<Uuid> LibraryModel::sessionIDOf(const QObject* editor) const
+{
+    for (const auto& session : documents_->sessions())
+        if (session.editor.get() == editor)
+            return session.id;
+    return std::nullopt;
+}
+
 std::shared_ptr<Completion> LibraryModel::recoveryWork() const
 {
     const auto& work = documents_->recoveryWork();

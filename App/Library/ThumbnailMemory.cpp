@@ -62,8 +62,20 @@ void ThumbnailMemory::remember(const std::string& contentHash, std::int64_t size
 
 void ThumbnailMemory::forgetFailures()
 {
+    forgetFailuresWhere([](const Entry&) { return true; });
+}
+
+void ThumbnailMemory::forgetFailures(const std::string& contentHash)
+{
+    if (index_.count(contentHash))
+        forgetFailuresWhere([&](const Entry& entry) { return entry.contentHash == contentHash; });
+}
+
+template <typename Matches>
+void ThumbnailMemory::forgetFailuresWhere(Matches matches)
+{
     for (auto it = order_.begin(); it != order_.end();) {
-        if (!it->image.isNull()) {
+        if (!it->image.isNull() || !matches(*it)) {
             ++it;
             continue;
         }

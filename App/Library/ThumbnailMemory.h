@@ -26,6 +26,8 @@ public:
     std::optional<QImage> peek(const std::string& contentHash, std::int64_t sizePx) const;
     void remember(const std::string& contentHash, std::int64_t sizePx, QImage image);
     void forgetFailures();
+    // Forgets the failed renders of one content (its file came back).
+    void forgetFailures(const std::string& contentHash);
 
     std::size_t size() const { return entries_.size(); }
     std::size_t limit() const { return limit_; }
@@ -37,6 +39,8 @@ private:
         QImage image;
     };
     using Order = std::list<Entry>;
+    template <typename Matches>
+    void forgetFailuresWhere(Matches matches);
     // The entry serving a request, or end.
     Order::const_iterator find(const std::string& contentHash, std::int64_t sizePx) const;
 

@@ -19,6 +19,7 @@
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorEnvironment.h"
+#include "App/Export/Views/BatchConversionSheet.h"
 #include "App/Gallery/Views/DesignInfoPanel.h"
 #include "App/Gallery/Views/DuplicateReviewView.h"
 #include "App/Gallery/Views/GalleryView.h"
@@ -143,6 +144,10 @@ MainWindow::MainWindow(LibraryModel& library, AppEnvironment environment, Settin
         case LibraryField::showDuplicatesSheet:
             refreshDuplicatesSheet();
             break;
+        case LibraryField::batchConversion:
+            refreshBatchSheet();
+            refreshPane();
+            break;
         case LibraryField::showingLibrary:
         case LibraryField::detachedSessions:
             refreshDetail();
@@ -220,10 +225,8 @@ void MainWindow::buildToolbar()
     findDuplicates_ = bar->addAction(symbolIcon("doc.on.doc"), "Find Duplicates", this,
                                      [this] { library_.setShowDuplicatesSheet(true); });
     findDuplicates_->setObjectName("findDuplicates");
-    convert_ = bar->addAction(symbolIcon("arrow.triangle.2.circlepath"), "Convert Selected Designs…", this, [this] {
-        if (startBatchConversion)
-            startBatchConversion(library_.selectedDesigns());
-    });
+    convert_ = bar->addAction(symbolIcon("arrow.triangle.2.circlepath"), "Convert Selected Designs…", this,
+                              [this] { library_.startBatchConversion(); });
     convert_->setObjectName("convert");
     convert_->setToolTip("Convert the designs selected in the gallery to another machine format. Select one or more "
                          "designs first.");
@@ -332,7 +335,7 @@ void MainWindow::refreshPane()
     if (findDuplicates_)
         findDuplicates_->setEnabled(library_.totalCount() > 0);
     if (convert_)
-        convert_->setEnabled(startBatchConversion && !designInFront && !library_.selectedDesigns().empty());
+        convert_->setEnabled(!designInFront && library_.canStartBatchConversion());
     const auto& recovery = library_.documents().recoveryError();
     recoveryNotice_->setVisible(recovery.has_value());
     recoveryNotice_->setText(recovery ? QString::fromStdString(*recovery) : QString());
@@ -427,6 +430,24 @@ void MainWindow::refreshDuplicatesSheet()
         sheet->open();
     } else if (!library_.showDuplicatesSheet() && duplicatesSheet_) {
         duplicatesSheet_->close();
+    }
+}
+
+void MainWindow::refreshBatchSheet()
+{
+    auto* model = library_.batchConversion();
+    if (model && !batchSheet_) {
+        auto services = ExportServices{};
+        services.dialogs = library_.exportServices().dialogs;
+        services.settings = settings_;
+        auto* sheet = new BatchConversionSheet(*model, services, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        connect(sheet, &QDialog::finished, this, [this] { library_.endBatchConversion(); });
+        batchSheet_ = sheet;
+        sheet->open();
+    } else if (!model && batchSheet_) {
+        batchSheet_->close();
     }
 }
 

@@ -51,8 +51,6 @@ public:
     std::function<QWidget*(bool satin, QWidget* parent)> sampleFactory;
     std::function<void()> startAutomation;
     std::function<void()> startGuidedProject;
-    // Opens the batch conversion sheet for the selected designs.
-    std::function<void(const std::vector<DesignRecord>&)> startBatchConversion;
 
     // Parts of the window (tests and screenshots).
     SessionStripView* sessionStrip() const { return strip_; }
@@ -94,6 +92,7 @@ private:
     void refreshPane();
     void refreshDetail();
     void refreshDuplicatesSheet();
+    void refreshBatchSheet();
 
     LibraryModel& library_;
     AppEnvironment environment_;
@@ -129,6 +128,7 @@ private:
     QPointer<FilterPopover> popover_;
     QPointer<SaveSmartFolderSheet> saveSheet_;
     QPointer<QWidget> duplicatesSheet_;
+    QPointer<QWidget> batchSheet_;
     bool showSample_ = false;
     bool startedUp_ = false;
 };

@@ -53,6 +53,8 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
 
     auto services = LibraryModel::Services::standard(options_.dialogs);
     services.recordUsage = [this](const std::string& event) { usage_->record(event); };
+    services.exports.settings = settings_.get();
+    services.exports.recordUsage = services.recordUsage;
     library_ = LibraryModel::makeWithFallback(environment, std::move(services));
     library_->presentWindow = [this](const LibraryModel::WindowTarget& target) {
         if (target.design)

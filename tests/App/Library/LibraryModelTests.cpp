@@ -6,6 +6,8 @@
 #include "App/Library/LibraryModel.h"
 #include "App/Library/ThumbnailMemory.h"
 #include "LibraryTestFixture.h"
+#include "Library/LibraryScanner.h"
+#include "Platform/Crypto/Sha256.h"
 
 using namespace qm;
 using namespace qm::test;
@@ -492,4 +494,60 @@ TEST(LibraryModelOperations, StandardTrashLeavesAFreedesktopTrashEntry)
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", old);
+}
+
+TEST(LibraryModelFolders, DesignsAScanWroteOnItsOwnAppearAfterAQuietMomentAndFailedThumbnailsRetry)
+{
+    TempFolder folder;
+    LibraryFixture fixture;
+    auto& model = *fixture.model;
+    auto record = makeRecord(sha256Hex(designBytes("dst", 1)), "a.dst");
+    record.bookmark.clear();
+    record.path = (folder / "a.dst").string();
+    QImage got;
+    model.thumbnail(record, 64, [&](QImage image) { got = image; });
+    ASSERT_TRUE(got.isNull()); // no file yet
+
+    // The folder watcher's scan (not one the model started) writes the design.
+    writeBytes(folder / "a.dst", designBytes("dst", 1));
+    model.scanner().addRoot(folder.path);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.designs().empty());
+    fixture.clock->advance(std::chrono::milliseconds(250));
+    ASSERT_EQ(model.designs().size(), 1u);
+    EXPECT_EQ(model.designs()[0].contentHash, record.contentHash);
+    model.thumbnail(record, 64, [&](QImage image) { got = image; });
+    EXPECT_EQ(got.width(), 64); // the file came back: rendered again
+}
+
+TEST(LibraryModelOperations, BatchConversionTakesTheSelectionOnlyFromTheLibrary)
+{
+    TempFolder folder;
+    LibraryFixture fixture;
+    auto& model = *fixture.model;
+    auto present = makeRecord("h1", "a.dst");
+    present.bookmark.clear();
+    present.path = (folder / "a.dst").string();
+    writeBytes(folder / "a.dst", designBytes("dst", 1));
+    const auto a = model.store().upsert(present);
+    const auto b = fixture.add("h2", "gone.dst", 5);
+    model.reload();
+    model.startBatchConversion(); // nothing selected
+    EXPECT_EQ(model.batchConversion(), nullptr);
+
+    model.setSelection({{a, b}, a, a});
+    model.newDesign(); // a design tab in front
+    model.startBatchConversion();
+    EXPECT_EQ(model.batchConversion(), nullptr);
+
+    model.showLibrary();
+    model.startBatchConversion();
+    ASSERT_NE(model.batchConversion(), nullptr);
+    EXPECT_EQ(model.batchConversion()->sources(),
+              (std::vector<BatchConversionModel::Source>{{"a.dst", folder / "a.dst"}, {"gone.dst", std::nullopt}}));
+    auto* open = model.batchConversion();
+    model.startBatchConversion(); // one at a time
+    EXPECT_EQ(model.batchConversion(), open);
+    model.endBatchConversion();
+    EXPECT_EQ(model.batchConversion(), nullptr);
 }

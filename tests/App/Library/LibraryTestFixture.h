@@ -39,6 +39,7 @@ struct LibraryFixture {
     std::vector<std::filesystem::path> rendered;
     std::vector<std::filesystem::path> trashed;
     std::vector<std::string> usage;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     QImage image = [] {
         QImage white(16, 16, QImage::Format_RGB32);
         white.fill(Qt::white);
@@ -64,6 +65,7 @@ struct LibraryFixture {
             return std::nullopt;
         };
         s.startWatching = [] {};
+        s.clock = clock;
         s.makeDocuments = [] {
             registerLetteringGeneration();
             DocumentSessionStore::RecoveryServices recovery;

@@ -229,4 +229,7 @@ TEST(LibraryCommandsTest, ItemsFollowTheFocusedLibrary)
     EXPECT_TRUE(items["library.rescan"]);
     EXPECT_TRUE(items["library.open"]);
     EXPECT_TRUE(items["library.findDuplicates"]);
+    EXPECT_FALSE(items["library.convertSelected"]); // nothing selected
+    model.setSelection({{*model.designs()[0].id}, std::nullopt, std::nullopt});
+    EXPECT_TRUE(enabled(libraryCommands(focused))["library.convertSelected"]);
 }
