@@ -43,6 +43,37 @@ std::string_view PlaybackModel::title(Speed speed)
     return "Normal";
 }
 
+std::string_view PlaybackModel::rawValue(Speed speed)
+{
+    switch (speed) {
+    case Speed::slow:
+        return "slow";
+    case Speed::normal:
+        return "normal";
+    case Speed::fast:
+        return "fast";
+    case Speed::turbo:
+        return "turbo";
+    }
+    return "normal";
+}
+
+std::optional<PlaybackModel::Speed> PlaybackModel::speedFromRawValue(std::string_view text)
+{
+    for (auto speed : allSpeeds)
+        if (rawValue(speed) == text)
+            return speed;
+    return std::nullopt;
+}
+
+void PlaybackModel::clearFractional()
+{
+    if (fractional_ == 0)
+        return;
+    fractional_ = 0;
+    emit changed(Field::fractional);
+}
+
 void PlaybackModel::setSpeed(Speed speed)
 {
     if (speed_ == speed)
@@ -76,13 +107,13 @@ void PlaybackModel::setCount(std::int64_t count)
         emit changed(Field::count);
     }
     setPosition(count_);
-    fractional_ = 0;
+    clearFractional();
 }
 
 void PlaybackModel::seek(std::int64_t position)
 {
     setPosition(std::clamp<std::int64_t>(position, 0, count_));
-    fractional_ = 0;
+    clearFractional();
 }
 
 void PlaybackModel::play()
@@ -137,9 +168,12 @@ void PlaybackModel::advance(double seconds)
         return;
     fractional_ += seconds * rate(speed_);
     const double whole = std::trunc(fractional_);
+    if (whole >= 1)
+        fractional_ -= whole;
+    // The carry is reported on every tick, also when it only grew.
+    emit changed(Field::fractional);
     if (whole < 1)
         return;
-    fractional_ -= whole;
     const double target = std::min(static_cast<double>(count_), static_cast<double>(position_) + whole);
     setPosition(static_cast<std::int64_t>(target));
     if (position_ >= count_)
