@@ -126,7 +126,8 @@ void PlaybackModel::play()
     timer_.reset();
     lastTick_ = clock_->monotonicNow();
     QPointer<PlaybackModel> self(this);
-    timer_ = clock_->schedule(std::chrono::nanoseconds(1'000'000'000 / 60), true, [self] {
+    // 1/60 s rounded up to whole nanoseconds, so an ideal tick at 60 segments a second shows one.
+    timer_ = clock_->schedule(std::chrono::nanoseconds(16'666'667), true, [self] {
         if (self)
             self->tick();
     });
