@@ -1,0 +1,177 @@
+#include "App/Playback/Views/PlaybackChecksPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/Icons.h"
+#include "App/Playback/PlaybackChecksModel.h"
+#include "App/Playback/PlaybackModel.h"
+
+namespace qm {
+
+namespace {
+
+QLabel* caption(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    return label;
+}
+
+const QColor orange(230, 126, 0);
+
+} // namespace
+
+PlaybackChecksPanel::PlaybackChecksPanel(DesignEditorModel* editor, PlaybackModel* playback,
+                                         PlaybackChecksModel* checks, QWidget* parent)
+    : QWidget(parent), editor_(editor), playback_(playback), checks_(checks)
+{
+    setObjectName("playbackChecksPanel");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(10);
+    auto* title = new QLabel(PlaybackChecksTexts::title);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    column->addWidget(title);
+    auto* help = new QPushButton(symbolIcon("questionmark.circle"), "Learn More");
+    help->setObjectName("checksHelp");
+    help->setToolTip("How the playback checks work");
+    help->setAccessibleName("Learn about Playback Checks");
+    column->addWidget(help, 0, Qt::AlignLeft);
+    column->addWidget(caption(PlaybackChecksTexts::explanation));
+
+    checking_ = new QWidget;
+    auto* checkingRow = new QHBoxLayout(checking_);
+    checkingRow->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(60);
+    spinner->setTextVisible(false);
+    checkingRow->addWidget(spinner);
+    checkingRow->addWidget(new QLabel(PlaybackChecksTexts::checking), 1);
+    column->addWidget(checking_);
+
+    badge_ = new QLabel;
+    badge_->setObjectName("active-playback-checks");
+    QFont bold = badge_->font();
+    bold.setBold(true);
+    badge_->setFont(bold);
+    QPalette badgePalette = badge_->palette();
+    badgePalette.setColor(QPalette::WindowText, orange);
+    badge_->setPalette(badgePalette);
+    column->addWidget(badge_);
+    noIssues_ = new QLabel(PlaybackChecksTexts::noIssues);
+    noIssues_->setObjectName("noPlaybackIssues");
+    column->addWidget(noIssues_);
+
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* rows = new QWidget;
+    rowsLayout_ = new QVBoxLayout(rows);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(8);
+    rowsLayout_->addStretch(1);
+    scroll_->setWidget(rows);
+    column->addWidget(scroll_, 1);
+    column->addWidget(caption(PlaybackChecksTexts::note));
+
+    connect(checks_, &PlaybackChecksModel::changed, this, [this](PlaybackChecksModel::Field field) {
+        if (field == PlaybackChecksModel::Field::issues)
+            rebuildRows();
+        refreshStatus();
+    });
+    connect(playback_, &PlaybackModel::changed, this, [this](PlaybackModel::Field field) {
+        if (field == PlaybackModel::Field::position)
+            refreshStatus();
+    });
+    connect(editor_, &DesignEditorModel::changed, this, [this](EditorField field) {
+        if (field == EditorField::scene)
+            refreshStatus();
+    });
+    rebuildRows();
+    refreshStatus();
+}
+
+void PlaybackChecksPanel::rebuildRows()
+{
+    for (auto* button : rowButtons_)
+        button->deleteLater();
+    rowButtons_.clear();
+    currentMarks_.clear();
+    int at = 0;
+    for (const auto& issue : checks_->issues()) {
+        auto* button = new QPushButton;
+        button->setObjectName("playbackCheckRow");
+        button->setFlat(true);
+        button->setAccessibleName(QString::fromStdString(issue.message));
+        button->setAccessibleDescription(PlaybackChecksTexts::rowHint);
+        button->setStyleSheet("QPushButton { background: rgba(230,126,0,20); border-radius: 6px; text-align: left; }");
+        auto* row = new QHBoxLayout(button);
+        row->setContentsMargins(8, 8, 8, 8);
+        row->setSpacing(8);
+        auto* icon = new QLabel;
+        icon->setPixmap(symbolIcon("exclamationmark.triangle", orange).pixmap(14, 14));
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        auto* message = new QLabel(QString::fromStdString(issue.message));
+        message->setWordWrap(true);
+        message->setTextFormat(Qt::PlainText);
+        texts->addWidget(message);
+        auto* current = new QLabel(PlaybackChecksTexts::currentObject);
+        QFont bold = current->font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 0.85);
+        current->setFont(bold);
+        current->hide();
+        texts->addWidget(current);
+        row->addLayout(texts, 1);
+        button->setMinimumHeight(row->sizeHint().height());
+        const auto copy = issue;
+        connect(button, &QPushButton::clicked, this,
+                [this, copy] { (void)checks_->select(copy, *editor_, *playback_); });
+        rowsLayout_->insertWidget(at++, button);
+        rowButtons_.push_back(button);
+        currentMarks_.push_back(current);
+    }
+}
+
+void PlaybackChecksPanel::refreshStatus()
+{
+    const auto& scene = *editor_->scene();
+    const bool current = checks_->isCurrent(scene);
+    const bool waiting = checks_->isAnalyzing() || !current;
+    checking_->setVisible(waiting);
+    scroll_->setVisible(!waiting);
+    if (waiting) {
+        badge_->hide();
+        noIssues_->hide();
+        return;
+    }
+    const auto active = checks_->activeIssues(scene, playback_->position());
+    badge_->setVisible(!active.empty());
+    badge_->setText(PlaybackChecksTexts::activeBadge(static_cast<std::int64_t>(active.size())));
+    noIssues_->setVisible(checks_->issues().empty());
+    const auto& issues = checks_->issues();
+    for (std::size_t i = 0; i < currentMarks_.size() && i < issues.size(); ++i) {
+        bool marked = false;
+        for (const auto& a : active)
+            marked = marked || a.id() == issues[i].id();
+        currentMarks_[i]->setVisible(marked);
+    }
+}
+
+} // namespace qm
