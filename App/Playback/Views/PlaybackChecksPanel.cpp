@@ -1,6 +1,11 @@
 #include "App/Playback/Views/PlaybackChecksPanel.h"
 
+#include <functional>
+
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +33,43 @@ QLabel* caption(const QString& text)
 }
 
 const QColor orange(230, 126, 0);
+
+// One finding: a plain button-like row whose wrapped text takes the height it needs.
+class CheckRow final : public QFrame {
+public:
+    explicit CheckRow(std::function<void()> onClick) : onClick_(std::move(onClick))
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAutoFillBackground(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor tint = orange;
+        tint.setAlphaF(0.08f);
+        p.setPen(hasFocus() ? QPen(palette().color(QPalette::Highlight), 1) : Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            onClick_();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            return onClick_();
+        QFrame::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
 
 } // namespace
 
@@ -107,18 +149,21 @@ PlaybackChecksPanel::PlaybackChecksPanel(DesignEditorModel* editor, PlaybackMode
 
 void PlaybackChecksPanel::rebuildRows()
 {
-    for (auto* button : rowButtons_)
+    for (auto* button : rowButtons_) {
+        // Out of the list at once; deleted once control returns to the event loop.
+        rowsLayout_->removeWidget(button);
+        button->hide();
         button->deleteLater();
+    }
     rowButtons_.clear();
     currentMarks_.clear();
     int at = 0;
     for (const auto& issue : checks_->issues()) {
-        auto* button = new QPushButton;
+        const auto copy = issue;
+        auto* button = new CheckRow([this, copy] { (void)checks_->select(copy, *editor_, *playback_); });
         button->setObjectName("playbackCheckRow");
-        button->setFlat(true);
         button->setAccessibleName(QString::fromStdString(issue.message));
         button->setAccessibleDescription(PlaybackChecksTexts::rowHint);
-        button->setStyleSheet("QPushButton { background: rgba(230,126,0,20); border-radius: 6px; text-align: left; }");
         auto* row = new QHBoxLayout(button);
         row->setContentsMargins(8, 8, 8, 8);
         row->setSpacing(8);
@@ -139,10 +184,6 @@ void PlaybackChecksPanel::rebuildRows()
         current->hide();
         texts->addWidget(current);
         row->addLayout(texts, 1);
-        button->setMinimumHeight(row->sizeHint().height());
-        const auto copy = issue;
-        connect(button, &QPushButton::clicked, this,
-                [this, copy] { (void)checks_->select(copy, *editor_, *playback_); });
         rowsLayout_->insertWidget(at++, button);
         rowButtons_.push_back(button);
         currentMarks_.push_back(current);

@@ -26,7 +26,7 @@ public:
                         QWidget* parent = nullptr);
 
     // The finding rows, in order (tests press them).
-    const std::vector<QPushButton*>& rows() const { return rowButtons_; }
+    const std::vector<QWidget*>& rows() const { return rowButtons_; }
 
 private:
     void rebuildRows();
@@ -40,7 +40,7 @@ private:
     QLabel* noIssues_;
     QScrollArea* scroll_;
     QVBoxLayout* rowsLayout_;
-    std::vector<QPushButton*> rowButtons_;
+    std::vector<QWidget*> rowButtons_;
     std::vector<QLabel*> currentMarks_;
 };
 

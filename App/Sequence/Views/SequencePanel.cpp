@@ -49,7 +49,7 @@ class BlockRowDelegate final : public QStyledItemDelegate {
 public:
     explicit BlockRowDelegate(BlockListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
 
-    static constexpr int rowHeight = 34;
+    static constexpr int rowHeight = 28;
 
     static QRect checkRect(const QRect& row) { return QRect(row.right() - 44, row.center().y() - 7, 14, 14); }
     static QRect upRect(const QRect& row) { return QRect(row.right() - 22, row.top() + 3, 18, row.height() / 2 - 3); }
@@ -73,7 +73,7 @@ public:
         const int textLeft = r.left() + 28;
         const int textRight = checkRect(r).left() - 8;
         const QString detail = index.data(BlockListModel::DetailRole).toString();
-        QFont callout = scaled(option.font, 0.95);
+        QFont callout = scaled(option.font, 0.9);
         p->setFont(callout);
         p->setPen(text);
         const QFontMetrics fm(callout);
@@ -81,8 +81,8 @@ public:
         if (detail.isEmpty()) {
             p->drawText(QRect(textLeft, r.top(), textRight - textLeft, r.height()), Qt::AlignVCenter, name);
         } else {
-            p->drawText(QRect(textLeft, r.top() + 2, textRight - textLeft, r.height() / 2), Qt::AlignBottom, name);
-            QFont small = scaled(option.font, 0.78);
+            p->drawText(QRect(textLeft, r.top(), textRight - textLeft, r.height() / 2 + 1), Qt::AlignBottom, name);
+            QFont small = scaled(option.font, 0.72);
             p->setFont(small);
             QColor secondary = text;
             secondary.setAlphaF(0.65f);
@@ -227,6 +227,7 @@ StitchListView::StitchListView(SequencePanelModel* panel, QWidget* parent) : QWi
     column->setSpacing(6);
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(10, 0, 10, 0);
+    toolbar->setSpacing(0);
     count_ = new QLabel;
     count_->setObjectName("recordCount");
     count_->setFont(scaled(count_->font(), 0.85));
@@ -245,6 +246,7 @@ StitchListView::StitchListView(SequencePanelModel* panel, QWidget* parent) : QWi
         else
             tool->setText(info.title);
         tool->setAutoRaise(true);
+        tool->setFont(scaled(tool->font(), 0.85));
         connect(tool, &QToolButton::clicked, this, [this, button] { panel_->records().press(button); });
         toolbar->addWidget(tool);
         buttons_.push_back(tool);
@@ -280,6 +282,7 @@ void StitchListView::refresh()
 {
     auto& model = panel_->records();
     count_->setText(model.countText());
+    count_->setMinimumWidth(count_->sizeHint().width());
     list_->setAccessibleDescription(model.accessibilityValue());
     const QString showAll = model.showAllTitle();
     showAll_->setText(showAll);
@@ -301,8 +304,8 @@ void StitchListView::refresh()
 // ---- Sequence panel ------------------------------------------------------------------------
 
 SequencePanel::SequencePanel(DesignEditorModel* editor, PlaybackModel* playback, CanvasWorkspace* workspace,
-                             QWidget* parent)
-    : QWidget(parent), model_(new SequencePanelModel(editor, playback, workspace, poolExecutor(), {}, this))
+                             std::shared_ptr<Executor> executor, QWidget* parent)
+    : QWidget(parent), model_(new SequencePanelModel(editor, playback, workspace, std::move(executor), {}, this))
 {
     setObjectName("sequencePanel");
     setAccessibleName("Sequence panel");

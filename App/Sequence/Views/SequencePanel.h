@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QWidget>
 
+#include "App/Kit/Executor.h"
 #include "Engine/Foundation/Uuid.h"
 
 class QCheckBox;
@@ -34,8 +36,9 @@ public:
     // Builds the object inspector of one object; the panel hosts what it returns.
     using InspectorFactory = std::function<QWidget*(DesignEditorModel*, const Uuid&)>;
 
+    // `executor` runs the playback checks.
     SequencePanel(DesignEditorModel* editor, PlaybackModel* playback, CanvasWorkspace* workspace,
-                  QWidget* parent = nullptr);
+                  std::shared_ptr<Executor> executor = poolExecutor(), QWidget* parent = nullptr);
     ~SequencePanel() override;
 
     SequencePanelModel& model() { return *model_; }
