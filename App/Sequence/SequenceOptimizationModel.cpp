@@ -51,7 +51,12 @@ void SequenceOptimizationModel::analyzeAgain()
     analyze();
 }
 
-void SequenceOptimizationModel::close() { jobs_.cancelAll(); }
+void SequenceOptimizationModel::close()
+{
+    jobs_.cancelAll();
+    if (editor_)
+        editor_->setShowing(EditorSheet::sequenceOptimization, false);
+}
 
 void SequenceOptimizationModel::selectRow(const Uuid& id)
 {

@@ -58,7 +58,7 @@ public:
     void selectRow(const Uuid& id);
     // Applies the proposal; true when the sheet should close.
     bool apply();
-    // The sheet closes: a running analysis is cancelled.
+    // The sheet closes: a running analysis is cancelled and the editor's sheet flag cleared.
     void close();
 
     bool canAnalyzeAgain() const { return proposal_ || failure_; }

@@ -16,21 +16,11 @@
 #include "App/Kit/Icons.h"
 #include "App/Playback/PlaybackChecksModel.h"
 #include "App/Playback/PlaybackModel.h"
+#include "App/Sequence/Views/PanelFonts.h"
 
 namespace qm {
 
 namespace {
-
-QLabel* caption(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    return label;
-}
 
 const QColor orange(230, 126, 0);
 
@@ -91,7 +81,7 @@ PlaybackChecksPanel::PlaybackChecksPanel(DesignEditorModel* editor, PlaybackMode
     help->setToolTip("How the playback checks work");
     help->setAccessibleName("Learn about Playback Checks");
     column->addWidget(help, 0, Qt::AlignLeft);
-    column->addWidget(caption(PlaybackChecksTexts::explanation));
+    column->addWidget(captionLabel(PlaybackChecksTexts::explanation));
 
     checking_ = new QWidget;
     auto* checkingRow = new QHBoxLayout(checking_);
@@ -128,7 +118,7 @@ PlaybackChecksPanel::PlaybackChecksPanel(DesignEditorModel* editor, PlaybackMode
     rowsLayout_->addStretch(1);
     scroll_->setWidget(rows);
     column->addWidget(scroll_, 1);
-    column->addWidget(caption(PlaybackChecksTexts::note));
+    column->addWidget(captionLabel(PlaybackChecksTexts::note));
 
     connect(checks_, &PlaybackChecksModel::changed, this, [this](PlaybackChecksModel::Field field) {
         if (field == PlaybackChecksModel::Field::issues)

@@ -12,27 +12,11 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Icons.h"
 #include "App/Sequence/SequenceOptimizationModel.h"
+#include "App/Sequence/Views/PanelFonts.h"
 
 namespace qm {
 
 namespace {
-
-QFont scaled(QFont font, double factor, bool bold = false)
-{
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel* caption(const QString& text, bool bold = false)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(scaled(label->font(), 0.85, bold));
-    if (!bold)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 QPixmap dot(const RGB& rgb)
 {
@@ -79,7 +63,7 @@ void SequenceOptimizationSheet::build()
     column->setSpacing(14);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(SequenceOptimizationModel::title);
-    title->setFont(scaled(title->font(), 1.4, true));
+    title->setFont(scaledFont(title->font(), 1.4, true));
     header->addWidget(title);
     header->addStretch(1);
     auto* help = new QPushButton(symbolIcon("questionmark.circle"), "Learn More");
@@ -107,14 +91,14 @@ void SequenceOptimizationSheet::build()
     proposal->setSpacing(14);
     headline_ = new QLabel;
     headline_->setObjectName("sequenceHeadline");
-    headline_->setFont(scaled(headline_->font(), 1.0, true));
+    headline_->setFont(scaledFont(headline_->font(), 1.0, true));
     proposal->addWidget(headline_);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(32);
     grid->setVerticalSpacing(8);
     auto bold = [](const QString& text) {
         auto* label = new QLabel(text);
-        label->setFont(scaled(label->font(), 1.0, true));
+        label->setFont(scaledFont(label->font(), 1.0, true));
         return label;
     };
     grid->addWidget(new QLabel(""), 0, 0);
@@ -129,15 +113,15 @@ void SequenceOptimizationSheet::build()
     }
     grid->setColumnStretch(3, 1);
     proposal->addLayout(grid);
-    proposal->addWidget(caption(SequenceOptimizationModel::travelCaption));
+    proposal->addWidget(captionLabel(SequenceOptimizationModel::travelCaption));
     auto* lists = new QHBoxLayout;
     lists->setSpacing(18);
     lists->addWidget(orderList("Current order", false), 1, Qt::AlignTop);
     lists->addWidget(orderList("Suggested order", true), 1, Qt::AlignTop);
     proposal->addLayout(lists);
-    constraints_ = caption("", true);
+    constraints_ = captionLabel("", true);
     proposal->addWidget(constraints_);
-    proposal->addWidget(caption(SequenceOptimizationModel::explanation));
+    proposal->addWidget(captionLabel(SequenceOptimizationModel::explanation));
     outOfDate_ = new QLabel(SequenceOptimizationModel::outOfDateNotice);
     outOfDate_->setObjectName("sequenceOutOfDate");
     QPalette orange = outOfDate_->palette();
@@ -183,7 +167,7 @@ QWidget* SequenceOptimizationSheet::orderList(const QString& title, bool suggest
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* heading = new QLabel(title);
-    heading->setFont(scaled(heading->font(), 1.0, true));
+    heading->setFont(scaledFont(heading->font(), 1.0, true));
     column->addWidget(heading);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(suggested ? "suggestedOrder" : "currentOrder");
@@ -257,7 +241,7 @@ void SequenceOptimizationSheet::refresh()
             texts->setSpacing(0);
             auto* name = new QLabel(row.name);
             texts->addWidget(name);
-            texts->addWidget(caption(row.caption));
+            texts->addWidget(captionLabel(row.caption));
             line->addLayout(texts, 1);
             if (row.locked) {
                 auto* lock = new QLabel;

@@ -24,17 +24,11 @@
 #include "App/Playback/PlaybackModel.h"
 #include "App/Playback/Views/PlaybackChecksPanel.h"
 #include "App/Sequence/SequencePanelModel.h"
+#include "App/Sequence/Views/PanelFonts.h"
 
 namespace qm {
 
 namespace {
-
-QFont scaled(QFont font, double factor, bool bold = false)
-{
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setBold(bold);
-    return font;
-}
 
 QFrame* divider()
 {
@@ -73,7 +67,7 @@ public:
         const int textLeft = r.left() + 28;
         const int textRight = checkRect(r).left() - 8;
         const QString detail = index.data(BlockListModel::DetailRole).toString();
-        QFont callout = scaled(option.font, 0.9);
+        QFont callout = scaledFont(option.font, 0.9);
         p->setFont(callout);
         p->setPen(text);
         const QFontMetrics fm(callout);
@@ -82,7 +76,7 @@ public:
             p->drawText(QRect(textLeft, r.top(), textRight - textLeft, r.height()), Qt::AlignVCenter, name);
         } else {
             p->drawText(QRect(textLeft, r.top(), textRight - textLeft, r.height() / 2 + 1), Qt::AlignBottom, name);
-            QFont small = scaled(option.font, 0.72);
+            QFont small = scaledFont(option.font, 0.72);
             p->setFont(small);
             QColor secondary = text;
             secondary.setAlphaF(0.65f);
@@ -160,7 +154,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        return {240, QFontMetrics(scaled(option.font, 0.85)).height() + 6};
+        return {240, QFontMetrics(scaledFont(option.font, 0.85)).height() + 6};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -173,7 +167,7 @@ public:
         const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         QColor secondary = text;
         secondary.setAlphaF(0.65f);
-        QFont caption = scaled(option.font, 0.85);
+        QFont caption = scaledFont(option.font, 0.85);
         QFont digits = caption;
         digits.setStyleHint(QFont::Monospace);
         digits.setFamily("monospace");
@@ -230,7 +224,7 @@ StitchListView::StitchListView(SequencePanelModel* panel, QWidget* parent) : QWi
     toolbar->setSpacing(0);
     count_ = new QLabel;
     count_->setObjectName("recordCount");
-    count_->setFont(scaled(count_->font(), 0.85));
+    count_->setFont(scaledFont(count_->font(), 0.85));
     count_->setForegroundRole(QPalette::PlaceholderText);
     toolbar->addWidget(count_);
     toolbar->addStretch(1);
@@ -246,7 +240,7 @@ StitchListView::StitchListView(SequencePanelModel* panel, QWidget* parent) : QWi
         else
             tool->setText(info.title);
         tool->setAutoRaise(true);
-        tool->setFont(scaled(tool->font(), 0.85));
+        tool->setFont(scaledFont(tool->font(), 0.85));
         connect(tool, &QToolButton::clicked, this, [this, button] { panel_->records().press(button); });
         toolbar->addWidget(tool);
         buttons_.push_back(tool);
@@ -318,7 +312,7 @@ SequencePanel::SequencePanel(DesignEditorModel* editor, PlaybackModel* playback,
     auto* header = new QHBoxLayout;
     header->setContentsMargins(10, 10, 10, 10);
     auto* title = new QLabel("Sequence");
-    title->setFont(scaled(title->font(), 1.0, true));
+    title->setFont(scaledFont(title->font(), 1.0, true));
     header->addWidget(title);
     header->addStretch(1);
     auto* regroup = new QToolButton;
@@ -404,7 +398,7 @@ QWidget* SequencePanel::buildSequenceTab()
     travel_->setToolTip(SequencePanelModel::travelTooltip);
     settings->addWidget(travel_);
     for (auto* w : {static_cast<QWidget*>(tieLabel), static_cast<QWidget*>(ties_), static_cast<QWidget*>(travel_)})
-        w->setFont(scaled(w->font(), 0.92));
+        w->setFont(scaledFont(w->font(), 0.92));
     connect(ties_, &QComboBox::activated, this,
             [this](int index) { model_->setTiePolicy(kAllTiePolicies[static_cast<std::size_t>(index)]); });
     connect(travel_, &QCheckBox::clicked, this, [this](bool on) { model_->setHiddenTravel(on); });
@@ -415,7 +409,7 @@ QWidget* SequencePanel::buildSequenceTab()
     notice_->setWordWrap(true);
     notice_->setContentsMargins(10, 0, 10, 0);
     notice_->setForegroundRole(QPalette::PlaceholderText);
-    notice_->setFont(scaled(notice_->font(), 0.85));
+    notice_->setFont(scaledFont(notice_->font(), 0.85));
     column->addWidget(notice_);
     column->addWidget(divider());
 
@@ -464,7 +458,7 @@ QWidget* SequencePanel::buildSequenceTab()
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
     auto* emptyTitle = new QLabel("Nothing Selected");
-    emptyTitle->setFont(scaled(emptyTitle->font(), 1.1, true));
+    emptyTitle->setFont(scaledFont(emptyTitle->font(), 1.1, true));
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyTitle);
     auto* emptyText = new QLabel("Select an object above or on the canvas to edit its settings here. Add one with the "

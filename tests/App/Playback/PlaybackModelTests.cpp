@@ -143,24 +143,23 @@ TEST(PlaybackModel, PlayingStartsFromTheBeginningAtTheEndAndNeverOnAnEmptyScene)
 
 TEST(PlaybackModel, ALateTickMovesByTheWholeElapsedTimeAndStopsAtTheEnd)
 {
-    // One tick that comes 2 s after the previous one.
-    Fixture late;
-    late.playback.setCount(10'000);
-    late.playback.setSpeed(Speed::turbo);
-    late.playback.seek(0);
-    late.playback.play();
-    late.playback.advance(2.0);
-    EXPECT_EQ(late.playback.position(), 10'000);
-    EXPECT_FALSE(late.playback.isPlaying());
-    EXPECT_EQ(late.clock->activeTimers(), 0u);
-    Fixture within;
-    within.playback.setCount(20'000);
-    within.playback.setSpeed(Speed::turbo);
-    within.playback.seek(0);
-    within.playback.play();
-    within.playback.advance(2.0);
-    EXPECT_EQ(within.playback.position(), 12'000);
-    EXPECT_TRUE(within.playback.isPlaying());
+    // One tick that comes 2 s after the previous one at turbo: 12,000 segments at once.
+    const struct {
+        std::int64_t count;
+        std::int64_t position;
+        bool playing;
+    } table[] = {{10'000, 10'000, false}, {20'000, 12'000, true}};
+    for (const auto& row : table) {
+        Fixture f;
+        f.playback.setCount(row.count);
+        f.playback.setSpeed(Speed::turbo);
+        f.playback.seek(0);
+        f.playback.play();
+        f.playback.advance(2.0);
+        EXPECT_EQ(f.playback.position(), row.position);
+        EXPECT_EQ(f.playback.isPlaying(), row.playing);
+        EXPECT_EQ(f.clock->activeTimers(), row.playing ? 1u : 0u);
+    }
 }
 
 TEST(PlaybackModel, SpeedsStepWithoutWrappingAndReadFromTheirRawTexts)

@@ -175,6 +175,31 @@ TEST(StitchList, RowTextsToolbarStatesAndSeeking)
     EXPECT_EQ(editor->selectedImportedBlock()->stitches().size(), 1u);
 }
 
+TEST(StitchList, RefusalsLandInTheErrorLine)
+{
+    auto readOnly = test::readOnlyEditor(test::design({test::imported(1)}));
+    readOnly->setSelectedObjectID(test::id(1));
+    readOnly->insertControlRecord(Stitch::Kind::trim, 1, "Insert Trim");
+    EXPECT_EQ(readOnly->lastError(), std::string(DesignEditorModel::readOnlyMessage));
+
+    auto editor = test::editor(test::design({test::run(1), test::imported(2)}));
+    const auto depth = editor->undoStack().depth();
+    editor->setSelectedObjectID(test::id(1));
+    editor->insertControlRecord(Stitch::Kind::stop, 0, "Insert Stop");
+    EXPECT_TRUE(editor->lastError()) << "a run has no records";
+    editor->setSelectedObjectID(test::id(2));
+    editor->removeStitchRecord(99);
+    EXPECT_TRUE(editor->lastError()) << "an index outside the block";
+    editor->toggleStitchJump(99);
+    editor->setObjectVisibility(test::id(77), false);
+    EXPECT_TRUE(editor->lastError()) << "an unknown object";
+    editor->setSelectedObjectID(std::nullopt);
+    editor->setError(std::nullopt);
+    editor->insertControlRecord(Stitch::Kind::trim, 0, "Insert Trim");
+    EXPECT_FALSE(editor->lastError()) << "nothing selected does nothing";
+    EXPECT_EQ(editor->undoStack().depth(), depth);
+}
+
 TEST(SequencePanel, NoticesHeightsAndTheAreaUnderTheList)
 {
     EXPECT_EQ(SequencePanelModel::blockListIdealHeight(0), 96);

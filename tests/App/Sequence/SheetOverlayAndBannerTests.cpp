@@ -56,6 +56,9 @@ TEST(SequenceSheet, StatesFromAnalysisToApply)
 
     ASSERT_TRUE(sheet.apply());
     EXPECT_EQ(editor->undoLabel(), "Optimize Sewing Order");
+    editor->setShowing(EditorSheet::sequenceOptimization, true);
+    sheet.close();
+    EXPECT_FALSE(editor->isShowing(EditorSheet::sequenceOptimization)) << "closing clears the sheet flag";
     EXPECT_EQ(editor->design().objects[1].id(), test::id(3));
     editor->undo(false);
     EXPECT_EQ(editor->design().objects[1].id(), test::id(2));
