@@ -13,50 +13,27 @@ PlaybackModel::PlaybackModel(std::shared_ptr<Clock> clock, QObject* parent) : QO
 
 PlaybackModel::~PlaybackModel() = default;
 
-double PlaybackModel::rate(Speed speed)
-{
-    switch (speed) {
-    case Speed::slow:
-        return 60;
-    case Speed::normal:
-        return 400;
-    case Speed::fast:
-        return 1500;
-    case Speed::turbo:
-        return 6000;
-    }
-    return 400;
-}
+namespace {
 
-std::string_view PlaybackModel::title(Speed speed)
-{
-    switch (speed) {
-    case Speed::slow:
-        return "Slow";
-    case Speed::normal:
-        return "Normal";
-    case Speed::fast:
-        return "Fast";
-    case Speed::turbo:
-        return "Turbo";
-    }
-    return "Normal";
-}
+struct SpeedInfo {
+    std::string_view raw;
+    std::string_view title;
+    double rate;
+};
 
-std::string_view PlaybackModel::rawValue(Speed speed)
-{
-    switch (speed) {
-    case Speed::slow:
-        return "slow";
-    case Speed::normal:
-        return "normal";
-    case Speed::fast:
-        return "fast";
-    case Speed::turbo:
-        return "turbo";
-    }
-    return "normal";
-}
+// In the order of the cases.
+constexpr SpeedInfo speedTable[] = {
+    {"slow", "Slow", 60}, {"normal", "Normal", 400}, {"fast", "Fast", 1500}, {"turbo", "Turbo", 6000}};
+
+const SpeedInfo& infoOf(PlaybackModel::Speed speed) { return speedTable[static_cast<std::size_t>(speed)]; }
+
+} // namespace
+
+double PlaybackModel::rate(Speed speed) { return infoOf(speed).rate; }
+
+std::string_view PlaybackModel::title(Speed speed) { return infoOf(speed).title; }
+
+std::string_view PlaybackModel::rawValue(Speed speed) { return infoOf(speed).raw; }
 
 std::optional<PlaybackModel::Speed> PlaybackModel::speedFromRawValue(std::string_view text)
 {

@@ -7,7 +7,11 @@
 #include <random>
 
 #include <QApplication>
+#include <benchmark/benchmark.h>
 
+#include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/Views/GLCanvasView.h"
+#include "Render/Renderers/GPUStitchRenderer.h"
 #include "Render/Scene/StitchScene.h"
 
 namespace qm::bench {
@@ -43,6 +47,34 @@ inline std::shared_ptr<const StitchScene> millionScene()
         return std::make_shared<const StitchScene>(s);
     }();
     return scene;
+}
+
+// A display-only canvas of 1280 × 1024 pixels fitted to the million-segment scene.
+struct CanvasRig {
+    DesignCanvasModel model{nullptr, nullptr, inlineExecutor()};
+    CanvasRig()
+    {
+        app();
+        model.setScene(millionScene());
+        model.canvas().setBackingScale(1);
+        model.canvas().setViewport({1280, 1024});
+        model.canvas().updateScene(millionScene()->bounds(), true);
+        model.canvas().fitIfNeeded();
+    }
+};
+
+// The GL renderer with the million-segment scene uploaded, labelled with the driver; nothing
+// (the benchmark skipped) without an OpenGL context.
+inline std::unique_ptr<GPUStitchRenderer> uploadedRenderer(benchmark::State& state)
+{
+    auto gpu = GPUStitchRenderer::tryCreate();
+    if (!gpu) {
+        state.SkipWithError("no OpenGL context");
+        return nullptr;
+    }
+    gpu->upload(*millionScene());
+    state.SetLabel(probeGLDriver().renderer);
+    return gpu;
 }
 
 } // namespace qm::bench

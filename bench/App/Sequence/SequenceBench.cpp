@@ -93,20 +93,11 @@ BENCHMARK(BM_ChecksRestartOnTheMainThread)->Unit(benchmark::kMicrosecond)->Itera
 // segments on the GL renderer: the frame time must stay under 16.7 ms.
 void BM_TurboPlaybackGLFrame(benchmark::State& state)
 {
-    app();
-    DesignCanvasModel model{nullptr, nullptr, inlineExecutor()};
-    model.setScene(millionScene());
-    model.canvas().setBackingScale(1);
-    model.canvas().setViewport({1280, 1024});
-    model.canvas().updateScene(millionScene()->bounds(), true);
-    model.canvas().fitIfNeeded();
-    auto gpu = GPUStitchRenderer::tryCreate();
-    if (!gpu) {
-        state.SkipWithError("no OpenGL context");
+    qm::bench::CanvasRig rig;
+    auto& model = rig.model;
+    auto gpu = qm::bench::uploadedRenderer(state);
+    if (!gpu)
         return;
-    }
-    gpu->upload(*millionScene());
-    state.SetLabel(probeGLDriver().renderer);
     auto& playback = model.playback();
     playback.setSpeed(PlaybackModel::Speed::turbo);
     playback.seek(500'000);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "App/Kit/Executor.h"
+#include "Engine/Foundation/Cancellation.h"
 
 namespace qm::test {
 
@@ -31,5 +32,16 @@ public:
 private:
     std::deque<std::function<void()>> queue_;
 };
+
+// Tests the current job for cancellation, counting the cancellations it meets.
+inline void checkCancellationCounting(int& cancelled)
+{
+    try {
+        checkCancellation();
+    } catch (const CancellationError&) {
+        ++cancelled;
+        throw;
+    }
+}
 
 } // namespace qm::test

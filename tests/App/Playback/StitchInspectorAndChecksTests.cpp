@@ -82,12 +82,7 @@ struct ChecksFixture {
                                     issue(QualityIssue::Kind::spacing, 3, "C")};
     PlaybackChecksModel checks{queued, [this](const Design& design) {
                                    ++runs;
-                                   try {
-                                       checkCancellation();
-                                   } catch (const CancellationError&) {
-                                       ++cancelledRuns;
-                                       throw;
-                                   }
+                                   test::checkCancellationCounting(cancelledRuns);
                                    // Findings name the design's own objects only.
                                    std::vector<QualityIssue> out;
                                    for (const auto& i : found)

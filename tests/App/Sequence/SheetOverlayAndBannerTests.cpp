@@ -72,12 +72,7 @@ TEST(SequenceSheet, AnalyzingAgainDropsTheEarlierOutcome)
     int calls = 0;
     SequenceOptimizationModel sheet(editor.get(), queued, [&](const Design& design) {
         ++calls;
-        try {
-            checkCancellation();
-        } catch (const CancellationError&) {
-            ++cancelled;
-            throw;
-        }
+        test::checkCancellationCounting(cancelled);
         auto proposal = SequenceOptimizer::suggest(design);
         proposal.barrierCount = calls;
         return proposal;

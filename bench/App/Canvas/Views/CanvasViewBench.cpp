@@ -21,21 +21,9 @@
 using namespace qm;
 using qm::bench::app;
 using qm::bench::millionScene;
+using qm::bench::CanvasRig;
 
 namespace {
-
-struct CanvasRig {
-    DesignCanvasModel model{nullptr, nullptr, inlineExecutor()};
-    CanvasRig()
-    {
-        app();
-        model.setScene(millionScene());
-        model.canvas().setBackingScale(1);
-        model.canvas().setViewport({1280, 1024});
-        model.canvas().updateScene(millionScene()->bounds(), true);
-        model.canvas().fitIfNeeded();
-    }
-};
 
 // One painted frame of the CPU view while the camera pans and zooms: the last full frame moved
 // by the camera change, the full frame rendering in the background.
@@ -90,13 +78,9 @@ BENCHMARK(BM_CPUFullFrame)->Unit(benchmark::kMillisecond);
 void BM_GLViewFrame(benchmark::State& state)
 {
     CanvasRig rig;
-    auto gpu = GPUStitchRenderer::tryCreate();
-    if (!gpu) {
-        state.SkipWithError("no OpenGL context");
+    auto gpu = qm::bench::uploadedRenderer(state);
+    if (!gpu)
         return;
-    }
-    gpu->upload(*millionScene());
-    state.SetLabel(probeGLDriver().renderer);
     for (auto _ : state) {
         rig.model.canvas().pan({7, -5});
         benchmark::DoNotOptimize(
