@@ -1,5 +1,6 @@
 #include "App/Playback/Views/PlaybackKeyGuard.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -25,9 +26,17 @@ protected:
         if (event->type() != QEvent::ShortcutOverride)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget != QApplication::focusWidget() || !isTextInput(widget))
+        if (!widget || widget != QApplication::focusWidget())
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        // A focused button or choice list presses or opens on Space, as everywhere else.
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
+            (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget))) {
+            event->accept();
+            return true;
+        }
+        if (!isTextInput(widget))
+            return false;
         const QKeySequence pressed(key->keyCombination());
         for (const auto& text : playbackShortcuts()) {
             if (QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText) == pressed) {

@@ -51,6 +51,7 @@ struct KeyWindow {
     PlaybackModel playback{std::make_shared<ManualClock>()};
     QLineEdit* field = new QLineEdit;
     QWidget* plain = new QWidget;
+    QPushButton* button = new QPushButton("Press");
     std::unique_ptr<MenuBarController> menus;
     KeyWindow()
     {
@@ -59,6 +60,7 @@ struct KeyWindow {
         plain->setFocusPolicy(Qt::StrongFocus);
         row->addWidget(plain);
         row->addWidget(field);
+        row->addWidget(button);
         window.setCentralWidget(body);
         menus = std::make_unique<MenuBarController>(window.menuBar(), [this] {
             FocusedValues focused;
@@ -89,6 +91,15 @@ TEST(PlaybackKeys, TextFieldsKeepSpaceAndTheStepKeys)
     EXPECT_EQ(w.playback.position(), 50) << "no step while typing";
     EXPECT_EQ(w.playback.speed(), PlaybackModel::Speed::normal);
     EXPECT_EQ(w.field->text(), " ");
+
+    // A focused button presses on Space.
+    int presses = 0;
+    QObject::connect(w.button, &QPushButton::clicked, [&] { ++presses; });
+    w.button->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w.button, Qt::Key_Space);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(w.playback.isPlaying());
 
     // Elsewhere in the window the same keys drive the playback.
     w.plain->setFocus();
