@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "App/Canvas/CanvasWorkspace.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Kit/MenuComposition.h"
@@ -327,6 +329,63 @@ TEST(SequenceViews, UnderlayBannerAndChipButtons)
     QTest::mouseClick(chips[1], Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(clicks, 1);
     shoot(strip, "sequence-13-chip-buttons");
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(SequenceViews, EmptyAndReadOnlyDesigns)
+{
+    EditorWindow empty(test::design({}));
+    auto* panel = empty.panel;
+    EXPECT_EQ(panel->blockList()->height(), 96);
+    EXPECT_FALSE(panel->findChild<QPushButton*>("suggestSewingOrder")->isEnabled());
+    EXPECT_EQ(panel->findChild<QLabel*>("sequenceNotice")->text(), SequencePanelModel::twoObjectsNotice);
+    EXPECT_TRUE(panel->findChild<QWidget*>("nothingSelected")->isVisible());
+    shoot(empty.window, "sequence-14-empty");
+
+    // A read-only document: only the read-only notice, settings and suggestion disabled.
+    auto readOnly = test::readOnlyEditor(test::design({test::run(1)}));
+    CanvasWorkspace workspace(std::make_shared<ManualClock>());
+    SequencePanel locked(readOnly.get(), &workspace.playback(), &workspace, inlineExecutor());
+    EXPECT_EQ(locked.findChild<QLabel*>("sequenceNotice")->text(), SequencePanelModel::readOnlyNotice);
+    EXPECT_FALSE(locked.findChild<QWidget*>("threadTies")->isEnabled());
+    EXPECT_FALSE(locked.findChild<QPushButton*>("suggestSewingOrder")->isEnabled());
+    EXPECT_TRUE(locked.findChild<QToolButton*>("regroupByColor")->isEnabled());
+}
+
+TEST(SequenceViews, ShowAllRecordsAndHandleCursors)
+{
+    std::vector<Stitch> records;
+    for (int i = 0; i < 2001; ++i)
+        records.push_back(Stitch::stitchTo(Point{i % 200, i / 200}));
+    ObjectBase base = test::base(1, "Long block");
+    base.provenance = Provenance::imported;
+    EditorWindow w(test::design({ImportedStitchObject(base, StitchBlock(0, records))}));
+    w.editor().setSelectedObjectID(test::id(1));
+    QApplication::processEvents();
+    auto* list = w.panel->stitchList();
+    EXPECT_EQ(list->list()->model()->rowCount(), 2000);
+    ASSERT_TRUE(list->showAllButton()->isVisible());
+    EXPECT_EQ(list->showAllButton()->text(), "Show all 2,001 records");
+    QTest::mouseClick(list->showAllButton(), Qt::LeftButton);
+    EXPECT_EQ(list->list()->model()->rowCount(), 2001);
+    EXPECT_FALSE(list->showAllButton()->isVisible());
+
+    // Hovering a handle shows its cursor; leaving it restores the previous one.
+    auto* overlay = w.canvas->findChild<SelectionTransformOverlay*>();
+    ASSERT_TRUE(overlay->model().isShown());
+    auto* input = w.canvas->overlay();
+    // The left handle lies above the corners next to it on this flat block.
+    const QPoint edge = overlay->model().handleCentre(SelectionHandle::left)->toPoint();
+    QTest::mouseMove(input, edge);
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeHorCursor);
+    QTest::mouseMove(input, edge + QPoint(60, 60));
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
 }
 
 } // namespace
