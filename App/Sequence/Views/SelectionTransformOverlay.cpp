@@ -1,6 +1,11 @@
 #include "App/Sequence/Views/SelectionTransformOverlay.h"
 
+#include <array>
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +18,88 @@
 namespace qm {
 
 namespace {
+
+// One handle as the accessibility tree sees it: a button named by its label.
+class HandleAccessible final : public QAccessibleInterface {
+public:
+    HandleAccessible(SelectionTransformOverlay* overlay, SelectionHandle handle) : overlay_(overlay), handle_(handle) {}
+    bool isValid() const override { return overlay_; }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(overlay_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return SelectionTransformModel::accessibilityLabel(handle_);
+        if (t == QAccessible::Description || t == QAccessible::Help)
+            return SelectionTransformModel::tooltip(handle_);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const auto area = overlay_ ? overlay_->model().handleArea(handle_) : std::nullopt;
+        return area ? QRect(overlay_->mapToGlobal(area->topLeft().toPoint()), area->size().toSize()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !overlay_ || !overlay_->model().isShown();
+        return s;
+    }
+
+private:
+    QPointer<SelectionTransformOverlay> overlay_;
+    SelectionHandle handle_;
+};
+
+// The overlay with the nine handles as its children.
+class OverlayAccessible final : public QAccessibleWidget {
+public:
+    explicit OverlayAccessible(SelectionTransformOverlay* overlay) : QAccessibleWidget(overlay, QAccessible::Grouping)
+    {
+    }
+    int childCount() const override { return static_cast<int>(allSelectionHandles.size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        auto*& made = children_[static_cast<std::size_t>(index)];
+        if (!made) {
+            made = new HandleAccessible(static_cast<SelectionTransformOverlay*>(widget()),
+                                        allSelectionHandles[static_cast<std::size_t>(index)]);
+            QAccessible::registerAccessibleInterface(made);
+        }
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (std::size_t i = 0; i < children_.size(); ++i)
+            if (children_[i] == child)
+                return static_cast<int>(i);
+        return -1;
+    }
+    ~OverlayAccessible() override
+    {
+        for (auto* made : children_)
+            if (made)
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+
+private:
+    mutable std::array<QAccessibleInterface*, 9> children_{};
+};
+
+QAccessibleInterface* overlayAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("qm::SelectionTransformOverlay") && object && object->isWidgetType())
+        return new OverlayAccessible(static_cast<SelectionTransformOverlay*>(object));
+    return nullptr;
+}
 
 Qt::CursorShape shapeOf(SelectionTransformModel::Cursor cursor)
 {
@@ -36,6 +123,12 @@ SelectionTransformOverlay::SelectionTransformOverlay(DesignCanvasModel* canvas, 
       model_(new SelectionTransformModel(canvas->editor(), &canvas->canvas(), this))
 {
     setObjectName("selectionTransformOverlay");
+    setAccessibleName("Selection handles");
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(overlayAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     input_->installEventFilter(this);

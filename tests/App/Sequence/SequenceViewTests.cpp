@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -386,6 +387,14 @@ TEST(SequenceViews, ShowAllRecordsAndHandleCursors)
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeHorCursor);
     QTest::mouseMove(input, edge + QPoint(60, 60));
     EXPECT_FALSE(QGuiApplication::overrideCursor());
+
+    // Each handle is a named button for assistive technology.
+    auto* accessible = QAccessible::queryAccessibleInterface(overlay);
+    ASSERT_TRUE(accessible);
+    ASSERT_EQ(accessible->childCount(), 9);
+    EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), "Resize from top-left corner");
+    EXPECT_EQ(accessible->child(8)->text(QAccessible::Name), "Rotate selection");
+    EXPECT_EQ(accessible->child(8)->role(), QAccessible::Button);
 }
 
 } // namespace
