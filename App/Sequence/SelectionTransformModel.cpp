@@ -24,7 +24,14 @@ std::optional<FBounds> SelectionTransformModel::box() const
 {
     if (!editor_)
         return std::nullopt;
-    return selectionBounds(editor_->displayedDesign(), editor_->selectedObjectIDs());
+    const auto& ids = editor_->selectedObjectIDs();
+    if (const auto& preview = editor_->selectionDragPreview())
+        return selectionBounds(*preview, ids);
+    // Only a live edit of one object needs the displayed copy; otherwise the committed design
+    // is what is shown, and copying it (on every redraw) is avoided.
+    if (editor_->previewObject())
+        return selectionBounds(editor_->displayedDesign(), ids);
+    return selectionBounds(editor_->design(), ids);
 }
 
 std::optional<FBounds> SelectionTransformModel::committed() const
@@ -55,57 +62,65 @@ std::optional<QRectF> SelectionTransformModel::viewRect() const
     return rect.adjusted(-margin, -margin, margin, margin);
 }
 
+QPointF SelectionTransformModel::handleCentre(SelectionHandle handle, const QRectF& r)
+{
+    const double midX = r.center().x();
+    const double midY = r.center().y();
+    switch (handle) {
+    case SelectionHandle::topLeft:
+        return QPointF(r.left(), r.top());
+    case SelectionHandle::top:
+        return QPointF(midX, r.top());
+    case SelectionHandle::topRight:
+        return QPointF(r.right(), r.top());
+    case SelectionHandle::right:
+        return QPointF(r.right(), midY);
+    case SelectionHandle::bottomRight:
+        return QPointF(r.right(), r.bottom());
+    case SelectionHandle::bottom:
+        return QPointF(midX, r.bottom());
+    case SelectionHandle::bottomLeft:
+        return QPointF(r.left(), r.bottom());
+    case SelectionHandle::left:
+        return QPointF(r.left(), midY);
+    case SelectionHandle::rotate:
+        return QPointF(r.right() + rotateOffset, r.top() - rotateOffset);
+    }
+    return r.center();
+}
+
+QRectF SelectionTransformModel::handleArea(SelectionHandle handle, const QRectF& r)
+{
+    const QPointF centre = handleCentre(handle, r);
+    const double side = handle == SelectionHandle::rotate ? rotateSide : squareHitSide;
+    return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+}
+
 std::optional<QPointF> SelectionTransformModel::handleCentre(SelectionHandle handle) const
 {
     const auto r = viewRect();
-    if (!r)
-        return std::nullopt;
-    const double midX = r->center().x();
-    const double midY = r->center().y();
-    switch (handle) {
-    case SelectionHandle::topLeft:
-        return QPointF(r->left(), r->top());
-    case SelectionHandle::top:
-        return QPointF(midX, r->top());
-    case SelectionHandle::topRight:
-        return QPointF(r->right(), r->top());
-    case SelectionHandle::right:
-        return QPointF(r->right(), midY);
-    case SelectionHandle::bottomRight:
-        return QPointF(r->right(), r->bottom());
-    case SelectionHandle::bottom:
-        return QPointF(midX, r->bottom());
-    case SelectionHandle::bottomLeft:
-        return QPointF(r->left(), r->bottom());
-    case SelectionHandle::left:
-        return QPointF(r->left(), midY);
-    case SelectionHandle::rotate:
-        return QPointF(r->right() + rotateOffset, r->top() - rotateOffset);
-    }
-    return std::nullopt;
+    return r ? std::optional<QPointF>(handleCentre(handle, *r)) : std::nullopt;
 }
 
 std::optional<QRectF> SelectionTransformModel::handleArea(SelectionHandle handle) const
 {
-    const auto centre = handleCentre(handle);
-    if (!centre)
-        return std::nullopt;
-    const double side = handle == SelectionHandle::rotate ? rotateSide : squareHitSide;
-    return QRectF(centre->x() - side / 2, centre->y() - side / 2, side, side);
+    const auto r = viewRect();
+    return r ? std::optional<QRectF>(handleArea(handle, *r)) : std::nullopt;
 }
 
 std::optional<SelectionHandle> SelectionTransformModel::handleAt(QPointF point) const
 {
+    const auto r = viewRect();
+    if (!r)
+        return std::nullopt;
     for (auto it = allSelectionHandles.rbegin(); it != allSelectionHandles.rend(); ++it) {
-        const auto area = handleArea(*it);
-        if (!area)
-            return std::nullopt;
+        const auto area = handleArea(*it, *r);
         if (*it == SelectionHandle::rotate) {
             // The disc is what it draws.
-            const QPointF d = point - area->center();
+            const QPointF d = point - area.center();
             if (d.x() * d.x() + d.y() * d.y() <= (rotateSide / 2) * (rotateSide / 2))
                 return *it;
-        } else if (area->contains(point)) {
+        } else if (area.contains(point)) {
             return *it;
         }
     }

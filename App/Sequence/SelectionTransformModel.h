@@ -48,6 +48,9 @@ public:
     std::optional<QPointF> handleCentre(SelectionHandle handle) const;
     // The hit area of the handle in view points.
     std::optional<QRectF> handleArea(SelectionHandle handle) const;
+    // The same for a given R (one bounds computation for all nine handles).
+    static QPointF handleCentre(SelectionHandle handle, const QRectF& r);
+    static QRectF handleArea(SelectionHandle handle, const QRectF& r);
     // The topmost handle under the point (later handles lie above earlier ones).
     std::optional<SelectionHandle> handleAt(QPointF point) const;
     bool showsGroupOutline() const;

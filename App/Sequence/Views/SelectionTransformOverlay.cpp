@@ -134,7 +134,8 @@ SelectionTransformOverlay::SelectionTransformOverlay(DesignCanvasModel* canvas, 
     input_->installEventFilter(this);
     input_->setMouseTracking(true);
     stack->installEventFilter(this);
-    connect(canvas_, &DesignCanvasModel::needsDisplay, this, &SelectionTransformOverlay::refresh);
+    // Not on every redraw of the canvas (playback ticks): the handles follow the camera and the
+    // editor only.
     connect(&canvas_->canvas(), &CanvasViewModel::changed, this, &SelectionTransformOverlay::refresh);
     if (auto* editor = canvas_->editor())
         connect(editor, &DesignEditorModel::changed, this, &SelectionTransformOverlay::refresh);
@@ -252,7 +253,8 @@ void SelectionTransformOverlay::paintEvent(QPaintEvent*)
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     const QColor ring = canvasNeutralColor(dark ? ColorScheme::dark : ColorScheme::light);
     const auto r = model_->viewRect();
-    if (model_->isShown() && r) {
+    const bool shown = model_->isShown();
+    if (shown && r) {
         if (model_->showsGroupOutline()) {
             QColor outline = accent;
             outline.setAlphaF(0.6f);
@@ -265,7 +267,7 @@ void SelectionTransformOverlay::paintEvent(QPaintEvent*)
                    QPointF(r->right() + SelectionTransformModel::rotateOffset,
                            r->top() - SelectionTransformModel::rotateOffset));
         for (auto handle : allSelectionHandles) {
-            const auto centre = *model_->handleCentre(handle);
+            const auto centre = SelectionTransformModel::handleCentre(handle, *r);
             if (handle == SelectionHandle::rotate) {
                 const double radius = SelectionTransformModel::rotateSide / 2;
                 p.setPen(QPen(ring, 1));
