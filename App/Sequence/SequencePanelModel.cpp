@@ -23,6 +23,12 @@ SequencePanelModel::SequencePanelModel(DesignEditorModel* editor, PlaybackModel*
     }
 }
 
+DesignEditorModel* SequencePanelModel::editor() const { return editor_; }
+
+PlaybackModel* SequencePanelModel::playback() const { return playback_; }
+
+CanvasWorkspace* SequencePanelModel::workspace() const { return workspace_; }
+
 SequencePanelModel::~SequencePanelModel()
 {
     // The panel's analysis ends with it.

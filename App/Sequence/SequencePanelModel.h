@@ -44,9 +44,9 @@ public:
                        QObject* parent = nullptr);
     ~SequencePanelModel() override;
 
-    DesignEditorModel* editor() const { return editor_; }
-    PlaybackModel* playback() const { return playback_; }
-    CanvasWorkspace* workspace() const { return workspace_; }
+    DesignEditorModel* editor() const;
+    PlaybackModel* playback() const;
+    CanvasWorkspace* workspace() const;
     PlaybackChecksModel& checks() { return *checks_; }
     BlockListModel& blocks() { return *blocks_; }
     StitchListModel& records() { return *records_; }

@@ -27,6 +27,7 @@
 #include "App/Sequence/Views/SelectionTransformOverlay.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sequence/Views/SequencePanel.h"
+#include "App/Sequence/Views/StitchListView.h"
 #include "App/Sequence/Views/UnderlaySuggestionBanner.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
