@@ -18,6 +18,7 @@
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Kit/MenuComposition.h"
 #include "App/Kit/Views/MenuBarController.h"
+#include "App/Playback/PlaybackChecksModel.h"
 #include "App/Playback/PlaybackCommands.h"
 #include "App/Playback/Views/PlaybackChecksPanel.h"
 #include "App/Playback/Views/PlaybackKeyGuard.h"
@@ -396,6 +397,80 @@ TEST(SequenceViews, ShowAllRecordsAndHandleCursors)
     EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), "Resize from top-left corner");
     EXPECT_EQ(accessible->child(8)->text(QAccessible::Name), "Rotate selection");
     EXPECT_EQ(accessible->child(8)->role(), QAccessible::Button);
+}
+
+} // namespace
+} // namespace qm
+
+#include "tests/App/Playback/QueuedExecutor.h"
+
+namespace qm {
+namespace {
+
+TEST(SequenceViews, ChecksPanelShowsCheckingUntilCurrentResultsArrive)
+{
+    auto editor = test::editor(test::design({test::run(1), test::run(2, 0, 10)}));
+    PlaybackModel playback(std::make_shared<ManualClock>());
+    playback.setCount(static_cast<std::int64_t>(editor->scene()->segments().size()));
+    auto queued = std::make_shared<test::QueuedExecutor>();
+    std::vector<QualityIssue> found;
+    PlaybackChecksModel checks(queued, [&](const Design&) { return found; });
+    PlaybackChecksPanel panel(editor.get(), &playback, &checks);
+    panel.resize(300, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    checks.analyze(editor->design(), *editor->scene());
+    auto* badge = panel.findChild<QLabel*>("active-playback-checks");
+    auto* none = panel.findChild<QLabel*>("noPlaybackIssues");
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(none->isVisible()) << "the list is hidden while checking";
+    shoot(panel, "sequence-15-checking");
+    queued->runAll();
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_FALSE(badge->isVisible());
+
+    // Two findings on the object at the end of playback: the plural badge.
+    found = {QualityIssue{QualityIssue::Kind::spacing, test::id(2), "First finding."},
+             QualityIssue{QualityIssue::Kind::longStitch, test::id(2), "Second finding."}};
+    checks.analyze(editor->design(), *editor->scene());
+    queued->runAll();
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), "2 checks for the current object");
+    EXPECT_EQ(panel.rows().size(), 2u);
+    playback.seek(0);
+    EXPECT_FALSE(badge->isVisible()) << "no object is current at position 0";
+}
+
+TEST(SequenceViews, SheetShowsOutOfDateAndFailures)
+{
+    auto editor = test::editor(test::design(
+        {test::run(1, 0, 0, 0), test::run(2, 40, 0, 1), test::run(3, 0, 40, 0), test::run(4, 40, 40, 1)}));
+    SequenceOptimizationSheet sheet(new SequenceOptimizationModel(editor.get(), inlineExecutor()));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* apply = sheet.findChild<QPushButton*>("applySuggestedOrder");
+    auto* notice = sheet.findChild<QLabel*>("sequenceOutOfDate");
+    EXPECT_FALSE(notice->isVisible());
+    editor->moveObject(test::id(4), -3);
+    QApplication::processEvents();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(apply->isEnabled());
+    shoot(sheet, "sequence-16-sheet-out-of-date");
+    QTest::mouseClick(sheet.findChild<QPushButton*>("analyzeAgain"), Qt::LeftButton);
+    EXPECT_FALSE(notice->isVisible());
+
+    Design many = test::design({});
+    for (std::uint64_t i = 0; i < 1001; ++i)
+        many.objects.push_back(test::run(i + 1));
+    auto big = test::editor(many);
+    SequenceOptimizationSheet failing(new SequenceOptimizationModel(big.get(), inlineExecutor()));
+    failing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&failing));
+    auto* failure = failing.findChild<QLabel*>("sequenceFailure");
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_TRUE(failing.findChild<QPushButton*>("analyzeAgain")->isVisible());
+    EXPECT_FALSE(failing.findChild<QPushButton*>("applySuggestedOrder")->isEnabled());
+    shoot(failing, "sequence-17-sheet-failed");
 }
 
 } // namespace
