@@ -32,6 +32,7 @@
 #include "App/Sequence/Views/UnderlaySuggestionBanner.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
+#include "tests/App/Sequence/SequenceTestSupport.h"
 
 namespace qm {
 namespace {
@@ -48,6 +49,12 @@ void shoot(QWidget& widget, const QString& name)
         return;
     QDir().mkpath(folder);
     pixmap.save(QDir(folder).filePath(name + ".png"));
+}
+
+void showSheet(QDialog& sheet)
+{
+    sheet.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&sheet));
 }
 
 // A window with a menu bar of the playback menu, a text field and a plain focusable widget.
@@ -235,11 +242,9 @@ TEST(SequenceViews, PanelDrivenAsAUser)
 
 TEST(SequenceViews, SheetAppliesASuggestedOrderAndUndoRestoresIt)
 {
-    auto editor = test::editor(test::design(
-        {test::run(1, 0, 0, 0), test::run(2, 40, 0, 1), test::run(3, 0, 40, 0), test::run(4, 40, 40, 1)}));
+    auto editor = test::editor(test::interleaved());
     SequenceOptimizationSheet sheet(new SequenceOptimizationModel(editor.get(), inlineExecutor()));
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    showSheet(sheet);
     auto* apply = sheet.findChild<QPushButton*>("applySuggestedOrder");
     ASSERT_TRUE(apply->isEnabled());
     shoot(sheet, "sequence-8-sheet");
@@ -443,11 +448,9 @@ TEST(SequenceViews, ChecksPanelShowsCheckingUntilCurrentResultsArrive)
 
 TEST(SequenceViews, SheetShowsOutOfDateAndFailures)
 {
-    auto editor = test::editor(test::design(
-        {test::run(1, 0, 0, 0), test::run(2, 40, 0, 1), test::run(3, 0, 40, 0), test::run(4, 40, 40, 1)}));
+    auto editor = test::editor(test::interleaved());
     SequenceOptimizationSheet sheet(new SequenceOptimizationModel(editor.get(), inlineExecutor()));
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    showSheet(sheet);
     auto* apply = sheet.findChild<QPushButton*>("applySuggestedOrder");
     auto* notice = sheet.findChild<QLabel*>("sequenceOutOfDate");
     EXPECT_FALSE(notice->isVisible());
@@ -459,13 +462,9 @@ TEST(SequenceViews, SheetShowsOutOfDateAndFailures)
     QTest::mouseClick(sheet.findChild<QPushButton*>("analyzeAgain"), Qt::LeftButton);
     EXPECT_FALSE(notice->isVisible());
 
-    Design many = test::design({});
-    for (std::uint64_t i = 0; i < 1001; ++i)
-        many.objects.push_back(test::run(i + 1));
-    auto big = test::editor(many);
+    auto big = test::editor(test::tooManyObjects());
     SequenceOptimizationSheet failing(new SequenceOptimizationModel(big.get(), inlineExecutor()));
-    failing.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&failing));
+    showSheet(failing);
     auto* failure = failing.findChild<QLabel*>("sequenceFailure");
     EXPECT_TRUE(failure->isVisible());
     EXPECT_TRUE(failing.findChild<QPushButton*>("analyzeAgain")->isVisible());

@@ -10,16 +10,13 @@
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/App/Sequence/SequenceTestSupport.h"
 #include "tests/App/Playback/QueuedExecutor.h"
 
 namespace qm {
 namespace {
 
-// Two colours interleaved far apart: the optimizer groups them.
-Design interleaved()
-{
-    return test::design({test::run(1, 0, 0, 0), test::run(2, 40, 0, 1), test::run(3, 0, 40, 0), test::run(4, 40, 40, 1)});
-}
+using test::interleaved;
 
 TEST(SequenceSheet, StatesFromAnalysisToApply)
 {
@@ -91,10 +88,7 @@ TEST(SequenceSheet, AnalyzingAgainDropsTheEarlierOutcome)
 
 TEST(SequenceSheet, FailuresEmptyDesignsAndRefusals)
 {
-    Design many = test::design({});
-    for (std::uint64_t i = 0; i < 1001; ++i)
-        many.objects.push_back(test::run(i + 1));
-    auto big = test::editor(many);
+    auto big = test::editor(test::tooManyObjects());
     SequenceOptimizationModel failing(big.get(), inlineExecutor());
     EXPECT_EQ(failing.state(), SequenceOptimizationModel::State::failed);
     EXPECT_EQ(*failing.failure(),
