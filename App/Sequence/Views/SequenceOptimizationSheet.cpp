@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/SheetRouter.h"
 #include "App/Sequence/SequenceOptimizationModel.h"
 #include "App/Sequence/Views/PanelFonts.h"
 
@@ -263,6 +265,20 @@ void SequenceOptimizationSheet::refresh()
     };
     fill(currentRows_, model_->currentOrder());
     fill(suggestedRows_, model_->suggestedOrder());
+}
+
+void addSequenceOptimizationRoute(SheetRouter& router, DesignEditorModel& editor)
+{
+    QPointer<DesignEditorModel> model = &editor;
+    router.add(
+        SheetRoute{"sequenceOptimizationSheet",
+                   [model] { return model && model->isShowing(EditorSheet::sequenceOptimization); },
+                   {},
+                   [model] {
+                       if (model)
+                           model->setShowing(EditorSheet::sequenceOptimization, false);
+                   }},
+        [model](QWidget* parent) -> QDialog* { return model ? new SequenceOptimizationSheet(model, parent) : nullptr; });
 }
 
 } // namespace qm

@@ -12,6 +12,7 @@ namespace qm {
 
 class DesignEditorModel;
 class SequenceOptimizationModel;
+class SheetRouter;
 
 // The sewing-order suggestion sheet: the analysis progress, the before and after figures, the
 // current and suggested orders side by side, and "Apply Suggested Order". Closing it cancels a
@@ -46,5 +47,9 @@ private:
     QPushButton* again_ = nullptr;
     QPushButton* apply_ = nullptr;
 };
+
+// Presents the sheet in the editor window while the editor's showSequenceOptimization flag is
+// raised, and lowers the flag when it closes.
+void addSequenceOptimizationRoute(SheetRouter& router, DesignEditorModel& editor);
 
 } // namespace qm

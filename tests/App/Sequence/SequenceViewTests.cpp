@@ -474,3 +474,29 @@ TEST(SequenceViews, SheetShowsOutOfDateAndFailures)
 
 } // namespace
 } // namespace qm
+
+#include "App/Kit/Views/SheetRouter.h"
+
+namespace qm {
+namespace {
+
+TEST(SequenceViews, TheEditorFlagPresentsTheSheetAndClosingLowersIt)
+{
+    auto editor = test::editor(test::interleaved());
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SheetRouter router(&window);
+    addSequenceOptimizationRoute(router, *editor);
+    editor->setShowing(EditorSheet::sequenceOptimization, true);
+    router.refresh();
+    auto* sheet = qobject_cast<SequenceOptimizationSheet*>(router.presented());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->objectName(), "sequenceOptimizationSheet");
+    sheet->reject();
+    QApplication::processEvents();
+    EXPECT_FALSE(editor->isShowing(EditorSheet::sequenceOptimization));
+}
+
+} // namespace
+} // namespace qm
