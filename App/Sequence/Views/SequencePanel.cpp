@@ -20,6 +20,7 @@
 
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Kit/Icons.h"
 #include "App/Playback/PlaybackModel.h"
 #include "App/Playback/Views/PlaybackChecksPanel.h"
@@ -158,6 +159,8 @@ SequencePanel::SequencePanel(DesignEditorModel* editor, PlaybackModel* playback,
 {
     setObjectName("sequencePanel");
     setAccessibleName("Sequence panel");
+    // The object inspector of the selected object, unless the window gives another.
+    inspectorFactory_ = [](DesignEditorModel* editor, const Uuid&) -> QWidget* { return new InspectorPanel(editor); };
     setMinimumWidth(260);
     resize(300, height());
     auto* column = new QVBoxLayout(this);

@@ -33,7 +33,8 @@ class StitchListView;
 class SequencePanel final : public QWidget {
     Q_OBJECT
 public:
-    // Builds the object inspector of one object; the panel hosts what it returns.
+    // Builds the object inspector of one object; the panel hosts what it returns. By default
+    // the editor's inspector panel.
     using InspectorFactory = std::function<QWidget*(DesignEditorModel*, const Uuid&)>;
 
     // `executor` runs the playback checks.
