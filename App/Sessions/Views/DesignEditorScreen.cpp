@@ -180,6 +180,33 @@ void DesignEditorScreen::publish(FocusScope& scope) const
     canvas_->publish(scope);
 }
 
+void DesignEditorScreen::publishWhileShown(FocusScope& scope)
+{
+    shownScope_ = &scope;
+    if (isVisible())
+        publish(scope);
+}
+
+void DesignEditorScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shownScope_)
+        publish(*shownScope_);
+}
+
+void DesignEditorScreen::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!shownScope_)
+        return;
+    // Only what this screen published is taken back.
+    if (shownScope_->values().editor == editor_.get()) {
+        shownScope_->publish(FocusScope::Key::editor, nullptr);
+        shownScope_->publish(FocusScope::Key::canvas, nullptr);
+        shownScope_->publish(FocusScope::Key::playback, nullptr);
+    }
+}
+
 bool DesignEditorScreen::isReady() const
 {
     if (editor_->isRegenerating())

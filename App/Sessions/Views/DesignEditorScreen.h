@@ -55,6 +55,9 @@ public:
     QString subtitleText() const;
     // Publishes the editor and the canvas's models to the window's menus.
     void publish(FocusScope& scope) const;
+    // Publishes them while the screen is shown and takes them back while it is hidden (a
+    // workspace tab behind the library).
+    void publishWhileShown(FocusScope& scope);
     // The design's stitches are generated and shown.
     bool isReady() const;
     // Runs "Save Copy…": saves the design's session under a new name through the library.
@@ -65,6 +68,8 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
@@ -87,6 +92,7 @@ private:
     SheetRouter* sheets_ = nullptr;
     bool canvasDark_ = false;
     QString title_;
+    QPointer<FocusScope> shownScope_;
 };
 
 } // namespace qm

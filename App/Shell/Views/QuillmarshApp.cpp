@@ -11,6 +11,7 @@
 #include "App/Export/ExportServices.h"
 #include "App/Export/Views/MachineExportSheet.h"
 #include "App/Kit/Executor.h"
+#include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/SettingsStore.h"
@@ -21,7 +22,9 @@
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Shell/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
-#include "App/Shell/SessionLibrary.h"
+#include "App/Library/AutomationStart.h"
+#include "App/Library/LibraryModel.h"
+#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/ShellCommands.h"
 #include "App/Shell/UpdaterController.h"
 #include "App/Shell/UsageReporter.h"
@@ -54,31 +57,17 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         *settings_, clock, options_.dialogs, fetcher_->function(),
         [](const QUrl& page) { QDesktopServices::openUrl(page); }, options_.version);
 
-    library_ = std::make_unique<SessionLibrary>(options_.dialogs);
-    library_->recordUsage = [this](const std::string& event) { usage_->record(event); };
-    connect(library_.get(), &SessionLibrary::previewOnlyChanged, this, &QuillmarshApp::showPreviewOnly);
-    connect(library_.get(), &SessionLibrary::openErrorChanged, this, &QuillmarshApp::showOpenError);
-
-    delegate_ = std::make_unique<DocumentApplicationDelegate>(
-        clock, DocumentApplicationDelegate::Hooks{
-                   .hasVisibleMainWindow =
-                       [] {
-                           for (auto* widget : QApplication::topLevelWidgets())
-                               if (widget->isVisible() && qobject_cast<QMainWindow*>(widget))
-                                   return true;
-                           return false;
-                       },
-                   .showWorkspaceWindow = [this] { showWorkspace(); },
-                   .requestTerminate = [this] { quit(); },
-               });
-    // The library brings windows forward through this presenter: a design's own window or the
-    // workspace window.
-    library_->placement().setPresentWindow([this](const SessionPlacement::WindowTarget& target) {
+    auto services = LibraryModel::Services::standard(options_.dialogs);
+    services.recordUsage = [this](const std::string& event) { usage_->record(event); };
+    services.exports.settings = settings_.get();
+    services.exports.recordUsage = services.recordUsage;
+    library_ = LibraryModel::makeWithFallback(environment, std::move(services));
+    library_->presentWindow = [this](const LibraryModel::WindowTarget& target) {
         if (target.design)
             openDesignWindow(*target.design);
         else
             showWorkspace();
-    });
+    };
     // The editor screens present the sheets registered here; menu items of sheets this build
     // does not have stay disabled.
     EditorSheetCatalog::add(EditorSheet::exportMachineFile, [this](const EditorSheetCatalog::Context& context) {
@@ -92,6 +81,25 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
                                       context.parent);
     });
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
+    connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
+        if (field == LibraryField::previewOnly)
+            showPreviewOnly();
+        else if (field == LibraryField::openError)
+            showOpenError();
+    });
+
+    delegate_ = std::make_unique<DocumentApplicationDelegate>(
+        clock, DocumentApplicationDelegate::Hooks{
+                   .hasVisibleMainWindow =
+                       [] {
+                           for (auto* widget : QApplication::topLevelWidgets())
+                               if (widget->isVisible() && qobject_cast<QMainWindow*>(widget))
+                                   return true;
+                           return false;
+                       },
+                   .showWorkspaceWindow = [this] { showWorkspace(); },
+                   .requestTerminate = [this] { quit(); },
+               });
     probe_ = new ScrollPerfProbe(environment.variables(), this);
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &QuillmarshApp::quit);
@@ -99,7 +107,6 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
 
 QuillmarshApp::~QuillmarshApp()
 {
-    library_->placement().setPresentWindow(nullptr);
     setEditorSheetAvailability(nullptr);
     EditorSheetCatalog::add(EditorSheet::exportMachineFile, nullptr);
     for (auto* window : designWindows())
@@ -110,16 +117,6 @@ QuillmarshApp::~QuillmarshApp()
 
 void QuillmarshApp::start()
 {
-    // Designs left unsaved by an earlier run come back as workspace tabs; test and automation
-    // hosts have a recovery folder of their own.
-    QPointer<QuillmarshApp> self(this);
-    library_->store()
-        .startRecovery(options_.environment.recoveryFolder().toStdString())
-        ->whenFinished(this, [self] {
-            // A design brought back is shown at once.
-            if (const auto restored = self ? self->library_->store().activeSessionID() : std::nullopt)
-                self->library_->placement().focusSession(*restored);
-        });
     showWorkspace();
     delegate_->applicationDidFinishLaunching();
 }
@@ -134,14 +131,7 @@ void QuillmarshApp::installMenus(QMainWindow* window)
     ShellActions actions{
         .open =
             [this] {
-                const auto files = options_.dialogs->openFiles(
-                    {.title = "Open",
-                     .filters = {{"Embroidery designs", WorkspaceWindow::openableExtensions()}},
-                     .multiple = true});
-                QStringList paths;
-                for (const auto& file : files)
-                    paths << QString::fromStdString(file.string());
-                openFiles(paths);
+                library_->openWithPanel();
             },
         .closeWindow =
             [] {
@@ -159,11 +149,8 @@ void QuillmarshApp::installMenus(QMainWindow* window)
             },
         .save =
             [this](DesignEditorModel* editor, bool saveAs) {
-                for (const auto& session : library_->openSessions())
-                    if (session.editor.get() == editor) {
-                        library_->saveSession(session.id, saveAs);
-                        return;
-                    }
+                if (const auto* session = library_->documents().sessionOf(editor))
+                    library_->saveSession(session->id, saveAs);
             },
         .updater = updater_.get(),
     };
@@ -176,7 +163,7 @@ void QuillmarshApp::installMenus(QMainWindow* window)
         window);
     controller->refreshOn(scope, &FocusScope::changed);
     controller->refreshOn(updater_.get(), &UpdaterController::canCheckForUpdatesChanged);
-    controller->refreshOn(library_.get(), &SessionLibrary::sessionsChanged);
+    controller->refreshOn(library_.get(), &ShellLibrary::sessionsChanged);
     // The editor items follow the focused editor's history, selection and design, so that
     // their shortcuts are enabled exactly when the items are.
     auto editorLink = std::make_shared<QMetaObject::Connection>();
@@ -194,12 +181,19 @@ void QuillmarshApp::installMenus(QMainWindow* window)
 void QuillmarshApp::showWorkspace()
 {
     if (!workspace_) {
-        std::optional<std::filesystem::path> root;
-        if (auto value = options_.environment.nonEmpty("QUILLMARSH_LIBRARY_ROOT"))
-            root = *value;
-        workspace_ = new WorkspaceWindow(*library_, root, [this](const std::filesystem::path& file) {
-            openFiles({QString::fromStdString(file.string())});
-        });
+        workspace_ = new MainWindow(*library_, options_.environment, settings_.get());
+        // The design tab in front is the design's editor screen.
+        workspace_->designTabFactory = [this](const Uuid& session, QWidget* parent) -> QWidget* {
+            const auto* open = library_->documents().session(session);
+            if (!open)
+                return nullptr;
+            auto* screen = new DesignEditorScreen(library_.get(), open->editor, settings_.get(), parent);
+            screen->publishWhileShown(*focusScopeOf(workspace_));
+            return screen;
+        };
+        workspace_->startAutomation = [this] {
+            AutomationStart::startFromEnvironment(*library_, options_.environment.variables());
+        };
         installMenus(workspace_);
         auto* router = new SheetRouter(workspace_);
         router->add(
@@ -212,7 +206,7 @@ void QuillmarshApp::showWorkspace()
                     return nullptr;
                 return new PreviewOnlySheet(*library_->previewOnly(), &showInFileManager, parent);
             });
-        router->refreshOn(library_.get(), &SessionLibrary::previewOnlyChanged);
+        router->refreshOn(library_.get(), &LibraryModel::changed);
     }
     // The workspace hands over the session store each time it shows, and starts reporting.
     delegate_->setDocuments(library_.get());
@@ -239,17 +233,12 @@ void QuillmarshApp::openFiles(const QStringList& files)
         showWorkspace();
         return;
     }
-    for (const auto& file : files) {
-        const auto before = library_->openSessions().size();
-        const auto session = library_->open(file.toStdString());
-        if (!session)
-            continue;
-        // A design opened now gets a window of its own; one already open comes forward where it is.
-        if (library_->openSessions().size() > before)
-            library_->moveSessionToWindow(*session);
-        else
-            library_->placement().focusSession(*session);
-    }
+    // Files handed to the application open as workspace tabs (folders join the library).
+    std::vector<std::filesystem::path> urls;
+    for (const auto& file : files)
+        urls.emplace_back(file.toStdString());
+    showWorkspace();
+    library_->openURLs(urls);
 }
 
 void QuillmarshApp::openDesignWindow(const Uuid& session)
@@ -262,12 +251,6 @@ void QuillmarshApp::openDesignWindow(const Uuid& session)
             return;
         }
     auto* window = new DesignWindow(*library_, session, settings_.get());
-    window->setOpenDroppedItems([this](const std::vector<std::filesystem::path>& items) {
-        QStringList paths;
-        for (const auto& item : items)
-            paths << QString::fromStdString(item.string());
-        openFiles(paths);
-    });
     installMenus(window);
     window->show();
     window->raise();
@@ -283,12 +266,12 @@ void QuillmarshApp::showPreviewOnly()
 void QuillmarshApp::showOpenError()
 {
     if (const auto message = library_->openError()) {
-        options_.dialogs->alert({.title = *message, .style = AlertRequest::Style::warning});
-        library_->setOpenError(std::nullopt);
+        options_.dialogs->alert({.title = "Library", .message = *message, .style = AlertRequest::Style::warning});
+        library_->clearOpenError();
     }
 }
 
-WorkspaceWindow* QuillmarshApp::workspace() const
+MainWindow* QuillmarshApp::workspace() const
 {
     return workspace_.data();
 }

@@ -27,40 +27,16 @@
 #include "App/Kit/MainThread.h"
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Kit/Icons.h"
+#include "App/Library/LibraryModel.h"
 #include "App/Sessions/DesignDrop.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
-#include "App/Sessions/Views/WorkspaceDesignTabs.h"
 #include "App/Shell/Appearance.h"
-#include "App/Shell/SessionLibrary.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Render/Loader/DesignFileLoader.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
 
 namespace qm {
 
-namespace {
-
-// Set on a design item once its thumbnail job has answered.
-constexpr int thumbnailDoneRole = Qt::UserRole + 1;
-
-QImage renderScene(const StitchScene& scene, QSize size)
-{
-    auto options = RenderOptions::defaults();
-    options.background = RenderBackground::transparent();
-    try {
-        return CPUStitchRenderer().render(scene, QSizeF(size), options);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-QColor canvasBackground(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128 ? neutralCanvasBackgroundDark()
-                                                             : neutralCanvasBackgroundLight();
-}
-
-} // namespace
 
 GuardedWindow::GuardedWindow(ShellLibrary* library, std::optional<Uuid> sessionID, QWidget* parent)
     : QMainWindow(parent), guard_(new EditorWindowGuard(library, std::move(sessionID), this))
@@ -85,56 +61,6 @@ void GuardedWindow::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-WorkspaceWindow::WorkspaceWindow(SessionLibrary& library, std::optional<std::filesystem::path> root,
-                                 std::function<void(const std::filesystem::path&)> open, QWidget* parent)
-    : GuardedWindow(&library, std::nullopt, parent), list_(new QListWidget(this))
-{
-    setObjectName("workspace");
-    setWindowTitle("Quillmarsh[*]");
-    focusScopeOf(this)->publish(FocusScope::Key::library, &library);
-    list_->setObjectName("designList");
-    list_->setViewMode(QListView::IconMode);
-    list_->setIconSize(QSize(128, 128));
-    list_->setGridSize(QSize(168, 172));
-    list_->setResizeMode(QListView::Adjust);
-    list_->setMovement(QListView::Static);
-    list_->setWordWrap(true);
-    list_->setAccessibleName("Designs");
-    if (root) {
-        // A plain tile until the thumbnail arrives, so every cell has its final size at once.
-        QPixmap tile(128, 128);
-        tile.fill(canvasBackground(palette()));
-        const QIcon placeholder(tile);
-        for (const auto& file : designFiles(*root, 10000)) {
-            auto* item = new QListWidgetItem(placeholder, QString::fromStdString(file.filename().string()), list_);
-            item->setData(Qt::UserRole, QString::fromStdString(file.string()));
-            item->setToolTip(QString::fromStdString(file.string()));
-        }
-    }
-    QWidget* libraryPage = list_;
-    if (list_->count() == 0) {
-        auto* empty = new QLabel(root ? "No designs in this folder yet." : "Open a design file with File › Open…", this);
-        empty->setObjectName("emptyLibrary");
-        empty->setAlignment(Qt::AlignCenter);
-        libraryPage = empty;
-        list_->hide();
-    }
-    // The library first, then the designs shown as tabs.
-    tabs_ = new WorkspaceDesignTabs(library, libraryPage, nullptr, this);
-    setCentralWidget(tabs_);
-    connect(tabs_, &WorkspaceDesignTabs::frontChanged, this,
-            [this] { setWindowTitle(tabs_->titleText() + "[*]"); });
-    setWindowTitle(tabs_->titleText() + "[*]");
-    open_ = std::move(open);
-    connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        if (open_)
-            open_(item->data(Qt::UserRole).toString().toStdString());
-    });
-    setAcceptDrops(true);
-    resize(960, 640);
-    loadThumbnails();
-}
-
 namespace {
 
 std::vector<std::filesystem::path> droppedFiles(const QDropEvent& event)
@@ -146,117 +72,15 @@ std::vector<std::filesystem::path> droppedFiles(const QDropEvent& event)
     return files;
 }
 
-// Routes a drop on a window: artwork to `editor`; what it does not take opens through `open`
-// once the drop has been answered, while the window still exists.
-void routeDrop(QDropEvent* event, QWidget* window, DesignEditorModel* editor,
-               std::function<void(const std::vector<std::filesystem::path>&)> open)
-{
-    QPointer<QWidget> guard(window);
-    const bool accepted = handleDesignDrop(droppedFiles(*event), editor, [guard, open](auto items) {
-        QTimer::singleShot(0, guard, [guard, open, items = std::move(items)] {
-            if (guard && open)
-                open(items);
-        });
-    });
-    if (accepted)
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
 } // namespace
 
-void WorkspaceWindow::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void WorkspaceWindow::dropEvent(QDropEvent* event)
-{
-    auto* screen = tabs_ ? tabs_->screen() : nullptr;
-    routeDrop(event, this, screen ? screen->editor() : nullptr, [this](const auto& items) {
-        for (const auto& item : items)
-            if (open_)
-                open_(item);
-    });
-}
-
-std::vector<std::string> WorkspaceWindow::openableExtensions()
-{
-    auto extensions = DesignFileLoader::supportedExtensions(CodecRegistry::standard());
-    for (const auto& extension : WilcomPreview::extensions())
-        extensions.push_back(extension);
-    return extensions;
-}
-
-std::vector<std::filesystem::path> WorkspaceWindow::designFiles(const std::filesystem::path& root, std::size_t limit)
-{
-    const auto extensions = openableExtensions();
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             root, std::filesystem::directory_options::skip_permission_denied, error);
-         !error && it != std::filesystem::recursive_directory_iterator() && files.size() < limit; it.increment(error)) {
-        const auto name = it->path().filename().string();
-        if (!name.empty() && name.front() == '.') {
-            if (it->is_directory(error))
-                it.disable_recursion_pending();
-            continue;
-        }
-        if (!it->is_regular_file(error))
-            continue;
-        const auto extension = DesignFileLoader::lowerExtension(name);
-        if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
-            files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end(),
-              [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
-    return files;
-}
-
-bool WorkspaceWindow::thumbnailsLoaded() const
-{
-    for (int row = 0; row < list_->count(); ++row)
-        if (!list_->item(row)->data(thumbnailDoneRole).toBool())
-            return false;
-    return true;
-}
-
-void WorkspaceWindow::loadThumbnails()
-{
-    QPointer<QListWidget> list(list_);
-    const QColor background = canvasBackground(palette());
-    for (int row = 0; row < list_->count(); ++row) {
-        const auto file = std::filesystem::path(list_->item(row)->data(Qt::UserRole).toString().toStdString());
-        poolExecutor()->run([list, row, file, background] {
-            QImage thumbnail(128, 128, QImage::Format_ARGB32_Premultiplied);
-            thumbnail.fill(background);
-            try {
-                const auto loaded = DesignFileLoader::load(file, CodecRegistry::standard());
-                const QImage drawn = renderScene(loaded.scene, QSize(120, 120));
-                QPainter painter(&thumbnail);
-                painter.drawImage(QPoint(4, 4), drawn);
-            } catch (const std::exception&) {
-                // Preview-only and unreadable files keep the plain tile.
-            }
-            postToMain(list.data(), [list, row, thumbnail] {
-                if (list && row < list->count()) {
-                    list->item(row)->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
-                    list->item(row)->setData(thumbnailDoneRole, true);
-                }
-            });
-        });
-    }
-}
-
-DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, SettingsStore* settings, QWidget* parent)
+DesignWindow::DesignWindow(LibraryModel& library, const Uuid& session, SettingsStore* settings, QWidget* parent)
     : GuardedWindow(&library, session, parent), library_(&library), session_(session)
 {
     setObjectName("design");
     setMinimumSize(640, 480);
     setAcceptDrops(true);
-    const auto* open = library.session(session);
+    const auto* open = library.documents().session(session);
     if (!open || !library.isDetached(session)) {
         // Not a design of its own window: shows nothing and goes.
         setCentralWidget(new QWidget(this));
@@ -292,6 +116,10 @@ DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, Setting
     connect(screen_, &DesignEditorScreen::titleChanged, this, &DesignWindow::updateTitle);
     // A session closed or moved back to the workspace takes its window with it.
     connect(&library, &ShellLibrary::sessionsChanged, this, &DesignWindow::followSession);
+    connect(&library, &LibraryModel::changed, this, [this](LibraryField field) {
+        if (field == LibraryField::detachedSessions)
+            followSession();
+    });
     updateTitle();
     // Wide enough for the canvas's options and status bars without scrolling, within the screen.
     QSize size(1120, 760);
@@ -302,8 +130,9 @@ DesignWindow::DesignWindow(SessionLibrary& library, const Uuid& session, Setting
 
 DesignWindow::~DesignWindow()
 {
+    // A session whose window went away is a workspace tab again.
     if (library_ && screen_)
-        library_->designWindowClosed(session_);
+        library_->forgetDetachedSession(session_);
 }
 
 DesignCanvasWidget* DesignWindow::canvas() const
@@ -325,7 +154,7 @@ void DesignWindow::followSession()
 {
     if (dismissed_ || !library_)
         return;
-    if (library_->session(session_) && library_->isDetached(session_))
+    if (library_->documents().session(session_) && library_->isDetached(session_))
         return;
     dismissed_ = true;
     QTimer::singleShot(0, this, [this] { closeUnguarded(); });
@@ -345,10 +174,19 @@ void DesignWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void DesignWindow::dropEvent(QDropEvent* event)
 {
-    routeDrop(event, this, screen_ ? screen_->editor() : nullptr, [this](const auto& items) {
-        if (openDropped_)
-            openDropped_(items);
-    });
+    QPointer<LibraryModel> library = library_;
+    const bool accepted =
+        handleDesignDrop(droppedFiles(*event), screen_ ? screen_->editor() : nullptr, [library](auto items) {
+            // Opened after the drop has been answered.
+            QTimer::singleShot(0, library, [library, items = std::move(items)] {
+                if (library)
+                    library->openURLs(items);
+            });
+        });
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 ScrollPerfProbe::ScrollPerfProbe(Environment environment, QObject* parent)
@@ -370,6 +208,13 @@ void ScrollPerfProbe::start()
     });
 }
 
+bool ScrollPerfProbe::isFrame(QObject* watched)
+{
+    if (auto* widget = qobject_cast<QWidget*>(watched))
+        return widget->isWindow();
+    return qobject_cast<QWindow*>(watched) && !watched->inherits("QWidgetWindow");
+}
+
 bool ScrollPerfProbe::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -377,7 +222,9 @@ bool ScrollPerfProbe::eventFilter(QObject* watched, QEvent* event)
         start();
         break;
     case QEvent::UpdateRequest:
-        if (qobject_cast<QWindow*>(watched) && recorder_.isMeasuring()) {
+        // A frame: a window's update request, which widget windows receive on their top-level
+        // widget (their QWindow would count the same frame twice).
+        if (recorder_.isMeasuring() && isFrame(watched)) {
             static QElapsedTimer clock;
             if (!clock.isValid())
                 clock.start();

@@ -24,8 +24,8 @@
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sessions/Views/RecoveryNotice.h"
-#include "App/Sessions/Views/WorkspaceDesignTabs.h"
-#include "App/Shell/SessionLibrary.h"
+#include "App/Library/LibraryModel.h"
+#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
@@ -62,6 +62,7 @@ struct SessionAppFixture : ::testing::Test {
         app.reset();
         EditorEnvironment::setDefault({});
     }
+    LibraryModel& library() { return app->library(); }
     fs::path recoveryFolder() const { return environment->recoveryFolder().toStdString(); }
     QString designFile(const std::string& name, Design design)
     {
@@ -69,12 +70,33 @@ struct SessionAppFixture : ::testing::Test {
         QMDesignDocument(std::move(design)).write(path);
         return QString::fromStdString(path.string());
     }
+    // Opens a design file (a workspace tab) and waits for its session.
+    std::optional<Uuid> openDesign(const QString& file)
+    {
+        app->openFiles({file});
+        const auto canonical = DocumentSessionStore::canonicalForm(file.toStdString());
+        std::optional<Uuid> id;
+        QTest::qWaitFor(
+            [&] {
+                for (const auto& session : library().documents().sessions())
+                    if (session.canonicalURL == canonical)
+                        id = session.id;
+                return id.has_value();
+            },
+            10000);
+        return id;
+    }
     DesignWindow* windowOf(const Uuid& id) const
     {
         for (auto* window : app->designWindows())
             if (window->session() == id && window->isVisible())
                 return window;
         return nullptr;
+    }
+    DesignEditorScreen* workspaceScreen() const
+    {
+        auto* screen = app->workspace() ? app->workspace()->findChild<DesignEditorScreen*>() : nullptr;
+        return screen && screen->isVisible() ? screen : nullptr;
     }
 };
 
@@ -90,19 +112,16 @@ TEST_F(SessionAppFixture, ADesignRestoredAtLaunchComesBackAsATabWithTheRecovered
                                    recoveryFolder());
     make();
     app->start();
-    EXPECT_EQ(app->library().store().recoveryDirectory(), recoveryFolder());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->library().openSessions().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library().documents().sessions().empty(); }, 5000));
+    EXPECT_EQ(library().documents().recoveryDirectory(), recoveryFolder());
+    library().focusSession(id);
     auto* workspace = app->workspace();
-    auto* tabs = workspace->tabs();
-    // The restored design is shown at once, as the workspace's first design tab.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->screen() != nullptr; }, 5000));
-    EXPECT_EQ(tabs->tabBar()->count(), 2);
-    EXPECT_EQ(tabs->tabBar()->tabText(1), "Rose.qmdesign — Edited");
-    EXPECT_EQ(workspace->windowTitle(), "Rose.qmdesign — Edited[*]");
-    auto* screen = tabs->screen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspaceScreen() != nullptr; }, 5000));
+    auto* screen = workspaceScreen();
+    EXPECT_EQ(screen->windowTitleText(), "Rose.qmdesign — Edited");
     EXPECT_TRUE(screen->recoveredBanner()->isVisibleTo(workspace));
     EXPECT_EQ(screen->subtitleText(), "2 blocks · 1 color changes");
-    workspace->resize(1000, 700);
+    workspace->resize(1100, 720);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isReady(); }, 5000));
     screenshot(workspace, "design-in-tab-recovered-banner");
 
@@ -112,7 +131,7 @@ TEST_F(SessionAppFixture, ADesignRestoredAtLaunchComesBackAsATabWithTheRecovered
     screen->findChild<QPushButton*>("saveCopyButton")->click();
     EXPECT_TRUE(fs::exists(target));
     EXPECT_FALSE(screen->recoveredBanner()->isVisibleTo(workspace));
-    EXPECT_EQ(workspace->windowTitle(), "Rose copy.qmdesign[*]");
+    EXPECT_EQ(screen->windowTitleText(), "Rose copy.qmdesign");
     // The copy goes with the save once the chain has run.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !fs::exists(recoveryFolder() / DocumentRecoveryArchive::fileName(id)); }, 5000));
@@ -122,9 +141,10 @@ TEST_F(SessionAppFixture, ADesignMovesBetweenItsWindowAndAWorkspaceTab)
 {
     make();
     app->start();
-    app->openFiles({designFile("Tulip", test::design({test::fill(1, 0, 0, 30)}))});
-    ASSERT_EQ(app->library().openSessions().size(), 1u);
-    const Uuid id = app->library().openSessions()[0].id;
+    const auto opened = openDesign(designFile("Tulip", test::design({test::fill(1, 0, 0, 30)})));
+    ASSERT_TRUE(opened);
+    const Uuid id = *opened;
+    library().moveSessionToWindow(id);
     QPointer<DesignWindow> window = windowOf(id);
     ASSERT_TRUE(window);
     EXPECT_GE(window->minimumWidth(), 640);
@@ -136,22 +156,20 @@ TEST_F(SessionAppFixture, ADesignMovesBetweenItsWindowAndAWorkspaceTab)
     // The Window menu of a design window offers to move it back.
     auto* windowMenu = window->menuBar()->findChild<QMenu*>("menu.Window");
     ASSERT_NE(windowMenu, nullptr);
-    auto* back = window->findChild<QAction*>("window.moveToWorkspace");
-    ASSERT_NE(back, nullptr);
+    ASSERT_NE(window->findChild<QAction*>("window.moveToWorkspace"), nullptr);
     EXPECT_EQ(window->findChild<QAction*>("window.moveToWindow"), nullptr);
     windowMenu->popup(window->mapToGlobal(QPoint(0, 0)));
     screenshot(windowMenu, "window-menu-design-window");
     windowMenu->hide();
 
     // Move to Workspace: the window goes, the design is the front tab with its edits.
-    app->library().openSessions()[0].editor->addRun();
+    library().documents().session(id)->editor->addRun();
     window->findChild<QAction*>("moveToWorkspaceButton")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 5000));
-    EXPECT_FALSE(app->library().isDetached(id));
-    EXPECT_EQ(app->library().placement().focusedSessionID(), id);
-    auto* tabs = app->workspace()->tabs();
-    ASSERT_NE(tabs->screen(), nullptr);
-    EXPECT_TRUE(tabs->screen()->editor()->undoStack().canUndo());
+    EXPECT_FALSE(library().isDetached(id));
+    EXPECT_EQ(library().focusedSessionID(), id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspaceScreen() != nullptr; }, 5000));
+    EXPECT_TRUE(workspaceScreen()->editor()->undoStack().canUndo());
 
     // And from the workspace's Window menu into a window of its own again.
     auto* toWindow = app->workspace()->findChild<QAction*>("window.moveToWindow");
@@ -164,13 +182,12 @@ TEST_F(SessionAppFixture, ADesignMovesBetweenItsWindowAndAWorkspaceTab)
     screenshot(workspaceMenu, "window-menu-workspace-tab");
     workspaceMenu->hide();
     toWindow->trigger();
-    EXPECT_TRUE(app->library().isDetached(id));
+    EXPECT_TRUE(library().isDetached(id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowOf(id) != nullptr; }, 5000));
-    EXPECT_TRUE(app->library().placement().showingLibrary());
 
     // Removing the id from the detached set closes the window.
     window = windowOf(id);
-    app->library().designWindowClosed(id);
+    library().designWindowClosed(id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 5000));
 }
 
@@ -178,7 +195,8 @@ TEST_F(SessionAppFixture, QuittingClosesTheDesignsAndWaitsForTheirCopiesToGo)
 {
     make();
     app->start();
-    const auto session = app->library().store().newSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library().documents().recoveryDirectory().has_value(); }, 5000));
+    const auto session = library().documents().newSession();
     session.editor->addRun();
     // A copy on disk, as a checkpoint would have left it.
     DocumentRecoveryArchive::write(session.editor->recoverySnapshot(),
@@ -187,45 +205,20 @@ TEST_F(SessionAppFixture, QuittingClosesTheDesignsAndWaitsForTheirCopiesToGo)
     QSignalSpy terminated(app.get(), &QuillmarshApp::terminated);
     dialogs->answerAlert("Don't Save");
     app->quit();
-    EXPECT_TRUE(app->library().openSessions().empty());
+    EXPECT_TRUE(library().documents().sessions().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminated.count() == 1; }, 5000));
     EXPECT_FALSE(fs::exists(recoveryFolder() / DocumentRecoveryArchive::fileName(session.id)));
-}
-
-TEST_F(SessionAppFixture, ArtworkDroppedOnTheFrontTabGoesToItsEditorAndDesignFilesOpen)
-{
-    make();
-    app->start();
-    const auto session = app->library().store().newSession();
-    app->library().placement().focusSession(session.id);
-    const auto png = fs::path(designs.path().toStdString()) / "logo.png";
-    std::ofstream(png) << "pixels";
-    auto drop = [&](QWidget* target, const std::vector<QString>& files) {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const auto& file : files)
-            urls << QUrl::fromLocalFile(file);
-        data.setUrls(urls);
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        // Straight to the window, as the platform's drag manager delivers a drop it let in.
-        static_cast<QObject*>(target)->event(&event);
-        return event.isAccepted();
-    };
-    ASSERT_NE(app->workspace()->tabs()->screen(), nullptr);
-    EXPECT_EQ(app->workspace()->tabs()->screen()->editor(), session.editor.get());
-    EXPECT_TRUE(drop(app->workspace(), {QString::fromStdString(png.string())}));
-    ASSERT_TRUE(session.editor->pendingRaster()) << session.editor->lastError().value_or("");
-    EXPECT_TRUE(session.editor->isShowing(EditorSheet::rasterPreparation));
-    EXPECT_TRUE(drop(app->workspace(), {designFile("Daisy", test::design({test::run(1)}))}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app->library().openSessions().size() == 2; }, 5000));
 }
 
 TEST_F(SessionAppFixture, TheExportItemPresentsTheExportSheetOverTheDesignWindow)
 {
     make();
     app->start();
-    app->openFiles({designFile("Poppy", test::design({test::run(1)}))});
-    auto* window = app->designWindows().at(0);
+    const auto id = openDesign(designFile("Poppy", test::design({test::run(1)})));
+    ASSERT_TRUE(id);
+    library().moveSessionToWindow(*id);
+    auto* window = windowOf(*id);
+    ASSERT_NE(window, nullptr);
     auto* exportItem = window->findChild<QAction*>("editor.export");
     ASSERT_NE(exportItem, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return exportItem->isEnabled(); }, 5000));
@@ -245,33 +238,35 @@ TEST_F(SessionAppFixture, AWindowForASessionThatIsATabClosesAtOnce)
 {
     make();
     app->start();
-    const auto session = app->library().store().newSession();
-    QPointer<DesignWindow> window = new DesignWindow(app->library(), session.id);
+    const auto session = library().documents().newSession();
+    QPointer<DesignWindow> window = new DesignWindow(library(), session.id);
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 5000));
-    EXPECT_FALSE(app->library().isDetached(session.id));
-    EXPECT_EQ(app->library().openSessions().size(), 1u);
+    EXPECT_FALSE(library().isDetached(session.id));
+    EXPECT_EQ(library().documents().sessions().size(), 1u);
 }
 
 TEST_F(SessionAppFixture, ClosingAnUnsavedDesignWindowAsksAndCancelKeepsBoth)
 {
     make();
     app->start();
-    app->openFiles({designFile("Iris", test::design({test::run(1)}))});
-    const Uuid id = app->library().openSessions()[0].id;
-    QPointer<DesignWindow> window = windowOf(id);
-    app->library().openSessions()[0].editor->addRun();
+    const auto id = openDesign(designFile("Iris", test::design({test::run(1)})));
+    ASSERT_TRUE(id);
+    library().moveSessionToWindow(*id);
+    QPointer<DesignWindow> window = windowOf(*id);
+    ASSERT_TRUE(window);
+    library().documents().session(*id)->editor->addRun();
     dialogs->answerAlert("Cancel");
     window->close();
     EXPECT_TRUE(window && window->isVisible());
-    EXPECT_TRUE(app->library().isDetached(id));
+    EXPECT_TRUE(library().isDetached(*id));
     ASSERT_FALSE(dialogs->alerts().empty());
-    EXPECT_EQ(dialogs->alerts().back(), SessionLibrary::savePrompt("Iris.qmdesign"));
+    EXPECT_EQ(dialogs->alerts().back().title, "Save changes to “Iris.qmdesign”?");
     dialogs->answerAlert("Don't Save");
     window->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 5000));
-    EXPECT_TRUE(app->library().openSessions().empty());
-    EXPECT_FALSE(app->library().isDetached(id));
+    EXPECT_TRUE(library().documents().sessions().empty());
+    EXPECT_FALSE(library().isDetached(*id));
 }
 
 TEST(SessionViews, TheClosePromptAsShown)
@@ -290,7 +285,11 @@ TEST(SessionViews, TheClosePromptAsShown)
                         button->click();
             }
     });
-    answer = QtDialogService().alert(SessionLibrary::savePrompt("Rose.qmdesign"));
+    answer = QtDialogService().alert({.title = "Save changes to “Rose.qmdesign”?",
+                                      .message = "Your edits will be lost if you don't save them.",
+                                      .buttons = {{"Save", AlertButton::Role::normal},
+                                                  {"Cancel", AlertButton::Role::cancel},
+                                                  {"Don't Save", AlertButton::Role::destructive}}});
     EXPECT_EQ(answer, 1u);
 }
 
