@@ -29,7 +29,7 @@
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
-#include "tests/App/ScreenshotSupport.h"
+#include "tests/App/AppScreenshot.h"
 
 namespace qm {
 namespace {
