@@ -8,11 +8,13 @@
 
 namespace qm {
 
-RecoveryNotice::RecoveryNotice(DocumentSessionStore& store, ShowFile showInFileManager, QWidget* parent)
+RecoveryNotice::RecoveryNotice(DocumentSessionStore& store, ShowFile showInFileManager, QWidget* parent,
+                               bool withMessage)
     : QWidget(parent), store_(&store), showFile_(std::move(showInFileManager)), message_(new QLabel(this)),
-      show_(new QPushButton("Show in File Manager", this)), discard_(new QPushButton("Discard", this))
+      show_(new QPushButton("Show in File Manager", this)), discard_(new QPushButton("Discard", this)),
+      withMessage_(withMessage)
 {
-    setObjectName("recoveryNotice");
+    setObjectName(withMessage ? "recoveryNotice" : "unusableRecoveryCopies");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     message_->setObjectName("recoveryError");
@@ -22,6 +24,9 @@ RecoveryNotice::RecoveryNotice(DocumentSessionStore& store, ShowFile showInFileM
     red.setColor(QPalette::WindowText, QColor(200, 30, 30));
     message_->setPalette(red);
     row->addWidget(message_, 1);
+    message_->setVisible(withMessage);
+    if (!withMessage)
+        row->addStretch(1);
     show_->setObjectName("showRecoveryCopies");
     discard_->setObjectName("discardRecoveryCopies");
     row->addWidget(show_);
@@ -48,7 +53,7 @@ void RecoveryNotice::refresh()
     const bool copies = store_ && !store_->unusableCopies().empty();
     show_->setVisible(copies);
     discard_->setVisible(copies);
-    setVisible(error.has_value() || copies);
+    setVisible((withMessage_ && error.has_value()) || copies);
 }
 
 } // namespace qm

@@ -21,7 +21,10 @@ class RecoveryNotice : public QWidget {
 public:
     using ShowFile = std::function<void(const std::filesystem::path&)>;
 
-    RecoveryNotice(DocumentSessionStore& store, ShowFile showInFileManager, QWidget* parent = nullptr);
+    // Without `withMessage` only the offer for unusable copies shows (the window tells the
+    // problem itself).
+    RecoveryNotice(DocumentSessionStore& store, ShowFile showInFileManager, QWidget* parent = nullptr,
+                   bool withMessage = true);
 
     QLabel* message() const { return message_; }
     QPushButton* showButton() const { return show_; }
@@ -35,6 +38,7 @@ private:
     QLabel* message_;
     QPushButton* show_;
     QPushButton* discard_;
+    bool withMessage_;
 };
 
 } // namespace qm

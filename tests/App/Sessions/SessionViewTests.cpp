@@ -137,6 +137,23 @@ TEST_F(SessionAppFixture, ADesignRestoredAtLaunchComesBackAsATabWithTheRecovered
         [&] { return !fs::exists(recoveryFolder() / DocumentRecoveryArchive::fileName(id)); }, 5000));
 }
 
+TEST_F(SessionAppFixture, TheWorkspaceOffersToShowOrDiscardAnUnusableCopyOnce)
+{
+    fs::create_directories(recoveryFolder());
+    const auto broken = recoveryFolder() / DocumentRecoveryArchive::fileName(test::id(3));
+    std::ofstream(broken) << "broken";
+    make();
+    app->start();
+    auto* offer = app->workspace()->findChild<RecoveryNotice*>("unusableRecoveryCopies");
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offer->isHidden(); }, 5000));
+    EXPECT_FALSE(offer->discardButton()->isHidden());
+    EXPECT_TRUE(library().documents().recoveryError().has_value());
+    offer->discardButton()->click();
+    EXPECT_TRUE(offer->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(broken); }, 5000));
+}
+
 TEST_F(SessionAppFixture, ADesignMovesBetweenItsWindowAndAWorkspaceTab)
 {
     make();
