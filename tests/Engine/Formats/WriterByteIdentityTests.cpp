@@ -119,16 +119,18 @@ struct Variant {
 
 std::vector<Variant> variants()
 {
-    std::vector<Variant> all{{"default", WriteOptions::defaults()}};
-    WriteOptions truncating;
+    // JEF stamps the current time unless given a date.
+    WriteOptions plain;
+    plain.jefDate = "20240102030405";
+    std::vector<Variant> all{{"default", plain}};
+    WriteOptions truncating = plain;
     truncating.truncateToStitchLimit = true;
     truncating.trimsBecomeJumps = true;
     all.push_back({"truncatingTrimsAsJumps", truncating});
-    WriteOptions pes1;
+    WriteOptions pes1 = plain;
     pes1.pesVersion = 1;
     pes1.dstExtendedHeader = true;
     pes1.jefTrimsAsZeroJumps = true;
-    pes1.jefDate = "20240102030405";
     all.push_back({"pes1ExtendedDstJefTrims", pes1});
     return all;
 }
