@@ -1,6 +1,7 @@
 #include "Engine/Formats/Codecs/PECCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -116,31 +117,18 @@ inline std::int32_t field(const std::uint8_t* at, std::uint32_t& size, std::uint
     return static_cast<std::int32_t>((longValue & mask) | (shortValue & ~mask));
 }
 
-void putLongField(Bytes& out, std::int64_t value, std::uint8_t flags)
-{
-    auto bits = static_cast<std::uint32_t>(value) & 0xFFF;
-    out.push_back(std::uint8_t(0x80 | flags | bits >> 8));
-    out.push_back(std::uint8_t(bits & 0xFF));
-}
-
-void putStitchField(Bytes& out, std::int64_t value)
-{
-    if (value >= -64 && value <= 62)
-        out.push_back(std::uint8_t(static_cast<std::uint32_t>(value) & 0x7F));
-    else
-        putLongField(out, value, 0);
-}
-
 void requireLongField(std::int64_t dx, std::int64_t dy)
 {
     if (dx < longFieldMin || dx > longFieldMax || dy < longFieldMin || dy > longFieldMax)
         throw CodecError::corrupt("delta exceeds 204.7 mm after preflight");
 }
 
-// A 48 × 38 monochrome picture of the points inside a fixed frame.
-Bytes thumbnail(const std::vector<Point>& points, const Bounds& bounds)
+using Bitmap = std::array<std::uint8_t, thumbnailRowBytes * thumbnailRows>;
+
+// The fixed frame every 48 × 38 monochrome thumbnail is drawn in.
+Bitmap thumbnailFrame()
 {
-    Bytes bitmap(thumbnailRowBytes * thumbnailRows, 0);
+    Bitmap bitmap{};
     auto set = [&bitmap](int x, int row) {
         bitmap[std::size_t(row) * thumbnailRowBytes + std::size_t(x / 8)] |= std::uint8_t(1u << (x % 8));
     };
@@ -156,31 +144,31 @@ Bytes thumbnail(const std::vector<Point>& points, const Bounds& bounds)
                               {2, 35},  {3, 35},  {2, 34},  {2, 33},  {45, 35}, {44, 35}, {45, 34}, {45, 33}};
     for (const auto& c : corners)
         set(c[0], c[1]);
+    return bitmap;
+}
 
-    if (points.empty() || bounds.isEmpty())
-        return bitmap;
+// Sets into `bitmap` the pixels of the block's stitch points, the design's sewn bounds
+// scaled into the frame.
+void drawStitches(Bitmap& bitmap, const StitchBlock& block, const Bounds& bounds)
+{
+    if (bounds.isEmpty())
+        return;
     double width = double(std::int64_t(bounds.maxX) - bounds.minX);
     double height = double(std::int64_t(bounds.maxY) - bounds.minY);
     double scale = std::min(40.0 / std::max(width, 1.0), 30.0 / std::max(height, 1.0));
     double centerX = double(std::int64_t(bounds.minX) + bounds.maxX) / 2.0;
     double centerY = double(std::int64_t(bounds.minY) + bounds.maxY) / 2.0;
-    for (const Point& p : points) {
-        double px = std::floor(scale * (double(p.x) - centerX) + 24.0);
-        double py = std::floor(scale * (double(p.y) - centerY) + 19.0);
-        if (px >= 0 && px <= 47 && py >= 0 && py <= 37)
-            set(int(px), int(py));
+    for (const Stitch& s : block.stitches()) {
+        if (s.kind != Kind::stitch)
+            continue;
+        // floor(t) lies in 0…47 exactly when t lies in [0, 48); then the cast floors.
+        const double tx = scale * (double(s.point.x) - centerX) + 24.0;
+        const double ty = scale * (double(s.point.y) - centerY) + 19.0;
+        if (tx >= 0.0 && tx < 48.0 && ty >= 0.0 && ty < 38.0) {
+            const int x = int(tx);
+            bitmap[std::size_t(int(ty)) * thumbnailRowBytes + std::size_t(x / 8)] |= std::uint8_t(1u << (x % 8));
+        }
     }
-    return bitmap;
-}
-
-std::vector<Point> stitchPoints(const StitchBlock& block)
-{
-    std::vector<Point> points;
-    points.reserve(std::size_t(block.stitchCount()));
-    for (const Stitch& s : block.stitches())
-        if (s.kind == Kind::stitch)
-            points.push_back(s.point);
-    return points;
 }
 
 RGB blockColor(const StitchSequence& sequence, const StitchBlock& block)
@@ -240,9 +228,8 @@ WriteResult PECCodec::write(const StitchSequence& sequence, const WriteOptions& 
 WriteResult PECCodec::write(const StitchSequence& sequence, const WriteOptions& options, const std::string& name) const
 {
     CodecPreflight::Prepared prepared = CodecPreflight::prepare(sequence, staticFormat(), staticCapabilities(), options);
-    SectionResult section = writeSection(prepared.sequence, name, prepared.report);
     Bytes data(magic, magic + magicSize);
-    data.insert(data.end(), section.data.begin(), section.data.end());
+    appendSection(data, prepared.sequence, name, prepared.report);
     prepared.report.stitchesWritten = prepared.sequence.totalStitchCount();
     return WriteResult{std::move(data), std::move(prepared.report)};
 }
@@ -382,14 +369,27 @@ PECCodec::ReadResult PECCodec::readSection(ByteView data, std::size_t at,
 PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, const std::string& name,
                                                CompatibilityReport& report)
 {
+    SectionResult result;
+    result.paletteIndices = appendSection(result.data, prepared, name, report);
+    return result;
+}
+
+std::vector<std::int64_t> PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const std::string& name,
+                                                  CompatibilityReport& report)
+{
     // Palette-index list: one entry per block, repeated once per stop in it.
+    std::vector<std::int64_t> stops;
+    stops.reserve(prepared.blocks.size());
     std::int64_t entriesNeeded = 0;
-    for (const StitchBlock& block : prepared.blocks)
-        entriesNeeded += 1 + stopCount(block);
+    std::size_t records = 0;
+    for (const StitchBlock& block : prepared.blocks) {
+        stops.push_back(stopCount(block));
+        entriesNeeded += 1 + stops.back();
+        records += block.stitches().size();
+    }
     requireCountFits(entriesNeeded, maxPaletteEntries, CodecError::Limit::maxColors);
 
-    SectionResult result;
-    std::vector<std::int64_t>& indices = result.paletteIndices;
+    std::vector<std::int64_t> indices;
     std::int64_t snapped = 0;
     std::int64_t merged = 0;
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
@@ -402,7 +402,7 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
         // whether or not their own colours differ.
         if (k > 0 && index == indices.back())
             ++merged;
-        for (std::int64_t i = 0, n = 1 + stopCount(block); i < n; ++i)
+        for (std::int64_t i = 0, n = 1 + stops[k]; i < n; ++i)
             indices.push_back(index);
     }
     if (snapped > 0)
@@ -413,8 +413,12 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
         report.add(CompatibilityReport::LossKind::colorsMerged, merged);
 
     // Fixed first 512 bytes.
-    Bytes& out = result.data;
-    out.reserve(512 + 16 + 4 * std::size_t(prepared.totalStitchCount()) + 64 + 228 * (indices.size() + 1));
+    const std::size_t section = out.size();
+    // At most 4 bytes per record (a trim's 4 bytes go out before the record after it), 3 per
+    // block for the colour change after it, and the end byte.
+    const std::size_t streamBound = 4 * records + 3 * prepared.blocks.size() + 1;
+    const std::size_t pictureBytes = thumbnailRowBytes * thumbnailRows * (indices.size() + 1);
+    out.reserve(section + sectionHeaderSize + streamBound + pictureBytes);
     const std::string label = labelField(name);
     out.insert(out.end(), {'L', 'A', ':'});
     out.insert(out.end(), label.begin(), label.end());
@@ -427,29 +431,62 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
     out.push_back(indices.empty() ? 0xFF : std::uint8_t(indices.size() - 1));
     for (std::int64_t index : indices)
         out.push_back(std::uint8_t(index));
-    out.resize(512, 0x20);
+    out.resize(section + 512, 0x20);
 
-    // Stitch stream, built apart so that the graphics header can state its length.
-    Bytes stream;
-    stream.reserve(4 * std::size_t(prepared.totalStitchCount()) + 64);
+    // Graphics header; the offset of the thumbnails (16 + stream length after section offset
+    // 512) is filled in once the stream is written.
+    const Bounds sewn = prepared.sewnBounds();
+    const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
+    const std::int64_t height = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxY) - sewn.minY;
+    const std::size_t graphicsHeader = out.size();
+    out.insert(out.end(), {0x00, 0x00, 0x00, 0x00, 0x00});
+    out.insert(out.end(), {0x31, 0xFF, 0xF0});
+    appendInt16LEClamped(out, width);
+    appendInt16LEClamped(out, height);
+    appendUInt16LE(out, 480);
+    appendUInt16LE(out, 432);
+
+    // Stitch stream, written in place through a pointer into room for its longest form.
+    const std::size_t streamStart = out.size();
+    out.resize(streamStart + streamBound);
+    std::uint8_t* at = out.data() + streamStart;
     std::int64_t px = 0;
     std::int64_t py = 0;
     bool trimPending = false;
     std::uint8_t toggle = 2;
+    auto putLong = [&at](std::int64_t value, std::uint8_t flags) __attribute__((always_inline)) {
+        const auto bits = static_cast<std::uint32_t>(value) & 0xFFF;
+        at[0] = std::uint8_t(0x80 | flags | bits >> 8);
+        at[1] = std::uint8_t(bits & 0xFF);
+        at += 2;
+    };
+    auto putStitch = [&](std::int64_t value) __attribute__((always_inline)) {
+        if (value >= -64 && value <= 62)
+            *at++ = std::uint8_t(static_cast<std::uint32_t>(value) & 0x7F);
+        else
+            putLong(value, 0);
+    };
     auto flushTrim = [&] {
         if (trimPending) {
-            stream.insert(stream.end(), {0xA0, 0x00, 0xA0, 0x00});
+            at[0] = 0xA0;
+            at[1] = 0x00;
+            at[2] = 0xA0;
+            at[3] = 0x00;
+            at += 4;
             trimPending = false;
         }
     };
     auto colorChange = [&] {
         flushTrim();
-        stream.insert(stream.end(), {0xFE, 0xB0, toggle});
+        at[0] = 0xFE;
+        at[1] = 0xB0;
+        at[2] = toggle;
+        at += 3;
         toggle = toggle == 2 ? 1 : 2;
     };
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
-        const auto& records = prepared.blocks[k].stitches();
-        for (const Stitch& s : records) {
+        const auto& blockRecords = prepared.blocks[k].stitches();
+        for (const Stitch& s : blockRecords) {
             switch (s.kind) {
             case Kind::end:
                 break;
@@ -461,8 +498,8 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
                 const std::int64_t dx = std::int64_t(s.point.x) - px;
                 const std::int64_t dy = std::int64_t(s.point.y) - py;
                 requireLongField(dx, dy);
-                putStitchField(stream, dx);
-                putStitchField(stream, dy);
+                putStitch(dx);
+                putStitch(dy);
                 px = s.point.x;
                 py = s.point.y;
                 break;
@@ -473,8 +510,8 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
                 requireLongField(dx, dy);
                 const std::uint8_t flag = trimPending ? trimFlag : jumpFlag;
                 trimPending = false;
-                putLongField(stream, dx, flag);
-                putLongField(stream, dy, flag);
+                putLong(dx, flag);
+                putLong(dy, flag);
                 px = s.point.x;
                 py = s.point.y;
                 break;
@@ -486,44 +523,35 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
             }
         }
         const bool last = k + 1 == prepared.blocks.size();
-        if (!last && (records.empty() || records.back().kind != Kind::colorChange))
+        if (!last && (blockRecords.empty() || blockRecords.back().kind != Kind::colorChange))
             colorChange();
     }
-    stream.push_back(0xFF);
+    *at++ = 0xFF;
+    const std::size_t streamSize = std::size_t(at - (out.data() + streamStart));
+    out.resize(streamStart + streamSize);
 
-    // Graphics header: the thumbnails start 16 + stream length after section offset 512.
-    const std::size_t graphicsOffset = 16 + stream.size();
+    const std::size_t graphicsOffset = 16 + streamSize;
     if (graphicsOffset > 0xFFFFFF)
         throw CodecError::corrupt("PEC stitch data exceeds its 24-bit offset");
-    const Bounds sewn = prepared.sewnBounds();
-    const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
-    const std::int64_t height = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxY) - sewn.minY;
-    out.insert(out.end(), {0x00, 0x00});
-    out.push_back(std::uint8_t(graphicsOffset & 0xFF));
-    out.push_back(std::uint8_t(graphicsOffset >> 8 & 0xFF));
-    out.push_back(std::uint8_t(graphicsOffset >> 16 & 0xFF));
-    out.insert(out.end(), {0x31, 0xFF, 0xF0});
-    appendInt16LEClamped(out, width);
-    appendInt16LEClamped(out, height);
-    appendUInt16LE(out, 480);
-    appendUInt16LE(out, 432);
-    out.insert(out.end(), stream.begin(), stream.end());
+    out[graphicsHeader + 2] = std::uint8_t(graphicsOffset & 0xFF);
+    out[graphicsHeader + 3] = std::uint8_t(graphicsOffset >> 8 & 0xFF);
+    out[graphicsHeader + 4] = std::uint8_t(graphicsOffset >> 16 & 0xFF);
 
-    // Thumbnails: the whole design, then each block once per palette entry it owns.
-    std::vector<Point> all;
-    all.reserve(std::size_t(prepared.totalStitchCount()));
-    for (const StitchBlock& block : prepared.blocks)
-        for (const Stitch& s : block.stitches())
-            if (s.kind == Kind::stitch)
-                all.push_back(s.point);
-    Bytes picture = thumbnail(all, sewn);
-    out.insert(out.end(), picture.begin(), picture.end());
-    for (const StitchBlock& block : prepared.blocks) {
-        picture = thumbnail(stitchPoints(block), sewn);
-        for (std::int64_t i = 0, n = 1 + stopCount(block); i < n; ++i)
-            out.insert(out.end(), picture.begin(), picture.end());
+    // Thumbnails: the whole design (every block's stitches in one frame), then each block
+    // once per palette entry it owns.
+    const Bitmap frame = thumbnailFrame();
+    std::vector<Bitmap> pictures(prepared.blocks.size(), frame);
+    Bitmap all = frame;
+    for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
+        drawStitches(pictures[k], prepared.blocks[k], sewn);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] |= pictures[k][i];
     }
-    return result;
+    out.insert(out.end(), all.begin(), all.end());
+    for (std::size_t k = 0; k < prepared.blocks.size(); ++k)
+        for (std::int64_t i = 0, n = 1 + stops[k]; i < n; ++i)
+            out.insert(out.end(), pictures[k].begin(), pictures[k].end());
+    return indices;
 }
 
 } // namespace qm

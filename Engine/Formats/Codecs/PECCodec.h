@@ -61,6 +61,9 @@ public:
     // move or the stitch stream does not fit its field.
     static SectionResult writeSection(const StitchSequence& prepared, const std::string& name,
                                       CompatibilityReport& report);
+    // The same appended to `out`; returns the palette indices.
+    static std::vector<std::int64_t> appendSection(Bytes& out, const StitchSequence& prepared, const std::string& name,
+                                                   CompatibilityReport& report);
 };
 
 } // namespace qm
