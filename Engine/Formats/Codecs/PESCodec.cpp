@@ -166,21 +166,15 @@ ColorSlots colorSlots(const StitchSequence& prepared, const std::vector<std::int
     return slots;
 }
 
-// The object block: the stitches once more as stitch and jump segments, with the colour
-// record list that names the colour of each run of segments.
-struct ObjectBlock {
-    Bytes data;
-    std::int64_t colorRecordCount = 0;
-};
-
-ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::int64_t>& blockColors)
+// The object block, appended to `out`: the stitches once more as stitch and jump segments,
+// with the colour record list that names the colour of each run of segments. Returns the
+// number of colour records.
+std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const std::vector<std::int64_t>& blockColors)
 {
     const Bounds sewn = prepared.sewnBounds();
     const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
     const std::int64_t height = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxY) - sewn.minY;
 
-    ObjectBlock result;
-    Bytes& out = result.data;
     appendUInt16LE(out, 7);
     putASCII(out, "CEmbOne");
     out.insert(out.end(), 16, 0);
@@ -201,60 +195,100 @@ ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::i
     appendUInt16LE(out, 7);
     putASCII(out, "CSewSeg");
 
-    enum class SegmentType { none, stitch, jump };
-    struct Segment {
-        SegmentType type = SegmentType::none;
-        std::vector<Point> points;
+    // Segments are written in place: room is taken in chunks, and `at` is the write position.
+    std::size_t used = out.size();
+    std::uint8_t* at = nullptr;
+    auto room = [&](std::size_t bytes) __attribute__((always_inline)) {
+        if (out.size() - used < bytes) [[unlikely]] {
+            out.resize(std::max(out.size() * 2, used + bytes + 4096));
+        }
+        at = out.data() + used;
+        used += bytes;
+    };
+    auto put16 = [](std::uint8_t* to, std::uint32_t value) __attribute__((always_inline)) {
+        to[0] = std::uint8_t(value & 0xFF);
+        to[1] = std::uint8_t(value >> 8 & 0xFF);
+    };
+    auto putPoint = [&](const Point& p) __attribute__((always_inline)) {
+        room(4);
+        put16(at, static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(p.x) - sewn.minX, -32768, 32767)));
+        put16(at + 2, static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(p.y) - sewn.maxY, -32768, 32767)));
     };
 
     std::int64_t segmentCount = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> colorRecords;
-    auto writeSegment = [&](const Segment& segment, std::int64_t color) {
-        if (segmentCount > 0)
-            appendUInt16LE(out, 0x8003);
+    // A segment's header; returns where its point count goes.
+    auto beginSegment = [&](bool jump, std::int64_t color) {
+        if (segmentCount > 0) {
+            room(2);
+            put16(at, 0x8003);
+        }
         if (colorRecords.empty() || colorRecords.back().second != color)
             colorRecords.emplace_back(segmentCount, color);
-        appendUInt16LE(out, segment.type == SegmentType::jump ? 1 : 0);
-        appendUInt16LE(out, std::uint32_t(color));
-        appendUInt16LE(out, std::uint32_t(segment.points.size()));
-        for (const Point& p : segment.points) {
-            appendInt16LEClamped(out, std::int64_t(p.x) - sewn.minX);
-            appendInt16LEClamped(out, std::int64_t(p.y) - sewn.maxY);
-        }
-        ++segmentCount;
+        room(6);
+        put16(at, jump ? 1 : 0);
+        put16(at + 2, std::uint32_t(color));
+        return used - 2;
     };
 
+    enum class SegmentType { none, stitch, jump };
     Point lastStitch;
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
         const std::int64_t color = blockColors[k];
-        Segment current;
+        // The open segment: a stitch segment is written as it grows, a jump segment (from
+        // the last stitch to the last jump of a run of jumps) when it closes.
+        SegmentType type = SegmentType::none;
+        std::size_t countAt = 0;
+        std::uint32_t count = 0;
+        Point jumpFrom, jumpTo;
+        auto close = [&] {
+            if (type == SegmentType::stitch) {
+                put16(out.data() + countAt, count);
+            } else if (type == SegmentType::jump) {
+                const std::size_t jumpCountAt = beginSegment(true, color);
+                put16(out.data() + jumpCountAt, 2);
+                putPoint(jumpFrom);
+                putPoint(jumpTo);
+            } else {
+                return;
+            }
+            ++segmentCount;
+        };
         for (const Stitch& s : prepared.blocks[k].stitches()) {
             if (s.kind == Kind::stitch) {
-                if (current.type == SegmentType::jump) {
-                    writeSegment(current, color);
-                    current = Segment{};
+                if (type == SegmentType::jump) {
+                    close();
+                    type = SegmentType::none;
                 }
                 // A point count is a 16-bit field: a longer run goes on in a new segment
                 // that starts where the full one ends.
-                if (current.points.size() == std::size_t(maxCount16)) {
-                    writeSegment(current, color);
-                    current.points = {current.points.back()};
+                if (type == SegmentType::stitch && count == std::uint32_t(maxCount16)) {
+                    close();
+                    countAt = beginSegment(false, color);
+                    count = 1;
+                    putPoint(lastStitch);
                 }
-                current.type = SegmentType::stitch;
-                current.points.push_back(s.point);
+                if (type != SegmentType::stitch) {
+                    type = SegmentType::stitch;
+                    countAt = beginSegment(false, color);
+                    count = 0;
+                }
+                putPoint(s.point);
+                ++count;
                 lastStitch = s.point;
             } else if (s.kind == Kind::jump) {
-                if (current.type == SegmentType::stitch && !current.points.empty())
-                    writeSegment(current, color);
-                if (current.type != SegmentType::jump)
-                    current = Segment{SegmentType::jump, {lastStitch, s.point}};
-                else
-                    current.points[1] = s.point;
+                if (type == SegmentType::stitch)
+                    close();
+                if (type != SegmentType::jump) {
+                    type = SegmentType::jump;
+                    jumpFrom = lastStitch;
+                }
+                jumpTo = s.point;
             }
         }
-        if (!current.points.empty())
-            writeSegment(current, color);
+        close();
     }
+    out.resize(used);
     requireCountFits(segmentCount, maxCount16, CodecError::Limit::maxStitches);
     out[segmentCountAt] = std::uint8_t(segmentCount & 0xFF);
     out[segmentCountAt + 1] = std::uint8_t(segmentCount >> 8 & 0xFF);
@@ -266,8 +300,7 @@ ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::i
     }
     appendUInt16LE(out, 0);
     appendUInt16LE(out, 0);
-    result.colorRecordCount = std::int64_t(colorRecords.size());
-    return result;
+    return std::int64_t(colorRecords.size());
 }
 
 } // namespace
@@ -406,10 +439,8 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
         appendUInt16LE(out, hasStitches ? 1 : 0);
         appendUInt16LE(out, hasStitches ? 0xFFFF : 0);
         appendUInt16LE(out, 0);
-        if (hasStitches) {
-            ObjectBlock block = objectBlock(seq, blockColors);
-            out.insert(out.end(), block.data.begin(), block.data.end());
-        }
+        if (hasStitches)
+            appendObjectBlock(out, seq, blockColors);
     } else {
         putASCII(out, "#PES0060");
         appendUInt32LE(out, 0); // PEC section offset, filled in below
@@ -448,11 +479,10 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
         appendUInt16LE(out, hasStitches ? 0xFFFF : 0);
         appendUInt16LE(out, 0);
         if (hasStitches) {
-            ObjectBlock block = objectBlock(seq, blockColors);
-            out.insert(out.end(), block.data.begin(), block.data.end());
+            const std::int64_t colorRecordCount = appendObjectBlock(out, seq, blockColors);
             appendUInt32LE(out, 0);
             appendUInt32LE(out, 0);
-            for (std::int64_t i = 0; i < block.colorRecordCount; ++i) {
+            for (std::int64_t i = 0; i < colorRecordCount; ++i) {
                 appendUInt32LE(out, std::uint32_t(i));
                 appendUInt32LE(out, 0);
             }
