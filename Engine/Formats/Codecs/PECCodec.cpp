@@ -117,9 +117,9 @@ inline std::int32_t field(const std::uint8_t* at, std::uint32_t& size, std::uint
     return static_cast<std::int32_t>((longValue & mask) | (shortValue & ~mask));
 }
 
-void requireLongField(std::int64_t dx, std::int64_t dy)
+inline void requireLongField(std::int64_t dx, std::int64_t dy)
 {
-    if (dx < longFieldMin || dx > longFieldMax || dy < longFieldMin || dy > longFieldMax)
+    if (dx < longFieldMin || dx > longFieldMax || dy < longFieldMin || dy > longFieldMax) [[unlikely]]
         throw CodecError::corrupt("delta exceeds 204.7 mm after preflight");
 }
 
@@ -147,41 +147,71 @@ Bitmap thumbnailFrame()
     return bitmap;
 }
 
-// Sets into `bitmap` the pixels of the block's stitch points, the design's sewn bounds
-// scaled into the frame.
-void drawStitches(Bitmap& bitmap, const StitchBlock& block, const Bounds& bounds)
-{
-    if (bounds.isEmpty())
-        return;
-    double width = double(std::int64_t(bounds.maxX) - bounds.minX);
-    double height = double(std::int64_t(bounds.maxY) - bounds.minY);
-    double scale = std::min(40.0 / std::max(width, 1.0), 30.0 / std::max(height, 1.0));
-    double centerX = double(std::int64_t(bounds.minX) + bounds.maxX) / 2.0;
-    double centerY = double(std::int64_t(bounds.minY) + bounds.maxY) / 2.0;
-    for (const Stitch& s : block.stitches()) {
-        if (s.kind != Kind::stitch)
-            continue;
-        // floor(t) lies in 0…47 exactly when t lies in [0, 48); then the cast floors.
-        const double tx = scale * (double(s.point.x) - centerX) + 24.0;
-        const double ty = scale * (double(s.point.y) - centerY) + 19.0;
-        if (tx >= 0.0 && tx < 48.0 && ty >= 0.0 && ty < 38.0) {
-            const int x = int(tx);
-            bitmap[std::size_t(int(ty)) * thumbnailRowBytes + std::size_t(x / 8)] |= std::uint8_t(1u << (x % 8));
+// Where stitch points fall in a thumbnail: the design's sewn bounds scaled into the frame.
+// Every stitch point lies inside those bounds, so the column of each x and the row of each y
+// are looked up in tables made with the same arithmetic (up to a size; beyond it, computed).
+class ThumbnailScale {
+public:
+    explicit ThumbnailScale(const Bounds& bounds) : empty_(bounds.isEmpty()), minX_(bounds.minX), minY_(bounds.minY)
+    {
+        if (empty_)
+            return;
+        const std::int64_t w = std::int64_t(bounds.maxX) - bounds.minX;
+        const std::int64_t h = std::int64_t(bounds.maxY) - bounds.minY;
+        double width = double(w);
+        double height = double(h);
+        scale_ = std::min(40.0 / std::max(width, 1.0), 30.0 / std::max(height, 1.0));
+        centerX_ = double(std::int64_t(bounds.minX) + bounds.maxX) / 2.0;
+        centerY_ = double(std::int64_t(bounds.minY) + bounds.maxY) / 2.0;
+        if (w < maxTable && h < maxTable) {
+            columns_.resize(std::size_t(w) + 1);
+            for (std::int64_t i = 0; i <= w; ++i)
+                columns_[std::size_t(i)] = cell(scale_ * (double(bounds.minX + i) - centerX_) + 24.0, 48);
+            rows_.resize(std::size_t(h) + 1);
+            for (std::int64_t i = 0; i <= h; ++i)
+                rows_[std::size_t(i)] = cell(scale_ * (double(bounds.minY + i) - centerY_) + 19.0, 38);
         }
     }
-}
+
+    // Sets the pixel of a stitch point.
+    void draw(Bitmap& bitmap, const Point& p) const
+    {
+        if (empty_)
+            return;
+        int x, row;
+        if (!columns_.empty()) {
+            x = columns_[std::size_t(std::int64_t(p.x) - minX_)];
+            row = rows_[std::size_t(std::int64_t(p.y) - minY_)];
+        } else {
+            x = cell(scale_ * (double(p.x) - centerX_) + 24.0, 48);
+            row = cell(scale_ * (double(p.y) - centerY_) + 19.0, 38);
+        }
+        if (x >= 0 && row >= 0)
+            bitmap[std::size_t(row) * thumbnailRowBytes + std::size_t(x / 8)] |= std::uint8_t(1u << (x % 8));
+    }
+
+private:
+    static constexpr std::int64_t maxTable = 1 << 16;
+
+    // floor(t) when it lies in 0 … size - 1, else -1 (floor(t) lies there exactly when t
+    // lies in [0, size), and then the cast floors).
+    static std::int8_t cell(double t, int size) { return t >= 0.0 && t < double(size) ? std::int8_t(int(t)) : std::int8_t(-1); }
+
+    bool empty_;
+    std::int64_t minX_;
+    std::int64_t minY_;
+    double scale_ = 0;
+    double centerX_ = 0;
+    double centerY_ = 0;
+    std::vector<std::int8_t> columns_;
+    std::vector<std::int8_t> rows_;
+};
 
 RGB blockColor(const StitchSequence& sequence, const StitchBlock& block)
 {
     if (block.colorIndex >= 0 && block.colorIndex < std::int64_t(sequence.colors.size()))
         return sequence.colors[std::size_t(block.colorIndex)].rgb;
     return RGB{0, 0, 0};
-}
-
-std::int64_t stopCount(const StitchBlock& block)
-{
-    return std::count_if(block.stitches().begin(), block.stitches().end(),
-                         [](const Stitch& s) { return s.kind == Kind::stop; });
 }
 
 } // namespace
@@ -228,8 +258,9 @@ WriteResult PECCodec::write(const StitchSequence& sequence, const WriteOptions& 
 WriteResult PECCodec::write(const StitchSequence& sequence, const WriteOptions& options, const std::string& name) const
 {
     CodecPreflight::Prepared prepared = CodecPreflight::prepare(sequence, staticFormat(), staticCapabilities(), options);
+    const std::vector<std::int64_t> indices = paletteIndices(prepared.sequence, prepared.report);
     Bytes data(magic, magic + magicSize);
-    appendSection(data, prepared.sequence, name, prepared.report);
+    appendSection(data, prepared.sequence, name, indices);
     prepared.report.stitchesWritten = prepared.sequence.totalStitchCount();
     return WriteResult{std::move(data), std::move(prepared.report)};
 }
@@ -370,26 +401,26 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
                                                CompatibilityReport& report)
 {
     SectionResult result;
-    result.paletteIndices = appendSection(result.data, prepared, name, report);
+    result.paletteIndices = paletteIndices(prepared, report);
+    appendSection(result.data, prepared, name, result.paletteIndices);
     return result;
 }
 
-std::vector<std::int64_t> PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const std::string& name,
-                                                  CompatibilityReport& report)
+std::vector<std::int64_t> PECCodec::paletteIndices(const StitchSequence& prepared, CompatibilityReport& report)
 {
-    // Palette-index list: one entry per block, repeated once per stop in it.
+    // One entry per block, repeated once per stop in it.
     std::vector<std::int64_t> stops;
     stops.reserve(prepared.blocks.size());
     std::int64_t entriesNeeded = 0;
-    std::size_t records = 0;
     for (const StitchBlock& block : prepared.blocks) {
-        stops.push_back(stopCount(block));
+        stops.push_back(std::count_if(block.stitches().begin(), block.stitches().end(),
+                                      [](const Stitch& s) { return s.kind == Kind::stop; }));
         entriesNeeded += 1 + stops.back();
-        records += block.stitches().size();
     }
     requireCountFits(entriesNeeded, maxPaletteEntries, CodecError::Limit::maxColors);
 
     std::vector<std::int64_t> indices;
+    indices.reserve(std::size_t(entriesNeeded));
     std::int64_t snapped = 0;
     std::int64_t merged = 0;
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
@@ -411,14 +442,36 @@ std::vector<std::int64_t> PECCodec::appendSection(Bytes& out, const StitchSequen
                        " snapped to the nearest Brother palette entry");
     if (merged > 0)
         report.add(CompatibilityReport::LossKind::colorsMerged, merged);
+    return indices;
+}
+
+std::size_t PECCodec::sectionSizeBound(const StitchSequence& prepared, std::size_t paletteEntries)
+{
+    std::size_t records = 0;
+    for (const StitchBlock& block : prepared.blocks)
+        records += block.stitches().size();
+    return sectionHeaderSize + streamSizeBound(records, prepared.blocks.size()) +
+           thumbnailRowBytes * thumbnailRows * (paletteEntries + 1);
+}
+
+std::size_t PECCodec::streamSizeBound(std::size_t records, std::size_t blocks)
+{
+    // At most 4 bytes per record (a trim's 4 bytes go out before the record after it), 3 per
+    // block for the colour change after it, and the end byte.
+    return 4 * records + 3 * blocks + 1;
+}
+
+void PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const std::string& name,
+                             const std::vector<std::int64_t>& indices)
+{
+    std::size_t records = 0;
+    for (const StitchBlock& block : prepared.blocks)
+        records += block.stitches().size();
+    const std::size_t streamBound = streamSizeBound(records, prepared.blocks.size());
 
     // Fixed first 512 bytes.
     const std::size_t section = out.size();
-    // At most 4 bytes per record (a trim's 4 bytes go out before the record after it), 3 per
-    // block for the colour change after it, and the end byte.
-    const std::size_t streamBound = 4 * records + 3 * prepared.blocks.size() + 1;
-    const std::size_t pictureBytes = thumbnailRowBytes * thumbnailRows * (indices.size() + 1);
-    out.reserve(section + sectionHeaderSize + streamBound + pictureBytes);
+    out.reserve(section + sectionSizeBound(prepared, indices.size()));
     const std::string label = labelField(name);
     out.insert(out.end(), {'L', 'A', ':'});
     out.insert(out.end(), label.begin(), label.end());
@@ -460,11 +513,15 @@ std::vector<std::int64_t> PECCodec::appendSection(Bytes& out, const StitchSequen
         at[1] = std::uint8_t(bits & 0xFF);
         at += 2;
     };
-    auto putStitch = [&](std::int64_t value) __attribute__((always_inline)) {
-        if (value >= -64 && value <= 62)
-            *at++ = std::uint8_t(static_cast<std::uint32_t>(value) & 0x7F);
-        else
-            putLong(value, 0);
+    // A stitch field: one byte when the value fits -64…62, else the long form. Both bytes
+    // of the long form are stored either way (no branch on the value); a short field's
+    // second byte is overwritten by what follows, and room holds 4 bytes per stitch.
+    auto putStitch = [&at](std::int64_t value) __attribute__((always_inline)) {
+        const auto bits = static_cast<std::uint32_t>(value);
+        const bool isShort = static_cast<std::uint64_t>(value + 64) <= 126;
+        at[0] = isShort ? std::uint8_t(bits & 0x7F) : std::uint8_t(0x80 | (bits & 0xFFF) >> 8);
+        at[1] = std::uint8_t(bits & 0xFF);
+        at += isShort ? 1 : 2;
     };
     auto flushTrim = [&] {
         if (trimPending) {
@@ -484,8 +541,14 @@ std::vector<std::int64_t> PECCodec::appendSection(Bytes& out, const StitchSequen
         at += 3;
         toggle = toggle == 2 ? 1 : 2;
     };
+    // Thumbnails, drawn as the stream goes: each block's stitches in the frame.
+    const Bitmap frame = thumbnailFrame();
+    std::vector<Bitmap> pictures(prepared.blocks.size(), frame);
+    const ThumbnailScale picture(sewn);
+    std::vector<std::int64_t> stops(prepared.blocks.size(), 0);
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
         const auto& blockRecords = prepared.blocks[k].stitches();
+        Bitmap& bitmap = pictures[k];
         for (const Stitch& s : blockRecords) {
             switch (s.kind) {
             case Kind::end:
@@ -495,6 +558,7 @@ std::vector<std::int64_t> PECCodec::appendSection(Bytes& out, const StitchSequen
                 break;
             case Kind::stitch: {
                 flushTrim();
+                picture.draw(bitmap, s.point);
                 const std::int64_t dx = std::int64_t(s.point.x) - px;
                 const std::int64_t dy = std::int64_t(s.point.y) - py;
                 requireLongField(dx, dy);
@@ -517,6 +581,9 @@ std::vector<std::int64_t> PECCodec::appendSection(Bytes& out, const StitchSequen
                 break;
             }
             case Kind::stop:
+                ++stops[k];
+                colorChange();
+                break;
             case Kind::colorChange:
                 colorChange();
                 break;
@@ -539,19 +606,14 @@ std::vector<std::int64_t> PECCodec::appendSection(Bytes& out, const StitchSequen
 
     // Thumbnails: the whole design (every block's stitches in one frame), then each block
     // once per palette entry it owns.
-    const Bitmap frame = thumbnailFrame();
-    std::vector<Bitmap> pictures(prepared.blocks.size(), frame);
     Bitmap all = frame;
-    for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
-        drawStitches(pictures[k], prepared.blocks[k], sewn);
+    for (const Bitmap& bitmap : pictures)
         for (std::size_t i = 0; i < all.size(); ++i)
-            all[i] |= pictures[k][i];
-    }
+            all[i] |= bitmap[i];
     out.insert(out.end(), all.begin(), all.end());
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k)
         for (std::int64_t i = 0, n = 1 + stops[k]; i < n; ++i)
             out.insert(out.end(), pictures[k].begin(), pictures[k].end());
-    return indices;
 }
 
 } // namespace qm

@@ -196,13 +196,18 @@ std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const
     putASCII(out, "CSewSeg");
 
     // Segments are written in place: room is taken in chunks, and `at` is the write position.
+    // The buffer's address and size are kept in locals, which byte stores cannot change.
     std::size_t used = out.size();
+    std::uint8_t* base = out.data();
+    std::size_t size = out.size();
     std::uint8_t* at = nullptr;
     auto room = [&](std::size_t bytes) __attribute__((always_inline)) {
-        if (out.size() - used < bytes) [[unlikely]] {
-            out.resize(std::max(out.size() * 2, used + bytes + 4096));
+        if (size - used < bytes) [[unlikely]] {
+            out.resize(std::max(size * 2, used + bytes + 4096));
+            base = out.data();
+            size = out.size();
         }
-        at = out.data() + used;
+        at = base + used;
         used += bytes;
     };
     auto put16 = [](std::uint8_t* to, std::uint32_t value) __attribute__((always_inline)) {
@@ -243,10 +248,10 @@ std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const
         Point jumpFrom, jumpTo;
         auto close = [&] {
             if (type == SegmentType::stitch) {
-                put16(out.data() + countAt, count);
+                put16(base + countAt, count);
             } else if (type == SegmentType::jump) {
                 const std::size_t jumpCountAt = beginSegment(true, color);
-                put16(out.data() + jumpCountAt, 2);
+                put16(base + jumpCountAt, 2);
                 putPoint(jumpFrom);
                 putPoint(jumpTo);
             } else {
@@ -412,8 +417,15 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
 
     // The PEC section comes last in the file but decides the colour slots that the thread
     // table and the segments refer to, so it is encoded first.
-    PECCodec::SectionResult section = PECCodec::writeSection(seq, name, prepared.report);
-    const ColorSlots slots = colorSlots(seq, section.paletteIndices);
+    const std::vector<std::int64_t> paletteIndices = PECCodec::paletteIndices(seq, prepared.report);
+    const ColorSlots slots = colorSlots(seq, paletteIndices);
+    // The section is written straight after the header. Only when its stitch data could
+    // outgrow its 24-bit offset is it encoded ahead, so that this failure comes first.
+    const std::size_t sectionBound = PECCodec::sectionSizeBound(seq, paletteIndices.size());
+    Bytes sectionAhead;
+    const bool encodeAhead = sectionBound > 0xFFFFFF;
+    if (encodeAhead)
+        PECCodec::appendSection(sectionAhead, seq, name, paletteIndices);
     const bool hasStitches = seq.totalStitchCount() > 0;
 
     // Colour of each block in the segments: the Brother index for version 1, for version 6
@@ -430,7 +442,13 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
     }
 
     Bytes out;
-    out.reserve(section.data.size() * 2 + 1024);
+    // Header and thread table, object block (4 bytes a stitch, at most 26 a jump run or
+    // block), the section and the colour addendum.
+    std::size_t objectBound = 1024;
+    for (const StitchBlock& block : seq.blocks)
+        objectBound += 4 * std::size_t(block.stitchCount()) + 26 * std::size_t(block.jumpCount() + 1) +
+                       12 * std::size_t(block.stitchCount() / maxCount16 + 1);
+    out.reserve(1024 + 200 * slots.firstBlockOfSlot.size() + objectBound + sectionBound + 256);
     if (version == 1) {
         putASCII(out, "#PES0001");
         appendUInt32LE(out, 0); // PEC section offset, filled in below
@@ -494,15 +512,18 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
     const auto pecOffset = std::uint32_t(out.size());
     for (int i = 0; i < 4; ++i)
         out[8 + std::size_t(i)] = std::uint8_t(pecOffset >> (8 * i) & 0xFF);
-    out.insert(out.end(), section.data.begin(), section.data.end());
+    if (encodeAhead)
+        out.insert(out.end(), sectionAhead.begin(), sectionAhead.end());
+    else
+        PECCodec::appendSection(out, seq, name, paletteIndices);
 
     if (version == 6) {
         // Colour addendum: the PEC list padded to 128 bytes, then per thread 144 zero bytes,
         // then per thread its colour.
-        for (std::int64_t index : section.paletteIndices)
+        for (std::int64_t index : paletteIndices)
             out.push_back(std::uint8_t(index));
-        if (section.paletteIndices.size() <= 127)
-            out.insert(out.end(), 128 - section.paletteIndices.size(), 0x20);
+        if (paletteIndices.size() <= 127)
+            out.insert(out.end(), 128 - paletteIndices.size(), 0x20);
         out.insert(out.end(), 144 * slots.firstBlockOfSlot.size(), 0);
         for (std::size_t blockIndex : slots.firstBlockOfSlot) {
             const ColorStop* stop = colorOf(seq, seq.blocks[blockIndex]);
