@@ -518,10 +518,11 @@ void PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const s
     // second byte is overwritten by what follows, and room holds 4 bytes per stitch.
     auto putStitch = [&at](std::int64_t value) __attribute__((always_inline)) {
         const auto bits = static_cast<std::uint32_t>(value);
-        const bool isShort = static_cast<std::uint64_t>(value + 64) <= 126;
-        at[0] = isShort ? std::uint8_t(bits & 0x7F) : std::uint8_t(0x80 | (bits & 0xFFF) >> 8);
+        const auto isShort = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value + 64) <= 126);
+        const std::uint32_t mask = 0u - isShort;
+        at[0] = std::uint8_t(((bits & 0x7F) & mask) | ((0x80 | (bits & 0xFFF) >> 8) & ~mask));
         at[1] = std::uint8_t(bits & 0xFF);
-        at += isShort ? 1 : 2;
+        at += 2 - isShort;
     };
     auto flushTrim = [&] {
         if (trimPending) {
