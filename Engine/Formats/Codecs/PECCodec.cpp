@@ -406,7 +406,8 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
     return result;
 }
 
-std::vector<std::int64_t> PECCodec::paletteIndices(const StitchSequence& prepared, CompatibilityReport& report)
+std::vector<std::int64_t> PECCodec::paletteIndices(const StitchSequence& prepared, CompatibilityReport& report,
+                                                   std::vector<std::int64_t>* stopsPerBlock)
 {
     // One entry per block, repeated once per stop in it.
     std::vector<std::int64_t> stops;
@@ -442,6 +443,8 @@ std::vector<std::int64_t> PECCodec::paletteIndices(const StitchSequence& prepare
                        " snapped to the nearest Brother palette entry");
     if (merged > 0)
         report.add(CompatibilityReport::LossKind::colorsMerged, merged);
+    if (stopsPerBlock)
+        *stopsPerBlock = std::move(stops);
     return indices;
 }
 

@@ -61,8 +61,10 @@ public:
     // move or the stitch stream does not fit its field.
     static SectionResult writeSection(const StitchSequence& prepared, const std::string& name,
                                       CompatibilityReport& report);
-    // The palette-index list of writeSection, with its check and losses.
-    static std::vector<std::int64_t> paletteIndices(const StitchSequence& prepared, CompatibilityReport& report);
+    // The palette-index list of writeSection, with its check and losses; `stopsPerBlock`,
+    // when given, gets the number of stops in each block.
+    static std::vector<std::int64_t> paletteIndices(const StitchSequence& prepared, CompatibilityReport& report,
+                                                    std::vector<std::int64_t>* stopsPerBlock = nullptr);
     // The section's bytes appended to `out`, given the list paletteIndices made.
     static void appendSection(Bytes& out, const StitchSequence& prepared, const std::string& name,
                               const std::vector<std::int64_t>& paletteIndices);

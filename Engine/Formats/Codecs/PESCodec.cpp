@@ -150,7 +150,8 @@ struct ColorSlots {
     std::vector<std::size_t> firstBlockOfSlot;
 };
 
-ColorSlots colorSlots(const StitchSequence& prepared, const std::vector<std::int64_t>& paletteIndices)
+ColorSlots colorSlots(const StitchSequence& prepared, const std::vector<std::int64_t>& paletteIndices,
+                      const std::vector<std::int64_t>& stopsPerBlock)
 {
     ColorSlots slots;
     std::size_t position = 0;
@@ -159,9 +160,7 @@ ColorSlots colorSlots(const StitchSequence& prepared, const std::vector<std::int
         if (opens)
             slots.firstBlockOfSlot.push_back(k);
         slots.slotOfBlock.push_back(std::int64_t(slots.firstBlockOfSlot.size()) - 1);
-        const auto& records = prepared.blocks[k].stitches();
-        position += 1 + std::size_t(std::count_if(records.begin(), records.end(),
-                                                  [](const Stitch& s) { return s.kind == Kind::stop; }));
+        position += 1 + std::size_t(stopsPerBlock[k]);
     }
     return slots;
 }
@@ -417,8 +416,9 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
 
     // The PEC section comes last in the file but decides the colour slots that the thread
     // table and the segments refer to, so it is encoded first.
-    const std::vector<std::int64_t> paletteIndices = PECCodec::paletteIndices(seq, prepared.report);
-    const ColorSlots slots = colorSlots(seq, paletteIndices);
+    std::vector<std::int64_t> stopsPerBlock;
+    const std::vector<std::int64_t> paletteIndices = PECCodec::paletteIndices(seq, prepared.report, &stopsPerBlock);
+    const ColorSlots slots = colorSlots(seq, paletteIndices, stopsPerBlock);
     // The section is written straight after the header. Only when its stitch data could
     // outgrow its 24-bit offset is it encoded ahead, so that this failure comes first.
     const std::size_t sectionBound = PECCodec::sectionSizeBound(seq, paletteIndices.size());
