@@ -219,7 +219,11 @@ std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& fr
         std::size_t j = i + 1;
         while (j < last && affordable() && jumpStaysInside(frame, path[i], path[j + 1]))
             ++j;
-        if (j < last && (kept.empty() || !(kept.back() == path[j])))
+        // A corner where the jump starts or ends (rounding to the same needle position) adds
+        // nothing.
+        constexpr double kSamePlaceMM = 0.05;
+        if (j < last && (kept.empty() || !(kept.back() == path[j])) && path[j].distance(from) > kSamePlaceMM &&
+            path[j].distance(to) > kSamePlaceMM)
             kept.push_back(path[j]);
         i = j;
     }
