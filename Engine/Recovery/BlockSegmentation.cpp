@@ -240,7 +240,11 @@ std::optional<StitchRecovery::Proposal> proposal(const std::vector<FPoint>& poin
     if (isCancelled()) {
         return std::nullopt;
     }
-    ObjectBase base(Uuid::random(), "piece", colorIndex, Provenance::imported, true, false);
+    // The piece's identity never outlives the proposal (a recovered object takes the
+    // imported object's base), so one per thread serves every piece: drawing a random one
+    // for each of many small pieces took most of the time of a jump-heavy block.
+    static thread_local const Uuid pieceID = Uuid::random();
+    ObjectBase base(pieceID, "piece", colorIndex, Provenance::imported, true, false);
     StitchBlock block(colorIndex);
     try {
         if (rows) {

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -103,6 +104,43 @@ void BM_RecoverDesign(benchmark::State& state)
     state.counters["stitches"] = static_cast<double>(stitches);
 }
 BENCHMARK(BM_RecoverDesign)->Unit(benchmark::kMillisecond);
+
+// A jump-heavy block of `records` records: runs of 1 to `longestRun` stitches, each reached
+// by a jump, wandering over a 100 mm field.
+StitchBlock jumpHeavyBlock(std::int64_t records, std::uint32_t longestRun)
+{
+    StitchBlock block(0);
+    block.reserve(static_cast<std::size_t>(records));
+    std::uint32_t state = 99;
+    auto next = [&state](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    std::int32_t x = 500, y = 500;
+    while (static_cast<std::int64_t>(block.stitches().size()) < records) {
+        x = std::clamp<std::int32_t>(x + static_cast<std::int32_t>(next(201)) - 100, 0, 1000);
+        y = std::clamp<std::int32_t>(y + static_cast<std::int32_t>(next(201)) - 100, 0, 1000);
+        block.append(Stitch::jumpTo(Point(x, y)));
+        for (std::uint32_t k = 0, n = 1 + next(longestRun); k < n; ++k) {
+            x = std::clamp<std::int32_t>(x + static_cast<std::int32_t>(next(41)) - 20, 0, 1000);
+            y = std::clamp<std::int32_t>(y + static_cast<std::int32_t>(next(41)) - 20, 0, 1000);
+            block.append(Stitch::stitchTo(Point(x, y)));
+        }
+    }
+    return block;
+}
+
+// Runs of up to state.range(0) stitches (1: a jump after every stitch).
+void BM_RecoverJumpHeavyBlock(benchmark::State& state)
+{
+    const ImportedStitchObject object =
+        imported(jumpHeavyBlock(195'000, static_cast<std::uint32_t>(state.range(0))), "Jumps");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(StitchRecovery::recover(object));
+    }
+    state.counters["records"] = static_cast<double>(object.block.stitches().size());
+}
+BENCHMARK(BM_RecoverJumpHeavyBlock)->Arg(1)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond);
 
 // Milliseconds from the stop request to the return of a recovery running on another thread.
 void BM_CancelRecovery(benchmark::State& state)
