@@ -52,7 +52,16 @@ std::vector<HardPiece> hardPieces(const StitchBlock& block)
         current.trimBefore = pendingTrim;
         pendingTrim = false;
     };
+    // A stop ends the cutting early; the caller looks for it before using the pieces.
+    constexpr std::size_t kRecordsBetweenChecks = 4096;
+    std::size_t sinceCheck = 0;
     for (const Stitch& record : block.stitches()) {
+        if (++sinceCheck == kRecordsBetweenChecks) {
+            reportWork(static_cast<std::int64_t>(sinceCheck));
+            sinceCheck = 0;
+            if (isCancelled())
+                return pieces;
+        }
         const FPoint p = pointMM(record.point);
         switch (record.kind) {
         case Stitch::Kind::stitch:
@@ -78,6 +87,7 @@ std::vector<HardPiece> hardPieces(const StitchBlock& block)
         }
     }
     close();
+    reportWork(static_cast<std::int64_t>(sinceCheck));
     return pieces;
 }
 
