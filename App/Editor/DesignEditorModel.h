@@ -39,6 +39,7 @@
 namespace qm {
 
 class ClockTimer;
+struct MachineExport;
 
 // The editor's sheets; each is presented by the editor screen while its flag is true.
 enum class EditorSheet {
@@ -367,6 +368,15 @@ public:
     bool nudgeSelection(double dx, double dy);
     void insertOrDeleteNode(const GeometryNode::ID& node, bool insert);
     void shapeNode(const GeometryNode::ID& node, bool smooth);
+
+    // ---- Machine export ------------------------------------------------------------------
+
+    // Writes a reviewed machine export and its companion files. Refuses a read-only document
+    // (QMDesignDocument::Error::readOnly) and a design that no longer equals the reviewed one
+    // ("The design changed. Review export again."); passes on the export's write errors. After
+    // a write the guided project notes the reviewed design as exported. Not an edit.
+    void writeExport(const MachineExport& exported, const std::filesystem::path& destination,
+                     const Design& reviewedDesign, bool replaceCompanions = false);
 
     // ---- Background work -----------------------------------------------------------------
 
