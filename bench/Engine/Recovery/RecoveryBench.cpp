@@ -105,31 +105,6 @@ void BM_RecoverDesign(benchmark::State& state)
 }
 BENCHMARK(BM_RecoverDesign)->Unit(benchmark::kMillisecond);
 
-// A jump-heavy block of `records` records: runs of 1 to `longestRun` stitches, each reached
-// by a jump, wandering over a 100 mm field.
-StitchBlock jumpHeavyBlock(std::int64_t records, std::uint32_t longestRun)
-{
-    StitchBlock block(0);
-    block.reserve(static_cast<std::size_t>(records));
-    std::uint32_t state = 99;
-    auto next = [&state](std::uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    };
-    std::int32_t x = 500, y = 500;
-    while (static_cast<std::int64_t>(block.stitches().size()) < records) {
-        x = std::clamp<std::int32_t>(x + static_cast<std::int32_t>(next(201)) - 100, 0, 1000);
-        y = std::clamp<std::int32_t>(y + static_cast<std::int32_t>(next(201)) - 100, 0, 1000);
-        block.append(Stitch::jumpTo(Point(x, y)));
-        for (std::uint32_t k = 0, n = 1 + next(longestRun); k < n; ++k) {
-            x = std::clamp<std::int32_t>(x + static_cast<std::int32_t>(next(41)) - 20, 0, 1000);
-            y = std::clamp<std::int32_t>(y + static_cast<std::int32_t>(next(41)) - 20, 0, 1000);
-            block.append(Stitch::stitchTo(Point(x, y)));
-        }
-    }
-    return block;
-}
-
 // Runs of up to state.range(0) stitches (1: a jump after every stitch).
 void BM_RecoverJumpHeavyBlock(benchmark::State& state)
 {

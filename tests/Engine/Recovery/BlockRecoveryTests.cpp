@@ -424,29 +424,6 @@ TEST(RecoveryBlock, CancelledRecoveryProposesNothing)
     EXPECT_FALSE(result.has_value());
 }
 
-// Runs of one to three stitches, each reached by a jump, wandering over a 100 mm field.
-StitchBlock jumpHeavyBlock(std::size_t records)
-{
-    StitchBlock block(0);
-    std::uint32_t state = 99;
-    auto next = [&state](std::uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<std::int32_t>((state >> 8) % range);
-    };
-    std::int32_t x = 500, y = 500;
-    while (block.stitches().size() < records) {
-        x = std::clamp(x + next(201) - 100, 0, 1000);
-        y = std::clamp(y + next(201) - 100, 0, 1000);
-        block.append(Stitch::jumpTo(Point(x, y)));
-        for (std::int32_t k = 0, n = 1 + next(3); k < n; ++k) {
-            x = std::clamp(x + next(41) - 20, 0, 1000);
-            y = std::clamp(y + next(41) - 20, 0, 1000);
-            block.append(Stitch::stitchTo(Point(x, y)));
-        }
-    }
-    return block;
-}
-
 // Generated fills, satins and runs of one colour joined by trims, read back from DST.
 ImportedStitchObject generatedObjects()
 {
@@ -490,7 +467,7 @@ TEST(RecoveryBlock, LooksForAStopWithinBoundedWork)
         ImportedStitchObject object;
         std::int64_t mostWork;
     } cases[] = {
-        {"jump-heavy block", imported(jumpHeavyBlock(30'000), "Jumps"), 4096},
+        {"jump-heavy block", imported(jumpHeavyBlock(30'000, 3), "Jumps"), 4096},
         {"generated objects", generatedObjects(), 4096},
         {"one long curve", imported(blockFromPoints([] {
                                         std::vector<FPoint> points;
