@@ -2,7 +2,8 @@
 // text of the error it raises) is checked against tests/data/formats/writer-digests.txt, so
 // that work on a writer's speed cannot change a single byte it writes.
 //
-// After an intended change of output, regenerate the table with
+// The generation goldens are among the designs: when they are regenerated on purpose, their
+// lines here change with them. After an intended change of output, regenerate the table with
 // QM_WRITE_WRITER_DIGESTS=1 qm_test_formats --gtest_filter='WriterByteIdentity.*'
 // and review the lines that changed.
 
