@@ -97,6 +97,7 @@ RotatedRings::RotatedRings(const std::vector<Polyline>& rings, double angleDegre
     cosine = std::cos(radians);
     sine = std::sin(radians);
     this->rings.reserve(rings.size());
+    extents.reserve(rings.size());
     for (const auto& ring : rings) {
         validateStitchableGeometry(ring.points);
         std::vector<FPoint> rotated;
@@ -104,6 +105,17 @@ RotatedRings::RotatedRings(const std::vector<Polyline>& rings, double angleDegre
         for (const auto& p : ring.points)
             rotated.push_back(FPoint{p.x * cosine + p.y * sine, -p.x * sine + p.y * cosine});
         totalPoints += static_cast<std::int64_t>(rotated.size());
+        Extent extent;
+        if (!rotated.empty()) {
+            extent = Extent{rotated.front().x, rotated.front().y, rotated.front().x, rotated.front().y};
+            for (const auto& p : rotated) {
+                extent.minX = std::min(extent.minX, p.x);
+                extent.minY = std::min(extent.minY, p.y);
+                extent.maxX = std::max(extent.maxX, p.x);
+                extent.maxY = std::max(extent.maxY, p.y);
+            }
+        }
+        extents.push_back(extent);
         this->rings.push_back(std::move(rotated));
     }
 }

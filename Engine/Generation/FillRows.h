@@ -28,6 +28,11 @@ struct RotatedRings {
     RotatedRings(const std::vector<Polyline>& rings, double angleDegrees);
 
     std::vector<std::vector<FPoint>> rings;
+    // Each ring's extent, so that checks can pass over rings a point or jump cannot meet.
+    struct Extent {
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    };
+    std::vector<Extent> extents;
     double cosine = 1;
     double sine = 0;
     std::int64_t totalPoints = 0;

@@ -46,7 +46,11 @@ bool properlyCross(const FPoint& a, const FPoint& b, const FPoint& c, const FPoi
 bool insideRings(const RotatedRings& frame, const FPoint& p)
 {
     bool inside = false;
-    for (const auto& ring : frame.rings) {
+    for (std::size_t r = 0; r < frame.rings.size(); ++r) {
+        // A ring that no horizontal edge crossing at p.y can come from changes nothing.
+        if (p.y < frame.extents[r].minY || p.y >= frame.extents[r].maxY)
+            continue;
+        const auto& ring = frame.rings[r];
         const std::size_t n = ring.size();
         for (std::size_t k = 0; k < n; ++k) {
             const FPoint& a = ring[k];
@@ -66,7 +70,14 @@ bool jumpStaysInside(const RotatedRings& frame, const FPoint& a, const FPoint& b
 {
     if (a == b)
         return true;
-    for (const auto& ring : frame.rings) {
+    const double minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+    const double minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
+    for (std::size_t r = 0; r < frame.rings.size(); ++r) {
+        // A ring wholly beside the jump cannot cross it.
+        const auto& extent = frame.extents[r];
+        if (extent.maxX < minX || extent.minX > maxX || extent.maxY < minY || extent.minY > maxY)
+            continue;
+        const auto& ring = frame.rings[r];
         const std::size_t n = ring.size();
         for (std::size_t k = 0; k < n; ++k)
             if (properlyCross(a, b, ring[k], ring[k + 1 == n ? 0 : k + 1]))
@@ -87,7 +98,7 @@ std::optional<RingPlace> placeOnRings(const RotatedRings& frame, const FPoint& p
 {
     constexpr double kOnEdgeMM = 1e-6;
     std::optional<RingPlace> best;
-    double bestDistance = kOnEdgeMM;
+    double bestDistance = kOnEdgeMM * kOnEdgeMM; // squared
     for (std::size_t r = 0; r < frame.rings.size(); ++r) {
         const auto& ring = frame.rings[r];
         for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
@@ -97,7 +108,9 @@ std::optional<RingPlace> placeOnRings(const RotatedRings& frame, const FPoint& p
             const double dy = b.y - a.y;
             const double lengthSquared = dx * dx + dy * dy;
             const double t = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
-            const double d = std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+            const double ex = p.x - a.x - t * dx;
+            const double ey = p.y - a.y - t * dy;
+            const double d = ex * ex + ey * ey;
             if (d <= bestDistance) {
                 bestDistance = d;
                 best = RingPlace{r, k, p};
@@ -172,7 +185,8 @@ std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& fr
         double t = 0;
         std::optional<RingPlace> place;
     };
-    std::vector<Stop> stops{{0.0, placeOnRings(frame, from)}};
+    // The ends' places on the rings are found only when a piece from them leaves the fill.
+    std::vector<Stop> stops{{0.0, std::nullopt}};
     const double dx = to.x - from.x;
     const double dy = to.y - from.y;
     for (std::size_t r = 0; r < frame.rings.size(); ++r) {
@@ -189,7 +203,7 @@ std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& fr
         }
     }
     std::sort(stops.begin() + 1, stops.end(), [](const Stop& a, const Stop& b) { return a.t < b.t; });
-    stops.push_back(Stop{1.0, placeOnRings(frame, to)});
+    stops.push_back(Stop{1.0, std::nullopt});
 
     // Each piece of the jump outside the fill runs between two places on one ring: the needle
     // goes along that ring's edge instead. Anything else keeps the straight jump.
@@ -200,6 +214,10 @@ std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& fr
         const double mid = (a.t + b.t) / 2;
         if (insideRings(frame, FPoint{from.x + mid * dx, from.y + mid * dy}))
             continue;
+        if (i == 0)
+            stops.front().place = placeOnRings(frame, from);
+        if (i + 2 == stops.size())
+            stops.back().place = placeOnRings(frame, to);
         if (!a.place || !b.place || a.place->ring != b.place->ring)
             return {};
         if (i > 0)
