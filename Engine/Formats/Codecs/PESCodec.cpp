@@ -165,6 +165,34 @@ ColorSlots colorSlots(const StitchSequence& prepared, const std::vector<std::int
     return slots;
 }
 
+inline void putUInt16(std::uint8_t* to, std::uint32_t value)
+{
+    to[0] = std::uint8_t(value & 0xFF);
+    to[1] = std::uint8_t(value >> 8 & 0xFF);
+}
+
+// A segment point relative to the design's top left, each coordinate clamped to 16 bits.
+inline void putSegmentPoint(std::uint8_t* to, const Point& p, std::int64_t originX, std::int64_t originY)
+{
+    putUInt16(to, static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(p.x) - originX, -32768, 32767)));
+    putUInt16(to + 2, static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(p.y) - originY, -32768, 32767)));
+}
+
+// A segment's header (after the separator that follows every earlier segment), its point
+// count left to fill in as the header's last two bytes; returns the bytes written.
+inline std::size_t putSegmentHeader(std::uint8_t* to, bool separated, bool jump, std::int64_t color)
+{
+    std::size_t n = 0;
+    if (separated) {
+        putUInt16(to, 0x8003);
+        n = 2;
+    }
+    putUInt16(to + n, jump ? 1 : 0);
+    putUInt16(to + n + 2, std::uint32_t(color));
+    putUInt16(to + n + 4, 0);
+    return n + 6;
+}
+
 // The object block, appended to `out`: the stitches once more as stitch and jump segments,
 // with the colour record list that names the colour of each run of segments. Returns the
 // number of colour records.
@@ -194,46 +222,19 @@ std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const
     appendUInt16LE(out, 7);
     putASCII(out, "CSewSeg");
 
-    // Segments are written in place: room is taken in chunks, and `at` is the write position.
-    // The buffer's address and size are kept in locals, which byte stores cannot change.
+    // Segments are written in place through a pointer. The loop keeps its state in plain
+    // locals (no lambda holds them), so that the byte stores cannot make the compiler reload
+    // them from memory after every byte.
     std::size_t used = out.size();
     std::uint8_t* base = out.data();
     std::size_t size = out.size();
-    std::uint8_t* at = nullptr;
-    auto room = [&](std::size_t bytes) __attribute__((always_inline)) {
-        if (size - used < bytes) [[unlikely]] {
-            out.resize(std::max(size * 2, used + bytes + 4096));
-            base = out.data();
-            size = out.size();
-        }
-        at = base + used;
-        used += bytes;
-    };
-    auto put16 = [](std::uint8_t* to, std::uint32_t value) __attribute__((always_inline)) {
-        to[0] = std::uint8_t(value & 0xFF);
-        to[1] = std::uint8_t(value >> 8 & 0xFF);
-    };
-    auto putPoint = [&](const Point& p) __attribute__((always_inline)) {
-        room(4);
-        put16(at, static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(p.x) - sewn.minX, -32768, 32767)));
-        put16(at + 2, static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(p.y) - sewn.maxY, -32768, 32767)));
-    };
-
+    const std::int64_t originX = sewn.minX;
+    const std::int64_t originY = sewn.maxY;
     std::int64_t segmentCount = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> colorRecords;
-    // A segment's header; returns where its point count goes.
-    auto beginSegment = [&](bool jump, std::int64_t color) {
-        if (segmentCount > 0) {
-            room(2);
-            put16(at, 0x8003);
-        }
-        if (colorRecords.empty() || colorRecords.back().second != color)
-            colorRecords.emplace_back(segmentCount, color);
-        room(6);
-        put16(at, jump ? 1 : 0);
-        put16(at + 2, std::uint32_t(color));
-        return used - 2;
-    };
+    // One record adds at most 28 bytes: a jump segment closed (16), a stitch segment begun (8)
+    // and its first point (4); or a full segment closed and the next begun with two points.
+    constexpr std::size_t mostPerRecord = 64;
 
     enum class SegmentType { none, stitch, jump };
     Point lastStitch;
@@ -245,44 +246,62 @@ std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const
         std::size_t countAt = 0;
         std::uint32_t count = 0;
         Point jumpFrom, jumpTo;
-        auto close = [&] {
-            if (type == SegmentType::stitch) {
-                put16(base + countAt, count);
-            } else if (type == SegmentType::jump) {
-                const std::size_t jumpCountAt = beginSegment(true, color);
-                put16(base + jumpCountAt, 2);
-                putPoint(jumpFrom);
-                putPoint(jumpTo);
-            } else {
-                return;
+        const auto& records = prepared.blocks[k].stitches();
+        for (std::size_t r = 0; r <= records.size(); ++r) {
+            if (size - used < mostPerRecord) [[unlikely]] {
+                out.resize(std::max(size * 2, used + mostPerRecord + 4096));
+                base = out.data();
+                size = out.size();
             }
-            ++segmentCount;
-        };
-        for (const Stitch& s : prepared.blocks[k].stitches()) {
-            if (s.kind == Kind::stitch) {
-                if (type == SegmentType::jump) {
-                    close();
-                    type = SegmentType::none;
-                }
-                // A point count is a 16-bit field: a longer run goes on in a new segment
-                // that starts where the full one ends.
-                if (type == SegmentType::stitch && count == std::uint32_t(maxCount16)) {
-                    close();
-                    countAt = beginSegment(false, color);
-                    count = 1;
-                    putPoint(lastStitch);
-                }
-                if (type != SegmentType::stitch) {
-                    type = SegmentType::stitch;
-                    countAt = beginSegment(false, color);
-                    count = 0;
-                }
-                putPoint(s.point);
+            const bool blockEnd = r == records.size();
+            const Stitch s = blockEnd ? Stitch(Kind::end, Point::zero) : records[r];
+            if (s.kind == Kind::stitch && type == SegmentType::stitch && count < std::uint32_t(maxCount16)) {
+                putSegmentPoint(base + used, s.point, originX, originY);
+                used += 4;
                 ++count;
                 lastStitch = s.point;
-            } else if (s.kind == Kind::jump) {
-                if (type == SegmentType::stitch)
-                    close();
+                continue;
+            }
+            const bool stitch = s.kind == Kind::stitch;
+            const bool jump = s.kind == Kind::jump;
+            // Close the open segment where this record ends it: a stitch after jumps, a jump
+            // after stitches, a full stitch segment, the block's end.
+            const bool closes = blockEnd ? type != SegmentType::none
+                                         : (stitch && type != SegmentType::none) || (jump && type == SegmentType::stitch);
+            if (closes) {
+                if (type == SegmentType::stitch) {
+                    putUInt16(base + countAt, count);
+                } else {
+                    used += putSegmentHeader(base + used, segmentCount > 0, true, color);
+                    if (colorRecords.empty() || colorRecords.back().second != color)
+                        colorRecords.emplace_back(segmentCount, color);
+                    putUInt16(base + used - 2, 2);
+                    putSegmentPoint(base + used, jumpFrom, originX, originY);
+                    putSegmentPoint(base + used + 4, jumpTo, originX, originY);
+                    used += 8;
+                }
+                ++segmentCount;
+            }
+            if (stitch) {
+                // A point count is a 16-bit field: a longer run goes on in a new segment that
+                // starts where the full one ends.
+                const bool continuing = type == SegmentType::stitch;
+                used += putSegmentHeader(base + used, segmentCount > 0, false, color);
+                if (colorRecords.empty() || colorRecords.back().second != color)
+                    colorRecords.emplace_back(segmentCount, color);
+                countAt = used - 2;
+                count = 0;
+                if (continuing) {
+                    putSegmentPoint(base + used, lastStitch, originX, originY);
+                    used += 4;
+                    count = 1;
+                }
+                putSegmentPoint(base + used, s.point, originX, originY);
+                used += 4;
+                ++count;
+                lastStitch = s.point;
+                type = SegmentType::stitch;
+            } else if (jump) {
                 if (type != SegmentType::jump) {
                     type = SegmentType::jump;
                     jumpFrom = lastStitch;
@@ -290,7 +309,6 @@ std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const
                 jumpTo = s.point;
             }
         }
-        close();
     }
     out.resize(used);
     requireCountFits(segmentCount, maxCount16, CodecError::Limit::maxStitches);
