@@ -319,6 +319,8 @@ private:
     void beginScan();
     void endScan();
     void runHashing(int maxDistance);
+    // A store write whose failure is dropped; finishes once it has run.
+    std::shared_ptr<Completion> writeQuietly(std::function<void(LibraryStore&)> write);
     // A design the scanner wrote (any scan, also one the folder watcher started): the lists
     // follow shortly after, and a failed thumbnail of that content is tried again.
     void noteIndexed(const std::string& contentHash);
