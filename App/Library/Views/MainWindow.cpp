@@ -134,6 +134,10 @@ MainWindow::MainWindow(LibraryModel& library, AppEnvironment environment, Settin
             openSaveSmartFolderSheet();
         if (requests.spiralSample)
             setShowSample(true);
+        if (requests.assetCollection && showAssetCollection)
+            showAssetCollection();
+        if (requests.showcase && openShowcase)
+            openShowcase();
     });
     connect(strip_, &SessionStripView::guidedProjectRequested, this, [this] {
         if (startGuidedProject)
@@ -169,8 +173,10 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar()
 {
-    auto* bar = addToolBar("Library");
+    // The library pane carries its toolbar: it goes away with the pane when a design is in front.
+    auto* bar = new QToolBar("Library", pane_);
     toolbar_ = bar;
+    static_cast<QVBoxLayout*>(pane_->layout())->insertWidget(0, bar);
     bar->setObjectName("libraryToolbar");
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -182,6 +188,7 @@ void MainWindow::buildToolbar()
     search_->setAccessibleName("Search");
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(220);
+    search_->setMaximumWidth(320);
     search_->addAction(symbolIcon("magnifyingglass"), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         auto query = library_.query();
@@ -240,10 +247,9 @@ void MainWindow::buildToolbar()
         if (inspectorDivider_)
             inspectorDivider_->setVisible(shown);
     });
-    auto* spacer = new QWidget(bar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
-    bar->addWidget(search_);
+    // The search field sits at the end of the pane's title row, where it always has room.
+    auto* column = static_cast<QVBoxLayout*>(pane_->layout());
+    static_cast<QHBoxLayout*>(column->itemAt(1)->layout())->addWidget(search_);
 }
 
 void MainWindow::setDetailContent(QWidget* content)
@@ -382,9 +388,20 @@ void MainWindow::refreshDetail()
     }
     // The sidebar gives way to the design in front.
     sidebar_->setVisible(!focused);
-    // The library's toolbar belongs to the library pane; a design tab brings its own tools.
-    if (toolbar_)
-        toolbar_->setVisible(!focused);
+    sidebar_->setUnavailable(unavailableRows());
+}
+
+std::set<SidebarRow::Kind> MainWindow::unavailableRows() const
+{
+    // Entries whose content this window cannot show yet are offered disabled, not silent.
+    std::set<SidebarRow::Kind> rows;
+    if (!showAssetCollection)
+        rows.insert(SidebarRow::Kind::assetCollection);
+    if (!openShowcase)
+        rows.insert(SidebarRow::Kind::showcase);
+    if (!sampleFactory)
+        rows.insert(SidebarRow::Kind::spiralSample);
+    return rows;
 }
 
 void MainWindow::setShowSample(bool show)
