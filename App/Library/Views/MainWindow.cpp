@@ -225,19 +225,19 @@ void MainWindow::buildToolbar()
     });
     bar->addWidget(sort_);
 
-    rescan_ = bar->addAction(symbolIcon("arrow.clockwise"), "Rescan", this, [this] { library_.rescan(); });
+    rescan_ = bar->addAction("Rescan", this, [this] { library_.rescan(); });
     rescan_->setObjectName("rescan");
-    addFolder_ = bar->addAction(symbolIcon("folder.badge.plus"), "Add Folder…", this, [this] { library_.addFolder(); });
+    addFolder_ = bar->addAction("Add Folder…", this, [this] { library_.addFolder(); });
     addFolder_->setObjectName("addFolder");
-    findDuplicates_ = bar->addAction(symbolIcon("doc.on.doc"), "Find Duplicates", this,
+    findDuplicates_ = bar->addAction("Find Duplicates", this,
                                      [this] { library_.setShowDuplicatesSheet(true); });
     findDuplicates_->setObjectName("findDuplicates");
-    convert_ = bar->addAction(symbolIcon("arrow.triangle.2.circlepath"), "Convert Selected Designs…", this,
+    convert_ = bar->addAction("Convert Selected Designs…", this,
                               [this] { library_.startBatchConversion(); });
     convert_->setObjectName("convert");
     convert_->setToolTip("Convert the designs selected in the gallery to another machine format. Select one or more "
                          "designs first.");
-    inspector_ = bar->addAction(symbolIcon("sidebar.right"), "Inspector");
+    inspector_ = bar->addAction("Inspector");
     inspector_->setObjectName("toggleInspector");
     inspector_->setCheckable(true);
     inspector_->setChecked(true);
@@ -250,6 +250,29 @@ void MainWindow::buildToolbar()
     // The search field sits at the end of the pane's title row, where it always has room.
     auto* column = static_cast<QVBoxLayout*>(pane_->layout());
     static_cast<QHBoxLayout*>(column->itemAt(1)->layout())->addWidget(search_);
+    refreshIcons();
+}
+
+void MainWindow::refreshIcons()
+{
+    // Drawn icons take the text colour: they are drawn again for light and dark.
+    const std::pair<QAction*, const char*> icons[] = {{rescan_, "arrow.clockwise"},
+                                                      {addFolder_, "folder.badge.plus"},
+                                                      {findDuplicates_, "doc.on.doc"},
+                                                      {convert_, "arrow.triangle.2.circlepath"},
+                                                      {inspector_, "sidebar.right"}};
+    for (const auto& [action, symbol] : icons)
+        if (action)
+            action->setIcon(symbolIcon(symbol));
+    if (filters_)
+        filters_->setIcon(symbolIcon(FilterChoices::filtersSymbol(library_.query())));
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    GuardedWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshIcons();
 }
 
 void MainWindow::setDetailContent(QWidget* content)

@@ -89,11 +89,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void buildToolbar();
+    void refreshIcons();
     void refreshPane();
     void refreshDetail();
     void refreshDuplicatesSheet();
