@@ -155,6 +155,13 @@ void ScrollPerfProbe::start()
     });
 }
 
+bool ScrollPerfProbe::isFrame(QObject* watched)
+{
+    if (auto* widget = qobject_cast<QWidget*>(watched))
+        return widget->isWindow();
+    return qobject_cast<QWindow*>(watched) && !watched->inherits("QWidgetWindow");
+}
+
 bool ScrollPerfProbe::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -162,7 +169,9 @@ bool ScrollPerfProbe::eventFilter(QObject* watched, QEvent* event)
         start();
         break;
     case QEvent::UpdateRequest:
-        if (qobject_cast<QWindow*>(watched) && recorder_.isMeasuring()) {
+        // A frame: a window's update request, which widget windows receive on their top-level
+        // widget (their QWindow would count the same frame twice).
+        if (recorder_.isMeasuring() && isFrame(watched)) {
             static QElapsedTimer clock;
             if (!clock.isValid())
                 clock.start();

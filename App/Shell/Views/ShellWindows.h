@@ -81,6 +81,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool isFrame(QObject* watched);
+
     Environment environment_;
     ScrollPerfRecorder recorder_;
 };

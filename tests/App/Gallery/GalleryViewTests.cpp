@@ -256,3 +256,46 @@ TEST_F(GalleryViewFixture, CellsForAssistiveTechnology)
 
 } // namespace
 } // namespace qm
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include "App/Shell/Views/ShellWindows.h"
+
+namespace qm {
+namespace {
+
+// The grid hosts the scroll probe: its first wheel starts a measurement that counts the
+// grid's window frames.
+TEST_F(GalleryViewFixture, ScrollProbeCountsTheGridsFrames)
+{
+    QTemporaryDir dir;
+    ScrollPerfProbe probe(Environment{{"QUILLMARSH_PERF_LOG", (dir.path() + "/perf.json").toStdString()},
+                                      {"QUILLMARSH_PERF_SECONDS", "600"}});
+    make(200, {678, 500});
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid()->viewport(), &wheel);
+    ASSERT_TRUE(probe.recorder().isMeasuring());
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } painted;
+    grid()->viewport()->installEventFilter(&painted);
+    for (int step = 1; step <= 4; ++step) {
+        const int before = painted.count;
+        grid()->verticalScrollBar()->setValue(step * 300);
+        QDeadlineTimer deadline(5000);
+        while (painted.count == before && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_GE(probe.recorder().samples().size(), 2u);
+}
+
+} // namespace
+} // namespace qm
