@@ -75,10 +75,9 @@ TEST(LibrarySessions, SameFileThroughLinkOrDotsOpensOnce)
 TEST(LibrarySessions, LateLoadStaysBehindAndLoadAfterCloseAllIsDropped)
 {
     SessionFixture f;
-    auto services = f.services();
     auto background = std::make_shared<LibraryManualExecutor>();
-    services.background = background;
-    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    auto owned = f.modelWithBackground(background);
+    auto& model = *owned;
     model.openFile(f.write("a.qmdesign"));
     model.openFile(f.write("b.qmdesign"));
     EXPECT_EQ(model.openingCount(), 2);
