@@ -204,6 +204,12 @@ public:
     BatchConversionModel* batchConversion() const { return batchConversion_.get(); }
     void endBatchConversion();
     const ExportServices& exportServices() const { return services_.exports; }
+    // Opens a production order's personalised copies of `editor`'s design as new untitled
+    // sessions and brings the workspace forward. Throws GenerationError::invalidParameter when
+    // the design changed since the order was made, the editor's session is gone or the count
+    // is outside 1...100; passes on the session store's failure.
+    void openPersonalizedCopies(std::vector<QMDesignDocument> documents, const DesignEditorModel& editor,
+                                const Design& templateDesign);
     // Reports designs a lesson may be waiting for ("organize" step).
     std::function<void(const std::vector<std::string>& contentHashes)> noteOrganized;
 

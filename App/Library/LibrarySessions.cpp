@@ -9,6 +9,7 @@
 #include "Engine/Document/PackageReader.h"
 #include "Engine/Document/WilcomPreview.h"
 #include "Engine/Foundation/Error.h"
+#include "Engine/Generation/GenerationError.h"
 #include "Render/Loader/DesignFileLoader.h"
 
 namespace qm {
@@ -301,6 +302,20 @@ void LibraryModel::newDesign()
     setOpenError(std::nullopt);
     present(WindowTarget::workspace());
     noteUsage("designsCreated");
+}
+
+void LibraryModel::openPersonalizedCopies(std::vector<QMDesignDocument> documents, const DesignEditorModel& editor,
+                                          const Design& templateDesign)
+{
+    if (!(editor.design() == templateDesign) || !documents_->sessionOf(&editor) || documents.empty()
+        || documents.size() > 100)
+        throw GenerationError::invalidParameter(
+            "The design changed after this order was made. Review the order again before opening its copies.");
+    documents_->openImported(std::move(documents));
+    focusGeneration_ = Uuid::random();
+    setShowingLibrary(false);
+    setOpenError(std::nullopt);
+    present(WindowTarget::workspace());
 }
 
 // --- placing sessions

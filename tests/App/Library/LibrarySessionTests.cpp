@@ -5,6 +5,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Library/LibraryModel.h"
 #include "Engine/Formats/Codecs/JEFCodec.h"
+#include "Engine/Generation/GenerationError.h"
 #include "LibraryTestFixture.h"
 
 using namespace qm;
@@ -256,4 +257,34 @@ TEST(LibrarySessions, AFileCutShortOpensWithWhatItHoldsAndSaysWhatWasLeftOut)
     EXPECT_EQ(f.model->documents().sessions().size(), 1u);
     EXPECT_EQ(f.model->openError(), "“cut.jef” was opened, but not all of it could be read. The file ends before its "
                                     "stitch data is complete; only the stitches before the cut were read.");
+}
+
+TEST(LibrarySessions, PersonalizedCopiesOpenOnlyForTheUnchangedTemplate)
+{
+    SessionFixture f;
+    const auto id = f.open("order.qmdesign");
+    auto* editor = f.model->editor(id);
+    const Design original = editor->design();
+    auto copies = [&](std::size_t n) {
+        std::vector<QMDesignDocument> documents;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto design = original;
+            design.name = "Copy " + std::to_string(i + 1);
+            documents.emplace_back(design);
+        }
+        return documents;
+    };
+    for (std::size_t count : {0u, 101u})
+        EXPECT_THROW(f.model->openPersonalizedCopies(copies(count), *editor, original), GenerationError);
+    auto changed = original;
+    changed.name = "Edited since";
+    EXPECT_THROW(f.model->openPersonalizedCopies(copies(2), *editor, changed), GenerationError);
+    EXPECT_EQ(f.model->documents().sessions().size(), 1u);
+
+    f.model->showLibrary();
+    f.presented.clear();
+    f.model->openPersonalizedCopies(copies(3), *editor, original);
+    EXPECT_EQ(f.model->documents().sessions().size(), 4u);
+    EXPECT_FALSE(f.model->showingLibrary());
+    EXPECT_EQ(f.presented, std::vector<std::string>{"workspace"});
 }
