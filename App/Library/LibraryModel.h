@@ -269,6 +269,9 @@ public:
                                          const std::optional<DesignRecord>& record = std::nullopt);
     std::shared_ptr<Completion> openURLs(const std::vector<std::filesystem::path>& urls);
     void newDesign();
+    // An item of the built-in asset collection (or, for a font, its specimen) as a new session
+    // in front, its first lettering selected. Throws for an identifier the collection lacks.
+    void openAsNewSession(const std::string& identifier, bool isFont);
     void focusSession(const Uuid& id);
     void forgetDetachedSession(const Uuid& id);
     void refocusWorkspace(std::optional<Uuid> near);

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QTemporaryDir>
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Library/LibraryModel.h"
 #include "Engine/Formats/Codecs/JEFCodec.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Lettering/BundledAssetCatalog.h"
 #include "LibraryTestFixture.h"
 
 using namespace qm;
 using namespace qm::test;
 
 namespace {
+
+// The asset collection is read from the repository's resources (the lookup happens once).
+const bool repositoryResources = (::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0), true);
 
 struct SessionFixture : LibraryFixture {
     QTemporaryDir temp;
@@ -287,4 +293,31 @@ TEST(LibrarySessions, PersonalizedCopiesOpenOnlyForTheUnchangedTemplate)
     EXPECT_EQ(f.model->documents().sessions().size(), 4u);
     EXPECT_FALSE(f.model->showingLibrary());
     EXPECT_EQ(f.presented, std::vector<std::string>{"workspace"});
+}
+
+TEST(LibrarySessions, AssetCollectionItemsOpenAsNewSessionsWithTheirLetteringSelected)
+{
+    SessionFixture f;
+    EXPECT_THROW(f.model->openAsNewSession("no-such-item", false), GenerationError);
+    EXPECT_TRUE(f.model->documents().sessions().empty());
+    const auto& entries = BundledAssetCatalog::entries();
+    ASSERT_FALSE(entries.empty());
+    const auto name = std::find_if(entries.begin(), entries.end(),
+                                   [](const auto& e) { return e.layout == BundledAssetCatalog::Layout::name; });
+    ASSERT_NE(name, entries.end());
+    f.model->showLibrary();
+    f.model->openAsNewSession(name->id, false);
+    ASSERT_EQ(f.model->documents().sessions().size(), 1u);
+    EXPECT_FALSE(f.model->showingLibrary());
+    auto* editor = f.model->focusedSession()->editor;
+    ASSERT_TRUE(editor->selectedObjectID());
+    for (const auto& object : editor->design().objects) {
+        if (object.base().id == *editor->selectedObjectID()) {
+            EXPECT_EQ(object.kind(), DesignObjectKind::lettering);
+        }
+    }
+    if (!BundledAssetCatalog::fonts().empty()) {
+        f.model->openAsNewSession(BundledAssetCatalog::fonts().front().id, true);
+        EXPECT_EQ(f.model->documents().sessions().size(), 2u);
+    }
 }
