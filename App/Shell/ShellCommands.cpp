@@ -5,6 +5,7 @@
 #include "App/Gallery/DesignActions.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Library/LibraryCommands.h"
+#include "App/Playback/PlaybackCommands.h"
 #include "App/Shell/UpdaterController.h"
 
 namespace qm {
@@ -71,9 +72,10 @@ std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
     });
     // 5. Canvas zoom: View › Zoom In, Zoom Out, Actual Size, Zoom to Fit and 3D Tilt.
     groups.push_back(canvasZoomCommands);
-    // 6. Playback and 7. Document windows come with the playback and session windows.
-    for (int i = 0; i < 2; ++i)
-        groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
+    // 6. Playback: the Playback menu of the focused canvas.
+    groups.push_back(playbackCommands);
+    // 7. Document windows come with the session windows.
+    groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
     // 8. The update check, directly after About.
     groups.push_back([updater = actions.updater](const FocusedValues&) {
         return std::vector<MenuContribution>{

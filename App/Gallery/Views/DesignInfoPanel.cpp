@@ -12,7 +12,7 @@
 
 #include "App/Gallery/Views/DesignCellPainter.h"
 #include "App/Gallery/Views/EmptyStateWidget.h"
-#include "App/Gallery/Views/FlowLayout.h"
+#include "App/Kit/Views/FlowLayout.h"
 #include "App/Kit/Icons.h"
 
 namespace qm {

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 #include "App/Inspector/Views/ElidedLabel.h"
-#include "App/Inspector/Views/InspectorFlowLayout.h"
+#include "App/Kit/Views/FlowLayout.h"
 #include "App/Inspector/Views/NumberRowWidget.h"
 #include "App/Kit/Icons.h"
 #include "Engine/Lettering/BuiltInFonts.h"
@@ -595,7 +595,7 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
         header->addStretch(1);
         column->addLayout(header);
         auto* flowHost = new QWidget(widget);
-        auto* flow = new InspectorFlowLayout(6, flowHost);
+        auto* flow = new FlowLayout(flowHost, 6);
         std::vector<QPushButton*> buttons;
         const QString style = selectionButtonStyle(palette());
         for (std::size_t i = 0; i < underlay->buttons.size(); ++i) {

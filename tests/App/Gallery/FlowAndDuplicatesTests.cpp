@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Gallery/DuplicateReviewModel.h"
-#include "App/Gallery/FlowArrangement.h"
+#include "App/Kit/FlowArrangement.h"
 #include "App/Kit/Formatting.h"
 #include "GalleryTestSupport.h"
 

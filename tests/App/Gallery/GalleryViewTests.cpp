@@ -10,7 +10,7 @@
 
 #include "App/Gallery/Views/DesignInfoPanel.h"
 #include "App/Gallery/Views/DuplicateReviewView.h"
-#include "App/Gallery/Views/FlowLayout.h"
+#include "App/Kit/Views/FlowLayout.h"
 #include "App/Gallery/Views/GalleryView.h"
 #include "GalleryTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "App/Gallery/FlowArrangement.h"
+#include "App/Kit/FlowArrangement.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <QLayout>
 #include <QList>
 
-#include "App/Gallery/FlowArrangement.h"
+#include "App/Kit/FlowArrangement.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "App/Gallery/Views/FlowLayout.h"
+#include "App/Kit/Views/FlowLayout.h"
 
 #include <QWidget>
 #include <cmath>
