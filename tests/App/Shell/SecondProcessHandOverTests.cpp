@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDeadlineTimer>
@@ -11,6 +12,8 @@
 
 #include "App/Kit/SettingsStore.h"
 #include "App/Shell/UsageReporter.h"
+#include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Production/Export/MachineExport.h"
 
 // The quillmarsh program run as separate processes in a profile of their own: a second start
 // hands its files to the running one and ends with 0; with the running one gone, the next
@@ -32,7 +35,7 @@ struct Profile {
         // Nothing is counted or sent from these runs.
         SettingsStore settings(folder.filePath("config/Quillmarsh/quillmarsh.ini"));
         settings.setValue(UsageReporter::enabledKey, false);
-        settings.setValue(UsageReporter::endpointKey, "http://127.0.0.1:9/");
+        settings.setValue(HttpUsageTransport::endpointKey, "http://127.0.0.1:9/");
         settings.sync();
     }
 
@@ -84,6 +87,47 @@ struct Profile {
     }
 };
 
+// A DST file of one short run, last read well before it was written, so that reading it again
+// moves its access time.
+void writeDesign(const QString& path)
+{
+    Design design;
+    design.name = "Rose";
+    design.colors.push_back(ColorStop{RGB(20, 40, 160), "Blue"});
+    design.objects.push_back(RunObject(ObjectBase(Uuid::random(), "Run", 0, Provenance::authored, true, false),
+                                       Polyline{{{0, 0}, {20, 0}, {20, 10}}, false}, RunParameters(2.0, 1, false, false, 1.0)));
+    const auto bytes = MachineExport::prepare(design, "dst", WriteOptions::defaults(), std::nullopt, false,
+                                              CodecRegistry::standard())
+                           .data;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+    const timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, 0), 0);
+}
+
+std::int64_t accessTime(const QString& path)
+{
+    struct stat info {};
+    if (::stat(path.toLocal8Bit().constData(), &info) != 0)
+        return 0;
+    return std::int64_t(info.st_atim.tv_sec);
+}
+
+// Waits until the running `primary` has read `path` (its access time moved on); false when the
+// primary ended first or a minute passed.
+bool waitUntilRead(QProcess& primary, const QString& path, std::int64_t before)
+{
+    const QDeadlineTimer deadline(60000);
+    while (accessTime(path) == before) {
+        if (deadline.hasExpired() || primary.state() == QProcess::NotRunning)
+            return false;
+        primary.waitForFinished(50);
+    }
+    return true;
+}
+
 void stop(QProcess& process)
 {
     process.kill();
@@ -93,9 +137,10 @@ void stop(QProcess& process)
 TEST(SecondProcess, HandsItsFilesToTheRunningOneAndEnds)
 {
     Profile profile;
-    QFile design(profile.folder.filePath("rose.dst"));
-    ASSERT_TRUE(design.open(QIODevice::WriteOnly));
-    design.close();
+    const auto rose = profile.folder.filePath("rose.dst");
+    const auto tulip = profile.folder.filePath("tulip.dst");
+    writeDesign(rose);
+    writeDesign(tulip);
 
     auto primary = profile.start({});
     ASSERT_TRUE(primary->waitForStarted(30000));
@@ -105,24 +150,29 @@ TEST(SecondProcess, HandsItsFilesToTheRunningOneAndEnds)
     struct Case {
         const char* name;
         QStringList arguments;
+        QString opened; // the file the running one then reads
     };
     const Case cases[] = {
-        {"a file by a relative path", {"rose.dst"}},
-        {"a file by its absolute path", {profile.folder.filePath("rose.dst")}},
-        {"no file: the running one comes to the front", {}},
+        {"a file by a relative path", {"rose.dst"}, rose},
+        {"a file by its absolute path", {tulip}, tulip},
+        {"no file: the running one comes to the front", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto before = c.opened.isEmpty() ? 0 : accessTime(c.opened);
         auto second = profile.start(c.arguments);
         ASSERT_TRUE(second->waitForFinished(60000));
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+        if (!c.opened.isEmpty())
+            EXPECT_TRUE(waitUntilRead(*primary, c.opened, before));
         EXPECT_EQ(primary->state(), QProcess::Running);
     }
 
     // The running one is gone without cleaning up: its lock is stale and the next start is the
     // running one from then on.
     stop(*primary);
+    EXPECT_EQ(primary->readAllStandardError().indexOf("ERROR: AddressSanitizer"), -1);
     const auto stale = profile.socketStamp();
     auto next = profile.start({});
     ASSERT_TRUE(next->waitForStarted(30000));
