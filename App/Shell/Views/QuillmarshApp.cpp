@@ -11,6 +11,7 @@
 #include "App/Export/ExportServices.h"
 #include "App/Export/Views/MachineExportSheet.h"
 #include "App/Kit/Executor.h"
+#include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Clock.h"
@@ -80,6 +81,9 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
                                                      }},
                                       context.parent);
     });
+    EditorSheetCatalog::add(EditorSheet::sequenceOptimization, [](const EditorSheetCatalog::Context& context) {
+        return new SequenceOptimizationSheet(&context.editor, context.parent);
+    });
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
         if (field == LibraryField::previewOnly)
@@ -109,6 +113,7 @@ QuillmarshApp::~QuillmarshApp()
 {
     setEditorSheetAvailability(nullptr);
     EditorSheetCatalog::add(EditorSheet::exportMachineFile, nullptr);
+    EditorSheetCatalog::add(EditorSheet::sequenceOptimization, nullptr);
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();
