@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "App/Canvas/CanvasWorkspace.h"
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
@@ -21,6 +22,7 @@
 #include "App/Kit/Views/SheetRouter.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
+#include "App/Sequence/Views/SequencePanel.h"
 #include "App/Shell/ShellLibrary.h"
 
 namespace qm {
@@ -98,6 +100,18 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
     split_->setStretchFactor(0, 1);
     column->addWidget(split_, 1);
 
+    // The sewing order beside the canvas, with the selected object's inspector under it, shown
+    // while the canvas's workspace asks for it.
+    auto* sequence = new SequencePanel(editor_.get(), &canvasModel_->playback(), &canvasModel_->workspace());
+    sequence->setMinimumWidth(300);
+    setSequencePanel(sequence);
+    sequence->setVisible(canvasModel_->workspace().showSequence());
+    connect(&canvasModel_->workspace(), &CanvasWorkspace::changed, sequence,
+            [sequence, workspace = &canvasModel_->workspace()](CanvasWorkspace::Field field) {
+                if (field == CanvasWorkspace::Field::showSequence)
+                    sequence->setVisible(workspace->showSequence());
+            });
+
     sheets_ = new SheetRouter(this);
     auto routes = EditorScreen::sheetRoutes(*editor_, [](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     const auto& table = EditorScreen::sheetTable();
@@ -140,11 +154,8 @@ void DesignEditorScreen::placePanel(QPointer<QWidget>& slot, QWidget* panel, int
 {
     if (slot == panel)
         return;
-    if (slot) {
-        slot->hide();
-        slot->setParent(nullptr);
-        slot->deleteLater();
-    }
+    // A replaced panel goes at once: it watches the editor, which may not outlive this screen.
+    delete slot.data();
     slot = panel;
     if (panel) {
         split_->insertWidget(index, panel);
