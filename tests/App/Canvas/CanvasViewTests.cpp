@@ -14,6 +14,7 @@
 #include "App/Kit/FocusScope.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
 #include "Render/Renderers/GPUStitchRenderer.h"
+#include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
 namespace qm {
@@ -165,18 +166,7 @@ TEST(CanvasViews, GLViewAndCPUViewShowTheSamePicture)
 // Screenshots for looking at: written when QUILLMARSH_SCREENSHOT_DIR names a folder.
 class CanvasScreenshots : public ::testing::Test {
 protected:
-    void shoot(QWidget& widget, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
-        widget.repaint();
-        QApplication::processEvents();
-        const QPixmap pixmap = widget.grab();
-        EXPECT_FALSE(pixmap.isNull());
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        pixmap.save(QDir(folder).filePath(name + ".png"));
-    }
+    void shoot(QWidget& widget, const QString& name) { EXPECT_TRUE(test::screenshot(&widget, name)); }
 };
 
 TEST_F(CanvasScreenshots, SampleAtFitZoomAndTilt)
