@@ -3,7 +3,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Kit/DialogService.h"
-#include "Engine/Artwork/ArtworkFileLoading.h"
+#include "App/Editor/VectorArtworkFile.h"
 
 namespace qm {
 
@@ -13,7 +13,7 @@ bool DesignEditorModel::importVectorArtwork(const std::filesystem::path& file)
         return false;
     std::optional<VectorDocument> document;
     try {
-        document = loadVectorArtwork(file);
+        document = readVectorArtworkFile(file);
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return false;

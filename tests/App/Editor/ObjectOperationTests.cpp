@@ -3,6 +3,8 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "App/Kit/DialogService.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
@@ -175,6 +177,84 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     auto readOnly = readOnlyEditor(design({}));
     EXPECT_FALSE(readOnly->importVectorArtwork(svg));
     EXPECT_FALSE(readOnly->pendingSVG());
+}
+
+// A one-page PDF whose page strokes one line; the cross-reference table is computed so qpdf
+// reads it without repair.
+std::string onePagePDF()
+{
+    const std::string content = "1 0 0 RG 0 0 m 72 0 l S";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[21];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Every vector format goes to its own reader, and a refusal names the file's own format.
+TEST(VectorArtwork, EachFormatGoesToItsOwnReader)
+{
+    QTemporaryDir dir;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::filesystem::path file = dir.filePath(QString::fromStdString(name)).toStdString();
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    };
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="20mm" viewBox="0 0 20 20">)"
+                            R"(<rect x="2" y="2" width="10" height="10" fill="#ff0000"/></svg>)";
+    const std::string dxf = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n0\nENDSEC\n0\nEOF\n";
+    const std::filesystem::path pipe = dir.filePath("pipe.pdf").toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    struct Case {
+        std::filesystem::path file;
+        std::optional<VectorDocument::Format> format; // absent: refused
+        std::string error;                            // the start of the refusal
+    };
+    const std::vector<Case> cases = {
+        {write("logo.svg", svg), VectorDocument::Format::svg, ""},
+        {write("logo.DXF", dxf), VectorDocument::Format::dxf, ""},
+        {write("logo.pdf", onePagePDF()), VectorDocument::Format::pdf, ""},
+        {write("logo.Ai", onePagePDF()), VectorDocument::Format::pdf, ""},
+        {write("broken.pdf", "not a pdf"), std::nullopt, "PDF import: The file is not a readable PDF."},
+        {write("flat.ai", "%!PS-Adobe-3.0\n"), std::nullopt, "PDF import: This Illustrator file has no PDF content."},
+        {write("big.pdf", std::string(20'000'001, ' ')), std::nullopt, "PDF import: File exceeds 20 MB"},
+        {write("big.dxf", std::string(20'000'001, ' ')), std::nullopt, "DXF import: File exceeds 20 MB"},
+        {write("big.svg", std::string(2'000'001, ' ')), std::nullopt, "SVG import: File exceeds 2 MB"},
+        {pipe, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        DesignEditorModel editor(design({}), "Untitled", environment());
+        const bool imported = editor.importVectorArtwork(c.file);
+        EXPECT_EQ(imported, c.format.has_value()) << c.file << ": " << editor.lastError().value_or("");
+        EXPECT_EQ(editor.isShowing(EditorSheet::svgImport), imported) << c.file;
+        if (c.format) {
+            ASSERT_TRUE(editor.pendingSVG()) << c.file;
+            EXPECT_EQ(editor.pendingSVG()->format, *c.format) << c.file;
+            EXPECT_FALSE(editor.pendingSVG()->shapes.empty()) << c.file;
+        } else {
+            EXPECT_FALSE(editor.pendingSVG()) << c.file;
+            ASSERT_TRUE(editor.lastError()) << c.file;
+            EXPECT_EQ(editor.lastError()->substr(0, c.error.size()), c.error) << c.file;
+        }
+    }
 }
 
 } // namespace
