@@ -30,6 +30,7 @@
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Formats/ReadResult.h"
 #include "Engine/Geometry/AffineTransformMM.h"
+#include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
 #include "Engine/Vector/VectorDocument.h"
@@ -332,6 +333,22 @@ public:
     // Asks for one vector artwork file and imports it; cancelling does nothing.
     void chooseVectorArtwork();
 
+    // ---- Satin blends and fill geometry --------------------------------------------------
+
+    // Commits a reviewed satin blend (the source satin with its blend profile, then the second
+    // pass) as one step "Blend Satin", after proving that the design, the selection and the
+    // derived blend are still what the review showed; false with the reason in lastError.
+    bool applySatinBlend(const std::vector<DesignObject>& preview, const Uuid& sourceID, const Design& expected);
+    // A boolean with an adjacent fill (removed afterwards) or an offset of the fill, as one
+    // step "Edit Fill Geometry"; the first piece keeps the fill's id and place, further pieces
+    // sew directly after it, and the fill is selected. False with the reason in lastError.
+    bool applyFillGeometry(PolygonGeometry::Operation operation, const Uuid& target, const std::optional<Uuid>& other,
+                           double offsetMM, PolygonGeometry::Join join, const Design& expected);
+    // Cuts the fill along the line through two points, or along a drawn stroke, as one step
+    // "Knife Fill", placed and selected as applyFillGeometry places its pieces.
+    bool knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected);
+    bool knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected);
+
     // ---- Sewing order and imported blocks ----------------------------------------------
 
     // Moves the object by `offset` places in the sewing order, clamped to the first and last
@@ -388,6 +405,11 @@ private:
                           const std::function<DesignObject(const DesignObject&, const GeometryNode&)>& edit,
                           const std::string& label);
     void assignScene(ScenePointer scene);
+    // Proves every piece sews, then replaces the target by the first piece, inserts the others
+    // after it and removes `removed`, as one step; selects the target.
+    bool commitFillPieces(const Uuid& targetID, std::size_t targetIndex,
+                          const std::function<std::vector<DesignObject>()>& pieces, const std::optional<Uuid>& removed,
+                          const std::string& label, const std::string& failurePrefix, const std::string& failureSuffix);
     void setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original);
     void setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report);
     void setPendingUnderlaySuggestions(std::vector<UnderlaySuggestion> suggestions);
