@@ -33,6 +33,7 @@
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
+#include "Engine/Recovery/StitchRecovery.h"
 #include "Engine/Vector/VectorDocument.h"
 #include "Render/Renderers/RasterRenderLayer.h"
 #include "Render/Scene/StitchScene.h"
@@ -348,6 +349,16 @@ public:
     // "Knife Fill", placed and selected as applyFillGeometry places its pieces.
     bool knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected);
     bool knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected);
+
+    // ---- Stitch recovery ----------------------------------------------------------------
+
+    // Replaces the reviewed imported block by its pieces, sewn where the block sewed, as one
+    // step "Recover Stitch Object(s)", and selects them; refused when the block changed since
+    // the review.
+    bool applyStitchRecovery(const StitchRecovery::BlockRecovery& recovery);
+    // Puts the original block back in place of its unedited pieces as one step "Restore
+    // Original Stitches"; refused when a piece is missing or was edited.
+    bool restoreOriginalStitches(const StitchRecovery::BlockRecovery& recovery);
 
     // ---- Sewing order and imported blocks ----------------------------------------------
 

@@ -1,0 +1,78 @@
+// Stitch recovery applied to an imported block, and the original stitches restored.
+
+#include <algorithm>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
+
+namespace qm {
+
+namespace {
+
+const DesignObject* objectWithID(const Design& design, const Uuid& id)
+{
+    const auto it = std::find_if(design.objects.begin(), design.objects.end(),
+                                 [&](const DesignObject& object) { return object.id() == id; });
+    return it == design.objects.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+bool DesignEditorModel::applyStitchRecovery(const StitchRecovery::BlockRecovery& recovery)
+{
+    const auto objects = recovery.objects();
+    const DesignObject original(recovery.original);
+    const auto at = std::find_if(design_.objects.begin(), design_.objects.end(),
+                                 [&](const DesignObject& object) { return object.id() == original.id(); });
+    if (isReadOnly_ || at == design_.objects.end() || objects.empty() || !(*at == original) ||
+        original.base().locked) {
+        setError(std::string("This block changed since review. Reopen recovery to analyze it again."));
+        return false;
+    }
+    const auto index = static_cast<std::int64_t>(at - design_.objects.begin());
+    try {
+        for (const auto& object : objects)
+            editor::generateObject(object);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return false;
+    }
+    DesignCommand::Batch batch;
+    batch.commands.emplace_back(DesignCommand::ReplaceObject{original.id(), objects.front()});
+    for (std::size_t k = 1; k < objects.size(); ++k)
+        batch.commands.emplace_back(DesignCommand::Insert{objects[k], index + static_cast<std::int64_t>(k)});
+    perform(DesignCommand(std::move(batch)),
+            objects.size() == 1 ? "Recover Stitch Object" : "Recover Stitch Objects");
+    if (lastError_)
+        return false;
+    std::vector<Uuid> ids;
+    for (const auto& object : objects)
+        ids.push_back(object.id());
+    selectObjects(ids);
+    return true;
+}
+
+bool DesignEditorModel::restoreOriginalStitches(const StitchRecovery::BlockRecovery& recovery)
+{
+    const auto objects = recovery.objects();
+    const bool unchanged = std::all_of(objects.begin(), objects.end(), [&](const DesignObject& object) {
+        const DesignObject* current = objectWithID(design_, object.id());
+        return current && *current == object;
+    });
+    if (isReadOnly_ || objects.empty() || !unchanged) {
+        setError(std::string("A recovered piece has changed. Use Undo to preserve the intervening edit history."));
+        return false;
+    }
+    DesignCommand::Batch batch;
+    for (std::size_t k = 1; k < objects.size(); ++k)
+        batch.commands.emplace_back(DesignCommand::Remove{objects[k].id()});
+    batch.commands.emplace_back(DesignCommand::ReplaceObject{objects.front().id(), DesignObject(recovery.original)});
+    perform(DesignCommand(std::move(batch)), "Restore Original Stitches");
+    if (lastError_)
+        return false;
+    setSelectedObjectID(recovery.original.base.id);
+    setSelectedStitchIndex(std::nullopt);
+    return true;
+}
+
+} // namespace qm
