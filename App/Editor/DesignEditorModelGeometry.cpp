@@ -1,8 +1,6 @@
 // Satin blends and fill geometry: reviewed results re-checked against the committed design and
 // committed as one step.
 
-#include <algorithm>
-
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "Engine/Editing/FillGeometryEditing.h"
@@ -16,15 +14,6 @@ constexpr const char* blendStale = "The design or selection changed. Reopen Blen
 constexpr const char* fillGeometryStale = "The design changed or is read-only. Reopen Fill Geometry.";
 constexpr const char* strokeCutStale = "The design changed or is read-only. Draw the cut again.";
 
-std::optional<std::size_t> indexOf(const Design& design, const Uuid& id)
-{
-    const auto it = std::find_if(design.objects.begin(), design.objects.end(),
-                                 [&](const DesignObject& object) { return object.id() == id; });
-    if (it == design.objects.end())
-        return std::nullopt;
-    return static_cast<std::size_t>(it - design.objects.begin());
-}
-
 } // namespace
 
 bool DesignEditorModel::applySatinBlend(const std::vector<DesignObject>& preview, const Uuid& sourceID,
@@ -37,7 +26,7 @@ bool DesignEditorModel::applySatinBlend(const std::vector<DesignObject>& preview
     };
     if (isReadOnly_ || !(design_ == expected) || selectedObjectID_ != sourceID)
         return stale();
-    const auto index = indexOf(design_, sourceID);
+    const auto index = design_.indexOf(sourceID);
     if (!index)
         return stale();
     const auto* source = design_.objects[*index].as<SatinObject>();
@@ -48,7 +37,7 @@ bool DesignEditorModel::applySatinBlend(const std::vector<DesignObject>& preview
         return stale();
     const auto& second = preview[1].base();
     if (second.colorIndex < 0 || second.colorIndex >= static_cast<std::int64_t>(design_.colors.size()) ||
-        indexOf(design_, second.id))
+        design_.indexOf(second.id))
         return stale();
     const auto& profile = *preview[0].as<SatinObject>()->parameters.blendProfile;
     std::vector<DesignObject> derived;
@@ -110,7 +99,7 @@ bool DesignEditorModel::applyFillGeometry(PolygonGeometry::Operation operation, 
         setError(std::string(fillGeometryStale));
         return false;
     }
-    const auto index = indexOf(design_, target);
+    const auto index = design_.indexOf(target);
     const FillObject* fill = index ? design_.objects[*index].as<FillObject>() : nullptr;
     if (!fill) {
         setError(std::string(fillGeometryStale));
@@ -118,7 +107,7 @@ bool DesignEditorModel::applyFillGeometry(PolygonGeometry::Operation operation, 
     }
     std::optional<FillObject> second;
     if (other) {
-        const auto otherIndex = indexOf(design_, *other);
+        const auto otherIndex = design_.indexOf(*other);
         const FillObject* otherFill = otherIndex ? design_.objects[*otherIndex].as<FillObject>() : nullptr;
         const bool adjacent = otherIndex && (*otherIndex + 1 == *index || *index + 1 == *otherIndex);
         if (!otherFill || !adjacent) {
@@ -136,7 +125,7 @@ bool DesignEditorModel::applyFillGeometry(PolygonGeometry::Operation operation, 
 bool DesignEditorModel::knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected)
 {
     rebuildScene();
-    const auto index = indexOf(design_, target);
+    const auto index = design_.indexOf(target);
     const FillObject* fill = index ? design_.objects[*index].as<FillObject>() : nullptr;
     if (isReadOnly_ || !(design_ == expected) || !fill) {
         setError(std::string(fillGeometryStale));
@@ -151,7 +140,7 @@ bool DesignEditorModel::knifeFill(const Uuid& target, FPoint from, FPoint to, co
 bool DesignEditorModel::knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected)
 {
     rebuildScene();
-    const auto index = indexOf(design_, target);
+    const auto index = design_.indexOf(target);
     const FillObject* fill = index ? design_.objects[*index].as<FillObject>() : nullptr;
     if (isReadOnly_ || !(design_ == expected) || !fill) {
         setError(std::string(strokeCutStale));

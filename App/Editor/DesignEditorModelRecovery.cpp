@@ -7,29 +7,16 @@
 
 namespace qm {
 
-namespace {
-
-const DesignObject* objectWithID(const Design& design, const Uuid& id)
-{
-    const auto it = std::find_if(design.objects.begin(), design.objects.end(),
-                                 [&](const DesignObject& object) { return object.id() == id; });
-    return it == design.objects.end() ? nullptr : &*it;
-}
-
-} // namespace
-
 bool DesignEditorModel::applyStitchRecovery(const StitchRecovery::BlockRecovery& recovery)
 {
     const auto objects = recovery.objects();
     const DesignObject original(recovery.original);
-    const auto at = std::find_if(design_.objects.begin(), design_.objects.end(),
-                                 [&](const DesignObject& object) { return object.id() == original.id(); });
-    if (isReadOnly_ || at == design_.objects.end() || objects.empty() || !(*at == original) ||
-        original.base().locked) {
+    const auto at = design_.indexOf(original.id());
+    if (isReadOnly_ || !at || objects.empty() || !(design_.objects[*at] == original) || original.base().locked) {
         setError(std::string("This block changed since review. Reopen recovery to analyze it again."));
         return false;
     }
-    const auto index = static_cast<std::int64_t>(at - design_.objects.begin());
+    const auto index = static_cast<std::int64_t>(*at);
     try {
         for (const auto& object : objects)
             editor::generateObject(object);
@@ -56,8 +43,8 @@ bool DesignEditorModel::restoreOriginalStitches(const StitchRecovery::BlockRecov
 {
     const auto objects = recovery.objects();
     const bool unchanged = std::all_of(objects.begin(), objects.end(), [&](const DesignObject& object) {
-        const DesignObject* current = objectWithID(design_, object.id());
-        return current && *current == object;
+        const auto index = design_.indexOf(object.id());
+        return index && design_.objects[*index] == object;
     });
     if (isReadOnly_ || objects.empty() || !unchanged) {
         setError(std::string("A recovered piece has changed. Use Undo to preserve the intervening edit history."));
