@@ -28,8 +28,10 @@
 #include "Engine/Editing/SelectionDragSession.h"
 #include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Editing/UndoStack.h"
+#include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Formats/ReadResult.h"
 #include "Engine/Geometry/AffineTransformMM.h"
+#include "Engine/Geometry/ParallelOffset.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
@@ -349,6 +351,17 @@ public:
     // "Knife Fill", placed and selected as applyFillGeometry places its pieces.
     bool knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected);
     bool knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected);
+
+    // ---- Runs into other objects ---------------------------------------------------------
+
+    // Copies of the run offset to one side by the distance, sewn right after it, as one step
+    // "Parallel Run"; the first copy is selected. False without a message on a read-only
+    // document or when the id is no run.
+    bool addParallelRun(const Uuid& runID, ParallelOffset::Side side, double distanceMM);
+    // The run converted into a run, satin, fill or outline (new satins and fills tuned to the
+    // fabric) as one step "Convert Path"; true without a step when the run stays as it is.
+    bool convertPath(const Uuid& runID, VectorPathConversion::Mapping mapping, double widthMM,
+                     PolygonGeometry::Join join, PolygonGeometry::Cap cap, const Design& expected);
 
     // ---- Stitch recovery ----------------------------------------------------------------
 

@@ -142,6 +142,15 @@ const std::vector<std::pair<std::string, Edit>>& edits()
                  e.useRunAsSatinSplit();
              }
          }},
+        {"convert", [](DesignEditorModel& e, Random& r) {
+             if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::run)))
+                 e.convertPath(*id, pick(r, 2) ? VectorPathConversion::Mapping::satin : VectorPathConversion::Mapping::fill,
+                               3.0, PolygonGeometry::Join::round, PolygonGeometry::Cap::round, e.design());
+         }},
+        {"parallel", [](DesignEditorModel& e, Random& r) {
+             if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::run)))
+                 e.addParallelRun(*id, pick(r, 2) ? ParallelOffset::Side::left : ParallelOffset::Side::right, 1.5);
+         }},
         {"undo", [](DesignEditorModel& e, Random&) {
              if (e.undoStack().canUndo())
                  e.undo(false);
@@ -237,7 +246,7 @@ TEST(UndoProperty, RandomEditsUndoToTheOriginalAndRedoToTheFinalDesign)
     // The sequences reached every kind of edit (so the property covers them all).
     for (const std::string label : {"Add Run", "Add Satin", "Add Fill", "Reorder", "Nudge", "Rotate", "Delete",
                                     "Change Palette", "Rename", "Group by Color", "Merge Blocks", "Knife Fill",
-                                    "Blend Satin", "Move", "Use Run as Satin Split"})
+                                    "Blend Satin", "Move", "Use Run as Satin Split", "Convert Path", "Parallel Run"})
         EXPECT_TRUE(labels.contains(label)) << label;
     EXPECT_TRUE(labels.contains("Recover Stitch Object") || labels.contains("Recover Stitch Objects"));
 }
