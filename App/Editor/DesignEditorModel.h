@@ -352,6 +352,16 @@ public:
     bool knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected);
     bool knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected);
 
+    // ---- Palette ----------------------------------------------------------------------------
+
+    // Commits the palette of the transformed design and every object it changed (colour indices
+    // remapped) as one step; nothing else the transform changed is kept. True when applied or
+    // when nothing changed; false on a read-only document (silently) or when the transform
+    // fails (its sentence in lastError).
+    bool editPalette(const std::string& label, const std::function<Design(const Design&)>& transform);
+    // Appends the colour to the palette as one step.
+    bool addColor(const ColorStop& color, const std::string& label);
+
     // ---- Runs into other objects ---------------------------------------------------------
 
     // Copies of the run offset to one side by the distance, sewn right after it, as one step

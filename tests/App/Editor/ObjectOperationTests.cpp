@@ -179,6 +179,42 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     EXPECT_FALSE(readOnly->pendingSVG());
 }
 
+TEST(PaletteEdits, OnlyThePaletteAndRemappedObjectsAreCarriedOver)
+{
+    auto editor = test::editor(design({run(1, 0, 0, 0), satin(2, 30, 1)}, 2));
+    const Design before = editor->design();
+    // Swapping the two entries remaps both objects; the rename the transform also made is dropped.
+    ASSERT_TRUE(editor->editPalette("Reorder Palette", [](const Design& d) {
+        Design changed = d;
+        std::swap(changed.colors[0], changed.colors[1]);
+        for (auto& object : changed.objects)
+            object.modifyBase([](ObjectBase& b) { b.colorIndex = 1 - b.colorIndex; });
+        changed.name = "Not carried";
+        return changed;
+    }));
+    EXPECT_EQ(editor->design().colors[0], before.colors[1]);
+    EXPECT_EQ(editor->design().objects[0].base().colorIndex, 1);
+    EXPECT_EQ(editor->design().name, before.name);
+    EXPECT_EQ(editor->undoLabel(), "Reorder Palette");
+
+    ASSERT_TRUE(editor->addColor(ColorStop{RGB(1, 2, 3), "Added"}, "Add Color"));
+    EXPECT_EQ(editor->design().colors.size(), 3u);
+    const auto steps = editor->undoStack().steps.size();
+    EXPECT_TRUE(editor->editPalette("Edit Color", [](const Design& d) { return d; }));
+    EXPECT_EQ(editor->undoStack().steps.size(), steps);
+    EXPECT_FALSE(editor->editPalette("Edit Color", [](const Design&) -> Design {
+        throw Design::Error::indexOutOfRange(7);
+    }));
+    EXPECT_TRUE(editor->lastError());
+    editor->undo(false);
+    editor->undo(false);
+    EXPECT_EQ(editor->design(), before);
+
+    auto readOnly = readOnlyEditor(before);
+    EXPECT_FALSE(readOnly->addColor(ColorStop{RGB(1, 2, 3), "Added"}, "Add Color"));
+    EXPECT_FALSE(readOnly->lastError());
+}
+
 // A one-page PDF whose page strokes one line; the cross-reference table is computed so qpdf
 // reads it without repair.
 std::string onePagePDF()
