@@ -316,6 +316,12 @@ public:
     // Appends the object, tuned to the design's fabric, at the end of the sewing order as one
     // step "Add <name>" (an empty palette first gets "Navy") and selects it.
     void addObject(const DesignObject& object);
+    // A run along one cubic segment through start, first control, second control and end
+    // (millimetres), named "Curve Run", in the selected object's colour, added through
+    // addObject (so it takes the fabric's run length). Nothing on a read-only document or for
+    // other than four points; a curve that cannot be made or sewn leaves its reason in
+    // lastError.
+    void addCurveRun(const std::vector<FPoint>& points);
     // The starter objects, in the thread colour of the selected object (0 without one).
     void addRun();
     void addSatin();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -44,6 +45,41 @@ TEST(NewObjects, StarterObjectsAreAddedSelectedAndNamed)
         EXPECT_FALSE(editor->lastError()) << name;
     }
 }
+
+TEST(NewObjects, ACurveRunTakesTheFabricsRunLength)
+{
+    const std::vector<FPoint> arch{{-20, 0}, {-20, -20}, {20, -20}, {20, 0}};
+    for (const std::string fabric : {"cotton", "toweling", "knit"}) {
+        auto start = design({satin(1, 0, 1)});
+        start.metadata.fabricPresetID = fabric;
+        auto editor = test::editor(start);
+        editor->setSelectedObjectID(id(1));
+        editor->addCurveRun(arch);
+        ASSERT_EQ(editor->design().objects.size(), 2u) << fabric << ": " << editor->lastError().value_or("");
+        const auto& added = editor->design().objects.back();
+        const auto* run = added.as<RunObject>();
+        ASSERT_TRUE(run && run->curve) << fabric;
+        EXPECT_EQ(run->parameters.stitchLength, FabricPreset::named(fabric).runLengthMM) << fabric;
+        EXPECT_EQ(added.base().name, "Curve Run");
+        EXPECT_EQ(added.base().colorIndex, 1);
+        EXPECT_EQ(editor->selectedObjectID(), added.id());
+        EXPECT_EQ(editor->undoLabel(), "Add Curve Run");
+    }
+
+    auto editor = test::editor(design({}, 0));
+    editor->addCurveRun({{0, 0}, {1, 1}, {2, 2}});
+    EXPECT_TRUE(editor->design().objects.empty());
+    editor->addCurveRun({{0, 0}, {1, 1}, {std::nan(""), 2}, {3, 0}});
+    EXPECT_TRUE(editor->design().objects.empty());
+    EXPECT_TRUE(editor->lastError());
+    editor->addCurveRun(arch);
+    ASSERT_EQ(editor->design().objects.size(), 1u);
+    EXPECT_EQ(editor->design().colors.size(), 1u); // an empty palette gets its first colour
+    auto readOnly = readOnlyEditor(design({}));
+    readOnly->addCurveRun(arch);
+    EXPECT_TRUE(readOnly->design().objects.empty());
+}
+
 
 TEST(NewObjects, AnEmptyPaletteGetsNavyInTheSameStep)
 {
