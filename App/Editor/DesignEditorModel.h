@@ -272,6 +272,11 @@ public:
 
     // ---- Queries -----------------------------------------------------------------------
 
+    // The design's artwork layers with their decoded images, in order, the placement preview in
+    // place of its layer; layers whose image is missing or cannot be decoded are left out (and
+    // tried again on the next call). Decoded images are cached by document entry.
+    std::vector<RasterRenderLayer> artworkRenderLayers() const;
+    std::optional<RasterRenderLayer> renderLayer(const ArtworkLayer& layer) const;
     // The selected artwork layer while it is visible and unlocked.
     std::optional<ArtworkLayer> selectedArtwork() const;
     // The spoken description of the canvas.
@@ -508,7 +513,7 @@ private:
     UndoStack savedUndo_{std::nullopt};
     std::optional<std::filesystem::path> fileURL_;
     bool isReadOnly_ = false;
-    std::map<std::string, QImage> artworkImages_;
+    mutable std::map<std::string, QImage> artworkImages_;
     bool initialGenerationFailed_ = false;
 
     // The selection drag in progress: cheap display transforms per move, the full drag once

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -161,6 +162,50 @@ TEST(CanvasViews, GLViewAndCPUViewShowTheSamePicture)
     EXPECT_LT(unmatched(a, b, pictures[0].width(), pictures[0].height(), 2), 0.02);
     EXPECT_LT(unmatched(b, a, pictures[0].width(), pictures[0].height(), 2), 0.02);
 }
+
+// A stored picture under a layer shows through where no thread lies, in both views.
+TEST(CanvasViews, ArtworkLayersAreDrawnUnderTheStitches)
+{
+    QImage red(8, 8, QImage::Format_RGBA8888);
+    red.fill(QColor(220, 20, 20));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    // Two runs whose extent takes in the picture at fit.
+    Design value = test::design({test::run(1, 0, -5), test::run(2, 60, 60)});
+    ArtworkLayer layer(test::id(40), "assets/artwork/red.raster", "Red", 40, 40);
+    layer.opacity = 1.0;
+    value.artwork = {layer};
+    QMDesignDocument document(value);
+    document.extraEntries[layer.assetPath] = Bytes(png.begin(), png.end());
+    DesignEditorModel editor(document, "/tmp/artwork.qmdesign", std::nullopt, test::environment());
+    ASSERT_EQ(editor.artworkRenderLayers().size(), 1u);
+
+    for (auto kind : {CanvasSurfaceKind::cpu, CanvasSurfaceKind::gpu}) {
+        DesignCanvasModel model(&editor, nullptr, inlineExecutor(), std::make_shared<ManualClock>());
+        DesignCanvasWidget widget(&model, kind);
+        if (widget.surfaceKind() != kind)
+            continue; // no OpenGL renderer on this display
+        if (widget.cpuView())
+            widget.cpuView()->setSynchronous(true);
+        widget.resize(640, 520);
+        widget.show();
+        QTest::qWait(50);
+        const QImage picture = kind == CanvasSurfaceKind::gpu
+                                   ? qobject_cast<GLCanvasView*>(widget.surface())->grabFramebuffer()
+                                   : widget.surface()->grab().toImage();
+        const auto inside = model.canvas().viewPoint(Float2{20, 20});
+        ASSERT_TRUE(inside);
+        const double s = picture.devicePixelRatio();
+        const QColor pixel = picture.pixelColor(int(inside->x * s), int(inside->y * s));
+        EXPECT_GT(pixel.red(), pixel.green() + 80) << int(kind) << " " << pixel.name().toStdString();
+        const auto outside = *model.canvas().viewPoint(Float2{50, 20});
+        const QColor fabric = picture.pixelColor(int(outside.x * s), int(outside.y * s));
+        EXPECT_LT(fabric.red(), fabric.green() + 40) << int(kind) << " " << fabric.name().toStdString();
+    }
+}
+
 
 // Screenshots for looking at: written when QUILLMARSH_SCREENSHOT_DIR names a folder.
 class CanvasScreenshots : public ::testing::Test {
