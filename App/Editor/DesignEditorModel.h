@@ -327,6 +327,10 @@ public:
     // other than four points; a curve that cannot be made or sewn leaves its reason in
     // lastError.
     void addCurveRun(const std::vector<FPoint>& points);
+    // A freehand stroke smoothed at the tolerance into a "Drawn Fill" (closed) or "Drawn Run"
+    // (open) in the selected object's colour, added through addObject. Nothing on a read-only
+    // document; a stroke that cannot be smoothed or sewn leaves its reason in lastError.
+    void addSketch(const std::vector<FPoint>& samples, bool closed, double toleranceMM);
     // The starter objects, in the thread colour of the selected object (0 without one).
     void addRun();
     void addSatin();

@@ -2,6 +2,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Generation/AuthoredSketch.h"
 #include "Engine/Generation/SatinSplitPaths.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 
@@ -65,6 +66,25 @@ ObjectBase starterBase(const std::optional<DesignObject>& selected, std::string 
 }
 
 } // namespace
+
+void DesignEditorModel::addSketch(const std::vector<FPoint>& samples, bool closed, double toleranceMM)
+{
+    if (isReadOnly_)
+        return;
+    std::optional<DesignObject> object;
+    try {
+        const Polyline path = AuthoredSketch::path(samples, closed, toleranceMM);
+        if (closed)
+            object = FillObject(starterBase(selectedObject(), "Drawn Fill"), path, {}, FillParameters());
+        else
+            object = RunObject(starterBase(selectedObject(), "Drawn Run"), path, RunParameters(2.5, 1, false, false, 1.0));
+        editor::generateObject(FabricPreset::named(design_.metadata.fabricPresetID).applying(*object));
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return;
+    }
+    addObject(*object);
+}
 
 void DesignEditorModel::addRun()
 {

@@ -8,6 +8,7 @@
 #include "App/Canvas/CanvasOverlayGeometry.h"
 #include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/CurveRunDrawing.h"
+#include "App/Canvas/SketchDrawing.h"
 
 class QPushButton;
 
@@ -30,6 +31,8 @@ public:
     bool isDark() const { return dark_; }
     CanvasPointerInput& input() { return input_; }
     const CurveRunDrawing& curveDrawing() const { return curve_; }
+    const FreehandStroke& stroke() const { return stroke_; }
+    const FillKnifeDrawing& knife() const { return knife_; }
     // For screenshots: a marquee rectangle in view points as if dragged.
     void showMarquee(Float2 start, Float2 current);
 
@@ -50,7 +53,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    enum class Gesture { none, surface, measure, marquee, curveClick, nodeDrag };
+    enum class Gesture { none, surface, measure, marquee, curveClick, nodeDrag, sketchStroke, knife };
     Float2 pixel(QPointF point) const;
     void updateCursor();
     void syncInput();
@@ -59,6 +62,8 @@ private:
     void paintHeatMap(QPainter& p);
     void paintNodes(QPainter& p);
     void paintCurveDrawing(QPainter& p);
+    void paintSketchStroke(QPainter& p);
+    void paintKnife(QPainter& p);
     void paintMarquee(QPainter& p);
     void paintSelection(QPainter& p);
     void paintMeasurement(QPainter& p);
@@ -70,6 +75,10 @@ private:
     DesignCanvasModel* model_;
     CanvasPointerInput input_;
     CurveRunDrawing curve_;
+    FreehandStroke stroke_;
+    FillKnifeDrawing knife_;
+    // The drag of a sketch or knife gesture has passed its threshold.
+    bool dragStarted_ = false;
     QPushButton* cancelCurve_;
     bool dark_ = false;
     Gesture gesture_ = Gesture::none;

@@ -298,6 +298,23 @@ TEST_F(CanvasScreenshots, SampleAtFitZoomAndTilt)
         model.setCurrentTool(CanvasTool::marquee);
         widget.overlay()->showMarquee({200, 150}, {420, 330});
         shoot(widget, "canvas-marquee" + suffix);
+
+        // A freehand fill being drawn, then the knife across a selected fill.
+        model.setCurrentTool(CanvasTool::fill);
+        QTest::mousePress(widget.overlay(), Qt::LeftButton, {}, QPoint(500, 300));
+        for (QPoint p : {QPoint(560, 280), QPoint(620, 320), QPoint(600, 400), QPoint(520, 410)})
+            QTest::mouseMove(widget.overlay(), p);
+        EXPECT_FALSE(widget.overlay()->stroke().points().empty());
+        shoot(widget, "canvas-freehand-fill" + suffix);
+        QTest::mouseRelease(widget.overlay(), Qt::LeftButton, {}, QPoint(520, 410));
+        EXPECT_EQ(editor->design().objects.back().base().name, "Drawn Fill");
+        model.setCurrentTool(CanvasTool::knife);
+        QTest::mousePress(widget.overlay(), Qt::LeftButton, {}, QPoint(540, 260));
+        for (QPoint p : {QPoint(560, 330), QPoint(575, 440)})
+            QTest::mouseMove(widget.overlay(), p);
+        shoot(widget, "canvas-knife" + suffix);
+        QTest::mouseRelease(widget.overlay(), Qt::LeftButton, {}, QPoint(575, 440));
+        EXPECT_EQ(editor->undoLabel(), "Knife Fill") << editor->lastError().value_or("");
     }
 }
 
