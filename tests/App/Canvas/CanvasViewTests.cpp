@@ -132,6 +132,52 @@ TEST(CanvasViews, GPUAndCPUFramesAgree)
     }
 }
 
+// Mean and spread of the grey levels of an image.
+std::pair<double, double> greyStatistics(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0, squares = 0;
+    const double n = double(image.width()) * image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double g = qGray(image.pixel(x, y));
+            sum += g;
+            squares += g * g;
+        }
+    const double mean = sum / n;
+    return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean))};
+}
+
+// The CPU view draws the same woven fabric as the GL view: the same tint and a texture of a
+// like strength, for every fabric, flat and tilted.
+TEST(CanvasViews, CPUFabricMatchesTheGLFabric)
+{
+    auto gpu = GPUStitchRenderer::tryCreate();
+    if (!gpu)
+        GTEST_SKIP() << "no OpenGL context: " << GPUStitchRenderer::lastInitFailure().value_or("");
+    const StitchScene scene(StitchSequence{});
+    for (auto fabric : render::allFabricPresets) {
+        for (float tilt : {0.0f, 30.0f}) {
+            CanvasViewModel canvas;
+            canvas.setViewport({320, 240});
+            canvas.updateScene(Bounds::empty, true);
+            canvas.setZoom(400);
+            canvas.setTilt(tilt);
+            RenderOptions options;
+            options.background = RenderBackground::fabricTinted(fabric, {0.93f, 0.90f, 0.84f, 1.0f});
+            options.tilt = canvas.tilt();
+            const QSizeF size(canvas.viewSizePx().x, canvas.viewSizePx().y);
+            const auto [cpuMean, cpuSpread] =
+                greyStatistics(CPUStitchRenderer().render(scene, size, options, canvas.viewport()));
+            const auto [glMean, glSpread] = greyStatistics(gpu->renderImage(scene, size, options, canvas.viewport()));
+            const std::string context = std::to_string(render::fabricKind(fabric)) + " " + std::to_string(tilt);
+            EXPECT_NEAR(cpuMean, glMean, 4.0) << context;
+            EXPECT_GT(cpuSpread, 0.5 * glSpread) << context;
+            EXPECT_LT(cpuSpread, 2.0 * glSpread + 1) << context;
+        }
+    }
+}
+
 TEST(CanvasViews, GLViewAndCPUViewShowTheSamePicture)
 {
     const auto file = test::sampleFile("shamrockin.dst");
