@@ -19,6 +19,9 @@
 
 #include "App/Editor/EditorEnvironment.h"
 #include "App/Kit/LatestJobs.h"
+#include "Engine/Artwork/PhotoStitch.h"
+#include "Engine/Artwork/RasterFillConversion.h"
+#include "Engine/Artwork/RasterPreprocessor.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/DesignCommand.h"
@@ -348,7 +351,8 @@ public:
     // Parses an SVG, DXF or PDF file into pendingSVG and raises the vector import sheet; false,
     // with the reason in lastError, when it cannot be read (silently on a read-only document).
     bool importVectorArtwork(const std::filesystem::path& file);
-    // Asks for one vector artwork file and imports it; cancelling does nothing.
+    // Asks for one vector artwork file and imports it; cancelling does nothing, and a read-only
+    // document shows no panel.
     void chooseVectorArtwork();
 
     // ---- Satin blends and fill geometry --------------------------------------------------
@@ -387,6 +391,18 @@ public:
     // fabric) as one step "Convert Path"; true without a step when the run stays as it is.
     bool convertPath(const Uuid& runID, VectorPathConversion::Mapping mapping, double widthMM,
                      PolygonGeometry::Join join, PolygonGeometry::Cap cap, const Design& expected);
+
+    // ---- Raster artwork ---------------------------------------------------------------------
+
+    // The colour regions of a prepared raster as fills (and satins up to the width), tuned to
+    // the fabric, their colours merged into the palette, appended as one step "Digitize
+    // Artwork"; the first is selected and the pending raster dropped. False with the reason in
+    // lastError (a changed design, an angle beyond ±360°, over two million stitch records).
+    bool addRasterFills(const RasterPreprocessor::Result& raster, double widthMM, double angle, double smoothingPixels,
+                        bool contourFill, bool automaticAngle, std::optional<double> satinUpToWidthMM,
+                        const Design& expected);
+    // A finished photo stitch appended the same way as one step "Photo Fills".
+    bool addPhotoFills(const PhotoStitch::Result& photo, const Design& expected);
 
     // ---- Stitch recovery ----------------------------------------------------------------
 
@@ -454,6 +470,10 @@ private:
                           const std::function<DesignObject(const DesignObject&, const GeometryNode&)>& edit,
                           const std::string& label);
     void assignScene(ScenePointer scene);
+    // Sets the palette and appends the objects as one step, then selects the first, drops the
+    // pending raster and counts the usage event.
+    bool appendGeneratedObjects(std::vector<ColorStop> palette, const std::vector<DesignObject>& objects,
+                                const std::string& label, const std::string& usageEvent);
     // Proves every piece sews, then replaces the target by the first piece, inserts the others
     // after it and removes `removed`, as one step; selects the target.
     bool commitFillPieces(const Uuid& targetID, std::size_t targetIndex,

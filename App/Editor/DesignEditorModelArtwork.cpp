@@ -59,7 +59,7 @@ bool DesignEditorModel::importVectorArtwork(const std::filesystem::path& file)
 
 void DesignEditorModel::chooseVectorArtwork()
 {
-    if (!environment_.dialogs)
+    if (isReadOnly_ || !environment_.dialogs)
         return;
     const auto files = environment_.dialogs->openFiles(
         {.title = "Choose SVG, PDF, Illustrator (PDF-compatible) or DXF artwork.",
