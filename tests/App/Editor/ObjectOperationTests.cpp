@@ -213,6 +213,15 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     auto readOnly = readOnlyEditor(design({}));
     EXPECT_FALSE(readOnly->importVectorArtwork(svg));
     EXPECT_FALSE(readOnly->pendingSVG());
+
+    // A read-only document shows no file panel at all.
+    QMDesignDocument locked(design({}));
+    locked.isReadOnly = true;
+    DesignEditorModel lockedEditor(locked, "/tmp/locked.qmdesign", std::nullopt, env);
+    const auto asked = dialogs->requests().size();
+    dialogs->answerOpen({svg});
+    lockedEditor.chooseVectorArtwork();
+    EXPECT_EQ(dialogs->requests().size(), asked);
 }
 
 TEST(PaletteEdits, OnlyThePaletteAndRemappedObjectsAreCarriedOver)
