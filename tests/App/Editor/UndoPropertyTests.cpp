@@ -151,6 +151,14 @@ const std::vector<std::pair<std::string, Edit>>& edits()
              if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::run)))
                  e.addParallelRun(*id, pick(r, 2) ? ParallelOffset::Side::left : ParallelOffset::Side::right, 1.5);
          }},
+        {"sketch", [](DesignEditorModel& e, Random& r) {
+             const double x = static_cast<double>(pick(r, 40)) - 20;
+             e.addSketch({{x, 0}, {x + 6, 1}, {x + 8, 7}, {x + 1, 9}}, pick(r, 2) == 0, 0.15);
+         }},
+        {"curve", [](DesignEditorModel& e, Random& r) {
+             const double y = static_cast<double>(pick(r, 30));
+             e.addCurveRun({{-20, y}, {-20, y - 20}, {20, y - 20}, {20, y}});
+         }},
         {"undo", [](DesignEditorModel& e, Random&) {
              if (e.undoStack().canUndo())
                  e.undo(false);
@@ -246,7 +254,8 @@ TEST(UndoProperty, RandomEditsUndoToTheOriginalAndRedoToTheFinalDesign)
     // The sequences reached every kind of edit (so the property covers them all).
     for (const std::string label : {"Add Run", "Add Satin", "Add Fill", "Reorder", "Nudge", "Rotate", "Delete",
                                     "Change Palette", "Rename", "Group by Color", "Merge Blocks", "Knife Fill",
-                                    "Blend Satin", "Move", "Use Run as Satin Split", "Convert Path", "Parallel Run"})
+                                    "Blend Satin", "Move", "Use Run as Satin Split", "Convert Path", "Parallel Run", "Add Drawn Run", "Add Drawn Fill",
+                                    "Add Curve Run"})
         EXPECT_TRUE(labels.contains(label)) << label;
     EXPECT_TRUE(labels.contains("Recover Stitch Object") || labels.contains("Recover Stitch Objects"));
 }
