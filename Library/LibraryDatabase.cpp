@@ -22,8 +22,11 @@ void bindAll(SQLite::Statement& statement, const std::vector<SqlValue>& argument
                     statement.bind(index, value);
                 else if constexpr (std::is_same_v<T, std::string>)
                     statement.bind(index, value);
-                else
-                    statement.bind(index, value.data(), static_cast<int>(value.size()));
+                else {
+                    // SQLite stores a blob given no bytes as NULL; an empty blob stays a blob.
+                    static const std::uint8_t none = 0;
+                    statement.bind(index, value.empty() ? &none : value.data(), static_cast<int>(value.size()));
+                }
             },
             argument);
         ++index;

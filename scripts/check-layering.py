@@ -44,8 +44,8 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".c")
 
 def layer_of(path):
     """The library a repository path belongs to, or None outside the layered folders."""
-    if path.startswith("tests/App/"):
-        return "app_views"  # the application's test programs link the views
+    if path.startswith("tests/App/") or path.startswith("bench/App/"):
+        return "app_views"  # the application's test and benchmark programs link the views
     for mirror in MIRRORS:
         if path.startswith(mirror + "/"):
             path = path[len(mirror) + 1:]

@@ -49,7 +49,11 @@ DesignCanvasModel::DesignCanvasModel(DesignEditorModel* editor, SettingsStore* s
 {
     connect(workspace_, &CanvasWorkspace::changed, this, &DesignCanvasModel::workspaceChanged);
     connect(&workspace_->canvas(), &CanvasViewModel::changed, this, [this] { emit needsDisplay(); });
-    connect(&workspace_->playback(), &PlaybackModel::changed, this, [this] { emit needsDisplay(); });
+    connect(&workspace_->playback(), &PlaybackModel::changed, this, [this](PlaybackModel::Field field) {
+        // The carry changes on every tick; the picture only when whole segments appear.
+        if (field != PlaybackModel::Field::fractional)
+            emit needsDisplay();
+    });
     connect(inspector_, &StitchInspector::hoverChanged, this, [this] { emit needsDisplay(); });
     if (settings_)
         connect(settings_, &SettingsStore::changed, this, [this](const QString& key) {

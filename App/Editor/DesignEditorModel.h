@@ -30,6 +30,7 @@
 #include "Engine/Editing/LetteringBaselineEditing.h"
 #include "Engine/Editing/SelectionDragSession.h"
 #include "Engine/Editing/SelectionHandles.h"
+#include "Engine/Editing/SequenceOptimizer.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Formats/ReadResult.h"
@@ -46,6 +47,7 @@
 namespace qm {
 
 class ClockTimer;
+struct MachineExport;
 
 // The editor's sheets; each is presented by the editor screen while its flag is true.
 enum class EditorSheet {
@@ -437,6 +439,35 @@ public:
     // True when the document is writable and the selection is one visible, unlocked run and
     // one visible, unlocked satin.
     bool canUseRunAsSatinSplit() const;
+    // The design's thread ties (absent counts as manual), as "Manual Ties", "Automatic Ties" or
+    // "Compact Lock Ties"; nothing when unchanged.
+    void setTieMode(TiePolicy policy);
+    // Travel sewn under same-colour stitching ("Hide Travel") or as jumps ("Show Travel as
+    // Jumps"); nothing when unchanged (absent counts as off).
+    void setHiddenTravel(bool hidden);
+    // Shows or hides one object, as "Show" or "Hide".
+    void setObjectVisibility(const Uuid& id, bool visible);
+    // Record edits of the selected imported block; nothing without a selected object.
+    // `kind` is trim or stop; labels "Insert Trim", "Insert Stop".
+    void insertControlRecord(Stitch::Kind kind, std::int64_t before, const std::string& label);
+    // A jump becomes a stitch ("Make Stitch"), any other record a jump ("Make Jump").
+    void toggleStitchJump(std::int64_t at);
+    // "Remove Stitch".
+    void removeStitchRecord(std::int64_t at);
+    // Splits the selected imported block before record `at`, as "Split Block"; the selection
+    // stays on the first part.
+    void splitSelectedBlock(std::int64_t at);
+    // The first thread segment of the object in the current scene, or the segment count.
+    std::int64_t playbackStart(const Uuid& objectID) const { return firstSceneSegment(objectID); }
+    // Applies a sewing-order suggestion as one step "Optimize Sewing Order". False, with the
+    // reason in lastError, when read-only or stale; false without an error when it changes
+    // nothing.
+    bool applySequenceProposal(const SequenceOptimizer::Proposal& proposal);
+    // Applies the underlay suggestions as one step "Suggested Underlay"; a stale suggestion
+    // applies nothing, clears the pending list and leaves its sentence in lastError.
+    bool applyUnderlaySuggestions(const std::vector<UnderlaySuggestion>& suggestions);
+    // Keeps the current underlay: the pending suggestions go away, no step is made.
+    void dismissUnderlaySuggestions() { setPendingUnderlaySuggestions({}); }
 
     // ---- Live previews and direct edits --------------------------------------------------
 
@@ -457,6 +488,15 @@ public:
     bool nudgeSelection(double dx, double dy);
     void insertOrDeleteNode(const GeometryNode::ID& node, bool insert);
     void shapeNode(const GeometryNode::ID& node, bool smooth);
+
+    // ---- Machine export ------------------------------------------------------------------
+
+    // Writes a reviewed machine export and its companion files. Refuses a read-only document
+    // (QMDesignDocument::Error::readOnly) and a design that no longer equals the reviewed one
+    // ("The design changed. Review export again."); passes on the export's write errors. After
+    // a write the guided project notes the reviewed design as exported. Not an edit.
+    void writeExport(const MachineExport& exported, const std::filesystem::path& destination,
+                     const Design& reviewedDesign, bool replaceCompanions = false);
 
     // ---- Background work -----------------------------------------------------------------
 

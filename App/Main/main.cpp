@@ -1,10 +1,14 @@
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
+#include "App/Export/CommandLineActions.h"
 #include "App/Kit/AppEnvironment.h"
 #include "App/Kit/SingleInstance.h"
 #include "App/Shell/Views/QuillmarshApp.h"
@@ -18,6 +22,10 @@
 // its files to the running one and ends.
 int main(int argc, char** argv)
 {
+    // `quillmarsh convert …` and `quillmarsh add-lettering …` run for scripts, without a window.
+    if (argc >= 2 && qm::isCommandLineAction(argv[1]))
+        return qm::runCommandLineAction(argv[1], std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Quillmarsh");
     QApplication::setApplicationName("Quillmarsh");

@@ -13,34 +13,42 @@ PlaybackModel::PlaybackModel(std::shared_ptr<Clock> clock, QObject* parent) : QO
 
 PlaybackModel::~PlaybackModel() = default;
 
-double PlaybackModel::rate(Speed speed)
+namespace {
+
+struct SpeedInfo {
+    std::string_view raw;
+    std::string_view title;
+    double rate;
+};
+
+// In the order of the cases.
+constexpr SpeedInfo speedTable[] = {
+    {"slow", "Slow", 60}, {"normal", "Normal", 400}, {"fast", "Fast", 1500}, {"turbo", "Turbo", 6000}};
+
+const SpeedInfo& infoOf(PlaybackModel::Speed speed) { return speedTable[static_cast<std::size_t>(speed)]; }
+
+} // namespace
+
+double PlaybackModel::rate(Speed speed) { return infoOf(speed).rate; }
+
+std::string_view PlaybackModel::title(Speed speed) { return infoOf(speed).title; }
+
+std::string_view PlaybackModel::rawValue(Speed speed) { return infoOf(speed).raw; }
+
+std::optional<PlaybackModel::Speed> PlaybackModel::speedFromRawValue(std::string_view text)
 {
-    switch (speed) {
-    case Speed::slow:
-        return 60;
-    case Speed::normal:
-        return 400;
-    case Speed::fast:
-        return 1500;
-    case Speed::turbo:
-        return 6000;
-    }
-    return 400;
+    for (auto speed : allSpeeds)
+        if (rawValue(speed) == text)
+            return speed;
+    return std::nullopt;
 }
 
-std::string_view PlaybackModel::title(Speed speed)
+void PlaybackModel::clearFractional()
 {
-    switch (speed) {
-    case Speed::slow:
-        return "Slow";
-    case Speed::normal:
-        return "Normal";
-    case Speed::fast:
-        return "Fast";
-    case Speed::turbo:
-        return "Turbo";
-    }
-    return "Normal";
+    if (fractional_ == 0)
+        return;
+    fractional_ = 0;
+    emit changed(Field::fractional);
 }
 
 void PlaybackModel::setSpeed(Speed speed)
@@ -76,13 +84,13 @@ void PlaybackModel::setCount(std::int64_t count)
         emit changed(Field::count);
     }
     setPosition(count_);
-    fractional_ = 0;
+    clearFractional();
 }
 
 void PlaybackModel::seek(std::int64_t position)
 {
     setPosition(std::clamp<std::int64_t>(position, 0, count_));
-    fractional_ = 0;
+    clearFractional();
 }
 
 void PlaybackModel::play()
@@ -95,7 +103,8 @@ void PlaybackModel::play()
     timer_.reset();
     lastTick_ = clock_->monotonicNow();
     QPointer<PlaybackModel> self(this);
-    timer_ = clock_->schedule(std::chrono::nanoseconds(1'000'000'000 / 60), true, [self] {
+    // 1/60 s rounded up to whole nanoseconds, so an ideal tick at 60 segments a second shows one.
+    timer_ = clock_->schedule(std::chrono::nanoseconds(16'666'667), true, [self] {
         if (self)
             self->tick();
     });
@@ -137,9 +146,12 @@ void PlaybackModel::advance(double seconds)
         return;
     fractional_ += seconds * rate(speed_);
     const double whole = std::trunc(fractional_);
+    if (whole >= 1)
+        fractional_ -= whole;
+    // The carry is reported on every tick, also when it only grew.
+    emit changed(Field::fractional);
     if (whole < 1)
         return;
-    fractional_ -= whole;
     const double target = std::min(static_cast<double>(count_), static_cast<double>(position_) + whole);
     setPosition(static_cast<std::int64_t>(target));
     if (position_ >= count_)

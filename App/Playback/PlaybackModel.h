@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <QObject>
@@ -18,7 +19,7 @@ class PlaybackModel final : public QObject {
     Q_OBJECT
 public:
     enum class Speed { slow, normal, fast, turbo };
-    enum class Field { count, position, isPlaying, speed };
+    enum class Field { count, position, isPlaying, speed, fractional };
     static constexpr std::array<Speed, 4> allSpeeds{Speed::slow, Speed::normal, Speed::fast, Speed::turbo};
 
     explicit PlaybackModel(std::shared_ptr<Clock> clock = systemClock(), QObject* parent = nullptr);
@@ -30,11 +31,19 @@ public:
     Speed speed() const { return speed_; }
     double fractional() const { return fractional_; }
     void setSpeed(Speed speed);
+    // The limit of drawn segments: nothing at the end (everything drawn), else the position.
+    std::optional<std::int64_t> visibleSegments() const
+    {
+        return position_ >= count_ ? std::nullopt : std::optional<std::int64_t>(position_);
+    }
 
     // Segments per second.
     static double rate(Speed speed);
     // "Slow", "Normal", "Fast", "Turbo".
     static std::string_view title(Speed speed);
+    // "slow", "normal", "fast", "turbo"; any other text gives nothing.
+    static std::string_view rawValue(Speed speed);
+    static std::optional<Speed> speedFromRawValue(std::string_view text);
 
     // Pauses, stores the count (negative gives 0) and shows the whole design.
     void setCount(std::int64_t count);
@@ -53,6 +62,7 @@ signals:
 private:
     void setPosition(std::int64_t position);
     void setPlaying(bool playing);
+    void clearFractional();
     void tick();
 
     std::shared_ptr<Clock> clock_;

@@ -32,7 +32,8 @@ void StitchInspector::setScene(std::shared_ptr<const StitchScene> scene)
     jobs_.start(
         "hitTester", [input] { return std::make_shared<const StitchHitTester>(*input); },
         [this, input](std::shared_ptr<const StitchHitTester> tester) {
-            if (scene_ != input)
+            // A build for a scene that has since been replaced is dropped.
+            if (!scene_ || scene_->id() != input->id())
                 return;
             tester_ = std::move(tester);
             emit hitTesterReady();
@@ -51,9 +52,9 @@ void StitchInspector::updateHover(std::optional<Float2> pixel, const CanvasViewM
         setHover(std::nullopt);
         return;
     }
-    float withinMM = tolerancePx / canvas.camera().scale();
-    if (canvas.storedTilt() > 0)
-        withinMM /= 0.8f;
+    // A tilted view searches 1.25 times as far in the design.
+    const float k = canvas.storedTilt() > 0 ? 0.8f : 1.0f;
+    const float withinMM = tolerancePx / (canvas.viewport().scale * k);
     const auto hit = tester_->nearest(*mm, withinMM, visible);
     if (!hit) {
         setHover(std::nullopt);

@@ -2,7 +2,10 @@
 
 #include "App/Canvas/CanvasZoomCommands.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Gallery/DesignActions.h"
 #include "App/Editor/EditorCommands.h"
+#include "App/Library/LibraryCommands.h"
+#include "App/Playback/PlaybackCommands.h"
 #include "App/Shell/UpdaterController.h"
 
 namespace qm {
@@ -56,14 +59,10 @@ std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
     std::vector<CommandGroup> groups;
     // 1. Learning: the help reference replaces the help group once the help window exists.
     groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
-    // 2. Library: opening design files.
-    groups.push_back([actions](const FocusedValues& focused) {
-        return std::vector<MenuContribution>{MenuContribution::replacing(
-            MenuPlace::newItem,
-            {command("library.open", "Open…", "Ctrl+O", actions.open, !focused.library.isNull())})};
-    });
+    // 2. Library: new designs, opening files, the library's folders and duplicates.
+    groups.push_back(libraryCommands);
     // 3. Design: the Design menu of the gallery's selection.
-    groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
+    groups.push_back(DesignCommands::contributions);
     // 4. Editor: its File and Edit items and the Digitize, Arrange and Sequence menus.
     groups.push_back([actions](const FocusedValues& focused) {
         EditorSaveAction save;
@@ -73,9 +72,10 @@ std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
     });
     // 5. Canvas zoom: View › Zoom In, Zoom Out, Actual Size, Zoom to Fit and 3D Tilt.
     groups.push_back(canvasZoomCommands);
-    // 6. Playback and 7. Document windows come with the playback and session windows.
-    for (int i = 0; i < 2; ++i)
-        groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
+    // 6. Playback: the Playback menu of the focused canvas.
+    groups.push_back(playbackCommands);
+    // 7. Document windows come with the session windows.
+    groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
     // 8. The update check, directly after About.
     groups.push_back([updater = actions.updater](const FocusedValues&) {
         return std::vector<MenuContribution>{

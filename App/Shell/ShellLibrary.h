@@ -41,6 +41,22 @@ public:
     // The last queued recovery job of the store; nothing while none was queued.
     virtual std::shared_ptr<Completion> recoveryWork() const = 0;
 
+    // Where designs are shown (the Window menu, design windows). By default a library shows no
+    // tabs and moves nothing.
+    // The workspace's front design tab, while it shows one.
+    virtual std::optional<Uuid> focusedSessionID() const { return std::nullopt; }
+    virtual void showLibrary() {}
+    virtual void selectAdjacentTab(int /*offset*/) {}
+    virtual void moveSessionToWindow(const Uuid& /*session*/) {}
+    virtual void moveSessionToWorkspace(const Uuid& /*session*/) {}
+    // A design window's content went away: its session is a workspace tab from now on.
+    virtual void designWindowClosed(const Uuid& /*session*/) {}
+    // The session whose editor is this very object.
+    virtual std::optional<Uuid> sessionIDOf(const QObject* /*editor*/) const { return std::nullopt; }
+    // Saves a session into its file, asking for one when it has none or `saveAs` is set; false
+    // when cancelled or failed (the library shows the failure).
+    virtual bool saveSession(const Uuid& /*session*/, bool /*saveAs*/) { return false; }
+
 signals:
     // The session list, the detached set or an editor's unsaved state changed.
     void sessionsChanged();

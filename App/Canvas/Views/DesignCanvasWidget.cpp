@@ -1,5 +1,9 @@
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 
+#include "App/Playback/Views/PlaybackKeyGuard.h"
+#include "App/Sequence/Views/SelectionTransformOverlay.h"
+#include "App/Sequence/Views/UnderlaySuggestionBanner.h"
+
 #include <functional>
 
 #include <QActionGroup>
@@ -158,6 +162,13 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
     overlay_ = new CanvasOverlayView(model_, stack_);
     overlay_->raise();
     buildThreadOffer();
+    // The selection's scale and rotate handles and the underlay suggestions lie over the canvas.
+    if (model_->editor()) {
+        new SelectionTransformOverlay(model_, overlay_, stack_);
+        new UnderlaySuggestionBanner(model_->editor(), stack_);
+    }
+    // Playback keys never act while a text field (such as the smoothing field) has focus.
+    installPlaybackKeyGuard();
     if (model_->editor()) {
         sewTime_ = new SewTimeStatusModel(model_->editor(), settings_, poolExecutor(), this);
         connect(sewTime_, &SewTimeStatusModel::changed, this, &DesignCanvasWidget::refresh);

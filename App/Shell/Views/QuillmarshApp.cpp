@@ -16,7 +16,9 @@
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Shell/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
-#include "App/Shell/SessionLibrary.h"
+#include "App/Library/AutomationStart.h"
+#include "App/Library/LibraryModel.h"
+#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/ShellCommands.h"
 #include "App/Shell/UpdaterController.h"
 #include "App/Shell/UsageReporter.h"
@@ -49,11 +51,23 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         *settings_, clock, options_.dialogs, fetcher_->function(),
         [](const QUrl& page) { QDesktopServices::openUrl(page); }, options_.version);
 
-    library_ = std::make_unique<SessionLibrary>(options_.dialogs);
-    library_->recordUsage = [this](const std::string& event) { usage_->record(event); };
-    library_->setRecoveryWork(Completion::finished());
-    connect(library_.get(), &SessionLibrary::previewOnlyChanged, this, &QuillmarshApp::showPreviewOnly);
-    connect(library_.get(), &SessionLibrary::openErrorChanged, this, &QuillmarshApp::showOpenError);
+    auto services = LibraryModel::Services::standard(options_.dialogs);
+    services.recordUsage = [this](const std::string& event) { usage_->record(event); };
+    services.exports.settings = settings_.get();
+    services.exports.recordUsage = services.recordUsage;
+    library_ = LibraryModel::makeWithFallback(environment, std::move(services));
+    library_->presentWindow = [this](const LibraryModel::WindowTarget& target) {
+        if (target.design)
+            openDesignWindow(*target.design);
+        else
+            showWorkspace();
+    };
+    connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
+        if (field == LibraryField::previewOnly)
+            showPreviewOnly();
+        else if (field == LibraryField::openError)
+            showOpenError();
+    });
 
     delegate_ = std::make_unique<DocumentApplicationDelegate>(
         clock, DocumentApplicationDelegate::Hooks{
@@ -96,14 +110,7 @@ void QuillmarshApp::installMenus(QMainWindow* window)
     ShellActions actions{
         .open =
             [this] {
-                const auto files = options_.dialogs->openFiles(
-                    {.title = "Open",
-                     .filters = {{"Embroidery designs", WorkspaceWindow::openableExtensions()}},
-                     .multiple = true});
-                QStringList paths;
-                for (const auto& file : files)
-                    paths << QString::fromStdString(file.string());
-                openFiles(paths);
+                library_->openWithPanel();
             },
         .closeWindow =
             [] {
@@ -121,11 +128,8 @@ void QuillmarshApp::installMenus(QMainWindow* window)
             },
         .save =
             [this](DesignEditorModel* editor, bool saveAs) {
-                for (const auto& session : library_->openSessions())
-                    if (session.editor == editor) {
-                        library_->saveSession(session.id, saveAs);
-                        return;
-                    }
+                if (const auto* session = library_->documents().sessionOf(editor))
+                    library_->saveSession(session->id, saveAs);
             },
         .updater = updater_.get(),
     };
@@ -138,7 +142,7 @@ void QuillmarshApp::installMenus(QMainWindow* window)
         window);
     controller->refreshOn(scope, &FocusScope::changed);
     controller->refreshOn(updater_.get(), &UpdaterController::canCheckForUpdatesChanged);
-    controller->refreshOn(library_.get(), &SessionLibrary::sessionsChanged);
+    controller->refreshOn(library_.get(), &ShellLibrary::sessionsChanged);
     // The editor items follow the focused editor's history, selection and design, so that
     // their shortcuts are enabled exactly when the items are.
     auto editorLink = std::make_shared<QMetaObject::Connection>();
@@ -156,12 +160,10 @@ void QuillmarshApp::installMenus(QMainWindow* window)
 void QuillmarshApp::showWorkspace()
 {
     if (!workspace_) {
-        std::optional<std::filesystem::path> root;
-        if (auto value = options_.environment.nonEmpty("QUILLMARSH_LIBRARY_ROOT"))
-            root = *value;
-        workspace_ = new WorkspaceWindow(*library_, root, [this](const std::filesystem::path& file) {
-            openFiles({QString::fromStdString(file.string())});
-        });
+        workspace_ = new MainWindow(*library_, options_.environment, settings_.get());
+        workspace_->startAutomation = [this] {
+            AutomationStart::startFromEnvironment(*library_, options_.environment.variables());
+        };
         installMenus(workspace_);
         auto* router = new SheetRouter(workspace_);
         router->add(
@@ -174,7 +176,7 @@ void QuillmarshApp::showWorkspace()
                     return nullptr;
                 return new PreviewOnlySheet(*library_->previewOnly(), &showInFileManager, parent);
             });
-        router->refreshOn(library_.get(), &SessionLibrary::previewOnlyChanged);
+        router->refreshOn(library_.get(), &LibraryModel::changed);
     }
     // The workspace hands over the session store each time it shows, and starts reporting.
     delegate_->setDocuments(library_.get());
@@ -201,13 +203,12 @@ void QuillmarshApp::openFiles(const QStringList& files)
         showWorkspace();
         return;
     }
-    for (const auto& file : files) {
-        const auto session = library_->open(file.toStdString());
-        if (!session)
-            continue;
-        library_->setDetached(*session, true);
-        openDesignWindow(*session);
-    }
+    // Files handed to the application open as workspace tabs (folders join the library).
+    std::vector<std::filesystem::path> urls;
+    for (const auto& file : files)
+        urls.emplace_back(file.toStdString());
+    showWorkspace();
+    library_->openURLs(urls);
 }
 
 void QuillmarshApp::openDesignWindow(const Uuid& session)
@@ -235,12 +236,12 @@ void QuillmarshApp::showPreviewOnly()
 void QuillmarshApp::showOpenError()
 {
     if (const auto message = library_->openError()) {
-        options_.dialogs->alert({.title = *message, .style = AlertRequest::Style::warning});
-        library_->setOpenError(std::nullopt);
+        options_.dialogs->alert({.title = "Library", .message = *message, .style = AlertRequest::Style::warning});
+        library_->clearOpenError();
     }
 }
 
-WorkspaceWindow* QuillmarshApp::workspace() const
+MainWindow* QuillmarshApp::workspace() const
 {
     return workspace_.data();
 }

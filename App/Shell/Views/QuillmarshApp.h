@@ -24,12 +24,12 @@ class HttpFetcher;
 class HttpUsageTransport;
 class MenuBarController;
 class ScrollPerfProbe;
-class SessionLibrary;
+class LibraryModel;
+class MainWindow;
 class SettingsStore;
 class SettingsTabs;
 class UpdaterController;
 class UsageReporter;
-class WorkspaceWindow;
 struct Uuid;
 
 // The application: the objects that live as long as it does (settings, appearance, usage
@@ -59,10 +59,10 @@ public:
     // Asks to quit: the unsaved designs first, then the recovery drain.
     void quit();
 
-    WorkspaceWindow* workspace() const;
+    MainWindow* workspace() const;
     SettingsTabs* settingsWindow() const;
     std::vector<DesignWindow*> designWindows() const;
-    SessionLibrary& library() { return *library_; }
+    LibraryModel& library() { return *library_; }
     UsageReporter& usage() { return *usage_; }
     UpdaterController& updater() { return *updater_; }
     AppearanceSetting& appearance() { return *appearance_; }
@@ -88,10 +88,10 @@ private:
     std::unique_ptr<UsageReporter> usage_;
     HttpFetcher* fetcher_ = nullptr;
     std::unique_ptr<UpdaterController> updater_;
-    std::unique_ptr<SessionLibrary> library_;
+    std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<DocumentApplicationDelegate> delegate_;
     ScrollPerfProbe* probe_ = nullptr;
-    QPointer<WorkspaceWindow> workspace_;
+    QPointer<MainWindow> workspace_;
     QPointer<SettingsTabs> settingsWindow_;
     bool quitting_ = false;
     bool terminated_ = false;

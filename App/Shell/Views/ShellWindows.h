@@ -17,7 +17,7 @@ namespace qm {
 class DesignCanvasModel;
 class DesignCanvasWidget;
 class DesignEditorModel;
-class SessionLibrary;
+class LibraryModel;
 class SettingsStore;
 
 // A main window with its guard: the edited mark follows the designs it shows, and a close
@@ -38,34 +38,14 @@ private:
     bool unguarded_ = false;
 };
 
-// The workspace window ("Quillmarsh"): the designs of the library folder, opened by a double
-// click. It publishes the library to its menus.
-class WorkspaceWindow : public GuardedWindow {
-    Q_OBJECT
-public:
-    WorkspaceWindow(SessionLibrary& library, std::optional<std::filesystem::path> root,
-                    std::function<void(const std::filesystem::path&)> open, QWidget* parent = nullptr);
-    QListWidget* designList() const { return list_; }
-    // Every listed design shows its thumbnail (or its plain tile when it has none).
-    bool thumbnailsLoaded() const;
-    // The lower-cased extensions of every design file the application opens.
-    static std::vector<std::string> openableExtensions();
-    // Files of the library folder, sorted by name, at most `limit`.
-    static std::vector<std::filesystem::path> designFiles(const std::filesystem::path& root, std::size_t limit);
-
-private:
-    void loadThumbnails();
-
-    QListWidget* list_;
-};
-
 // One design in a window of its own: the session's editor shown on the design canvas, whose
 // camera and playback the window publishes to its zoom and playback menu items.
 class DesignWindow : public GuardedWindow {
     Q_OBJECT
 public:
-    DesignWindow(SessionLibrary& library, const Uuid& session, SettingsStore* settings = nullptr,
+    DesignWindow(LibraryModel& library, const Uuid& session, SettingsStore* settings = nullptr,
                  QWidget* parent = nullptr);
+    ~DesignWindow() override;
     const Uuid& session() const { return session_; }
     // The design's stitches are generated and shown.
     bool isReady() const;
@@ -80,6 +60,7 @@ private:
     void updateTitle();
     void followPalette();
 
+    QPointer<LibraryModel> library_;
     QPointer<DesignEditorModel> editor_;
     DesignCanvasModel* canvasModel_ = nullptr;
     DesignCanvasWidget* canvas_ = nullptr;
@@ -100,6 +81,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool isFrame(QObject* watched);
+
     Environment environment_;
     ScrollPerfRecorder recorder_;
 };

@@ -139,9 +139,9 @@ TEST(PlaybackModel, ClockAdvancesAtItsSpeed)
     playback.setCount(100);
     playback.play();
     EXPECT_EQ(playback.position(), 0);
-    clock->advance(std::chrono::nanoseconds(1'000'000'000 / 60));
+    clock->advance(std::chrono::nanoseconds(16'666'667));
     EXPECT_EQ(playback.position(), 6);
-    clock->advance(std::chrono::nanoseconds(1'000'000'000 / 60));
+    clock->advance(std::chrono::nanoseconds(16'666'667));
     EXPECT_EQ(playback.position(), 13);
     playback.setSpeed(PlaybackModel::Speed::turbo);
     clock->advance(std::chrono::seconds(2));

@@ -9,8 +9,6 @@
 #include "App/Kit/DialogService.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
 #include "App/Shell/EditorWindowGuard.h"
-#include "App/Shell/SessionLibrary.h"
-#include "Engine/Formats/Codecs/JEFCodec.h"
 #include "ShellTestSupport.h"
 
 namespace qm {
@@ -153,114 +151,6 @@ TEST(EditorWindowGuard, CloseDecisions)
     }
     EXPECT_TRUE(orphan->shouldClose());
     EXPECT_FALSE(orphan->windowHasUnsavedChanges());
-}
-
-// Sessions of real editors, closed through scripted save prompts.
-struct SessionFixture : ::testing::Test {
-    QTemporaryDir dir;
-    std::shared_ptr<ScriptedDialogService> dialogs = std::make_shared<ScriptedDialogService>();
-    std::unique_ptr<SessionLibrary> library;
-
-    void SetUp() override
-    {
-        auto environment = EditorEnvironment::standard();
-        environment.executor = inlineExecutor();
-        environment.clock = std::make_shared<ManualClock>();
-        EditorEnvironment::setDefault(environment);
-        library = std::make_unique<SessionLibrary>(dialogs);
-    }
-    void TearDown() override { EditorEnvironment::setDefault({}); }
-
-    std::filesystem::path designFile(const std::string& name)
-    {
-        DesignEditorModel editor(Design(), name);
-        const auto path = std::filesystem::path(dir.path().toStdString()) / (name + ".qmdesign");
-        editor.save(path);
-        return path;
-    }
-    Uuid openUnsaved(const std::string& name)
-    {
-        auto id = library->open(designFile(name));
-        EXPECT_TRUE(id);
-        library->session(*id)->editor->setRequiresInitialSave(true);
-        return *id;
-    }
-};
-
-TEST_F(SessionFixture, QuitPromptsForEachUnsavedDesignInOrderAndCancelClosesNothing)
-{
-    const auto tab = openUnsaved("Rose");
-    const auto window = openUnsaved("Tulip");
-    library->setDetached(window, true);
-    dialogs->answerAlert("Save");
-    dialogs->answerAlert("Cancel");
-    EXPECT_FALSE(library->closeAllSessions(false));
-    const auto alerts = dialogs->alerts();
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0], SessionLibrary::savePrompt("Rose.qmdesign"));
-    EXPECT_EQ(alerts[0].title, "Save changes to “Rose.qmdesign”?");
-    EXPECT_EQ(alerts[0].message, "Your edits will be lost if you don't save them.");
-    EXPECT_EQ(alerts[1].title, "Save changes to “Tulip.qmdesign”?");
-    EXPECT_EQ(library->openSessions().size(), 2u);
-    // The design saved at the first prompt stays saved and open.
-    EXPECT_FALSE(library->session(tab)->editor->hasUnsavedChanges());
-
-    dialogs->answerAlert("Don't Save");
-    EXPECT_TRUE(library->closeAllSessions(false));
-    EXPECT_TRUE(library->openSessions().empty());
-    EXPECT_TRUE(dialogs->exhausted());
-}
-
-TEST_F(SessionFixture, OpeningTheSameFileTwiceKeepsOneSessionAndBadFilesSayWhy)
-{
-    const auto file = designFile("Rose");
-    const auto first = library->open(file);
-    EXPECT_EQ(library->open(file), first);
-    EXPECT_EQ(library->openSessions().size(), 1u);
-    const auto broken = std::filesystem::path(dir.path().toStdString()) / "broken.dst";
-    std::ofstream(broken) << "not stitches";
-    EXPECT_FALSE(library->open(broken));
-    ASSERT_TRUE(library->openError());
-    EXPECT_EQ(library->openError()->rfind("“broken.dst” couldn't be opened.", 0), 0u);
-
-    // A file cut inside its stitch data opens with what it holds, and says what was left out.
-    const auto cut = std::filesystem::path(dir.path().toStdString()) / "cut.jef";
-    StitchSequence sequence;
-    sequence.colors = {ColorStop{RGB{0, 0, 200}, std::nullopt, std::nullopt}};
-    sequence.blocks.emplace_back(0, std::vector<Stitch>{Stitch::stitchTo({0, 0}), Stitch::stitchTo({100, 0}),
-                                                        Stitch::stitchTo({100, 100})});
-    const Bytes whole = JEFCodec().write(sequence).data;
-    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
-                                               std::streamsize(whole.size() - 3));
-    EXPECT_TRUE(library->open(cut));
-    ASSERT_TRUE(library->openError());
-    EXPECT_EQ(*library->openError(), "“cut.jef” was opened, but not all of it could be read. The file ends before its "
-                                     "stitch data is complete; only the stitches before the cut were read.");
-    EXPECT_EQ(library->openSessions().size(), 2u);
-}
-
-TEST_F(SessionFixture, AFailedSaveCancelsTheClose)
-{
-    const auto id = openUnsaved("Rose");
-    std::filesystem::remove_all(dir.path().toStdString());
-    dialogs->answerAlert("Save");
-    dialogs->answerAlertIndex(0); // the save failure
-    EXPECT_FALSE(library->closeSession(id));
-    EXPECT_EQ(library->openSessions().size(), 1u);
-}
-
-TEST_F(SessionFixture, SaveAsAsksForANewFileEvenWithOne)
-{
-    const auto id = openUnsaved("Rose");
-    const auto copy = std::filesystem::path(dir.path().toStdString()) / "Copy.qmdesign";
-    library->saveSession(id); // into its own file, without asking
-    dialogs->answerSave(std::nullopt);
-    EXPECT_FALSE(library->saveSession(id, true));
-    dialogs->answerSave(copy);
-    EXPECT_TRUE(library->saveSession(id, true));
-    EXPECT_TRUE(std::filesystem::exists(copy));
-    EXPECT_EQ(library->session(id)->editor->fileURL(), copy);
-    EXPECT_TRUE(dialogs->exhausted());
 }
 
 } // namespace

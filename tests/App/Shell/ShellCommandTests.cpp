@@ -4,6 +4,7 @@
 
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Kit/DialogService.h"
+#include "App/Library/LibraryModel.h"
 #include "App/Shell/ShellCommands.h"
 #include "App/Shell/UpdaterController.h"
 #include "ShellTestSupport.h"
@@ -28,13 +29,14 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
     ShellActions actions{.open = [] {}, .closeWindow = [] {}, .quit = [] {}, .showSettings = [] {},
                          .showWorkspace = [] {}, .about = [] {}, .save = [](DesignEditorModel*, bool) {},
                          .updater = &updater};
-    QObject library;
+    LibraryModel library(std::make_unique<LibraryStore>(), nullptr, {});
     FocusedValues workspace;
     workspace.library = &library;
     auto menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), workspace);
 
     EXPECT_EQ(titles(menuNamed(menus, "File")),
-              (std::vector<std::string>{"Open…", "-", "Save", "Save As…", "-", "Sew-Time Estimate…",
+              (std::vector<std::string>{"New Design", "Open…", "Add Folder to Library…", "Rescan Library", "-",
+                                        "Convert Selected Designs…", "Find Duplicates…", "-", "Save", "Save As…", "-", "Sew-Time Estimate…",
                                         "Production Order…", "Export Machine File…", "-",
                                         "Print Stitch-Out Sheet…", "-", "Close Window", "-", "Quit"}));
     EXPECT_EQ(titles(menuNamed(menus, "Edit")), (std::vector<std::string>{"Undo", "Redo", "-", "Settings…"}));
@@ -49,6 +51,8 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
     EXPECT_FALSE(findCommand(menus, "editor.save")->enabled);
     EXPECT_FALSE(findCommand(menus, "editor.undo")->enabled);
     EXPECT_TRUE(findCommand(menus, "library.open")->enabled);
+    EXPECT_TRUE(findCommand(menus, "library.rescan")->enabled);
+    EXPECT_FALSE(findCommand(menus, "library.findDuplicates")->enabled); // an empty library
     EXPECT_TRUE(findCommand(menus, "app.checkForUpdates")->enabled);
 
     // While a check runs the item is disabled.

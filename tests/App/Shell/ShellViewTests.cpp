@@ -20,7 +20,8 @@
 #include "App/Kit/SettingsStore.h"
 #include "App/Shell/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
-#include "App/Shell/SessionLibrary.h"
+#include "App/Library/LibraryModel.h"
+#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/UpdaterController.h"
 #include "App/Shell/UsageReporter.h"
 #include "App/Shell/Views/PreviewOnlySheet.h"
@@ -28,20 +29,13 @@
 #include "App/Shell/Views/SettingsPanes.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "ShellTestSupport.h"
+#include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
 namespace qm {
 namespace {
 
-// Saves a picture of the widget when QUILLMARSH_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget* widget, const QString& name)
-{
-    const auto folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(folder + "/" + name + ".png");
-}
+using test::screenshot;
 
 template <typename T>
 T* child(QWidget* parent, const char* name)
@@ -73,6 +67,31 @@ struct AppFixture : ::testing::Test {
         EditorEnvironment::setDefault({});
         QApplication::setPalette(QPalette());
     }
+    // Opens a design file as the application does (a workspace tab), waits for its session
+    // and moves it into a window of its own.
+    DesignWindow* openInWindow(const QString& file)
+    {
+        app->openFiles({file});
+        const auto canonical = DocumentSessionStore::canonicalForm(file.toStdString());
+        std::optional<Uuid> id;
+        QTest::qWaitFor(
+            [&] {
+                for (const auto& session : app->library().documents().sessions())
+                    if (session.canonicalURL == canonical)
+                        id = session.id;
+                return id.has_value();
+            },
+            10000);
+        if (!id)
+            return nullptr;
+        app->library().moveSessionToWindow(*id);
+        for (auto* window : app->designWindows())
+            if (window->session() == *id)
+                return window;
+        return nullptr;
+    }
+    std::vector<DocumentSessionStore::Session> sessions() { return app->library().documents().sessions(); }
+
     QString designFile(const std::string& name, Design design = Design())
     {
         DesignEditorModel editor(std::move(design), name);
@@ -91,8 +110,10 @@ TEST_F(AppFixture, StartShowsTheWorkspaceAndAnOpenedDesignGetsItsWindow)
     EXPECT_EQ(app->workspace()->windowTitle(), "Quillmarsh[*]");
     EXPECT_FALSE(app->usage().isRunning()); // a test host never reports
     app->openFiles({designFile("Rose")});
-    ASSERT_EQ(app->designWindows().size(), 1u);
-    auto* window = app->designWindows()[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions().size() == 1; }, 10000));
+    EXPECT_TRUE(app->designWindows().empty()); // a workspace tab
+    auto* window = openInWindow(designFile("Rose"));
+    ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Rose.qmdesign[*]");
     screenshot(app->workspace(), "shell-workspace");
     screenshot(window, "shell-design");
@@ -105,26 +126,25 @@ TEST_F(AppFixture, ADesignSavedUnderANewNameIsThatFilesWindow)
 {
     make();
     app->start();
-    app->openFiles({designFile("Rose")});
-    ASSERT_EQ(app->designWindows().size(), 1u);
-    const auto id = app->library().openSessions().at(0).id;
+    ASSERT_NE(openInWindow(designFile("Rose")), nullptr);
+    const auto id = sessions().at(0).id;
     const auto copy = designs.path().toStdString() + "/Copy.qmdesign";
     dialogs->answerSave(copy);
     ASSERT_TRUE(app->library().saveSession(id, true));
     // Opening the new file finds the session that wrote it; no second editor on one file.
-    EXPECT_EQ(app->library().open(copy), id);
     app->openFiles({QString::fromStdString(copy)});
     EXPECT_EQ(app->designWindows().size(), 1u);
-    EXPECT_EQ(app->library().openSessions().size(), 1u);
+    ASSERT_EQ(sessions().size(), 1u);
+    EXPECT_EQ(sessions()[0].id, id);
 }
 
 TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
 {
     make();
     app->start();
-    app->openFiles({designFile("Rose")});
-    auto* window = app->designWindows().at(0);
-    auto* editor = app->library().openSessions().at(0).editor;
+    auto* window = openInWindow(designFile("Rose"));
+    ASSERT_NE(window, nullptr);
+    auto* editor = sessions().at(0).editor.get();
     auto* undo = window->findChild<QAction*>("editor.undo");
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->isEnabled());
@@ -154,24 +174,24 @@ TEST_F(AppFixture, QuitAsksAboutTheUnsavedDesignThenDrainsAndEnds)
 {
     make();
     app->start();
-    app->openFiles({designFile("Rose")});
+    auto* window = openInWindow(designFile("Rose"));
+    ASSERT_NE(window, nullptr);
     auto& library = app->library();
-    ASSERT_EQ(library.openSessions().size(), 1u);
-    library.openSessions()[0].editor->setRequiresInitialSave(true);
-    auto* window = app->designWindows().at(0);
+    ASSERT_EQ(sessions().size(), 1u);
+    sessions()[0].editor->setRequiresInitialSave(true);
     EXPECT_TRUE(window->isWindowModified());
 
     QSignalSpy terminated(app.get(), &QuillmarshApp::terminated);
     dialogs->answerAlert("Cancel");
     app->quit();
     EXPECT_EQ(dialogs->alerts().back().title, "Save changes to “Rose.qmdesign”?");
-    EXPECT_EQ(library.openSessions().size(), 1u);
+    EXPECT_EQ(library.documents().sessions().size(), 1u);
     QCoreApplication::processEvents();
     EXPECT_EQ(terminated.count(), 0);
 
     dialogs->answerAlert("Don't Save");
     app->quit();
-    EXPECT_TRUE(library.openSessions().empty());
+    EXPECT_TRUE(library.documents().sessions().empty());
     EXPECT_TRUE(app->delegate().isDrainingRecovery() || app->delegate().recoveryDrained());
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminated.count() == 1; }, 5000));
     EXPECT_TRUE(dialogs->exhausted());
@@ -181,9 +201,9 @@ TEST_F(AppFixture, ClosingADesignWindowAsksAndCancelKeepsIt)
 {
     make();
     app->start();
-    app->openFiles({designFile("Rose")});
-    app->library().openSessions()[0].editor->setRequiresInitialSave(true);
-    QPointer<DesignWindow> window = app->designWindows().at(0);
+    QPointer<DesignWindow> window = openInWindow(designFile("Rose"));
+    ASSERT_FALSE(window.isNull());
+    sessions()[0].editor->setRequiresInitialSave(true);
     dialogs->answerAlert("Cancel");
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
@@ -191,7 +211,7 @@ TEST_F(AppFixture, ClosingADesignWindowAsksAndCancelKeepsIt)
     EXPECT_TRUE(window->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
-    EXPECT_TRUE(app->library().openSessions().empty());
+    EXPECT_TRUE(sessions().empty());
 }
 
 // The action of a window's menu bar with the text, or nothing.
@@ -209,13 +229,13 @@ TEST_F(AppFixture, ADesignWindowShowsItsEditorOnTheCanvasAndZoomsFromTheViewMenu
 {
     make();
     app->start();
-    app->openFiles({designFile("Rose", test::design({test::fill(1, 0, 0, 30)}))});
-    auto* window = app->designWindows().at(0);
+    auto* window = openInWindow(designFile("Rose", test::design({test::fill(1, 0, 0, 30)})));
+    ASSERT_NE(window, nullptr);
     auto* canvas = window->canvas();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(window->centralWidget(), canvas);
     EXPECT_EQ(canvas->objectName(), "designCanvas");
-    auto* editor = app->library().openSessions().at(0).editor;
+    auto* editor = sessions().at(0).editor.get();
     EXPECT_EQ(window->canvasModel()->editor(), editor);
     EXPECT_EQ(window->canvasModel()->scene(), editor->scene());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 5000));
@@ -244,8 +264,8 @@ TEST_F(AppFixture, AnEditOnTheCanvasMarksTheWindowAndClosingAsksToSave)
 {
     make();
     app->start();
-    app->openFiles({designFile("Rose", test::design({test::fill(1, 0, 0, 30)}))});
-    QPointer<DesignWindow> window = app->designWindows().at(0);
+    QPointer<DesignWindow> window = openInWindow(designFile("Rose", test::design({test::fill(1, 0, 0, 30)})));
+    ASSERT_FALSE(window.isNull());
     auto* editor = window->canvasModel()->editor();
     EXPECT_FALSE(window->isWindowModified());
     editor->selectObject(test::id(1), false);
@@ -273,9 +293,8 @@ TEST_F(AppFixture, ADesignWindowOnASampleFile)
     for (const std::string appearance : {"light", "dark"}) {
         make({{"QUILLMARSH_APPEARANCE", appearance}});
         app->start();
-        app->openFiles({QString::fromStdString(file.string())});
-        ASSERT_EQ(app->designWindows().size(), 1u);
-        auto* window = app->designWindows()[0];
+        auto* window = openInWindow(QString::fromStdString(file.string()));
+        ASSERT_NE(window, nullptr);
         window->resize(1100, 700);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 10000));
         ASSERT_NE(window->canvasModel()->scene(), nullptr);
@@ -380,23 +399,6 @@ TEST(PreviewOnlySheetView, ShowsTheFactsAndReturnCloses)
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
-}
-
-TEST(WorkspaceWindow, ListsTheDesignFilesOfTheLibraryFolder)
-{
-    QTemporaryDir dir;
-    for (const char* name : {"b.dst", "a.PES", "notes.txt", ".hidden/c.dst", "sub/d.emb"}) {
-        const QString path = dir.path() + "/" + name;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    const auto files = WorkspaceWindow::designFiles(dir.path().toStdString(), 100);
-    std::vector<std::string> names;
-    for (const auto& file : files)
-        names.push_back(file.filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.PES", "b.dst", "d.emb"}));
-    EXPECT_EQ(WorkspaceWindow::designFiles(dir.path().toStdString(), 1).size(), 1u);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <random>
 
 #include <QApplication>
+
+#include "bench/App/AppBenchSupport.h"
 #include <QImage>
 
 #include "App/Canvas/DesignCanvasModel.h"
@@ -17,54 +19,11 @@
 #include "Render/Renderers/GPUStitchRenderer.h"
 
 using namespace qm;
+using qm::bench::app;
+using qm::bench::millionScene;
+using qm::bench::CanvasRig;
 
 namespace {
-
-QApplication& app()
-{
-    static QApplication* instance = [] {
-        static int argc = 1;
-        static char name[] = "qm_bench_app_canvas";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
-
-// Rows of short stitches over 100 × 100 mm in 10 colours, like a large fill.
-std::shared_ptr<const StitchScene> millionScene()
-{
-    static const auto scene = [] {
-        StitchSequence s;
-        std::mt19937 random(3);
-        const std::size_t stitches = 1'000'000, blocks = 10;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            s.colors.push_back(ColorStop{RGB(static_cast<std::uint8_t>(25 * b), 80, 160)});
-            StitchBlock block(static_cast<std::int64_t>(b));
-            for (std::size_t i = 0; i < stitches / blocks; ++i) {
-                const auto row = static_cast<std::int32_t>((i / 250) % 1000);
-                const auto col = static_cast<std::int32_t>(i % 250) * 4 + static_cast<std::int32_t>(random() % 3);
-                block.append(Stitch::stitchTo({(row % 2) ? 1000 - col : col, row}));
-            }
-            s.blocks.push_back(std::move(block));
-        }
-        return std::make_shared<const StitchScene>(s);
-    }();
-    return scene;
-}
-
-struct CanvasRig {
-    DesignCanvasModel model{nullptr, nullptr, inlineExecutor()};
-    CanvasRig()
-    {
-        app();
-        model.setScene(millionScene());
-        model.canvas().setBackingScale(1);
-        model.canvas().setViewport({1280, 1024});
-        model.canvas().updateScene(millionScene()->bounds(), true);
-        model.canvas().fitIfNeeded();
-    }
-};
 
 // One painted frame of the CPU view while the camera pans and zooms: the last full frame moved
 // by the camera change, the full frame rendering in the background.
@@ -119,13 +78,9 @@ BENCHMARK(BM_CPUFullFrame)->Unit(benchmark::kMillisecond);
 void BM_GLViewFrame(benchmark::State& state)
 {
     CanvasRig rig;
-    auto gpu = GPUStitchRenderer::tryCreate();
-    if (!gpu) {
-        state.SkipWithError("no OpenGL context");
+    auto gpu = qm::bench::uploadedRenderer(state);
+    if (!gpu)
         return;
-    }
-    gpu->upload(*millionScene());
-    state.SetLabel(probeGLDriver().renderer);
     for (auto _ : state) {
         rig.model.canvas().pan({7, -5});
         benchmark::DoNotOptimize(

@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "bench/App/AppBenchSupport.h"
 #include "App/Kit/DialogService.h"
+#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
+#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/ShellWindows.h"
 
 using namespace qm;
@@ -15,27 +18,10 @@ namespace {
 
 QApplication& app()
 {
-    static QApplication* instance = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_LOGGING_RULES", "qt.*=false");
-        static int argc = 1;
-        static char name[] = "qm_bench_app_shell";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
+    return bench::application("qm_bench_app_shell");
 }
 
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
+using bench::residentKiB;
 
 // From creating the application to the first painted workspace window.
 void startToFirstPaint(benchmark::State& state, long designs)

@@ -1,0 +1,20 @@
+#include "App/Editor/DesignEditorModel.h"
+
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Production/Export/MachineExport.h"
+
+namespace qm {
+
+void DesignEditorModel::writeExport(const MachineExport& exported, const std::filesystem::path& destination,
+                                    const Design& reviewedDesign, bool replaceCompanions)
+{
+    if (isReadOnly_)
+        throw QMDesignDocument::Error::readOnly();
+    if (!(design_ == reviewedDesign))
+        throw GenerationError::invalidParameter("The design changed. Review export again.");
+    exported.write(destination, replaceCompanions);
+    if (guidedProject_)
+        guidedProject_->setExportedDesign(reviewedDesign);
+}
+
+} // namespace qm

@@ -1,0 +1,299 @@
+#include "App/Export/BatchConversionModel.h"
+
+#include "App/Export/ExportTexts.h"
+#include "App/Kit/Formatting.h"
+#include "App/Kit/LatestJobs.h"
+#include "App/Kit/Observable.h"
+#include "Engine/Document/DesignFileReader.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Foundation/Cancellation.h"
+#include "Platform/Files/BoundedFileRead.h"
+
+namespace qm {
+
+BatchConversionModel::BatchConversionModel(std::vector<Source> sources, ExportServices services, QObject* parent)
+    : QObject(parent), sources_(std::move(sources)), services_(std::move(services)),
+      jobs_(std::make_unique<LatestJobs>(this, services_.executor)),
+      writeReviewed_([](const BatchExport& review, const std::filesystem::path& destination) {
+          review.writeNew(destination);
+      })
+{
+}
+
+BatchConversionModel::~BatchConversionModel() = default;
+
+std::vector<BatchConversionModel::Source>
+BatchConversionModel::sourcesFromFiles(const std::vector<std::filesystem::path>& files)
+{
+    std::vector<Source> out;
+    for (const auto& file : files) {
+        std::error_code error;
+        const bool exists = std::filesystem::is_regular_file(file, error);
+        out.push_back(Source{file.filename().string(), exists ? std::optional(file) : std::nullopt});
+    }
+    return out;
+}
+
+const std::array<Hoop, 3>& BatchConversionModel::hoops() { return offeredExportHoops(); }
+
+void BatchConversionModel::setFormatID(std::string id)
+{
+    if (assignIfChanged(formatID_, std::move(id)))
+        cancel();
+}
+
+void BatchConversionModel::setPESVersion(int version)
+{
+    if (assignIfChanged(pesVersion_, version))
+        cancel();
+}
+
+void BatchConversionModel::setHoopChoice(int choice)
+{
+    if (assignIfChanged(hoopChoice_, choice))
+        cancel();
+}
+
+void BatchConversionModel::setDirectory(std::optional<std::filesystem::path> folder)
+{
+    directory_ = std::move(folder);
+    acknowledged_ = false;
+    emit changed();
+}
+
+void BatchConversionModel::setAcknowledged(bool value)
+{
+    if (assignIfChanged(acknowledged_, value))
+        emit changed();
+}
+
+std::string BatchConversionModel::preparationID() const
+{
+    return formatID_ + "-" + std::to_string(pesVersion_) + "-" + std::to_string(hoopChoice_);
+}
+
+void BatchConversionModel::cancel()
+{
+    ++generation_;
+    jobs_->cancelAll();
+    rows_.clear();
+    acknowledged_ = false;
+    completed_ = false;
+    busy_ = false;
+    progress_ = 0;
+    emit changed();
+}
+
+// ---- Preparation ---------------------------------------------------------------------------------
+
+void BatchConversionModel::prepareAll()
+{
+    cancel();
+    const auto token = generation_;
+    busy_ = true;
+    WriteOptions options = WriteOptions::defaults();
+    options.pesVersion = pesVersion_;
+    const auto hoop = hoopChoice_ >= 1 ? offeredExportHoop(hoopChoice_) : std::nullopt;
+    std::string extension = formatID_;
+    if (const auto codec = CodecRegistry::standard().codecForFormatID(formatID_);
+        codec && !codec->format().extensions.empty())
+        extension = codec->format().extensions.front();
+    std::vector<std::string> names;
+    for (const auto& source : sources_)
+        names.push_back(source.name);
+    auto outputNames = BatchExport::outputNames(names, extension);
+    emit changed();
+    if (sources_.empty()) {
+        finishPreparation(token);
+        return;
+    }
+    prepareNext(token, 0, std::move(outputNames), options, hoop);
+}
+
+void BatchConversionModel::prepareNext(std::uint64_t token, std::size_t index, std::vector<std::string> names,
+                                       WriteOptions options, std::optional<Hoop> hoop)
+{
+    if (generation_ != token)
+        return;
+    auto work = [index, source = sources_[index], outputName = names[index], formatID = formatID_, options, hoop] {
+        return prepare(static_cast<std::int64_t>(index), source, outputName, formatID, options, hoop);
+    };
+    jobs_->start("batch", std::move(work),
+                 [this, token, index, names = std::move(names), options, hoop](Row row) mutable {
+                     if (generation_ != token)
+                         return;
+                     rows_.push_back(std::move(row));
+                     ++progress_;
+                     emit changed();
+                     if (index + 1 < sources_.size())
+                         prepareNext(token, index + 1, std::move(names), options, hoop);
+                     else
+                         finishPreparation(token);
+                 });
+}
+
+void BatchConversionModel::finishPreparation(std::uint64_t token)
+{
+    if (generation_ != token)
+        return;
+    busy_ = false;
+    emit changed();
+    if (!rows_.empty() && rows_.size() == sources_.size())
+        emit announced(QString::fromStdString(preparationSummary()));
+}
+
+BatchConversionModel::Row BatchConversionModel::prepare(std::int64_t index, const Source& source,
+                                                        const std::string& outputName, const std::string& formatID,
+                                                        const WriteOptions& options, const std::optional<Hoop>& hoop)
+{
+    Row row;
+    row.id = index;
+    row.name = source.name;
+    row.outputName = outputName;
+    try {
+        if (!source.url)
+            throw FileReadError::notFound(source.name);
+        const auto extension = DesignFileReader::lowerExtension(*source.url);
+        if (extension == "qmdesign") {
+            const auto document = QMDesignDocument::read(*source.url);
+            if (document.isReadOnly || !document.foreignObjects.empty())
+                throw QMDesignDocument::Error::readOnly();
+            row.review = BatchExport::prepare(document.design, formatID, options, hoop);
+        } else {
+            const auto data = readFileBounded(*source.url, designFileByteLimit(extension));
+            row.review = BatchExport::prepare(ByteView(data.data(), data.size()), source.name, formatID, options, hoop);
+        }
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        row.review.reset();
+        row.error = exportFailureMessage(error);
+    }
+    return row;
+}
+
+// ---- Review --------------------------------------------------------------------------------------------
+
+std::int64_t BatchConversionModel::warningCount(const BatchExport& review)
+{
+    return static_cast<std::int64_t>(review.report.losses.size() + review.qualityIssues.size()) +
+           (review.hoop && !review.hoop->fits ? 1 : 0);
+}
+
+bool BatchConversionModel::needsAcknowledgement() const
+{
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) {
+        return row.error || (row.review && row.review->requiresAcknowledgment());
+    });
+}
+
+bool BatchConversionModel::canExport() const
+{
+    const bool someClean =
+        std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.review && !row.error; });
+    return !busy_ && !completed_ && directory_ && rows_.size() == sources_.size() && someClean &&
+           (!needsAcknowledgement() || acknowledged_);
+}
+
+std::string BatchConversionModel::preparationSummary() const
+{
+    std::int64_t failed = 0;
+    std::int64_t warned = 0;
+    for (const auto& row : rows_) {
+        if (row.error)
+            ++failed;
+        else if (row.review && warningCount(*row.review) > 0)
+            ++warned;
+    }
+    return batchPreparationStatus(static_cast<std::int64_t>(rows_.size()), failed, warned);
+}
+
+std::string BatchConversionModel::completionSummary() const
+{
+    const auto written = std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return row.written; });
+    return batchCompletionStatus(written, static_cast<std::int64_t>(rows_.size()) - written);
+}
+
+std::vector<ReportLine> BatchConversionModel::rowLines(const Row& row)
+{
+    using K = ReportLine::Kind;
+    std::vector<ReportLine> lines;
+    if (row.written)
+        lines.push_back({K::title, "Written", "checkmark.circle.fill", ReportLine::Tone::success, "Written", {}});
+    if (row.error)
+        lines.push_back({K::failure, *row.error, {}, ReportLine::Tone::error, "Error: " + *row.error, {}});
+    if (row.review) {
+        const auto& review = *row.review;
+        const auto counts = stitchAndByteCounts(review.report.stitchesWritten, static_cast<std::int64_t>(review.data.size()));
+        lines.push_back({K::counts, counts, {}, ReportLine::Tone::secondary, counts, {}});
+        if (review.hoop)
+            lines.push_back(hoopFitLine(*review.hoop));
+        else
+            lines.push_back({K::hoop, "Hoop fit has not been checked.", {}, ReportLine::Tone::warning,
+                             "Warning: Hoop fit has not been checked.", {}});
+        if (review.report.isLossless())
+            lines.push_back({K::lossless, "No stitch-format changes required.", {}, ReportLine::Tone::primary,
+                             "No stitch-format changes required.", {}});
+        for (const auto& loss : review.report.losses)
+            lines.push_back(warningLine(K::loss, loss.message()));
+        for (const auto& issue : review.qualityIssues)
+            lines.push_back(warningLine(K::issue, issue.message));
+    }
+    return lines;
+}
+
+// ---- Export --------------------------------------------------------------------------------------------
+
+void BatchConversionModel::exportReviewed()
+{
+    if (!canExport() || !directory_)
+        return;
+    busy_ = true;
+    progress_ = 0;
+    emit changed();
+    writeNext(generation_, 0, *directory_);
+}
+
+void BatchConversionModel::writeNext(std::uint64_t token, std::size_t index, std::filesystem::path folder)
+{
+    // Rows already written or without a clean review are passed over in one step.
+    while (generation_ == token && index < rows_.size() && (rows_[index].written || !rows_[index].review ||
+                                                            rows_[index].error)) {
+        ++progress_;
+        ++index;
+    }
+    if (generation_ != token)
+        return;
+    if (index >= rows_.size()) {
+        completed_ = true;
+        busy_ = false;
+        emit changed();
+        emit announced(QString::fromStdString(completionSummary()));
+        return;
+    }
+    emit changed();
+    auto work = [writer = writeReviewed_, review = *rows_[index].review,
+                 destination = folder / rows_[index].outputName]() -> std::optional<std::string> {
+        // A batch cancelled before this file started writes nothing more.
+        checkCancellation();
+        try {
+            writer(review, destination);
+            return std::nullopt;
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            return writeFailurePrefix + userFacingMessageTrimmed(error) + writeFailureSuffix;
+        }
+    };
+    jobs_->start("write", std::move(work), [this, token, index, folder](std::optional<std::string> outcome) {
+        if (generation_ != token)
+            return;
+        rows_[index].error = outcome;
+        rows_[index].written = !outcome;
+        ++progress_;
+        writeNext(token, index + 1, folder);
+    });
+}
+
+} // namespace qm

@@ -1,0 +1,361 @@
+#include "App/Export/CommandLineActions.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "Engine/Document/DesignFileReader.h"
+#include "Engine/Document/DesignFileWriter.h"
+#include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Foundation/Uuid.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/EmbroideryFontFile.h"
+#include "Engine/Lettering/LetteringAlternatives.h"
+#include "Engine/Lettering/LetteringLayout.h"
+#include "Engine/Lettering/LetteringText.h"
+#include "Engine/Production/Export/MachineExport.h"
+#include "Engine/Production/Export/TemporaryFiles.h"
+#include "Platform/Files/BoundedFileRead.h"
+#include "Platform/Files/DirectoryHandle.h"
+
+namespace qm {
+
+namespace {
+
+// The name without its last extension; a name without a full stop stays whole.
+std::string stem(const std::string& name)
+{
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// Reads the staged input (or the staged font) and removes a staging copy on every way out.
+class Staging {
+public:
+    explicit Staging(const ActionFile& file) : staged_(stageIntentFile(file)) {}
+    ~Staging() { removeStagedCopy(staged_.isCopy, staged_.url); }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    const std::filesystem::path& url() const { return staged_.url; }
+
+private:
+    StagedFile staged_;
+};
+
+} // namespace
+
+StagedFile stageIntentFile(const ActionFile& file)
+{
+    if (file.url)
+        return {*file.url, false};
+    std::string extension(CodecRegistry::pathExtension(file.name));
+    if (extension.empty())
+        extension = "dat";
+    const auto url = std::filesystem::temp_directory_path() / (Uuid::random().string() + "." + extension);
+    std::ofstream stream(url, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(file.data.data()), static_cast<std::streamsize>(file.data.size()));
+    stream.close();
+    if (!stream) {
+        std::error_code ignored;
+        std::filesystem::remove(url, ignored);
+        throw std::filesystem::filesystem_error("Could not stage the input file", url,
+                                                std::make_error_code(std::errc::io_error));
+    }
+    return {url, true};
+}
+
+void removeStagedCopy(bool isCopy, const std::filesystem::path& url)
+{
+    if (!isCopy)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(url, ignored);
+}
+
+const std::vector<MachineFormatOption>& MachineFormatOption::all()
+{
+    static const std::vector<MachineFormatOption> options{
+        {"pes", "PES (Brother)"}, {"pec", "PEC (Brother)"}, {"dst", "DST (Tajima)"},
+        {"exp", "EXP (Melco)"},   {"jef", "JEF (Janome)"},  {"vp3", "VP3 (Husqvarna Viking / Pfaff)"},
+        {"u01", "U01"},           {"xxx", "XXX (Singer)"},  {"pcs", "PCS (Brother PE-Design)"},
+    };
+    return options;
+}
+
+std::optional<MachineFormatOption> MachineFormatOption::fromRawValue(const std::string& value)
+{
+    for (const auto& option : all())
+        if (option.rawValue == value)
+            return option;
+    return std::nullopt;
+}
+
+EmbroideryFont builtInFontCovering(const std::string& text)
+{
+    std::set<std::string> characters;
+    for (auto& character : splitCharacters(text))
+        characters.insert(std::move(character));
+    characters.erase("\n");
+    characters.erase("\r");
+    for (auto& font : BuiltInFonts::all()) {
+        const bool covers = std::all_of(characters.begin(), characters.end(),
+                                        [&](const std::string& c) { return font.glyphs.count(c) > 0; });
+        if (covers)
+            return std::move(font);
+    }
+    std::string missing;
+    for (const auto& character : characters)
+        if (!BuiltInFonts::satinSans().glyphs.count(character))
+            missing += (missing.empty() ? "" : " ") + character;
+    throw GenerationError::invalidParameter("The built-in fonts cover basic Latin letters, common Latin accents, "
+                                            "digits and selected punctuation; missing: " +
+                                            missing + ". Supply an .qmfont file.");
+}
+
+ActionFile addLettering(const ActionFile& file, const std::string& text, const std::optional<ActionFile>& fontFile,
+                        double heightMM)
+{
+    registerLetteringGeneration();
+    Staging input(file);
+    const auto registry = CodecRegistry::standard();
+    auto opened = DesignFileReader::file(input.url(), registry);
+    EmbroideryFont font;
+    if (fontFile) {
+        Staging staged(*fontFile);
+        const auto bytes = readFileBounded(staged.url(), kFontFileByteLimit);
+        font = readFont(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+    } else {
+        font = builtInFontCovering(text);
+    }
+    addingLettering(opened.design, text, font, heightMM, std::nullopt);
+    auto output = DesignFileWriter::data(opened.design, input.url(), CodecRegistry::standard(),
+                                         opened.document ? &*opened.document : nullptr);
+    return ActionFile{std::nullopt, stem(file.name) + "-lettering." + output.fileExtension, std::move(output.data)};
+}
+
+ActionFile convertToFormat(const ActionFile& file, const std::string& formatID)
+{
+    Staging input(file);
+    const auto design = DesignFileReader::design(input.url(), CodecRegistry::standard());
+    auto exported = MachineExport::prepare(design, formatID, WriteOptions::defaults(), design.hoop, false,
+                                           CodecRegistry::standard());
+    const auto& extensions = exported.report.format.extensions;
+    const std::string extension = extensions.empty() ? formatID : extensions.front();
+    return ActionFile{std::nullopt, stem(file.name) + "." + extension, std::move(exported.data)};
+}
+
+// ---- The command line ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* addLetteringUsage =
+    "Usage: quillmarsh add-lettering [--font FONT.qmfont] [--height MM] DESIGN TEXT [OUTPUT]\n"
+    "Adds TEXT as lettering to the design file and writes the lettered file, of the same kind as\n"
+    "DESIGN, to OUTPUT (a file, or a folder for DESIGN-lettering.EXT; the current folder when left out).\n";
+constexpr const char* convertUsage =
+    "Usage: quillmarsh convert [--format FORMAT] DESIGN OUTPUT\n"
+    "Writes the design as a machine file to OUTPUT: a file whose extension names the format, or a\n"
+    "folder for DESIGN.EXT. Formats: pes, pec, dst, exp, jef, vp3, u01, xxx, pcs.\n";
+
+// A wrong command line: the sentence and the usage text, exit status 2.
+struct UsageError {
+    std::string message;
+};
+
+struct Parsed {
+    std::vector<std::string> positional;
+    std::optional<std::string> font;
+    std::optional<std::string> height;
+    std::optional<std::string> format;
+    bool help = false;
+};
+
+Parsed parse(const std::vector<std::string>& arguments, const std::set<std::string>& options)
+{
+    Parsed parsed;
+    bool onlyPositional = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto& argument = arguments[i];
+        if (onlyPositional || argument.empty() || argument[0] != '-' || argument == "-") {
+            parsed.positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") {
+            parsed.help = true;
+            continue;
+        }
+        std::string name = argument;
+        std::optional<std::string> value;
+        if (const auto equals = argument.find('='); equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+        }
+        if (!options.count(name))
+            throw UsageError{"Unknown option " + name + "."};
+        if (!value) {
+            if (i + 1 >= arguments.size())
+                throw UsageError{"The option " + name + " needs a value."};
+            value = arguments[++i];
+        }
+        if (name == "--font")
+            parsed.font = value;
+        else if (name == "--height")
+            parsed.height = value;
+        else if (name == "--format")
+            parsed.format = value;
+    }
+    return parsed;
+}
+
+ActionFile inputFile(const std::string& path)
+{
+    return ActionFile{std::filesystem::path(path), std::filesystem::path(path).filename().string(), {}};
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// Writes the file through a temporary file in the destination folder moved into place, so a
+// failed write never leaves a partial file (an existing file is replaced whole).
+void writeOutput(const std::filesystem::path& destination, const Bytes& data)
+{
+    auto folder = destination.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const auto directory = DirectoryHandle::open(folder, true);
+    TemporaryFileSet files(directory, ".quillmarsh-");
+    const auto name = destination.filename().string();
+    files.write(name, ByteView(data.data(), data.size()));
+    files.moveIntoPlace(name, true);
+    files.commit();
+}
+
+std::string lower(std::string text)
+{
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::filesystem::path destinationFor(const std::optional<std::string>& output, const std::string& name,
+                                     const std::string& extension)
+{
+    if (!output)
+        return std::filesystem::path(name);
+    if (isFolder(*output))
+        return std::filesystem::path(*output) / name;
+    const std::string given(CodecRegistry::pathExtension(std::filesystem::path(*output).filename().string()));
+    if (lower(given) != lower(extension))
+        throw std::runtime_error("The output file must end in ." + extension + ".");
+    return std::filesystem::path(*output);
+}
+
+int runAddLettering(const std::vector<std::string>& arguments, std::ostream& out)
+{
+    const auto parsed = parse(arguments, {"--font", "--height"});
+    if (parsed.help) {
+        out << addLetteringUsage;
+        return 0;
+    }
+    if (parsed.positional.size() < 2 || parsed.positional.size() > 3)
+        throw UsageError{"Give a design file, the text and, if you like, where to write the result."};
+    double height = 10.0;
+    if (parsed.height) {
+        const auto& text = *parsed.height;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), height);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(height))
+            throw UsageError{"The height must be a number of millimetres."};
+    }
+    std::optional<ActionFile> font;
+    if (parsed.font)
+        font = inputFile(*parsed.font);
+    const auto result = addLettering(inputFile(parsed.positional[0]), parsed.positional[1], font, height);
+    const auto output = parsed.positional.size() == 3 ? std::optional(parsed.positional[2]) : std::nullopt;
+    const auto destination =
+        destinationFor(output, result.name, std::string(CodecRegistry::pathExtension(result.name)));
+    writeOutput(destination, result.data);
+    out << destination.string() << "\n";
+    return 0;
+}
+
+int runConvert(const std::vector<std::string>& arguments, std::ostream& out)
+{
+    const auto parsed = parse(arguments, {"--format"});
+    if (parsed.help) {
+        out << convertUsage;
+        return 0;
+    }
+    if (parsed.positional.size() != 2)
+        throw UsageError{"Give a design file and where to write the machine file."};
+    const auto& output = parsed.positional[1];
+    std::optional<MachineFormatOption> format;
+    if (parsed.format) {
+        format = MachineFormatOption::fromRawValue(*parsed.format);
+        if (!format)
+            throw UsageError{"Unknown machine format " + *parsed.format +
+                             ". Choose pes, pec, dst, exp, jef, vp3, u01, xxx or pcs."};
+    } else if (!isFolder(output)) {
+        const std::string extension(CodecRegistry::pathExtension(std::filesystem::path(output).filename().string()));
+        if (const auto codec = CodecRegistry::standard().codecForExtension(extension))
+            format = MachineFormatOption::fromRawValue(codec->format().id);
+        if (!format)
+            throw UsageError{"Choose the format with --format or end the output file in a machine format's "
+                             "extension (pes, pec, dst, exp, jef, vp3, u01, xxx or pcs)."};
+    } else {
+        throw UsageError{"Choose the format with --format when the output is a folder."};
+    }
+    const auto result = convertToFormat(inputFile(parsed.positional[0]), format->rawValue);
+    std::filesystem::path destination;
+    if (isFolder(output)) {
+        destination = std::filesystem::path(output) / result.name;
+    } else {
+        // The extension must be one of the format's, as for every machine export.
+        const auto codec = CodecRegistry::standard().codecForFormatID(format->rawValue);
+        const std::string extension =
+            lower(std::string(CodecRegistry::pathExtension(std::filesystem::path(output).filename().string())));
+        const auto& extensions = codec->format().extensions;
+        if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+            throw MachineExport::Error(MachineExport::Error::Case::wrongExtension);
+        destination = output;
+    }
+    writeOutput(destination, result.data);
+    out << destination.string() << "\n";
+    return 0;
+}
+
+} // namespace
+
+bool isCommandLineAction(const std::string& command) { return command == "add-lettering" || command == "convert"; }
+
+int runCommandLineAction(const std::string& command, const std::vector<std::string>& arguments, std::ostream& out,
+                         std::ostream& err)
+{
+    const char* usage = command == "convert" ? convertUsage : addLetteringUsage;
+    try {
+        MachineExport::installAsDesignFileExport();
+        if (command == "add-lettering")
+            return runAddLettering(arguments, out);
+        if (command == "convert")
+            return runConvert(arguments, out);
+        err << "Unknown command " << command << ".\n";
+        return 2;
+    } catch (const UsageError& error) {
+        err << error.message << "\n" << usage;
+        return 2;
+    } catch (const std::exception& error) {
+        err << userFacingMessage(error) << "\n";
+        return 1;
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,263 @@
+#include "App/Export/MachineTransferSheetModel.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include "App/Export/ExportTexts.h"
+#include "App/Kit/DialogService.h"
+#include "App/Kit/Formatting.h"
+#include "App/Kit/LatestJobs.h"
+#include "Engine/Production/Export/MachineProfile.h"
+#include "Engine/Production/Export/MachineTransfer.h"
+#include "Library/LibraryFileRef.h"
+
+namespace qm {
+
+std::string abbreviatedPath(const std::filesystem::path& path)
+{
+    const std::string text = path.string();
+    const std::string home = QDir::homePath().toStdString();
+    if (!home.empty() && home != "/" && (text == home || (text.size() > home.size() && text.compare(0, home.size(), home) == 0 &&
+                                                          text[home.size()] == '/')))
+        return "~" + text.substr(home.size());
+    return text;
+}
+
+MachineTransferSheetModel::MachineTransferSheetModel(Inputs inputs, MachineDestinationPreferences destinations,
+                                                     ExportServices services, QObject* parent)
+    : QObject(parent), inputs_(std::move(inputs)), destinations_(std::move(destinations)),
+      services_(std::move(services)), jobs_(std::make_unique<LatestJobs>(this, services_.executor))
+{
+}
+
+MachineTransferSheetModel::~MachineTransferSheetModel() = default;
+
+void MachineTransferSheetModel::setFailure(std::optional<std::string> failure, std::optional<std::string> note)
+{
+    failure_ = std::move(failure);
+    failureNote_ = failure_ ? std::move(note) : std::nullopt;
+    if (failure_)
+        emit announced(QString::fromStdString("Error: " + *failure_));
+}
+
+void MachineTransferSheetModel::clearLines()
+{
+    success_.reset();
+    failure_.reset();
+    failureNote_.reset();
+}
+
+void MachineTransferSheetModel::setFolder(std::string folder)
+{
+    if (folder_ == folder)
+        return;
+    folder_ = std::move(folder);
+    clearLines();
+    rememberDestination();
+    emit changed();
+}
+
+void MachineTransferSheetModel::setFilename(std::string name)
+{
+    if (filename_ == name)
+        return;
+    filename_ = std::move(name);
+    clearLines();
+    emit changed();
+}
+
+std::string MachineTransferSheetModel::rootText() const
+{
+    return root_ ? abbreviatedPath(*root_) : std::string("No destination selected");
+}
+
+std::string MachineTransferSheetModel::profileLine() const
+{
+    const auto profile = MachineProfile::named(inputs_.machineProfileID);
+    return "Destination for: " + (profile ? profile->name : std::string("Unassigned machine"));
+}
+
+std::optional<std::string> MachineTransferSheetModel::destinationLine() const
+{
+    if (!root_)
+        return std::nullopt;
+    try {
+        return "Destination: " + abbreviatedPath(MachineTransfer::destination(*root_, folder_, filename_));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string MachineTransferSheetModel::summary() const
+{
+    const auto& exported = inputs_.exported;
+    std::string text = formatInteger(static_cast<std::int64_t>(exported.data.size())).toStdString() + " bytes · " +
+                       exported.format().name;
+    if (exported.companions.empty())
+        return text + ". The file will be read back and compared with the reviewed export.";
+    return text + " with " + companionExtensionList(exported.companions) +
+           " companions of the same name. Every file will be read back and compared with the reviewed export.";
+}
+
+bool MachineTransferSheetModel::canWrite() const { return root_ && !filename_.empty() && !success_ && !busy_; }
+
+bool MachineTransferSheetModel::canForget() const { return !busy_ && (!bookmark_.empty() || !folder_.empty()); }
+
+std::string MachineTransferSheetModel::replaceTitle() const
+{
+    return existingNames_.size() < 2 ? "Replace existing machine file?" : "Replace existing machine files?";
+}
+
+std::string MachineTransferSheetModel::replaceMessage() const
+{
+    return localeAndList(existingNames_) + " already " + (existingNames_.size() < 2 ? "exists" : "exist") +
+           " in the selected machine folder.";
+}
+
+// ---- Actions -------------------------------------------------------------------------------
+
+void MachineTransferSheetModel::restoreDestination()
+{
+    const auto& extensions = inputs_.exported.format().extensions;
+    filename_ = replacingExtension(inputs_.sourceName, extensions.empty() ? std::string() : extensions.front());
+    const auto remembered = destinations_.destination(inputs_.machineProfileID);
+    bookmark_ = remembered.bookmark;
+    folder_ = remembered.folder;
+    clearLines();
+    refreshVolumes();
+    if (!bookmark_.empty()) {
+        try {
+            const auto resolved = LibraryFileRef::resolve(bookmark_);
+            std::error_code error;
+            if (std::filesystem::exists(resolved.url, error)) {
+                root_ = resolved.url;
+                if (resolved.bookmarkWasStale) {
+                    try {
+                        bookmark_ = LibraryFileRef::bookmark(resolved.url);
+                    } catch (const std::exception&) {
+                    }
+                    rememberDestination();
+                }
+            }
+        } catch (const std::exception&) {
+            // A remembered folder that is gone reads as no destination, without a message.
+        }
+    }
+    emit changed();
+}
+
+void MachineTransferSheetModel::refreshVolumes()
+{
+    volumes_ = inputs_.volumeSource ? inputs_.volumeSource() : std::vector<DetectedVolume>{};
+    std::error_code error;
+    if (root_ && !std::filesystem::exists(*root_, error)) {
+        root_.reset();
+        success_.reset();
+    }
+    emit changed();
+}
+
+void MachineTransferSheetModel::chooseDestination(const std::optional<std::filesystem::path>& start)
+{
+    if (busy_ || !services_.dialogs)
+        return;
+    FolderPanelRequest panel;
+    panel.title = "Choose Machine Volume or Folder";
+    panel.directory = start;
+    const auto chosen = services_.dialogs->chooseFolder(panel);
+    if (!chosen)
+        return;
+    try {
+        bookmark_ = LibraryFileRef::bookmark(*chosen);
+        root_ = *chosen;
+        clearLines();
+        rememberDestination();
+    } catch (const std::exception& error) {
+        setFailure(userFacingMessage(error));
+    }
+    emit changed();
+}
+
+void MachineTransferSheetModel::rememberDestination()
+{
+    try {
+        destinations_.save(bookmark_, folder_, inputs_.machineProfileID);
+    } catch (const std::exception& error) {
+        setFailure(userFacingMessage(error));
+    }
+}
+
+void MachineTransferSheetModel::forgetDestination()
+{
+    if (busy_)
+        return;
+    try {
+        destinations_.forget(inputs_.machineProfileID);
+    } catch (const std::exception&) {
+        setFailure(std::string(forgetFailed));
+        emit changed();
+        return;
+    }
+    bookmark_.clear();
+    folder_.clear();
+    root_.reset();
+    clearLines();
+    emit changed();
+}
+
+void MachineTransferSheetModel::checkDestination()
+{
+    if (!root_ || busy_)
+        return;
+    try {
+        MachineTransfer::destination(*root_, folder_, filename_);
+    } catch (const std::exception& error) {
+        setFailure(userFacingMessage(error));
+        emit changed();
+        return;
+    }
+    existingNames_ = MachineTransfer::existingFiles(inputs_.exported, *root_, folder_, filename_);
+    if (existingNames_.empty()) {
+        write(false);
+        return;
+    }
+    emit changed();
+    if (!services_.dialogs)
+        return;
+    AlertRequest alert;
+    alert.title = replaceTitle();
+    alert.message = replaceMessage();
+    alert.buttons = {{"Cancel", AlertButton::Role::cancel}, {"Replace", AlertButton::Role::destructive}};
+    if (services_.dialogs->alert(alert) == 1)
+        write(true);
+}
+
+void MachineTransferSheetModel::write(bool overwrite)
+{
+    if (!root_ || busy_)
+        return;
+    busy_ = true;
+    clearLines();
+    emit changed();
+    auto work = [exported = inputs_.exported, root = *root_, folder = folder_, filename = filename_, overwrite] {
+        return MachineTransfer::write(exported, root, folder, filename, overwrite);
+    };
+    const auto rootName = root_->filename().empty() ? root_->string() : root_->filename().string();
+    jobs_->start(
+        "write", std::move(work),
+        [this, rootName](std::filesystem::path written) {
+            success_ = "Verified " + written.filename().string() + " in " + rootName + ".";
+            emit announced(QString::fromStdString(*success_));
+            if (inputs_.onSuccess)
+                inputs_.onSuccess();
+            busy_ = false;
+            emit changed();
+        },
+        [this](const std::exception& error) {
+            setFailure(userFacingMessage(error), std::string(keptEarlierFiles));
+            busy_ = false;
+            emit changed();
+        });
+}
+
+} // namespace qm

@@ -1,0 +1,123 @@
+#pragma once
+
+// The "Send to Machine" sheet without its widgets: copies a reviewed machine export and its
+// companions onto a detected removable or network volume or a chosen folder, under a relative
+// machine folder, after a replace confirmation, and reads every file back. The destination is
+// remembered per machine profile. Main thread; only the write runs in the background.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "App/Export/ExportServices.h"
+#include "App/Export/MachineDestinationPreferences.h"
+#include "App/Export/MachineVolumes.h"
+#include "Engine/Production/Export/MachineExport.h"
+
+namespace qm {
+
+class LatestJobs;
+
+class MachineTransferSheetModel final : public QObject {
+    Q_OBJECT
+public:
+    struct Inputs {
+        MachineExport exported;
+        std::string sourceName;
+        std::optional<std::string> machineProfileID;
+        std::function<void()> onSuccess;
+        // The volumes mounted now; mountedMachineVolumes() in the application.
+        std::function<std::vector<DetectedVolume>()> volumeSource = mountedMachineVolumes;
+    };
+
+    static constexpr const char* noVolumes = "No removable or network volumes detected. Connect a drive, mount a "
+                                             "network share, or choose a destination.";
+    static constexpr const char* forgetFailed = "Could not forget this destination.";
+    // Said under every failed write: the engine restores what it replaced and removes what it
+    // wrote, so the destination keeps its earlier files.
+    static constexpr const char* keptEarlierFiles =
+        "The destination still holds the files it had before; none of this export was left there.";
+
+    MachineTransferSheetModel(Inputs inputs, MachineDestinationPreferences destinations, ExportServices services,
+                              QObject* parent = nullptr);
+    ~MachineTransferSheetModel() override;
+
+    const MachineExport& exported() const { return inputs_.exported; }
+
+    // ---- State ---------------------------------------------------------------------------
+    const std::vector<std::uint8_t>& bookmark() const { return bookmark_; }
+    const std::string& folder() const { return folder_; }
+    // Edits the relative folder: clears the lines and saves the destination at once.
+    void setFolder(std::string folder);
+    const std::optional<std::filesystem::path>& root() const { return root_; }
+    const std::vector<DetectedVolume>& volumes() const { return volumes_; }
+    const std::string& filename() const { return filename_; }
+    void setFilename(std::string name);
+    const std::optional<std::string>& failure() const { return failure_; }
+    // The second sentence under a failed write.
+    const std::optional<std::string>& failureNote() const { return failureNote_; }
+    const std::optional<std::string>& success() const { return success_; }
+    bool busy() const { return busy_; }
+    const std::vector<std::string>& existingNames() const { return existingNames_; }
+
+    // ---- What the sheet shows --------------------------------------------------------------
+    // The root's path with the home folder as "~", or "No destination selected".
+    std::string rootText() const;
+    // "Destination for: <profile>" or "… Unassigned machine".
+    std::string profileLine() const;
+    // "Destination: <path>" when the current values make a valid destination.
+    std::optional<std::string> destinationLine() const;
+    // "1,234 bytes · Brother PES. The file will be read back …"
+    std::string summary() const;
+    bool canWrite() const;
+    bool canForget() const;
+    std::string replaceTitle() const;
+    std::string replaceMessage() const;
+
+    // ---- Actions ---------------------------------------------------------------------------
+    // The sheet was shown: file name, remembered destination, volumes.
+    void restoreDestination();
+    void refreshVolumes();
+    // The folder panel, starting at `start`; the destination comes from the panel.
+    void chooseDestination(const std::optional<std::filesystem::path>& start);
+    void forgetDestination();
+    // Write and Verify: existing files are confirmed before they are replaced.
+    void checkDestination();
+    void write(bool overwrite);
+
+signals:
+    void changed();
+    void announced(const QString& text);
+
+private:
+    void rememberDestination();
+    void setFailure(std::optional<std::string> failure, std::optional<std::string> note = std::nullopt);
+    void clearLines();
+
+    Inputs inputs_;
+    MachineDestinationPreferences destinations_;
+    ExportServices services_;
+    std::unique_ptr<LatestJobs> jobs_;
+
+    std::vector<std::uint8_t> bookmark_;
+    std::string folder_;
+    std::optional<std::filesystem::path> root_;
+    std::vector<DetectedVolume> volumes_;
+    std::string filename_;
+    std::optional<std::string> failure_;
+    std::optional<std::string> failureNote_;
+    std::optional<std::string> success_;
+    bool busy_ = false;
+    std::vector<std::string> existingNames_;
+};
+
+// A path with the user's home folder written as "~".
+std::string abbreviatedPath(const std::filesystem::path& path);
+
+} // namespace qm

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include "App/Gallery/GalleryGrid.h"
+#include "App/Gallery/GalleryLibrary.h"
+
+class QMenu;
+class QStackedLayout;
+class QVariantAnimation;
+
+namespace qm {
+
+// The scrolling grid of design cells. Only the cells in view are painted; thumbnails are
+// asked for the cells in view and one screen above and below, and given up when they scroll
+// further away.
+class GalleryGridView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit GalleryGridView(GalleryLibrary* library, QWidget* parent = nullptr);
+    ~GalleryGridView() override;
+
+    int columns() const { return columns_; }
+    GalleryLibrary* library() const { return library_; }
+    // The accessibility actions of a cell: open it (the default), or select it alone without
+    // moving focus.
+    void openDesign(int index);
+    void selectDesign(int index);
+    GalleryGrid::Range visibleCells() const;
+    // Content hashes whose loads this view waits for.
+    std::vector<std::string> pendingThumbnails() const;
+    // The context menu of the design at `index` (the caller owns it).
+    QMenu* actionsMenu(int index, QWidget* parent);
+    // Scrolls only as far as needed to show the design's cell.
+    void scrollToDesign(DesignID id, bool animated = true);
+    QRect cellRectInViewport(int index) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void designsChanged();
+    void openLater(const DesignRecord& record);
+    void updateLayout();
+    void updateThumbnailInterest();
+    void updateAccessibility();
+    std::optional<int> indexAt(QPoint viewportPoint) const;
+
+    QPointer<GalleryLibrary> library_;
+    int columns_ = 1;
+    std::map<std::string, DesignRecord> pending_; // content hash → record asked for
+    QVariantAnimation* scrollAnimation_ = nullptr;
+    // Thumbnails scaled to their place at the screen's pixel ratio, so scrolling draws without
+    // scaling; keyed by content hash and ratio.
+    QCache<QString, QPixmap> scaled_{240};
+};
+
+// The gallery: the grid, or while the design list is empty the empty state.
+class GalleryView : public QWidget {
+    Q_OBJECT
+public:
+    explicit GalleryView(GalleryLibrary* library, QWidget* parent = nullptr);
+
+    GalleryGridView* grid() const { return grid_; }
+    QWidget* emptyState() const { return empty_; }
+    bool showsEmptyState() const;
+
+signals:
+    // The empty state's "Learn More": the help reference on the library.
+    void helpRequested();
+
+private:
+    void refresh();
+    void rebuildEmptyState();
+
+    QPointer<GalleryLibrary> library_;
+    QStackedLayout* stack_;
+    GalleryGridView* grid_;
+    QWidget* empty_;
+    std::optional<bool> emptyVariant_;
+};
+
+} // namespace qm

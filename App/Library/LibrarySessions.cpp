@@ -1,0 +1,543 @@
+// The session side of the library model: opening designs as sessions, placing them as
+// workspace tabs or in windows of their own, saving and closing them.
+#include <algorithm>
+
+#include <QVariant>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Library/LibraryModel.h"
+#include "Engine/Document/PackageReader.h"
+#include "Engine/Document/WilcomPreview.h"
+#include "Engine/Foundation/Error.h"
+#include "Render/Loader/DesignFileLoader.h"
+
+namespace qm {
+
+namespace {
+
+std::string lastComponent(const std::filesystem::path& file)
+{
+    return file.filename().string();
+}
+
+// The editor's name in prompts: its file's name, else its source name.
+std::string promptName(const DesignEditorModel& editor)
+{
+    return editor.fileURL() ? lastComponent(*editor.fileURL()) : editor.sourceName();
+}
+
+} // namespace
+
+void LibraryModel::watchEditors()
+{
+    // Every editor's unsaved state reaches the shell's guards as a change of the sessions.
+    auto follow = [this] {
+        for (const auto& session : documents_->sessions()) {
+            auto* editor = session.editor.get();
+            if (!editor || editor->property("qmLibraryWatched").toBool())
+                continue;
+            editor->setProperty("qmLibraryWatched", true);
+            connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
+                switch (field) {
+                case EditorField::design:
+                case EditorField::undo:
+                case EditorField::savedDesign:
+                case EditorField::savedUndo:
+                case EditorField::isRecovered:
+                case EditorField::requiresInitialSave:
+                case EditorField::fileURL:
+                    emit sessionsChanged();
+                    break;
+                default:
+                    break;
+                }
+            });
+        }
+        emit sessionsChanged();
+    };
+    connect(documents_.get(), &DocumentSessionStore::sessionsChanged, this, follow);
+    connect(documents_.get(), &DocumentSessionStore::activeSessionIDChanged, this, [this] { emit sessionsChanged(); });
+}
+
+DesignEditorModel* LibraryModel::editor(const Uuid& id) const
+{
+    const auto* session = documents_->session(id);
+    return session ? session->editor.get() : nullptr;
+}
+
+void LibraryModel::present(const WindowTarget& target)
+{
+    if (presentWindow)
+        presentWindow(target);
+}
+
+void LibraryModel::noteUsage(const std::string& event)
+{
+    if (services_.recordUsage)
+        services_.recordUsage(event);
+}
+
+std::vector<DocumentSessionStore::Session> LibraryModel::workspaceSessionList() const
+{
+    std::vector<DocumentSessionStore::Session> out;
+    for (const auto& session : documents_->sessions())
+        if (!detached_.count(session.id))
+            out.push_back(session);
+    return out;
+}
+
+std::optional<LibraryModel::FocusedSession> LibraryModel::focusedSession() const
+{
+    if (showingLibrary_)
+        return std::nullopt;
+    const auto active = documents_->activeSessionID();
+    if (!active || detached_.count(*active))
+        return std::nullopt;
+    const auto* session = documents_->session(*active);
+    if (!session)
+        return std::nullopt;
+    FocusedSession focused{std::nullopt, session->editor.get()};
+    if (const auto found = records_.find(*active); found != records_.end())
+        focused.record = found->second;
+    return focused;
+}
+
+std::vector<ShellLibrary::Session> LibraryModel::sessions() const
+{
+    std::vector<Session> out;
+    for (const auto& session : documents_->sessions())
+        out.push_back({session.id, session.editor && session.editor->hasUnsavedChanges()});
+    return out;
+}
+
+bool LibraryModel::isDetached(const Uuid& session) const
+{
+    return detached_.count(session) > 0;
+}
+
+std::optional<Uuid> LibraryModel::focusedSessionID() const
+{
+    if (!focusedSession())
+        return std::nullopt;
+    return documents_->activeSessionID();
+}
+
+std::optional<Uuid> LibraryModel::sessionIDOf(const QObject* editor) const
+{
+    for (const auto& session : documents_->sessions())
+        if (session.editor.get() == editor)
+            return session.id;
+    return std::nullopt;
+}
+
+std::shared_ptr<Completion> LibraryModel::recoveryWork() const
+{
+    const auto& work = documents_->recoveryWork();
+    return work ? work : Completion::finished();
+}
+
+// --- opening
+
+std::vector<std::string> LibraryModel::openableExtensions()
+{
+    auto extensions = DesignFileLoader::supportedExtensions(CodecRegistry::standard());
+    for (const auto& extension : WilcomPreview::extensions())
+        extensions.push_back(extension);
+    return extensions;
+}
+
+std::shared_ptr<Completion> LibraryModel::openWithPanel()
+{
+    if (!services_.dialogs)
+        return Completion::finished();
+    const auto files = services_.dialogs->openFiles(
+        {.title = "Open an embroidery design without adding it to your library.",
+         .filters = {{"Embroidery designs", openableExtensions()}},
+         .multiple = true});
+    if (files.empty())
+        return Completion::finished();
+    return openURLs(files);
+}
+
+std::shared_ptr<Completion> LibraryModel::open(const DesignRecord& record)
+{
+    const auto file = fileURL(record);
+    if (!file) {
+        setOpenError("“" + record.fileName + "” is not available (offline volume or deleted file).");
+        return Completion::finished();
+    }
+    return openFile(*file, record);
+}
+
+std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& file,
+                                                   const std::optional<DesignRecord>& record)
+{
+    const auto name = lastComponent(file);
+    auto done = Completion::make();
+    if (WilcomPreview::kindForFileName(name)) {
+        onBackground<WilcomPreview>(
+            [file, name] {
+                const Bytes data = PackageReader::readFile(file);
+                return WilcomPreview::read(data, name);
+            },
+            [this, file, name, done](std::optional<WilcomPreview> preview, std::string error) {
+                if (preview) {
+                    setPreviewOnly(PreviewOnlyItem{Uuid::random(), file, std::move(*preview)});
+                    setOpenError(std::nullopt);
+                } else {
+                    setOpenError("Couldn't read a preview from “" + name + "”: " + error);
+                }
+                done->finish();
+            });
+        return done;
+    }
+    const auto canonical = DocumentSessionStore::canonicalForm(file);
+    for (const auto& session : documents_->sessions())
+        if (session.canonicalURL == canonical) {
+            focusSession(session.id);
+            setOpenError(std::nullopt);
+            return Completion::finished();
+        }
+    focusGeneration_ = Uuid::random();
+    const auto focus = focusGeneration_;
+    const auto lifetime = lifetimeGeneration_;
+    publish(openingCount_, openingCount_ + 1, LibraryField::openingCount);
+    auto loader = services_.documentLoader;
+    using Loaded = std::pair<QMDesignDocument, std::vector<ReadWarning>>;
+    onBackground<Loaded>(
+        [loader, file] {
+            std::vector<ReadWarning> warnings;
+            auto document = loader(file, &warnings);
+            return Loaded{std::move(document), std::move(warnings)};
+        },
+        [this, file, canonical, name, record, focus, lifetime, done](std::optional<Loaded> loaded, std::string error) {
+            std::optional<QMDesignDocument> document;
+            std::vector<ReadWarning> warnings;
+            if (loaded) {
+                document = std::move(loaded->first);
+                warnings = std::move(loaded->second);
+            }
+            auto finish = [this, done] {
+                publish(openingCount_, openingCount_ - 1, LibraryField::openingCount);
+                done->finish();
+            };
+            if (!document) {
+                if (lifetimeGeneration_ == lifetime)
+                    setOpenError("Couldn't open “" + name + "”: " + error);
+                finish();
+                return;
+            }
+            if (lifetimeGeneration_ != lifetime) {
+                finish();
+                return;
+            }
+            const bool activate = focusGeneration_ == focus;
+            try {
+                const auto session = documents_->open(std::move(*document), canonical, activate);
+                if (record)
+                    records_[session.id] = *record;
+                if (activate) {
+                    setShowingLibrary(false);
+                    present(WindowTarget::workspace());
+                }
+                setOpenError(std::nullopt);
+                noteUsage("designsOpened");
+                // The design opened, but the user is told what the reader could not read.
+                if (!warnings.empty()) {
+                    std::string notice = "“" + name + "” was opened, but not all of it could be read.";
+                    for (const auto warning : warnings)
+                        notice += " " + std::string(sentence(warning));
+                    setOpenError(notice);
+                }
+            } catch (const std::exception& failure) {
+                setOpenError("Couldn't open “" + name + "”: " + userFacingMessage(failure));
+            }
+            finish();
+        });
+    return done;
+}
+
+std::shared_ptr<Completion> LibraryModel::openURLs(const std::vector<std::filesystem::path>& urls)
+{
+    const auto lifetime = lifetimeGeneration_;
+    std::vector<std::filesystem::path> folders, files;
+    for (const auto& url : urls) {
+        std::error_code error;
+        (std::filesystem::is_directory(url, error) ? folders : files).push_back(url);
+    }
+    auto messages = std::make_shared<std::vector<std::string>>();
+    auto chain = Completion::finished();
+    for (const auto& folder : folders)
+        chain = afterCompletion(this, chain, [this, folder] { return addAndScan(folder); });
+    auto stopped = std::make_shared<bool>(false);
+    for (const auto& file : files)
+        chain = afterCompletion(this, chain, [this, file, lifetime, messages, stopped] {
+            if (*stopped || lifetimeGeneration_ != lifetime) {
+                *stopped = true;
+                return Completion::finished();
+            }
+            return afterCompletion(this, openFile(file), [this, messages] {
+                if (openError_)
+                    messages->push_back(*openError_);
+                return Completion::finished();
+            });
+        });
+    return afterCompletion(this, chain, [this, messages, stopped] {
+        if (!*stopped && !messages->empty()) {
+            std::string joined;
+            for (const auto& message : *messages)
+                joined += (joined.empty() ? "" : "\n") + message;
+            setOpenError(joined);
+        }
+        return Completion::finished();
+    });
+}
+
+void LibraryModel::newDesign()
+{
+    focusGeneration_ = Uuid::random();
+    documents_->newSession();
+    setShowingLibrary(false);
+    setOpenError(std::nullopt);
+    present(WindowTarget::workspace());
+    noteUsage("designsCreated");
+}
+
+// --- placing sessions
+
+void LibraryModel::showLibrary()
+{
+    focusGeneration_ = Uuid::random();
+    setShowingLibrary(true);
+    emit sessionsChanged();
+    present(WindowTarget::workspace());
+}
+
+void LibraryModel::focusSession(const Uuid& id)
+{
+    if (detached_.count(id)) {
+        if (documents_->session(id))
+            present(WindowTarget::designWindow(id));
+        return;
+    }
+    if (!documents_->selectSession(id))
+        return;
+    focusGeneration_ = Uuid::random();
+    setShowingLibrary(false);
+    emit sessionsChanged();
+    present(WindowTarget::workspace());
+}
+
+void LibraryModel::moveSessionToWindow(const Uuid& id)
+{
+    if (!documents_->session(id))
+        return;
+    if (detached_.insert(id).second) {
+        emit changed(LibraryField::detachedSessions);
+        emit sessionsChanged();
+        refocusWorkspace(id);
+    }
+    present(WindowTarget::designWindow(id));
+}
+
+void LibraryModel::moveSessionToWorkspace(const Uuid& id)
+{
+    if (detached_.erase(id) == 0)
+        return;
+    emit changed(LibraryField::detachedSessions);
+    emit sessionsChanged();
+    focusSession(id);
+}
+
+void LibraryModel::forgetDetachedSession(const Uuid& id)
+{
+    if (detached_.erase(id) > 0) {
+        emit changed(LibraryField::detachedSessions);
+        emit sessionsChanged();
+    }
+}
+
+void LibraryModel::refocusWorkspace(std::optional<Uuid> near)
+{
+    const auto active = documents_->activeSessionID();
+    if (active && documents_->session(*active) && !detached_.count(*active))
+        return;
+    const auto& all = documents_->sessions();
+    std::size_t position = all.size();
+    if (near)
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].id == *near)
+                position = i;
+    std::optional<Uuid> after, before;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (detached_.count(all[i].id))
+            continue;
+        if (i > position && !after)
+            after = all[i].id;
+        if (i < position)
+            before = all[i].id;
+    }
+    if (const auto candidate = after ? after : before)
+        documents_->selectSession(*candidate);
+    else
+        setShowingLibrary(true);
+    emit sessionsChanged();
+}
+
+void LibraryModel::selectAdjacentTab(int offset)
+{
+    std::vector<std::optional<Uuid>> entries{std::nullopt};
+    for (const auto& session : workspaceSessionList())
+        entries.push_back(session.id);
+    int current = 0;
+    if (focusedSession())
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            if (entries[i] == documents_->activeSessionID())
+                current = static_cast<int>(i);
+    const int n = static_cast<int>(entries.size());
+    const auto& target = entries[static_cast<std::size_t>(((current + offset) % n + n) % n)];
+    if (target)
+        focusSession(*target);
+    else
+        showLibrary();
+}
+
+// --- saving and closing
+
+DocumentSessionStore::SaveResult LibraryModel::save(const Uuid& id, const DocumentSessionStore::SaveRequest& request)
+{
+    return documents_->save(id, request);
+}
+
+bool LibraryModel::saveSession(std::optional<Uuid> id, bool saveAs)
+{
+    if (!id)
+        id = documents_->activeSessionID();
+    if (!id)
+        return false;
+    const auto* session = documents_->session(*id);
+    if (!session || !session->editor)
+        return false;
+    auto& editor = *session->editor;
+    if (editor.isReadOnly())
+        return false;
+    auto request = DocumentSessionStore::SaveRequest::current();
+    if (saveAs || !editor.fileURL()) {
+        if (!services_.dialogs)
+            return false;
+        const auto base = std::filesystem::path(editor.fileURL() ? lastComponent(*editor.fileURL()) : editor.sourceName());
+        const auto chosen = services_.dialogs->saveFile({.title = saveAs ? "Save As" : "Save",
+                                                         .suggestedName = base.stem().string() + ".qmdesign",
+                                                         .filters = {{"Quillmarsh Design", {"qmdesign"}}}});
+        if (!chosen)
+            return false;
+        request = DocumentSessionStore::SaveRequest::destination(*chosen);
+    }
+    const auto result = documents_->save(*id, request);
+    using Case = DocumentSessionStore::SaveResult::Case;
+    if (result.result == Case::saved) {
+        noteUsage("designsSaved");
+        return true;
+    }
+    if (services_.dialogs) {
+        const std::string text = result.result == Case::failed ? result.message
+                                 : result.result == Case::collision
+                                     ? "That file is already open in another session. Choose a different filename."
+                                     : "The save was not completed.";
+        services_.dialogs->alert({.title = "Couldn't Save Design", .message = text});
+    }
+    return false;
+}
+
+bool LibraryModel::confirmClose(const DocumentSessionStore::Session& session)
+{
+    if (!session.editor || !session.editor->hasUnsavedChanges())
+        return true;
+    if (!services_.dialogs)
+        return false;
+    const auto name = promptName(*session.editor);
+    const auto answer = services_.dialogs->alert({.title = "Save changes to “" + name + "”?",
+                                                  .message = "Your edits will be lost if you don't save them.",
+                                                  .buttons = {{"Save", AlertButton::Role::normal},
+                                                              {"Cancel", AlertButton::Role::cancel},
+                                                              {"Don't Save", AlertButton::Role::destructive}}});
+    if (answer == 2)
+        return true;
+    if (answer != 0)
+        return false;
+    if (session.editor->isReadOnly()) {
+        // A design from a newer version cannot be written by this one: say so instead of
+        // quietly keeping the window open, and let the user give the edits up or go back.
+        const auto choice = services_.dialogs->alert(
+            {.title = "“" + name + "” can't be saved in this version of Quillmarsh.",
+             .message = "It was made with a newer version. Close it without saving your edits, or cancel to keep it open.",
+             .buttons = {{"Don't Save", AlertButton::Role::destructive}, {"Cancel", AlertButton::Role::cancel}}});
+        return choice == 0;
+    }
+    return saveSession(session.id, false);
+}
+
+std::optional<LibraryModel::CloseDecision> LibraryModel::decide(const DocumentSessionStore::Session& session,
+                                                                const Confirm& confirm)
+{
+    if (!session.editor || !session.editor->hasUnsavedChanges())
+        return CloseDecision::discard();
+    const auto decision = confirm ? confirm(session) : (confirmClose(session) ? CloseDecision::discard()
+                                                                              : CloseDecision::cancel());
+    using Case = CloseDecision::Case;
+    if (decision.decision == Case::cancel)
+        return std::nullopt;
+    if (decision.decision == Case::save
+        && documents_->save(session.id, decision.request).result != DocumentSessionStore::SaveResult::Case::saved)
+        return std::nullopt;
+    return decision;
+}
+
+bool LibraryModel::closeSession(const Uuid& id, const Confirm& confirm)
+{
+    const auto* found = documents_->session(id);
+    if (!found)
+        return false;
+    const auto session = *found;
+    if (!decide(session, confirm))
+        return false;
+    const auto result = documents_->close(id, CloseDecision::discard());
+    didCloseSession(id);
+    return result.result == DocumentSessionStore::CloseResult::Case::closed;
+}
+
+bool LibraryModel::closeAllSessions(bool workspaceOnly, const Confirm& confirm)
+{
+    const auto group = workspaceOnly ? workspaceSessionList() : documents_->sessions();
+    for (const auto& session : group)
+        if (!decide(session, confirm))
+            return false;
+    lifetimeGeneration_ = Uuid::random();
+    focusGeneration_ = Uuid::random();
+    for (const auto& session : group) {
+        documents_->close(session.id, CloseDecision::discard());
+        records_.erase(session.id);
+        if (detached_.erase(session.id))
+            emit changed(LibraryField::detachedSessions);
+    }
+    refocusWorkspace(std::nullopt);
+    return true;
+}
+
+bool LibraryModel::closeSessionDiscardingChanges(const Uuid& id)
+{
+    const auto result = documents_->close(id, CloseDecision::discard());
+    didCloseSession(id);
+    return result.result == DocumentSessionStore::CloseResult::Case::closed;
+}
+
+void LibraryModel::didCloseSession(const Uuid& id)
+{
+    records_.erase(id);
+    if (detached_.erase(id))
+        emit changed(LibraryField::detachedSessions);
+    focusGeneration_ = Uuid::random();
+    refocusWorkspace(std::nullopt);
+}
+
+} // namespace qm

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QTreeWidget>
+
+#include "App/Library/LibrarySidebar.h"
+
+namespace qm {
+
+class LibraryModel;
+
+// The library window's sidebar: a brand header over a list of sections whose rows (with
+// their count badges and highlights) are rebuilt from the library model whenever it changes.
+class LibrarySidebarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LibrarySidebarView(LibraryModel& library, QWidget* parent = nullptr);
+
+    QTreeWidget* list() const { return list_; }
+    // The row shown under this title, or nullptr (tests).
+    QTreeWidgetItem* item(const QString& title) const;
+    void rebuild();
+
+signals:
+    // What a click asks of the window itself.
+    void requested(const qm::SidebarRequests& requests);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void activate(QTreeWidgetItem* item);
+    void showMenu(const QPoint& at);
+
+    LibraryModel& library_;
+    QTreeWidget* list_;
+    std::vector<SidebarRow> rows_; // by the index stored in each item
+};
+
+} // namespace qm

@@ -1,0 +1,101 @@
+#pragma once
+
+// What the application benchmarks share: one QApplication, the resident memory and a
+// million-segment scene with a canvas fitted to it.
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/Views/GLCanvasView.h"
+#include "Render/Renderers/GPUStitchRenderer.h"
+#include "Render/Scene/StitchScene.h"
+
+namespace qm::bench {
+
+// The one application of an application benchmark: Qt's offscreen platform unless the
+// environment picks another (xvfb-run with QT_QPA_PLATFORM=xcb for display timings).
+inline QApplication& application(const char* programName)
+{
+    static QApplication* instance = [programName] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_LOGGING_RULES", "qt.*=false");
+        static int argc = 1;
+        static std::string name = programName;
+        static char* argv[] = {name.data(), nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+inline QApplication& app() { return application("qm_bench_app"); }
+
+// The process's resident memory in KiB.
+inline long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Rows of short stitches over 100 × 100 mm in 10 colours, like a large fill.
+inline std::shared_ptr<const StitchScene> millionScene()
+{
+    static const auto scene = [] {
+        StitchSequence s;
+        std::mt19937 random(3);
+        const std::size_t stitches = 1'000'000, blocks = 10;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            s.colors.push_back(ColorStop{RGB(static_cast<std::uint8_t>(25 * b), 80, 160)});
+            StitchBlock block(static_cast<std::int64_t>(b));
+            for (std::size_t i = 0; i < stitches / blocks; ++i) {
+                const auto row = static_cast<std::int32_t>((i / 250) % 1000);
+                const auto col = static_cast<std::int32_t>(i % 250) * 4 + static_cast<std::int32_t>(random() % 3);
+                block.append(Stitch::stitchTo({(row % 2) ? 1000 - col : col, row}));
+            }
+            s.blocks.push_back(std::move(block));
+        }
+        return std::make_shared<const StitchScene>(s);
+    }();
+    return scene;
+}
+
+// A display-only canvas of 1280 × 1024 pixels fitted to the million-segment scene.
+struct CanvasRig {
+    DesignCanvasModel model{nullptr, nullptr, inlineExecutor()};
+    CanvasRig()
+    {
+        app();
+        model.setScene(millionScene());
+        model.canvas().setBackingScale(1);
+        model.canvas().setViewport({1280, 1024});
+        model.canvas().updateScene(millionScene()->bounds(), true);
+        model.canvas().fitIfNeeded();
+    }
+};
+
+// The GL renderer with the million-segment scene uploaded, labelled with the driver; nothing
+// (the benchmark skipped) without an OpenGL context.
+inline std::unique_ptr<GPUStitchRenderer> uploadedRenderer(benchmark::State& state)
+{
+    auto gpu = GPUStitchRenderer::tryCreate();
+    if (!gpu) {
+        state.SkipWithError("no OpenGL context");
+        return nullptr;
+    }
+    gpu->upload(*millionScene());
+    state.SetLabel(probeGLDriver().renderer);
+    return gpu;
+}
+
+} // namespace qm::bench

@@ -1,0 +1,116 @@
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+
+#include <QCoreApplication>
+
+#include "App/Kit/Executor.h"
+#include "App/Kit/SerialQueue.h"
+#include "App/Library/LibraryModel.h"
+
+using namespace qm;
+
+namespace {
+
+QCoreApplication& app()
+{
+    static QCoreApplication* instance = [] {
+        static int argc = 1;
+        static char name[] = "qm_bench_app_library";
+        static char* argv[] = {name, nullptr};
+        return new QCoreApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// The stress library of 100,000 synthetic designs, built once; every job runs inline so a
+// call has finished (and published) when it returns.
+LibraryModel& stressLibrary()
+{
+    static LibraryModel* model = [] {
+        app();
+        LibraryModel::Services services;
+        services.storeQueue = std::make_shared<SerialQueue>(true);
+        services.background = inlineExecutor();
+        services.startWatching = [] {};
+        services.renderThumbnail = [](const std::filesystem::path&, std::int64_t sizePx) {
+            const int side = static_cast<int>(sizePx);
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            return image;
+        };
+        auto made = LibraryModel::make(AppEnvironment(Environment{{"QUILLMARSH_GALLERY_STRESS", "100000"}}), services);
+        made->runStartup();
+        return made.release();
+    }();
+    return *model;
+}
+
+void BM_StressReload(benchmark::State& state)
+{
+    auto& library = stressLibrary();
+    for (auto _ : state)
+        library.reload();
+    state.counters["designs"] = static_cast<double>(library.designs().size());
+}
+BENCHMARK(BM_StressReload)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One keystroke in the search field to the updated design list (aim: under 50 ms).
+void BM_SearchKeystroke(benchmark::State& state)
+{
+    auto& library = stressLibrary();
+    library.setQuery(LibraryQuery());
+    const std::vector<std::string> typed = {"d", "de", "des", "desi", "design", "design1", "design12", "design123"};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        LibraryQuery query;
+        query.text = typed[next++ % typed.size()];
+        library.setQuery(query);
+        benchmark::DoNotOptimize(library.designs().size());
+    }
+    library.setQuery(LibraryQuery());
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(16);
+
+void BM_FilterChange(benchmark::State& state)
+{
+    auto& library = stressLibrary();
+    bool on = false;
+    for (auto _ : state) {
+        LibraryQuery query;
+        on = !on;
+        if (on)
+            query.formats = {"pes", "jef"};
+        query.minRating = on ? std::optional<std::int64_t>(3) : std::nullopt;
+        library.setQuery(query);
+        benchmark::DoNotOptimize(library.designs().size());
+    }
+    library.setQuery(LibraryQuery());
+}
+BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Scrolling the whole gallery asks for every thumbnail: memory stays bounded by the LRU.
+void BM_ThumbnailsScrolledThrough(benchmark::State& state)
+{
+    auto& library = stressLibrary();
+    for (auto _ : state) {
+        for (const auto& record : library.designs())
+            library.thumbnail(record, 128, [](const QImage&) {});
+    }
+    state.counters["entries"] = static_cast<double>(library.thumbnailMemory().size());
+    state.counters["limit"] = static_cast<double>(library.thumbnailMemory().limit());
+    state.counters["residentKiB"] = static_cast<double>(residentKiB());
+}
+BENCHMARK(BM_ThumbnailsScrolledThrough)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "App/Export/BatchConversionModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Formats/CodecRegistry.h"
+#include "tests/App/Export/ExportTestSupport.h"
+
+namespace qm {
+namespace {
+
+using Source = BatchConversionModel::Source;
+
+struct BatchConversion : testing::Test {
+    test::ExportFixture fixture;
+
+    // A machine file of a straight run in the given format.
+    std::filesystem::path machineFile(const std::string& name, const std::string& formatID, double length = 20)
+    {
+        const auto exported = MachineExport::prepare(test::runDesign(length), formatID, WriteOptions::defaults(),
+                                                     std::nullopt, false, CodecRegistry::standard());
+        const auto path = fixture.path(name);
+        test::writeBytes(path, exported.data);
+        return path;
+    }
+    std::filesystem::path outputFolder()
+    {
+        const auto path = fixture.path("out");
+        std::filesystem::create_directories(path);
+        return path;
+    }
+    std::unique_ptr<BatchConversionModel> model(std::vector<Source> sources,
+                                                std::shared_ptr<Executor> executor = inlineExecutor())
+    {
+        return std::make_unique<BatchConversionModel>(std::move(sources), fixture.services(std::move(executor)));
+    }
+};
+
+TEST_F(BatchConversion, NoSourcesEndAtOnce)
+{
+    auto batch = model({});
+    batch->prepareAll();
+    EXPECT_FALSE(batch->busy());
+    EXPECT_TRUE(batch->rows().empty());
+    EXPECT_FALSE(batch->canExport());
+    EXPECT_EQ(batch->preparationSummary(), "Ready to convert 0 designs. No warnings.");
+}
+
+TEST_F(BatchConversion, DuplicateNamesGetNumbersAndCleanRowsAreWritten)
+{
+    const auto sources = BatchConversionModel::sourcesFromFiles({machineFile("Rose.dst", "dst"),
+                                                                 machineFile("rose.pes", "pes")});
+    auto batch = model(sources);
+    batch->setFormatID("dst");
+    QSignalSpy announced(batch.get(), &BatchConversionModel::announced);
+    batch->prepareAll();
+    ASSERT_EQ(batch->rows().size(), 2u);
+    EXPECT_EQ(batch->rows()[0].outputName, "Rose.dst");
+    EXPECT_EQ(batch->rows()[1].outputName, "rose (2).dst");
+    EXPECT_EQ(batch->progress(), 2);
+    EXPECT_FALSE(batch->canExport()); // no folder yet
+    const auto out = outputFolder();
+    batch->setDirectory(out);
+    if (batch->needsAcknowledgement())
+        batch->setAcknowledged(true);
+    ASSERT_TRUE(batch->canExport());
+    batch->exportReviewed();
+    EXPECT_TRUE(batch->completed());
+    EXPECT_FALSE(batch->busy());
+    EXPECT_EQ(test::fileBytes(out / "Rose.dst"), batch->rows()[0].review->data);
+    EXPECT_EQ(test::fileBytes(out / "rose (2).dst"), batch->rows()[1].review->data);
+    EXPECT_EQ(batch->completionSummary(), "Conversion finished. 2 written, 0 not written.");
+    EXPECT_FALSE(batch->canExport());
+    ASSERT_EQ(announced.size(), 2);
+    EXPECT_EQ(announced[1][0].toString(), "Conversion finished. 2 written, 0 not written.");
+}
+
+TEST_F(BatchConversion, FailedSourceMustBeAcknowledgedAndIsSkipped)
+{
+    auto sources = BatchConversionModel::sourcesFromFiles(
+        {machineFile("a.dst", "dst"), fixture.path("missing.pes"), machineFile("c.dst", "dst")});
+    EXPECT_FALSE(sources[1].url);
+    auto batch = model(sources);
+    batch->prepareAll();
+    ASSERT_EQ(batch->rows().size(), 3u);
+    ASSERT_TRUE(batch->rows()[1].error);
+    EXPECT_FALSE(batch->rows()[1].review);
+    EXPECT_TRUE(batch->needsAcknowledgement());
+    EXPECT_EQ(batch->preparationSummary().rfind("Ready to convert 3 designs. 1 could not be prepared.", 0), 0u);
+    batch->setDirectory(outputFolder());
+    EXPECT_FALSE(batch->canExport());
+    batch->setAcknowledged(true);
+    EXPECT_TRUE(batch->canExport());
+    // Choosing the folder again clears the acknowledgement.
+    batch->setDirectory(outputFolder());
+    EXPECT_FALSE(batch->acknowledged());
+    batch->setAcknowledged(true);
+    batch->exportReviewed();
+    EXPECT_EQ(batch->completionSummary(), "Conversion finished. 2 written, 1 not written.");
+    const auto lines = BatchConversionModel::rowLines(batch->rows()[1]);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].accessibilityLabel, "Error: " + *batch->rows()[1].error);
+}
+
+TEST_F(BatchConversion, ExistingFileIsNeverReplaced)
+{
+    auto batch = model(BatchConversionModel::sourcesFromFiles({machineFile("a.dst", "dst"), machineFile("b.dst", "dst")}));
+    batch->prepareAll();
+    const auto out = outputFolder();
+    test::writeBytes(out / "a.pes", {7, 7});
+    batch->setDirectory(out);
+    if (batch->needsAcknowledgement())
+        batch->setAcknowledged(true);
+    batch->exportReviewed();
+    const auto& failed = batch->rows()[0];
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->rfind(BatchConversionModel::writeFailurePrefix, 0), 0u);
+    EXPECT_EQ(failed.error->substr(failed.error->size() - 36), ". Existing files are never replaced.");
+    EXPECT_EQ(failed.error->find(".. Existing"), std::string::npos);
+    EXPECT_FALSE(failed.written);
+    EXPECT_TRUE(failed.review);
+    EXPECT_EQ(test::fileBytes(out / "a.pes"), (std::vector<std::uint8_t>{7, 7}));
+    EXPECT_TRUE(batch->rows()[1].written);
+}
+
+TEST_F(BatchConversion, EveryFailureKeepsExportDisabled)
+{
+    auto batch = model({Source{"gone.pes", std::nullopt}, Source{"", std::nullopt}});
+    batch->prepareAll();
+    batch->setDirectory(outputFolder());
+    batch->setAcknowledged(true);
+    EXPECT_FALSE(batch->canExport());
+    EXPECT_EQ(batch->rows()[1].outputName, "Design.pes");
+}
+
+TEST_F(BatchConversion, ReadOnlyDocumentIsRefusedWithTheEditorsSentence)
+{
+    QMDesignDocument document(test::runDesign());
+    const auto plain = fixture.path("plain.qmdesign");
+    document.write(plain);
+    auto batch = model(BatchConversionModel::sourcesFromFiles({plain}));
+    batch->prepareAll();
+    ASSERT_TRUE(batch->rows()[0].review) << batch->rows()[0].error.value_or("");
+    // A document holding objects this version does not know is not converted.
+    document.foreignObjects.push_back({1, "hologram", R"({"kind":"hologram"})"});
+    const auto foreign = fixture.path("foreign.qmdesign");
+    document.write(foreign);
+    auto row = BatchConversionModel::prepare(0, Source{"foreign.qmdesign", foreign}, "foreign.pes", "pes",
+                                             WriteOptions::defaults(), std::nullopt);
+    EXPECT_FALSE(row.review);
+    EXPECT_EQ(row.error, "This document is read-only in this version of Quillmarsh.");
+}
+
+TEST_F(BatchConversion, ChangingAChoiceStopsThePreparationAfterItsCurrentSource)
+{
+    auto executor = std::make_shared<test::ManualExecutor>();
+    auto batch = model(BatchConversionModel::sourcesFromFiles({machineFile("a.dst", "dst"), machineFile("b.dst", "dst")}),
+                       executor);
+    batch->prepareAll();
+    EXPECT_TRUE(batch->busy());
+    const auto generation = batch->generation();
+    batch->setFormatID("pes"); // the same value: nothing happens
+    EXPECT_EQ(batch->generation(), generation);
+    batch->setFormatID("dst");
+    EXPECT_NE(batch->generation(), generation);
+    EXPECT_FALSE(batch->busy());
+    executor->runAll();
+    EXPECT_TRUE(batch->rows().empty());
+    EXPECT_EQ(batch->preparationID(), "dst-6-0");
+}
+
+TEST_F(BatchConversion, CancellingDuringTheExportWritesNoFurtherFile)
+{
+    auto executor = std::make_shared<test::ManualExecutor>();
+    auto batch = model(BatchConversionModel::sourcesFromFiles({machineFile("a.dst", "dst"), machineFile("b.dst", "dst")}),
+                       executor);
+    batch->prepareAll();
+    executor->runAll();
+    const auto out = outputFolder();
+    batch->setDirectory(out);
+    if (batch->needsAcknowledgement())
+        batch->setAcknowledged(true);
+    batch->exportReviewed();
+    executor->runOne(); // a.pes is written
+    batch->cancel();
+    executor->runAll();
+    EXPECT_TRUE(std::filesystem::exists(out / "a.pes"));
+    EXPECT_FALSE(std::filesystem::exists(out / "b.pes"));
+    EXPECT_FALSE(batch->completed());
+}
+
+TEST_F(BatchConversion, HoopChoiceChecksTheChosenHoop)
+{
+    auto batch = model(BatchConversionModel::sourcesFromFiles({machineFile("big.dst", "dst", 150)}));
+    batch->setHoopChoice(1);
+    batch->prepareAll();
+    ASSERT_TRUE(batch->rows()[0].review);
+    ASSERT_TRUE(batch->rows()[0].review->hoop);
+    EXPECT_FALSE(batch->rows()[0].review->hoop->fits);
+    EXPECT_TRUE(batch->needsAcknowledgement());
+    EXPECT_EQ(batch->preparationSummary(), "Ready to convert 1 design. 1 with warnings.");
+    batch->setHoopChoice(0);
+    batch->prepareAll();
+    const auto lines = BatchConversionModel::rowLines(batch->rows()[0]);
+    const auto hoop = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.kind == ReportLine::Kind::hoop; });
+    ASSERT_NE(hoop, lines.end());
+    EXPECT_EQ(hoop->accessibilityLabel, "Warning: Hoop fit has not been checked.");
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// Twenty library designs, machine files and native documents, converted to PES and to DST.
+TEST_F(BatchConversion, TwentyDesignsToPESAndDST)
+{
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 20; ++i) {
+        if (i % 4 == 0) {
+            const auto path = fixture.path("design-" + std::to_string(i) + ".qmdesign");
+            QMDesignDocument(test::runDesign(10 + i)).write(path);
+            files.push_back(path);
+        } else {
+            files.push_back(machineFile("design-" + std::to_string(i) + (i % 2 ? ".dst" : ".exp"), i % 2 ? "dst" : "exp",
+                                        10 + i));
+        }
+    }
+    const auto registry = CodecRegistry::standard();
+    for (const std::string format : {"pes", "dst"}) {
+        SCOPED_TRACE(format);
+        auto batch = model(BatchConversionModel::sourcesFromFiles(files));
+        batch->setFormatID(format);
+        batch->prepareAll();
+        ASSERT_EQ(batch->rows().size(), 20u);
+        const auto out = fixture.path("out-" + format);
+        std::filesystem::create_directories(out);
+        batch->setDirectory(out);
+        batch->setAcknowledged(batch->needsAcknowledgement());
+        batch->exportReviewed();
+        EXPECT_EQ(batch->completionSummary(), "Conversion finished. 20 written, 0 not written.");
+        for (const auto& row : batch->rows()) {
+            const auto bytes = test::fileBytes(out / row.outputName);
+            EXPECT_EQ(bytes, row.review->data) << row.outputName;
+            EXPECT_GT(registry.codecForFormatID(format)->read(ByteView(bytes.data(), bytes.size())).totalStitchCount(), 0);
+        }
+    }
+}
+
+} // namespace
+} // namespace qm

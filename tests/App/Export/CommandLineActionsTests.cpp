@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <QProcess>
+
+#include "App/Export/CommandLineActions.h"
+#include "Engine/Document/DesignFileReader.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Production/Export/MachineExport.h"
+#include "tests/App/Export/ExportTestSupport.h"
+
+namespace qm {
+namespace {
+
+struct CommandLine : testing::Test {
+    test::ExportFixture fixture;
+    std::filesystem::path design;
+    std::filesystem::path machine;
+
+    void SetUp() override
+    {
+        design = fixture.path("rose.qmdesign");
+        QMDesignDocument(test::runDesign()).write(design);
+        machine = fixture.path("star.dst");
+        const auto exported = MachineExport::prepare(test::runDesign(), "dst", WriteOptions::defaults(), std::nullopt,
+                                                     false, CodecRegistry::standard());
+        test::writeBytes(machine, exported.data);
+    }
+
+    struct Result {
+        int status;
+        std::string out, err;
+    };
+    Result run(const std::string& command, std::vector<std::string> arguments)
+    {
+        std::ostringstream out, err;
+        const int status = runCommandLineAction(command, arguments, out, err);
+        return {status, out.str(), err.str()};
+    }
+};
+
+TEST_F(CommandLine, ConvertWritesTheMachineFile)
+{
+    const auto output = fixture.path("rose.pes");
+    const auto result = run("convert", {design.string(), output.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, output.string() + "\n");
+    const auto expected = convertToFormat(ActionFile{design, "rose.qmdesign", {}}, "pes");
+    EXPECT_EQ(expected.name, "rose.pes");
+    EXPECT_EQ(test::fileBytes(output), expected.data);
+    // Into a folder, under the action's own name; EXP without its companion files.
+    const auto folder = fixture.path("out");
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(run("convert", {"--format", "exp", design.string(), folder.string()}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "rose.exp"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "rose.inf"));
+}
+
+TEST_F(CommandLine, ConvertRefusalsAreSentences)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string firstLine;
+    };
+    const auto missing = fixture.path("missing.pes").string();
+    const std::vector<Case> cases{
+        {{design.string(), fixture.path("x.zzz").string()},
+         2,
+         "Choose the format with --format or end the output file in a machine format's extension (pes, pec, dst, "
+         "exp, jef, vp3, u01, xxx or pcs)."},
+        {{"--format", "abc", design.string(), fixture.path("x.pes").string()},
+         2,
+         "Unknown machine format abc. Choose pes, pec, dst, exp, jef, vp3, u01, xxx or pcs."},
+        {{"--format", "dst", design.string(), fixture.path("x.pes").string()},
+         1,
+         "The filename must use the selected machine format's extension."},
+        {{design.string()}, 2, "Give a design file and where to write the machine file."},
+        {{"--colour", "red", design.string(), fixture.path("x.pes").string()}, 2, "Unknown option --colour."},
+        {{fixture.path("notes.txt").string(), fixture.path("x.pes").string()}, 1, "Quillmarsh can't read .txt files."},
+    };
+    test::writeBytes(fixture.path("notes.txt"), {'h', 'i'});
+    for (const auto& c : cases) {
+        const auto result = run("convert", c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.firstLine);
+        EXPECT_TRUE(result.out.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.path("x.pes")));
+}
+
+TEST_F(CommandLine, AddLetteringKeepsTheKindOfTheInput)
+{
+    const auto folder = fixture.path("out");
+    std::filesystem::create_directory(folder);
+    auto result = run("add-lettering", {"--height", "12", design.string(), "Rose", folder.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto lettered = DesignFileReader::design(folder / "rose-lettering.qmdesign", CodecRegistry::standard());
+    ASSERT_EQ(lettered.objects.size(), 2u);
+    EXPECT_EQ(lettered.objects[1].kind(), DesignObjectKind::lettering);
+
+    result = run("add-lettering", {machine.string(), "Hi", folder.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto bytes = test::fileBytes(folder / "star-lettering.dst");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_TRUE(CodecRegistry::standard().codecForFormatID("dst")->sniff(ByteView(bytes.data(), bytes.size())));
+
+    result = run("add-lettering", {design.string(), "Rose", fixture.path("wrong.pes").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "The output file must end in .qmdesign.\n");
+    result = run("add-lettering", {"--height", "tall", design.string(), "Rose"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "The height must be a number of millimetres.");
+}
+
+TEST(LetteringCoverage, ListsExactlyWhatTheSatinFontLacks)
+{
+    EXPECT_NO_THROW(builtInFontCovering("Rose\n\r"));
+    EXPECT_NO_THROW(builtInFontCovering(""));
+    try {
+        builtInFontCovering("aΩ\n☃Ω");
+        FAIL();
+    } catch (const GenerationError& error) {
+        EXPECT_EQ(userFacingMessage(error),
+                  "The built-in fonts cover basic Latin letters, common Latin accents, digits and selected "
+                  "punctuation; missing: Ω ☃. Supply an .qmfont file.");
+    }
+}
+
+TEST_F(CommandLine, EmptyTextFailsInTheLetteringStep)
+{
+    const auto result = run("add-lettering", {design.string(), ""});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Enter text to add.\n");
+}
+
+TEST(ActionStaging, BytesWithoutAFileAreStagedAndRemoved)
+{
+    const auto staged = stageIntentFile(ActionFile{std::nullopt, "design.pes", {1, 2, 3}});
+    EXPECT_TRUE(staged.isCopy);
+    EXPECT_EQ(staged.url.extension(), ".pes");
+    EXPECT_EQ(staged.url.stem().string().size(), 36u);
+    EXPECT_EQ(test::fileBytes(staged.url), (std::vector<std::uint8_t>{1, 2, 3}));
+    removeStagedCopy(staged.isCopy, staged.url);
+    EXPECT_FALSE(std::filesystem::exists(staged.url));
+    const auto unnamed = stageIntentFile(ActionFile{std::nullopt, "design", {1}});
+    EXPECT_EQ(unnamed.url.extension(), ".dat");
+    removeStagedCopy(true, unnamed.url);
+    const auto inPlace = stageIntentFile(ActionFile{std::filesystem::path("/x/y.pes"), "y.pes", {}});
+    EXPECT_FALSE(inPlace.isCopy);
+    EXPECT_EQ(MachineFormatOption::all().size(), 9u);
+    EXPECT_FALSE(MachineFormatOption::fromRawValue("PES"));
+}
+
+#ifdef QM_PROGRAM
+// The program as a script runs it: no display, exit codes, sentences on standard error.
+TEST_F(CommandLine, ProgramRunsTheActionsWithoutAWindow)
+{
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(environment);
+    const auto output = fixture.path("rose.dst");
+    process.start(QM_PROGRAM, {"convert", QString::fromStdString(design.string()), QString::fromStdString(output.string())});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(output));
+
+    process.start(QM_PROGRAM, {"convert", QString::fromStdString(fixture.path("none.qmdesign").string()),
+                               QString::fromStdString(output.string())});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_FALSE(process.readAllStandardError().isEmpty());
+
+    process.start(QM_PROGRAM, {"add-lettering", "--help"});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: quillmarsh add-lettering"));
+}
+#endif
+
+} // namespace
+} // namespace qm

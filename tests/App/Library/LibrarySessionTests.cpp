@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Library/LibraryModel.h"
+#include "Engine/Formats/Codecs/JEFCodec.h"
+#include "LibraryTestFixture.h"
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+struct SessionFixture : LibraryFixture {
+    QTemporaryDir temp;
+    std::filesystem::path root = temp.path().toStdString();
+    std::vector<std::string> presented;
+
+    SessionFixture()
+    {
+        model->presentWindow = [this](const LibraryModel::WindowTarget& target) {
+            presented.push_back(target.design ? "design" : "workspace");
+        };
+    }
+
+    std::filesystem::path write(const std::string& name)
+    {
+        const auto path = root / name;
+        auto value = qm::test::design({run(1)});
+        value.name = name;
+        QMDesignDocument(value).write(path);
+        return path;
+    }
+
+    Uuid open(const std::string& name)
+    {
+        model->openFile(write(name));
+        return *model->documents().activeSessionID();
+    }
+
+    void dirty(const Uuid& id) { model->editor(id)->setRequiresInitialSave(true); }
+    std::vector<Uuid> ids() const
+    {
+        std::vector<Uuid> out;
+        for (const auto& s : model->documents().sessions())
+            out.push_back(s.id);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(LibrarySessions, SameFileThroughLinkOrDotsOpensOnce)
+{
+    SessionFixture f;
+    const auto first = f.open("rose.qmdesign");
+    std::filesystem::create_directories(f.root / "sub");
+    std::filesystem::create_symlink(f.root / "rose.qmdesign", f.root / "link.qmdesign");
+    f.model->showLibrary();
+    f.model->openFile(f.root / "link.qmdesign");
+    f.model->openFile(f.root / "sub" / ".." / "rose.qmdesign");
+    EXPECT_EQ(f.model->documents().sessions().size(), 1u);
+    EXPECT_FALSE(f.model->showingLibrary());
+    EXPECT_EQ(f.model->documents().activeSessionID(), first);
+    EXPECT_EQ(f.usage, std::vector<std::string>{"designsOpened"});
+
+    // A detached one gets its window brought forward instead.
+    f.model->moveSessionToWindow(first);
+    f.presented.clear();
+    f.model->openFile(f.root / "link.qmdesign");
+    EXPECT_EQ(f.presented, std::vector<std::string>{"design"});
+}
+
+TEST(LibrarySessions, LateLoadStaysBehindAndLoadAfterCloseAllIsDropped)
+{
+    SessionFixture f;
+    auto services = f.services();
+    auto background = std::make_shared<LibraryManualExecutor>();
+    services.background = background;
+    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    model.openFile(f.write("a.qmdesign"));
+    model.openFile(f.write("b.qmdesign"));
+    EXPECT_EQ(model.openingCount(), 2);
+    background->runNext(); // a finishes after b was asked for: a background tab
+    EXPECT_FALSE(model.documents().activeSessionID());
+    background->runNext();
+    ASSERT_EQ(model.documents().sessions().size(), 2u);
+    EXPECT_EQ(model.documents().activeSessionID(), model.documents().sessions()[1].id);
+    EXPECT_EQ(model.openingCount(), 0);
+
+    model.openFile(f.write("c.qmdesign"));
+    EXPECT_TRUE(model.closeAllSessions(false, {}));
+    background->runNext();
+    EXPECT_TRUE(model.documents().sessions().empty());
+    EXPECT_EQ(model.openingCount(), 0);
+    EXPECT_FALSE(model.openError());
+}
+
+TEST(LibrarySessions, FailuresAreWordedPerFileAndFoldersAreScannedFirst)
+{
+    SessionFixture f;
+    writeBytes(f.root / "folder" / "a.dst", designBytes("dst", 1));
+    writeBytes(f.root / "bad1.qmdesign", "nope");
+    writeBytes(f.root / "bad2.qmdesign", "nope");
+    f.model->openURLs({f.root / "bad1.qmdesign", f.root / "folder", f.write("good.qmdesign"), f.root / "bad2.qmdesign"});
+    EXPECT_EQ(f.model->roots().size(), 1u);
+    EXPECT_EQ(f.model->documents().sessions().size(), 1u);
+    ASSERT_TRUE(f.model->openError());
+    const auto& message = *f.model->openError();
+    EXPECT_EQ(message.rfind("Couldn't open “bad1.qmdesign”: ", 0), 0u);
+    EXPECT_NE(message.find("\nCouldn't open “bad2.qmdesign”: "), std::string::npos);
+
+    auto gone = makeRecord("h", "gone.dst");
+    gone.bookmark.clear();
+    f.model->open(gone);
+    EXPECT_EQ(f.model->openError(), "“gone.dst” is not available (offline volume or deleted file).");
+}
+
+TEST(LibrarySessions, DetachingPicksTheNeighbourTabAndCyclingIncludesTheLibrary)
+{
+    SessionFixture f;
+    const auto a = f.open("a.qmdesign");
+    const auto b = f.open("b.qmdesign");
+    const auto c = f.open("c.qmdesign");
+    f.model->focusSession(b);
+    f.model->moveSessionToWindow(b); // the tab to its right
+    EXPECT_EQ(f.model->documents().activeSessionID(), c);
+    EXPECT_TRUE(f.model->isDetached(b));
+    f.model->moveSessionToWindow(c); // the last tab: the one to its left
+    EXPECT_EQ(f.model->documents().activeSessionID(), a);
+    f.model->moveSessionToWindow(a); // the only tab: the library
+    EXPECT_TRUE(f.model->showingLibrary());
+    f.model->selectAdjacentTab(1);
+    EXPECT_TRUE(f.model->showingLibrary()); // no tabs
+
+    f.model->moveSessionToWorkspace(a);
+    f.model->moveSessionToWorkspace(c);
+    EXPECT_EQ(f.model->documents().activeSessionID(), c);
+    EXPECT_FALSE(f.model->showingLibrary());
+    f.model->selectAdjacentTab(1); // from the last tab back to the library
+    EXPECT_TRUE(f.model->showingLibrary());
+    f.model->selectAdjacentTab(-1); // from the library to the last tab
+    EXPECT_EQ(f.model->documents().activeSessionID(), c);
+    f.model->selectAdjacentTab(1);
+    f.model->selectAdjacentTab(1);
+    EXPECT_EQ(f.model->focusedSession()->editor, f.model->editor(a));
+    f.model->forgetDetachedSession(b);
+    EXPECT_FALSE(f.model->isDetached(b));
+}
+
+TEST(LibrarySessions, GroupCloseAsksEachThenClosesNothingOnCancel)
+{
+    SessionFixture f;
+    const auto a = f.open("a.qmdesign");
+    const auto b = f.open("b.qmdesign");
+    const auto c = f.open("c.qmdesign");
+    for (const auto& id : {a, b, c})
+        f.dirty(id);
+    f.dialogs->answerAlert("Save");
+    f.dialogs->answerAlert("Don't Save");
+    f.dialogs->answerAlert("Cancel");
+    const auto lifetime = f.model->lifetimeGeneration();
+    EXPECT_FALSE(f.model->closeAllSessions(false));
+    EXPECT_EQ(f.ids(), (std::vector<Uuid>{a, b, c}));
+    EXPECT_FALSE(f.model->editor(a)->hasUnsavedChanges()); // the first was saved
+    EXPECT_EQ(f.model->lifetimeGeneration(), lifetime);
+    EXPECT_EQ(f.dialogs->alerts()[0].title, "Save changes to “a.qmdesign”?");
+
+    // The workspace window closes only its tabs.
+    f.model->moveSessionToWindow(c);
+    EXPECT_TRUE(f.model->closeAllSessions(true, [](const auto&) { return LibraryModel::CloseDecision::discard(); }));
+    EXPECT_EQ(f.ids(), std::vector<Uuid>{c});
+    EXPECT_NE(f.model->lifetimeGeneration(), lifetime);
+    EXPECT_TRUE(f.model->showingLibrary());
+}
+
+TEST(LibrarySessions, ClosingTheFrontTabBringsItsNeighbourAndUntitledAsksNothing)
+{
+    SessionFixture f;
+    const auto a = f.open("a.qmdesign");
+    const auto b = f.open("b.qmdesign");
+    const auto c = f.open("c.qmdesign");
+    f.model->focusSession(b);
+    EXPECT_TRUE(f.model->closeSession(b));
+    EXPECT_EQ(f.model->documents().activeSessionID(), c);
+    f.model->newDesign();
+    const auto untitled = *f.model->documents().activeSessionID();
+    EXPECT_EQ(f.model->editor(untitled)->displayName(), "Untitled");
+    EXPECT_TRUE(f.model->closeSession(untitled)); // nothing asked
+    EXPECT_TRUE(f.dialogs->requests().empty());
+    EXPECT_TRUE(f.model->closeSessionDiscardingChanges(a));
+    EXPECT_TRUE(f.model->closeSession(c));
+    EXPECT_TRUE(f.model->showingLibrary());
+    EXPECT_FALSE(f.model->closeSession(c)); // gone
+}
+
+TEST(LibrarySessions, SaveOfUntitledAsksForAFileAndCollisionIsExplained)
+{
+    SessionFixture f;
+    const auto a = f.open("a.qmdesign");
+    f.model->newDesign();
+    const auto untitled = *f.model->documents().activeSessionID();
+    f.dialogs->answerSave(std::nullopt);
+    EXPECT_FALSE(f.model->saveSession(std::nullopt));
+    f.dialogs->answerSave(f.root / "a.qmdesign");
+    f.dialogs->answerAlertIndex(0);
+    EXPECT_FALSE(f.model->saveSession(untitled));
+    const auto alerts = f.dialogs->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Couldn't Save Design");
+    EXPECT_EQ(alerts[0].message, "That file is already open in another session. Choose a different filename.");
+    f.dialogs->answerSave(f.root / "new.qmdesign");
+    EXPECT_TRUE(f.model->saveSession(untitled));
+    EXPECT_EQ(f.model->editor(untitled)->displayName(), "new.qmdesign");
+    EXPECT_EQ(f.usage.back(), "designsSaved");
+    (void)a;
+}
+
+TEST(LibrarySessions, SaveInClosePromptOfANewerVersionDesignSaysItCannotBeSaved)
+{
+    SessionFixture f;
+    auto services = f.services();
+    services.documentLoader = [](const std::filesystem::path& file, std::vector<ReadWarning>* warnings) {
+        auto document = DesignEditorModel::loadDocument(file, warnings);
+        document.isReadOnly = true;
+        return document;
+    };
+    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    model.openFile(f.write("newer.qmdesign"));
+    const auto id = *model.documents().activeSessionID();
+    model.editor(id)->setRequiresInitialSave(true);
+    f.dialogs->answerAlert("Save");
+    f.dialogs->answerAlert("Cancel");
+    EXPECT_FALSE(model.closeSession(id));
+    auto alerts = f.dialogs->alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].title, "“newer.qmdesign” can't be saved in this version of Quillmarsh.");
+    EXPECT_EQ(alerts[1].buttons, (std::vector<AlertButton>{{"Don't Save", AlertButton::Role::destructive},
+                                                           {"Cancel", AlertButton::Role::cancel}}));
+    f.dialogs->answerAlert("Save");
+    f.dialogs->answerAlert("Don't Save");
+    EXPECT_TRUE(model.closeSession(id));
+    EXPECT_TRUE(model.documents().sessions().empty());
+}
+
+TEST(LibrarySessions, AFileCutShortOpensWithWhatItHoldsAndSaysWhatWasLeftOut)
+{
+    SessionFixture f;
+    StitchSequence sequence;
+    sequence.colors = {ColorStop{RGB{0, 0, 200}, std::nullopt, std::nullopt}};
+    sequence.blocks.emplace_back(0, std::vector<Stitch>{Stitch::stitchTo({0, 0}), Stitch::stitchTo({100, 0}),
+                                                        Stitch::stitchTo({100, 100})});
+    const Bytes whole = JEFCodec().write(sequence).data;
+    writeBytes(f.root / "cut.jef", std::string(whole.begin(), whole.end() - 3));
+    f.model->openFile(f.root / "cut.jef");
+    EXPECT_EQ(f.model->documents().sessions().size(), 1u);
+    EXPECT_EQ(f.model->openError(), "“cut.jef” was opened, but not all of it could be read. The file ends before its "
+                                    "stitch data is complete; only the stitches before the cut were read.");
+}

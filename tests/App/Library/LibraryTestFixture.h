@@ -1,0 +1,92 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "App/Kit/DialogService.h"
+#include "App/Kit/SerialQueue.h"
+#include "App/Library/LibraryModel.h"
+#include "App/Kit/Clock.h"
+#include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/Library/LibraryTestSupport.h"
+
+namespace qm::test {
+
+// Work is queued and run by the test, one item at a time; results come back through the
+// event loop as they do in the application.
+struct LibraryManualExecutor final : Executor {
+    std::vector<std::function<void()>> queued;
+    void run(std::function<void()> work) override { queued.push_back(std::move(work)); }
+    void runNext()
+    {
+        auto work = std::move(queued.front());
+        queued.erase(queued.begin());
+        work();
+        QCoreApplication::processEvents();
+    }
+};
+
+
+// A library model over an in-memory store whose work all runs inline, so every operation has
+// finished when its call returns. Thumbnails come from a scripted renderer.
+struct LibraryFixture {
+    std::shared_ptr<ScriptedDialogService> dialogs = std::make_shared<ScriptedDialogService>();
+    std::vector<std::filesystem::path> rendered;
+    std::vector<std::filesystem::path> trashed;
+    std::vector<std::string> usage;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    QImage image = [] {
+        QImage white(16, 16, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        return white;
+    }();
+    std::unique_ptr<LibraryModel> model;
+
+    LibraryModel::Services services()
+    {
+        LibraryModel::Services s;
+        s.storeQueue = std::make_shared<SerialQueue>(true);
+        s.background = inlineExecutor();
+        s.dialogs = dialogs;
+        s.renderThumbnail = [this](const std::filesystem::path& file, std::int64_t sizePx) {
+            rendered.push_back(file);
+            return image.scaled(int(sizePx), int(sizePx));
+        };
+        s.moveToTrash = [this](const std::filesystem::path& file) -> std::optional<std::string> {
+            if (!std::filesystem::exists(file))
+                return std::string("No such file or directory");
+            trashed.push_back(file);
+            std::filesystem::remove(file);
+            return std::nullopt;
+        };
+        s.startWatching = [] {};
+        s.clock = clock;
+        s.makeDocuments = [] {
+            registerLetteringGeneration();
+            DocumentSessionStore::RecoveryServices recovery;
+            recovery.clock = std::make_shared<ManualClock>();
+            recovery.jobs = std::make_shared<SerialQueue>(true);
+            recovery.scanner = inlineExecutor();
+            return std::make_unique<DocumentSessionStore>(qm::test::environment(), recovery);
+        };
+        s.recordUsage = [this](const std::string& event) { usage.push_back(event); };
+        return s;
+    }
+
+    LibraryFixture() { model = std::make_unique<LibraryModel>(std::make_unique<LibraryStore>(), nullptr, services()); }
+
+    // A record written straight into the store; answers its id.
+    std::int64_t add(const std::string& hash, const std::string& name = "design.dst", std::int64_t added = 0)
+    {
+        auto record = makeRecord(hash, name);
+        record.dateAdded = Date{added * 1000};
+        return model->store().upsert(record);
+    }
+};
+
+} // namespace qm::test

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/Executor.h"
+#include "App/Sessions/DocumentSessionStore.h"
+#include "tests/App/Editor/EditorTestSupport.h"
+
+namespace qm::test {
+
+// Background work that runs only when the test says so, in the order it was handed over.
+class ManualExecutor final : public Executor {
+public:
+    void run(std::function<void()> work) override { queue_.push_back(std::move(work)); }
+    std::size_t waiting() const { return queue_.size(); }
+    bool runNext()
+    {
+        if (queue_.empty())
+            return false;
+        auto work = std::move(queue_.front());
+        queue_.pop_front();
+        work();
+        return true;
+    }
+
+private:
+    std::deque<std::function<void()>> queue_;
+};
+
+inline void deliverPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// A store whose recovery runs on a manual clock and manual workers, with a log of the file
+// operations it performs (on real files in `folder`).
+struct StoreFixture {
+    QTemporaryDir temp;
+    std::filesystem::path root = temp.path().toStdString();
+    std::filesystem::path folder = root / "Recovery";
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<ManualExecutor> jobs = std::make_shared<ManualExecutor>();
+    std::shared_ptr<ManualExecutor> scanner = std::make_shared<ManualExecutor>();
+    std::vector<std::string> log;
+    // When set, the next writes fail with this error.
+    std::function<void()> failWrite;
+    std::unique_ptr<DocumentSessionStore> store;
+
+    StoreFixture()
+    {
+        registerLetteringGeneration();
+        DocumentSessionStore::RecoveryServices services;
+        services.clock = clock;
+        services.jobs = jobs;
+        services.scanner = scanner;
+        services.write = [this](const auto& snapshot, const auto& record, const auto& to) {
+            log.push_back("write " + record.sessionID.string());
+            if (failWrite)
+                failWrite();
+            DocumentRecoveryArchive::write(snapshot, record, to);
+        };
+        services.remove = [this](const Uuid& id, const std::filesystem::path& in) {
+            log.push_back("delete " + id.string());
+            DocumentRecoveryArchive::remove(id, in);
+        };
+        services.scan = &DocumentRecoveryArchive::scan;
+        store = std::make_unique<DocumentSessionStore>(environment(clock), services);
+    }
+
+    // Runs every queued job and delivers its outcome, until the chain is empty.
+    void drain()
+    {
+        for (int round = 0; round < 1000; ++round) {
+            bool ran = false;
+            while (scanner->runNext() || jobs->runNext())
+                ran = true;
+            deliverPosted();
+            if (!ran && jobs->waiting() == 0 && scanner->waiting() == 0)
+                return;
+        }
+    }
+
+    void startRecovery()
+    {
+        store->startRecovery(folder);
+        drain();
+    }
+
+    std::filesystem::path copyOf(const Uuid& session) const
+    {
+        return folder / DocumentRecoveryArchive::fileName(session);
+    }
+
+    // A native file with the design, written beside the recovery folder.
+    std::filesystem::path writeDesign(const std::string& name, Design value)
+    {
+        const auto path = root / name;
+        QMDesignDocument(std::move(value)).write(path);
+        return path;
+    }
+};
+
+} // namespace qm::test
