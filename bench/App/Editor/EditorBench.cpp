@@ -5,9 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
-
-#include <QCoreApplication>
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
@@ -17,21 +14,11 @@
 #include "Engine/Model/ImportedStitchObject.h"
 #include "Engine/Model/RunObject.h"
 #include "Engine/Model/SatinObject.h"
+#include "bench/App/AppBenchSupport.h"
 
 using namespace qm;
 
 namespace {
-
-QCoreApplication& app()
-{
-    static QCoreApplication* instance = [] {
-        static int argc = 1;
-        static char name[] = "qm_bench_app_editor";
-        static char* argv[] = {name, nullptr};
-        return new QCoreApplication(argc, argv);
-    }();
-    return *instance;
-}
 
 EditorEnvironment inlineEnvironment()
 {
@@ -99,7 +86,7 @@ Design largeDesign()
 // step, the regeneration of every object's stitches and the new scene.
 void BM_CommittedEdit500Objects(benchmark::State& state)
 {
-    app();
+    bench::application("qm_bench_app_editor");
     DesignEditorModel editor(largeDesign(), "Bench", inlineEnvironment());
     editor.setSelectedObjectID(numbered(250));
     double step = 0.1;
@@ -116,7 +103,7 @@ BENCHMARK(BM_CommittedEdit500Objects)->Unit(benchmark::kMillisecond);
 // committed one, its scene regenerated.
 void BM_DragPreview500Objects(benchmark::State& state)
 {
-    app();
+    bench::application("qm_bench_app_editor");
     DesignEditorModel editor(largeDesign(), "Bench", inlineEnvironment());
     editor.setSelectedObjectID(numbered(250));
     const DesignObject original = *editor.selectedObject();
@@ -134,22 +121,10 @@ BENCHMARK(BM_DragPreview500Objects)->Unit(benchmark::kMillisecond);
 // and the first scene.
 void BM_OpenMillionStitchDST(benchmark::State& state)
 {
-    app();
+    bench::application("qm_bench_app_editor");
     const auto file = std::filesystem::temp_directory_path() / "qm-bench-editor-million.dst";
     {
-        StitchSequence s;
-        std::mt19937 random(3);
-        for (std::size_t b = 0; b < 10; ++b) {
-            s.colors.push_back(ColorStop{RGB(static_cast<std::uint8_t>(25 * b), 80, 160)});
-            StitchBlock block(static_cast<std::int64_t>(b));
-            for (std::size_t i = 0; i < 100'000; ++i) {
-                const auto row = static_cast<std::int32_t>((i / 250) % 1000);
-                const auto col = static_cast<std::int32_t>(i % 250) * 4 + static_cast<std::int32_t>(random() % 3);
-                block.append(Stitch::stitchTo({(row % 2) ? 1000 - col : col, row}));
-            }
-            s.blocks.push_back(std::move(block));
-        }
-        const Bytes data = DSTCodec().write(s).data;
+        const Bytes data = DSTCodec().write(bench::millionSequence()).data;
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
                                                     static_cast<std::streamsize>(data.size()));
     }

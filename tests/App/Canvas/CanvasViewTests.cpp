@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -212,19 +211,13 @@ TEST(CanvasViews, GLViewAndCPUViewShowTheSamePicture)
 // A stored picture under a layer shows through where no thread lies, in both views.
 TEST(CanvasViews, ArtworkLayersAreDrawnUnderTheStitches)
 {
-    QImage red(8, 8, QImage::Format_RGBA8888);
-    red.fill(QColor(220, 20, 20));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
     // Two runs whose extent takes in the picture at fit.
     Design value = test::design({test::run(1, 0, -5), test::run(2, 60, 60)});
     ArtworkLayer layer(test::id(40), "assets/artwork/red.raster", "Red", 40, 40);
     layer.opacity = 1.0;
     value.artwork = {layer};
     QMDesignDocument document(value);
-    document.extraEntries[layer.assetPath] = Bytes(png.begin(), png.end());
+    document.extraEntries[layer.assetPath] = test::pngBytes(QColor(220, 20, 20), 8, 8);
     DesignEditorModel editor(document, "/tmp/artwork.qmdesign", std::nullopt, test::environment());
     ASSERT_EQ(editor.artworkRenderLayers().size(), 1u);
 

@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include <QBuffer>
 #include <QImage>
 
 #include "App/Editor/DesignEditorModel.h"
@@ -182,15 +181,7 @@ TEST_F(EditorSaving, ArtworkThatNothingRefersToIsNotWritten)
 {
     // Three stored pictures: one under a layer, one that only an undo step can bring back,
     // one that nothing refers to any more; and an entry of another kind.
-    const Bytes png = [] {
-        QImage image(4, 4, QImage::Format_RGBA8888);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return Bytes(bytes.begin(), bytes.end());
-    }();
+    const Bytes png = pngBytes(Qt::red);
     const std::string kept = "assets/artwork/kept.raster";
     const std::string undoable = "assets/artwork/undoable.raster";
     const std::string orphan = "assets/artwork/orphan.raster";
@@ -264,15 +255,7 @@ TEST_F(EditorSaving, AMachineFileLoadsAsADesignNamedWithItsExtension)
 
 TEST(EditorQueries, ArtworkRenderLayersDecodeStoredPicturesAndShowThePreview)
 {
-    const Bytes png = [] {
-        QImage image(6, 3, QImage::Format_RGBA8888);
-        image.fill(Qt::blue);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return Bytes(bytes.begin(), bytes.end());
-    }();
+    const Bytes png = pngBytes(Qt::blue, 6, 3);
     Design value = design({run(1)});
     value.artwork = {ArtworkLayer(id(30), "assets/artwork/a.raster", "Photo", 60, 30),
                      ArtworkLayer(id(31), "assets/artwork/broken.raster", "Broken", 10, 10),
