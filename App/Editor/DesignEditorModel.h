@@ -522,6 +522,11 @@ private:
     // pending raster and counts the usage event.
     bool appendGeneratedObjects(std::vector<ColorStop> palette, const std::vector<DesignObject>& objects,
                                 const std::string& label, const std::string& usageEvent);
+    // A knife cut of the target fill, refused with the stale message unless the design is the
+    // expected one and the target a fill of a writable document.
+    bool cutFill(const Uuid& target, const Design& expected, const char* staleMessage,
+                 const std::function<std::vector<DesignObject>(const FillObject&)>& cut,
+                 const std::string& failureSuffix);
     // Proves every piece sews, then replaces the target by the first piece, inserts the others
     // after it and removes `removed`, as one step; selects the target.
     bool commitFillPieces(const Uuid& targetID, std::size_t targetIndex,

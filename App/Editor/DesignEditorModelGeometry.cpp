@@ -122,34 +122,36 @@ bool DesignEditorModel::applyFillGeometry(PolygonGeometry::Operation operation, 
         "Edit Fill Geometry", "Could not apply fill geometry: ", ". Empty results leave source objects unchanged.");
 }
 
-bool DesignEditorModel::knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected)
+bool DesignEditorModel::cutFill(const Uuid& target, const Design& expected, const char* staleMessage,
+                                const std::function<std::vector<DesignObject>(const FillObject&)>& cut,
+                                const std::string& failureSuffix)
 {
     rebuildScene();
     const auto index = design_.indexOf(target);
     const FillObject* fill = index ? design_.objects[*index].as<FillObject>() : nullptr;
     if (isReadOnly_ || !(design_ == expected) || !fill) {
-        setError(std::string(fillGeometryStale));
+        setError(std::string(staleMessage));
         return false;
     }
     const FillObject source = *fill;
-    return commitFillPieces(
-        target, *index, [&] { return FillGeometryEditing::knife(source, from, to); }, std::nullopt, "Knife Fill",
-        "Could not cut fill: ", ". Choose a line crossing the filled area.");
+    return commitFillPieces(target, *index, [&] { return cut(source); }, std::nullopt, "Knife Fill",
+                            "Could not cut fill: ", failureSuffix);
+}
+
+bool DesignEditorModel::knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected)
+{
+    return cutFill(
+        target, expected, fillGeometryStale,
+        [&](const FillObject& fill) { return FillGeometryEditing::knife(fill, from, to); },
+        ". Choose a line crossing the filled area.");
 }
 
 bool DesignEditorModel::knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected)
 {
-    rebuildScene();
-    const auto index = design_.indexOf(target);
-    const FillObject* fill = index ? design_.objects[*index].as<FillObject>() : nullptr;
-    if (isReadOnly_ || !(design_ == expected) || !fill) {
-        setError(std::string(strokeCutStale));
-        return false;
-    }
-    const FillObject source = *fill;
-    return commitFillPieces(
-        target, *index, [&] { return FillGeometryEditing::knife(source, stroke); }, std::nullopt, "Knife Fill",
-        "Could not cut fill: ", ". Draw a stroke that crosses the filled area.");
+    return cutFill(
+        target, expected, strokeCutStale,
+        [&](const FillObject& fill) { return FillGeometryEditing::knife(fill, stroke); },
+        ". Draw a stroke that crosses the filled area.");
 }
 
 } // namespace qm

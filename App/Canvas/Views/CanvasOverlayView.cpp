@@ -521,18 +521,23 @@ void CanvasOverlayView::paintCurveDrawing(QPainter& p)
     cancelCurve_->move(int(left + 8 + metrics.horizontalAdvance(prompt) + 8), int(top + (h - button.height()) / 2));
 }
 
-void CanvasOverlayView::paintSketchStroke(QPainter& p)
+QPainterPath CanvasOverlayView::viewPath(const std::vector<FPoint>& points) const
 {
-    const auto& canvas = model_->canvas();
     QPainterPath path;
     bool first = true;
-    for (const auto& mm : stroke_.points()) {
-        const auto v = canvas.viewPoint({float(mm.x), float(mm.y)});
+    for (const auto& mm : points) {
+        const auto v = model_->canvas().viewPoint({float(mm.x), float(mm.y)});
         if (!v)
             continue;
         first ? path.moveTo(qp(*v)) : path.lineTo(qp(*v));
         first = false;
     }
+    return path;
+}
+
+void CanvasOverlayView::paintSketchStroke(QPainter& p)
+{
+    QPainterPath path = viewPath(stroke_.points());
     const QColor green(52, 199, 89);
     if (!path.isEmpty()) {
         if (model_->sketchTool() == SketchTool::fill) {
@@ -561,17 +566,8 @@ void CanvasOverlayView::paintSketchStroke(QPainter& p)
 
 void CanvasOverlayView::paintKnife(QPainter& p)
 {
-    const auto& canvas = model_->canvas();
     if (knife_.samples().size() >= 2) {
-        QPainterPath path;
-        bool first = true;
-        for (const auto& mm : knife_.samples()) {
-            const auto v = canvas.viewPoint({float(mm.x), float(mm.y)});
-            if (!v)
-                continue;
-            first ? path.moveTo(qp(*v)) : path.lineTo(qp(*v));
-            first = false;
-        }
+        const QPainterPath path = viewPath(knife_.samples());
         QPen cut = pen(orange(), 2, {6, 3});
         cut.setCapStyle(Qt::FlatCap);
         cut.setJoinStyle(Qt::MiterJoin);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include "App/Canvas/CanvasOverlayGeometry.h"
@@ -62,6 +63,8 @@ private:
     void paintHeatMap(QPainter& p);
     void paintNodes(QPainter& p);
     void paintCurveDrawing(QPainter& p);
+    // The polyline through the view positions of design points; points off the view are left out.
+    QPainterPath viewPath(const std::vector<FPoint>& points) const;
     void paintSketchStroke(QPainter& p);
     void paintKnife(QPainter& p);
     void paintMarquee(QPainter& p);

@@ -9,6 +9,7 @@
 #include "App/Kit/DialogService.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/Render/PdfTestSupport.h"
 
 namespace qm {
 namespace {
@@ -260,33 +261,11 @@ TEST(PaletteEdits, OnlyThePaletteAndRemappedObjectsAreCarriedOver)
     EXPECT_FALSE(readOnly->lastError());
 }
 
-// A one-page PDF whose page strokes one line; the cross-reference table is computed so qpdf
-// reads it without repair.
+// A one-page PDF whose page strokes one line.
 std::string onePagePDF()
 {
-    const std::string content = "1 0 0 RG 0 0 m 72 0 l S";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    const Bytes pdf = PdfBuilder{{"1 0 0 RG 0 0 m 72 0 l S"}}.build();
+    return std::string(pdf.begin(), pdf.end());
 }
 
 // Every vector format goes to its own reader, and a refusal names the file's own format.
