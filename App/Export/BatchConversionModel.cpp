@@ -1,6 +1,9 @@
 #include "App/Export/BatchConversionModel.h"
 
+#include <QThread>
+
 #include "App/Export/ExportTexts.h"
+#include "App/Export/OrderedBatchRun.h"
 #include "App/Kit/Formatting.h"
 #include "App/Kit/LatestJobs.h"
 #include "App/Kit/Observable.h"
@@ -17,7 +20,8 @@ BatchConversionModel::BatchConversionModel(std::vector<Source> sources, ExportSe
       jobs_(std::make_unique<LatestJobs>(this, services_.executor)),
       writeReviewed_([](const BatchExport& review, const std::filesystem::path& destination) {
           review.writeNew(destination);
-      })
+      }),
+      laneCount_(static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())))
 {
 }
 
@@ -76,6 +80,10 @@ std::string BatchConversionModel::preparationID() const
 void BatchConversionModel::cancel()
 {
     ++generation_;
+    if (preparing_)
+        preparing_->stop();
+    if (writing_)
+        writing_->stop();
     jobs_->cancelAll();
     rows_.clear();
     acknowledged_ = false;
@@ -108,29 +116,22 @@ void BatchConversionModel::prepareAll()
         finishPreparation(token);
         return;
     }
-    prepareNext(token, 0, std::move(outputNames), options, hoop);
-}
-
-void BatchConversionModel::prepareNext(std::uint64_t token, std::size_t index, std::vector<std::string> names,
-                                       WriteOptions options, std::optional<Hoop> hoop)
-{
-    if (generation_ != token)
-        return;
-    auto work = [index, source = sources_[index], outputName = names[index], formatID = formatID_, options, hoop] {
-        return prepare(static_cast<std::int64_t>(index), source, outputName, formatID, options, hoop);
+    OrderedBatchRun<Row>::Handlers handlers;
+    handlers.work = [this, names = std::move(outputNames), formatID = formatID_, options,
+                     hoop](std::size_t index) -> std::optional<OrderedBatchRun<Row>::Work> {
+        return [index, source = sources_[index], outputName = names[index], formatID, options, hoop] {
+            return prepare(static_cast<std::int64_t>(index), source, outputName, formatID, options, hoop);
+        };
     };
-    jobs_->start("batch", std::move(work),
-                 [this, token, index, names = std::move(names), options, hoop](Row row) mutable {
-                     if (generation_ != token)
-                         return;
-                     rows_.push_back(std::move(row));
-                     ++progress_;
-                     emit changed();
-                     if (index + 1 < sources_.size())
-                         prepareNext(token, index + 1, std::move(names), options, hoop);
-                     else
-                         finishPreparation(token);
-                 });
+    handlers.apply = [this, token](std::size_t, std::optional<Row> row) {
+        if (generation_ != token || !row)
+            return;
+        rows_.push_back(std::move(*row));
+        ++progress_;
+        emit changed();
+    };
+    handlers.finish = [this, token] { finishPreparation(token); };
+    preparing_ = OrderedBatchRun<Row>::start(*jobs_, "prepare", sources_.size(), laneCount_, std::move(handlers));
 }
 
 void BatchConversionModel::finishPreparation(std::uint64_t token)
@@ -252,48 +253,49 @@ void BatchConversionModel::exportReviewed()
     busy_ = true;
     progress_ = 0;
     emit changed();
-    writeNext(generation_, 0, *directory_);
-}
-
-void BatchConversionModel::writeNext(std::uint64_t token, std::size_t index, std::filesystem::path folder)
-{
-    // Rows already written or without a clean review are passed over in one step.
-    while (generation_ == token && index < rows_.size() && (rows_[index].written || !rows_[index].review ||
-                                                            rows_[index].error)) {
-        ++progress_;
-        ++index;
-    }
-    if (generation_ != token)
-        return;
-    if (index >= rows_.size()) {
-        completed_ = true;
-        busy_ = false;
-        emit changed();
-        emit announced(QString::fromStdString(completionSummary()));
-        return;
-    }
-    emit changed();
-    auto work = [writer = writeReviewed_, review = *rows_[index].review,
-                 destination = folder / rows_[index].outputName]() -> std::optional<std::string> {
-        // A batch cancelled before this file started writes nothing more.
-        checkCancellation();
-        try {
-            writer(review, destination);
+    const auto token = generation_;
+    using Outcome = std::optional<std::string>;
+    OrderedBatchRun<Outcome>::Handlers handlers;
+    // Rows already written or without a clean review are passed over without any work.
+    handlers.work = [this, folder = *directory_](std::size_t index) -> std::optional<OrderedBatchRun<Outcome>::Work> {
+        const auto& row = rows_[index];
+        if (row.written || !row.review || row.error)
             return std::nullopt;
-        } catch (const CancellationError&) {
-            throw;
-        } catch (const std::exception& error) {
-            return writeFailurePrefix + userFacingMessageTrimmed(error) + writeFailureSuffix;
-        }
+        return [writer = writeReviewed_, review = *row.review, destination = folder / row.outputName]() -> Outcome {
+            // A batch cancelled before this file started writes nothing more.
+            checkCancellation();
+            try {
+                writer(review, destination);
+                return std::nullopt;
+            } catch (const CancellationError&) {
+                throw;
+            } catch (const std::exception& error) {
+                return writeFailurePrefix + userFacingMessageTrimmed(error) + writeFailureSuffix;
+            }
+        };
     };
-    jobs_->start("write", std::move(work), [this, token, index, folder](std::optional<std::string> outcome) {
+    handlers.apply = [this, token](std::size_t index, std::optional<Outcome> outcome) {
         if (generation_ != token)
             return;
-        rows_[index].error = outcome;
-        rows_[index].written = !outcome;
+        if (outcome) {
+            rows_[index].error = *outcome;
+            rows_[index].written = !*outcome;
+        }
         ++progress_;
-        writeNext(token, index + 1, folder);
-    });
+        emit changed();
+    };
+    handlers.finish = [this, token] { finishExport(token); };
+    writing_ = OrderedBatchRun<Outcome>::start(*jobs_, "write", rows_.size(), laneCount_, std::move(handlers));
+}
+
+void BatchConversionModel::finishExport(std::uint64_t token)
+{
+    if (generation_ != token)
+        return;
+    completed_ = true;
+    busy_ = false;
+    emit changed();
+    emit announced(QString::fromStdString(completionSummary()));
 }
 
 } // namespace qm

@@ -3,8 +3,9 @@
 // Converts the designs selected in the library into machine files of one format: prepares
 // every source in turn into a review row (the prepared file and its report, or why it could
 // not be prepared), asks for an acknowledgement of warnings and failures, and writes the
-// reviewed files into a folder without ever replacing a file. One design or one file at a
-// time in the background; a result applies only while its batch is current. Main thread.
+// reviewed files into a folder without ever replacing a file. Designs are prepared and files
+// written on several background lanes at once; results are applied strictly in source order
+// and only while their batch is current. Main thread.
 
 #include <array>
 #include <cstdint>
@@ -26,6 +27,8 @@
 namespace qm {
 
 class LatestJobs;
+template <typename Result>
+class OrderedBatchRun;
 
 class BatchConversionModel final : public QObject {
     Q_OBJECT
@@ -79,6 +82,9 @@ public:
     std::int64_t progress() const { return progress_; }
     std::uint64_t generation() const { return generation_; }
     void setWriteReviewed(Writer writer) { writeReviewed_ = std::move(writer); }
+    // How many designs are prepared, or files written, at once (the processor count by default).
+    std::size_t laneCount() const { return laneCount_; }
+    void setLaneCount(std::size_t lanes) { laneCount_ = lanes == 0 ? 1 : lanes; }
 
     // The preparation identifier of the sheet: "pes-6-0".
     std::string preparationID() const;
@@ -105,15 +111,16 @@ signals:
     void announced(const QString& text);
 
 private:
-    void prepareNext(std::uint64_t token, std::size_t index, std::vector<std::string> names, WriteOptions options,
-                     std::optional<Hoop> hoop);
-    void writeNext(std::uint64_t token, std::size_t index, std::filesystem::path folder);
     void finishPreparation(std::uint64_t token);
+    void finishExport(std::uint64_t token);
 
     std::vector<Source> sources_;
     ExportServices services_;
     std::unique_ptr<LatestJobs> jobs_;
     Writer writeReviewed_;
+    std::size_t laneCount_ = 1;
+    std::shared_ptr<OrderedBatchRun<Row>> preparing_;
+    std::shared_ptr<OrderedBatchRun<std::optional<std::string>>> writing_;
 
     std::string formatID_ = "pes";
     int pesVersion_ = 6;

@@ -1,5 +1,8 @@
 #include "App/Export/MachineTransferSheetModel.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QLocale>
 
@@ -10,6 +13,8 @@
 #include "Engine/Production/Export/MachineProfile.h"
 #include "Engine/Production/Export/MachineTransfer.h"
 #include "Library/LibraryFileRef.h"
+#include "Engine/Foundation/Cancellation.h"
+#include "Platform/Files/DirectoryHandle.h"
 
 namespace qm {
 
@@ -26,7 +31,8 @@ std::string abbreviatedPath(const std::filesystem::path& path)
 MachineTransferSheetModel::MachineTransferSheetModel(Inputs inputs, MachineDestinationPreferences destinations,
                                                      ExportServices services, QObject* parent)
     : QObject(parent), inputs_(std::move(inputs)), destinations_(std::move(destinations)),
-      services_(std::move(services)), jobs_(std::make_unique<LatestJobs>(this, services_.executor))
+      services_(std::move(services)), jobs_(std::make_unique<LatestJobs>(this, services_.executor)),
+      transfer_(MachineTransfer::write)
 {
 }
 
@@ -232,6 +238,72 @@ void MachineTransferSheetModel::checkDestination()
         write(true);
 }
 
+namespace {
+
+// What the names of a transfer hold in one folder: each file's bytes, or none where missing.
+// Read through a folder handle opened before the copy, so that a drive pulled part-way is
+// still the one looked at; a file that cannot be read, or is too large to be a machine file,
+// makes the whole state unknown.
+struct FolderState {
+    std::vector<std::optional<Bytes>> files;
+    bool known = false;
+    bool operator==(const FolderState&) const = default;
+};
+
+constexpr std::int64_t largestComparedFile = 64 * 1024 * 1024;
+
+FolderState readState(const std::optional<DirectoryHandle>& root, const std::string& folder,
+                      const std::vector<std::string>& names)
+{
+    FolderState state;
+    if (!root)
+        return state;
+    try {
+        std::optional<DirectoryHandle> current;
+        std::size_t start = 0;
+        while (start < folder.size()) {
+            const auto end = std::min(folder.find('/', start), folder.size());
+            const auto part = folder.substr(start, end - start);
+            start = end + 1;
+            const auto& parent = current ? *current : *root;
+            const auto type = parent.itemType(part);
+            if (type == ItemType::missing) {
+                state.files.assign(names.size(), std::nullopt);
+                state.known = true;
+                return state;
+            }
+            if (type != ItemType::directory)
+                return state;
+            current = parent.openSubdirectory(part, false);
+        }
+        const auto& target = current ? *current : *root;
+        for (const auto& name : names) {
+            const auto type = target.itemType(name);
+            if (type == ItemType::missing) {
+                state.files.emplace_back();
+                continue;
+            }
+            struct stat info {};
+            if (type != ItemType::regularFile || ::fstatat(target.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                info.st_size > largestComparedFile)
+                return state;
+            state.files.emplace_back(target.readFile(name));
+        }
+        state.known = true;
+    } catch (const std::exception&) {
+        state.files.clear();
+    }
+    return state;
+}
+
+struct TransferOutcome {
+    std::optional<std::filesystem::path> written;
+    std::string failure;
+    std::string note;
+};
+
+} // namespace
+
 void MachineTransferSheetModel::write(bool overwrite)
 {
     if (!root_ || busy_)
@@ -239,22 +311,53 @@ void MachineTransferSheetModel::write(bool overwrite)
     busy_ = true;
     clearLines();
     emit changed();
-    auto work = [exported = inputs_.exported, root = *root_, folder = folder_, filename = filename_, overwrite] {
-        return MachineTransfer::write(exported, root, folder, filename, overwrite);
+    auto work = [transfer = transfer_, exported = inputs_.exported, root = *root_, folder = folder_,
+                 filename = filename_, overwrite]() -> TransferOutcome {
+        // The names of the set and what they hold now, to tell after a failure what is left.
+        std::vector<std::string> names{filename};
+        for (const auto& companion : exported.companions)
+            names.push_back(MachineExport::companionURL(filename, companion).filename().string());
+        FolderState newSet{{}, true};
+        newSet.files.emplace_back(exported.data);
+        for (const auto& companion : exported.companions)
+            newSet.files.emplace_back(companion.data);
+        std::optional<DirectoryHandle> rootHandle;
+        try {
+            rootHandle = DirectoryHandle::open(root, true);
+        } catch (const std::exception&) {
+        }
+        const auto before = readState(rootHandle, folder, names);
+        try {
+            return {transfer(exported, root, folder, filename, overwrite), {}, {}};
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            const auto after = readState(rootHandle, folder, names);
+            const char* note = holdsUnknownFiles;
+            if (after.known && before.known && after == before)
+                note = keptEarlierFiles;
+            else if (after == newSet)
+                note = holdsNewFiles;
+            return {std::nullopt, userFacingMessage(error), note};
+        }
     };
     const auto rootName = root_->filename().empty() ? root_->string() : root_->filename().string();
     jobs_->start(
         "write", std::move(work),
-        [this, rootName](std::filesystem::path written) {
-            success_ = "Verified " + written.filename().string() + " in " + rootName + ".";
-            emit announced(QString::fromStdString(*success_));
-            if (inputs_.onSuccess)
-                inputs_.onSuccess();
+        [this, rootName](TransferOutcome outcome) {
+            if (outcome.written) {
+                success_ = "Verified " + outcome.written->filename().string() + " in " + rootName + ".";
+                emit announced(QString::fromStdString(*success_));
+                if (inputs_.onSuccess)
+                    inputs_.onSuccess();
+            } else {
+                setFailure(outcome.failure, outcome.note);
+            }
             busy_ = false;
             emit changed();
         },
         [this](const std::exception& error) {
-            setFailure(userFacingMessage(error), std::string(keptEarlierFiles));
+            setFailure(userFacingMessage(error), std::string(holdsUnknownFiles));
             busy_ = false;
             emit changed();
         });

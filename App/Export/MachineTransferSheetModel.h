@@ -39,10 +39,22 @@ public:
     static constexpr const char* noVolumes = "No removable or network volumes detected. Connect a drive, mount a "
                                              "network share, or choose a destination.";
     static constexpr const char* forgetFailed = "Could not forget this destination.";
-    // Said under every failed write: the engine restores what it replaced and removes what it
-    // wrote, so the destination keeps its earlier files.
+    // Said under a failed write, after the destination has been read again through the folder
+    // that was written (still the removed drive's, where a drive went away part-way): it holds
+    // its earlier files, every file of this export, or something else.
     static constexpr const char* keptEarlierFiles =
         "The destination still holds the files it had before; none of this export was left there.";
+    static constexpr const char* holdsNewFiles =
+        "The destination holds every file of this export, but the copy did not finish cleanly. Check the "
+        "files before using them.";
+    static constexpr const char* holdsUnknownFiles =
+        "The destination could not be read again or holds only part of this export. Connect the drive "
+        "again and send the design once more.";
+
+    // Copies the set; MachineTransfer::write by default. Tests wrap it to fail part-way.
+    using Transfer = std::function<std::filesystem::path(const MachineExport& exported, const std::filesystem::path& root,
+                                                         const std::string& folder, const std::string& filename,
+                                                         bool overwrite)>;
 
     MachineTransferSheetModel(Inputs inputs, MachineDestinationPreferences destinations, ExportServices services,
                               QObject* parent = nullptr);
@@ -90,6 +102,7 @@ public:
     // Write and Verify: existing files are confirmed before they are replaced.
     void checkDestination();
     void write(bool overwrite);
+    void setTransfer(Transfer transfer) { transfer_ = std::move(transfer); }
 
 signals:
     void changed();
@@ -104,6 +117,7 @@ private:
     MachineDestinationPreferences destinations_;
     ExportServices services_;
     std::unique_ptr<LatestJobs> jobs_;
+    Transfer transfer_;
 
     std::vector<std::uint8_t> bookmark_;
     std::string folder_;

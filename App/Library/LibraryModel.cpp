@@ -311,6 +311,20 @@ void LibraryModel::noteIndexed(const std::string& contentHash)
     });
 }
 
+std::shared_ptr<Completion> LibraryModel::writeQuietly(std::function<void(LibraryStore&)> write)
+{
+    // The catalogue edits whose failure is not the user's concern: the lists are reloaded as
+    // after success.
+    auto written = Completion::make();
+    onStore<bool>(
+        [write = std::move(write)](LibraryStore& store) {
+            write(store);
+            return true;
+        },
+        [written](std::optional<bool>, std::string) { written->finish(); });
+    return written;
+}
+
 // --- view state
 
 std::vector<DesignRecord> LibraryModel::selectedDesigns() const
@@ -510,13 +524,9 @@ std::shared_ptr<Completion> LibraryModel::deleteSmartFolder(const SmartFolder& f
     if (!folder.id)
         return Completion::finished();
     const auto id = *folder.id;
-    auto deleted = Completion::make();
-    onStore<bool>(
-        [id](LibraryStore& store) {
-            store.deleteSmartFolder(id);
-            return true;
-        },
-        [deleted](std::optional<bool>, std::string) { deleted->finish(); });
+    auto deleted = writeQuietly([id](LibraryStore& store) {
+        store.deleteSmartFolder(id);
+    });
     return afterCompletion(this, deleted, [this, id] {
         if (selectedSmartFolderID_ == id) {
             publish(selectedSmartFolderID_, std::optional<std::int64_t>(), LibraryField::selectedSmartFolderID);
@@ -601,13 +611,9 @@ std::shared_ptr<Completion> LibraryModel::removeFolder(std::optional<std::int64_
     if (!rootID)
         return Completion::finished();
     const auto id = *rootID;
-    auto removed = Completion::make();
-    onStore<bool>(
-        [id](LibraryStore& store) {
-            store.removeRoot(id);
-            return true;
-        },
-        [removed](std::optional<bool>, std::string) { removed->finish(); });
+    auto removed = writeQuietly([id](LibraryStore& store) {
+        store.removeRoot(id);
+    });
     return afterCompletion(this, removed, [this] {
         return afterCompletion(this, reload(), [this] {
             startWatchingQuietly();
@@ -688,13 +694,9 @@ std::vector<std::string> hashesOf(const std::vector<DesignRecord>& designs, cons
 
 std::shared_ptr<Completion> LibraryModel::setRating(std::int64_t rating, const std::vector<std::int64_t>& designIDs)
 {
-    auto written = Completion::make();
-    onStore<bool>(
-        [rating, designIDs](LibraryStore& store) {
-            store.setRating(designIDs, rating);
-            return true;
-        },
-        [written](std::optional<bool>, std::string) { written->finish(); });
+    auto written = writeQuietly([rating, designIDs](LibraryStore& store) {
+        store.setRating(designIDs, rating);
+    });
     return afterCompletion(this, afterCompletion(this, written, [this] { return reload(); }), [this, rating, designIDs] {
         if (rating >= 1 && noteOrganized)
             noteOrganized(hashesOf(designs_, designIDs));
@@ -705,26 +707,18 @@ std::shared_ptr<Completion> LibraryModel::setRating(std::int64_t rating, const s
 std::shared_ptr<Completion> LibraryModel::setColorLabel(const std::optional<std::string>& label,
                                                         const std::vector<std::int64_t>& designIDs)
 {
-    auto written = Completion::make();
-    onStore<bool>(
-        [label, designIDs](LibraryStore& store) {
-            store.setColorLabel(designIDs, label);
-            return true;
-        },
-        [written](std::optional<bool>, std::string) { written->finish(); });
+    auto written = writeQuietly([label, designIDs](LibraryStore& store) {
+        store.setColorLabel(designIDs, label);
+    });
     return afterCompletion(this, written, [this] { return reload(); });
 }
 
 std::shared_ptr<Completion> LibraryModel::addTagToSelection(const std::string& tag)
 {
     const std::vector<std::int64_t> ids(selection_.selected.begin(), selection_.selected.end());
-    auto written = Completion::make();
-    onStore<bool>(
-        [tag, ids](LibraryStore& store) {
-            store.addTag(tag, ids);
-            return true;
-        },
-        [written](std::optional<bool>, std::string) { written->finish(); });
+    auto written = writeQuietly([tag, ids](LibraryStore& store) {
+        store.addTag(tag, ids);
+    });
     return afterCompletion(this, afterCompletion(this, written, [this] { return reload(); }), [this, ids] {
         if (noteOrganized)
             noteOrganized(hashesOf(designs_, ids));
@@ -734,13 +728,9 @@ std::shared_ptr<Completion> LibraryModel::addTagToSelection(const std::string& t
 
 std::shared_ptr<Completion> LibraryModel::removeTag(const std::string& tag, const std::vector<std::int64_t>& ids)
 {
-    auto written = Completion::make();
-    onStore<bool>(
-        [tag, ids](LibraryStore& store) {
-            store.removeTag(tag, ids);
-            return true;
-        },
-        [written](std::optional<bool>, std::string) { written->finish(); });
+    auto written = writeQuietly([tag, ids](LibraryStore& store) {
+        store.removeTag(tag, ids);
+    });
     return afterCompletion(this, written, [this] { return reload(); });
 }
 
@@ -979,18 +969,14 @@ std::shared_ptr<Completion> LibraryModel::ignoreDuplicates(const std::vector<Des
     for (const auto& record : members)
         if (record.id)
             ids.push_back(*record.id);
-    auto written = Completion::make();
-    onStore<bool>(
-        [ids](LibraryStore& store) {
-            for (std::size_t i = 0; i < ids.size(); ++i)
-                for (std::size_t j = i + 1; j < ids.size(); ++j)
-                    try {
-                        store.ignoreDuplicate(ids[i], ids[j]);
-                    } catch (const std::exception&) {
-                    }
-            return true;
-        },
-        [written](std::optional<bool>, std::string) { written->finish(); });
+    auto written = writeQuietly([ids](LibraryStore& store) {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            for (std::size_t j = i + 1; j < ids.size(); ++j)
+                try {
+                    store.ignoreDuplicate(ids[i], ids[j]);
+                } catch (const std::exception&) {
+                }
+    });
     return afterCompletion(this, written, [this] { return computeDuplicateGroups(4); });
 }
 

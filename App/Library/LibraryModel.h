@@ -204,6 +204,12 @@ public:
     BatchConversionModel* batchConversion() const { return batchConversion_.get(); }
     void endBatchConversion();
     const ExportServices& exportServices() const { return services_.exports; }
+    // Opens a production order's personalised copies of `editor`'s design as new untitled
+    // sessions and brings the workspace forward. Throws GenerationError::invalidParameter when
+    // the design changed since the order was made, the editor's session is gone or the count
+    // is outside 1...100; passes on the session store's failure.
+    void openPersonalizedCopies(std::vector<QMDesignDocument> documents, const DesignEditorModel& editor,
+                                const Design& templateDesign);
     // Reports designs a lesson may be waiting for ("organize" step).
     std::function<void(const std::vector<std::string>& contentHashes)> noteOrganized;
 
@@ -263,6 +269,9 @@ public:
                                          const std::optional<DesignRecord>& record = std::nullopt);
     std::shared_ptr<Completion> openURLs(const std::vector<std::filesystem::path>& urls);
     void newDesign();
+    // An item of the built-in asset collection (or, for a font, its specimen) as a new session
+    // in front, its first lettering selected. Throws for an identifier the collection lacks.
+    void openAsNewSession(const std::string& identifier, bool isFont);
     void focusSession(const Uuid& id);
     void forgetDetachedSession(const Uuid& id);
     void refocusWorkspace(std::optional<Uuid> near);
@@ -319,6 +328,8 @@ private:
     void beginScan();
     void endScan();
     void runHashing(int maxDistance);
+    // A store write whose failure is dropped; finishes once it has run.
+    std::shared_ptr<Completion> writeQuietly(std::function<void(LibraryStore&)> write);
     // A design the scanner wrote (any scan, also one the folder watcher started): the lists
     // follow shortly after, and a failed thumbnail of that content is tried again.
     void noteIndexed(const std::string& contentHash);

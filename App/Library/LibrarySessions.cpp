@@ -9,6 +9,8 @@
 #include "Engine/Document/PackageReader.h"
 #include "Engine/Document/WilcomPreview.h"
 #include "Engine/Foundation/Error.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Render/Loader/DesignFileLoader.h"
 
 namespace qm {
@@ -301,6 +303,52 @@ void LibraryModel::newDesign()
     setOpenError(std::nullopt);
     present(WindowTarget::workspace());
     noteUsage("designsCreated");
+}
+
+void LibraryModel::openPersonalizedCopies(std::vector<QMDesignDocument> documents, const DesignEditorModel& editor,
+                                          const Design& templateDesign)
+{
+    if (!(editor.design() == templateDesign) || !documents_->sessionOf(&editor) || documents.empty()
+        || documents.size() > 100)
+        throw GenerationError::invalidParameter(
+            "The design changed after this order was made. Review the order again before opening its copies.");
+    documents_->openImported(std::move(documents));
+    focusGeneration_ = Uuid::random();
+    setShowingLibrary(false);
+    setOpenError(std::nullopt);
+    present(WindowTarget::workspace());
+}
+
+void LibraryModel::openAsNewSession(const std::string& identifier, bool isFont)
+{
+    // The design is built before anything changes: an unknown identifier changes nothing.
+    std::optional<Design> design;
+    if (isFont) {
+        for (const auto& font : BundledAssetCatalog::fonts())
+            if (font.id == identifier)
+                design = BundledAssetCatalog::fontPreviewDesign(font);
+    } else {
+        for (const auto& entry : BundledAssetCatalog::entries())
+            if (entry.id == identifier)
+                design = BundledAssetCatalog::previewDesign(entry);
+    }
+    if (!design)
+        throw GenerationError::invalidParameter("The asset collection has no item “" + identifier + "”.");
+    focusGeneration_ = Uuid::random();
+    const auto name = design->name;
+    auto editor = std::make_shared<DesignEditorModel>(std::move(*design), name, EditorEnvironment::standard());
+    std::optional<Uuid> lettering;
+    for (const auto& object : editor->design().objects)
+        if (object.kind() == DesignObjectKind::lettering) {
+            lettering = object.base().id;
+            break;
+        }
+    editor->setSelectedObjectID(lettering);
+    const auto session = documents_->append(std::move(editor));
+    documents_->activate(session.id);
+    setShowingLibrary(false);
+    setOpenError(std::nullopt);
+    present(WindowTarget::workspace());
 }
 
 // --- placing sessions

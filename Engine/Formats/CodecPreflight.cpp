@@ -64,15 +64,15 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
         longest = rounded < 1.0 ? 1 : rounded > 4294967296.0 ? std::int64_t{4294967296} : static_cast<std::int64_t>(rounded);
     }
 
-    // Record pass.
-    std::vector<StitchBlock> blocks;
-    blocks.reserve(sequence.blocks.size());
+    // Record pass. A block that needs no change is used as it is; `adapted[k]` holds the
+    // changed copy of block k, else nothing.
+    std::vector<std::optional<StitchBlock>> adapted(sequence.blocks.size());
+    bool anyChanged = false;
     Point position;
     // Records the writer adds when it splits long moves itself.
     std::int64_t writerPieces = 0;
-    // Whether the record pass would change any record of the block: a block it keeps as it
-    // is gets copied whole, statistics and all. A long move changes it only when the
-    // preflight splits moves; otherwise its pieces are counted and reported here.
+    // Whether the record pass would change any record of the block. A long move changes it
+    // only when the preflight splits moves; otherwise its pieces are counted and reported here.
     auto changes = [&](const StitchBlock& source, Point at) {
         std::int64_t pieces = 0, splitStitches = 0;
         for (const auto& record : source.stitches()) {
@@ -107,13 +107,14 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
             report.add(LossKind::longStitchesSplit, splitStitches);
         return false;
     };
-    for (const auto& source : sequence.blocks) {
+    for (std::size_t k = 0; k < sequence.blocks.size(); ++k) {
+        const StitchBlock& source = sequence.blocks[k];
         if (!changes(source, position)) {
-            blocks.push_back(source);
             if (const auto& last = source.lastPosition())
                 position = *last;
             continue;
         }
+        anyChanged = true;
         // Statistics once per block, after its records.
         DecodedBlock block(source.colorIndex);
         block.reserve(source.stitches().size());
@@ -163,14 +164,16 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
             case Stitch::Kind::end: block.append(record); break;
             }
         }
-        blocks.push_back(block.take(0));
+        adapted[k] = block.take(0);
     }
+    auto blockAt = [&](std::size_t k) -> const StitchBlock& { return adapted[k] ? *adapted[k] : sequence.blocks[k]; };
 
-    // Stitch limit.
+    // Stitch limit: blocks past it are left out, the block it falls in is cut.
+    std::optional<std::int64_t> budget;
     if (capabilities.maxStitches) {
         std::int64_t total = 0;
-        for (const auto& block : blocks)
-            total += static_cast<std::int64_t>(block.stitches().size());
+        for (std::size_t k = 0; k < sequence.blocks.size(); ++k)
+            total += static_cast<std::int64_t>(blockAt(k).stitches().size());
         total += writerPieces;
         const std::int64_t limit = *capabilities.maxStitches;
         if (limit < total) {
@@ -179,32 +182,55 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
             // Cutting at the limit needs the pieces in place.
             if (writerSplits)
                 return prepare(sequence, format, capabilities, options, LongMoves::split);
-            std::vector<StitchBlock> kept;
-            std::int64_t budget = limit;
-            for (auto& block : blocks) {
-                if (budget <= 0)
-                    break;
-                auto count = static_cast<std::int64_t>(block.stitches().size());
-                if (count <= budget) {
-                    budget -= count;
-                    kept.push_back(std::move(block));
-                    continue;
-                }
-                const auto& records = block.stitches();
-                kept.emplace_back(block.colorIndex,
-                                  std::vector<Stitch>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(budget)));
-                break;
-            }
-            blocks = std::move(kept);
+            budget = limit;
             report.add(LossKind::stitchesTruncated, total - limit);
         }
     }
+    if (!anyChanged && !budget)
+        return Prepared(sequence, std::move(report));
 
-    Prepared prepared;
-    prepared.sequence.colors = sequence.colors;
-    prepared.sequence.blocks = std::move(blocks);
-    prepared.report = std::move(report);
-    return prepared;
+    StitchSequence result;
+    result.colors = sequence.colors;
+    result.blocks.reserve(sequence.blocks.size());
+    for (std::size_t k = 0; k < sequence.blocks.size(); ++k) {
+        if (budget && *budget <= 0)
+            break;
+        const StitchBlock& block = blockAt(k);
+        const auto count = static_cast<std::int64_t>(block.stitches().size());
+        if (budget && count > *budget) {
+            const auto& records = block.stitches();
+            result.blocks.emplace_back(block.colorIndex, std::vector<Stitch>(records.begin(),
+                                                                             records.begin() + static_cast<std::ptrdiff_t>(*budget)));
+            break;
+        }
+        if (budget)
+            *budget -= count;
+        if (adapted[k])
+            result.blocks.push_back(std::move(*adapted[k]));
+        else
+            result.blocks.push_back(block);
+    }
+    return Prepared(std::make_shared<const StitchSequence>(std::move(result)), std::move(report));
+}
+
+CodecPreflight::Prepared::Prepared(const StitchSequence& unchanged, CompatibilityReport report)
+    : sequence(unchanged), report(std::move(report))
+{
+}
+
+CodecPreflight::Prepared::Prepared(std::shared_ptr<const StitchSequence> adapted, CompatibilityReport report)
+    : sequence(*adapted), report(std::move(report)), adapted_(std::move(adapted))
+{
+}
+
+CodecPreflight::Prepared::Prepared(const Prepared& other)
+    : sequence(other.sequence), report(other.report), adapted_(other.adapted_)
+{
+}
+
+CodecPreflight::Prepared::Prepared(Prepared&& other) noexcept
+    : sequence(other.sequence), report(std::move(other.report)), adapted_(std::move(other.adapted_))
+{
 }
 
 CompatibilityReport CodecPreflight::report(const StitchSequence& sequence, const MachineFormat& format,

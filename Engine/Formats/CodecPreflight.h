@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "Engine/Formats/CompatibilityReport.h"
 #include "Engine/Formats/FormatCapabilities.h"
@@ -22,8 +23,22 @@ struct CodecPreflight {
     enum class LongMoves { split, leftToWriter };
 
     struct Prepared {
-        StitchSequence sequence;
+        // What the writer encodes: the caller's sequence itself when no record needed a change
+        // (a large design is not copied), else the adapted copy. Valid while the sequence
+        // handed to prepare lives.
+        const StitchSequence& sequence;
         CompatibilityReport report;
+
+        Prepared(const StitchSequence& unchanged, CompatibilityReport report);
+        Prepared(std::shared_ptr<const StitchSequence> adapted, CompatibilityReport report);
+        Prepared(const Prepared& other);
+        Prepared(Prepared&& other) noexcept;
+        Prepared& operator=(const Prepared&) = delete;
+
+    private:
+        // Holds the adapted copy at a fixed address, so that moving a Prepared keeps
+        // `sequence` valid.
+        std::shared_ptr<const StitchSequence> adapted_;
     };
 
     // Throws CodecError::limitExceeded(maxStitches, limit, actual) when the records exceed the
@@ -31,6 +46,10 @@ struct CodecPreflight {
     static Prepared prepare(const StitchSequence& sequence, const MachineFormat& format,
                             const FormatCapabilities& capabilities, const WriteOptions& options,
                             LongMoves longMoves = LongMoves::split);
+    // The result may refer to the sequence: a temporary would not outlive it.
+    static Prepared prepare(StitchSequence&& sequence, const MachineFormat& format,
+                            const FormatCapabilities& capabilities, const WriteOptions& options,
+                            LongMoves longMoves = LongMoves::split) = delete;
 
     // The same with a codec type's static format and capabilities.
     template <class Codec>
@@ -39,6 +58,9 @@ struct CodecPreflight {
     {
         return prepare(sequence, Codec::staticFormat(), Codec::staticCapabilities(), options, longMoves);
     }
+    template <class Codec>
+    static Prepared prepare(StitchSequence&& sequence, const WriteOptions& options,
+                            LongMoves longMoves = LongMoves::split) = delete;
 
     // The number of pieces a move of (dx, dy) becomes when no piece may be longer than
     // `longest` (at least 1) on either axis: 1 when it fits.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stop_token>
 
 #include "Engine/Foundation/Error.h"
@@ -32,5 +33,33 @@ private:
     std::stop_token token_;
     const std::stop_token* previous_;
 };
+
+// Watches the cancellation checks of the thread that creates it, for as long as it lives, and
+// the work that computations report between them: how long a stop can go unnoticed is
+// bounded by the largest amount of work done between two checks, counted without a clock.
+class CancellationProbe {
+public:
+    CancellationProbe() noexcept;
+    ~CancellationProbe();
+    CancellationProbe(const CancellationProbe&) = delete;
+    CancellationProbe& operator=(const CancellationProbe&) = delete;
+
+    std::int64_t checks() const { return checks_; }
+    // The most work reported between two checks (or before the first, or after the last).
+    std::int64_t largestWorkBetweenChecks() const;
+
+private:
+    friend bool isCancelled() noexcept;
+    friend void reportWork(std::int64_t units) noexcept;
+
+    std::int64_t checks_ = 0;
+    std::int64_t sinceCheck_ = 0;
+    std::int64_t largest_ = 0;
+    CancellationProbe* previous_;
+};
+
+// Reports work done on the current thread, in the units of the computation (for stitch
+// recovery: stitch records examined or generated), to the thread's probe, if any.
+void reportWork(std::int64_t units) noexcept;
 
 } // namespace qm

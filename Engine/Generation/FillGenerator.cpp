@@ -97,6 +97,7 @@ RotatedRings::RotatedRings(const std::vector<Polyline>& rings, double angleDegre
     cosine = std::cos(radians);
     sine = std::sin(radians);
     this->rings.reserve(rings.size());
+    extents.reserve(rings.size());
     for (const auto& ring : rings) {
         validateStitchableGeometry(ring.points);
         std::vector<FPoint> rotated;
@@ -104,6 +105,17 @@ RotatedRings::RotatedRings(const std::vector<Polyline>& rings, double angleDegre
         for (const auto& p : ring.points)
             rotated.push_back(FPoint{p.x * cosine + p.y * sine, -p.x * sine + p.y * cosine});
         totalPoints += static_cast<std::int64_t>(rotated.size());
+        Extent extent;
+        if (!rotated.empty()) {
+            extent = Extent{rotated.front().x, rotated.front().y, rotated.front().x, rotated.front().y};
+            for (const auto& p : rotated) {
+                extent.minX = std::min(extent.minX, p.x);
+                extent.minY = std::min(extent.minY, p.y);
+                extent.maxX = std::max(extent.maxX, p.x);
+                extent.maxY = std::max(extent.maxY, p.y);
+            }
+        }
+        extents.push_back(extent);
         this->rings.push_back(std::move(rotated));
     }
 }
@@ -217,6 +229,30 @@ void appendTravel(const RotatedRings& frame, const std::vector<FPoint>& travel, 
     }
 }
 
+SpanTravel::SpanTravel(const RotatedRings& frame) : frame_(frame) {}
+
+const std::vector<FPoint>& SpanTravel::before(const OrderedSpan& sewn, const RowSpan& span)
+{
+    travel_.clear();
+    if (spanEnd_) {
+        FPoint at = *spanEnd_;
+        auto along = [&](const FPoint& to) {
+            const auto edge = travelAlongEdges(frame_, at, to, work_);
+            travel_.insert(travel_.end(), edge.begin(), edge.end());
+            at = to;
+        };
+        for (const auto& via : sewn.travel) {
+            along(via);
+            travel_.push_back(via);
+        }
+        along(FPoint{sewn.reversed ? span.scanEndX : span.scanStartX, span.y});
+    } else {
+        travel_ = sewn.travel;
+    }
+    spanEnd_ = FPoint{sewn.reversed ? span.scanStartX : span.scanEndX, span.y};
+    return travel_;
+}
+
 double JitterSource::next()
 {
     state += 0x9E3779B97F4A7C15ULL;
@@ -279,10 +315,11 @@ void generateRowFill(const std::vector<Polyline>& rings, const std::vector<doubl
 
     // Sections of rows sewn serpentine, so that travel never runs back across a hole.
     std::vector<FPoint> points;
+    detail::SpanTravel travel(frame);
     for (const auto& sewn : detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block))) {
         const detail::RowSpan& span = rowSpans[sewn.index];
         const double phase = grid[static_cast<std::size_t>(span.row) % grid.size()];
-        detail::appendTravel(frame, sewn.travel, block);
+        detail::appendTravel(frame, travel.before(sewn, span), block);
         detail::appendRowSpan(frame, span.startX, span.endX, span.y, phase, stitchLengthMM, sewn.reversed,
                               jitterSeed != 0 ? &jitter : nullptr, jitterAmount, points, block);
     }

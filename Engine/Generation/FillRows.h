@@ -28,6 +28,11 @@ struct RotatedRings {
     RotatedRings(const std::vector<Polyline>& rings, double angleDegrees);
 
     std::vector<std::vector<FPoint>> rings;
+    // Each ring's extent, so that checks can pass over rings a point or jump cannot meet.
+    struct Extent {
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    };
+    std::vector<Extent> extents;
     double cosine = 1;
     double sine = 0;
     std::int64_t totalPoints = 0;
@@ -108,6 +113,31 @@ struct OrderedSpan {
 // travel from it to the first span stays inside the fill too.
 std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans,
                                        const std::optional<FPoint>& from = std::nullopt);
+
+// Where the needle passes between two points of the rotated frame on or inside the fill so
+// that no jump crosses a hole or leaves the outline: nothing when the straight jump stays
+// inside (or is short), else corners along the edge of the hole or outline that the jump
+// would cross, leaving out those a straight jump inside the fill can skip. Ring edges the
+// checks visit are counted in `work`; past the budget nothing more is checked.
+std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& from, const FPoint& to,
+                                     std::int64_t& work);
+
+// The jumps before each span of a row fill sewn in order: the span's own travel, with the
+// jump from where the last span ended on the fill's edge (and each travel leg) going along
+// the edge of a hole or the outline where a straight jump would cross it, as between the
+// ends of sparse rows beside a hole. The first span keeps its travel as it is.
+class SpanTravel {
+public:
+    explicit SpanTravel(const RotatedRings& frame);
+    // The points (rotated frame) to jump through before `sewn`, whose span is `span`.
+    const std::vector<FPoint>& before(const OrderedSpan& sewn, const RowSpan& span);
+
+private:
+    const RotatedRings& frame_;
+    std::vector<FPoint> travel_;
+    std::optional<FPoint> spanEnd_;
+    std::int64_t work_ = 0;
+};
 
 } // namespace detail
 

@@ -179,9 +179,10 @@ StitchBlock generatePhotoCoverageFill(const FillObject& fill, const PhotoCoverag
 
     // Sewn in sections like the row fill, so that travel does not cross holes or gaps.
     std::vector<FPoint> points;
+    detail::SpanTravel travel(frame);
     for (const auto& sewn : detail::orderRowSpans(frame, runs, detail::rotatedPosition(frame, block))) {
         const detail::RowSpan& run = runs[sewn.index];
-        detail::appendTravel(frame, sewn.travel, block);
+        detail::appendTravel(frame, travel.before(sewn, run), block);
         detail::appendRowSpan(frame, run.startX, run.endX, run.y, phases[run.row % 2], parameters.stitchLength,
                               sewn.reversed, nullptr, 0, points, block);
     }

@@ -46,7 +46,11 @@ bool properlyCross(const FPoint& a, const FPoint& b, const FPoint& c, const FPoi
 bool insideRings(const RotatedRings& frame, const FPoint& p)
 {
     bool inside = false;
-    for (const auto& ring : frame.rings) {
+    for (std::size_t r = 0; r < frame.rings.size(); ++r) {
+        // A ring that no horizontal edge crossing at p.y can come from changes nothing.
+        if (p.y < frame.extents[r].minY || p.y >= frame.extents[r].maxY)
+            continue;
+        const auto& ring = frame.rings[r];
         const std::size_t n = ring.size();
         for (std::size_t k = 0; k < n; ++k) {
             const FPoint& a = ring[k];
@@ -66,13 +70,83 @@ bool jumpStaysInside(const RotatedRings& frame, const FPoint& a, const FPoint& b
 {
     if (a == b)
         return true;
-    for (const auto& ring : frame.rings) {
+    const double minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+    const double minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
+    for (std::size_t r = 0; r < frame.rings.size(); ++r) {
+        // A ring wholly beside the jump cannot cross it.
+        const auto& extent = frame.extents[r];
+        if (extent.maxX < minX || extent.minX > maxX || extent.maxY < minY || extent.minY > maxY)
+            continue;
+        const auto& ring = frame.rings[r];
         const std::size_t n = ring.size();
         for (std::size_t k = 0; k < n; ++k)
             if (properlyCross(a, b, ring[k], ring[k + 1 == n ? 0 : k + 1]))
                 return false;
     }
     return insideRings(frame, FPoint{(a.x + b.x) / 2, (a.y + b.y) / 2});
+}
+
+// A place on a ring: the point on the edge from ring[edge] to ring[edge + 1].
+struct RingPlace {
+    std::size_t ring = 0;
+    std::size_t edge = 0;
+    FPoint point;
+};
+
+// The ring edge that `p` lies on (within rounding), when there is one.
+std::optional<RingPlace> placeOnRings(const RotatedRings& frame, const FPoint& p)
+{
+    constexpr double kOnEdgeMM = 1e-6;
+    std::optional<RingPlace> best;
+    double bestDistance = kOnEdgeMM * kOnEdgeMM; // squared
+    for (std::size_t r = 0; r < frame.rings.size(); ++r) {
+        const auto& ring = frame.rings[r];
+        for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
+            const FPoint& a = ring[k];
+            const FPoint& b = ring[k + 1 == n ? 0 : k + 1];
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double lengthSquared = dx * dx + dy * dy;
+            const double t = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+            const double ex = p.x - a.x - t * dx;
+            const double ey = p.y - a.y - t * dy;
+            const double d = ex * ex + ey * ey;
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best = RingPlace{r, k, p};
+            }
+        }
+    }
+    return best;
+}
+
+// The ring's corners passed going from one place to another on it, the shorter way round.
+std::vector<FPoint> walkRing(const std::vector<FPoint>& ring, const RingPlace& from, const RingPlace& to)
+{
+    const std::size_t n = ring.size();
+    std::vector<FPoint> forward, backward;
+    if (from.edge != to.edge) {
+        for (std::size_t k = (from.edge + 1) % n;; k = (k + 1) % n) {
+            forward.push_back(ring[k]);
+            if (k == to.edge)
+                break;
+        }
+        for (std::size_t k = from.edge;; k = (k + n - 1) % n) {
+            backward.push_back(ring[k]);
+            if (k == (to.edge + 1) % n)
+                break;
+        }
+    }
+    auto length = [&](const std::vector<FPoint>& corners) {
+        double total = 0;
+        FPoint at = from.point;
+        for (const auto& p : corners) {
+            total += at.distance(p);
+            at = p;
+        }
+        return total + at.distance(to.point);
+    };
+    return length(forward) <= length(backward) ? forward : backward;
 }
 
 struct Section {
@@ -92,6 +166,87 @@ Entry entryOf(std::size_t code)
 }
 
 } // namespace
+
+std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& from, const FPoint& to,
+                                     std::int64_t& work)
+{
+    const std::int64_t checkCost = 2 * std::max<std::int64_t>(frame.totalPoints, 1);
+    auto affordable = [&] {
+        if (work + checkCost > kInsideCheckBudget)
+            return false;
+        work += checkCost;
+        return true;
+    };
+    if (from.distance(to) <= kShortJumpMM || !affordable() || jumpStaysInside(frame, from, to))
+        return {};
+
+    // The places where the jump crosses a ring, in order along it, between its two ends.
+    struct Stop {
+        double t = 0;
+        std::optional<RingPlace> place;
+    };
+    // The ends' places on the rings are found only when a piece from them leaves the fill.
+    std::vector<Stop> stops{{0.0, std::nullopt}};
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    for (std::size_t r = 0; r < frame.rings.size(); ++r) {
+        const auto& ring = frame.rings[r];
+        for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
+            const FPoint& a = ring[k];
+            const FPoint& b = ring[k + 1 == n ? 0 : k + 1];
+            if (!properlyCross(from, to, a, b))
+                continue;
+            const double ex = b.x - a.x;
+            const double ey = b.y - a.y;
+            const double t = ((a.x - from.x) * ey - (a.y - from.y) * ex) / (dx * ey - dy * ex);
+            stops.push_back(Stop{t, RingPlace{r, k, FPoint{from.x + t * dx, from.y + t * dy}}});
+        }
+    }
+    std::sort(stops.begin() + 1, stops.end(), [](const Stop& a, const Stop& b) { return a.t < b.t; });
+    stops.push_back(Stop{1.0, std::nullopt});
+
+    // Each piece of the jump outside the fill runs between two places on one ring: the needle
+    // goes along that ring's edge instead. Anything else keeps the straight jump.
+    std::vector<FPoint> path{from};
+    for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+        const Stop& a = stops[i];
+        const Stop& b = stops[i + 1];
+        const double mid = (a.t + b.t) / 2;
+        if (insideRings(frame, FPoint{from.x + mid * dx, from.y + mid * dy}))
+            continue;
+        if (i == 0)
+            stops.front().place = placeOnRings(frame, from);
+        if (i + 2 == stops.size())
+            stops.back().place = placeOnRings(frame, to);
+        if (!a.place || !b.place || a.place->ring != b.place->ring)
+            return {};
+        if (i > 0)
+            path.push_back(a.place->point);
+        for (const auto& corner : walkRing(frame.rings[a.place->ring], *a.place, *b.place))
+            path.push_back(corner);
+        if (i + 2 < stops.size())
+            path.push_back(b.place->point);
+    }
+    path.push_back(to);
+
+    // Corners the needle can skip by a straight jump inside the fill are left out.
+    std::vector<FPoint> kept;
+    const std::size_t last = path.size() - 1;
+    std::size_t i = 0;
+    while (i < last) {
+        std::size_t j = i + 1;
+        while (j < last && affordable() && jumpStaysInside(frame, path[i], path[j + 1]))
+            ++j;
+        // A corner where the jump starts or ends (rounding to the same needle position) adds
+        // nothing.
+        constexpr double kSamePlaceMM = 0.05;
+        if (j < last && (kept.empty() || !(kept.back() == path[j])) && path[j].distance(from) > kSamePlaceMM &&
+            path[j].distance(to) > kSamePlaceMM)
+            kept.push_back(path[j]);
+        i = j;
+    }
+    return kept;
+}
 
 std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans,
                                        const std::optional<FPoint>& from)

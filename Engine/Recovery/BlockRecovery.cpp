@@ -121,7 +121,9 @@ std::optional<StitchRecovery::BlockRecovery> StitchRecovery::recover(const Impor
             return std::nullopt;
         std::int64_t regenerated = unit.proposal->regeneratedStitches;
         try {
-            regenerated = generateStitches(object, GenerationContext::defaultContext()).stitchCount();
+            const StitchBlock generated = generateStitches(object, GenerationContext::defaultContext());
+            reportWork(static_cast<std::int64_t>(generated.stitches().size()));
+            regenerated = generated.stitchCount();
         } catch (const std::exception&) {
         }
         const std::int64_t originalStitches = stitches.block.stitchCount();

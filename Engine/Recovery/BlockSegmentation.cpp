@@ -52,7 +52,16 @@ std::vector<HardPiece> hardPieces(const StitchBlock& block)
         current.trimBefore = pendingTrim;
         pendingTrim = false;
     };
+    // A stop ends the cutting early; the caller looks for it before using the pieces.
+    constexpr std::size_t kRecordsBetweenChecks = 4096;
+    std::size_t sinceCheck = 0;
     for (const Stitch& record : block.stitches()) {
+        if (++sinceCheck == kRecordsBetweenChecks) {
+            reportWork(static_cast<std::int64_t>(sinceCheck));
+            sinceCheck = 0;
+            if (isCancelled())
+                return pieces;
+        }
         const FPoint p = pointMM(record.point);
         switch (record.kind) {
         case Stitch::Kind::stitch:
@@ -78,6 +87,7 @@ std::vector<HardPiece> hardPieces(const StitchBlock& block)
         }
     }
     close();
+    reportWork(static_cast<std::int64_t>(sinceCheck));
     return pieces;
 }
 
@@ -240,7 +250,11 @@ std::optional<StitchRecovery::Proposal> proposal(const std::vector<FPoint>& poin
     if (isCancelled()) {
         return std::nullopt;
     }
-    ObjectBase base(Uuid::random(), "piece", colorIndex, Provenance::imported, true, false);
+    // The piece's identity never outlives the proposal (a recovered object takes the
+    // imported object's base), so one per thread serves every piece: drawing a random one
+    // for each of many small pieces took most of the time of a jump-heavy block.
+    static thread_local const Uuid pieceID = Uuid::random();
+    ObjectBase base(pieceID, "piece", colorIndex, Provenance::imported, true, false);
     StitchBlock block(colorIndex);
     try {
         if (rows) {

@@ -104,6 +104,7 @@ std::optional<std::pair<double, double>> pathDeviation(const StitchBlock& refere
 
     std::optional<FPoint> last;
     for (const Stitch& record : measured.stitches()) {
+        reportWork(1);
         if (isCancelled()) {
             return std::nullopt;
         }

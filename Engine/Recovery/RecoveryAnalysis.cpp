@@ -49,7 +49,14 @@ std::optional<std::vector<Stroke>> strokes(const StitchBlock& block, bool allowi
     bool landedByJump = false;
     bool repeatSinceLanding = false;
     const auto& records = block.stitches();
+    // A stop gives no strokes; the caller looks for it before going on.
+    constexpr std::size_t kRecordsBetweenChecks = 4096;
     for (std::size_t index = 0; index < records.size(); ++index) {
+        if ((index + 1) % kRecordsBetweenChecks == 0) {
+            reportWork(static_cast<std::int64_t>(kRecordsBetweenChecks));
+            if (isCancelled())
+                return std::nullopt;
+        }
         const Stitch& record = records[index];
         const FPoint p = pointMM(record.point);
         switch (record.kind) {
@@ -158,8 +165,10 @@ std::optional<std::vector<Stroke>> directionRows(const Stroke& stroke)
         row.clear();
     };
     for (std::size_t i = 0; i < stepCount; ++i) {
-        if (i % 1024 == 0 && isCancelled()) {
-            return std::nullopt;
+        if (i % 1024 == 0) {
+            reportWork(1024);
+            if (isCancelled())
+                return std::nullopt;
         }
         const FPoint& p = stroke[i];
         const FPoint& q = stroke[i + 1];

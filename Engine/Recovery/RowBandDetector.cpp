@@ -78,6 +78,7 @@ std::optional<Detection> detectConnectedRowBands(const std::vector<Stroke>& rows
         if (isCancelled()) {
             return std::nullopt;
         }
+        reportWork(static_cast<std::int64_t>(row.size()));
         std::vector<double> across;
         std::vector<double> along;
         for (const FPoint& p : row) {

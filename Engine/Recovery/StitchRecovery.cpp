@@ -33,7 +33,16 @@ struct ChainResult {
 
 std::optional<ChainResult> runChain(const std::vector<Stroke>& strokes, bool repeats, const ObjectBase& base)
 {
-    auto found = [](std::optional<Detection> detection, Check check) -> std::optional<ChainResult> {
+    std::int64_t points = 0;
+    for (const Stroke& stroke : strokes)
+        points += static_cast<std::int64_t>(stroke.size());
+    // Each detector looks at every point once or a few times; a stop is looked for before
+    // each, and then no more are tried.
+    auto attempt = [&](auto&& detect, Check check) -> std::optional<ChainResult> {
+        if (isCancelled())
+            return std::nullopt;
+        reportWork(points);
+        std::optional<Detection> detection = detect();
         if (!detection) {
             return std::nullopt;
         }
@@ -41,40 +50,43 @@ std::optional<ChainResult> runChain(const std::vector<Stroke>& strokes, bool rep
     };
     if (strokes.size() == 1) {
         const Stroke& stroke = strokes.front();
-        if (auto r = found(recovery::detectStraightRun(stroke, base), Check::unverified)) {
+        if (auto r = attempt([&] { return recovery::detectStraightRun(stroke, base); }, Check::unverified)) {
             return r;
         }
-        if (auto r = found(recovery::detectStraightRailSatin(stroke, base), Check::unverified)) {
+        if (auto r = attempt([&] { return recovery::detectStraightRailSatin(stroke, base); }, Check::unverified)) {
             return r;
         }
-        if (auto r = found(recovery::detectCurvedRailSatin(stroke, base), Check::verified)) {
+        if (auto r = attempt([&] { return recovery::detectCurvedRailSatin(stroke, base); }, Check::verified)) {
             return r;
         }
-        if (auto r = found(recovery::detectCurvedRun(stroke, base), Check::verified)) {
+        if (auto r = attempt([&] { return recovery::detectCurvedRun(stroke, base); }, Check::verified)) {
             return r;
         }
     } else {
         if (!repeats) {
-            if (auto r = found(recovery::detectRectangularRows(strokes, base), Check::unverified)) {
+            if (auto r = attempt([&] { return recovery::detectRectangularRows(strokes, base); }, Check::unverified)) {
                 return r;
             }
         }
-        if (auto r = found(recovery::detectRowsFollowingEnds(strokes, base), Check::verified)) {
+        if (auto r = attempt([&] { return recovery::detectRowsFollowingEnds(strokes, base); }, Check::verified)) {
             return r;
         }
     }
-    if (auto r = found(recovery::detectConnectedRowBands(strokes, base, 0.12), Check::verified)) {
+    if (auto r = attempt([&] { return recovery::detectConnectedRowBands(strokes, base, 0.12); }, Check::verified)) {
         return r;
     }
     std::vector<Stroke> rows;
     for (const Stroke& stroke : strokes) {
+        if (isCancelled())
+            return std::nullopt;
+        reportWork(static_cast<std::int64_t>(stroke.size()));
         if (auto found = recovery::directionRows(stroke)) {
             rows.insert(rows.end(), found->begin(), found->end());
         } else {
             rows.push_back(stroke);
         }
     }
-    return found(recovery::detectConnectedRowBands(rows, base, 0.18), Check::directionRows);
+    return attempt([&] { return recovery::detectConnectedRowBands(rows, base, 0.18); }, Check::directionRows);
 }
 
 // Our generators lock the thread where an object starts and ends with a short stitch out and
@@ -124,12 +136,13 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
            original.stitches()[leadingTrims].kind == Stitch::Kind::trim) {
         ++leadingTrims;
     }
-    const StitchBlock sewn =
-        leadingTrims == 0
-            ? original
-            : StitchBlock(original.colorIndex,
-                          std::vector<Stitch>(original.stitches().begin() + static_cast<std::ptrdiff_t>(leadingTrims),
-                                              original.stitches().end()));
+    // Without leading trims the block is used as it is, not copied.
+    std::optional<StitchBlock> withoutLeadingTrims;
+    if (leadingTrims > 0)
+        withoutLeadingTrims.emplace(original.colorIndex,
+                                    std::vector<Stitch>(original.stitches().begin() + static_cast<std::ptrdiff_t>(leadingTrims),
+                                                        original.stitches().end()));
+    const StitchBlock& sewn = withoutLeadingTrims ? *withoutLeadingTrims : original;
     bool repeats = false;
     auto strokes = recovery::strokes(sewn, false);
     if (strokes) {
@@ -183,6 +196,7 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
         } catch (const CancellationError&) {
             return std::nullopt;
         }
+        reportWork(static_cast<std::int64_t>(regenerated->stitches().size()));
         if (regenerated->stitchCount() <= 0) {
             return std::nullopt;
         }
@@ -196,6 +210,7 @@ std::optional<StitchRecovery::Proposal> StitchRecovery::propose(const ImportedSt
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    reportWork(static_cast<std::int64_t>(regenerated->stitches().size()));
     if (regenerated->stitchCount() <= 0) {
         return std::nullopt;
     }

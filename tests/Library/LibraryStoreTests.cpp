@@ -65,6 +65,16 @@ TEST(LibraryStore, BatchUpsertSharesIdsOfEqualContentAndIsAllOrNothing)
     EXPECT_EQ(store.designs(LibraryStore::SortField::name, true).size(), 1u);
 }
 
+TEST(LibraryStore, ARecordWithoutBookmarkIsStoredWithAnEmptyOne)
+{
+    LibraryStore store;
+    auto record = makeRecord("no-bookmark");
+    record.bookmark.clear();
+    const auto ids = store.upsert(std::vector<DesignRecord>{record});
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_TRUE(store.design(ids[0])->bookmark.empty());
+}
+
 TEST(LibraryStore, ContentHashLookupIsExact)
 {
     LibraryStore store;

@@ -92,7 +92,12 @@ void LibrarySidebarView::rebuild()
         font.setPointSizeF(font.pointSizeF() * 0.85);
         header->setFont(0, font);
         header->setForeground(0, palette().color(QPalette::PlaceholderText));
-        for (const auto& row : section.rows) {
+        for (auto row : section.rows) {
+            if (unavailable_.count(row.kind)) {
+                row.enabled = false;
+                row.secondary = true;
+                row.tooltip = "Not available in this version.";
+            }
             auto* item = new QTreeWidgetItem(header, {QString::fromStdString(row.title)});
             item->setIcon(0, symbolIcon(row.symbol, row.secondary ? palette().color(QPalette::PlaceholderText)
                                                                   : QColor()));
@@ -123,6 +128,14 @@ void LibrarySidebarView::rebuild()
         }
         header->setExpanded(true);
     }
+}
+
+void LibrarySidebarView::setUnavailable(std::set<SidebarRow::Kind> kinds)
+{
+    if (kinds == unavailable_)
+        return;
+    unavailable_ = std::move(kinds);
+    rebuild();
 }
 
 QTreeWidgetItem* LibrarySidebarView::item(const QString& title) const

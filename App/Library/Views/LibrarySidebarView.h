@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include <QTreeWidget>
@@ -22,6 +23,8 @@ public:
     // The row shown under this title, or nullptr (tests).
     QTreeWidgetItem* item(const QString& title) const;
     void rebuild();
+    // Rows offered disabled ("Not available in this version."), for content no window shows yet.
+    void setUnavailable(std::set<SidebarRow::Kind> kinds);
 
 signals:
     // What a click asks of the window itself.
@@ -37,6 +40,7 @@ private:
     LibraryModel& library_;
     QTreeWidget* list_;
     std::vector<SidebarRow> rows_; // by the index stored in each item
+    std::set<SidebarRow::Kind> unavailable_;
 };
 
 } // namespace qm

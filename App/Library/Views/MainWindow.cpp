@@ -134,6 +134,10 @@ MainWindow::MainWindow(LibraryModel& library, AppEnvironment environment, Settin
             openSaveSmartFolderSheet();
         if (requests.spiralSample)
             setShowSample(true);
+        if (requests.assetCollection && showAssetCollection)
+            showAssetCollection();
+        if (requests.showcase && openShowcase)
+            openShowcase();
     });
     connect(strip_, &SessionStripView::guidedProjectRequested, this, [this] {
         if (startGuidedProject)
@@ -169,8 +173,10 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar()
 {
-    auto* bar = addToolBar("Library");
+    // The library pane carries its toolbar: it goes away with the pane when a design is in front.
+    auto* bar = new QToolBar("Library", pane_);
     toolbar_ = bar;
+    static_cast<QVBoxLayout*>(pane_->layout())->insertWidget(0, bar);
     bar->setObjectName("libraryToolbar");
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -182,6 +188,7 @@ void MainWindow::buildToolbar()
     search_->setAccessibleName("Search");
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(220);
+    search_->setMaximumWidth(320);
     search_->addAction(symbolIcon("magnifyingglass"), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         auto query = library_.query();
@@ -218,19 +225,19 @@ void MainWindow::buildToolbar()
     });
     bar->addWidget(sort_);
 
-    rescan_ = bar->addAction(symbolIcon("arrow.clockwise"), "Rescan", this, [this] { library_.rescan(); });
+    rescan_ = bar->addAction("Rescan", this, [this] { library_.rescan(); });
     rescan_->setObjectName("rescan");
-    addFolder_ = bar->addAction(symbolIcon("folder.badge.plus"), "Add Folder…", this, [this] { library_.addFolder(); });
+    addFolder_ = bar->addAction("Add Folder…", this, [this] { library_.addFolder(); });
     addFolder_->setObjectName("addFolder");
-    findDuplicates_ = bar->addAction(symbolIcon("doc.on.doc"), "Find Duplicates", this,
+    findDuplicates_ = bar->addAction("Find Duplicates", this,
                                      [this] { library_.setShowDuplicatesSheet(true); });
     findDuplicates_->setObjectName("findDuplicates");
-    convert_ = bar->addAction(symbolIcon("arrow.triangle.2.circlepath"), "Convert Selected Designs…", this,
+    convert_ = bar->addAction("Convert Selected Designs…", this,
                               [this] { library_.startBatchConversion(); });
     convert_->setObjectName("convert");
     convert_->setToolTip("Convert the designs selected in the gallery to another machine format. Select one or more "
                          "designs first.");
-    inspector_ = bar->addAction(symbolIcon("sidebar.right"), "Inspector");
+    inspector_ = bar->addAction("Inspector");
     inspector_->setObjectName("toggleInspector");
     inspector_->setCheckable(true);
     inspector_->setChecked(true);
@@ -240,10 +247,32 @@ void MainWindow::buildToolbar()
         if (inspectorDivider_)
             inspectorDivider_->setVisible(shown);
     });
-    auto* spacer = new QWidget(bar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
-    bar->addWidget(search_);
+    // The search field sits at the end of the pane's title row, where it always has room.
+    auto* column = static_cast<QVBoxLayout*>(pane_->layout());
+    static_cast<QHBoxLayout*>(column->itemAt(1)->layout())->addWidget(search_);
+    refreshIcons();
+}
+
+void MainWindow::refreshIcons()
+{
+    // Drawn icons take the text colour: they are drawn again for light and dark.
+    const std::pair<QAction*, const char*> icons[] = {{rescan_, "arrow.clockwise"},
+                                                      {addFolder_, "folder.badge.plus"},
+                                                      {findDuplicates_, "doc.on.doc"},
+                                                      {convert_, "arrow.triangle.2.circlepath"},
+                                                      {inspector_, "sidebar.right"}};
+    for (const auto& [action, symbol] : icons)
+        if (action)
+            action->setIcon(symbolIcon(symbol));
+    if (filters_)
+        filters_->setIcon(symbolIcon(FilterChoices::filtersSymbol(library_.query())));
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    GuardedWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshIcons();
 }
 
 void MainWindow::setDetailContent(QWidget* content)
@@ -382,9 +411,20 @@ void MainWindow::refreshDetail()
     }
     // The sidebar gives way to the design in front.
     sidebar_->setVisible(!focused);
-    // The library's toolbar belongs to the library pane; a design tab brings its own tools.
-    if (toolbar_)
-        toolbar_->setVisible(!focused);
+    sidebar_->setUnavailable(unavailableRows());
+}
+
+std::set<SidebarRow::Kind> MainWindow::unavailableRows() const
+{
+    // Entries whose content this window cannot show yet are offered disabled, not silent.
+    std::set<SidebarRow::Kind> rows;
+    if (!showAssetCollection)
+        rows.insert(SidebarRow::Kind::assetCollection);
+    if (!openShowcase)
+        rows.insert(SidebarRow::Kind::showcase);
+    if (!sampleFactory)
+        rows.insert(SidebarRow::Kind::spiralSample);
+    return rows;
 }
 
 void MainWindow::setShowSample(bool show)

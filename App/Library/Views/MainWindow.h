@@ -5,7 +5,10 @@
 
 #include <QPointer>
 
+#include <set>
+
 #include "App/Kit/AppEnvironment.h"
+#include "App/Library/LibrarySidebar.h"
 #include "Library/LibraryRecords.h"
 #include "App/Shell/Views/ShellWindows.h"
 
@@ -51,6 +54,8 @@ public:
     std::function<QWidget*(bool satin, QWidget* parent)> sampleFactory;
     std::function<void()> startAutomation;
     std::function<void()> startGuidedProject;
+    std::function<void()> showAssetCollection;
+    std::function<void()> openShowcase;
 
     // Parts of the window (tests and screenshots).
     SessionStripView* sessionStrip() const { return strip_; }
@@ -84,15 +89,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void buildToolbar();
+    void refreshIcons();
     void refreshPane();
     void refreshDetail();
     void refreshDuplicatesSheet();
     void refreshBatchSheet();
+    std::set<SidebarRow::Kind> unavailableRows() const;
 
     LibraryModel& library_;
     AppEnvironment environment_;

@@ -196,15 +196,20 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     CodecPreflight::Prepared prepared = CodecPreflight::prepare<CSDCodec>(sequence, options);
     const auto& blocks = prepared.sequence.blocks;
 
+    // Records go straight after the room left for the header, which is filled in last.
     std::size_t estimate = 2;
     for (const auto& block : blocks)
         estimate += block.stitches().size() + 1;
-    Bytes records;
-    records.reserve(estimate * 3);
-    auto put = [&records](std::uint8_t c, std::uint8_t a, std::uint8_t b) {
-        records.push_back(c);
-        records.push_back(a);
-        records.push_back(b);
+    Bytes plain(recordsOffset + estimate * 3);
+    std::size_t used = recordsOffset;
+    auto put = [&plain, &used](std::uint8_t c, std::uint8_t a, std::uint8_t b) {
+        if (plain.size() - used < 3) [[unlikely]]
+            plain.resize(plain.size() * 2);
+        std::uint8_t* at = plain.data() + used;
+        at[0] = c;
+        at[1] = a;
+        at[2] = b;
+        used += 3;
     };
 
     put(controlStart, 0, 0);
@@ -265,8 +270,8 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     }
 
     // A colour change with nothing after it adds an empty colour: drop it.
-    while (order.size() >= 2 && !order.back() && records.size() >= 3 && records[records.size() - 3] == controlColorChange) {
-        records.resize(records.size() - 3);
+    while (order.size() >= 2 && !order.back() && used >= recordsOffset + 3 && plain[used - 3] == controlColorChange) {
+        used -= 3;
         --count;
         order.pop_back();
     }
@@ -277,7 +282,7 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     put(controlEnd, 0, 0);
     prepared.report.stitchesWritten = count + 1;
 
-    Bytes plain(recordsOffset, 0);
+    plain.resize(used);
     std::copy(std::begin(signature), std::end(signature), plain.begin());
     const std::int64_t fallbackIndex = blocks.empty() ? 0 : blocks.back().colorIndex;
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -293,10 +298,19 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     plain[57] = 0x7F;
     for (std::size_t k = 0; k < colorOrderEntries; ++k)
         plain[colorOrderOffset + k] = static_cast<std::uint8_t>(k);
-    plain.insert(plain.end(), records.begin(), records.end());
 
-    for (std::size_t offset = signatureSize; offset < plain.size(); ++offset)
-        plain[offset] = scramble(plain[offset], offset);
+    // scramble() of every byte from the signature on, with the table positions stepped
+    // instead of divided out.
+    const auto& tables = scrambleTables();
+    std::size_t subtractAt = signatureSize % subtractTableSize;
+    std::size_t xorAt = signatureSize % xorTableSize;
+    for (std::size_t offset = signatureSize; offset < plain.size(); ++offset) {
+        plain[offset] = static_cast<std::uint8_t>(plain[offset] + tables.subtract[subtractAt]) ^ tables.exclusiveOr[xorAt];
+        if (++subtractAt == subtractTableSize)
+            subtractAt = 0;
+        if (++xorAt == xorTableSize)
+            xorAt = 0;
+    }
     return WriteResult{std::move(plain), std::move(prepared.report)};
 }
 

@@ -1,6 +1,7 @@
 #include "Engine/Formats/Codecs/PECCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -116,31 +117,18 @@ inline std::int32_t field(const std::uint8_t* at, std::uint32_t& size, std::uint
     return static_cast<std::int32_t>((longValue & mask) | (shortValue & ~mask));
 }
 
-void putLongField(Bytes& out, std::int64_t value, std::uint8_t flags)
+inline void requireLongField(std::int64_t dx, std::int64_t dy)
 {
-    auto bits = static_cast<std::uint32_t>(value) & 0xFFF;
-    out.push_back(std::uint8_t(0x80 | flags | bits >> 8));
-    out.push_back(std::uint8_t(bits & 0xFF));
-}
-
-void putStitchField(Bytes& out, std::int64_t value)
-{
-    if (value >= -64 && value <= 62)
-        out.push_back(std::uint8_t(static_cast<std::uint32_t>(value) & 0x7F));
-    else
-        putLongField(out, value, 0);
-}
-
-void requireLongField(std::int64_t dx, std::int64_t dy)
-{
-    if (dx < longFieldMin || dx > longFieldMax || dy < longFieldMin || dy > longFieldMax)
+    if (dx < longFieldMin || dx > longFieldMax || dy < longFieldMin || dy > longFieldMax) [[unlikely]]
         throw CodecError::corrupt("delta exceeds 204.7 mm after preflight");
 }
 
-// A 48 × 38 monochrome picture of the points inside a fixed frame.
-Bytes thumbnail(const std::vector<Point>& points, const Bounds& bounds)
+using Bitmap = std::array<std::uint8_t, thumbnailRowBytes * thumbnailRows>;
+
+// The fixed frame every 48 × 38 monochrome thumbnail is drawn in.
+Bitmap thumbnailFrame()
 {
-    Bytes bitmap(thumbnailRowBytes * thumbnailRows, 0);
+    Bitmap bitmap{};
     auto set = [&bitmap](int x, int row) {
         bitmap[std::size_t(row) * thumbnailRowBytes + std::size_t(x / 8)] |= std::uint8_t(1u << (x % 8));
     };
@@ -156,44 +144,74 @@ Bytes thumbnail(const std::vector<Point>& points, const Bounds& bounds)
                               {2, 35},  {3, 35},  {2, 34},  {2, 33},  {45, 35}, {44, 35}, {45, 34}, {45, 33}};
     for (const auto& c : corners)
         set(c[0], c[1]);
-
-    if (points.empty() || bounds.isEmpty())
-        return bitmap;
-    double width = double(std::int64_t(bounds.maxX) - bounds.minX);
-    double height = double(std::int64_t(bounds.maxY) - bounds.minY);
-    double scale = std::min(40.0 / std::max(width, 1.0), 30.0 / std::max(height, 1.0));
-    double centerX = double(std::int64_t(bounds.minX) + bounds.maxX) / 2.0;
-    double centerY = double(std::int64_t(bounds.minY) + bounds.maxY) / 2.0;
-    for (const Point& p : points) {
-        double px = std::floor(scale * (double(p.x) - centerX) + 24.0);
-        double py = std::floor(scale * (double(p.y) - centerY) + 19.0);
-        if (px >= 0 && px <= 47 && py >= 0 && py <= 37)
-            set(int(px), int(py));
-    }
     return bitmap;
 }
 
-std::vector<Point> stitchPoints(const StitchBlock& block)
-{
-    std::vector<Point> points;
-    points.reserve(std::size_t(block.stitchCount()));
-    for (const Stitch& s : block.stitches())
-        if (s.kind == Kind::stitch)
-            points.push_back(s.point);
-    return points;
-}
+// Where stitch points fall in a thumbnail: the design's sewn bounds scaled into the frame.
+// Every stitch point lies inside those bounds, so the column of each x and the row of each y
+// are looked up in tables made with the same arithmetic (up to a size; beyond it, computed).
+class ThumbnailScale {
+public:
+    explicit ThumbnailScale(const Bounds& bounds) : empty_(bounds.isEmpty()), minX_(bounds.minX), minY_(bounds.minY)
+    {
+        if (empty_)
+            return;
+        const std::int64_t w = std::int64_t(bounds.maxX) - bounds.minX;
+        const std::int64_t h = std::int64_t(bounds.maxY) - bounds.minY;
+        double width = double(w);
+        double height = double(h);
+        scale_ = std::min(40.0 / std::max(width, 1.0), 30.0 / std::max(height, 1.0));
+        centerX_ = double(std::int64_t(bounds.minX) + bounds.maxX) / 2.0;
+        centerY_ = double(std::int64_t(bounds.minY) + bounds.maxY) / 2.0;
+        if (w < maxTable && h < maxTable) {
+            columns_.resize(std::size_t(w) + 1);
+            for (std::int64_t i = 0; i <= w; ++i)
+                columns_[std::size_t(i)] = cell(scale_ * (double(bounds.minX + i) - centerX_) + 24.0, 48);
+            rows_.resize(std::size_t(h) + 1);
+            for (std::int64_t i = 0; i <= h; ++i)
+                rows_[std::size_t(i)] = cell(scale_ * (double(bounds.minY + i) - centerY_) + 19.0, 38);
+        }
+    }
+
+    // Sets the pixel of a stitch point.
+    void draw(Bitmap& bitmap, const Point& p) const
+    {
+        if (empty_)
+            return;
+        int x, row;
+        if (!columns_.empty()) {
+            x = columns_[std::size_t(std::int64_t(p.x) - minX_)];
+            row = rows_[std::size_t(std::int64_t(p.y) - minY_)];
+        } else {
+            x = cell(scale_ * (double(p.x) - centerX_) + 24.0, 48);
+            row = cell(scale_ * (double(p.y) - centerY_) + 19.0, 38);
+        }
+        if (x >= 0 && row >= 0)
+            bitmap[std::size_t(row) * thumbnailRowBytes + std::size_t(x / 8)] |= std::uint8_t(1u << (x % 8));
+    }
+
+private:
+    static constexpr std::int64_t maxTable = 1 << 16;
+
+    // floor(t) when it lies in 0 … size - 1, else -1 (floor(t) lies there exactly when t
+    // lies in [0, size), and then the cast floors).
+    static std::int8_t cell(double t, int size) { return t >= 0.0 && t < double(size) ? std::int8_t(int(t)) : std::int8_t(-1); }
+
+    bool empty_;
+    std::int64_t minX_;
+    std::int64_t minY_;
+    double scale_ = 0;
+    double centerX_ = 0;
+    double centerY_ = 0;
+    std::vector<std::int8_t> columns_;
+    std::vector<std::int8_t> rows_;
+};
 
 RGB blockColor(const StitchSequence& sequence, const StitchBlock& block)
 {
     if (block.colorIndex >= 0 && block.colorIndex < std::int64_t(sequence.colors.size()))
         return sequence.colors[std::size_t(block.colorIndex)].rgb;
     return RGB{0, 0, 0};
-}
-
-std::int64_t stopCount(const StitchBlock& block)
-{
-    return std::count_if(block.stitches().begin(), block.stitches().end(),
-                         [](const Stitch& s) { return s.kind == Kind::stop; });
 }
 
 } // namespace
@@ -240,9 +258,9 @@ WriteResult PECCodec::write(const StitchSequence& sequence, const WriteOptions& 
 WriteResult PECCodec::write(const StitchSequence& sequence, const WriteOptions& options, const std::string& name) const
 {
     CodecPreflight::Prepared prepared = CodecPreflight::prepare(sequence, staticFormat(), staticCapabilities(), options);
-    SectionResult section = writeSection(prepared.sequence, name, prepared.report);
+    const std::vector<std::int64_t> indices = paletteIndices(prepared.sequence, prepared.report);
     Bytes data(magic, magic + magicSize);
-    data.insert(data.end(), section.data.begin(), section.data.end());
+    appendSection(data, prepared.sequence, name, indices);
     prepared.report.stitchesWritten = prepared.sequence.totalStitchCount();
     return WriteResult{std::move(data), std::move(prepared.report)};
 }
@@ -382,14 +400,28 @@ PECCodec::ReadResult PECCodec::readSection(ByteView data, std::size_t at,
 PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, const std::string& name,
                                                CompatibilityReport& report)
 {
-    // Palette-index list: one entry per block, repeated once per stop in it.
+    SectionResult result;
+    result.paletteIndices = paletteIndices(prepared, report);
+    appendSection(result.data, prepared, name, result.paletteIndices);
+    return result;
+}
+
+std::vector<std::int64_t> PECCodec::paletteIndices(const StitchSequence& prepared, CompatibilityReport& report,
+                                                   std::vector<std::int64_t>* stopsPerBlock)
+{
+    // One entry per block, repeated once per stop in it.
+    std::vector<std::int64_t> stops;
+    stops.reserve(prepared.blocks.size());
     std::int64_t entriesNeeded = 0;
-    for (const StitchBlock& block : prepared.blocks)
-        entriesNeeded += 1 + stopCount(block);
+    for (const StitchBlock& block : prepared.blocks) {
+        stops.push_back(std::count_if(block.stitches().begin(), block.stitches().end(),
+                                      [](const Stitch& s) { return s.kind == Kind::stop; }));
+        entriesNeeded += 1 + stops.back();
+    }
     requireCountFits(entriesNeeded, maxPaletteEntries, CodecError::Limit::maxColors);
 
-    SectionResult result;
-    std::vector<std::int64_t>& indices = result.paletteIndices;
+    std::vector<std::int64_t> indices;
+    indices.reserve(std::size_t(entriesNeeded));
     std::int64_t snapped = 0;
     std::int64_t merged = 0;
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
@@ -402,7 +434,7 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
         // whether or not their own colours differ.
         if (k > 0 && index == indices.back())
             ++merged;
-        for (std::int64_t i = 0, n = 1 + stopCount(block); i < n; ++i)
+        for (std::int64_t i = 0, n = 1 + stops[k]; i < n; ++i)
             indices.push_back(index);
     }
     if (snapped > 0)
@@ -411,10 +443,38 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
                        " snapped to the nearest Brother palette entry");
     if (merged > 0)
         report.add(CompatibilityReport::LossKind::colorsMerged, merged);
+    if (stopsPerBlock)
+        *stopsPerBlock = std::move(stops);
+    return indices;
+}
+
+std::size_t PECCodec::sectionSizeBound(const StitchSequence& prepared, std::size_t paletteEntries)
+{
+    std::size_t records = 0;
+    for (const StitchBlock& block : prepared.blocks)
+        records += block.stitches().size();
+    return sectionHeaderSize + streamSizeBound(records, prepared.blocks.size()) +
+           thumbnailRowBytes * thumbnailRows * (paletteEntries + 1);
+}
+
+std::size_t PECCodec::streamSizeBound(std::size_t records, std::size_t blocks)
+{
+    // At most 4 bytes per record (a trim's 4 bytes go out before the record after it), 3 per
+    // block for the colour change after it, and the end byte.
+    return 4 * records + 3 * blocks + 1;
+}
+
+void PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const std::string& name,
+                             const std::vector<std::int64_t>& indices)
+{
+    std::size_t records = 0;
+    for (const StitchBlock& block : prepared.blocks)
+        records += block.stitches().size();
+    const std::size_t streamBound = streamSizeBound(records, prepared.blocks.size());
 
     // Fixed first 512 bytes.
-    Bytes& out = result.data;
-    out.reserve(512 + 16 + 4 * std::size_t(prepared.totalStitchCount()) + 64 + 228 * (indices.size() + 1));
+    const std::size_t section = out.size();
+    out.reserve(section + sectionSizeBound(prepared, indices.size()));
     const std::string label = labelField(name);
     out.insert(out.end(), {'L', 'A', ':'});
     out.insert(out.end(), label.begin(), label.end());
@@ -427,29 +487,73 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
     out.push_back(indices.empty() ? 0xFF : std::uint8_t(indices.size() - 1));
     for (std::int64_t index : indices)
         out.push_back(std::uint8_t(index));
-    out.resize(512, 0x20);
+    out.resize(section + 512, 0x20);
 
-    // Stitch stream, built apart so that the graphics header can state its length.
-    Bytes stream;
-    stream.reserve(4 * std::size_t(prepared.totalStitchCount()) + 64);
+    // Graphics header; the offset of the thumbnails (16 + stream length after section offset
+    // 512) is filled in once the stream is written.
+    const Bounds sewn = prepared.sewnBounds();
+    const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
+    const std::int64_t height = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxY) - sewn.minY;
+    const std::size_t graphicsHeader = out.size();
+    out.insert(out.end(), {0x00, 0x00, 0x00, 0x00, 0x00});
+    out.insert(out.end(), {0x31, 0xFF, 0xF0});
+    appendInt16LEClamped(out, width);
+    appendInt16LEClamped(out, height);
+    appendUInt16LE(out, 480);
+    appendUInt16LE(out, 432);
+
+    // Stitch stream, written in place through a pointer into room for its longest form.
+    const std::size_t streamStart = out.size();
+    out.resize(streamStart + streamBound);
+    std::uint8_t* at = out.data() + streamStart;
     std::int64_t px = 0;
     std::int64_t py = 0;
     bool trimPending = false;
     std::uint8_t toggle = 2;
+    auto putLong = [&at](std::int64_t value, std::uint8_t flags) __attribute__((always_inline)) {
+        const auto bits = static_cast<std::uint32_t>(value) & 0xFFF;
+        at[0] = std::uint8_t(0x80 | flags | bits >> 8);
+        at[1] = std::uint8_t(bits & 0xFF);
+        at += 2;
+    };
+    // A stitch field: one byte when the value fits -64…62, else the long form. Both bytes
+    // of the long form are stored either way (no branch on the value); a short field's
+    // second byte is overwritten by what follows, and room holds 4 bytes per stitch.
+    auto putStitch = [&at](std::int64_t value) __attribute__((always_inline)) {
+        const auto bits = static_cast<std::uint32_t>(value);
+        const auto isShort = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value + 64) <= 126);
+        const std::uint32_t mask = 0u - isShort;
+        at[0] = std::uint8_t(((bits & 0x7F) & mask) | ((0x80 | (bits & 0xFFF) >> 8) & ~mask));
+        at[1] = std::uint8_t(bits & 0xFF);
+        at += 2 - isShort;
+    };
     auto flushTrim = [&] {
         if (trimPending) {
-            stream.insert(stream.end(), {0xA0, 0x00, 0xA0, 0x00});
+            at[0] = 0xA0;
+            at[1] = 0x00;
+            at[2] = 0xA0;
+            at[3] = 0x00;
+            at += 4;
             trimPending = false;
         }
     };
     auto colorChange = [&] {
         flushTrim();
-        stream.insert(stream.end(), {0xFE, 0xB0, toggle});
+        at[0] = 0xFE;
+        at[1] = 0xB0;
+        at[2] = toggle;
+        at += 3;
         toggle = toggle == 2 ? 1 : 2;
     };
+    // Thumbnails, drawn as the stream goes: each block's stitches in the frame.
+    const Bitmap frame = thumbnailFrame();
+    std::vector<Bitmap> pictures(prepared.blocks.size(), frame);
+    const ThumbnailScale picture(sewn);
+    std::vector<std::int64_t> stops(prepared.blocks.size(), 0);
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
-        const auto& records = prepared.blocks[k].stitches();
-        for (const Stitch& s : records) {
+        const auto& blockRecords = prepared.blocks[k].stitches();
+        Bitmap& bitmap = pictures[k];
+        for (const Stitch& s : blockRecords) {
             switch (s.kind) {
             case Kind::end:
                 break;
@@ -458,11 +562,12 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
                 break;
             case Kind::stitch: {
                 flushTrim();
+                picture.draw(bitmap, s.point);
                 const std::int64_t dx = std::int64_t(s.point.x) - px;
                 const std::int64_t dy = std::int64_t(s.point.y) - py;
                 requireLongField(dx, dy);
-                putStitchField(stream, dx);
-                putStitchField(stream, dy);
+                putStitch(dx);
+                putStitch(dy);
                 px = s.point.x;
                 py = s.point.y;
                 break;
@@ -473,57 +578,46 @@ PECCodec::SectionResult PECCodec::writeSection(const StitchSequence& prepared, c
                 requireLongField(dx, dy);
                 const std::uint8_t flag = trimPending ? trimFlag : jumpFlag;
                 trimPending = false;
-                putLongField(stream, dx, flag);
-                putLongField(stream, dy, flag);
+                putLong(dx, flag);
+                putLong(dy, flag);
                 px = s.point.x;
                 py = s.point.y;
                 break;
             }
             case Kind::stop:
+                ++stops[k];
+                colorChange();
+                break;
             case Kind::colorChange:
                 colorChange();
                 break;
             }
         }
         const bool last = k + 1 == prepared.blocks.size();
-        if (!last && (records.empty() || records.back().kind != Kind::colorChange))
+        if (!last && (blockRecords.empty() || blockRecords.back().kind != Kind::colorChange))
             colorChange();
     }
-    stream.push_back(0xFF);
+    *at++ = 0xFF;
+    const std::size_t streamSize = std::size_t(at - (out.data() + streamStart));
+    out.resize(streamStart + streamSize);
 
-    // Graphics header: the thumbnails start 16 + stream length after section offset 512.
-    const std::size_t graphicsOffset = 16 + stream.size();
+    const std::size_t graphicsOffset = 16 + streamSize;
     if (graphicsOffset > 0xFFFFFF)
         throw CodecError::corrupt("PEC stitch data exceeds its 24-bit offset");
-    const Bounds sewn = prepared.sewnBounds();
-    const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
-    const std::int64_t height = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxY) - sewn.minY;
-    out.insert(out.end(), {0x00, 0x00});
-    out.push_back(std::uint8_t(graphicsOffset & 0xFF));
-    out.push_back(std::uint8_t(graphicsOffset >> 8 & 0xFF));
-    out.push_back(std::uint8_t(graphicsOffset >> 16 & 0xFF));
-    out.insert(out.end(), {0x31, 0xFF, 0xF0});
-    appendInt16LEClamped(out, width);
-    appendInt16LEClamped(out, height);
-    appendUInt16LE(out, 480);
-    appendUInt16LE(out, 432);
-    out.insert(out.end(), stream.begin(), stream.end());
+    out[graphicsHeader + 2] = std::uint8_t(graphicsOffset & 0xFF);
+    out[graphicsHeader + 3] = std::uint8_t(graphicsOffset >> 8 & 0xFF);
+    out[graphicsHeader + 4] = std::uint8_t(graphicsOffset >> 16 & 0xFF);
 
-    // Thumbnails: the whole design, then each block once per palette entry it owns.
-    std::vector<Point> all;
-    all.reserve(std::size_t(prepared.totalStitchCount()));
-    for (const StitchBlock& block : prepared.blocks)
-        for (const Stitch& s : block.stitches())
-            if (s.kind == Kind::stitch)
-                all.push_back(s.point);
-    Bytes picture = thumbnail(all, sewn);
-    out.insert(out.end(), picture.begin(), picture.end());
-    for (const StitchBlock& block : prepared.blocks) {
-        picture = thumbnail(stitchPoints(block), sewn);
-        for (std::int64_t i = 0, n = 1 + stopCount(block); i < n; ++i)
-            out.insert(out.end(), picture.begin(), picture.end());
-    }
-    return result;
+    // Thumbnails: the whole design (every block's stitches in one frame), then each block
+    // once per palette entry it owns.
+    Bitmap all = frame;
+    for (const Bitmap& bitmap : pictures)
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] |= bitmap[i];
+    out.insert(out.end(), all.begin(), all.end());
+    for (std::size_t k = 0; k < prepared.blocks.size(); ++k)
+        for (std::int64_t i = 0, n = 1 + stops[k]; i < n; ++i)
+            out.insert(out.end(), pictures[k].begin(), pictures[k].end());
 }
 
 } // namespace qm

@@ -61,6 +61,18 @@ public:
     // move or the stitch stream does not fit its field.
     static SectionResult writeSection(const StitchSequence& prepared, const std::string& name,
                                       CompatibilityReport& report);
+    // The palette-index list of writeSection, with its check and losses; `stopsPerBlock`,
+    // when given, gets the number of stops in each block.
+    static std::vector<std::int64_t> paletteIndices(const StitchSequence& prepared, CompatibilityReport& report,
+                                                    std::vector<std::int64_t>* stopsPerBlock = nullptr);
+    // The section's bytes appended to `out`, given the list paletteIndices made.
+    static void appendSection(Bytes& out, const StitchSequence& prepared, const std::string& name,
+                              const std::vector<std::int64_t>& paletteIndices);
+    // Room enough for the section of a design with that many palette entries.
+    static std::size_t sectionSizeBound(const StitchSequence& prepared, std::size_t paletteEntries);
+
+private:
+    static std::size_t streamSizeBound(std::size_t records, std::size_t blocks);
 };
 
 } // namespace qm

@@ -150,7 +150,8 @@ struct ColorSlots {
     std::vector<std::size_t> firstBlockOfSlot;
 };
 
-ColorSlots colorSlots(const StitchSequence& prepared, const std::vector<std::int64_t>& paletteIndices)
+ColorSlots colorSlots(const StitchSequence& prepared, const std::vector<std::int64_t>& paletteIndices,
+                      const std::vector<std::int64_t>& stopsPerBlock)
 {
     ColorSlots slots;
     std::size_t position = 0;
@@ -159,28 +160,48 @@ ColorSlots colorSlots(const StitchSequence& prepared, const std::vector<std::int
         if (opens)
             slots.firstBlockOfSlot.push_back(k);
         slots.slotOfBlock.push_back(std::int64_t(slots.firstBlockOfSlot.size()) - 1);
-        const auto& records = prepared.blocks[k].stitches();
-        position += 1 + std::size_t(std::count_if(records.begin(), records.end(),
-                                                  [](const Stitch& s) { return s.kind == Kind::stop; }));
+        position += 1 + std::size_t(stopsPerBlock[k]);
     }
     return slots;
 }
 
-// The object block: the stitches once more as stitch and jump segments, with the colour
-// record list that names the colour of each run of segments.
-struct ObjectBlock {
-    Bytes data;
-    std::int64_t colorRecordCount = 0;
-};
+inline void putUInt16(std::uint8_t* to, std::uint32_t value)
+{
+    to[0] = std::uint8_t(value & 0xFF);
+    to[1] = std::uint8_t(value >> 8 & 0xFF);
+}
 
-ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::int64_t>& blockColors)
+// A segment point relative to the design's top left, each coordinate clamped to 16 bits.
+inline void putSegmentPoint(std::uint8_t* to, const Point& p, std::int64_t originX, std::int64_t originY)
+{
+    putUInt16(to, static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(p.x) - originX, -32768, 32767)));
+    putUInt16(to + 2, static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(p.y) - originY, -32768, 32767)));
+}
+
+// A segment's header (after the separator that follows every earlier segment), its point
+// count left to fill in as the header's last two bytes; returns the bytes written.
+inline std::size_t putSegmentHeader(std::uint8_t* to, bool separated, bool jump, std::int64_t color)
+{
+    std::size_t n = 0;
+    if (separated) {
+        putUInt16(to, 0x8003);
+        n = 2;
+    }
+    putUInt16(to + n, jump ? 1 : 0);
+    putUInt16(to + n + 2, std::uint32_t(color));
+    putUInt16(to + n + 4, 0);
+    return n + 6;
+}
+
+// The object block, appended to `out`: the stitches once more as stitch and jump segments,
+// with the colour record list that names the colour of each run of segments. Returns the
+// number of colour records.
+std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const std::vector<std::int64_t>& blockColors)
 {
     const Bounds sewn = prepared.sewnBounds();
     const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
     const std::int64_t height = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxY) - sewn.minY;
 
-    ObjectBlock result;
-    Bytes& out = result.data;
     appendUInt16LE(out, 7);
     putASCII(out, "CEmbOne");
     out.insert(out.end(), 16, 0);
@@ -201,60 +222,95 @@ ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::i
     appendUInt16LE(out, 7);
     putASCII(out, "CSewSeg");
 
-    enum class SegmentType { none, stitch, jump };
-    struct Segment {
-        SegmentType type = SegmentType::none;
-        std::vector<Point> points;
-    };
-
+    // Segments are written in place through a pointer. The loop keeps its state in plain
+    // locals (no lambda holds them), so that the byte stores cannot make the compiler reload
+    // them from memory after every byte.
+    std::size_t used = out.size();
+    std::uint8_t* base = out.data();
+    std::size_t size = out.size();
+    const std::int64_t originX = sewn.minX;
+    const std::int64_t originY = sewn.maxY;
     std::int64_t segmentCount = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> colorRecords;
-    auto writeSegment = [&](const Segment& segment, std::int64_t color) {
-        if (segmentCount > 0)
-            appendUInt16LE(out, 0x8003);
-        if (colorRecords.empty() || colorRecords.back().second != color)
-            colorRecords.emplace_back(segmentCount, color);
-        appendUInt16LE(out, segment.type == SegmentType::jump ? 1 : 0);
-        appendUInt16LE(out, std::uint32_t(color));
-        appendUInt16LE(out, std::uint32_t(segment.points.size()));
-        for (const Point& p : segment.points) {
-            appendInt16LEClamped(out, std::int64_t(p.x) - sewn.minX);
-            appendInt16LEClamped(out, std::int64_t(p.y) - sewn.maxY);
-        }
-        ++segmentCount;
-    };
+    // One record adds at most 28 bytes: a jump segment closed (16), a stitch segment begun (8)
+    // and its first point (4); or a full segment closed and the next begun with two points.
+    constexpr std::size_t mostPerRecord = 64;
 
+    enum class SegmentType { none, stitch, jump };
     Point lastStitch;
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
         const std::int64_t color = blockColors[k];
-        Segment current;
-        for (const Stitch& s : prepared.blocks[k].stitches()) {
-            if (s.kind == Kind::stitch) {
-                if (current.type == SegmentType::jump) {
-                    writeSegment(current, color);
-                    current = Segment{};
-                }
-                // A point count is a 16-bit field: a longer run goes on in a new segment
-                // that starts where the full one ends.
-                if (current.points.size() == std::size_t(maxCount16)) {
-                    writeSegment(current, color);
-                    current.points = {current.points.back()};
-                }
-                current.type = SegmentType::stitch;
-                current.points.push_back(s.point);
+        // The open segment: a stitch segment is written as it grows, a jump segment (from
+        // the last stitch to the last jump of a run of jumps) when it closes.
+        SegmentType type = SegmentType::none;
+        std::size_t countAt = 0;
+        std::uint32_t count = 0;
+        Point jumpFrom, jumpTo;
+        const auto& records = prepared.blocks[k].stitches();
+        for (std::size_t r = 0; r <= records.size(); ++r) {
+            if (size - used < mostPerRecord) [[unlikely]] {
+                out.resize(std::max(size * 2, used + mostPerRecord + 4096));
+                base = out.data();
+                size = out.size();
+            }
+            const bool blockEnd = r == records.size();
+            const Stitch s = blockEnd ? Stitch(Kind::end, Point::zero) : records[r];
+            if (s.kind == Kind::stitch && type == SegmentType::stitch && count < std::uint32_t(maxCount16)) {
+                putSegmentPoint(base + used, s.point, originX, originY);
+                used += 4;
+                ++count;
                 lastStitch = s.point;
-            } else if (s.kind == Kind::jump) {
-                if (current.type == SegmentType::stitch && !current.points.empty())
-                    writeSegment(current, color);
-                if (current.type != SegmentType::jump)
-                    current = Segment{SegmentType::jump, {lastStitch, s.point}};
-                else
-                    current.points[1] = s.point;
+                continue;
+            }
+            const bool stitch = s.kind == Kind::stitch;
+            const bool jump = s.kind == Kind::jump;
+            // Close the open segment where this record ends it: a stitch after jumps, a jump
+            // after stitches, a full stitch segment, the block's end.
+            const bool closes = blockEnd ? type != SegmentType::none
+                                         : (stitch && type != SegmentType::none) || (jump && type == SegmentType::stitch);
+            if (closes) {
+                if (type == SegmentType::stitch) {
+                    putUInt16(base + countAt, count);
+                } else {
+                    used += putSegmentHeader(base + used, segmentCount > 0, true, color);
+                    if (colorRecords.empty() || colorRecords.back().second != color)
+                        colorRecords.emplace_back(segmentCount, color);
+                    putUInt16(base + used - 2, 2);
+                    putSegmentPoint(base + used, jumpFrom, originX, originY);
+                    putSegmentPoint(base + used + 4, jumpTo, originX, originY);
+                    used += 8;
+                }
+                ++segmentCount;
+            }
+            if (stitch) {
+                // A point count is a 16-bit field: a longer run goes on in a new segment that
+                // starts where the full one ends.
+                const bool continuing = type == SegmentType::stitch;
+                used += putSegmentHeader(base + used, segmentCount > 0, false, color);
+                if (colorRecords.empty() || colorRecords.back().second != color)
+                    colorRecords.emplace_back(segmentCount, color);
+                countAt = used - 2;
+                count = 0;
+                if (continuing) {
+                    putSegmentPoint(base + used, lastStitch, originX, originY);
+                    used += 4;
+                    count = 1;
+                }
+                putSegmentPoint(base + used, s.point, originX, originY);
+                used += 4;
+                ++count;
+                lastStitch = s.point;
+                type = SegmentType::stitch;
+            } else if (jump) {
+                if (type != SegmentType::jump) {
+                    type = SegmentType::jump;
+                    jumpFrom = lastStitch;
+                }
+                jumpTo = s.point;
             }
         }
-        if (!current.points.empty())
-            writeSegment(current, color);
     }
+    out.resize(used);
     requireCountFits(segmentCount, maxCount16, CodecError::Limit::maxStitches);
     out[segmentCountAt] = std::uint8_t(segmentCount & 0xFF);
     out[segmentCountAt + 1] = std::uint8_t(segmentCount >> 8 & 0xFF);
@@ -266,8 +322,7 @@ ObjectBlock objectBlock(const StitchSequence& prepared, const std::vector<std::i
     }
     appendUInt16LE(out, 0);
     appendUInt16LE(out, 0);
-    result.colorRecordCount = std::int64_t(colorRecords.size());
-    return result;
+    return std::int64_t(colorRecords.size());
 }
 
 } // namespace
@@ -379,8 +434,16 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
 
     // The PEC section comes last in the file but decides the colour slots that the thread
     // table and the segments refer to, so it is encoded first.
-    PECCodec::SectionResult section = PECCodec::writeSection(seq, name, prepared.report);
-    const ColorSlots slots = colorSlots(seq, section.paletteIndices);
+    std::vector<std::int64_t> stopsPerBlock;
+    const std::vector<std::int64_t> paletteIndices = PECCodec::paletteIndices(seq, prepared.report, &stopsPerBlock);
+    const ColorSlots slots = colorSlots(seq, paletteIndices, stopsPerBlock);
+    // The section is written straight after the header. Only when its stitch data could
+    // outgrow its 24-bit offset is it encoded ahead, so that this failure comes first.
+    const std::size_t sectionBound = PECCodec::sectionSizeBound(seq, paletteIndices.size());
+    Bytes sectionAhead;
+    const bool encodeAhead = sectionBound > 0xFFFFFF;
+    if (encodeAhead)
+        PECCodec::appendSection(sectionAhead, seq, name, paletteIndices);
     const bool hasStitches = seq.totalStitchCount() > 0;
 
     // Colour of each block in the segments: the Brother index for version 1, for version 6
@@ -397,7 +460,13 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
     }
 
     Bytes out;
-    out.reserve(section.data.size() * 2 + 1024);
+    // Header and thread table, object block (4 bytes a stitch, at most 26 a jump run or
+    // block), the section and the colour addendum.
+    std::size_t objectBound = 1024;
+    for (const StitchBlock& block : seq.blocks)
+        objectBound += 4 * std::size_t(block.stitchCount()) + 26 * std::size_t(block.jumpCount() + 1) +
+                       12 * std::size_t(block.stitchCount() / maxCount16 + 1);
+    out.reserve(1024 + 200 * slots.firstBlockOfSlot.size() + objectBound + sectionBound + 256);
     if (version == 1) {
         putASCII(out, "#PES0001");
         appendUInt32LE(out, 0); // PEC section offset, filled in below
@@ -406,10 +475,8 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
         appendUInt16LE(out, hasStitches ? 1 : 0);
         appendUInt16LE(out, hasStitches ? 0xFFFF : 0);
         appendUInt16LE(out, 0);
-        if (hasStitches) {
-            ObjectBlock block = objectBlock(seq, blockColors);
-            out.insert(out.end(), block.data.begin(), block.data.end());
-        }
+        if (hasStitches)
+            appendObjectBlock(out, seq, blockColors);
     } else {
         putASCII(out, "#PES0060");
         appendUInt32LE(out, 0); // PEC section offset, filled in below
@@ -448,11 +515,10 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
         appendUInt16LE(out, hasStitches ? 0xFFFF : 0);
         appendUInt16LE(out, 0);
         if (hasStitches) {
-            ObjectBlock block = objectBlock(seq, blockColors);
-            out.insert(out.end(), block.data.begin(), block.data.end());
+            const std::int64_t colorRecordCount = appendObjectBlock(out, seq, blockColors);
             appendUInt32LE(out, 0);
             appendUInt32LE(out, 0);
-            for (std::int64_t i = 0; i < block.colorRecordCount; ++i) {
+            for (std::int64_t i = 0; i < colorRecordCount; ++i) {
                 appendUInt32LE(out, std::uint32_t(i));
                 appendUInt32LE(out, 0);
             }
@@ -464,15 +530,18 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
     const auto pecOffset = std::uint32_t(out.size());
     for (int i = 0; i < 4; ++i)
         out[8 + std::size_t(i)] = std::uint8_t(pecOffset >> (8 * i) & 0xFF);
-    out.insert(out.end(), section.data.begin(), section.data.end());
+    if (encodeAhead)
+        out.insert(out.end(), sectionAhead.begin(), sectionAhead.end());
+    else
+        PECCodec::appendSection(out, seq, name, paletteIndices);
 
     if (version == 6) {
         // Colour addendum: the PEC list padded to 128 bytes, then per thread 144 zero bytes,
         // then per thread its colour.
-        for (std::int64_t index : section.paletteIndices)
+        for (std::int64_t index : paletteIndices)
             out.push_back(std::uint8_t(index));
-        if (section.paletteIndices.size() <= 127)
-            out.insert(out.end(), 128 - section.paletteIndices.size(), 0x20);
+        if (paletteIndices.size() <= 127)
+            out.insert(out.end(), 128 - paletteIndices.size(), 0x20);
         out.insert(out.end(), 144 * slots.firstBlockOfSlot.size(), 0);
         for (std::size_t blockIndex : slots.firstBlockOfSlot) {
             const ColorStop* stop = colorOf(seq, seq.blocks[blockIndex]);

@@ -45,8 +45,8 @@ std::vector<std::uint8_t> spiralFile(int index)
         .data;
 }
 
-// Prepares 1,000 designs and writes them as PES into an empty folder, strictly one design and
-// one file at a time as the batch conversion works, with the work on the shared pool.
+// Prepares 1,000 designs and writes them as PES into an empty folder, with the work on the shared
+// pool: on one lane (one design or file at a time) and on as many lanes as the machine has cores.
 void BM_BatchConversionOfAThousandDesigns(benchmark::State& state)
 {
     app();
@@ -64,6 +64,8 @@ void BM_BatchConversionOfAThousandDesigns(benchmark::State& state)
     double writeSeconds = 0;
     for (auto _ : state) {
         BatchConversionModel model(BatchConversionModel::sourcesFromFiles(files));
+        if (state.range(1) > 0)
+            model.setLaneCount(static_cast<std::size_t>(state.range(1)));
         const auto start = std::chrono::steady_clock::now();
         model.prepareAll();
         while (model.busy())
@@ -86,6 +88,6 @@ void BM_BatchConversionOfAThousandDesigns(benchmark::State& state)
     state.counters["written/s"] = double(count) * double(state.iterations()) / writeSeconds;
     state.counters["designs/s"] = benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BatchConversionOfAThousandDesigns)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BatchConversionOfAThousandDesigns)->ArgNames({"designs", "lanes"})->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -1,44 +1,20 @@
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-
-#include <QCoreApplication>
-
 #include "App/Kit/Executor.h"
 #include "App/Kit/SerialQueue.h"
 #include "App/Library/LibraryModel.h"
+#include "bench/App/AppBenchSupport.h"
 
 using namespace qm;
 
 namespace {
-
-QCoreApplication& app()
-{
-    static QCoreApplication* instance = [] {
-        static int argc = 1;
-        static char name[] = "qm_bench_app_library";
-        static char* argv[] = {name, nullptr};
-        return new QCoreApplication(argc, argv);
-    }();
-    return *instance;
-}
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 // The stress library of 100,000 synthetic designs, built once; every job runs inline so a
 // call has finished (and published) when it returns.
 LibraryModel& stressLibrary()
 {
     static LibraryModel* model = [] {
-        app();
+        bench::application("qm_bench_app_library");
         LibraryModel::Services services;
         services.storeQueue = std::make_shared<SerialQueue>(true);
         services.background = inlineExecutor();
@@ -109,7 +85,7 @@ void BM_ThumbnailsScrolledThrough(benchmark::State& state)
     }
     state.counters["entries"] = static_cast<double>(library.thumbnailMemory().size());
     state.counters["limit"] = static_cast<double>(library.thumbnailMemory().limit());
-    state.counters["residentKiB"] = static_cast<double>(residentKiB());
+    state.counters["residentKiB"] = static_cast<double>(bench::residentKiB());
 }
 BENCHMARK(BM_ThumbnailsScrolledThrough)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -143,6 +143,9 @@ void BM_Write2M(benchmark::State& state, std::string id)
         benchmark::DoNotOptimize(result.data.data());
     }
     state.SetItemsProcessed(state.iterations() * stitches);
+    // A format cut at its record limit still reads every record, to report what it cut.
+    state.counters["records_read"] = benchmark::Counter(
+        double(state.iterations()) * double(hugeSequence().totalStitchCount()), benchmark::Counter::kIsRate);
 }
 
 void BM_Read2M(benchmark::State& state, std::string id)

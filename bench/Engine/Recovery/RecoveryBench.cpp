@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -104,10 +105,22 @@ void BM_RecoverDesign(benchmark::State& state)
 }
 BENCHMARK(BM_RecoverDesign)->Unit(benchmark::kMillisecond);
 
-// Milliseconds from the stop request to the return of a recovery running on another thread.
-void BM_CancelRecovery(benchmark::State& state)
+// Runs of up to state.range(0) stitches (1: a jump after every stitch).
+void BM_RecoverJumpHeavyBlock(benchmark::State& state)
 {
-    static const std::vector<ImportedStitchObject> objects = throughDST({mixedBlock(20'000, 1)});
+    const ImportedStitchObject object =
+        imported(jumpHeavyBlock(195'000, static_cast<std::uint32_t>(state.range(0))), "Jumps");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(StitchRecovery::recover(object));
+    }
+    state.counters["records"] = static_cast<double>(object.block.stitches().size());
+}
+BENCHMARK(BM_RecoverJumpHeavyBlock)->Arg(1)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond);
+
+// Milliseconds from the stop request to the return of a recovery running on another thread,
+// stopped 5 ms after it starts.
+void cancelRecovery(benchmark::State& state, const ImportedStitchObject& object)
+{
     double worst = 0;
     for (auto _ : state) {
         std::stop_source source;
@@ -115,7 +128,7 @@ void BM_CancelRecovery(benchmark::State& state)
         std::chrono::steady_clock::time_point finished;
         std::jthread worker([&] {
             CancellationScope scope(source.get_token());
-            benchmark::DoNotOptimize(StitchRecovery::recover(objects.front()));
+            benchmark::DoNotOptimize(StitchRecovery::recover(object));
             finished = std::chrono::steady_clock::now();
             done = true;
         });
@@ -129,7 +142,29 @@ void BM_CancelRecovery(benchmark::State& state)
     }
     state.counters["worstMs"] = worst;
 }
+
+void BM_CancelRecovery(benchmark::State& state)
+{
+    static const std::vector<ImportedStitchObject> objects = throughDST({mixedBlock(20'000, 1)});
+    cancelRecovery(state, objects.front());
+}
 BENCHMARK(BM_CancelRecovery)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same on 195,000 jump-heavy records and on one curve of 200,000 stitches.
+void BM_CancelLargeRecovery(benchmark::State& state)
+{
+    static const ImportedStitchObject jumps = imported(jumpHeavyBlock(195'000, 3), "Jumps");
+    static const ImportedStitchObject curve = [] {
+        StitchBlock block(0);
+        for (int i = 0; i < 200'000; ++i)
+            block.append(Stitch::stitchTo(Point(static_cast<std::int32_t>(500 + 400 * std::cos(i * 0.0013) + i * 0.002),
+                                                static_cast<std::int32_t>(500 + 400 * std::sin(i * 0.0011)))));
+        return imported(block, "Curve");
+    }();
+    cancelRecovery(state, state.range(0) == 0 ? jumps : curve);
+}
+BENCHMARK(BM_CancelLargeRecovery)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 
 std::string readWhole(const std::filesystem::path& path)
 {

@@ -190,6 +190,58 @@ TEST_F(BatchConversion, CancellingDuringTheExportWritesNoFurtherFile)
     EXPECT_FALSE(batch->completed());
 }
 
+// Designs prepared and files written on several lanes finish in any order; rows are applied in
+// source order, a slow first design holds back at most a window of finished ones, and a cancel
+// leaves every job not yet begun unwritten.
+TEST_F(BatchConversion, ParallelWorkIsAppliedInSourceOrder)
+{
+    auto executor = std::make_shared<test::ManualExecutor>();
+    std::vector<std::filesystem::path> files;
+    for (const auto* name : {"a.dst", "b.dst", "c.dst", "d.dst", "e.dst"})
+        files.push_back(machineFile(name, "dst"));
+    auto batch = model(BatchConversionModel::sourcesFromFiles(files), executor);
+    batch->setLaneCount(2);
+    batch->prepareAll();
+    EXPECT_EQ(executor->pending(), 2u); // a and b
+    executor->runNewest();              // b; c starts
+    executor->runNewest();              // c; d starts
+    executor->runNewest();              // d; e would be a window (two lanes: four) ahead of a
+    EXPECT_EQ(executor->pending(), 1u);
+    EXPECT_TRUE(batch->rows().empty());
+    EXPECT_EQ(batch->progress(), 0);
+    executor->runOne(); // a: a to d apply, e starts
+    ASSERT_EQ(batch->rows().size(), 4u);
+    EXPECT_TRUE(batch->busy());
+    executor->runAll();
+    EXPECT_FALSE(batch->busy());
+    ASSERT_EQ(batch->rows().size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(batch->rows()[i].id, static_cast<std::int64_t>(i));
+        EXPECT_EQ(batch->rows()[i].name, files[i].filename().string());
+    }
+
+    const auto out = outputFolder();
+    batch->setDirectory(out);
+    batch->setAcknowledged(batch->needsAcknowledgement());
+    batch->exportReviewed();
+    EXPECT_EQ(executor->pending(), 2u);
+    executor->runNewest(); // b.pes written first; its row waits for a
+    EXPECT_TRUE(std::filesystem::exists(out / "b.pes"));
+    EXPECT_FALSE(batch->rows()[1].written);
+    EXPECT_EQ(batch->progress(), 0);
+    executor->runOne(); // a.pes: a and b apply
+    EXPECT_TRUE(batch->rows()[0].written);
+    EXPECT_TRUE(batch->rows()[1].written);
+    EXPECT_EQ(batch->progress(), 2);
+    EXPECT_EQ(executor->pending(), 2u); // c and d started
+    batch->cancel();
+    executor->runAll();
+    EXPECT_FALSE(std::filesystem::exists(out / "c.pes"));
+    EXPECT_FALSE(std::filesystem::exists(out / "d.pes"));
+    EXPECT_FALSE(std::filesystem::exists(out / "e.pes"));
+    EXPECT_FALSE(batch->completed());
+}
+
 TEST_F(BatchConversion, HoopChoiceChecksTheChosenHoop)
 {
     auto batch = model(BatchConversionModel::sourcesFromFiles({machineFile("big.dst", "dst", 150)}));

@@ -31,6 +31,14 @@ public:
         work();
         QCoreApplication::sendPostedEvents();
     }
+    // Runs the job queued last and delivers its result: work finishing out of order.
+    void runNewest()
+    {
+        auto work = std::move(queue_.back());
+        queue_.pop_back();
+        work();
+        QCoreApplication::sendPostedEvents();
+    }
     void runAll()
     {
         while (!queue_.empty())

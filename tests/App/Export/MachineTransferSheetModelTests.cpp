@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <QSignalSpy>
 
@@ -8,6 +10,7 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Production/Export/MachineTransfer.h"
 #include "Library/LibraryFileRef.h"
+#include "Platform/Files/DirectoryHandle.h"
 #include "tests/App/Export/ExportTestSupport.h"
 
 namespace qm {
@@ -251,6 +254,118 @@ TEST_F(TransferSheet, StaleBookmarkIsRenewedWhenTheSheetIsShown)
     EXPECT_EQ(again->root(), stick);
     EXPECT_NE(again->bookmark(), oldBookmark);
     EXPECT_EQ(MachineDestinationPreferences(*fixture.settings).destination(std::nullopt).bookmark, again->bookmark());
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// Installs file faults for one scope.
+struct InstalledFaults {
+    FileFaults faults;
+    InstalledFaults() { setFileFaults(&faults); }
+    ~InstalledFaults() { setFileFaults(nullptr); }
+};
+
+bool holdsNoTemporaries(const DirectoryHandle& folder)
+{
+    const auto fd = ::dup(folder.descriptor());
+    auto* dir = ::fdopendir(fd);
+    if (!dir)
+        return false;
+    bool clean = true;
+    while (auto* entry = ::readdir(dir))
+        if (std::string(entry->d_name).rfind(".quillmarsh-", 0) == 0)
+            clean = false;
+    ::closedir(dir);
+    return clean;
+}
+
+// A drive that goes away or turns read-only part-way through a copy: what the drive holds
+// afterwards is read through a folder handle opened before (the drive as it will be when it
+// comes back), and the note under the failure says which set that is.
+TEST_F(TransferSheet, DriveFailingPartWayIsToldAsItEnds)
+{
+    struct Case {
+        const char* name;
+        bool earlierSet;     // the drive holds an earlier send of the same names
+        bool removeDrive;    // the drive is unmounted while the machine file is copied
+        const char* note;
+    };
+    const Case cases[] = {
+        {"removed while copying, earlier set", true, true, MachineTransferSheetModel::keptEarlierFiles},
+        {"removed while copying, empty drive", false, true, MachineTransferSheetModel::keptEarlierFiles},
+        {"read-only while moving into place", false, false, MachineTransferSheetModel::holdsUnknownFiles},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallVolume volume(fixture.path("VOL" + std::to_string(index++)), "size=1m");
+        if (!volume.mounted)
+            GTEST_SKIP() << "no right to mount a test volume here";
+        const auto drive = DirectoryHandle::open(volume.path);
+        std::vector<std::uint8_t> earlier;
+        if (c.earlierSet) {
+            auto first = sheet(preparedExport("exp", true, 20));
+            fixture.dialogs->answerFolder(volume.path);
+            first->chooseDestination(std::nullopt);
+            first->checkDestination();
+            ASSERT_TRUE(first->success()) << first->failure().value_or("");
+            earlier = test::fileBytes(volume.path / "rose.exp");
+        }
+        auto model = sheet(preparedExport("exp", true, 40));
+        fixture.dialogs->answerFolder(volume.path);
+        model->chooseDestination(std::nullopt);
+        model->setFilename("rose.exp");
+        InstalledFaults installed;
+        if (c.removeDrive) {
+            // The companions' copies are on the drive; the machine file's, written third, is not.
+            installed.faults.writeError = [&, count = 0](const std::string&) mutable {
+                if (++count != 3 || !volume.mounted)
+                    return 0;
+                ::umount2(volume.path.c_str(), MNT_DETACH);
+                volume.mounted = false;
+                return EIO;
+            };
+        } else {
+            installed.faults.beforeRename = [&](const DirectoryHandle&, const std::string& to) {
+                if (to == "rose.exp")
+                    volume.remount(MS_RDONLY, "size=1m");
+            };
+        }
+        fixture.dialogs->answerAlert("Replace");
+        model->checkDestination();
+        ASSERT_TRUE(model->failure());
+        EXPECT_EQ(model->failureNote(), std::string(c.note));
+        if (c.note == MachineTransferSheetModel::keptEarlierFiles) {
+            EXPECT_TRUE(holdsNoTemporaries(drive));
+            if (c.earlierSet)
+                EXPECT_EQ(drive.readFile("rose.exp"), earlier);
+            else
+                EXPECT_EQ(drive.itemType("rose.exp"), ItemType::missing);
+        }
+    }
+}
+
+// Every file landed but the transfer still failed (a flush at the very end): the user is told
+// the destination holds the whole new set.
+TEST_F(TransferSheet, FailureAfterTheWholeSetLandedSaysSo)
+{
+    const auto stick = makeFolder("STICK");
+    auto model = sheet(preparedExport("exp", true));
+    fixture.dialogs->answerFolder(stick);
+    model->chooseDestination(std::nullopt);
+    model->setTransfer([](const MachineExport& exported, const std::filesystem::path& root, const std::string& folder,
+                          const std::string& filename, bool overwrite) -> std::filesystem::path {
+        MachineTransfer::write(exported, root, folder, filename, overwrite);
+        throw FileSystemError("flush", folder, EIO);
+    });
+    model->checkDestination();
+    ASSERT_TRUE(model->failure());
+    EXPECT_EQ(model->failureNote(), std::string(MachineTransferSheetModel::holdsNewFiles));
+    EXPECT_EQ(test::fileBytes(stick / "rose.exp"), model->exported().data);
 }
 
 } // namespace

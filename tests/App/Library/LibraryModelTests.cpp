@@ -259,10 +259,9 @@ TEST(LibraryModelFolders, CancelledPanelChangesNothingAndAddedFolderReportsOneSc
 TEST(LibraryModelFolders, ScanningStaysOnUntilTheLastOverlappingScanEnds)
 {
     LibraryFixture fixture;
-    auto services = fixture.services();
     auto background = std::make_shared<LibraryManualExecutor>();
-    services.background = background;
-    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    auto owned = fixture.modelWithBackground(background);
+    auto& model = *owned;
     model.rescan();
     model.rescan();
     ASSERT_EQ(background->queued.size(), 2u);
@@ -404,10 +403,9 @@ TEST(LibraryModelDuplicates, ASecondSearchJoinsTheRunningOne)
     writeBytes(folder / "a.dst", designBytes("dst", 1));
     writeBytes(folder / "b.dst", designBytes("dst", 2));
     LibraryFixture fixture;
-    auto services = fixture.services();
     auto background = std::make_shared<LibraryManualExecutor>();
-    services.background = background;
-    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    auto owned = fixture.modelWithBackground(background);
+    auto& model = *owned;
     model.addAndScan(folder.path);
     while (!background->queued.empty())
         background->runNext();
@@ -454,9 +452,7 @@ TEST(LibraryModelThumbnails, FailedRenderIsRetriedAfterRescanAndRequestsShareOne
     TempFolder folder;
     LibraryFixture fixture;
     auto& model = *fixture.model;
-    auto record = makeRecord("h1", "a.dst");
-    record.bookmark.clear();
-    record.path = (folder / "a.dst").string();
+    auto record = LibraryFixture::recordAt("h1", folder / "a.dst");
     QImage got;
     model.thumbnail(record, 64, [&](QImage image) { got = image; });
     EXPECT_TRUE(got.isNull());
@@ -525,9 +521,7 @@ TEST(LibraryModelOperations, BatchConversionTakesTheSelectionOnlyFromTheLibrary)
     TempFolder folder;
     LibraryFixture fixture;
     auto& model = *fixture.model;
-    auto present = makeRecord("h1", "a.dst");
-    present.bookmark.clear();
-    present.path = (folder / "a.dst").string();
+    auto present = LibraryFixture::recordAt("h1", folder / "a.dst");
     writeBytes(folder / "a.dst", designBytes("dst", 1));
     const auto a = model.store().upsert(present);
     const auto b = fixture.add("h2", "gone.dst", 5);

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QTemporaryDir>
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Library/LibraryModel.h"
 #include "Engine/Formats/Codecs/JEFCodec.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Lettering/BundledAssetCatalog.h"
 #include "LibraryTestFixture.h"
 
 using namespace qm;
 using namespace qm::test;
 
 namespace {
+
+// The asset collection is read from the repository's resources (the lookup happens once).
+const bool repositoryResources = (::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0), true);
 
 struct SessionFixture : LibraryFixture {
     QTemporaryDir temp;
@@ -75,10 +82,9 @@ TEST(LibrarySessions, SameFileThroughLinkOrDotsOpensOnce)
 TEST(LibrarySessions, LateLoadStaysBehindAndLoadAfterCloseAllIsDropped)
 {
     SessionFixture f;
-    auto services = f.services();
     auto background = std::make_shared<LibraryManualExecutor>();
-    services.background = background;
-    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    auto owned = f.modelWithBackground(background);
+    auto& model = *owned;
     model.openFile(f.write("a.qmdesign"));
     model.openFile(f.write("b.qmdesign"));
     EXPECT_EQ(model.openingCount(), 2);
@@ -257,4 +263,61 @@ TEST(LibrarySessions, AFileCutShortOpensWithWhatItHoldsAndSaysWhatWasLeftOut)
     EXPECT_EQ(f.model->documents().sessions().size(), 1u);
     EXPECT_EQ(f.model->openError(), "“cut.jef” was opened, but not all of it could be read. The file ends before its "
                                     "stitch data is complete; only the stitches before the cut were read.");
+}
+
+TEST(LibrarySessions, PersonalizedCopiesOpenOnlyForTheUnchangedTemplate)
+{
+    SessionFixture f;
+    const auto id = f.open("order.qmdesign");
+    auto* editor = f.model->editor(id);
+    const Design original = editor->design();
+    auto copies = [&](std::size_t n) {
+        std::vector<QMDesignDocument> documents;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto design = original;
+            design.name = "Copy " + std::to_string(i + 1);
+            documents.emplace_back(design);
+        }
+        return documents;
+    };
+    for (std::size_t count : {0u, 101u})
+        EXPECT_THROW(f.model->openPersonalizedCopies(copies(count), *editor, original), GenerationError);
+    auto changed = original;
+    changed.name = "Edited since";
+    EXPECT_THROW(f.model->openPersonalizedCopies(copies(2), *editor, changed), GenerationError);
+    EXPECT_EQ(f.model->documents().sessions().size(), 1u);
+
+    f.model->showLibrary();
+    f.presented.clear();
+    f.model->openPersonalizedCopies(copies(3), *editor, original);
+    EXPECT_EQ(f.model->documents().sessions().size(), 4u);
+    EXPECT_FALSE(f.model->showingLibrary());
+    EXPECT_EQ(f.presented, std::vector<std::string>{"workspace"});
+}
+
+TEST(LibrarySessions, AssetCollectionItemsOpenAsNewSessionsWithTheirLetteringSelected)
+{
+    SessionFixture f;
+    EXPECT_THROW(f.model->openAsNewSession("no-such-item", false), GenerationError);
+    EXPECT_TRUE(f.model->documents().sessions().empty());
+    const auto& entries = BundledAssetCatalog::entries();
+    ASSERT_FALSE(entries.empty());
+    const auto name = std::find_if(entries.begin(), entries.end(),
+                                   [](const auto& e) { return e.layout == BundledAssetCatalog::Layout::name; });
+    ASSERT_NE(name, entries.end());
+    f.model->showLibrary();
+    f.model->openAsNewSession(name->id, false);
+    ASSERT_EQ(f.model->documents().sessions().size(), 1u);
+    EXPECT_FALSE(f.model->showingLibrary());
+    auto* editor = f.model->focusedSession()->editor;
+    ASSERT_TRUE(editor->selectedObjectID());
+    for (const auto& object : editor->design().objects) {
+        if (object.base().id == *editor->selectedObjectID()) {
+            EXPECT_EQ(object.kind(), DesignObjectKind::lettering);
+        }
+    }
+    if (!BundledAssetCatalog::fonts().empty()) {
+        f.model->openAsNewSession(BundledAssetCatalog::fonts().front().id, true);
+        EXPECT_EQ(f.model->documents().sessions().size(), 2u);
+    }
 }

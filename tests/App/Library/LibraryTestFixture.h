@@ -80,6 +80,23 @@ struct LibraryFixture {
 
     LibraryFixture() { model = std::make_unique<LibraryModel>(std::make_unique<LibraryStore>(), nullptr, services()); }
 
+    // A library of its own whose background work waits for the test.
+    std::unique_ptr<LibraryModel> modelWithBackground(std::shared_ptr<Executor> background)
+    {
+        auto s = services();
+        s.background = std::move(background);
+        return std::make_unique<LibraryModel>(std::make_unique<LibraryStore>(), nullptr, s);
+    }
+
+    // A record of a file found by its stored path alone.
+    static DesignRecord recordAt(const std::string& hash, const std::filesystem::path& file)
+    {
+        auto record = makeRecord(hash, file.filename().string());
+        record.bookmark.clear();
+        record.path = file.string();
+        return record;
+    }
+
     // A record written straight into the store; answers its id.
     std::int64_t add(const std::string& hash, const std::string& name = "design.dst", std::int64_t added = 0)
     {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "App/Gallery/Views/DesignInfoPanel.h"
 #include "App/Library/FilterChoices.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/FilterPopover.h"
@@ -156,6 +158,25 @@ TEST_F(WindowFixture, EmptyProfileThenSamplesSearchFilterAndSmartFolder)
     EXPECT_NE(sidebar->item("Tajima files")->background(0), QBrush());
     settle();
     screenshot(window.get(), "library-smart-folder");
+
+    // The inspector panel goes with its divider and comes back.
+    auto* panel = window->findChild<DesignInfoPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->width(), 260);
+    window->inspectorAction()->trigger();
+    EXPECT_FALSE(panel->isVisible());
+    window->inspectorAction()->trigger();
+    EXPECT_TRUE(panel->isVisible());
+
+    // Find Duplicates opens the review sheet; closing it clears the flag.
+    window->findDuplicatesAction()->trigger();
+    EXPECT_TRUE(model->showDuplicatesSheet());
+    auto* review = window->findChild<QDialog*>();
+    ASSERT_NE(review, nullptr);
+    settle();
+    screenshot(review, "library-duplicates");
+    review->reject();
+    EXPECT_FALSE(model->showDuplicatesSheet());
 
     // All Designs shows everything again.
     sidebar->list()->itemClicked(sidebar->item("All Designs"), 0);

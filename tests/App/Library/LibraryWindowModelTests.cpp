@@ -202,10 +202,9 @@ TEST(LibraryCommandsTest, ItemsFollowTheFocusedLibrary)
         EXPECT_FALSE(on) << id;
 
     LibraryFixture f;
-    auto services = f.services();
     auto background = std::make_shared<LibraryManualExecutor>();
-    services.background = background;
-    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    auto owned = f.modelWithBackground(background);
+    auto& model = *owned;
     FocusedValues focused;
     focused.library = &model;
     auto items = enabled(libraryCommands(focused));

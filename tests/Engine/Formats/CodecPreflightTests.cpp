@@ -53,7 +53,8 @@ TEST(CodecPreflight, SplitsLongStitchesIntoEqualPiecesTruncatingTowardZero)
     auto caps = open();
     caps.maxStitchDeltaMM = 12.1;
     for (const auto& c : cases) {
-        auto prepared = CodecPreflight::prepare(oneBlock({c.record}), testFormat(), caps, WriteOptions());
+        const auto sequence = oneBlock({c.record});
+        auto prepared = CodecPreflight::prepare(sequence, testFormat(), caps, WriteOptions());
         std::vector<Point> points;
         for (const auto& r : recordsOf(prepared.sequence))
             points.push_back(r.point);
@@ -106,7 +107,8 @@ TEST(CodecPreflight, TrimBeforeAnyNeedleBecomesJumpAtOrigin)
     caps.supportsTrim = false;
     WriteOptions o;
     o.trimsBecomeJumps = true;
-    auto prepared = CodecPreflight::prepare(oneBlock({Stitch::trim, S(5, 5)}), testFormat(), caps, o);
+    const auto sequence = oneBlock({Stitch::trim, S(5, 5)});
+    auto prepared = CodecPreflight::prepare(sequence, testFormat(), caps, o);
     EXPECT_EQ(recordsOf(prepared.sequence)[0], J(0, 0));
 }
 

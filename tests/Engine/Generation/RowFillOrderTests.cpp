@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -175,6 +176,71 @@ TEST(RowFillOrder, TravelStaysInsideTheFill)
         std::cout << "[ row fill ] " << c.name << ": " << t.jumps << " jumps, " << t.jumpsAcrossGaps
                   << " across a gap, " << t.jumpLengthMM << " mm of jumps\n";
     }
+}
+
+// A gear: `teeth` teeth between radius 0.8 r and r, each half of its pitch wide.
+Polyline gear(double cx, double cy, double radius, int teeth)
+{
+    std::vector<FPoint> points;
+    for (int t = 0; t < teeth; ++t)
+        for (int k = 0; k < 4; ++k) {
+            const double a = 2 * std::numbers::pi * (t + k * 0.25) / teeth;
+            const double r = k == 1 || k == 2 ? radius : 0.8 * radius;
+            points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+        }
+    return Polyline{std::move(points), true};
+}
+
+TEST(RowFillOrder, TravelStaysInsideTheFillAtEverySize)
+{
+    // Rings, gears and discs with holes from 5 to 100 mm across, with the default settings
+    // and with a sparse (3 mm) tatami underlay, at a few angles: no jump runs through a hole
+    // or outside the outline. Sparse rows left such jumps: between the ends of neighbouring
+    // rows beside a hole, and straight across from one row to the next over a hole lying
+    // between them.
+    const double sizes[] = {5, 8, 12, 16, 25, 40, 60, 100};
+    const double angles[] = {0, 30, 75};
+    struct Shape {
+        std::string name;
+        std::function<std::pair<Polyline, std::vector<Polyline>>(double)> make;
+    };
+    const Shape shapes[] = {
+        {"ring", [](double d) { return std::pair{circle(0, 0, d / 2, 96), std::vector{circle(0, 0, d / 4, 64)}}; }},
+        {"thin ring", [](double d) { return std::pair{circle(0, 0, d / 2, 96), std::vector{circle(0, 0, d * 0.38, 96)}}; }},
+        {"gear", [](double d) { return std::pair{gear(0, 0, d / 2, 12), std::vector{circle(0, 0, d * 0.15, 32)}}; }},
+        {"disc, off-centre holes", [](double d) {
+             return std::pair{circle(0, 0, d / 2, 96),
+                              std::vector{circle(-d / 5, 0, d / 10, 32), circle(d / 5, d / 8, d / 12, 32)}};
+         }},
+    };
+    const Underlay tatami({UnderlayKind::tatami}, 3.0, 0.5);
+    int failures = 0;
+    double jumpLengthMM = 0;
+    for (const auto& shape : shapes)
+        for (double size : sizes)
+            for (double angle : angles)
+                for (int settings = 0; settings < 2; ++settings) {
+                    auto [outline, holes] = shape.make(size);
+                    FillObject fill;
+                    fill.outline = outline;
+                    fill.holes = holes;
+                    fill.parameters.angle = angle;
+                    if (settings == 1) {
+                        fill = plainFill(outline, holes);
+                        fill.parameters.angle = angle;
+                        fill.parameters.underlay = tatami;
+                    }
+                    const auto block = generateFillStitches(fill);
+                    const Travel t = travel(block, fill);
+                    if (t.jumpsAcrossGaps != 0)
+                        ++failures;
+                    jumpLengthMM += t.jumpLengthMM;
+                    EXPECT_EQ(t.jumpsAcrossGaps, 0)
+                        << shape.name << " " << size << " mm at " << angle << " degrees"
+                        << (settings == 1 ? ", tatami underlay" : ", default settings");
+                }
+    std::cout << "[ row fill ] " << failures << " fills with jumps across a gap, " << jumpLengthMM
+              << " mm of jumps in all\n";
 }
 
 TEST(RowFillOrder, SectionsAreSewnSerpentine)

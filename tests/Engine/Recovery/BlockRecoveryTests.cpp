@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <cmath>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "Engine/Foundation/Cancellation.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Recovery/BlockSegmentation.h"
 #include "Engine/Recovery/StitchRecovery.h"
 #include "RecoveryTestSupport.h"
@@ -418,6 +422,73 @@ TEST(RecoveryBlock, CancelledRecoveryProposesNothing)
     std::optional<StitchRecovery::BlockRecovery> result;
     EXPECT_NO_THROW(result = StitchRecovery::recover(runTrimSatin("Late")));
     EXPECT_FALSE(result.has_value());
+}
+
+// Generated fills, satins and runs of one colour joined by trims, read back from DST.
+ImportedStitchObject generatedObjects()
+{
+    StitchBlock block(0);
+    for (int index = 0; index < 9; ++index) {
+        const double x = (index % 3) * 70.0;
+        const double y = (index / 3) * 60.0;
+        std::optional<DesignObject> object;
+        if (index % 3 == 0) {
+            FillParameters parameters;
+            parameters.angle = index * 37 % 180;
+            parameters.underlay = Underlay({}, 2.0, 0.3);
+            object = DesignObject(FillObject(authored(), rectangle(x, y, x + 60, y + 50), {}, parameters));
+        } else if (index % 3 == 1) {
+            object = DesignObject(SatinObject(authored(),
+                                              SatinRails(Polyline{{{x, y}, {x + 30, y + 10}}, false},
+                                                         Polyline{{{x, y + 4}, {x + 30, y + 14}}, false}),
+                                              SatinParameters()));
+        } else {
+            object = DesignObject(RunObject(authored(), Polyline{{{x, y}, {x + 15, y + 20}, {x + 30, y}}, false},
+                                            RunParameters(2.5, 1, false, false, 1.0)));
+        }
+        if (!block.isEmpty())
+            block.append(Stitch::trim);
+        const StitchBlock part = generateStitches(*object, GenerationContext::defaultContext());
+        for (const Stitch& record : part.stitches())
+            block.append(record);
+    }
+    return throughDST({block}).front();
+}
+
+TEST(RecoveryBlock, LooksForAStopWithinBoundedWork)
+{
+    // The work done between two looks for a stop, counted in stitch records examined or
+    // generated (no clock), bounds how long a stop goes unnoticed: here never more than one
+    // pass over the block (a detector over one long stroke), and at most 4,096 records where
+    // the block falls into small pieces. Before, the whole block was cut into pieces and into
+    // strokes without a look, and every detector of a chain still ran after a stop.
+    const struct {
+        const char* name;
+        ImportedStitchObject object;
+        std::int64_t mostWork;
+    } cases[] = {
+        {"jump-heavy block", imported(jumpHeavyBlock(30'000, 3), "Jumps"), 4096},
+        {"generated objects", generatedObjects(), 4096},
+        {"one long curve", imported(blockFromPoints([] {
+                                        std::vector<FPoint> points;
+                                        for (int i = 0; i < 24'000; ++i)
+                                            points.push_back({50 + 40 * std::cos(i * 0.013) + i * 0.001,
+                                                              50 + 40 * std::sin(i * 0.011)});
+                                        return points;
+                                    }()),
+                                    "Curve"),
+         24'000},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GE(c.object.block.stitches().size(), 10'000u) << c.name;
+        CancellationProbe probe;
+        const auto result = StitchRecovery::recover(c.object);
+        EXPECT_GT(probe.checks(), 0) << c.name;
+        EXPECT_LE(probe.largestWorkBetweenChecks(), c.mostWork) << c.name;
+        std::cout << "[ recovery ] " << c.name << ": " << c.object.block.stitches().size() << " records, "
+                  << probe.checks() << " looks for a stop, at most " << probe.largestWorkBetweenChecks()
+                  << " records of work between two\n";
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // and imported objects, and the round trip of a generated object through a DST file and the
 // importer.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -86,6 +87,31 @@ inline std::vector<FPoint> line(FPoint a, FPoint b, int segments)
 
 // Blocks written as DST colour blocks, read back and imported: the
 // imported stitch objects of the file (one per colour block).
+// A jump-heavy block of `records` records: runs of 1 to `longestRun` stitches, each reached
+// by a jump, wandering over a 100 mm field.
+inline StitchBlock jumpHeavyBlock(std::int64_t records, std::uint32_t longestRun)
+{
+    StitchBlock block(0);
+    block.reserve(static_cast<std::size_t>(records));
+    std::uint32_t state = 99;
+    auto next = [&state](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    std::int32_t x = 500, y = 500;
+    while (static_cast<std::int64_t>(block.stitches().size()) < records) {
+        x = std::clamp<std::int32_t>(x + static_cast<std::int32_t>(next(201)) - 100, 0, 1000);
+        y = std::clamp<std::int32_t>(y + static_cast<std::int32_t>(next(201)) - 100, 0, 1000);
+        block.append(Stitch::jumpTo(Point(x, y)));
+        for (std::uint32_t k = 0, n = 1 + next(longestRun); k < n; ++k) {
+            x = std::clamp<std::int32_t>(x + static_cast<std::int32_t>(next(41)) - 20, 0, 1000);
+            y = std::clamp<std::int32_t>(y + static_cast<std::int32_t>(next(41)) - 20, 0, 1000);
+            block.append(Stitch::stitchTo(Point(x, y)));
+        }
+    }
+    return block;
+}
+
 inline std::vector<ImportedStitchObject> throughDST(const std::vector<StitchBlock>& blocks)
 {
     StitchSequence sequence;

@@ -9,7 +9,6 @@
 #include "App/Kit/DialogService.h"
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
-#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/ShellWindows.h"
 
 using namespace qm;
