@@ -167,7 +167,35 @@ void BM_Read2M(benchmark::State& state, std::string id)
     state.SetItemsProcessed(state.iterations() * stitches);
 }
 
+// Formats with a record limit below the 2,000,000-stitch design, written on a design they hold
+// whole: PCS (65,535 records) on 65,000 stitches, HUS and VIP (2,000,000 commands) on 1,900,000.
+void BM_WriteWithinLimit(benchmark::State& state, std::string id, std::int64_t stitchCount)
+{
+    const auto codec = CodecRegistry::standard().codecForFormatID(id);
+    const StitchSequence sequence = testing::largeSequence(stitchCount, 12, 100);
+    try {
+        codec->write(sequence);
+    } catch (const CodecError& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    std::int64_t stitches = 0;
+    for (auto _ : state) {
+        auto result = codec->write(sequence);
+        stitches = result.report.stitchesWritten;
+        benchmark::DoNotOptimize(result.data.data());
+    }
+    state.SetItemsProcessed(state.iterations() * stitches);
+}
+
 const bool registered2M = [] {
+    benchmark::RegisterBenchmark("BM_WriteWithinLimit/pcs", BM_WriteWithinLimit, std::string("pcs"), 65000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WriteWithinLimit/hus", BM_WriteWithinLimit, std::string("hus"), 1900000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WriteWithinLimit/vip", BM_WriteWithinLimit, std::string("vip"), 1900000)
+        ->Unit(benchmark::kMillisecond);
+
     for (const auto& format : CodecRegistry::standard().writableFormats()) {
         benchmark::RegisterBenchmark(("BM_Write2M/" + format.id).c_str(), BM_Write2M, format.id)
             ->Unit(benchmark::kMillisecond);
