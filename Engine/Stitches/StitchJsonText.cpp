@@ -8,11 +8,16 @@
 // a malformed or out-of-range value) hands the whole text to the tree decoder, so results
 // and errors are always those of fromJson(parseJson(text)).
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Engine/Stitches/StitchBlock.h"
 #include "Engine/Stitches/StitchSequence.h"
@@ -410,8 +415,45 @@ std::int64_t StitchBlock::compactRecordsTextSize() const
         return sign + (m < 1000000000u ? 9 : 10);
     };
     std::int64_t total = stitches_.empty() ? 0 : static_cast<std::int64_t>(stitches_.size()) - 1;
-    for (const Stitch& record : stitches_)
-        total += kindBytes[static_cast<int>(record.kind)] + digits(record.point.x) + digits(record.point.y);
+    const Stitch* record = stitches_.data();
+    const Stitch* const end = record + stitches_.size();
+#if defined(__SSE2__)
+    // Two records at a time as one vector (x0, y0, x1, y1): each lane counts its sign and one
+    // digit for every power of ten its magnitude reaches, by comparisons without branches
+    // (random coordinates defeat branch prediction). Magnitudes are compared unsigned, so
+    // that the magnitude of INT32_MIN counts right. The lanes are summed into `total` at
+    // least every 2^24 pairs, before a lane could overflow.
+    static_assert(sizeof(Point) == 2 * sizeof(std::int32_t), "a point is loaded as (x, y)");
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    static constexpr std::uint32_t powers[9] = {10u,      100u,      1000u,      10000u,     100000u,
+                                                1000000u, 10000000u, 100000000u, 1000000000u};
+    __m128i limits[9];
+    for (int i = 0; i < 9; ++i)
+        limits[i] = _mm_set1_epi32(static_cast<int>((powers[i] - 1u) ^ 0x80000000u));
+    auto flush = [&](__m128i lanes) {
+        alignas(16) std::uint32_t sum[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sum), lanes);
+        total += std::int64_t(sum[0]) + sum[1] + sum[2] + sum[3];
+    };
+    while (end - record >= 2) {
+        const std::ptrdiff_t pairs = std::min<std::ptrdiff_t>((end - record) / 2, std::ptrdiff_t(1) << 24);
+        __m128i lanes = _mm_setzero_si128();
+        for (std::ptrdiff_t i = 0; i < pairs; ++i, record += 2) {
+            total += kindBytes[static_cast<int>(record[0].kind)] + kindBytes[static_cast<int>(record[1].kind)];
+            const __m128i xy = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&record[0].point)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&record[1].point)));
+            const __m128i sign = _mm_srai_epi32(xy, 31);
+            const __m128i magnitude = _mm_xor_si128(_mm_sub_epi32(_mm_xor_si128(xy, sign), sign), bias);
+            // One digit always, one for a minus sign (sign lanes are -1).
+            lanes = _mm_sub_epi32(lanes, _mm_sub_epi32(sign, _mm_set1_epi32(1)));
+            for (const __m128i& limit : limits)
+                lanes = _mm_sub_epi32(lanes, _mm_cmpgt_epi32(magnitude, limit));
+        }
+        flush(lanes);
+    }
+#endif
+    for (; record != end; ++record)
+        total += kindBytes[static_cast<int>(record->kind)] + digits(record->point.x) + digits(record->point.y);
     return total;
 }
 

@@ -24,11 +24,18 @@ bool fitsInt24(std::int64_t value)
     return value >= -0x800000 && value <= 0x7FFFFF;
 }
 
-void putInt24LE(Bytes& out, std::int64_t value)
+// One 9-byte record at `at`: a zero byte and x, a zero byte and y (signed 24-bit), the flags.
+inline void putRecord(std::uint8_t* at, std::int64_t fileX, std::int64_t fileY, std::uint8_t flags)
 {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 16 & 0xFF));
+    at[0] = 0;
+    at[1] = static_cast<std::uint8_t>(fileX & 0xFF);
+    at[2] = static_cast<std::uint8_t>(fileX >> 8 & 0xFF);
+    at[3] = static_cast<std::uint8_t>(fileX >> 16 & 0xFF);
+    at[4] = 0;
+    at[5] = static_cast<std::uint8_t>(fileY & 0xFF);
+    at[6] = static_cast<std::uint8_t>(fileY >> 8 & 0xFF);
+    at[7] = static_cast<std::uint8_t>(fileY >> 16 & 0xFF);
+    at[8] = flags;
 }
 
 } // namespace
@@ -120,16 +127,19 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
     const auto& colors = prepared.sequence.colors;
     const auto& blocks = prepared.sequence.blocks;
 
-    Bytes records;
+    // Every record written takes one 9-byte slot: at most one per record of the blocks, and
+    // one colour change between blocks. The buffer is sized for that once and cut at the end.
+    std::size_t capacity = blocks.size();
+    for (const StitchBlock& block : blocks)
+        capacity += block.stitches().size();
+    Bytes records(capacity * recordSize);
+    std::uint8_t* out = records.data();
     std::int64_t recordCount = 0;
     std::int64_t rounded = 0;
     ReadBackColors readBack;
     auto put = [&](std::int64_t fileX, std::int64_t fileY, std::uint8_t flags) {
-        records.push_back(0);
-        putInt24LE(records, fileX);
-        records.push_back(0);
-        putInt24LE(records, fileY);
-        records.push_back(flags);
+        putRecord(out, fileX, fileY, flags);
+        out += recordSize;
         ++recordCount;
     };
     auto colorChange = [&] {
@@ -166,6 +176,8 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
         if (k + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
             colorChange();
     }
+
+    records.resize(static_cast<std::size_t>(out - records.data()));
 
     // One colour entry per block as the reader will see them, so that reused colours read back.
     const std::vector<RGB> entries = std::move(readBack).finish();
