@@ -13,10 +13,25 @@ namespace qm {
 // stitches, its first record).
 class ReadBackColors {
 public:
-    // A written record the reader keeps in its open block.
-    void record(bool isStitch, const RGB& rgb);
+    // A written record the reader keeps in its open block. Inline: writers call it for every
+    // record.
+    void record(bool isStitch, const RGB& rgb)
+    {
+        if (!hasRecord_) {
+            hasRecord_ = true;
+            first_ = rgb;
+        }
+        if (isStitch && !hasStitch_) {
+            hasStitch_ = true;
+            entries_.push_back(rgb);
+        }
+    }
     // A written colour-change record.
-    void colorChange();
+    void colorChange()
+    {
+        if (hasStitch_)
+            hasRecord_ = hasStitch_ = false;
+    }
     // One entry per block as read back.
     std::vector<RGB> finish() &&;
 

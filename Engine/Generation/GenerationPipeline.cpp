@@ -111,8 +111,7 @@ private:
         if (it != records.end() && it->kind == Stitch::Kind::stitch && !sewn.empty() &&
             sewn.back().kind == Stitch::Kind::stitch && sewn.back().point == it->point)
             ++it;
-        for (; it != records.end(); ++it)
-            current_->append(*it);
+        current_->append(records.data() + (it - records.begin()), records.data() + records.size());
     }
 
     // Travel stitches inside the coverage of the previous object and this one; false when

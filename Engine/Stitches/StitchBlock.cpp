@@ -74,32 +74,47 @@ void StitchBlock::append(const Stitch& stitch)
 }
 
 // Recomputes the statistics from the records, normalising them in place: the same as
-// appending every record to an empty block, in one pass over the list with the running
-// values in locals. Records before the first needle record only take the origin; from it
-// on, the bounds are kept as one vector (minX, minY, ~maxX, ~maxY) whose lanes all shrink
-// by a minimum, the sewn bounds likewise.
-#if defined(__SSE2__)
+// appending every record to an empty block.
 void StitchBlock::rebuild()
 {
-    std::int64_t stitches = 0;
-    std::int64_t jumps = 0;
-    std::int64_t trims = 0;
-    double length = 0.0;
-    Stitch* record = stitches_.data();
-    Stitch* const end = record + stitches_.size();
-    for (; record != end && !record->movesNeedle(); ++record) {
-        trims += record->kind == Stitch::Kind::trim;
-        record->point = Point::zero;
-    }
     bounds_ = Bounds::empty;
     sewnBounds_ = Bounds::empty;
+    stitchCount_ = 0;
+    jumpCount_ = 0;
+    trimCount_ = 0;
+    threadLength_ = 0.0;
     lastPosition_ = std::nullopt;
-    if (record == end) {
-        stitchCount_ = 0;
-        jumpCount_ = 0;
-        trimCount_ = trims;
-        threadLength_ = 0.0;
-        return;
+    summarise(0);
+}
+
+void StitchBlock::append(const Stitch* first, const Stitch* last)
+{
+    const std::size_t from = stitches_.size();
+    stitches_.insert(stitches_.end(), first, last);
+    summarise(from);
+}
+
+// One pass over the records with the running values in locals. Records before the first
+// needle record only take the origin; from it on, the bounds are kept as one vector
+// (minX, minY, ~maxX, ~maxY) whose lanes all shrink by a minimum, the sewn bounds likewise.
+#if defined(__SSE2__)
+void StitchBlock::summarise(std::size_t from)
+{
+    std::int64_t stitches = stitchCount_;
+    std::int64_t jumps = jumpCount_;
+    std::int64_t trims = trimCount_;
+    double length = threadLength_;
+    Stitch* record = stitches_.data() + from;
+    Stitch* const end = stitches_.data() + stitches_.size();
+    if (!lastPosition_) {
+        for (; record != end && !record->movesNeedle(); ++record) {
+            trims += record->kind == Stitch::Kind::trim;
+            record->point = Point::zero;
+        }
+        if (record == end) {
+            trimCount_ = trims;
+            return;
+        }
     }
     static_assert(sizeof(Point) == 2 * sizeof(std::int32_t), "a point is loaded as (x, y)");
     const __m128i flip = _mm_set_epi32(-1, -1, 0, 0);
@@ -111,11 +126,11 @@ void StitchBlock::rebuild()
         const __m128i greater = _mm_cmpgt_epi32(a, b);
         return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
     };
-    const Bounds emptyBounds = Bounds::empty;
-    const __m128i empty = _mm_set_epi32(~emptyBounds.maxY, ~emptyBounds.maxX, emptyBounds.minY, emptyBounds.minX);
-    __m128i bounds = empty;
-    __m128i sewn = empty;
-    Point last = record->point;
+    auto start = [](const Bounds& b) { return _mm_set_epi32(~b.maxY, ~b.maxX, b.minY, b.minX); };
+    __m128i bounds = start(bounds_);
+    __m128i sewn = start(sewnBounds_);
+    // Before the first needle record there is no last position: that record adds no length.
+    Point last = lastPosition_.value_or(record->point);
     for (; record != end; ++record) {
         switch (record->kind) {
         case Stitch::Kind::stitch: {
@@ -158,17 +173,18 @@ void StitchBlock::rebuild()
     lastPosition_ = last;
 }
 #else
-void StitchBlock::rebuild()
+void StitchBlock::summarise(std::size_t from)
 {
-    Bounds bounds = Bounds::empty;
-    Bounds sewn = Bounds::empty;
-    std::int64_t stitches = 0;
-    std::int64_t jumps = 0;
-    std::int64_t trims = 0;
-    double length = 0.0;
-    bool positioned = false;
-    Point last = Point::zero;
-    for (Stitch& record : stitches_) {
+    Bounds bounds = bounds_;
+    Bounds sewn = sewnBounds_;
+    std::int64_t stitches = stitchCount_;
+    std::int64_t jumps = jumpCount_;
+    std::int64_t trims = trimCount_;
+    double length = threadLength_;
+    bool positioned = lastPosition_.has_value();
+    Point last = lastPosition_.value_or(Point::zero);
+    for (auto it = stitches_.begin() + static_cast<std::ptrdiff_t>(from); it != stitches_.end(); ++it) {
+        Stitch& record = *it;
         switch (record.kind) {
         case Stitch::Kind::stitch:
             if (positioned)

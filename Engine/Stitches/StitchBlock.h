@@ -52,6 +52,9 @@ public:
 
     // Normalises the record, appends it and updates the statistics.
     void append(const Stitch& stitch);
+    // Appends the records [first, last) in order: the same as appending them one by one, in
+    // one pass (imported blocks append hundreds of thousands of records at once).
+    void append(const Stitch* first, const Stitch* last);
 
     // This block followed by `other`'s records without their end records; a jump is put in
     // front when `other` starts sewing more than 1 mm from this block's last position.
@@ -88,6 +91,9 @@ public:
 
 private:
     void rebuild();
+    // Adds the statistics of the records from index `from` on to those of the records before
+    // it, normalising them in place.
+    void summarise(std::size_t from);
 
     std::vector<Stitch> stitches_;
     Bounds bounds_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -128,12 +129,20 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
     const auto& blocks = prepared.sequence.blocks;
 
     // Every record written takes one 9-byte slot: at most one per record of the blocks, and
-    // one colour change between blocks. The buffer is sized for that once and cut at the end.
+    // one colour change between blocks. The reader opens a block at most at each colour change
+    // written, so there are at most that many colour entries plus one. The records are written
+    // straight into the file after room for that many entries, and moved down over the room
+    // left unused once the entries are known.
     std::size_t capacity = blocks.size();
-    for (const StitchBlock& block : blocks)
+    std::size_t maxEntries = blocks.size() + 1;
+    for (const StitchBlock& block : blocks) {
         capacity += block.stitches().size();
-    Bytes records(capacity * recordSize);
-    std::uint8_t* out = records.data();
+        for (const Stitch& record : block.stitches())
+            maxEntries += record.kind == Kind::colorChange;
+    }
+    const std::size_t recordsAt = 8 + 4 * maxEntries;
+    Bytes data(recordsAt + capacity * recordSize);
+    std::uint8_t* out = data.data() + recordsAt;
     std::int64_t recordCount = 0;
     std::int64_t rounded = 0;
     ReadBackColors readBack;
@@ -177,7 +186,7 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
             colorChange();
     }
 
-    records.resize(static_cast<std::size_t>(out - records.data()));
+    const std::size_t recordBytes = static_cast<std::size_t>(out - (data.data() + recordsAt));
 
     // One colour entry per block as the reader will see them, so that reused colours read back.
     const std::vector<RGB> entries = std::move(readBack).finish();
@@ -188,16 +197,26 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
         prepared.report.add(CompatibilityReport::LossKind::precisionRounded, rounded,
                             std::string("PCS units are 1/6 mm"));
 
-    Bytes data;
-    data.reserve(6 + 4 * entries.size() + records.size());
-    data.push_back(0x32);
-    data.push_back(0x03);
-    appendUInt16LE(data, std::int64_t(entries.size()));
-    for (const RGB& rgb : entries)
-        data.insert(data.end(), {rgb.r, rgb.g, rgb.b, 0});
+    const std::size_t headerSize = 8 + 4 * entries.size();
+    if (headerSize < recordsAt)
+        std::memmove(data.data() + headerSize, data.data() + recordsAt, recordBytes);
+    data.resize(headerSize + recordBytes);
+    std::uint8_t* header = data.data();
+    auto putUInt16 = [&](std::uint64_t value) {
+        *header++ = static_cast<std::uint8_t>(value & 0xFF);
+        *header++ = static_cast<std::uint8_t>(value >> 8 & 0xFF);
+    };
+    *header++ = 0x32;
+    *header++ = 0x03;
+    putUInt16(entries.size());
+    for (const RGB& rgb : entries) {
+        *header++ = rgb.r;
+        *header++ = rgb.g;
+        *header++ = rgb.b;
+        *header++ = 0;
+    }
     // The preflight kept the records within the limit; the stored count is clamped all the same.
-    appendUInt16LE(data, std::min(recordCount, maxCount));
-    data.insert(data.end(), records.begin(), records.end());
+    putUInt16(static_cast<std::uint64_t>(std::min(recordCount, maxCount)));
 
     prepared.report.stitchesWritten = recordCount;
     return WriteResult{std::move(data), std::move(prepared.report)};

@@ -284,8 +284,8 @@ TEST(StitchBlock, StatisticsNeverDriftUnderRandomEdits)
     }
 }
 
-// A block built from a whole record list has the statistics of appending the records one by
-// one: records before any needle record, only non-needle records, a jump or a stitch first,
+// A block built from a whole record list, or from lists appended at once, has the statistics
+// of appending the records one by one: records before any needle record, only non-needle records, a jump or a stitch first,
 // the extreme coordinates, and long random lists whose thread length must match to the bit.
 TEST(StitchBlock, BuiltFromRecordsMatchesAppending)
 {
@@ -320,5 +320,15 @@ TEST(StitchBlock, BuiltFromRecordsMatchesAppending)
             appended.append(record);
         EXPECT_EQ(built, appended);
         expectStatisticsOfRecords(built);
+        // Appended as two lists at once, cut anywhere: before, at and after the first needle
+        // record, and inside the records.
+        const auto& records = cases[i];
+        for (std::size_t cut = 0; cut <= records.size(); cut += 1 + cut / 4) {
+            StitchBlock twoParts(3);
+            twoParts.append(records.data(), records.data() + cut);
+            twoParts.append(records.data() + cut, records.data() + records.size());
+            EXPECT_EQ(twoParts, appended) << cut;
+            expectStatisticsOfRecords(twoParts);
+        }
     }
 }

@@ -130,7 +130,8 @@ TEST(StitchJsonText, CountedRecordTextIsTheWrittenRecordText)
         records.push_back(st(x, x / -3));
         records.push_back(Stitch::jumpTo(Point(x / 7, x)));
     }
-    for (std::size_t n : {std::size_t(0), std::size_t(1), records.size()}) {
+    // Odd and even counts: records are counted in pairs, with a last one alone.
+    for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(2), records.size() - 1, records.size()}) {
         const StitchBlock block(1, std::vector<Stitch>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n)));
         EXPECT_EQ(block.compactRecordsTextSize() + static_cast<std::int64_t>(StitchBlock(1).jsonText().size()),
                   static_cast<std::int64_t>(block.jsonText().size()))
