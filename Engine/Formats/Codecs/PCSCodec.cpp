@@ -140,7 +140,7 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
         for (const Stitch& record : block.stitches())
             maxEntries += record.kind == Kind::colorChange;
     }
-    const std::size_t recordsAt = 8 + 4 * maxEntries;
+    const std::size_t recordsAt = 6 + 4 * maxEntries;
     Bytes data(recordsAt + capacity * recordSize);
     std::uint8_t* out = data.data() + recordsAt;
     std::int64_t recordCount = 0;
@@ -197,7 +197,7 @@ WriteResult PCSCodec::write(const StitchSequence& sequence, const WriteOptions& 
         prepared.report.add(CompatibilityReport::LossKind::precisionRounded, rounded,
                             std::string("PCS units are 1/6 mm"));
 
-    const std::size_t headerSize = 8 + 4 * entries.size();
+    const std::size_t headerSize = 6 + 4 * entries.size();
     if (headerSize < recordsAt)
         std::memmove(data.data() + headerSize, data.data() + recordsAt, recordBytes);
     data.resize(headerSize + recordBytes);
