@@ -127,22 +127,32 @@ WriteOptions truncating()
     return options;
 }
 
-void BM_Write2M(benchmark::State& state, std::string id)
+// Writes the sequence once per iteration, reporting the stitches written a second; false (and
+// the benchmark skipped) when the codec refuses it.
+bool timeWrites(benchmark::State& state, const std::string& id, const StitchSequence& sequence,
+                const WriteOptions& options)
 {
     const auto codec = CodecRegistry::standard().codecForFormatID(id);
     try {
-        codec->write(hugeSequence(), truncating());
+        codec->write(sequence, options);
     } catch (const CodecError& error) {
         state.SkipWithError(error.what());
-        return;
+        return false;
     }
     std::int64_t stitches = 0;
     for (auto _ : state) {
-        auto result = codec->write(hugeSequence(), truncating());
+        auto result = codec->write(sequence, options);
         stitches = result.report.stitchesWritten;
         benchmark::DoNotOptimize(result.data.data());
     }
     state.SetItemsProcessed(state.iterations() * stitches);
+    return true;
+}
+
+void BM_Write2M(benchmark::State& state, std::string id)
+{
+    if (!timeWrites(state, id, hugeSequence(), truncating()))
+        return;
     // A format cut at its record limit still reads every record, to report what it cut.
     state.counters["records_read"] = benchmark::Counter(
         double(state.iterations()) * double(hugeSequence().totalStitchCount()), benchmark::Counter::kIsRate);
@@ -171,21 +181,7 @@ void BM_Read2M(benchmark::State& state, std::string id)
 // whole: PCS (65,535 records) on 65,000 stitches, HUS and VIP (2,000,000 commands) on 1,900,000.
 void BM_WriteWithinLimit(benchmark::State& state, std::string id, std::int64_t stitchCount)
 {
-    const auto codec = CodecRegistry::standard().codecForFormatID(id);
-    const StitchSequence sequence = testing::largeSequence(stitchCount, 12, 100);
-    try {
-        codec->write(sequence);
-    } catch (const CodecError& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
-    std::int64_t stitches = 0;
-    for (auto _ : state) {
-        auto result = codec->write(sequence);
-        stitches = result.report.stitchesWritten;
-        benchmark::DoNotOptimize(result.data.data());
-    }
-    state.SetItemsProcessed(state.iterations() * stitches);
+    timeWrites(state, id, testing::largeSequence(stitchCount, 12, 100), WriteOptions::defaults());
 }
 
 const bool registered2M = [] {
