@@ -475,10 +475,15 @@ std::vector<DesignRecord> LibraryStore::designs(const LibraryQuery& matching, So
             while (query.executeStep())
                 ids.push_back(query.getColumn(0).getInt64());
         }
+        // The rows in memory in list order (none where unread), then the unread ones by id.
+        std::vector<const DesignRecord*> found(ids.size(), nullptr);
         std::vector<std::int64_t> unread;
-        for (auto id : ids)
-            if (!memory.rows.count(id))
-                unread.push_back(id);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (auto row = memory.rows.find(ids[i]); row != memory.rows.end())
+                found[i] = &row->second;
+            else
+                unread.push_back(ids[i]);
+        }
         // Mostly unread rows come faster in one pass than by id.
         if (unread.size() > chunkSize && unread.size() * 2 > ids.size())
             return readAll();
@@ -490,9 +495,12 @@ std::vector<DesignRecord> LibraryStore::designs(const LibraryQuery& matching, So
         });
         std::vector<DesignRecord> records;
         records.reserve(ids.size());
-        for (auto id : ids)
-            if (auto row = memory.rows.find(id); row != memory.rows.end())
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (found[i])
+                records.push_back(*found[i]);
+            else if (auto row = memory.rows.find(ids[i]); row != memory.rows.end())
                 records.push_back(row->second);
+        }
         return records;
     });
 }
