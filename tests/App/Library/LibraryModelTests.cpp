@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "App/Library/LibraryGallery.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/ThumbnailMemory.h"
 #include "LibraryTestFixture.h"
@@ -464,6 +466,83 @@ TEST(LibraryModelThumbnails, FailedRenderIsRetriedAfterRescanAndRequestsShareOne
     model.thumbnail(record, 64, [&](QImage image) { got = image; });
     EXPECT_EQ(got.width(), 64);
     EXPECT_EQ(fixture.rendered.size(), 1u);
+}
+
+// Cells scrolled away withdraw their asks: a render nobody waits for does not run and leaves
+// nothing remembered; one still wanted by another asker goes on.
+TEST(LibraryModelThumbnails, ARenderIsDroppedWhenItsLastAskerCancels)
+{
+    TempFolder folder;
+    LibraryFixture fixture;
+    auto background = std::make_shared<LibraryManualExecutor>();
+    auto model = fixture.modelWithBackground(background);
+    LibraryGallery gallery(*model);
+    QSignalSpy ready(&gallery, &GalleryLibrary::thumbnailReady);
+    const auto gone = LibraryFixture::recordAt("gone", folder / "gone.dst");
+    const auto kept = LibraryFixture::recordAt("kept", folder / "kept.dst");
+    writeBytes(folder / "gone.dst", "x");
+    writeBytes(folder / "kept.dst", "x");
+
+    gallery.requestThumbnail(gone, 64);
+    gallery.requestThumbnail(kept, 64);
+    gallery.requestThumbnail(kept, 64); // a second view of the same design
+    gallery.cancelThumbnail(gone);
+    gallery.cancelThumbnail(kept);
+    while (!background->queued.empty())
+        background->runNext();
+    EXPECT_EQ(fixture.rendered, std::vector<std::filesystem::path>{folder / "kept.dst"});
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.at(0).at(0).toString(), "kept");
+    EXPECT_FALSE(gallery.cachedThumbnail(gone));
+    EXPECT_TRUE(gallery.cachedThumbnail(kept));
+    EXPECT_FALSE(model->thumbnailsPending());
+
+    // Cancelled while rendering: the late result is not remembered; asking again renders afresh.
+    gallery.requestThumbnail(gone, 64);
+    ASSERT_EQ(background->queued.size(), 1u);
+    auto late = std::move(background->queued.front());
+    background->queued.clear();
+    gallery.cancelThumbnail(gone);
+    gallery.requestThumbnail(gone, 64);
+    late();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(gallery.cachedThumbnail(gone));
+    EXPECT_TRUE(model->thumbnailsPending());
+    background->runNext();
+    EXPECT_TRUE(gallery.cachedThumbnail(gone));
+    EXPECT_EQ(ready.count(), 2);
+    // An ask already answered is not withdrawn by a late cancel.
+    gallery.cancelThumbnail(gone);
+    EXPECT_TRUE(gallery.cachedThumbnail(gone));
+}
+
+// Keystrokes queue reloads faster than the store answers: only the latest one reads and
+// publishes, and every caller is answered once it has.
+TEST(LibraryModelViewState, QueuedReloadsGiveWayToTheLatest)
+{
+    LibraryFixture fixture;
+    auto services = fixture.services();
+    auto queue = std::make_shared<LibraryManualExecutor>();
+    services.storeQueue = queue;
+    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    model.store().upsert(makeRecord("h1", "rose.dst"));
+    model.store().upsert(makeRecord("h2", "tulip.dst"));
+    int published = 0;
+    QObject::connect(&model, &LibraryModel::changed, [&](LibraryField f) { published += f == LibraryField::designs; });
+    LibraryQuery tulip;
+    tulip.text = "tulip";
+    LibraryQuery rose;
+    rose.text = "rose";
+    model.setQuery(tulip);
+    auto first = model.reload();
+    model.setQuery(rose);
+    auto last = model.reload();
+    while (!queue->queued.empty())
+        queue->runNext();
+    EXPECT_TRUE(first->isFinished());
+    EXPECT_TRUE(last->isFinished());
+    EXPECT_EQ(names(model.designs()), std::vector<std::string>{"rose.dst"});
+    EXPECT_EQ(published, 1);
 }
 
 TEST(LibraryModelOperations, StandardTrashLeavesAFreedesktopTrashEntry)
