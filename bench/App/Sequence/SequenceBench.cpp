@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 
 #include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/GLCanvasView.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Playback/PlaybackChecksModel.h"
@@ -114,5 +115,34 @@ void BM_TurboPlaybackGLFrame(benchmark::State& state)
     state.counters["segments"] = static_cast<double>(playback.position());
 }
 BENCHMARK(BM_TurboPlaybackGLFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The same on the CPU view, which the program picks on a software GL: one painted frame per
+// tick while the full frames follow in the background; how many of them arrived is counted.
+void BM_TurboPlaybackCPUViewFrame(benchmark::State& state)
+{
+    qm::bench::CanvasRig rig;
+    auto& model = rig.model;
+    CPUCanvasView view(&model);
+    view.resize(1280, 1024);
+    QImage target(1280, 1024, QImage::Format_ARGB32_Premultiplied);
+    auto& playback = model.playback();
+    playback.setSpeed(PlaybackModel::Speed::turbo);
+    playback.seek(500'000);
+    view.render(&target);
+    while (view.isRendering())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    playback.play();
+    for (auto _ : state) {
+        playback.advance(1.0 / 60);
+        if (!playback.isPlaying()) {
+            playback.seek(0);
+            playback.play();
+        }
+        view.render(&target);
+        QCoreApplication::processEvents();
+    }
+    state.counters["segments"] = static_cast<double>(playback.position());
+}
+BENCHMARK(BM_TurboPlaybackCPUViewFrame)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 } // namespace
