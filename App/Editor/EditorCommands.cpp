@@ -55,7 +55,7 @@ public:
     MenuCommand sheet(std::string id, std::string title, std::string_view macShortcut, bool enabled,
                       EditorSheet flag) const
     {
-        return operation(std::move(id), std::move(title), macShortcut, enabled,
+        return operation(std::move(id), std::move(title), macShortcut, enabled && editorSheetAvailable(flag),
                          [flag](DesignEditorModel& editor) { editor.setShowing(flag, true); });
     }
 
@@ -201,6 +201,25 @@ std::vector<MenuContribution> editorCommands(const FocusedValues& focused, const
     for (auto& menu : arrangeAndSequenceMenus(state, make))
         contributions.push_back(std::move(menu));
     return contributions;
+}
+
+namespace {
+std::function<bool(EditorSheet)>& sheetAvailability()
+{
+    static std::function<bool(EditorSheet)> available;
+    return available;
+}
+} // namespace
+
+void setEditorSheetAvailability(std::function<bool(EditorSheet)> available)
+{
+    sheetAvailability() = std::move(available);
+}
+
+bool editorSheetAvailable(EditorSheet sheet)
+{
+    const auto& available = sheetAvailability();
+    return !available || available(sheet);
 }
 
 } // namespace qm

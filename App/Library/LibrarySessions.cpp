@@ -6,6 +6,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Library/LibraryModel.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/PackageReader.h"
 #include "Engine/Document/WilcomPreview.h"
 #include "Engine/Foundation/Error.h"
@@ -40,19 +41,8 @@ void LibraryModel::watchEditors()
                 continue;
             editor->setProperty("qmLibraryWatched", true);
             connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
-                switch (field) {
-                case EditorField::design:
-                case EditorField::undo:
-                case EditorField::savedDesign:
-                case EditorField::savedUndo:
-                case EditorField::isRecovered:
-                case EditorField::requiresInitialSave:
-                case EditorField::fileURL:
+                if (EditorScreen::affectsUnsavedChanges(field) || field == EditorField::fileURL)
                     emit sessionsChanged();
-                    break;
-                default:
-                    break;
-                }
             });
         }
         emit sessionsChanged();

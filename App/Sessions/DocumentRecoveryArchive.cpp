@@ -122,11 +122,16 @@ void DocumentRecoveryArchive::write(const std::pair<QMDesignDocument, UndoStack>
                                     const fs::path& folder)
 {
     createFolder(folder);
+    // A link under the copy's name is never written through: the copy takes its place.
+    const fs::path file = folder / fileName(metadata.sessionID);
+    std::error_code error;
+    if (fs::symlink_status(file, error).type() == fs::file_type::symlink)
+        fs::remove(file);
     QMDesignDocument copy = document.first;
     const std::string record = metadata.encode();
     copy.extraEntries[std::string(recordEntry)] = Bytes(record.begin(), record.end());
     // The history is fitted to the room the package leaves, so the copy always reads back.
-    writeDocument(copy, document.second, folder / fileName(metadata.sessionID));
+    writeDocument(copy, document.second, file);
 }
 
 void DocumentRecoveryArchive::remove(const Uuid& sessionID, const fs::path& folder)
@@ -181,6 +186,28 @@ DocumentRecoveryArchive::Scan DocumentRecoveryArchive::scan(const fs::path& fold
     std::stable_sort(result.recovered.begin(), result.recovered.end(),
                      [](const auto& a, const auto& b) { return a.metadata.updated < b.metadata.updated; });
     return result;
+}
+
+std::vector<std::string> DocumentRecoveryArchive::leftoverTemporaryFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    if (fs::symlink_status(folder, error).type() != fs::file_type::directory)
+        return names;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view prefix = ".quillmarsh-";
+        constexpr std::string_view suffix = ".tmp";
+        if (name.size() != prefix.size() + 36 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+            continue;
+        if (!Uuid::parse(name.substr(prefix.size(), 36)))
+            continue;
+        std::error_code statusError;
+        if (entry.symlink_status(statusError).type() == fs::file_type::regular)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace qm

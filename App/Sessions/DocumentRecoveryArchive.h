@@ -65,6 +65,9 @@ public:
     // Reads every copy in the folder. A missing folder is an empty scan; a folder that cannot
     // be listed (or is a symbolic link) fails. Never changes a file.
     static Scan scan(const std::filesystem::path& folder);
+    // The package writer's temporary files left in the folder by a write that a crash cut
+    // short (".quillmarsh-<UUID>.tmp", regular files only), by name.
+    static std::vector<std::string> leftoverTemporaryFiles(const std::filesystem::path& folder);
 };
 
 } // namespace qm

@@ -39,11 +39,10 @@ DocumentSessionStore::DocumentSessionStore(QObject* parent)
 DocumentSessionStore::DocumentSessionStore(EditorEnvironment editors, RecoveryServices services, QObject* parent)
     : QObject(parent), editors_(std::move(editors)), services_(std::move(services))
 {
-    const auto defaults = [] { return RecoveryServices::standard(); };
     if (!services_.clock)
         services_.clock = systemClock();
     if (!services_.jobs)
-        services_.jobs = defaults().jobs;
+        services_.jobs = std::make_shared<SerialQueue>();
     if (!services_.scanner)
         services_.scanner = poolExecutor();
     if (!services_.write)
@@ -418,6 +417,7 @@ Bytes encodeReported(const std::vector<RecoveryCopyIdentity>& copies)
 // The scan at launch, with what is known of the unusable copies.
 struct LaunchScan {
     DocumentRecoveryArchive::Scan scan;
+    std::vector<std::string> leftovers;
     std::optional<std::string> listingError;
     std::vector<RecoveryCopyIdentity> failures;
     std::set<RecoveryCopyIdentity> reported;
@@ -441,6 +441,15 @@ std::shared_ptr<Completion> DocumentSessionStore::startRecovery(const fs::path& 
             else
                 self->restore(result->scan);
             self->reportUnusable(directory, result->failures, result->reported);
+            // A write that a crash cut short leaves its temporary file behind; nothing else
+            // would ever remove it.
+            if (!result->leftovers.empty())
+                self->enqueueRecoveryWork(
+                    [directory, names = result->leftovers] {
+                        for (const auto& name : names)
+                            fs::remove(directory / name);
+                    },
+                    std::nullopt);
             self->startLoop();
         }
         done->finish();
@@ -454,6 +463,7 @@ std::shared_ptr<Completion> DocumentSessionStore::startRecovery(const fs::path& 
                 if (auto identity = identityOf(directory, name))
                     result->failures.push_back(*identity);
             result->reported = readReported(directory / reportedFailuresFile);
+            result->leftovers = DocumentRecoveryArchive::leftoverTemporaryFiles(directory);
         } catch (const std::exception& error) {
             result->listingError = userFacingMessage(error);
         }

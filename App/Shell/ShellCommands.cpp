@@ -6,6 +6,7 @@
 #include "App/Editor/EditorCommands.h"
 #include "App/Library/LibraryCommands.h"
 #include "App/Playback/PlaybackCommands.h"
+#include "App/Sessions/DocumentWindowCommands.h"
 #include "App/Shell/UpdaterController.h"
 
 namespace qm {
@@ -74,8 +75,8 @@ std::vector<CommandGroup> shellCommandGroups(const ShellActions& actions)
     groups.push_back(canvasZoomCommands);
     // 6. Playback: the Playback menu of the focused canvas.
     groups.push_back(playbackCommands);
-    // 7. Document windows come with the session windows.
-    groups.push_back([](const FocusedValues&) { return std::vector<MenuContribution>{}; });
+    // 7. Document windows: closing designs and moving them between tabs and windows.
+    groups.push_back(documentWindowCommands(actions.closeWindow));
     // 8. The update check, directly after About.
     groups.push_back([updater = actions.updater](const FocusedValues&) {
         return std::vector<MenuContribution>{

@@ -17,6 +17,7 @@
 
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
+#include "App/Sessions/Views/RecoveryNotice.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorEnvironment.h"
 #include "App/Export/Views/BatchConversionSheet.h"
@@ -92,6 +93,8 @@ MainWindow::MainWindow(LibraryModel& library, AppEnvironment environment, Settin
     recoveryNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     recoveryNotice_->setWordWrap(true);
     column->addWidget(recoveryNotice_);
+    // Copies that could not be restored: shown in the file manager or discarded, told once.
+    column->addWidget(new RecoveryNotice(library_.documents(), &showInFileManager, this, false));
     column->addWidget(split_, 1);
     setCentralWidget(central);
 

@@ -7,6 +7,13 @@
 #include <QMessageBox>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
+#include "App/Export/ExportServices.h"
+#include "App/Export/Views/MachineExportSheet.h"
+#include "App/Kit/Executor.h"
+#include "App/Sequence/Views/SequenceOptimizationSheet.h"
+#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Kit/Views/FileManager.h"
@@ -62,6 +69,22 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         else
             showWorkspace();
     };
+    // The editor screens present the sheets registered here; menu items of sheets this build
+    // does not have stay disabled.
+    EditorSheetCatalog::add(EditorSheet::exportMachineFile, [this](const EditorSheetCatalog::Context& context) {
+        return new MachineExportSheet(context.editor,
+                                      ExportServices{.executor = poolExecutor(),
+                                                     .dialogs = options_.dialogs,
+                                                     .settings = settings_.get(),
+                                                     .recordUsage = [this](const std::string& event) {
+                                                         usage_->record(event);
+                                                     }},
+                                      context.parent);
+    });
+    EditorSheetCatalog::add(EditorSheet::sequenceOptimization, [](const EditorSheetCatalog::Context& context) {
+        return new SequenceOptimizationSheet(&context.editor, context.parent);
+    });
+    setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
         if (field == LibraryField::previewOnly)
             showPreviewOnly();
@@ -88,6 +111,9 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
 
 QuillmarshApp::~QuillmarshApp()
 {
+    setEditorSheetAvailability(nullptr);
+    EditorSheetCatalog::add(EditorSheet::exportMachineFile, nullptr);
+    EditorSheetCatalog::add(EditorSheet::sequenceOptimization, nullptr);
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();
@@ -161,6 +187,15 @@ void QuillmarshApp::showWorkspace()
 {
     if (!workspace_) {
         workspace_ = new MainWindow(*library_, options_.environment, settings_.get());
+        // The design tab in front is the design's editor screen.
+        workspace_->designTabFactory = [this](const Uuid& session, QWidget* parent) -> QWidget* {
+            const auto* open = library_->documents().session(session);
+            if (!open)
+                return nullptr;
+            auto* screen = new DesignEditorScreen(library_.get(), open->editor, settings_.get(), parent);
+            screen->publishWhileShown(*focusScopeOf(workspace_));
+            return screen;
+        };
         workspace_->startAutomation = [this] {
             AutomationStart::startFromEnvironment(*library_, options_.environment.variables());
         };

@@ -1,7 +1,11 @@
 #include "App/Shell/Views/ShellWindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -22,8 +26,11 @@
 #include "App/Kit/Executor.h"
 #include "App/Kit/MainThread.h"
 #include "App/Kit/Views/WindowFocus.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Icons.h"
 #include "App/Library/LibraryModel.h"
+#include "App/Sessions/DesignDrop.h"
+#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Shell/Appearance.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Render/Loader/DesignFileLoader.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
@@ -54,40 +61,64 @@ void GuardedWindow::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
+namespace {
+
+std::vector<std::filesystem::path> droppedFiles(const QDropEvent& event)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& url : event.mimeData()->urls())
+        if (url.isLocalFile())
+            files.emplace_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+} // namespace
+
 DesignWindow::DesignWindow(LibraryModel& library, const Uuid& session, SettingsStore* settings, QWidget* parent)
     : GuardedWindow(&library, session, parent), library_(&library), session_(session)
 {
     setObjectName("design");
-    auto* editor = library.editor(session);
-    if (!editor) {
+    setMinimumSize(640, 480);
+    setAcceptDrops(true);
+    const auto* open = library.documents().session(session);
+    if (!open || !library.isDetached(session)) {
+        // Not a design of its own window: shows nothing and goes.
         setCentralWidget(new QWidget(this));
+        QTimer::singleShot(0, this, [this] { closeUnguarded(); });
+        dismissed_ = true;
         return;
     }
-    editor_ = editor;
+    screen_ = new DesignEditorScreen(&library, open->editor, settings, this);
     auto* scope = focusScopeOf(this);
-    scope->publish(FocusScope::Key::editor, editor);
+    screen_->publish(*scope);
     scope->publish(FocusScope::Key::library, &library);
     scope->publishWindowSession(session);
-    // The canvas works with the editor's own services, so its background jobs run where the
-    // editor's do. Its model is the widget's last child: the views over it go first.
-    const auto services = EditorEnvironment::standard();
-    canvasModel_ = new DesignCanvasModel(editor, settings, services.executor ? services.executor : poolExecutor(),
-                                         services.clock ? services.clock : systemClock());
-    canvas_ = new DesignCanvasWidget(canvasModel_, DesignCanvasWidget::preferredSurface(settings), settings, this);
-    canvasModel_->setParent(canvas_);
-    canvas_->publish(*scope);
-    setCentralWidget(canvas_);
-    // Keys (nudges, tools, playback) go to the canvas once the window is active.
-    canvas_->overlay()->setFocus(Qt::OtherFocusReason);
-    followPalette();
-    connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
-        if (field == EditorField::fileURL)
-            updateTitle();
+    auto* showLibrary = new QAction(symbolIcon("chevron.left"), "Library", this);
+    showLibrary->setObjectName("libraryButton");
+    showLibrary->setToolTip("Show the library in the workspace window");
+    connect(showLibrary, &QAction::triggered, this, [this] {
+        if (library_)
+            library_->showLibrary();
     });
-    // A closed session takes its window with it.
-    connect(&library, &ShellLibrary::sessionsChanged, this, [this] {
-        if (library_ && !library_->documents().session(session_))
-            closeUnguarded();
+    auto* toWorkspace = new QAction(symbolIcon("rectangle.stack"), "Move to Workspace", this);
+    toWorkspace->setObjectName("moveToWorkspaceButton");
+    toWorkspace->setToolTip("Move this design back into the workspace window as a tab");
+    connect(toWorkspace, &QAction::triggered, this, [this] {
+        if (library_)
+            library_->moveSessionToWorkspace(session_);
+        closeUnguarded();
+    });
+    screen_->addLeadingAction(showLibrary);
+    screen_->addLeadingAction(toWorkspace);
+    setCentralWidget(screen_);
+    // Keys (nudges, tools, playback) go to the canvas once the window is active.
+    canvas()->overlay()->setFocus(Qt::OtherFocusReason);
+    connect(screen_, &DesignEditorScreen::titleChanged, this, &DesignWindow::updateTitle);
+    // A session closed or moved back to the workspace takes its window with it.
+    connect(&library, &ShellLibrary::sessionsChanged, this, &DesignWindow::followSession);
+    connect(&library, &LibraryModel::changed, this, [this](LibraryField field) {
+        if (field == LibraryField::detachedSessions)
+            followSession();
     });
     updateTitle();
     // Wide enough for the canvas's options and status bars without scrolling, within the screen.
@@ -100,40 +131,62 @@ DesignWindow::DesignWindow(LibraryModel& library, const Uuid& session, SettingsS
 DesignWindow::~DesignWindow()
 {
     // A session whose window went away is a workspace tab again.
-    if (library_)
+    if (library_ && screen_)
         library_->forgetDetachedSession(session_);
+}
+
+DesignCanvasWidget* DesignWindow::canvas() const
+{
+    return screen_ ? screen_->canvas() : nullptr;
+}
+
+DesignCanvasModel* DesignWindow::canvasModel() const
+{
+    return screen_ ? screen_->canvasModel() : nullptr;
 }
 
 bool DesignWindow::isReady() const
 {
-    if (editor_ && editor_->isRegenerating())
-        return false;
-    const auto* cpu = canvas_ ? canvas_->cpuView() : nullptr;
-    return !cpu || !cpu->isRendering();
+    return !screen_ || screen_->isReady();
 }
 
-void DesignWindow::changeEvent(QEvent* event)
+void DesignWindow::followSession()
 {
-    GuardedWindow::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        followPalette();
-}
-
-void DesignWindow::followPalette()
-{
-    if (!canvas_)
+    if (dismissed_ || !library_)
         return;
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    if (dark != canvasDark_) {
-        canvasDark_ = dark;
-        canvas_->setDark(dark);
-    }
+    if (library_->documents().session(session_) && library_->isDetached(session_))
+        return;
+    dismissed_ = true;
+    QTimer::singleShot(0, this, [this] { closeUnguarded(); });
 }
 
 void DesignWindow::updateTitle()
 {
-    if (editor_)
-        setWindowTitle(QString::fromStdString(editor_->displayName()) + "[*]");
+    if (screen_)
+        setWindowTitle(screen_->windowTitleText() + "[*]");
+}
+
+void DesignWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void DesignWindow::dropEvent(QDropEvent* event)
+{
+    QPointer<LibraryModel> library = library_;
+    const bool accepted =
+        handleDesignDrop(droppedFiles(*event), screen_ ? screen_->editor() : nullptr, [library](auto items) {
+            // Opened after the drop has been answered.
+            QTimer::singleShot(0, library, [library, items = std::move(items)] {
+                if (library)
+                    library->openURLs(items);
+            });
+        });
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 ScrollPerfProbe::ScrollPerfProbe(Environment environment, QObject* parent)

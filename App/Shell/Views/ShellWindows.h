@@ -17,6 +17,7 @@ namespace qm {
 class DesignCanvasModel;
 class DesignCanvasWidget;
 class DesignEditorModel;
+class DesignEditorScreen;
 class LibraryModel;
 class SettingsStore;
 
@@ -38,8 +39,11 @@ private:
     bool unguarded_ = false;
 };
 
-// One design in a window of its own: the session's editor shown on the design canvas, whose
-// camera and playback the window publishes to its zoom and playback menu items.
+// One design in a window of its own: the session's editor screen, with Library and Move to
+// Workspace leading its toolbar. The window publishes the editor, the canvas's camera and
+// playback, the library and its session to the menus. It shows its session only while the
+// session is detached and open, and closes itself as soon as it is not; when it goes, its
+// session becomes a workspace tab again. Never smaller than 640 by 480.
 class DesignWindow : public GuardedWindow {
     Q_OBJECT
 public:
@@ -50,22 +54,23 @@ public:
     // The design's stitches are generated and shown.
     bool isReady() const;
     // Nothing when the session was gone before the window opened.
-    DesignCanvasWidget* canvas() const { return canvas_; }
-    DesignCanvasModel* canvasModel() const { return canvasModel_; }
+    DesignEditorScreen* editorScreen() const { return screen_; }
+    DesignCanvasWidget* canvas() const;
+    DesignCanvasModel* canvasModel() const;
 
 protected:
-    void changeEvent(QEvent* event) override;
+    // Artwork dropped on the design goes to its editor; anything else opens in the library.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void updateTitle();
-    void followPalette();
+    void followSession();
 
     QPointer<LibraryModel> library_;
-    QPointer<DesignEditorModel> editor_;
-    DesignCanvasModel* canvasModel_ = nullptr;
-    DesignCanvasWidget* canvas_ = nullptr;
-    bool canvasDark_ = false;
+    DesignEditorScreen* screen_ = nullptr;
     Uuid session_;
+    bool dismissed_ = false;
 };
 
 // Measures the first scroll anywhere in the application when QUILLMARSH_PERF_LOG is set:

@@ -261,16 +261,16 @@ TEST(LibraryModelFolders, CancelledPanelChangesNothingAndAddedFolderReportsOneSc
 TEST(LibraryModelFolders, ScanningStaysOnUntilTheLastOverlappingScanEnds)
 {
     LibraryFixture fixture;
-    auto background = std::make_shared<LibraryManualExecutor>();
+    auto background = std::make_shared<ManualExecutor>();
     auto owned = fixture.modelWithBackground(background);
     auto& model = *owned;
     model.rescan();
     model.rescan();
-    ASSERT_EQ(background->queued.size(), 2u);
+    ASSERT_EQ(background->pending(), 2u);
     EXPECT_TRUE(model.isScanning());
-    background->runNext();
+    background->runOne();
     EXPECT_TRUE(model.isScanning()); // the second scan still runs
-    background->runNext();
+    background->runOne();
     EXPECT_FALSE(model.isScanning());
 }
 
@@ -345,25 +345,25 @@ TEST(LibraryModelOperations, NotesAreWrittenInOrderAndAFailedWriteIsShownNotKept
 {
     LibraryFixture fixture;
     auto services = fixture.services();
-    auto queue = std::make_shared<LibraryManualExecutor>();
+    auto queue = std::make_shared<ManualExecutor>();
     services.storeQueue = queue;
     LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
     const auto a = model.store().upsert(makeRecord("h1", "a.dst"));
     model.reload();
-    queue->runNext();
-    queue->runNext(); // selection tags
+    queue->runOne();
+    queue->runOne(); // selection tags
     model.setNotes("first", a);
     model.setNotes("second", a);
     EXPECT_EQ(model.designs()[0].notes, "second");
-    queue->runNext();
-    queue->runNext();
+    queue->runOne();
+    queue->runOne();
     EXPECT_EQ(model.store().design(a)->notes, "second");
     EXPECT_FALSE(model.openError());
 
     // The design disappears from the catalogue before the write lands.
     model.setNotes("lost", a);
     model.store().deleteDesign(a);
-    queue->runNext();
+    queue->runOne();
     EXPECT_EQ(model.designs()[0].notes, "second");
     ASSERT_TRUE(model.openError());
     EXPECT_EQ(model.openError()->rfind("Your notes couldn't be saved.", 0), 0u);
@@ -405,24 +405,24 @@ TEST(LibraryModelDuplicates, ASecondSearchJoinsTheRunningOne)
     writeBytes(folder / "a.dst", designBytes("dst", 1));
     writeBytes(folder / "b.dst", designBytes("dst", 2));
     LibraryFixture fixture;
-    auto background = std::make_shared<LibraryManualExecutor>();
+    auto background = std::make_shared<ManualExecutor>();
     auto owned = fixture.modelWithBackground(background);
     auto& model = *owned;
     model.addAndScan(folder.path);
-    while (!background->queued.empty())
-        background->runNext();
+    while (!background->pending() == 0)
+        background->runOne();
     ASSERT_EQ(model.totalCount(), 2);
 
     auto first = model.findDuplicates(4);
     EXPECT_TRUE(model.isFindingDuplicates());
     EXPECT_EQ(model.hashTotal(), 2);
-    background->runNext();
+    background->runOne();
     EXPECT_EQ(model.hashedCount(), 1);
     auto second = model.findDuplicates(4);
     EXPECT_EQ(first, second);
     EXPECT_EQ(model.hashedCount(), 1); // progress of the one run, not reset
-    while (!background->queued.empty())
-        background->runNext();
+    while (!background->pending() == 0)
+        background->runOne();
     EXPECT_TRUE(first->isFinished());
     EXPECT_EQ(model.hashedCount(), 2);
     EXPECT_FALSE(model.isFindingDuplicates());

@@ -36,12 +36,14 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
 
     EXPECT_EQ(titles(menuNamed(menus, "File")),
               (std::vector<std::string>{"New Design", "Open…", "Add Folder to Library…", "Rescan Library", "-",
-                                        "Convert Selected Designs…", "Find Duplicates…", "-", "Save", "Save As…", "-", "Sew-Time Estimate…",
-                                        "Production Order…", "Export Machine File…", "-",
-                                        "Print Stitch-Out Sheet…", "-", "Close Window", "-", "Quit"}));
+                                        "Convert Selected Designs…", "Find Duplicates…", "-", "Close", "Close Window", "-",
+                                        "Save", "Save As…", "-", "Sew-Time Estimate…", "Production Order…",
+                                        "Export Machine File…", "-", "Print Stitch-Out Sheet…", "-", "Quit"}));
     EXPECT_EQ(titles(menuNamed(menus, "Edit")), (std::vector<std::string>{"Undo", "Redo", "-", "Settings…"}));
     EXPECT_EQ(titles(menuNamed(menus, "Help")), (std::vector<std::string>{"About Quillmarsh", "-", "Check for Updates…"}));
-    EXPECT_EQ(titles(menuNamed(menus, "Window")), (std::vector<std::string>{"Quillmarsh"}));
+    EXPECT_EQ(titles(menuNamed(menus, "Window")),
+              (std::vector<std::string>{"Show Library", "Select Next Design Tab", "Select Previous Design Tab", "-",
+                                        "Move Design to New Window", "-", "Quillmarsh"}));
     // The toolbar items, when there are any, follow the last separator.
     EXPECT_EQ(titles(menuNamed(menus, "View")),
               (std::vector<std::string>{"Zoom In", "Zoom Out", "Actual Size", "Zoom to Fit", "-", "3D Tilt", "-"}));

@@ -27,6 +27,8 @@
 #include "App/Shell/Views/PreviewOnlySheet.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/SettingsPanes.h"
+#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "ShellTestSupport.h"
 #include "tests/App/AppScreenshot.h"
@@ -140,6 +142,9 @@ TEST_F(AppFixture, ADesignSavedUnderANewNameIsThatFilesWindow)
 
 TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
 {
+    // The properties item is enabled only where the build has its sheet.
+    EditorSheetCatalog::add(EditorSheet::objectProperties,
+                            [](const EditorSheetCatalog::Context& context) { return new QDialog(context.parent); });
     make();
     app->start();
     auto* window = openInWindow(designFile("Rose"));
@@ -162,6 +167,7 @@ TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !properties->isEnabled(); }, 1000));
     undo->trigger();
     EXPECT_TRUE(editor->design().objects.empty());
+    EditorSheetCatalog::add(EditorSheet::objectProperties, nullptr);
 
     auto* digitize = window->menuBar()->findChild<QMenu*>("menu.Digitize");
     ASSERT_NE(digitize, nullptr);
@@ -233,7 +239,8 @@ TEST_F(AppFixture, ADesignWindowShowsItsEditorOnTheCanvasAndZoomsFromTheViewMenu
     ASSERT_NE(window, nullptr);
     auto* canvas = window->canvas();
     ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(window->centralWidget(), canvas);
+    EXPECT_EQ(window->centralWidget(), window->editorScreen());
+    EXPECT_TRUE(window->editorScreen()->isAncestorOf(canvas));
     EXPECT_EQ(canvas->objectName(), "designCanvas");
     auto* editor = sessions().at(0).editor.get();
     EXPECT_EQ(window->canvasModel()->editor(), editor);

@@ -1,0 +1,128 @@
+#include "App/Sessions/EditorScreenModel.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qm::EditorScreen {
+
+bool affectsUnsavedChanges(EditorField field)
+{
+    switch (field) {
+    case EditorField::design:
+    case EditorField::undo:
+    case EditorField::savedDesign:
+    case EditorField::savedUndo:
+    case EditorField::isRecovered:
+    case EditorField::requiresInitialSave:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string windowTitle(const DesignEditorModel& editor)
+{
+    std::string title = editor.displayName();
+    if (editor.hasUnsavedChanges())
+        title += editedSuffix;
+    return title;
+}
+
+std::string windowSubtitle(const DesignEditorModel& editor)
+{
+    if (editor.isReadOnly())
+        return "Read-only — contains features from a newer version";
+    return std::to_string(editor.design().objects.size()) + " blocks · " +
+           std::to_string(editor.design().colorChangeCount()) + " color changes";
+}
+
+HistoryButtons historyButtons(const DesignEditorModel& editor)
+{
+    const auto& undo = editor.undoStack();
+    HistoryButtons buttons;
+    buttons.undoEnabled = !editor.isReadOnly() && undo.cursor >= 1;
+    const auto label = undo.cursor >= 1 ? undo.undoLabel() : std::nullopt;
+    buttons.undoHelp = label ? "Undo " + *label : "Undo";
+    buttons.redoEnabled = !editor.isReadOnly() && undo.canRedo();
+    buttons.redoHelp = "Redo";
+    return buttons;
+}
+
+const std::array<SheetRow, editorSheetCount>& sheetTable()
+{
+    using N = SheetRow::Needs;
+    using S = EditorSheet;
+    static const std::array<SheetRow, editorSheetCount> table{{
+        {S::exportMachineFile, "MachineExportSheet", false, N::nothing},
+        {S::transform, "ObjectTransformSheet", false, N::nothing},
+        {S::resize, "ResizeSheet", false, N::nothing},
+        {S::hoopSplit, "HoopSplitSheet", true, N::nothing},
+        {S::machineProfile, "MachineProfileSheet", false, N::nothing},
+        {S::footprint, "FootprintPropertiesSheet", false, N::nothing},
+        {S::lettering, "LetteringPropertiesSheet", false, N::nothing},
+        {S::rasterPreparation, "RasterPreparationSheet", false, N::nothing},
+        {S::assistedTrace, "AssistedTraceSheet", false, N::nothing},
+        {S::decisionTrail, "DecisionTrailSheet", false, N::nothing},
+        {S::svgImport, "SVGImportSheet", false, N::pendingSVG},
+        {S::pathConversion, "PathConversionSheet", false, N::nothing},
+        {S::polygonEditing, "FillGeometrySheet", false, N::nothing},
+        {S::satinBlend, "SatinBlendSheet", false, N::nothing},
+        {S::curveJoin, "CurveJoinSheet", false, N::nothing},
+        {S::objectProperties, "ObjectPropertiesSheet", false, N::selectedObject},
+        {S::fabricSettings, "FabricSettingsSheet", false, N::nothing},
+        {S::sewTime, "SewTimeSheet", false, N::nothing},
+        {S::production, "ProductionOrderSheet", true, N::nothing},
+        {S::stitchOut, "StitchOutSheet", false, N::nothing},
+        {S::sequenceOptimization, "SequenceOptimizationSheet", false, N::nothing},
+        {S::recovery, "StitchRecoverySheet", false, N::nothing},
+        {S::palette, "ThreadPaletteSheet", false, N::nothing},
+        {S::monogram, "MonogramSheet", false, N::nothing},
+        {S::threadEstimation, "ThreadEstimationSheet", false, N::nothing},
+    }};
+    return table;
+}
+
+const SheetRow& sheetRow(EditorSheet flag)
+{
+    for (const auto& row : sheetTable())
+        if (row.flag == flag)
+            return row;
+    throw std::logic_error("Every editor sheet has a row.");
+}
+
+bool sheetHasContent(const DesignEditorModel& editor, const SheetRow& row)
+{
+    switch (row.needs) {
+    case SheetRow::Needs::nothing:
+        return true;
+    case SheetRow::Needs::pendingSVG:
+        return editor.pendingSVG().has_value();
+    case SheetRow::Needs::selectedObject:
+        return editor.selectedObject().has_value();
+    }
+    return false;
+}
+
+std::vector<SheetRoute> sheetRoutes(DesignEditorModel& editor, const std::function<bool(EditorSheet)>& available)
+{
+    std::vector<SheetRoute> routes;
+    QPointer<DesignEditorModel> target(&editor);
+    for (const auto& row : sheetTable()) {
+        const EditorSheet flag = row.flag;
+        routes.push_back({.id = std::string(row.sheet),
+                          .isRaised = [target, flag] { return target && target->isShowing(flag); },
+                          .hasContent =
+                              [target, row, available] {
+                                  return target && (!available || available(row.flag)) &&
+                                         sheetHasContent(*target, row);
+                              },
+                          .clear =
+                              [target, flag] {
+                                  if (target)
+                                      target->setShowing(flag, false);
+                              }});
+    }
+    return routes;
+}
+
+} // namespace qm::EditorScreen

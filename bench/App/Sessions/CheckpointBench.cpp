@@ -1,0 +1,110 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/Executor.h"
+#include "App/Sessions/DocumentRecoveryArchive.h"
+#include "App/Sessions/DocumentSessionStore.h"
+#include "Engine/Lettering/LetteringLayout.h"
+
+using namespace qm;
+
+namespace {
+
+QCoreApplication& app()
+{
+    static QCoreApplication* instance = [] {
+        static int argc = 1;
+        static char name[] = "qm_bench_app_sessions";
+        static char* argv[] = {name, nullptr};
+        return new QCoreApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+// Background work that the benchmark drops instead of running.
+class DroppingExecutor final : public Executor {
+public:
+    void run(std::function<void()>) override {}
+};
+
+// 499 straight runs and one imported block of a million stitches.
+Design largeDesign()
+{
+    Design design;
+    design.id = Uuid::random();
+    design.name = "Large";
+    design.colors = {ColorStop{RGB(30, 58, 138), "Navy"}, ColorStop{RGB(200, 30, 30), "Red"}};
+    for (std::uint64_t i = 0; i < 499; ++i) {
+        const double y = static_cast<double>(i % 100) * 1.0;
+        const double x = static_cast<double>(i / 100) * 25.0;
+        design.objects.push_back(RunObject(ObjectBase(Uuid::random(), "Run", static_cast<std::int64_t>(i % 2),
+                                                      Provenance::authored, true, false),
+                                           Polyline{{{x, y}, {x + 20, y}}, false},
+                                           RunParameters(2.5, 1, false, false, 1.0)));
+    }
+    std::vector<Stitch> stitches;
+    stitches.reserve(1'000'001);
+    stitches.push_back(Stitch::jumpTo(Point{0, 0}));
+    for (int i = 1; i <= 1'000'000; ++i)
+        stitches.push_back(Stitch::stitchTo(Point{(i % 1000) * 2, (i / 1000) % 1000}));
+    ObjectBase block(Uuid::random(), "Imported", 0, Provenance::imported, true, false);
+    design.objects.push_back(ImportedStitchObject(block, StitchBlock(0, stitches)));
+    return design;
+}
+
+std::shared_ptr<DesignEditorModel> largeEditor()
+{
+    registerLetteringGeneration();
+    EditorEnvironment environment;
+    environment.executor = std::make_shared<DroppingExecutor>(); // no scene needed here
+    environment.clock = systemClock();
+    return std::make_shared<DesignEditorModel>(largeDesign(), "Large", environment);
+}
+
+// The main thread's share of a checkpoint: the pass over the sessions, the snapshot of the
+// design and its history, and queueing the write (which is not run here).
+void BM_CheckpointMainThread(benchmark::State& state)
+{
+    app();
+    QTemporaryDir folder;
+    DocumentSessionStore::RecoveryServices services;
+    services.clock = systemClock();
+    // The jobs run at once and write nothing: only the main thread's work is measured.
+    services.jobs = inlineExecutor();
+    services.scanner = inlineExecutor();
+    services.write = [](const auto&, const auto&, const auto&) {};
+    services.remove = [](const auto&, const auto&) {};
+    DocumentSessionStore store(EditorEnvironment{}, services);
+    store.startRecovery(folder.path().toStdString() + "/Recovery");
+    auto editor = largeEditor();
+    const auto session = store.append(editor);
+    for (auto _ : state) {
+        store.checkpoint();
+        state.PauseTiming();
+        // Forget the copy so that the next pass takes one again.
+        store.discardRecovery(session.id);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CheckpointMainThread)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The background job: encoding, compressing and writing the recovery copy.
+void BM_CheckpointWrite(benchmark::State& state)
+{
+    app();
+    QTemporaryDir folder;
+    auto editor = largeEditor();
+    const auto snapshot = editor->recoverySnapshot();
+    const DocumentRecoveryArchive::Metadata record{Uuid::random(), "Large", std::nullopt, std::chrono::system_clock::now()};
+    const std::filesystem::path target = folder.path().toStdString() + "/Recovery";
+    for (auto _ : state)
+        DocumentRecoveryArchive::write(snapshot, record, target);
+    state.counters["copyBytes"] =
+        static_cast<double>(std::filesystem::file_size(target / DocumentRecoveryArchive::fileName(record.sessionID)));
+}
+BENCHMARK(BM_CheckpointWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
