@@ -344,10 +344,9 @@ TEST(LibraryModelOperations, RatingLabelAndLessonReports)
 TEST(LibraryModelOperations, NotesAreWrittenInOrderAndAFailedWriteIsShownNotKept)
 {
     LibraryFixture fixture;
-    auto services = fixture.services();
     auto queue = std::make_shared<ManualExecutor>();
-    services.storeQueue = queue;
-    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    const auto owned = fixture.modelWithStoreQueue(queue);
+    auto& model = *owned;
     const auto a = model.store().upsert(makeRecord("h1", "a.dst"));
     model.reload();
     queue->runOne();
@@ -474,7 +473,7 @@ TEST(LibraryModelThumbnails, ARenderIsDroppedWhenItsLastAskerCancels)
 {
     TempFolder folder;
     LibraryFixture fixture;
-    auto background = std::make_shared<LibraryManualExecutor>();
+    auto background = std::make_shared<ManualExecutor>();
     auto model = fixture.modelWithBackground(background);
     LibraryGallery gallery(*model);
     QSignalSpy ready(&gallery, &GalleryLibrary::thumbnailReady);
@@ -488,8 +487,7 @@ TEST(LibraryModelThumbnails, ARenderIsDroppedWhenItsLastAskerCancels)
     gallery.requestThumbnail(kept, 64); // a second view of the same design
     gallery.cancelThumbnail(gone);
     gallery.cancelThumbnail(kept);
-    while (!background->queued.empty())
-        background->runNext();
+    background->runAll();
     EXPECT_EQ(fixture.rendered, std::vector<std::filesystem::path>{folder / "kept.dst"});
     ASSERT_EQ(ready.count(), 1);
     EXPECT_EQ(ready.at(0).at(0).toString(), "kept");
@@ -497,18 +495,16 @@ TEST(LibraryModelThumbnails, ARenderIsDroppedWhenItsLastAskerCancels)
     EXPECT_TRUE(gallery.cachedThumbnail(kept));
     EXPECT_FALSE(model->thumbnailsPending());
 
-    // Cancelled while rendering: the late result is not remembered; asking again renders afresh.
+    // Withdrawn and asked for again before the first load ran: the stopped load's answer is not
+    // remembered, the new one renders afresh.
     gallery.requestThumbnail(gone, 64);
-    ASSERT_EQ(background->queued.size(), 1u);
-    auto late = std::move(background->queued.front());
-    background->queued.clear();
     gallery.cancelThumbnail(gone);
     gallery.requestThumbnail(gone, 64);
-    late();
-    QCoreApplication::processEvents();
+    ASSERT_EQ(background->pending(), 2u);
+    background->runOne();
     EXPECT_FALSE(gallery.cachedThumbnail(gone));
     EXPECT_TRUE(model->thumbnailsPending());
-    background->runNext();
+    background->runOne();
     EXPECT_TRUE(gallery.cachedThumbnail(gone));
     EXPECT_EQ(ready.count(), 2);
     // An ask already answered is not withdrawn by a late cancel.
@@ -521,10 +517,9 @@ TEST(LibraryModelThumbnails, ARenderIsDroppedWhenItsLastAskerCancels)
 TEST(LibraryModelViewState, QueuedReloadsGiveWayToTheLatest)
 {
     LibraryFixture fixture;
-    auto services = fixture.services();
-    auto queue = std::make_shared<LibraryManualExecutor>();
-    services.storeQueue = queue;
-    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    auto queue = std::make_shared<ManualExecutor>();
+    const auto owned = fixture.modelWithStoreQueue(queue);
+    auto& model = *owned;
     model.store().upsert(makeRecord("h1", "rose.dst"));
     model.store().upsert(makeRecord("h2", "tulip.dst"));
     int published = 0;
@@ -537,8 +532,7 @@ TEST(LibraryModelViewState, QueuedReloadsGiveWayToTheLatest)
     auto first = model.reload();
     model.setQuery(rose);
     auto last = model.reload();
-    while (!queue->queued.empty())
-        queue->runNext();
+    queue->runAll();
     EXPECT_TRUE(first->isFinished());
     EXPECT_TRUE(last->isFinished());
     EXPECT_EQ(names(model.designs()), std::vector<std::string>{"rose.dst"});
