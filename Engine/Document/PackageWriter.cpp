@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <system_error>
 
 #include "Engine/Document/ArtworkAssets.h"
@@ -238,9 +239,32 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
         if (sewn.minX <= sewn.maxX && sewn.minY <= sewn.maxY)
             summary.boundsMM = FBounds{sewn.minX / 10.0, sewn.minY / 10.0, sewn.maxX / 10.0, sewn.maxY / 10.0};
     }
+    // A large design text is hashed on a thread of its own while it is compressed; the hash is
+    // worked out once for the cache and the history.
+    const bool hashNeeded = cache || historyEntry;
+    std::future<std::string> hashing;
+    if (hashNeeded) {
+        try {
+            hashing = std::async(std::launch::async,
+                                 [&designJSON] { return QMDesignDocument::designHash(std::string_view(designJSON)); });
+        } catch (const std::system_error&) {
+            // No thread to spare: hashed below.
+        }
+    }
+    std::optional<ZipWriter::Deflated> compressedDesign;
+    if (designJSON.size() >= ZipWriter::sliceBytes) {
+        try {
+            compressedDesign = deflateInSlices(viewOf(designJSON), ZipWriter::deflateLevel, ZipWriter::sliceBytes,
+                                               ZipWriter::compressionThreads());
+        } catch (const ZipArchiveError& error) {
+            throw PackageError::writeFailed(std::string(QMDesignDocument::designEntry) + ": " + error.message());
+        }
+    }
+    const std::string designHash = hashing.valid() ? hashing.get()
+                                   : hashNeeded    ? QMDesignDocument::designHash(std::string_view(designJSON))
+                                                   : std::string();
     if (cache)
-        meta.stitchCache = QMDesignMeta::StitchCache{std::string(QMDesignDocument::stitchCacheEntry),
-                                                     QMDesignDocument::designHash(std::string_view(designJSON))};
+        meta.stitchCache = QMDesignMeta::StitchCache{std::string(QMDesignDocument::stitchCacheEntry), designHash};
     else
         meta.stitchCache.reset();
     const bool hasThumbnail = document.thumbnailPNG.has_value();
@@ -268,7 +292,7 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
     std::optional<Bytes> made;
     const Bytes* history = document.history ? &*document.history : nullptr;
     if (historyEntry) {
-        made = historyEntry(room, QMDesignDocument::designHash(std::string_view(designJSON)));
+        made = historyEntry(room, designHash);
         history = made ? &*made : nullptr;
     }
     if (history && history->size() > room)
@@ -276,7 +300,16 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
 
     addPackageEntry(std::string(QMDesignDocument::mimetypeEntry), viewOf(QMDesignDocument::mimeType), false, *archive);
     addPackageEntry(std::string(QMDesignDocument::metaEntry), viewOf(metaJSON), true, *archive);
-    addPackageEntry(std::string(QMDesignDocument::designEntry), viewOf(designJSON), true, *archive);
+    if (compressedDesign) {
+        try {
+            archive->addDeflated(std::string(QMDesignDocument::designEntry), std::move(*compressedDesign),
+                                 std::time(nullptr));
+        } catch (const ZipArchiveError& error) {
+            throw PackageError::writeFailed(std::string(QMDesignDocument::designEntry) + ": " + error.message());
+        }
+    } else {
+        addPackageEntry(std::string(QMDesignDocument::designEntry), viewOf(designJSON), true, *archive);
+    }
     addPackageEntry(std::string(QMDesignDocument::thumbnailEntry),
                     hasThumbnail ? ByteView(*document.thumbnailPNG) : ByteView(placeholderThumbnailPNG()), false,
                     *archive);

@@ -501,7 +501,8 @@ TEST(PackageWriter, EntriesAreTheCodedDocument)
         EXPECT_EQ(read.design, document.design);
         EXPECT_EQ(read.extraEntries, document.extraEntries);
         EXPECT_EQ(read.history, document.history);
-        EXPECT_EQ(read.thumbnailPNG, document.thumbnailPNG);
+        const Bytes& placeholder = PackageWriter::placeholderThumbnailPNG();
+        EXPECT_EQ(read.thumbnailPNG.value_or(placeholder), document.thumbnailPNG.value_or(placeholder));
         ASSERT_TRUE(read.cachedStitches);
         EXPECT_EQ(*read.cachedStitches, *importedAndFakeStitches(document.design));
         EXPECT_TRUE(read.warnings.empty());
