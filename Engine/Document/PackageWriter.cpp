@@ -193,20 +193,27 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
 {
     document.validateArtwork();
 
-    std::string designJSON = designJsonText(document.design);
-    if (document.originalDesignJSON || !document.foreignObjects.empty()) {
-        std::optional<std::string_view> stored;
-        if (document.originalDesignJSON)
-            stored = textOf(*document.originalDesignJSON);
-        designJSON = DesignJsonPreservation::mergeDesignJSON(designJSON, stored, document.foreignObjects);
+    // The text of a large design takes as long as its stitches: it is written on a thread of
+    // its own meanwhile (the generation stays on this one, which carries its cancellation).
+    std::future<std::string> writing;
+    try {
+        writing = std::async(std::launch::async, [&document] { return designJsonText(document.design); });
+    } catch (const std::system_error&) {
+        // No thread to spare: written below.
     }
-
     std::optional<StitchSequence> stitches;
     std::optional<Bytes> cache;
     if (document.foreignObjects.empty()) {
         stitches = QMDesignDocument::generateStitches(document.design);
         if (stitches)
             cache = StitchCacheCodec::encode(*stitches);
+    }
+    std::string designJSON = writing.valid() ? writing.get() : designJsonText(document.design);
+    if (document.originalDesignJSON || !document.foreignObjects.empty()) {
+        std::optional<std::string_view> stored;
+        if (document.originalDesignJSON)
+            stored = textOf(*document.originalDesignJSON);
+        designJSON = DesignJsonPreservation::mergeDesignJSON(designJSON, stored, document.foreignObjects);
     }
 
     QMDesignMeta meta = document.meta;
