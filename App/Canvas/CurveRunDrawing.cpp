@@ -12,28 +12,9 @@ namespace qm {
 
 bool addCurveRun(DesignEditorModel& editor, const std::array<FPoint, 4>& points)
 {
-    if (editor.isReadOnly())
-        return false;
-    for (const auto& p : points) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-            editor.setError("The curve has a point that is not a number.");
-            return false;
-        }
-    }
-    std::int64_t colorIndex = 0;
-    if (const auto selected = editor.selectedObject())
-        colorIndex = selected->base().colorIndex;
-    const Uuid id = Uuid::random();
-    BezierPath curve(Uuid::random(), {CubicBezierSegment(Uuid::random(), points[0], points[1], points[2], points[3])},
-                     false);
-    RunObject run(ObjectBase(id, "Curve Run", colorIndex, Provenance::authored, true, false), std::move(curve),
-                  RunParameters(2.5, 1, false, false, 1.0));
-    const auto count = static_cast<std::int64_t>(editor.design().objects.size());
-    editor.perform(DesignCommand(DesignCommand::Insert{DesignObject(std::move(run)), count}), "Add Curve Run");
-    if (!editor.design().object(id))
-        return false;
-    editor.setSelectedObjectID(id);
-    return true;
+    const auto before = editor.design().objects.size();
+    editor.addCurveRun(std::vector<FPoint>(points.begin(), points.end()));
+    return editor.design().objects.size() > before;
 }
 
 std::string CurveRunDrawing::promptText() const

@@ -269,6 +269,11 @@ void DesignCanvasModel::workspaceChanged(CanvasWorkspace::Field field)
     }
 }
 
+std::vector<RasterRenderLayer> DesignCanvasModel::artwork() const
+{
+    return editor_ ? editor_->artworkRenderLayers() : std::vector<RasterRenderLayer>{};
+}
+
 void DesignCanvasModel::editorChanged(int raw)
 {
     const auto field = static_cast<EditorField>(raw);

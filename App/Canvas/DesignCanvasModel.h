@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtCore/qnamespace.h>
 
+#include "Render/Renderers/RasterRenderLayer.h"
 #include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/CanvasTool.h"
 #include "App/Canvas/CanvasWorkspace.h"
@@ -128,6 +129,9 @@ public:
     std::vector<CanvasLayer> layers() const;
     bool hasLayer(CanvasLayer layer) const;
     RenderOptions renderOptions(bool dark) const;
+    // The editor's artwork layers with their images, drawn under the stitches; none without
+    // an editor.
+    std::vector<RasterRenderLayer> artwork() const;
     // One rectangle per selected object, by the identifiers' canonical text.
     std::vector<FBounds> selectionBounds() const;
     // The object drag for the surface, while the editor is writable, the select tool is

@@ -19,6 +19,9 @@
 
 #include "App/Editor/EditorEnvironment.h"
 #include "App/Kit/LatestJobs.h"
+#include "Engine/Artwork/PhotoStitch.h"
+#include "Engine/Artwork/RasterFillConversion.h"
+#include "Engine/Artwork/RasterPreprocessor.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/DesignCommand.h"
@@ -29,10 +32,14 @@
 #include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Editing/SequenceOptimizer.h"
 #include "Engine/Editing/UndoStack.h"
+#include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Formats/ReadResult.h"
 #include "Engine/Geometry/AffineTransformMM.h"
+#include "Engine/Geometry/ParallelOffset.h"
+#include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
+#include "Engine/Recovery/StitchRecovery.h"
 #include "Engine/Vector/VectorDocument.h"
 #include "Render/Renderers/RasterRenderLayer.h"
 #include "Render/Scene/StitchScene.h"
@@ -270,6 +277,11 @@ public:
 
     // ---- Queries -----------------------------------------------------------------------
 
+    // The design's artwork layers with their decoded images, in order, the placement preview in
+    // place of its layer; layers whose image is missing or cannot be decoded are left out (and
+    // tried again on the next call). Decoded images are cached by document entry.
+    std::vector<RasterRenderLayer> artworkRenderLayers() const;
+    std::optional<RasterRenderLayer> renderLayer(const ArtworkLayer& layer) const;
     // The selected artwork layer while it is visible and unlocked.
     std::optional<ArtworkLayer> selectedArtwork() const;
     // The spoken description of the canvas.
@@ -314,6 +326,16 @@ public:
     // Appends the object, tuned to the design's fabric, at the end of the sewing order as one
     // step "Add <name>" (an empty palette first gets "Navy") and selects it.
     void addObject(const DesignObject& object);
+    // A run along one cubic segment through start, first control, second control and end
+    // (millimetres), named "Curve Run", in the selected object's colour, added through
+    // addObject (so it takes the fabric's run length). Nothing on a read-only document or for
+    // other than four points; a curve that cannot be made or sewn leaves its reason in
+    // lastError.
+    void addCurveRun(const std::vector<FPoint>& points);
+    // A freehand stroke smoothed at the tolerance into a "Drawn Fill" (closed) or "Drawn Run"
+    // (open) in the selected object's colour, added through addObject. Nothing on a read-only
+    // document; a stroke that cannot be smoothed or sewn leaves its reason in lastError.
+    void addSketch(const std::vector<FPoint>& samples, bool closed, double toleranceMM);
     // The starter objects, in the thread colour of the selected object (0 without one).
     void addRun();
     void addSatin();
@@ -331,8 +353,76 @@ public:
     // Parses an SVG, DXF or PDF file into pendingSVG and raises the vector import sheet; false,
     // with the reason in lastError, when it cannot be read (silently on a read-only document).
     bool importVectorArtwork(const std::filesystem::path& file);
-    // Asks for one vector artwork file and imports it; cancelling does nothing.
+    // Turns the reviewed shapes into design objects (one mapping and width per shape, shapes
+    // left out or smaller than the minimum skipped, optionally sewn layer by layer and colour
+    // by colour), tuned to the fabric, their colours merged into the palette, as one step
+    // "Import SVG" / "Import DXF" / "Import PDF"; the first new object is selected and the
+    // pending import cleared. False with the reason in lastError; nothing changes then.
+    bool applyVectorImport(const VectorDocument& document, const std::vector<VectorPathMapping>& mappings,
+                           const std::vector<double>& widths, const std::optional<std::vector<bool>>& included,
+                           bool groupByColor, const Design& expected, double minimumSizeMM);
+    // Asks for one vector artwork file and imports it; cancelling does nothing, and a read-only
+    // document shows no panel.
     void chooseVectorArtwork();
+
+    // ---- Satin blends and fill geometry --------------------------------------------------
+
+    // Commits a reviewed satin blend (the source satin with its blend profile, then the second
+    // pass) as one step "Blend Satin", after proving that the design, the selection and the
+    // derived blend are still what the review showed; false with the reason in lastError.
+    bool applySatinBlend(const std::vector<DesignObject>& preview, const Uuid& sourceID, const Design& expected);
+    // A boolean with an adjacent fill (removed afterwards) or an offset of the fill, as one
+    // step "Edit Fill Geometry"; the first piece keeps the fill's id and place, further pieces
+    // sew directly after it, and the fill is selected. False with the reason in lastError.
+    bool applyFillGeometry(PolygonGeometry::Operation operation, const Uuid& target, const std::optional<Uuid>& other,
+                           double offsetMM, PolygonGeometry::Join join, const Design& expected);
+    // Cuts the fill along the line through two points, or along a drawn stroke, as one step
+    // "Knife Fill", placed and selected as applyFillGeometry places its pieces.
+    bool knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected);
+    bool knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected);
+
+    // ---- Palette ----------------------------------------------------------------------------
+
+    // Commits the palette of the transformed design and every object it changed (colour indices
+    // remapped) as one step; nothing else the transform changed is kept. True when applied or
+    // when nothing changed; false on a read-only document (silently) or when the transform
+    // fails (its sentence in lastError).
+    bool editPalette(const std::string& label, const std::function<Design(const Design&)>& transform);
+    // Appends the colour to the palette as one step.
+    bool addColor(const ColorStop& color, const std::string& label);
+
+    // ---- Runs into other objects ---------------------------------------------------------
+
+    // Copies of the run offset to one side by the distance, sewn right after it, as one step
+    // "Parallel Run"; the first copy is selected. False without a message on a read-only
+    // document or when the id is no run.
+    bool addParallelRun(const Uuid& runID, ParallelOffset::Side side, double distanceMM);
+    // The run converted into a run, satin, fill or outline (new satins and fills tuned to the
+    // fabric) as one step "Convert Path"; true without a step when the run stays as it is.
+    bool convertPath(const Uuid& runID, VectorPathConversion::Mapping mapping, double widthMM,
+                     PolygonGeometry::Join join, PolygonGeometry::Cap cap, const Design& expected);
+
+    // ---- Raster artwork ---------------------------------------------------------------------
+
+    // The colour regions of a prepared raster as fills (and satins up to the width), tuned to
+    // the fabric, their colours merged into the palette, appended as one step "Digitize
+    // Artwork"; the first is selected and the pending raster dropped. False with the reason in
+    // lastError (a changed design, an angle beyond ±360°, over two million stitch records).
+    bool addRasterFills(const RasterPreprocessor::Result& raster, double widthMM, double angle, double smoothingPixels,
+                        bool contourFill, bool automaticAngle, std::optional<double> satinUpToWidthMM,
+                        const Design& expected);
+    // A finished photo stitch appended the same way as one step "Photo Fills".
+    bool addPhotoFills(const PhotoStitch::Result& photo, const Design& expected);
+
+    // ---- Stitch recovery ----------------------------------------------------------------
+
+    // Replaces the reviewed imported block by its pieces, sewn where the block sewed, as one
+    // step "Recover Stitch Object(s)", and selects them; refused when the block changed since
+    // the review.
+    bool applyStitchRecovery(const StitchRecovery::BlockRecovery& recovery);
+    // Puts the original block back in place of its unedited pieces as one step "Restore
+    // Original Stitches"; refused when a piece is missing or was edited.
+    bool restoreOriginalStitches(const StitchRecovery::BlockRecovery& recovery);
 
     // ---- Sewing order and imported blocks ----------------------------------------------
 
@@ -428,6 +518,20 @@ private:
                           const std::function<DesignObject(const DesignObject&, const GeometryNode&)>& edit,
                           const std::string& label);
     void assignScene(ScenePointer scene);
+    // Sets the palette and appends the objects as one step, then selects the first, drops the
+    // pending raster and counts the usage event.
+    bool appendGeneratedObjects(std::vector<ColorStop> palette, const std::vector<DesignObject>& objects,
+                                const std::string& label, const std::string& usageEvent);
+    // A knife cut of the target fill, refused with the stale message unless the design is the
+    // expected one and the target a fill of a writable document.
+    bool cutFill(const Uuid& target, const Design& expected, const char* staleMessage,
+                 const std::function<std::vector<DesignObject>(const FillObject&)>& cut,
+                 const std::string& failureSuffix);
+    // Proves every piece sews, then replaces the target by the first piece, inserts the others
+    // after it and removes `removed`, as one step; selects the target.
+    bool commitFillPieces(const Uuid& targetID, std::size_t targetIndex,
+                          const std::function<std::vector<DesignObject>()>& pieces, const std::optional<Uuid>& removed,
+                          const std::string& label, const std::string& failurePrefix, const std::string& failureSuffix);
     void setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original);
     void setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report);
     void setPendingUnderlaySuggestions(std::vector<UnderlaySuggestion> suggestions);
@@ -486,7 +590,7 @@ private:
     UndoStack savedUndo_{std::nullopt};
     std::optional<std::filesystem::path> fileURL_;
     bool isReadOnly_ = false;
-    std::map<std::string, QImage> artworkImages_;
+    mutable std::map<std::string, QImage> artworkImages_;
     bool initialGenerationFailed_ = false;
 
     // The selection drag in progress: cheap display transforms per move, the full drag once

@@ -2,6 +2,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Generation/AuthoredSketch.h"
 #include "Engine/Generation/SatinSplitPaths.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 
@@ -36,6 +37,26 @@ void DesignEditorModel::addObject(const DesignObject& object)
     setSelectedStitchIndex(std::nullopt);
 }
 
+void DesignEditorModel::addCurveRun(const std::vector<FPoint>& points)
+{
+    if (isReadOnly_ || points.size() != 4)
+        return;
+    const std::int64_t colorIndex = selectedObject() ? selectedObject()->base().colorIndex : 0;
+    std::optional<DesignObject> run;
+    try {
+        BezierPath curve(Uuid::random(),
+                         {CubicBezierSegment(Uuid::random(), points[0], points[1], points[2], points[3])}, false);
+        run = RunObject(ObjectBase(Uuid::random(), "Curve Run", colorIndex, Provenance::authored, true, false),
+                        std::move(curve), RunParameters(2.5, 1, false, false, 1.0));
+        editor::generateObject(*run);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return;
+    }
+    // The fabric preset's run length becomes the stitch length.
+    addObject(*run);
+}
+
 namespace {
 
 ObjectBase starterBase(const std::optional<DesignObject>& selected, std::string name)
@@ -45,6 +66,25 @@ ObjectBase starterBase(const std::optional<DesignObject>& selected, std::string 
 }
 
 } // namespace
+
+void DesignEditorModel::addSketch(const std::vector<FPoint>& samples, bool closed, double toleranceMM)
+{
+    if (isReadOnly_)
+        return;
+    std::optional<DesignObject> object;
+    try {
+        const Polyline path = AuthoredSketch::path(samples, closed, toleranceMM);
+        if (closed)
+            object = FillObject(starterBase(selectedObject(), "Drawn Fill"), path, {}, FillParameters());
+        else
+            object = RunObject(starterBase(selectedObject(), "Drawn Run"), path, RunParameters(2.5, 1, false, false, 1.0));
+        editor::generateObject(FabricPreset::named(design_.metadata.fabricPresetID).applying(*object));
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return;
+    }
+    addObject(*object);
+}
 
 void DesignEditorModel::addRun()
 {

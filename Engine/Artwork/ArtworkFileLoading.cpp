@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -39,9 +40,18 @@ std::string lowercaseExtension(const std::filesystem::path& path)
 
 std::optional<Bytes> readArtworkFile(const std::filesystem::path& path, std::size_t maxBytes)
 {
-    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking, so that opening a pipe without a writer cannot hang before it is refused.
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (file.fd < 0)
         fail(path, "cannot open artwork file");
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0)
+        fail(path, "cannot read artwork file");
+    // Pipes, devices and sockets are no artwork files: their size is unbounded or unknown.
+    if (!S_ISREG(status.st_mode)) {
+        errno = EINVAL;
+        fail(path, "artwork is not a regular file");
+    }
     Bytes bytes;
     const std::size_t cap = maxBytes + 1;
     bytes.resize(std::min<std::size_t>(cap, 1 << 16));

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reading artwork files for import: never more than the format's limit plus one byte, also
-// from files that state no size (pipes, devices, some network files).
+// Reading artwork files for import: regular files only, and never more than the format's limit
+// plus one byte, whatever size the file states.
 
 #include <cstddef>
 #include <filesystem>
@@ -15,7 +15,7 @@ namespace qm {
 
 // The whole file when it holds at most maxBytes; nothing when it holds more. Reads at most
 // maxBytes + 1 bytes. Throws std::filesystem::filesystem_error when it cannot be opened or
-// read.
+// read, or is not a regular file (a pipe, device or socket).
 std::optional<Bytes> readArtworkFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 // A vector artwork file by its extension: ".dxf" through the DXF reader (at most

@@ -202,6 +202,125 @@ QTransform CPUStitchRenderer::tiltTransform(const TiltProjection& tilt, double w
     return toNormalised * project * toPixels;
 }
 
+namespace {
+
+// ---- Fabric ---------------------------------------------------------------------------------
+
+// The weave of the GL view's fabric shader as one repeating tile in design millimetres, so the
+// CPU view shows the same surface: the same patterns and shading of the tint, with the noise on
+// a lattice that wraps at the tile's edge. The satin sheen's slow wave is left out (its period
+// is far longer than any tile).
+constexpr double fabricTilePixelsPerMM = 24;
+
+double fabricHash(double x, double y)
+{
+    const double v = std::sin(x * 127.1 + y * 311.7) * 43758.5453;
+    return v - std::floor(v);
+}
+
+// Value noise whose lattice repeats every `period` cells.
+double fabricNoise(double x, double y, int period)
+{
+    const double ix = std::floor(x), iy = std::floor(y);
+    const double fx = x - ix, fy = y - iy;
+    const double ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
+    auto wrap = [period](double v) { return std::fmod(std::fmod(v, period) + period, period); };
+    auto h = [&](double dx, double dy) { return fabricHash(wrap(ix + dx), wrap(iy + dy)); };
+    const double a = h(0, 0) + (h(1, 0) - h(0, 0)) * ux;
+    const double b = h(0, 1) + (h(1, 1) - h(0, 1)) * ux;
+    return a + (b - a) * uy;
+}
+
+struct FabricTile {
+    QImage image;
+    double sideMM = 0;
+};
+
+FabricTile fabricTile(render::FabricPreset preset, const Float4& tint)
+{
+    constexpr double twoPi = 6.283185307179586;
+    double side = 7.0; // whole periods of every pattern of the kind
+    switch (preset) {
+    case render::FabricPreset::linen: side = 7.0; break;
+    case render::FabricPreset::twill: side = 5.5; break;
+    case render::FabricPreset::knit: side = 8.4; break;
+    case render::FabricPreset::felt: side = 10.0; break;
+    case render::FabricPreset::satin: side = 6.0; break;
+    }
+    const int n = static_cast<int>(std::lround(side * fabricTilePixelsPerMM));
+    QImage image(n, n, QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < n; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int col = 0; col < n; ++col) {
+            const double x = (col + 0.5) / fabricTilePixelsPerMM, y = (row + 0.5) / fabricTilePixelsPerMM;
+            double v = 0.5;
+            switch (preset) {
+            case render::FabricPreset::linen: {
+                const double cx = x / 0.7, cy = y / 0.7;
+                const double warp = 0.5 + 0.5 * std::sin(cx * twoPi), weft = 0.5 + 0.5 * std::sin(cy * twoPi);
+                const double parity = std::floor(cx) * 0.5 + std::floor(cy) * 0.5;
+                const double over = parity - std::floor(parity) >= 0.5 ? 1.0 : 0.0;
+                v = (warp + (weft - warp) * over) * 0.7 + fabricNoise(x * 3, y * 3, int(side * 3)) * 0.3;
+                break;
+            }
+            case render::FabricPreset::twill:
+                v = (0.5 + 0.5 * std::sin((x + y) / 1.1 * twoPi)) * 0.8 +
+                    fabricNoise(x * 4, y * 4, int(side * 4)) * 0.2;
+                break;
+            case render::FabricPreset::knit: {
+                const double column = x / 1.4 - std::floor(x / 1.4);
+                const double chevron = std::abs(column - 0.5) * 2;
+                v = 0.5 + 0.5 * std::sin((y / 1.2 + chevron * 0.6) * twoPi);
+                break;
+            }
+            case render::FabricPreset::felt:
+                v = fabricNoise(x * 2, y * 2, int(side * 2)) * 0.5 + fabricNoise(x * 9, y * 9, int(side * 9)) * 0.5;
+                break;
+            case render::FabricPreset::satin:
+                v = 0.5 * 0.6 + 0.4 * (0.5 + 0.5 * std::sin(y / 0.3 * twoPi));
+                break;
+            }
+            const double shade = 0.86 + 0.14 * v;
+            auto channel = [shade](float c) {
+                return static_cast<int>(std::lround(std::clamp(c * shade, 0.0, 1.0) * 255));
+            };
+            line[col] = qRgb(channel(tint.r), channel(tint.g), channel(tint.b));
+        }
+    }
+    return {std::move(image), side};
+}
+
+// Paints the fabric under everything else, carried through the viewport and the tilt like the
+// stitches. Where the tilted plane cannot be taken back (beyond the horizon) the tint stays.
+void paintFabric(QPainter& painter, const RenderBackground& background, const Viewport& vp, const QTransform& tilt,
+                 int width, int height)
+{
+    const FabricTile tile = fabricTile(background.fabric, background.fillColor());
+    const QTransform view(vp.scale, 0, 0, 0, vp.scale, 0, vp.offset.x, vp.offset.y, 1);
+    const QTransform toView = view * tilt;
+    bool invertible = false;
+    const QTransform back = toView.inverted(&invertible);
+    if (!invertible)
+        return;
+    QPolygonF area;
+    for (const QPointF corner : {QPointF(0, 0), QPointF(width, 0), QPointF(width, height), QPointF(0, height)}) {
+        const double w = back.m13() * corner.x() + back.m23() * corner.y() + back.m33();
+        if (!(w > 1e-9))
+            return;
+        area << back.map(corner);
+    }
+    QBrush brush(tile.image);
+    brush.setTransform(QTransform::fromScale(1 / fabricTilePixelsPerMM, 1 / fabricTilePixelsPerMM));
+    painter.save();
+    painter.setTransform(toView);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawPolygon(area);
+    painter.restore();
+}
+
+} // namespace
+
 QImage CPUStitchRenderer::render(const StitchScene& scene, QSizeF size, const RenderOptions& options,
                                  std::optional<Viewport> viewport, const std::vector<RasterRenderLayer>& artwork) const
 {
@@ -232,6 +351,9 @@ QImage CPUStitchRenderer::render(const StitchScene& scene, QSizeF size, const Re
         throw Error(Error::Case::contextUnavailable);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+
+    if (options.background.kind == RenderBackground::Kind::fabric)
+        paintFabric(painter, options.background, vp, tiltTransform(tilt, sizeW, sizeH), w, h);
 
     bool anyArtwork = false;
     for (const auto& layer : artwork) {

@@ -49,9 +49,9 @@ inline long residentKiB()
 }
 
 // Rows of short stitches over 100 × 100 mm in 10 colours, like a large fill.
-inline std::shared_ptr<const StitchScene> millionScene()
+inline const StitchSequence& millionSequence()
 {
-    static const auto scene = [] {
+    static const StitchSequence sequence = [] {
         StitchSequence s;
         std::mt19937 random(3);
         const std::size_t stitches = 1'000'000, blocks = 10;
@@ -65,8 +65,15 @@ inline std::shared_ptr<const StitchScene> millionScene()
             }
             s.blocks.push_back(std::move(block));
         }
-        return std::make_shared<const StitchScene>(s);
+        return s;
     }();
+    return sequence;
+}
+
+// The scene of the million-stitch sequence.
+inline std::shared_ptr<const StitchScene> millionScene()
+{
+    static const auto scene = std::make_shared<const StitchScene>(millionSequence());
     return scene;
 }
 

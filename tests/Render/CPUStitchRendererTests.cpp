@@ -121,14 +121,21 @@ TEST(CPUStitchRenderer, BackgroundsAndOpaqueThreads)
     } cases[] = {
         {RenderBackground::transparent(), 0, 0},
         {RenderBackground::color({0, 0, 1, 0}), 0, 0},
-        {RenderBackground::fabricTinted(render::FabricPreset::felt, {0, 1, 0, 1}), 255, qRgba(0, 255, 0, 255)},
+        // Fabric: the tint shaded by the weave, between 86 % and full strength.
+        {RenderBackground::fabricTinted(render::FabricPreset::felt, {0, 1, 0, 1}), 255, qRgba(0, 219, 0, 255)},
         {RenderBackground::white(), 255, qRgba(255, 255, 255, 255)},
     };
     for (const auto& c : cases) {
         RenderOptions o(c.bg, 1.0f, false, 0.05);
         QImage img = r.render(scene, QSizeF(50, 50), o, Viewport(4, {5, 25}));
         EXPECT_EQ(qAlpha(img.pixel(0, 0)), c.alpha);
-        EXPECT_EQ(img.pixel(0, 0), c.corner);
+        if (c.bg.kind == RenderBackground::Kind::fabric) {
+            EXPECT_EQ(qRed(img.pixel(0, 0)), 0);
+            EXPECT_EQ(qBlue(img.pixel(0, 0)), 0);
+            EXPECT_GE(qGreen(img.pixel(0, 0)), qGreen(c.corner));
+        } else {
+            EXPECT_EQ(img.pixel(0, 0), c.corner);
+        }
         EXPECT_EQ(qAlpha(img.pixel(25, 25)), 255) << "threads are stroked opaque";
     }
 }

@@ -50,13 +50,14 @@ bool CPUCanvasView::isRendering() const
     return rendering_;
 }
 
-void CPUCanvasView::requestFrame(const FrameKey& key, const RenderOptions& options, const Viewport& viewport)
+void CPUCanvasView::requestFrame(const FrameKey& key, const RenderOptions& options, const Viewport& viewport,
+                                 std::vector<RasterRenderLayer> artwork)
 {
     if (requestedKey_ && *requestedKey_ == key)
         return;
     requestedKey_ = key;
     if (rendering_) {
-        pending_ = Request{key, options, viewport};
+        pending_ = Request{key, options, viewport, std::move(artwork)};
         return;
     }
     rendering_ = true;
@@ -64,11 +65,11 @@ void CPUCanvasView::requestFrame(const FrameKey& key, const RenderOptions& optio
     const double s = devicePixelRatioF();
     auto scene = model_->scene();
     QPointer<CPUCanvasView> self(this);
-    QThreadPool::globalInstance()->start([self, scene, size, options, viewport, key, s] {
+    QThreadPool::globalInstance()->start([self, scene, size, options, viewport, key, s, artwork = std::move(artwork)] {
         const auto t0 = std::chrono::steady_clock::now();
         QImage image;
         try {
-            image = CPUStitchRenderer().render(*scene, QSizeF(size), options, viewport);
+            image = CPUStitchRenderer().render(*scene, QSizeF(size), options, viewport, artwork);
         } catch (const std::exception&) {
         }
         CanvasFrameLog::shared().record("cpu-background-render", std::chrono::steady_clock::now() - t0);
@@ -92,16 +93,20 @@ void CPUCanvasView::frameFinished(QImage image, const FrameKey& key)
         pending_.reset();
         requestedKey_.reset();
         if (!(frameKey_ && *frameKey_ == next.key))
-            requestFrame(next.key, next.options, next.viewport);
+            requestFrame(next.key, next.options, next.viewport, std::move(next.artwork));
     }
     update();
 }
 
-CPUCanvasView::FrameKey CPUCanvasView::currentKey(const RenderOptions& options, QSize size) const
+CPUCanvasView::FrameKey CPUCanvasView::currentKey(const RenderOptions& options, QSize size,
+                                                  const std::vector<RasterRenderLayer>& artwork) const
 {
     const auto& canvas = model_->canvas();
-    return FrameKey{model_->scene().get(), canvas.camera(), canvas.storedTilt(), size, options.visibleSegments,
-                    options.background, options.showJumps};
+    FrameKey key{model_->scene().get(), canvas.camera(), canvas.storedTilt(), size, options.visibleSegments,
+                 options.background, options.showJumps, {}};
+    for (const auto& layer : artwork)
+        key.artwork.push_back(layer.layer);
+    return key;
 }
 
 bool CPUCanvasView::canReuse(const FrameKey& frame, const FrameKey& now) const
@@ -119,7 +124,8 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
     const QSize size(int(sizePx.x), int(sizePx.y));
 
     const RenderOptions options = model_->renderOptions(dark_);
-    const FrameKey key = currentKey(options, size);
+    auto artwork = model_->artwork();
+    const FrameKey key = currentKey(options, size, artwork);
     const auto scene = model_->scene();
     QPainter painter(this);
     const char* kind = "cpu-cached";
@@ -128,7 +134,7 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
         const bool large = scene && scene->segments().size() > backgroundRenderThreshold;
         if (!large || synchronous_) {
             try {
-                frame_ = CPUStitchRenderer().render(*scene, QSizeF(size), options, canvas.viewport());
+                frame_ = CPUStitchRenderer().render(*scene, QSizeF(size), options, canvas.viewport(), artwork);
                 frame_.setDevicePixelRatio(s);
                 frameKey_ = key;
                 kind = "cpu-render";
@@ -137,7 +143,7 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
                 frameKey_.reset();
             }
         } else {
-            requestFrame(key, options, canvas.viewport());
+            requestFrame(key, options, canvas.viewport(), std::move(artwork));
         }
     }
 

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Render/Scene/StitchScene.h"
 #include "Render/Camera/CanvasCamera.h"
 #include "Render/Scene/RenderOptions.h"
+#include "Render/Renderers/RasterRenderLayer.h"
 
 namespace qm {
 
@@ -48,23 +50,27 @@ private:
         std::optional<std::int64_t> visible;
         RenderBackground background;
         bool showJumps = false;
+        // The artwork layer records drawn under the stitches.
+        std::vector<ArtworkLayer> artwork;
         bool operator==(const FrameKey& o) const
         {
             return scene == o.scene && camera == o.camera && tilt == o.tilt && size == o.size && visible == o.visible &&
-                   background == o.background && showJumps == o.showJumps;
+                   background == o.background && showJumps == o.showJumps && artwork == o.artwork;
         }
     };
-    FrameKey currentKey(const RenderOptions& options, QSize size) const;
+    FrameKey currentKey(const RenderOptions& options, QSize size, const std::vector<RasterRenderLayer>& artwork) const;
     bool canReuse(const FrameKey& frame, const FrameKey& now) const;
     // Renders the newest request in the background unless a render runs; a finished frame is
     // kept even when the camera moved on, as the base of the moved previews.
-    void requestFrame(const FrameKey& key, const RenderOptions& options, const Viewport& viewport);
+    void requestFrame(const FrameKey& key, const RenderOptions& options, const Viewport& viewport,
+                      std::vector<RasterRenderLayer> artwork);
     void frameFinished(QImage image, const FrameKey& key);
 
     struct Request {
         FrameKey key;
         RenderOptions options;
         Viewport viewport;
+        std::vector<RasterRenderLayer> artwork;
     };
 
     DesignCanvasModel* model_;

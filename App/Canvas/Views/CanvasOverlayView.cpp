@@ -88,8 +88,11 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
         update();
     });
     connect(model_, &DesignCanvasModel::changed, this, [this](DesignCanvasModel::Field field) {
-        if (field == DesignCanvasModel::Field::sketchTool)
+        if (field == DesignCanvasModel::Field::sketchTool || field == DesignCanvasModel::Field::knifeFreehand) {
             curve_.cancel();
+            stroke_.reset();
+            knife_.reset();
+        }
         updateCursor();
     });
     syncInput();
@@ -145,7 +148,8 @@ void CanvasOverlayView::updateCursor()
         break;
     }
     const auto tool = model_->currentTool();
-    setCursor(tool == CanvasTool::measure || tool == CanvasTool::marquee || tool == CanvasTool::curve
+    setCursor(tool == CanvasTool::measure || tool == CanvasTool::marquee || tool == CanvasTool::curve ||
+                      tool == CanvasTool::run || tool == CanvasTool::fill || tool == CanvasTool::knife
                   ? Qt::CrossCursor
                   : Qt::ArrowCursor);
 }
@@ -186,6 +190,14 @@ void CanvasOverlayView::mousePressEvent(QMouseEvent* event)
         gesture_ = Gesture::marquee;
     } else if (model_->hasLayer(CanvasLayer::sketchOverlay) && model_->sketchTool() == SketchTool::curve) {
         gesture_ = Gesture::curveClick;
+    } else if (model_->hasLayer(CanvasLayer::sketchOverlay) &&
+               (model_->sketchTool() == SketchTool::run || model_->sketchTool() == SketchTool::fill)) {
+        gesture_ = Gesture::sketchStroke;
+        dragStarted_ = false;
+    } else if (model_->hasLayer(CanvasLayer::sketchOverlay) && model_->sketchTool() == SketchTool::knife &&
+               model_->editor()) {
+        gesture_ = Gesture::knife;
+        dragStarted_ = false;
     } else if (auto marker = markerAt(point)) {
         gesture_ = Gesture::nodeDrag;
         nodeDrag_ = std::make_unique<NodeDragSession>(marker->node, Float2{float(point.x()), float(point.y())});
@@ -224,6 +236,18 @@ void CanvasOverlayView::mouseMoveEvent(QMouseEvent* event)
         if (nodeDrag_ && model_->editor())
             nodeDrag_->moved(view, model_->canvas(), *model_->editor());
         break;
+    case Gesture::sketchStroke:
+        // A stroke starts after 2 points of movement, a knife drag after 3.
+        dragStarted_ = dragStarted_ || QLineF(pressPoint_, point).length() >= 2;
+        if (dragStarted_)
+            stroke_.dragChanged({float(pressPoint_.x()), float(pressPoint_.y())}, view, model_->canvas());
+        break;
+    case Gesture::knife:
+        dragStarted_ = dragStarted_ || QLineF(pressPoint_, point).length() >= 3;
+        if (dragStarted_ && model_->editor())
+            knife_.dragChanged({float(pressPoint_.x()), float(pressPoint_.y())}, view, model_->canvas(),
+                               *model_->editor(), model_->knifeFreehand());
+        break;
     }
     update();
 }
@@ -251,6 +275,17 @@ void CanvasOverlayView::mouseReleaseEvent(QMouseEvent* event)
         if (nodeDrag_ && model_->editor())
             nodeDrag_->ended(*model_->editor());
         nodeDrag_.reset();
+        break;
+    case Gesture::sketchStroke:
+        if (dragStarted_)
+            stroke_.dragEnded(view, model_->canvas(), model_->editor(), model_->sketchTool() == SketchTool::fill,
+                              model_->sketchTolerance());
+        break;
+    case Gesture::knife:
+        if (dragStarted_ && model_->editor())
+            knife_.dragEnded(view, model_->canvas(), *model_->editor(), model_->knifeFreehand(),
+                             model_->sketchTolerance());
+        knife_.reset();
         break;
     default:
         break;
@@ -354,6 +389,11 @@ void CanvasOverlayView::paintEvent(QPaintEvent*)
         paintNodes(p);
     if (sketchCurve)
         paintCurveDrawing(p);
+    if (model_->hasLayer(CanvasLayer::sketchOverlay) &&
+        (model_->sketchTool() == SketchTool::run || model_->sketchTool() == SketchTool::fill))
+        paintSketchStroke(p);
+    if (model_->hasLayer(CanvasLayer::sketchOverlay) && model_->sketchTool() == SketchTool::knife && model_->editor())
+        paintKnife(p);
     paintMarquee(p);
     if (model_->hasLayer(CanvasLayer::selectionHighlight))
         paintSelection(p);
@@ -479,6 +519,77 @@ void CanvasOverlayView::paintCurveDrawing(QPainter& p)
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QRectF(left + 8, top, metrics.horizontalAdvance(prompt) + 2, h), Qt::AlignVCenter, prompt);
     cancelCurve_->move(int(left + 8 + metrics.horizontalAdvance(prompt) + 8), int(top + (h - button.height()) / 2));
+}
+
+QPainterPath CanvasOverlayView::viewPath(const std::vector<FPoint>& points) const
+{
+    QPainterPath path;
+    bool first = true;
+    for (const auto& mm : points) {
+        const auto v = model_->canvas().viewPoint({float(mm.x), float(mm.y)});
+        if (!v)
+            continue;
+        first ? path.moveTo(qp(*v)) : path.lineTo(qp(*v));
+        first = false;
+    }
+    return path;
+}
+
+void CanvasOverlayView::paintSketchStroke(QPainter& p)
+{
+    QPainterPath path = viewPath(stroke_.points());
+    const QColor green(52, 199, 89);
+    if (!path.isEmpty()) {
+        if (model_->sketchTool() == SketchTool::fill) {
+            path.closeSubpath();
+            QColor wash = green;
+            wash.setAlphaF(0.15f);
+            p.fillPath(path, wash);
+        }
+        QPen stroke = pen(green, 2);
+        stroke.setCapStyle(Qt::FlatCap);
+        stroke.setJoinStyle(Qt::MiterJoin);
+        stroke.setMiterLimit(10);
+        p.strokePath(path, stroke);
+    }
+    if (stroke_.exceededLimit()) {
+        const QString notice = QString::fromUtf8(FreehandStroke::limitNotice.data(),
+                                                 qsizetype(FreehandStroke::limitNotice.size()));
+        const QFontMetricsF metrics(font());
+        const QRectF card(QPointF(0, 0), QSizeF(metrics.horizontalAdvance(notice) + 16, metrics.height() + 16));
+        const QRectF placed = card.translated(QPointF(width() - card.width(), height() - card.height()) / 2);
+        panel(p, placed, dark_, 6);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(placed, Qt::AlignCenter, notice);
+    }
+}
+
+void CanvasOverlayView::paintKnife(QPainter& p)
+{
+    if (knife_.samples().size() >= 2) {
+        const QPainterPath path = viewPath(knife_.samples());
+        QPen cut = pen(orange(), 2, {6, 3});
+        cut.setCapStyle(Qt::FlatCap);
+        cut.setJoinStyle(Qt::MiterJoin);
+        cut.setMiterLimit(10);
+        p.strokePath(path, cut);
+    }
+    const auto [title, detail] = FillKnifeDrawing::hint(*model_->editor(), model_->knifeFreehand());
+    QFont small = font();
+    small.setPointSizeF(font().pointSizeF() * 0.85);
+    const QFontMetricsF big(font()), little(small);
+    const QString a = QString::fromStdString(title), b = QString::fromStdString(detail);
+    const double w = std::max(big.horizontalAdvance(a), little.horizontalAdvance(b)) + 16;
+    const double h = big.height() + 4 + little.height() + 16;
+    const bool rulers = model_->hasLayer(CanvasLayer::rulers);
+    const QRectF card(rulers ? rulerLeftBand + 8 : 8, rulers ? rulerTopBand + 8 : 8, w, h);
+    panel(p, card, dark_, 6);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRectF(card.left() + 8, card.top() + 8, w - 16, big.height()), Qt::AlignLeft | Qt::AlignVCenter, a);
+    p.setFont(small);
+    p.drawText(QRectF(card.left() + 8, card.top() + 8 + big.height() + 4, w - 16, little.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, b);
+    p.setFont(font());
 }
 
 void CanvasOverlayView::paintMarquee(QPainter& p)

@@ -3,11 +3,13 @@
 #include <memory>
 #include <optional>
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include "App/Canvas/CanvasOverlayGeometry.h"
 #include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/CurveRunDrawing.h"
+#include "App/Canvas/SketchDrawing.h"
 
 class QPushButton;
 
@@ -30,6 +32,8 @@ public:
     bool isDark() const { return dark_; }
     CanvasPointerInput& input() { return input_; }
     const CurveRunDrawing& curveDrawing() const { return curve_; }
+    const FreehandStroke& stroke() const { return stroke_; }
+    const FillKnifeDrawing& knife() const { return knife_; }
     // For screenshots: a marquee rectangle in view points as if dragged.
     void showMarquee(Float2 start, Float2 current);
 
@@ -50,7 +54,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    enum class Gesture { none, surface, measure, marquee, curveClick, nodeDrag };
+    enum class Gesture { none, surface, measure, marquee, curveClick, nodeDrag, sketchStroke, knife };
     Float2 pixel(QPointF point) const;
     void updateCursor();
     void syncInput();
@@ -59,6 +63,10 @@ private:
     void paintHeatMap(QPainter& p);
     void paintNodes(QPainter& p);
     void paintCurveDrawing(QPainter& p);
+    // The polyline through the view positions of design points; points off the view are left out.
+    QPainterPath viewPath(const std::vector<FPoint>& points) const;
+    void paintSketchStroke(QPainter& p);
+    void paintKnife(QPainter& p);
     void paintMarquee(QPainter& p);
     void paintSelection(QPainter& p);
     void paintMeasurement(QPainter& p);
@@ -70,6 +78,10 @@ private:
     DesignCanvasModel* model_;
     CanvasPointerInput input_;
     CurveRunDrawing curve_;
+    FreehandStroke stroke_;
+    FillKnifeDrawing knife_;
+    // The drag of a sketch or knife gesture has passed its threshold.
+    bool dragStarted_ = false;
     QPushButton* cancelCurve_;
     bool dark_ = false;
     Gesture gesture_ = Gesture::none;

@@ -81,6 +81,23 @@ void GLCanvasView::setDark(bool dark)
 
 void GLCanvasView::initializeGL() {}
 
+void GLCanvasView::uploadArtwork()
+{
+    const auto layers = model_->artwork();
+    std::vector<ArtworkLayer> records;
+    for (const auto& layer : layers)
+        records.push_back(layer.layer);
+    if (uploadedArtwork_ == records)
+        return;
+    try {
+        renderer_->setArtwork(layers);
+        uploadedArtwork_ = std::move(records);
+    } catch (const std::exception& error) {
+        // The stitches are still drawn; the next frame tries again.
+        qWarning("Artwork rendering failed: %s", error.what());
+    }
+}
+
 void GLCanvasView::paintGL()
 {
     const auto started = std::chrono::steady_clock::now();
@@ -95,6 +112,7 @@ void GLCanvasView::paintGL()
             renderer_->upload(*scene);
             uploaded_ = scene.get();
         }
+        uploadArtwork();
         // The renderer draws offscreen in its own context; the widget's context is made
         // current again before painting the frame.
         image = renderer_->renderUploaded(size, canvas.viewport(), model_->renderOptions(dark_));

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QOpenGLWidget>
 
 #include "App/Canvas/CanvasSurfaceChoice.h"
+#include "Engine/Model/ArtworkLayer.h"
 
 namespace qm {
 
@@ -32,11 +35,16 @@ protected:
     void paintGL() override;
 
 private:
+    // Hands the editor's artwork layers to the renderer when their records changed.
+    void uploadArtwork();
     GLCanvasView(DesignCanvasModel* model, std::unique_ptr<GPUStitchRenderer> renderer, QWidget* parent);
 
     DesignCanvasModel* model_;
     std::unique_ptr<GPUStitchRenderer> renderer_;
     const void* uploaded_ = nullptr;
+    // The artwork layer records whose textures the renderer holds: textures are rebuilt only
+    // when a record changes.
+    std::optional<std::vector<ArtworkLayer>> uploadedArtwork_;
     bool dark_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "App/Library/LibraryModel.h"
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/SettingsPanes.h"
@@ -41,31 +42,45 @@ void runScreenshots(QuillmarshApp& app, const QString& folder)
     auto* poll = new QTimer(&app);
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    QObject::connect(poll, &QTimer::timeout, &app, [&app, folder, poll, started] {
-        // Thumbnails render in the background; give them up to 20 seconds.
+    auto saved = std::make_shared<QStringList>();
+    auto designsTaken = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, &app, [&app, folder, poll, started, saved, designsTaken] {
+        // Designs and thumbnails load in the background; give them up to 20 seconds.
         if (!ready(app) && started->elapsed() < 20000)
             return;
-        poll->stop();
         QDir dir(folder);
         dir.mkpath(".");
-        QStringList saved;
-        save(app.workspace(), dir, "workspace.png", saved);
+        auto* workspace = app.workspace();
         int index = 1;
-        for (auto* window : app.designWindows())
-            save(window, dir, QString("design-%1.png").arg(index++), saved);
+        if (!*designsTaken) {
+            // Designs opened at launch: the one in front of the workspace, then each window.
+            *designsTaken = true;
+            if (workspace && workspace->showsDesignTab())
+                save(workspace, dir, QString("design-%1.png").arg(index++), *saved);
+            for (auto* window : app.designWindows())
+                save(window, dir, QString("design-%1.png").arg(index++), *saved);
+            if (workspace && workspace->showsDesignTab()) {
+                // Then the library itself, once its thumbnails are in.
+                app.library().setShowingLibrary(true);
+                started->restart();
+                return;
+            }
+        }
+        poll->stop();
+        save(workspace, dir, "workspace.png", *saved);
         app.showSettings();
         if (auto* settings = app.settingsWindow()) {
             settings->tabs()->setCurrentIndex(0);
-            save(settings, dir, "settings-appearance.png", saved);
+            save(settings, dir, "settings-appearance.png", *saved);
             settings->tabs()->setCurrentIndex(1);
-            save(settings, dir, "settings-privacy.png", saved);
+            save(settings, dir, "settings-privacy.png", *saved);
             settings->tabs()->setCurrentIndex(0);
             settings->close();
         }
-        for (const auto& path : saved)
+        for (const auto& path : *saved)
             std::printf("  %s\n", qPrintable(QDir::toNativeSeparators(path)));
         std::fflush(stdout);
-        QApplication::exit(saved.isEmpty() ? 1 : 0);
+        QApplication::exit(saved->isEmpty() ? 1 : 0);
     });
     poll->start(200);
 }

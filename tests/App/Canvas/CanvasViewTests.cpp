@@ -14,6 +14,7 @@
 #include "App/Kit/FocusScope.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
 #include "Render/Renderers/GPUStitchRenderer.h"
+#include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
 namespace qm {
@@ -131,6 +132,52 @@ TEST(CanvasViews, GPUAndCPUFramesAgree)
     }
 }
 
+// Mean and spread of the grey levels of an image.
+std::pair<double, double> greyStatistics(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0, squares = 0;
+    const double n = double(image.width()) * image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double g = qGray(image.pixel(x, y));
+            sum += g;
+            squares += g * g;
+        }
+    const double mean = sum / n;
+    return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean))};
+}
+
+// The CPU view draws the same woven fabric as the GL view: the same tint and a texture of a
+// like strength, for every fabric, flat and tilted.
+TEST(CanvasViews, CPUFabricMatchesTheGLFabric)
+{
+    auto gpu = GPUStitchRenderer::tryCreate();
+    if (!gpu)
+        GTEST_SKIP() << "no OpenGL context: " << GPUStitchRenderer::lastInitFailure().value_or("");
+    const StitchScene scene(StitchSequence{});
+    for (auto fabric : render::allFabricPresets) {
+        for (float tilt : {0.0f, 30.0f}) {
+            CanvasViewModel canvas;
+            canvas.setViewport({320, 240});
+            canvas.updateScene(Bounds::empty, true);
+            canvas.setZoom(400);
+            canvas.setTilt(tilt);
+            RenderOptions options;
+            options.background = RenderBackground::fabricTinted(fabric, {0.93f, 0.90f, 0.84f, 1.0f});
+            options.tilt = canvas.tilt();
+            const QSizeF size(canvas.viewSizePx().x, canvas.viewSizePx().y);
+            const auto [cpuMean, cpuSpread] =
+                greyStatistics(CPUStitchRenderer().render(scene, size, options, canvas.viewport()));
+            const auto [glMean, glSpread] = greyStatistics(gpu->renderImage(scene, size, options, canvas.viewport()));
+            const std::string context = std::to_string(render::fabricKind(fabric)) + " " + std::to_string(tilt);
+            EXPECT_NEAR(cpuMean, glMean, 4.0) << context;
+            EXPECT_GT(cpuSpread, 0.5 * glSpread) << context;
+            EXPECT_LT(cpuSpread, 2.0 * glSpread + 1) << context;
+        }
+    }
+}
+
 TEST(CanvasViews, GLViewAndCPUViewShowTheSamePicture)
 {
     const auto file = test::sampleFile("shamrockin.dst");
@@ -162,21 +209,48 @@ TEST(CanvasViews, GLViewAndCPUViewShowTheSamePicture)
     EXPECT_LT(unmatched(b, a, pictures[0].width(), pictures[0].height(), 2), 0.02);
 }
 
+// A stored picture under a layer shows through where no thread lies, in both views.
+TEST(CanvasViews, ArtworkLayersAreDrawnUnderTheStitches)
+{
+    // Two runs whose extent takes in the picture at fit.
+    Design value = test::design({test::run(1, 0, -5), test::run(2, 60, 60)});
+    ArtworkLayer layer(test::id(40), "assets/artwork/red.raster", "Red", 40, 40);
+    layer.opacity = 1.0;
+    value.artwork = {layer};
+    QMDesignDocument document(value);
+    document.extraEntries[layer.assetPath] = test::pngBytes(QColor(220, 20, 20), 8, 8);
+    DesignEditorModel editor(document, "/tmp/artwork.qmdesign", std::nullopt, test::environment());
+    ASSERT_EQ(editor.artworkRenderLayers().size(), 1u);
+
+    for (auto kind : {CanvasSurfaceKind::cpu, CanvasSurfaceKind::gpu}) {
+        DesignCanvasModel model(&editor, nullptr, inlineExecutor(), std::make_shared<ManualClock>());
+        DesignCanvasWidget widget(&model, kind);
+        if (widget.surfaceKind() != kind)
+            continue; // no OpenGL renderer on this display
+        if (widget.cpuView())
+            widget.cpuView()->setSynchronous(true);
+        widget.resize(640, 520);
+        widget.show();
+        QTest::qWait(50);
+        const QImage picture = kind == CanvasSurfaceKind::gpu
+                                   ? qobject_cast<GLCanvasView*>(widget.surface())->grabFramebuffer()
+                                   : widget.surface()->grab().toImage();
+        const auto inside = model.canvas().viewPoint(Float2{20, 20});
+        ASSERT_TRUE(inside);
+        const double s = picture.devicePixelRatio();
+        const QColor pixel = picture.pixelColor(int(inside->x * s), int(inside->y * s));
+        EXPECT_GT(pixel.red(), pixel.green() + 80) << int(kind) << " " << pixel.name().toStdString();
+        const auto outside = *model.canvas().viewPoint(Float2{50, 20});
+        const QColor fabric = picture.pixelColor(int(outside.x * s), int(outside.y * s));
+        EXPECT_LT(fabric.red(), fabric.green() + 40) << int(kind) << " " << fabric.name().toStdString();
+    }
+}
+
+
 // Screenshots for looking at: written when QUILLMARSH_SCREENSHOT_DIR names a folder.
 class CanvasScreenshots : public ::testing::Test {
 protected:
-    void shoot(QWidget& widget, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
-        widget.repaint();
-        QApplication::processEvents();
-        const QPixmap pixmap = widget.grab();
-        EXPECT_FALSE(pixmap.isNull());
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        pixmap.save(QDir(folder).filePath(name + ".png"));
-    }
+    void shoot(QWidget& widget, const QString& name) { EXPECT_TRUE(test::screenshot(&widget, name)); }
 };
 
 TEST_F(CanvasScreenshots, SampleAtFitZoomAndTilt)
@@ -253,6 +327,23 @@ TEST_F(CanvasScreenshots, SampleAtFitZoomAndTilt)
         model.setCurrentTool(CanvasTool::marquee);
         widget.overlay()->showMarquee({200, 150}, {420, 330});
         shoot(widget, "canvas-marquee" + suffix);
+
+        // A freehand fill being drawn, then the knife across a selected fill.
+        model.setCurrentTool(CanvasTool::fill);
+        QTest::mousePress(widget.overlay(), Qt::LeftButton, {}, QPoint(500, 300));
+        for (QPoint p : {QPoint(560, 280), QPoint(620, 320), QPoint(600, 400), QPoint(520, 410)})
+            QTest::mouseMove(widget.overlay(), p);
+        EXPECT_FALSE(widget.overlay()->stroke().points().empty());
+        shoot(widget, "canvas-freehand-fill" + suffix);
+        QTest::mouseRelease(widget.overlay(), Qt::LeftButton, {}, QPoint(520, 410));
+        EXPECT_EQ(editor->design().objects.back().base().name, "Drawn Fill");
+        model.setCurrentTool(CanvasTool::knife);
+        QTest::mousePress(widget.overlay(), Qt::LeftButton, {}, QPoint(540, 260));
+        for (QPoint p : {QPoint(560, 330), QPoint(575, 440)})
+            QTest::mouseMove(widget.overlay(), p);
+        shoot(widget, "canvas-knife" + suffix);
+        QTest::mouseRelease(widget.overlay(), Qt::LeftButton, {}, QPoint(575, 440));
+        EXPECT_EQ(editor->undoLabel(), "Knife Fill") << editor->lastError().value_or("");
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include <QBuffer>
 #include <QImage>
 
 #include "App/Editor/DesignEditorModel.h"
@@ -182,15 +181,7 @@ TEST_F(EditorSaving, ArtworkThatNothingRefersToIsNotWritten)
 {
     // Three stored pictures: one under a layer, one that only an undo step can bring back,
     // one that nothing refers to any more; and an entry of another kind.
-    const Bytes png = [] {
-        QImage image(4, 4, QImage::Format_RGBA8888);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return Bytes(bytes.begin(), bytes.end());
-    }();
+    const Bytes png = pngBytes(Qt::red);
     const std::string kept = "assets/artwork/kept.raster";
     const std::string undoable = "assets/artwork/undoable.raster";
     const std::string orphan = "assets/artwork/orphan.raster";
@@ -260,6 +251,33 @@ TEST_F(EditorSaving, AMachineFileLoadsAsADesignNamedWithItsExtension)
     EXPECT_EQ(editor.sourceName(), "shirt.DST");
     EXPECT_FALSE(editor.fileURL());
     EXPECT_FALSE(editor.isReadOnly());
+}
+
+TEST(EditorQueries, ArtworkRenderLayersDecodeStoredPicturesAndShowThePreview)
+{
+    const Bytes png = pngBytes(Qt::blue, 6, 3);
+    Design value = design({run(1)});
+    value.artwork = {ArtworkLayer(id(30), "assets/artwork/a.raster", "Photo", 60, 30),
+                     ArtworkLayer(id(31), "assets/artwork/broken.raster", "Broken", 10, 10),
+                     ArtworkLayer(id(32), "assets/artwork/missing.raster", "Missing", 10, 10)};
+    QMDesignDocument document(value);
+    document.extraEntries["assets/artwork/a.raster"] = png;
+    document.extraEntries["assets/artwork/broken.raster"] = Bytes{'n', 'o'};
+    DesignEditorModel editor(document, "/tmp/art.qmdesign", std::nullopt, environment());
+
+    auto layers = editor.artworkRenderLayers();
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].layer, value.artwork[0]);
+    EXPECT_EQ(layers[0].image.size(), QSize(6, 3));
+    EXPECT_EQ(QColor(layers[0].image.pixel(2, 1)), QColor(Qt::blue));
+
+    // A placement preview of the selected layer is drawn in its place.
+    auto moved = value.artwork[0];
+    moved.tx = 12;
+    DesignEditorModelAccess::setArtworkPreview(editor, moved);
+    layers = editor.artworkRenderLayers();
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].layer, moved);
 }
 
 TEST(EditorQueries, CanvasAccessibilityValue)

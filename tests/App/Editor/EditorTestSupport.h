@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -129,6 +131,18 @@ inline std::unique_ptr<DesignEditorModel> readOnlyEditor(Design value)
     document.isReadOnly = true;
     return std::make_unique<DesignEditorModel>(std::move(document), "/tmp/readonly.qmdesign", std::nullopt,
                                                environment());
+}
+
+// A stored picture: the bytes of a PNG of one colour.
+inline Bytes pngBytes(QColor colour, int width = 4, int height = 4)
+{
+    QImage image(width, height, QImage::Format_RGBA8888);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 // Counts the change notifications of one field.

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
+
+#include <sys/stat.h>
 
 #include "App/Kit/DialogService.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/Render/PdfTestSupport.h"
 
 namespace qm {
 namespace {
@@ -42,6 +46,41 @@ TEST(NewObjects, StarterObjectsAreAddedSelectedAndNamed)
         EXPECT_FALSE(editor->lastError()) << name;
     }
 }
+
+TEST(NewObjects, ACurveRunTakesTheFabricsRunLength)
+{
+    const std::vector<FPoint> arch{{-20, 0}, {-20, -20}, {20, -20}, {20, 0}};
+    for (const std::string fabric : {"cotton", "toweling", "knit"}) {
+        auto start = design({satin(1, 0, 1)});
+        start.metadata.fabricPresetID = fabric;
+        auto editor = test::editor(start);
+        editor->setSelectedObjectID(id(1));
+        editor->addCurveRun(arch);
+        ASSERT_EQ(editor->design().objects.size(), 2u) << fabric << ": " << editor->lastError().value_or("");
+        const auto& added = editor->design().objects.back();
+        const auto* run = added.as<RunObject>();
+        ASSERT_TRUE(run && run->curve) << fabric;
+        EXPECT_EQ(run->parameters.stitchLength, FabricPreset::named(fabric).runLengthMM) << fabric;
+        EXPECT_EQ(added.base().name, "Curve Run");
+        EXPECT_EQ(added.base().colorIndex, 1);
+        EXPECT_EQ(editor->selectedObjectID(), added.id());
+        EXPECT_EQ(editor->undoLabel(), "Add Curve Run");
+    }
+
+    auto editor = test::editor(design({}, 0));
+    editor->addCurveRun({{0, 0}, {1, 1}, {2, 2}});
+    EXPECT_TRUE(editor->design().objects.empty());
+    editor->addCurveRun({{0, 0}, {1, 1}, {std::nan(""), 2}, {3, 0}});
+    EXPECT_TRUE(editor->design().objects.empty());
+    EXPECT_TRUE(editor->lastError());
+    editor->addCurveRun(arch);
+    ASSERT_EQ(editor->design().objects.size(), 1u);
+    EXPECT_EQ(editor->design().colors.size(), 1u); // an empty palette gets its first colour
+    auto readOnly = readOnlyEditor(design({}));
+    readOnly->addCurveRun(arch);
+    EXPECT_TRUE(readOnly->design().objects.empty());
+}
+
 
 TEST(NewObjects, AnEmptyPaletteGetsNavyInTheSameStep)
 {
@@ -175,6 +214,107 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     auto readOnly = readOnlyEditor(design({}));
     EXPECT_FALSE(readOnly->importVectorArtwork(svg));
     EXPECT_FALSE(readOnly->pendingSVG());
+
+    // A read-only document shows no file panel at all.
+    QMDesignDocument locked(design({}));
+    locked.isReadOnly = true;
+    DesignEditorModel lockedEditor(locked, "/tmp/locked.qmdesign", std::nullopt, env);
+    const auto asked = dialogs->requests().size();
+    dialogs->answerOpen({svg});
+    lockedEditor.chooseVectorArtwork();
+    EXPECT_EQ(dialogs->requests().size(), asked);
+}
+
+TEST(PaletteEdits, OnlyThePaletteAndRemappedObjectsAreCarriedOver)
+{
+    auto editor = test::editor(design({run(1, 0, 0, 0), satin(2, 30, 1)}, 2));
+    const Design before = editor->design();
+    // Swapping the two entries remaps both objects; the rename the transform also made is dropped.
+    ASSERT_TRUE(editor->editPalette("Reorder Palette", [](const Design& d) {
+        Design changed = d;
+        std::swap(changed.colors[0], changed.colors[1]);
+        for (auto& object : changed.objects)
+            object.modifyBase([](ObjectBase& b) { b.colorIndex = 1 - b.colorIndex; });
+        changed.name = "Not carried";
+        return changed;
+    }));
+    EXPECT_EQ(editor->design().colors[0], before.colors[1]);
+    EXPECT_EQ(editor->design().objects[0].base().colorIndex, 1);
+    EXPECT_EQ(editor->design().name, before.name);
+    EXPECT_EQ(editor->undoLabel(), "Reorder Palette");
+
+    ASSERT_TRUE(editor->addColor(ColorStop{RGB(1, 2, 3), "Added"}, "Add Color"));
+    EXPECT_EQ(editor->design().colors.size(), 3u);
+    const auto steps = editor->undoStack().steps.size();
+    EXPECT_TRUE(editor->editPalette("Edit Color", [](const Design& d) { return d; }));
+    EXPECT_EQ(editor->undoStack().steps.size(), steps);
+    EXPECT_FALSE(editor->editPalette("Edit Color", [](const Design&) -> Design {
+        throw Design::Error::indexOutOfRange(7);
+    }));
+    EXPECT_TRUE(editor->lastError());
+    editor->undo(false);
+    editor->undo(false);
+    EXPECT_EQ(editor->design(), before);
+
+    auto readOnly = readOnlyEditor(before);
+    EXPECT_FALSE(readOnly->addColor(ColorStop{RGB(1, 2, 3), "Added"}, "Add Color"));
+    EXPECT_FALSE(readOnly->lastError());
+}
+
+// A one-page PDF whose page strokes one line.
+std::string onePagePDF()
+{
+    const Bytes pdf = PdfBuilder{{"1 0 0 RG 0 0 m 72 0 l S"}}.build();
+    return std::string(pdf.begin(), pdf.end());
+}
+
+// Every vector format goes to its own reader, and a refusal names the file's own format.
+TEST(VectorArtwork, EachFormatGoesToItsOwnReader)
+{
+    QTemporaryDir dir;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::filesystem::path file = dir.filePath(QString::fromStdString(name)).toStdString();
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    };
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="20mm" viewBox="0 0 20 20">)"
+                            R"(<rect x="2" y="2" width="10" height="10" fill="#ff0000"/></svg>)";
+    const std::string dxf = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n0\nENDSEC\n0\nEOF\n";
+    const std::filesystem::path pipe = dir.filePath("pipe.pdf").toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    struct Case {
+        std::filesystem::path file;
+        std::optional<VectorDocument::Format> format; // absent: refused
+        std::string error;                            // the start of the refusal
+    };
+    const std::vector<Case> cases = {
+        {write("logo.svg", svg), VectorDocument::Format::svg, ""},
+        {write("logo.DXF", dxf), VectorDocument::Format::dxf, ""},
+        {write("logo.pdf", onePagePDF()), VectorDocument::Format::pdf, ""},
+        {write("logo.Ai", onePagePDF()), VectorDocument::Format::pdf, ""},
+        {write("broken.pdf", "not a pdf"), std::nullopt, "PDF import: The file is not a readable PDF."},
+        {write("flat.ai", "%!PS-Adobe-3.0\n"), std::nullopt, "PDF import: This Illustrator file has no PDF content."},
+        {write("big.pdf", std::string(20'000'001, ' ')), std::nullopt, "PDF import: File exceeds 20 MB"},
+        {write("big.dxf", std::string(20'000'001, ' ')), std::nullopt, "DXF import: File exceeds 20 MB"},
+        {write("big.svg", std::string(2'000'001, ' ')), std::nullopt, "SVG import: File exceeds 2 MB"},
+        {pipe, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        DesignEditorModel editor(design({}), "Untitled", environment());
+        const bool imported = editor.importVectorArtwork(c.file);
+        EXPECT_EQ(imported, c.format.has_value()) << c.file << ": " << editor.lastError().value_or("");
+        EXPECT_EQ(editor.isShowing(EditorSheet::svgImport), imported) << c.file;
+        if (c.format) {
+            ASSERT_TRUE(editor.pendingSVG()) << c.file;
+            EXPECT_EQ(editor.pendingSVG()->format, *c.format) << c.file;
+            EXPECT_FALSE(editor.pendingSVG()->shapes.empty()) << c.file;
+        } else {
+            EXPECT_FALSE(editor.pendingSVG()) << c.file;
+            ASSERT_TRUE(editor.lastError()) << c.file;
+            EXPECT_EQ(editor.lastError()->substr(0, c.error.size()), c.error) << c.file;
+        }
+    }
 }
 
 } // namespace

@@ -14,40 +14,9 @@
 #include "App/Kit/SettingsStore.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/App/Kit/ManualExecutor.h"
 
 namespace qm::test {
-
-// Runs background work only when the test says so, so a test can change the model while a
-// result is on its way. Results then arrive through the event loop.
-class ManualExecutor final : public Executor {
-public:
-    void run(std::function<void()> work) override { queue_.push_back(std::move(work)); }
-    std::size_t pending() const { return queue_.size(); }
-    // Runs the oldest job and delivers its result.
-    void runOne()
-    {
-        auto work = std::move(queue_.front());
-        queue_.pop_front();
-        work();
-        QCoreApplication::sendPostedEvents();
-    }
-    // Runs the job queued last and delivers its result: work finishing out of order.
-    void runNewest()
-    {
-        auto work = std::move(queue_.back());
-        queue_.pop_back();
-        work();
-        QCoreApplication::sendPostedEvents();
-    }
-    void runAll()
-    {
-        while (!queue_.empty())
-            runOne();
-    }
-
-private:
-    std::deque<std::function<void()>> queue_;
-};
 
 // A settings store in its own temporary folder, scripted dialogs and inline work.
 struct ExportFixture {

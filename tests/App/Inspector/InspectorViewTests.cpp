@@ -24,6 +24,7 @@
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Shell/Appearance.h"
 #include "Engine/Generation/FillPattern.h"
+#include "tests/App/AppScreenshot.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
 
 namespace qm {
@@ -154,14 +155,7 @@ void drag(QSlider* slider, const std::vector<int>& positions)
 
 void shoot(QWidget& widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
-    QApplication::processEvents();
-    const QPixmap pixmap = widget.grab();
-    EXPECT_FALSE(pixmap.isNull());
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    pixmap.save(QDir(folder).filePath(name + ".png"));
+    EXPECT_TRUE(test::screenshot(&widget, name));
 }
 
 TEST(InspectorView, EveryKindShowsItsRows)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "App/Library/LibraryGallery.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/ThumbnailMemory.h"
 #include "LibraryTestFixture.h"
@@ -259,16 +261,16 @@ TEST(LibraryModelFolders, CancelledPanelChangesNothingAndAddedFolderReportsOneSc
 TEST(LibraryModelFolders, ScanningStaysOnUntilTheLastOverlappingScanEnds)
 {
     LibraryFixture fixture;
-    auto background = std::make_shared<LibraryManualExecutor>();
+    auto background = std::make_shared<ManualExecutor>();
     auto owned = fixture.modelWithBackground(background);
     auto& model = *owned;
     model.rescan();
     model.rescan();
-    ASSERT_EQ(background->queued.size(), 2u);
+    ASSERT_EQ(background->pending(), 2u);
     EXPECT_TRUE(model.isScanning());
-    background->runNext();
+    background->runOne();
     EXPECT_TRUE(model.isScanning()); // the second scan still runs
-    background->runNext();
+    background->runOne();
     EXPECT_FALSE(model.isScanning());
 }
 
@@ -342,26 +344,25 @@ TEST(LibraryModelOperations, RatingLabelAndLessonReports)
 TEST(LibraryModelOperations, NotesAreWrittenInOrderAndAFailedWriteIsShownNotKept)
 {
     LibraryFixture fixture;
-    auto services = fixture.services();
-    auto queue = std::make_shared<LibraryManualExecutor>();
-    services.storeQueue = queue;
-    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    auto queue = std::make_shared<ManualExecutor>();
+    const auto owned = fixture.modelWithStoreQueue(queue);
+    auto& model = *owned;
     const auto a = model.store().upsert(makeRecord("h1", "a.dst"));
     model.reload();
-    queue->runNext();
-    queue->runNext(); // selection tags
+    queue->runOne();
+    queue->runOne(); // selection tags
     model.setNotes("first", a);
     model.setNotes("second", a);
     EXPECT_EQ(model.designs()[0].notes, "second");
-    queue->runNext();
-    queue->runNext();
+    queue->runOne();
+    queue->runOne();
     EXPECT_EQ(model.store().design(a)->notes, "second");
     EXPECT_FALSE(model.openError());
 
     // The design disappears from the catalogue before the write lands.
     model.setNotes("lost", a);
     model.store().deleteDesign(a);
-    queue->runNext();
+    queue->runOne();
     EXPECT_EQ(model.designs()[0].notes, "second");
     ASSERT_TRUE(model.openError());
     EXPECT_EQ(model.openError()->rfind("Your notes couldn't be saved.", 0), 0u);
@@ -403,24 +404,24 @@ TEST(LibraryModelDuplicates, ASecondSearchJoinsTheRunningOne)
     writeBytes(folder / "a.dst", designBytes("dst", 1));
     writeBytes(folder / "b.dst", designBytes("dst", 2));
     LibraryFixture fixture;
-    auto background = std::make_shared<LibraryManualExecutor>();
+    auto background = std::make_shared<ManualExecutor>();
     auto owned = fixture.modelWithBackground(background);
     auto& model = *owned;
     model.addAndScan(folder.path);
-    while (!background->queued.empty())
-        background->runNext();
+    while (!background->pending() == 0)
+        background->runOne();
     ASSERT_EQ(model.totalCount(), 2);
 
     auto first = model.findDuplicates(4);
     EXPECT_TRUE(model.isFindingDuplicates());
     EXPECT_EQ(model.hashTotal(), 2);
-    background->runNext();
+    background->runOne();
     EXPECT_EQ(model.hashedCount(), 1);
     auto second = model.findDuplicates(4);
     EXPECT_EQ(first, second);
     EXPECT_EQ(model.hashedCount(), 1); // progress of the one run, not reset
-    while (!background->queued.empty())
-        background->runNext();
+    while (!background->pending() == 0)
+        background->runOne();
     EXPECT_TRUE(first->isFinished());
     EXPECT_EQ(model.hashedCount(), 2);
     EXPECT_FALSE(model.isFindingDuplicates());
@@ -464,6 +465,78 @@ TEST(LibraryModelThumbnails, FailedRenderIsRetriedAfterRescanAndRequestsShareOne
     model.thumbnail(record, 64, [&](QImage image) { got = image; });
     EXPECT_EQ(got.width(), 64);
     EXPECT_EQ(fixture.rendered.size(), 1u);
+}
+
+// Cells scrolled away withdraw their asks: a render nobody waits for does not run and leaves
+// nothing remembered; one still wanted by another asker goes on.
+TEST(LibraryModelThumbnails, ARenderIsDroppedWhenItsLastAskerCancels)
+{
+    TempFolder folder;
+    LibraryFixture fixture;
+    auto background = std::make_shared<ManualExecutor>();
+    auto model = fixture.modelWithBackground(background);
+    LibraryGallery gallery(*model);
+    QSignalSpy ready(&gallery, &GalleryLibrary::thumbnailReady);
+    const auto gone = LibraryFixture::recordAt("gone", folder / "gone.dst");
+    const auto kept = LibraryFixture::recordAt("kept", folder / "kept.dst");
+    writeBytes(folder / "gone.dst", "x");
+    writeBytes(folder / "kept.dst", "x");
+
+    gallery.requestThumbnail(gone, 64);
+    gallery.requestThumbnail(kept, 64);
+    gallery.requestThumbnail(kept, 64); // a second view of the same design
+    gallery.cancelThumbnail(gone);
+    gallery.cancelThumbnail(kept);
+    background->runAll();
+    EXPECT_EQ(fixture.rendered, std::vector<std::filesystem::path>{folder / "kept.dst"});
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.at(0).at(0).toString(), "kept");
+    EXPECT_FALSE(gallery.cachedThumbnail(gone));
+    EXPECT_TRUE(gallery.cachedThumbnail(kept));
+    EXPECT_FALSE(model->thumbnailsPending());
+
+    // Withdrawn and asked for again before the first load ran: the stopped load's answer is not
+    // remembered, the new one renders afresh.
+    gallery.requestThumbnail(gone, 64);
+    gallery.cancelThumbnail(gone);
+    gallery.requestThumbnail(gone, 64);
+    ASSERT_EQ(background->pending(), 2u);
+    background->runOne();
+    EXPECT_FALSE(gallery.cachedThumbnail(gone));
+    EXPECT_TRUE(model->thumbnailsPending());
+    background->runOne();
+    EXPECT_TRUE(gallery.cachedThumbnail(gone));
+    EXPECT_EQ(ready.count(), 2);
+    // An ask already answered is not withdrawn by a late cancel.
+    gallery.cancelThumbnail(gone);
+    EXPECT_TRUE(gallery.cachedThumbnail(gone));
+}
+
+// Keystrokes queue reloads faster than the store answers: only the latest one reads and
+// publishes, and every caller is answered once it has.
+TEST(LibraryModelViewState, QueuedReloadsGiveWayToTheLatest)
+{
+    LibraryFixture fixture;
+    auto queue = std::make_shared<ManualExecutor>();
+    const auto owned = fixture.modelWithStoreQueue(queue);
+    auto& model = *owned;
+    model.store().upsert(makeRecord("h1", "rose.dst"));
+    model.store().upsert(makeRecord("h2", "tulip.dst"));
+    int published = 0;
+    QObject::connect(&model, &LibraryModel::changed, [&](LibraryField f) { published += f == LibraryField::designs; });
+    LibraryQuery tulip;
+    tulip.text = "tulip";
+    LibraryQuery rose;
+    rose.text = "rose";
+    model.setQuery(tulip);
+    auto first = model.reload();
+    model.setQuery(rose);
+    auto last = model.reload();
+    queue->runAll();
+    EXPECT_TRUE(first->isFinished());
+    EXPECT_TRUE(last->isFinished());
+    EXPECT_EQ(names(model.designs()), std::vector<std::string>{"rose.dst"});
+    EXPECT_EQ(published, 1);
 }
 
 TEST(LibraryModelOperations, StandardTrashLeavesAFreedesktopTrashEntry)

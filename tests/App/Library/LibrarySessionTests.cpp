@@ -82,22 +82,22 @@ TEST(LibrarySessions, SameFileThroughLinkOrDotsOpensOnce)
 TEST(LibrarySessions, LateLoadStaysBehindAndLoadAfterCloseAllIsDropped)
 {
     SessionFixture f;
-    auto background = std::make_shared<LibraryManualExecutor>();
+    auto background = std::make_shared<ManualExecutor>();
     auto owned = f.modelWithBackground(background);
     auto& model = *owned;
     model.openFile(f.write("a.qmdesign"));
     model.openFile(f.write("b.qmdesign"));
     EXPECT_EQ(model.openingCount(), 2);
-    background->runNext(); // a finishes after b was asked for: a background tab
+    background->runOne(); // a finishes after b was asked for: a background tab
     EXPECT_FALSE(model.documents().activeSessionID());
-    background->runNext();
+    background->runOne();
     ASSERT_EQ(model.documents().sessions().size(), 2u);
     EXPECT_EQ(model.documents().activeSessionID(), model.documents().sessions()[1].id);
     EXPECT_EQ(model.openingCount(), 0);
 
     model.openFile(f.write("c.qmdesign"));
     EXPECT_TRUE(model.closeAllSessions(false, {}));
-    background->runNext();
+    background->runOne();
     EXPECT_TRUE(model.documents().sessions().empty());
     EXPECT_EQ(model.openingCount(), 0);
     EXPECT_FALSE(model.openError());

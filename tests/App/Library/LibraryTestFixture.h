@@ -13,24 +13,10 @@
 #include "App/Library/LibraryModel.h"
 #include "App/Kit/Clock.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/App/Kit/ManualExecutor.h"
 #include "tests/Library/LibraryTestSupport.h"
 
 namespace qm::test {
-
-// Work is queued and run by the test, one item at a time; results come back through the
-// event loop as they do in the application.
-struct LibraryManualExecutor final : Executor {
-    std::vector<std::function<void()>> queued;
-    void run(std::function<void()> work) override { queued.push_back(std::move(work)); }
-    void runNext()
-    {
-        auto work = std::move(queued.front());
-        queued.erase(queued.begin());
-        work();
-        QCoreApplication::processEvents();
-    }
-};
-
 
 // A library model over an in-memory store whose work all runs inline, so every operation has
 // finished when its call returns. Thumbnails come from a scripted renderer.
@@ -85,6 +71,14 @@ struct LibraryFixture {
     {
         auto s = services();
         s.background = std::move(background);
+        return std::make_unique<LibraryModel>(std::make_unique<LibraryStore>(), nullptr, s);
+    }
+
+    // A library of its own whose store work waits for the test.
+    std::unique_ptr<LibraryModel> modelWithStoreQueue(std::shared_ptr<Executor> queue)
+    {
+        auto s = services();
+        s.storeQueue = std::move(queue);
         return std::make_unique<LibraryModel>(std::make_unique<LibraryStore>(), nullptr, s);
     }
 

@@ -202,7 +202,7 @@ TEST(LibraryCommandsTest, ItemsFollowTheFocusedLibrary)
         EXPECT_FALSE(on) << id;
 
     LibraryFixture f;
-    auto background = std::make_shared<LibraryManualExecutor>();
+    auto background = std::make_shared<ManualExecutor>();
     auto owned = f.modelWithBackground(background);
     auto& model = *owned;
     FocusedValues focused;
@@ -220,8 +220,8 @@ TEST(LibraryCommandsTest, ItemsFollowTheFocusedLibrary)
     items = enabled(libraryCommands(focused));
     EXPECT_FALSE(items["library.rescan"]); // while scanning
     EXPECT_FALSE(items["library.open"]);   // while a file loads
-    while (!background->queued.empty())
-        background->runNext();
+    while (!background->pending() == 0)
+        background->runOne();
     model.store().upsert(makeRecord("h1"));
     model.reload();
     items = enabled(libraryCommands(focused));

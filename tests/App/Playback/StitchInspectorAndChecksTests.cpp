@@ -5,7 +5,7 @@
 #include "App/Playback/StitchInspector.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
-#include "tests/App/Playback/QueuedExecutor.h"
+#include "tests/App/Playback/PlaybackTestSupport.h"
 
 namespace qm {
 namespace {
@@ -31,7 +31,7 @@ TEST(StitchInspector, TheSearchRadiusIsTheToleranceOverTheScaleAndReachesFurther
 TEST(StitchInspector, OnlyTheLatestSceneGetsItsIndexAndNothingIsHoveredMeanwhile)
 {
     test::CanvasFixture f(test::design({test::run(1)}));
-    auto queued = std::make_shared<test::QueuedExecutor>();
+    auto queued = std::make_shared<test::ManualExecutor>();
     StitchInspector inspector(queued);
     const auto first = f.editor->scene();
     inspector.setScene(first);
@@ -74,7 +74,7 @@ QualityIssue issue(QualityIssue::Kind kind, std::uint64_t object, std::string me
 struct ChecksFixture {
     std::unique_ptr<DesignEditorModel> editor =
         test::editor(test::design({test::run(1), test::run(2, 0, 10), test::run(3, 0, 20)}));
-    std::shared_ptr<test::QueuedExecutor> queued = std::make_shared<test::QueuedExecutor>();
+    std::shared_ptr<test::ManualExecutor> queued = std::make_shared<test::ManualExecutor>();
     int runs = 0;
     int cancelledRuns = 0;
     std::vector<QualityIssue> found{issue(QualityIssue::Kind::spacing, 2, "A"),

@@ -407,7 +407,7 @@ TEST(SequenceViews, ShowAllRecordsAndHandleCursors)
 } // namespace
 } // namespace qm
 
-#include "tests/App/Playback/QueuedExecutor.h"
+#include "tests/App/Playback/PlaybackTestSupport.h"
 
 namespace qm {
 namespace {
@@ -417,7 +417,7 @@ TEST(SequenceViews, ChecksPanelShowsCheckingUntilCurrentResultsArrive)
     auto editor = test::editor(test::design({test::run(1), test::run(2, 0, 10)}));
     PlaybackModel playback(std::make_shared<ManualClock>());
     playback.setCount(static_cast<std::int64_t>(editor->scene()->segments().size()));
-    auto queued = std::make_shared<test::QueuedExecutor>();
+    auto queued = std::make_shared<test::ManualExecutor>();
     std::vector<QualityIssue> found;
     PlaybackChecksModel checks(queued, [&](const Design&) { return found; });
     PlaybackChecksPanel panel(editor.get(), &playback, &checks);

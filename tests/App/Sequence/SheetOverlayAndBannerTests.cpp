@@ -11,7 +11,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Sequence/SequenceTestSupport.h"
-#include "tests/App/Playback/QueuedExecutor.h"
+#include "tests/App/Playback/PlaybackTestSupport.h"
 
 namespace qm {
 namespace {
@@ -21,7 +21,7 @@ using test::interleaved;
 TEST(SequenceSheet, StatesFromAnalysisToApply)
 {
     auto editor = test::editor(interleaved());
-    auto queued = std::make_shared<test::QueuedExecutor>();
+    auto queued = std::make_shared<test::ManualExecutor>();
     SequenceOptimizationModel sheet(editor.get(), queued);
     using State = SequenceOptimizationModel::State;
     EXPECT_EQ(sheet.state(), State::analysing);
@@ -64,7 +64,7 @@ TEST(SequenceSheet, StatesFromAnalysisToApply)
 TEST(SequenceSheet, AnalyzingAgainDropsTheEarlierOutcome)
 {
     auto editor = test::editor(interleaved());
-    auto queued = std::make_shared<test::QueuedExecutor>();
+    auto queued = std::make_shared<test::ManualExecutor>();
     int cancelled = 0;
     int calls = 0;
     SequenceOptimizationModel sheet(editor.get(), queued, [&](const Design& design) {

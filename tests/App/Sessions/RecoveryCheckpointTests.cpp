@@ -53,7 +53,7 @@ TEST(RecoveryCheckpoints, ThePendingWriteHoldsBackFurtherCopiesUntilItEnds)
     EXPECT_TRUE(f.store->pendingCheckpoints().count(s.id));
     s.editor->addRun();
     f.clock->advance(Store::checkpointInterval);
-    EXPECT_EQ(f.jobs->waiting(), 1u); // still the first write only
+    EXPECT_EQ(f.jobs->pending(), 1u); // still the first write only
     f.drain();
     EXPECT_FALSE(f.store->pendingCheckpoints().count(s.id));
     tick(f);
@@ -224,7 +224,7 @@ TEST(RecoveryRestore, AnActiveSessionStaysActiveAndASecondStartChangesNothing)
     putCopy(f.folder / "other", 5, 1, "y.qmdesign");
     const auto again = f.store->startRecovery(f.folder / "other");
     EXPECT_TRUE(again->isFinished());
-    EXPECT_EQ(f.scanner->waiting(), 0u);
+    EXPECT_EQ(f.scanner->pending(), 0u);
     EXPECT_EQ(f.store->sessions().size(), 2u);
     EXPECT_EQ(f.store->recoveryDirectory(), f.folder);
     EXPECT_EQ(f.clock->activeTimers(), 1u);

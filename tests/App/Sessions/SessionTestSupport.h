@@ -14,27 +14,9 @@
 #include "App/Kit/Executor.h"
 #include "App/Sessions/DocumentSessionStore.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/App/Kit/ManualExecutor.h"
 
 namespace qm::test {
-
-// Background work that runs only when the test says so, in the order it was handed over.
-class ManualExecutor final : public Executor {
-public:
-    void run(std::function<void()> work) override { queue_.push_back(std::move(work)); }
-    std::size_t waiting() const { return queue_.size(); }
-    bool runNext()
-    {
-        if (queue_.empty())
-            return false;
-        auto work = std::move(queue_.front());
-        queue_.pop_front();
-        work();
-        return true;
-    }
-
-private:
-    std::deque<std::function<void()>> queue_;
-};
 
 inline void deliverPosted()
 {
@@ -85,7 +67,7 @@ struct StoreFixture {
             while (scanner->runNext() || jobs->runNext())
                 ran = true;
             deliverPosted();
-            if (!ran && jobs->waiting() == 0 && scanner->waiting() == 0)
+            if (!ran && jobs->pending() == 0 && scanner->pending() == 0)
                 return;
         }
     }

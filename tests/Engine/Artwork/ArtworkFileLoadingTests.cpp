@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,28 +11,28 @@
 
 using namespace qm;
 
-// A device that states no size is read only up to the limit plus one byte.
-TEST(ArtworkFileLoading, StopsAfterTheLimitWithoutAStatedSize)
+// Only regular files are read: a device or a pipe is refused before anything is read (opening a
+// pipe without a writer must not hang either), and a regular file at most up to the limit plus one.
+TEST(ArtworkFileLoading, ReadsRegularFilesOnlyAndStopsAfterTheLimit)
 {
-    EXPECT_FALSE(readArtworkFile("/dev/zero", 1000).has_value());
-    try {
-        loadDigitizingImage("/dev/zero");
-        ADD_FAILURE();
-    } catch (const RasterArtwork::Error& error) {
-        EXPECT_EQ(error.errorCase(), RasterArtwork::Error::Case::tooLarge);
-    }
+    EXPECT_THROW(readArtworkFile("/dev/zero", 1000), std::filesystem::filesystem_error);
+    EXPECT_THROW(loadDigitizingImage("/dev/zero"), std::filesystem::filesystem_error);
 
     const auto folder = std::filesystem::temp_directory_path() / ("qm-artwork-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto fifo = folder / "pipe.svg";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // 5,000 bytes fit the pipe's buffer, so the writer finishes whatever the reader does.
-    std::thread writer([&] {
-        std::ofstream out(fifo, std::ios::binary);
-        out << std::string(5000, ' ');
-    });
-    EXPECT_FALSE(readArtworkFile(fifo, 1000).has_value());
-    writer.join();
+    EXPECT_THROW(readArtworkFile(fifo, 1000), std::filesystem::filesystem_error);
+    EXPECT_THROW(loadVectorArtwork(fifo), std::filesystem::filesystem_error);
+
+    const auto file = folder / "big.png";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << std::string(1001, ' ');
+    }
+    EXPECT_FALSE(readArtworkFile(file, 1000).has_value());
+    ASSERT_TRUE(readArtworkFile(file, 1001).has_value());
+    EXPECT_EQ(readArtworkFile(file, 1001)->size(), 1001u);
     std::filesystem::remove_all(folder);
 }
 

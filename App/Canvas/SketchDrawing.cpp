@@ -1,0 +1,149 @@
+#include "App/Canvas/SketchDrawing.h"
+
+#include <cmath>
+
+#include "App/Canvas/CanvasViewModel.h"
+#include "App/Editor/DesignEditorModel.h"
+#include "Engine/Generation/AuthoredSketch.h"
+
+namespace qm {
+
+namespace {
+
+std::optional<FPoint> designPoint(Float2 view, const CanvasViewModel& canvas)
+{
+    const auto mm = canvas.scenePointForViewPoint(view);
+    if (!mm)
+        return std::nullopt;
+    return FPoint{mm->x, mm->y};
+}
+
+} // namespace
+
+// ---- Freehand run and fill ------------------------------------------------------------------
+
+void FreehandStroke::dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas)
+{
+    if (points_.empty()) {
+        if (auto first = designPoint(start, canvas)) {
+            points_ = {*first};
+            exceededLimit_ = false;
+        }
+    }
+    sample(current, canvas);
+}
+
+void FreehandStroke::sample(Float2 view, const CanvasViewModel& canvas)
+{
+    if (exceededLimit_)
+        return;
+    const auto point = designPoint(view, canvas);
+    if (!point)
+        return;
+    if (points_.size() >= maxSamples) {
+        exceededLimit_ = true;
+        return;
+    }
+    if (!points_.empty()) {
+        const double d = std::hypot(point->x - points_.back().x, point->y - points_.back().y);
+        if (!(d >= minSpacingMM))
+            return;
+    }
+    points_.push_back(*point);
+}
+
+void FreehandStroke::dragEnded(Float2 end, const CanvasViewModel& canvas, DesignEditorModel* editor, bool closed,
+                               double toleranceMM)
+{
+    sample(end, canvas);
+    if (!exceededLimit_ && editor && !points_.empty())
+        editor->addSketch(points_, closed, toleranceMM);
+    points_.clear();
+}
+
+void FreehandStroke::reset()
+{
+    points_.clear();
+    exceededLimit_ = false;
+}
+
+// ---- Knife --------------------------------------------------------------------------------
+
+bool FillKnifeDrawing::canCut(const DesignEditorModel& editor)
+{
+    const auto selected = editor.selectedObject();
+    return !editor.isReadOnly() && selected && selected->kind() == DesignObject::Kind::fill &&
+           selected->base().visible && !selected->base().locked;
+}
+
+std::pair<std::string, std::string> FillKnifeDrawing::hint(const DesignEditorModel& editor, bool freehand)
+{
+    std::string first;
+    if (!canCut(editor))
+        first = "Select a visible, unlocked fill to cut.";
+    else if (freehand)
+        first = "Draw the cut across the selected fill. Its ends extend past the shape, so it severs even if you stop "
+                "inside.";
+    else
+        first = "Drag a straight cut across the selected fill. The line extends through the whole shape.";
+    std::string second = freehand ? "Undo restores the original. A freehand cut removes a 0.1 mm sliver along the stroke."
+                                  : "Undo restores the original. Fill Geometry offers exact cut coordinates.";
+    return {first, second};
+}
+
+void FillKnifeDrawing::dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas,
+                                   const DesignEditorModel& editor, bool freehand)
+{
+    if (!canCut(editor)) {
+        reset();
+        return;
+    }
+    if (samples_.empty()) {
+        if (auto first = designPoint(start, canvas)) {
+            samples_ = {*first};
+            expected_ = editor.design();
+            sourceID_ = editor.selectedObjectID();
+        }
+    }
+    if (samples_.empty())
+        return;
+    if (auto point = designPoint(current, canvas)) {
+        if (freehand)
+            samples_.push_back(*point);
+        else
+            samples_ = {samples_.front(), *point};
+    }
+}
+
+void FillKnifeDrawing::dragEnded(Float2 end, const CanvasViewModel& canvas, DesignEditorModel& editor, bool freehand,
+                                 double toleranceMM)
+{
+    const auto last = designPoint(end, canvas);
+    if (canCut(editor) && !samples_.empty() && last && expected_ && sourceID_ &&
+        editor.selectedObjectID() == sourceID_) {
+        if (!freehand) {
+            editor.knifeFill(*sourceID_, samples_.front(), *last, *expected_);
+        } else {
+            std::vector<FPoint> stroke = samples_;
+            stroke.push_back(*last);
+            std::optional<Polyline> path;
+            try {
+                path = AuthoredSketch::path(stroke, false, toleranceMM);
+            } catch (const std::exception&) {
+                // A stroke that cannot be smoothed cuts nothing, silently.
+            }
+            if (path)
+                editor.knifeFill(*sourceID_, *path, *expected_);
+        }
+    }
+    reset();
+}
+
+void FillKnifeDrawing::reset()
+{
+    samples_.clear();
+    expected_.reset();
+    sourceID_.reset();
+}
+
+} // namespace qm

@@ -1,0 +1,42 @@
+// Palette edits: the new palette and every object whose colour index moved, as one step.
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
+
+namespace qm {
+
+bool DesignEditorModel::editPalette(const std::string& label, const std::function<Design(const Design&)>& transform)
+{
+    if (isReadOnly_)
+        return false;
+    Design changed;
+    try {
+        changed = transform(design_);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return false;
+    }
+    if (changed == design_)
+        return true;
+    // Only the palette and the objects it remapped are carried over.
+    DesignCommand::Batch batch;
+    batch.commands.emplace_back(DesignCommand::SetPalette{changed.colors});
+    for (const auto& object : changed.objects) {
+        const auto index = design_.indexOf(object.id());
+        if (!index || !(design_.objects[*index] == object))
+            batch.commands.emplace_back(DesignCommand::ReplaceObject{object.id(), object});
+    }
+    perform(DesignCommand(std::move(batch)), label);
+    return !lastError_;
+}
+
+bool DesignEditorModel::addColor(const ColorStop& color, const std::string& label)
+{
+    return editPalette(label, [&color](const Design& design) {
+        Design changed = design;
+        changed.colors.push_back(color);
+        return changed;
+    });
+}
+
+} // namespace qm

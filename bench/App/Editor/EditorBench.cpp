@@ -1,0 +1,139 @@
+// Editor costs a user feels: one committed edit end to end, one drag preview, opening a large
+// machine file into an editor. Background work runs inline, so each figure includes the
+// regeneration of the stitches and the scene the canvas draws.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/Clock.h"
+#include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Formats/Codecs/DSTCodec.h"
+#include "Engine/Model/FillObject.h"
+#include "Engine/Model/ImportedStitchObject.h"
+#include "Engine/Model/RunObject.h"
+#include "Engine/Model/SatinObject.h"
+#include "bench/App/AppBenchSupport.h"
+
+using namespace qm;
+
+namespace {
+
+EditorEnvironment inlineEnvironment()
+{
+    EditorEnvironment env;
+    env.executor = inlineExecutor();
+    env.clock = std::make_shared<ManualClock>();
+    env.previewInterval = std::chrono::nanoseconds(0);
+    return env;
+}
+
+Uuid numbered(std::uint64_t n)
+{
+    Uuid value;
+    for (int i = 0; i < 8; ++i)
+        value.bytes[15 - i] = static_cast<std::uint8_t>(n >> (8 * i));
+    value.bytes[0] = 0xB0;
+    return value;
+}
+
+ObjectBase base(std::uint64_t n, std::int64_t color)
+{
+    return ObjectBase(numbered(n), "Object " + std::to_string(n), color, Provenance::authored, true, false);
+}
+
+// 500 objects: an imported block of 200,000 stitches and small runs, satins and fills in a
+// 25 × 20 grid in four colours.
+Design largeDesign()
+{
+    Design design;
+    design.name = "Bench";
+    for (std::uint8_t c = 0; c < 4; ++c)
+        design.colors.push_back(ColorStop{RGB(40 * c, 90, 160), "Colour " + std::to_string(c)});
+    std::vector<Stitch> stitches;
+    stitches.reserve(200'001);
+    stitches.push_back(Stitch::jumpTo({0, 0}));
+    for (std::int32_t i = 0; i < 200'000; ++i) {
+        const std::int32_t row = i / 400, col = i % 400;
+        stitches.push_back(Stitch::stitchTo({(row % 2) ? 1000 - col * 2 : col * 2, row * 2}));
+    }
+    ObjectBase block = base(1, 0);
+    block.provenance = Provenance::imported;
+    design.objects.push_back(ImportedStitchObject(block, StitchBlock(0, std::move(stitches))));
+    for (std::uint64_t n = 2; n <= 500; ++n) {
+        const double x = static_cast<double>(n % 25) * 8.0, y = 120.0 + static_cast<double>(n / 25) * 8.0;
+        const auto color = static_cast<std::int64_t>(n % 4);
+        switch (n % 3) {
+        case 0:
+            design.objects.push_back(RunObject(base(n, color), Polyline{{{x, y}, {x + 6, y + 3}}, false},
+                                               RunParameters(2.5, 1, false, false, 1.0)));
+            break;
+        case 1:
+            design.objects.push_back(SatinObject(
+                base(n, color), SatinRails(Polyline{{{x, y}, {x, y + 6}}, false}, Polyline{{{x + 2, y}, {x + 2, y + 6}}, false}),
+                SatinParameters(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3), CornerStyle::miter, 10.0)));
+            break;
+        default:
+            design.objects.push_back(FillObject(
+                base(n, color), Polyline{{{x, y}, {x + 6, y}, {x + 6, y + 6}, {x, y + 6}}, true}, {}, FillParameters()));
+        }
+    }
+    return design;
+}
+
+// One committed edit (a nudge of one object) through the edit path: the command, the undo
+// step, the regeneration of every object's stitches and the new scene.
+void BM_CommittedEdit500Objects(benchmark::State& state)
+{
+    bench::application("qm_bench_app_editor");
+    DesignEditorModel editor(largeDesign(), "Bench", inlineEnvironment());
+    editor.setSelectedObjectID(numbered(250));
+    double step = 0.1;
+    for (auto _ : state) {
+        editor.nudgeSelection(step, 0);
+        step = -step;
+    }
+    if (editor.lastError())
+        state.SkipWithError(editor.lastError()->c_str());
+}
+BENCHMARK(BM_CommittedEdit500Objects)->Unit(benchmark::kMillisecond);
+
+// One live preview of an object being dragged: the edited object shown in place of the
+// committed one, its scene regenerated.
+void BM_DragPreview500Objects(benchmark::State& state)
+{
+    bench::application("qm_bench_app_editor");
+    DesignEditorModel editor(largeDesign(), "Bench", inlineEnvironment());
+    editor.setSelectedObjectID(numbered(250));
+    const DesignObject original = *editor.selectedObject();
+    double dx = 0;
+    for (auto _ : state) {
+        dx += 0.05;
+        editor.previewObjectChange(transformed(original, AffineTransformMM{1, 0, 0, 1, dx, 0}));
+    }
+    if (editor.lastError())
+        state.SkipWithError(editor.lastError()->c_str());
+}
+BENCHMARK(BM_DragPreview500Objects)->Unit(benchmark::kMillisecond);
+
+// Opening a 1,000,000-stitch DST file into an editor: reading, the design of imported blocks
+// and the first scene.
+void BM_OpenMillionStitchDST(benchmark::State& state)
+{
+    bench::application("qm_bench_app_editor");
+    const auto file = std::filesystem::temp_directory_path() / "qm-bench-editor-million.dst";
+    {
+        const Bytes data = DSTCodec().write(bench::millionSequence()).data;
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                    static_cast<std::streamsize>(data.size()));
+    }
+    for (auto _ : state) {
+        DesignEditorModel editor(DesignEditorModel::loadDocument(file), file, std::nullopt, inlineEnvironment());
+        benchmark::DoNotOptimize(editor.scene());
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_OpenMillionStitchDST)->Unit(benchmark::kMillisecond);
+
+} // namespace
