@@ -7,6 +7,7 @@
 #include "Engine/Document/PackageReader.h"
 #include "Engine/Document/PackageWriter.h"
 #include "Engine/Model/DesignJson.h"
+#include "bench/Engine/Document/LargeDesign.h"
 
 using namespace qm;
 
@@ -92,6 +93,18 @@ std::optional<StitchSequence> millionStitches(const Design& design)
     return sequence;
 }
 
+// Writes the package on every pass and reports its size.
+void writePackages(benchmark::State& state, const QMDesignDocument& document)
+{
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const Bytes package = PackageWriter::archiveBytes(document);
+        size = package.size();
+        benchmark::DoNotOptimize(package.data());
+    }
+    state.counters["packageMB"] = static_cast<double>(size) / 1e6;
+}
+
 void BM_PackageWrite500Objects1MStitches(benchmark::State& state)
 {
     QMDesignDocument::setStitchGeneration(millionStitches);
@@ -100,52 +113,21 @@ void BM_PackageWrite500Objects1MStitches(benchmark::State& state)
     auto& objects = document.design.objects;
     while (objects.size() < 500)
         objects.push_back(objects[objects.size() % 400]);
-    std::size_t size = 0;
-    for (auto _ : state) {
-        const Bytes package = PackageWriter::archiveBytes(document);
-        size = package.size();
-        benchmark::DoNotOptimize(package.data());
-    }
-    state.counters["packageMB"] = static_cast<double>(size) / 1e6;
+    writePackages(state, document);
     QMDesignDocument::setStitchGeneration(nullptr);
 }
 BENCHMARK(BM_PackageWrite500Objects1MStitches)->Unit(benchmark::kMillisecond);
 
-// A recovery copy's load: 499 short runs and one imported block of a million stitch
-// records, coded into design.json and into the stitch cache by the real generation.
+// A recovery copy's load: an imported block of a million stitch records coded into
+// design.json, and into the stitch cache by the real generation.
 QMDesignDocument importedBlockDocument()
 {
-    Design design;
-    design.id = Uuid::random();
-    design.name = "Large";
-    design.colors = {ColorStop{RGB(30, 58, 138), "Navy"}, ColorStop{RGB(200, 30, 30), "Red"}};
-    for (std::uint64_t i = 0; i < 499; ++i) {
-        const double y = static_cast<double>(i % 100);
-        const double x = static_cast<double>(i / 100) * 25.0;
-        design.objects.push_back(RunObject(ObjectBase(Uuid::random(), "Run", static_cast<std::int64_t>(i % 2),
-                                                      Provenance::authored, true, false),
-                                           Polyline{{{x, y}, {x + 20, y}}, false}, RunParameters(2.5, 1, false, false, 1.0)));
-    }
-    std::vector<Stitch> stitches;
-    stitches.reserve(1'000'001);
-    stitches.push_back(Stitch::jumpTo(Point{0, 0}));
-    for (int i = 1; i <= 1'000'000; ++i)
-        stitches.push_back(Stitch::stitchTo(Point{(i % 1000) * 2, (i / 1000) % 1000}));
-    ObjectBase block(Uuid::random(), "Imported", 0, Provenance::imported, true, false);
-    design.objects.push_back(ImportedStitchObject(block, StitchBlock(0, stitches)));
-    return QMDesignDocument(design);
+    return QMDesignDocument(bench::runsAndImportedMillion());
 }
 
 void BM_PackageWriteImportedMillion(benchmark::State& state)
 {
-    const QMDesignDocument document = importedBlockDocument();
-    std::size_t size = 0;
-    for (auto _ : state) {
-        const Bytes package = PackageWriter::archiveBytes(document);
-        size = package.size();
-        benchmark::DoNotOptimize(package.data());
-    }
-    state.counters["packageMB"] = static_cast<double>(size) / 1e6;
+    writePackages(state, importedBlockDocument());
 }
 BENCHMARK(BM_PackageWriteImportedMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
