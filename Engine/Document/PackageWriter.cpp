@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <system_error>
 
 #include "Engine/Document/ArtworkAssets.h"
@@ -192,20 +193,27 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
 {
     document.validateArtwork();
 
-    std::string designJSON = designJsonText(document.design);
-    if (document.originalDesignJSON || !document.foreignObjects.empty()) {
-        std::optional<std::string_view> stored;
-        if (document.originalDesignJSON)
-            stored = textOf(*document.originalDesignJSON);
-        designJSON = DesignJsonPreservation::mergeDesignJSON(designJSON, stored, document.foreignObjects);
+    // The text of a large design takes as long as its stitches: it is written on a thread of
+    // its own meanwhile (the generation stays on this one, which carries its cancellation).
+    std::future<std::string> writing;
+    try {
+        writing = std::async(std::launch::async, [&document] { return designJsonText(document.design); });
+    } catch (const std::system_error&) {
+        // No thread to spare: written below.
     }
-
     std::optional<StitchSequence> stitches;
     std::optional<Bytes> cache;
     if (document.foreignObjects.empty()) {
         stitches = QMDesignDocument::generateStitches(document.design);
         if (stitches)
             cache = StitchCacheCodec::encode(*stitches);
+    }
+    std::string designJSON = writing.valid() ? writing.get() : designJsonText(document.design);
+    if (document.originalDesignJSON || !document.foreignObjects.empty()) {
+        std::optional<std::string_view> stored;
+        if (document.originalDesignJSON)
+            stored = textOf(*document.originalDesignJSON);
+        designJSON = DesignJsonPreservation::mergeDesignJSON(designJSON, stored, document.foreignObjects);
     }
 
     QMDesignMeta meta = document.meta;
@@ -238,9 +246,32 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
         if (sewn.minX <= sewn.maxX && sewn.minY <= sewn.maxY)
             summary.boundsMM = FBounds{sewn.minX / 10.0, sewn.minY / 10.0, sewn.maxX / 10.0, sewn.maxY / 10.0};
     }
+    // A large design text is hashed on a thread of its own while it is compressed; the hash is
+    // worked out once for the cache and the history.
+    const bool hashNeeded = cache || historyEntry;
+    std::future<std::string> hashing;
+    if (hashNeeded) {
+        try {
+            hashing = std::async(std::launch::async,
+                                 [&designJSON] { return QMDesignDocument::designHash(std::string_view(designJSON)); });
+        } catch (const std::system_error&) {
+            // No thread to spare: hashed below.
+        }
+    }
+    std::optional<ZipWriter::Deflated> compressedDesign;
+    if (designJSON.size() >= ZipWriter::sliceBytes) {
+        try {
+            compressedDesign = deflateInSlices(viewOf(designJSON), ZipWriter::deflateLevel, ZipWriter::sliceBytes,
+                                               ZipWriter::compressionThreads());
+        } catch (const ZipArchiveError& error) {
+            throw PackageError::writeFailed(std::string(QMDesignDocument::designEntry) + ": " + error.message());
+        }
+    }
+    const std::string designHash = hashing.valid() ? hashing.get()
+                                   : hashNeeded    ? QMDesignDocument::designHash(std::string_view(designJSON))
+                                                   : std::string();
     if (cache)
-        meta.stitchCache = QMDesignMeta::StitchCache{std::string(QMDesignDocument::stitchCacheEntry),
-                                                     QMDesignDocument::designHash(std::string_view(designJSON))};
+        meta.stitchCache = QMDesignMeta::StitchCache{std::string(QMDesignDocument::stitchCacheEntry), designHash};
     else
         meta.stitchCache.reset();
     const bool hasThumbnail = document.thumbnailPNG.has_value();
@@ -268,7 +299,7 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
     std::optional<Bytes> made;
     const Bytes* history = document.history ? &*document.history : nullptr;
     if (historyEntry) {
-        made = historyEntry(room, QMDesignDocument::designHash(std::string_view(designJSON)));
+        made = historyEntry(room, designHash);
         history = made ? &*made : nullptr;
     }
     if (history && history->size() > room)
@@ -276,7 +307,16 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
 
     addPackageEntry(std::string(QMDesignDocument::mimetypeEntry), viewOf(QMDesignDocument::mimeType), false, *archive);
     addPackageEntry(std::string(QMDesignDocument::metaEntry), viewOf(metaJSON), true, *archive);
-    addPackageEntry(std::string(QMDesignDocument::designEntry), viewOf(designJSON), true, *archive);
+    if (compressedDesign) {
+        try {
+            archive->addDeflated(std::string(QMDesignDocument::designEntry), std::move(*compressedDesign),
+                                 std::time(nullptr));
+        } catch (const ZipArchiveError& error) {
+            throw PackageError::writeFailed(std::string(QMDesignDocument::designEntry) + ": " + error.message());
+        }
+    } else {
+        addPackageEntry(std::string(QMDesignDocument::designEntry), viewOf(designJSON), true, *archive);
+    }
     addPackageEntry(std::string(QMDesignDocument::thumbnailEntry),
                     hasThumbnail ? ByteView(*document.thumbnailPNG) : ByteView(placeholderThumbnailPNG()), false,
                     *archive);

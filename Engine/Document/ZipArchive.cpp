@@ -2,11 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <zip.h>
+#include <zlib.h>
 
 namespace qm {
 
@@ -230,6 +238,159 @@ Bytes ZipReader::extract(std::size_t index) const
 
 // MARK: - Writer
 
+ZipWriter::Deflated deflateInSlices(ByteView data, int level, std::size_t sliceBytes, unsigned threads)
+{
+    constexpr std::size_t window = 32768;
+    sliceBytes = std::max(sliceBytes, window);
+    const std::size_t count = data.empty() ? 1 : (data.size() + sliceBytes - 1) / sliceBytes;
+    std::vector<Bytes> slices(count);
+    std::vector<uLong> crcs(count, 0);
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = false;
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+
+    // Each slice but the last ends with a sync flush (byte-aligned, not final), so the
+    // slices joined in order are one stream.
+    auto compressSlice = [&](std::size_t index) {
+        const std::size_t begin = index * sliceBytes;
+        const std::size_t length = std::min(sliceBytes, data.size() - begin);
+        const bool last = index + 1 == count;
+        z_stream stream{};
+        if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw ZipArchiveError(ZipArchiveError::Case::writeFailed, "Cannot start compression");
+        std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, deflateEnd);
+        if (begin > 0) {
+            const std::size_t primed = std::min(window, begin);
+            if (deflateSetDictionary(&stream, data.data() + begin - primed, static_cast<uInt>(primed)) != Z_OK)
+                throw ZipArchiveError(ZipArchiveError::Case::writeFailed, "Cannot start compression");
+        }
+        Bytes& out = slices[index];
+        // Text compresses well: start small and grow, rather than clearing the worst case.
+        out.resize(std::min<std::size_t>(deflateBound(&stream, static_cast<uLong>(length)) + 16, length / 8 + 4096));
+        stream.next_in = const_cast<Bytef*>(data.data() + begin);
+        stream.avail_in = static_cast<uInt>(length);
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            const int result = deflate(&stream, flush);
+            if (result == Z_STREAM_ERROR || (result == Z_BUF_ERROR && stream.avail_out > 0))
+                throw ZipArchiveError(ZipArchiveError::Case::writeFailed, "Compression failed");
+            if (last ? result == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out > 0)
+                break;
+            if (stream.avail_out == 0) {
+                const std::size_t used = out.size();
+                out.resize(used * 2);
+                stream.next_out = out.data() + used;
+                stream.avail_out = static_cast<uInt>(out.size() - used);
+            }
+        }
+        out.resize(out.size() - stream.avail_out);
+        crcs[index] = crc32_z(0, data.data() + begin, length);
+    };
+    auto work = [&] {
+        for (;;) {
+            const std::size_t index = next.fetch_add(1);
+            if (index >= count || failed.load())
+                return;
+            try {
+                compressSlice(index);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), count)) - 1;
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    try {
+        for (unsigned i = 0; i < helpers; ++i)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the rest of the slices are done here.
+    }
+    work();
+    for (auto& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+
+    ZipWriter::Deflated result;
+    std::size_t total = 0;
+    for (const auto& slice : slices)
+        total += slice.size();
+    result.data.reserve(total);
+    uLong crc = crc32_z(0, nullptr, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        result.data.insert(result.data.end(), slices[i].begin(), slices[i].end());
+        const std::size_t length = std::min(sliceBytes, data.size() - i * sliceBytes);
+        crc = crc32_combine(crc, crcs[i], static_cast<z_off_t>(length));
+    }
+    result.size = data.size();
+    result.crc = static_cast<std::uint32_t>(crc);
+    return result;
+}
+
+// An entry compressed already, read by the archive as it is (its method, sizes and CRC-32
+// come from the statistics, so the archive neither compresses nor checks it again).
+struct ZipWriter::RawSource {
+    Deflated deflated;
+    std::uint64_t offset = 0;
+    zip_error_t error;
+
+    explicit RawSource(Deflated bytes) : deflated(std::move(bytes)) { zip_error_init(&error); }
+    ~RawSource() { zip_error_fini(&error); }
+    RawSource(const RawSource&) = delete;
+    RawSource& operator=(const RawSource&) = delete;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto& source = *static_cast<RawSource*>(state);
+        const Bytes& bytes = source.deflated.data;
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            source.offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::uint64_t count = std::min<std::uint64_t>(length, bytes.size() - source.offset);
+            if (count > 0)
+                std::memcpy(data, bytes.data() + source.offset, static_cast<std::size_t>(count));
+            source.offset += count;
+            return static_cast<zip_int64_t>(count);
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0; // the writer owns the bytes
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            if (length < sizeof(zip_stat_t)) {
+                zip_error_set(&source.error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            zip_stat_init(stat);
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            stat->size = source.deflated.size;
+            stat->comp_size = bytes.size();
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->crc = source.deflated.crc;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source.error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
 ZipWriter::ZipWriter()
 {
     zip_error_t error;
@@ -266,7 +427,30 @@ void ZipWriter::add(const std::string& path, ByteView data, bool deflate, std::t
 {
     if (archive_ == nullptr)
         throw ZipArchiveError(ZipArchiveError::Case::writeFailed, "Archive already finished");
-    zip_source_t* source = zip_source_buffer(archive_, data.empty() ? nullptr : data.data(), data.size(), 0);
+    if (deflate && data.size() >= sliceBytes) {
+        addDeflated(path, deflateInSlices(data, deflateLevel, sliceBytes, compressionThreads()), modified);
+        return;
+    }
+    addSource(path, zip_source_buffer(archive_, data.empty() ? nullptr : data.data(), data.size(), 0), deflate,
+              modified);
+}
+
+void ZipWriter::addDeflated(const std::string& path, Deflated deflated, std::time_t modified)
+{
+    if (archive_ == nullptr)
+        throw ZipArchiveError(ZipArchiveError::Case::writeFailed, "Archive already finished");
+    raw_.push_back(std::make_unique<RawSource>(std::move(deflated)));
+    addSource(path, zip_source_function(archive_, &RawSource::callback, raw_.back().get()), std::nullopt, modified);
+}
+
+unsigned ZipWriter::compressionThreads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+void ZipWriter::addSource(const std::string& path, zip_source* source, std::optional<bool> deflate,
+                          std::time_t modified)
+{
     if (source == nullptr)
         throw ZipArchiveError(ZipArchiveError::Case::writeFailed, archiveErrorText(archive_));
     const zip_int64_t index = zip_file_add(archive_, path.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -275,8 +459,9 @@ void ZipWriter::add(const std::string& path, ByteView data, bool deflate, std::t
         throw ZipArchiveError(ZipArchiveError::Case::writeFailed, archiveErrorText(archive_));
     }
     const auto entry = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive_, entry, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                 deflate ? deflateLevel : 0) != 0 ||
+    // A compressed source keeps the default method, which takes its data as it is.
+    if ((deflate && zip_set_file_compression(archive_, entry, *deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                             *deflate ? deflateLevel : 0) != 0) ||
         zip_file_set_mtime(archive_, entry, modified, 0) != 0 ||
         zip_file_set_external_attributes(archive_, entry, 0, ZIP_OPSYS_UNIX,
                                          static_cast<zip_uint32_t>(S_IFREG | 0644) << 16) != 0)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,13 +112,39 @@ public:
     // cache takes about 0.5 s at level 1, 2 s at level 6 and 10 s at the library's default 9,
     // for a package only 7 % (4 %) larger; recovery copies are written every few seconds.
     static constexpr std::uint32_t deflateLevel = 1;
+    // Deflated entries from this size on are compressed in slices on several threads (each
+    // slice primed with the 32 KiB before it, so the ratio stays that of one stream) and
+    // handed to the archive already compressed.
+    static constexpr std::size_t sliceBytes = std::size_t{1} << 22;
     // Writes the central directory and returns the archive bytes. Fails with writeFailed.
     Bytes finish();
 
+    // Compressed bytes of an entry deflated here, with what the archive records of it.
+    struct Deflated {
+        Bytes data;
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+    };
+    // Adds a regular file as add() does, from bytes deflated already (by deflateInSlices),
+    // so that callers can compress while they do other work. Fails with writeFailed.
+    void addDeflated(const std::string& path, Deflated deflated, std::time_t modified);
+    // The threads slices are compressed on.
+    static unsigned compressionThreads();
+
 private:
+    struct RawSource;
+
+    // `deflate` absent: the source is compressed already.
+    void addSource(const std::string& path, zip_source* source, std::optional<bool> deflate, std::time_t modified);
+
     zip_source* target_ = nullptr;
     zip* archive_ = nullptr;
+    std::vector<std::unique_ptr<RawSource>> raw_;
 };
+
+// The raw deflate stream (no header) of the bytes at `level`, made slice by slice on up to
+// `threads` threads, and their CRC-32. Inflates to exactly the bytes. Fails with writeFailed.
+ZipWriter::Deflated deflateInSlices(ByteView data, int level, std::size_t sliceBytes, unsigned threads);
 
 // The chunk size of every entry transfer.
 inline constexpr std::size_t zipTransferChunk = 16384;

@@ -9,10 +9,15 @@
 // and errors are always those of fromJson(parseJson(text)).
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -28,9 +33,14 @@ namespace {
 
 // ---- Writing ----
 
+// Bytes of one record in the compact form, a little generously; only for reserving.
+constexpr std::size_t approximateRecordBytes = 48;
+
 class TextWriter {
 public:
-    explicit TextWriter(bool pretty) : pretty_(pretty) {}
+    explicit TextWriter(bool pretty) : pretty_(pretty), out_(own_) {}
+    // Appends to `out` instead of text of its own.
+    TextWriter(bool pretty, std::string& out) : pretty_(pretty), out_(out) {}
 
     std::string take() { return std::move(out_); }
     void reserve(std::size_t bytes) { out_.reserve(bytes); }
@@ -97,11 +107,14 @@ public:
             raw("[]");
         } else {
             raw("[");
-            for (std::size_t i = 0; i < records.size(); ++i) {
-                if (i > 0)
-                    comma();
-                newline(level + 2);
-                stitch(records[i], level + 2);
+            if (pretty_) {
+                prettyRecords(records, level + 2);
+            } else {
+                for (std::size_t i = 0; i < records.size(); ++i) {
+                    if (i > 0)
+                        comma();
+                    stitch(records[i], level + 2);
+                }
             }
             newline(level + 1);
             raw("]");
@@ -128,12 +141,118 @@ public:
     }
 
 private:
+    // The records of a block in the pretty form, each at `level` and after a line break:
+    // the fixed parts are laid out once and the records pass through a local buffer, since
+    // blocks hold millions of them.
+    void prettyRecords(const std::vector<Stitch>& records, int level)
+    {
+        constexpr std::size_t recordsPerThread = 1 << 17;
+        const std::size_t threads =
+            std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), records.size() / recordsPerThread);
+        if (threads < 2) {
+            prettyRange(records, 0, records.size(), level);
+            return;
+        }
+        // Large blocks are written in ranges on several threads and joined in order.
+        std::vector<std::string> parts(threads);
+        std::vector<std::exception_ptr> failures(threads);
+        auto write = [&](std::size_t part) {
+            try {
+                const std::size_t begin = records.size() * part / threads;
+                const std::size_t end = records.size() * (part + 1) / threads;
+                parts[part].reserve((end - begin) * (3 * approximateRecordBytes + 8 * static_cast<std::size_t>(level)));
+                TextWriter writer(true, parts[part]);
+                writer.prettyRange(records, begin, end, level);
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> pool;
+        for (std::size_t part = 1; part < threads; ++part) {
+            try {
+                pool.emplace_back(write, part);
+            } catch (const std::system_error&) {
+                write(part); // no thread to spare
+            }
+        }
+        write(0);
+        for (auto& thread : pool)
+            thread.join();
+        for (const auto& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+        std::size_t total = 0;
+        for (const auto& part : parts)
+            total += part.size();
+        out_.reserve(out_.size() + total);
+        for (auto& part : parts) {
+            out_.append(part);
+            std::string().swap(part);
+        }
+    }
+
+    // The records from `begin` to `end`, each after its separator.
+    void prettyRange(const std::vector<Stitch>& records, std::size_t begin, std::size_t end, int level)
+    {
+        const std::string outer(static_cast<std::size_t>(level) * 2, ' ');
+        const std::string inner = outer + "  ";
+        const std::string innermost = inner + "  ";
+        const std::string first = "\n" + outer;
+        const std::string next = ",\n" + outer;
+        const std::string open = "{\n" + inner + "\"kind\": \"";
+        const std::string toX = "\",\n" + inner + "\"point\": {\n" + innermost + "\"x\": ";
+        const std::string toY = ",\n" + innermost + "\"y\": ";
+        const std::string close = "\n" + inner + "}\n" + outer + "}";
+        std::array<std::string_view, Stitch::allKinds.size()> kinds;
+        std::size_t longestKind = 0;
+        for (const auto kind : Stitch::allKinds) {
+            kinds[static_cast<std::size_t>(kind)] = enumText(kind);
+            longestKind = std::max(longestKind, kinds[static_cast<std::size_t>(kind)].size());
+        }
+        constexpr std::size_t integerBytes = 11; // "-2147483648"
+        const std::size_t recordBytes =
+            next.size() + open.size() + longestKind + toX.size() + toY.size() + close.size() + 2 * integerBytes;
+        std::array<char, 1 << 16> buffer;
+        if (recordBytes > buffer.size() / 4) {
+            // Deep enough to make no difference: the plain path.
+            for (std::size_t i = begin; i < end; ++i) {
+                if (i > 0)
+                    comma();
+                newline(level);
+                stitch(records[i], level);
+            }
+            return;
+        }
+        char* const start = buffer.data();
+        char* const limit = start + buffer.size() - recordBytes;
+        char* at = start;
+        auto put = [&at](std::string_view text) {
+            std::memcpy(at, text.data(), text.size());
+            at += text.size();
+        };
+        for (std::size_t i = begin; i < end; ++i) {
+            const Stitch& record = records[i];
+            put(i == 0 ? first : next);
+            put(open);
+            put(kinds[static_cast<std::size_t>(record.kind)]);
+            put(toX);
+            at = std::to_chars(at, at + integerBytes, record.point.x).ptr;
+            put(toY);
+            at = std::to_chars(at, at + integerBytes, record.point.y).ptr;
+            put(close);
+            if (at >= limit) {
+                out_.append(start, at);
+                at = start;
+            }
+        }
+        out_.append(start, at);
+    }
+
     bool pretty_;
-    std::string out_;
+    std::string own_;
+    std::string& out_;
 };
 
-// Bytes of one record in the compact form, a little generously; only for reserving.
-constexpr std::size_t approximateRecordBytes = 48;
 
 // ---- Reading ----
 
@@ -394,6 +513,12 @@ std::string StitchBlock::jsonText(bool pretty) const
     writer.reserve(stitches_.size() * (pretty ? 3 : 1) * approximateRecordBytes + 64);
     writer.block(*this, 0);
     return writer.take();
+}
+
+void StitchBlock::appendPrettyJsonText(std::string& out, int level) const
+{
+    TextWriter writer(true, out);
+    writer.block(*this, level);
 }
 
 std::int64_t StitchBlock::compactRecordsTextSize() const

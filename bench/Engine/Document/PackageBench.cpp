@@ -7,6 +7,7 @@
 #include "Engine/Document/PackageReader.h"
 #include "Engine/Document/PackageWriter.h"
 #include "Engine/Model/DesignJson.h"
+#include "bench/Engine/Document/LargeDesign.h"
 
 using namespace qm;
 
@@ -92,6 +93,18 @@ std::optional<StitchSequence> millionStitches(const Design& design)
     return sequence;
 }
 
+// Writes the package on every pass and reports its size.
+void writePackages(benchmark::State& state, const QMDesignDocument& document)
+{
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const Bytes package = PackageWriter::archiveBytes(document);
+        size = package.size();
+        benchmark::DoNotOptimize(package.data());
+    }
+    state.counters["packageMB"] = static_cast<double>(size) / 1e6;
+}
+
 void BM_PackageWrite500Objects1MStitches(benchmark::State& state)
 {
     QMDesignDocument::setStitchGeneration(millionStitches);
@@ -100,16 +113,31 @@ void BM_PackageWrite500Objects1MStitches(benchmark::State& state)
     auto& objects = document.design.objects;
     while (objects.size() < 500)
         objects.push_back(objects[objects.size() % 400]);
-    std::size_t size = 0;
-    for (auto _ : state) {
-        const Bytes package = PackageWriter::archiveBytes(document);
-        size = package.size();
-        benchmark::DoNotOptimize(package.data());
-    }
-    state.counters["packageMB"] = static_cast<double>(size) / 1e6;
+    writePackages(state, document);
     QMDesignDocument::setStitchGeneration(nullptr);
 }
 BENCHMARK(BM_PackageWrite500Objects1MStitches)->Unit(benchmark::kMillisecond);
+
+// A recovery copy's load: an imported block of a million stitch records coded into
+// design.json, and into the stitch cache by the real generation.
+QMDesignDocument importedBlockDocument()
+{
+    return QMDesignDocument(bench::runsAndImportedMillion());
+}
+
+void BM_PackageWriteImportedMillion(benchmark::State& state)
+{
+    writePackages(state, importedBlockDocument());
+}
+BENCHMARK(BM_PackageWriteImportedMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DesignJsonTextImportedMillion(benchmark::State& state)
+{
+    const QMDesignDocument document = importedBlockDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(designJsonText(document.design));
+}
+BENCHMARK(BM_DesignJsonTextImportedMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MergeDesignJSON(benchmark::State& state)
 {

@@ -444,3 +444,67 @@ TEST(PackageWriter, ForeignWrittenPackageKeepsItsUnknownsAcrossASave)
     EXPECT_EQ(written["objects"][1], original["objects"][1]);
     EXPECT_EQ(written["objects"][4], original["objects"][4]);
 }
+
+namespace {
+
+// Stitches that copy every imported block and add a short block per other object, so the
+// cache is as large as the imported records.
+std::optional<StitchSequence> importedAndFakeStitches(const Design& design)
+{
+    StitchSequence sequence = *fakeStitches(design);
+    for (const auto& object : design.objects)
+        if (const auto* imported = object.as<ImportedStitchObject>())
+            sequence.blocks.push_back(imported->block);
+    return sequence;
+}
+
+DesignObject importedObject(int id, std::int64_t color, int records)
+{
+    std::vector<Stitch> stitches;
+    for (int i = 0; i < records; ++i)
+        stitches.push_back(Stitch(i % 50 == 0 ? Stitch::Kind::jump : Stitch::Kind::stitch,
+                                  Point{(i * 7919) % 4001 - 2000, (i / 3) % 3001 - 1500}));
+    return ImportedStitchObject(ObjectBase(testID(id), "block " + std::to_string(id), color, Provenance::imported,
+                                           true, false),
+                                StitchBlock(color, std::move(stitches)));
+}
+
+} // namespace
+
+// Every entry of a written package holds what its coder gives for the document, and the
+// package reads back to the same document, for designs small and large.
+TEST(PackageWriter, EntriesAreTheCodedDocument)
+{
+    GenerationScope generation(importedAndFakeStitches);
+    Design large = smallDesign(3);
+    large.objects.push_back(importedObject(10, 1, 60000));
+    large.objects.push_back(importedObject(11, 0, 1));
+    QMDesignDocument largeDocument(large);
+    largeDocument.extraEntries["extensions/blob.bin"] = Bytes(300000, 0x5A);
+    largeDocument.history = bytesOf("{\n  \"cursor\": 0,\n  \"steps\": []\n}");
+    const std::vector<std::pair<std::string, QMDesignDocument>> cases = {
+        {"rich", richDocument()},
+        {"small", QMDesignDocument(smallDesign())},
+        {"large imported block", largeDocument},
+    };
+    for (const auto& [label, document] : cases) {
+        SCOPED_TRACE(label);
+        const Bytes package = PackageWriter::archiveBytes(document);
+        const Bytes designJSON = entry(package, "design.json");
+        EXPECT_EQ(textOf(designJSON), dumpJsonPretty(toJson(document.design)));
+        EXPECT_EQ(entry(package, "stitches.bin"), *StitchCacheCodec::encode(*importedAndFakeStitches(document.design)));
+        const QMDesignMeta meta = QMDesignMeta::fromJson(parseJson(textOf(entry(package, "meta.json"))));
+        ASSERT_TRUE(meta.stitchCache);
+        EXPECT_EQ(meta.stitchCache->designHash, QMDesignDocument::designHash(ByteView(designJSON)));
+
+        const QMDesignDocument read = PackageReader::read(ByteView(package));
+        EXPECT_EQ(read.design, document.design);
+        EXPECT_EQ(read.extraEntries, document.extraEntries);
+        EXPECT_EQ(read.history, document.history);
+        const Bytes& placeholder = PackageWriter::placeholderThumbnailPNG();
+        EXPECT_EQ(read.thumbnailPNG.value_or(placeholder), document.thumbnailPNG.value_or(placeholder));
+        ASSERT_TRUE(read.cachedStitches);
+        EXPECT_EQ(*read.cachedStitches, *importedAndFakeStitches(document.design));
+        EXPECT_TRUE(read.warnings.empty());
+    }
+}

@@ -417,3 +417,50 @@ TEST(Design, NonFiniteNumbersCannotBeWritten)
     design.hoop = Hoop("Bad", std::numeric_limits<double>::quiet_NaN(), 100);
     EXPECT_THROW((void)designJsonText(design), JsonEncodeError);
 }
+
+namespace {
+
+// A block of `count` records cycling through every kind, with negative, zero and wide coordinates.
+StitchBlock mixedBlock(std::int64_t color, int count)
+{
+    std::vector<Stitch> records;
+    for (int i = 0; i < count; ++i) {
+        const Point point{(i % 7 - 3) * 123457, i % 5 == 0 ? -2147483647 - 1 : i * 31};
+        records.push_back(Stitch(Stitch::allKinds[static_cast<std::size_t>(i) % Stitch::allKinds.size()], point));
+    }
+    return StitchBlock(color, std::move(records));
+}
+
+DesignObject importedWith(int id, StitchBlock block, std::string name = "stitches")
+{
+    return ImportedStitchObject(ObjectBase(idOf(id), std::move(name), block.colorIndex, Provenance::imported, true, false),
+                                std::move(block));
+}
+
+} // namespace
+
+// The document text is exactly the pretty dump of the design's JSON tree, whatever mix of
+// objects it holds: large imported blocks are not written through the tree.
+TEST(Design, DocumentTextEqualsTheTreeDump)
+{
+    Design escaped = designWith({run(1)});
+    escaped.name = "Quote \" back\\slash \t tab \xC3\xA9 \xF0\x9F\xA7\xB5";
+    escaped.hoop = Hoop("100 x 100", 100, 100);
+    const std::vector<std::pair<std::string, Design>> cases = {
+        {"no objects", designWith({})},
+        {"runs only", designWith({run(1), run(2, 1)})},
+        {"escaped names and a hoop", escaped},
+        {"empty imported block", designWith({importedWith(1, StitchBlock(0))})},
+        {"one record", designWith({importedWith(1, mixedBlock(0, 1))})},
+        {"large block between runs", designWith({run(1), importedWith(2, mixedBlock(1, 5000)), run(3)})},
+        {"two large blocks", designWith({importedWith(1, mixedBlock(0, 3000), "\"odd\" name\n"),
+                                         importedWith(2, mixedBlock(1, 4000))})},
+        {"large block last", designWith({run(1), importedWith(2, mixedBlock(0, 20000))})},
+    };
+    for (const auto& [label, design] : cases) {
+        SCOPED_TRACE(label);
+        const std::string text = designJsonText(design);
+        EXPECT_EQ(text, dumpJsonPretty(toJson(design)));
+        EXPECT_EQ(readDesignJson(text).design, design);
+    }
+}
