@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "App/Library/LibraryModel.h"
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/SettingsPanes.h"
