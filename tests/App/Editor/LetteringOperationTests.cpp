@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/Monogram.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
@@ -8,16 +7,6 @@ namespace qm {
 namespace {
 
 using namespace test;
-
-LetteringObject lettering(std::uint64_t n, const std::string& text = "ABC")
-{
-    SatinParameters satinSettings(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3), CornerStyle::miter, 10.0);
-    LetteringObject value(base(n, "Lettering"), text, BuiltInFonts::satinSans().id,
-                          LetteringParameters(10, 0, Baseline::straight(), satinSettings));
-    value.embeddedFont = BuiltInFonts::satinSans();
-    value.parameters.origin = FPoint{0, 30};
-    return value;
-}
 
 // A footprint ring around the area of the test run and satin objects.
 FootprintObject footprint(std::uint64_t n, std::vector<Uuid> sources, FootprintObject::Mode mode,
