@@ -487,6 +487,16 @@ public:
 
     // ---- Lettering, monograms and footprints ----------------------------------------------
 
+    // Replaces the design's object with the same id, keeping its provenance, as one step
+    // `label`. Refused silently (false, lastError untouched) when the object is missing, locked
+    // or the document read-only; with "The object changed. Reopen its properties before
+    // applying." when `expected` is given and the design's object differs from it; with the
+    // generation error when the changed object cannot be sewn. True when lastError is clear.
+    bool applyObjectChange(const DesignObject& object, const std::string& label,
+                           const std::optional<DesignObject>& expected = std::nullopt);
+    // Replaces a fill that still equals the design's copy by an appliqué of its outline and
+    // holes with the starter settings, as "Object Properties". False for anything else.
+    bool convertFillToApplique(const DesignObject& object);
     // Adds the prepared monogram's new colours and objects as one step "Add Monogram" and
     // selects its last object; refused with a sentence when read-only or the design changed.
     bool applyMonogram(const MonogramPreparation& preparation);

@@ -1,5 +1,5 @@
-// Reviewed lettering, monograms and footprints committed from their sheets, and the conversions
-// that replace a lettering or a footprint by ordinary objects in its place.
+// Checked replacements of one object, reviewed lettering, monograms and footprints committed
+// from their sheets, and the conversions that replace an object by others in its place.
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,6 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
-#include "App/Inspector/InspectorEditing.h"
 #include "Engine/Generation/FootprintGeneration.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
@@ -87,7 +86,7 @@ bool DesignEditorModel::applyLettering(const LetteringObject& draft, const std::
     }
     if (replacing->base.id != draft.base.id || !holdsUnchanged(design_, *replacing))
         return false;
-    return inspectorEditing::applyObjectChange(*this, DesignObject(draft), "Object Properties");
+    return applyObjectChange(DesignObject(draft), "Object Properties");
 }
 
 bool DesignEditorModel::convertLetteringToObjects(const LetteringObject& lettering, const Design& expected)
@@ -133,7 +132,7 @@ bool DesignEditorModel::applyFootprint(const FootprintObject& draft, const std::
     if (replacing) {
         if (replacing->base.id != draft.base.id || !holdsUnchanged(design_, *replacing))
             return false;
-        return inspectorEditing::applyObjectChange(*this, DesignObject(draft), "Object Properties");
+        return applyObjectChange(DesignObject(draft), "Object Properties");
     }
     std::vector<std::size_t> indices;
     bool hidden = false;
@@ -193,6 +192,45 @@ bool DesignEditorModel::expandFootprint(const FootprintObject& footprint, const 
         return false;
     setSelectedObjectID(objects.empty() ? std::nullopt : std::optional<Uuid>(objects.front().id()));
     return true;
+}
+
+bool DesignEditorModel::applyObjectChange(const DesignObject& object, const std::string& label,
+                                          const std::optional<DesignObject>& expected)
+{
+    const auto current = design_.object(object.id());
+    if (!current || current->base().locked || isReadOnly_)
+        return false;
+    if (expected && !(*current == *expected)) {
+        setError(std::string("The object changed. Reopen its properties before applying."));
+        return false;
+    }
+    try {
+        editor::generateObject(object);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return false;
+    }
+    DesignObject copy = object;
+    copy.modifyBase([&](ObjectBase& base) { base.provenance = current->base().provenance; });
+    perform(DesignCommand::ReplaceObject{copy.id(), copy}, label);
+    return !lastError_;
+}
+
+bool DesignEditorModel::convertFillToApplique(const DesignObject& object)
+{
+    const auto current = design_.object(object.id());
+    if (!current || !(*current == object))
+        return false;
+    const auto* fill = object.as<FillObject>();
+    if (!fill)
+        return false;
+    ObjectBase base = fill->base;
+    auto trail = base.decisionTrail.value_or(std::vector<DigitizingDecision>{});
+    trail.emplace_back("Appliqué source", "Converted from an editable fill outline and holes. Source provenance is "
+                                          "unchanged; machine-derived geometry remains blocked from cutter export.");
+    base.decisionTrail = std::move(trail);
+    AppliqueObject applique(std::move(base), fill->outline, fill->holes, AppliqueParameters{});
+    return applyObjectChange(DesignObject(std::move(applique)), "Object Properties");
 }
 
 } // namespace qm
