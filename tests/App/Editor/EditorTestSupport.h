@@ -90,7 +90,7 @@ inline DesignObject imported(std::uint64_t n, std::int64_t colorIndex = 0, int c
 }
 
 // Satin-sans lettering 10 mm high on a straight baseline at (0, 30).
-inline LetteringObject lettering(std::uint64_t n, const std::string& text = "ABC", std::int64_t colorIndex = 0)
+inline LetteringObject satinLettering(std::uint64_t n, const std::string& text = "ABC", std::int64_t colorIndex = 0)
 {
     SatinParameters satinSettings(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3), CornerStyle::miter, 10.0);
     LetteringObject value(base(n, "Lettering", colorIndex), text, BuiltInFonts::satinSans().id,

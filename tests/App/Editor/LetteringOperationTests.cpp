@@ -52,25 +52,25 @@ TEST(Monograms, AddedAsInsertsAndUndoneAsOne)
 
 TEST(Lettering, NewEditedAndConverted)
 {
-    const Design start = design({run(1), lettering(2), satin(3, 40)});
+    const Design start = design({run(1), satinLettering(2), satin(3, 40)});
     auto editor = test::editor(start);
 
     // New lettering is appended through the fabric defaults and selected.
-    ASSERT_TRUE(editor->applyLettering(lettering(4, "Hi"), std::nullopt, start));
+    ASSERT_TRUE(editor->applyLettering(satinLettering(4, "Hi"), std::nullopt, start));
     EXPECT_EQ(editor->design().objects.back().id(), id(4));
     EXPECT_EQ(editor->selectedObjectID(), id(4));
     EXPECT_EQ(editor->undoLabel(), "Add Lettering");
     editor->undo(false);
 
     // An edit of the lettering as the sheet received it.
-    LetteringObject edited = lettering(2, "ABD");
-    ASSERT_TRUE(editor->applyLettering(edited, lettering(2), start));
+    LetteringObject edited = satinLettering(2, "ABD");
+    ASSERT_TRUE(editor->applyLettering(edited, satinLettering(2), start));
     EXPECT_EQ(editor->design().objects[1].as<LetteringObject>()->text, "ABD");
     EXPECT_EQ(editor->undoLabel(), "Object Properties");
     editor->undo(false);
 
     // Converting replaces the lettering in place by its letters, the first selected.
-    ASSERT_TRUE(editor->convertLetteringToObjects(lettering(2), start)) << editor->lastError().value_or("");
+    ASSERT_TRUE(editor->convertLetteringToObjects(satinLettering(2), start)) << editor->lastError().value_or("");
     const auto& objects = editor->design().objects;
     ASSERT_GE(objects.size(), 5u);
     EXPECT_EQ(objects.front().id(), id(1));
@@ -84,15 +84,15 @@ TEST(Lettering, NewEditedAndConverted)
 
 TEST(Lettering, Refusals)
 {
-    const Design start = design({run(1), lettering(2)});
+    const Design start = design({run(1), satinLettering(2)});
     Design stale = start;
     stale.name = "Opened earlier";
-    LetteringObject lockedLettering = lettering(2);
+    LetteringObject lockedLettering = satinLettering(2);
     lockedLettering.base.locked = true;
     Design lockedDesign = design({run(1), lockedLettering});
-    LetteringObject blank = lettering(2, " ");
+    LetteringObject blank = satinLettering(2, " ");
     Design blankDesign = design({run(1), blank});
-    LetteringObject unlayable = lettering(5, "A");
+    LetteringObject unlayable = satinLettering(5, "A");
     unlayable.parameters.heightMM = -4;
     const std::string reopen = "The design changed. Reopen Lettering.";
     struct Case {
@@ -103,18 +103,18 @@ TEST(Lettering, Refusals)
         std::optional<std::string> error; // "*": any sentence
     };
     const std::vector<Case> cases = {
-        {"new, stale", start, false, [&](auto& e, auto&) { return e.applyLettering(lettering(5), std::nullopt, stale); },
+        {"new, stale", start, false, [&](auto& e, auto&) { return e.applyLettering(satinLettering(5), std::nullopt, stale); },
          reopen},
-        {"new, read-only", start, true, [&](auto& e, auto& d) { return e.applyLettering(lettering(5), std::nullopt, d); },
+        {"new, read-only", start, true, [&](auto& e, auto& d) { return e.applyLettering(satinLettering(5), std::nullopt, d); },
          reopen},
-        {"new, id taken", start, false, [&](auto& e, auto& d) { return e.applyLettering(lettering(2), std::nullopt, d); },
+        {"new, id taken", start, false, [&](auto& e, auto& d) { return e.applyLettering(satinLettering(2), std::nullopt, d); },
          std::nullopt},
         {"new, cannot be laid out", start, false,
          [&](auto& e, auto& d) { return e.applyLettering(unlayable, std::nullopt, d); }, "*"},
         {"edit, other id", start, false,
-         [&](auto& e, auto& d) { return e.applyLettering(lettering(5), lettering(2), d); }, std::nullopt},
+         [&](auto& e, auto& d) { return e.applyLettering(satinLettering(5), satinLettering(2), d); }, std::nullopt},
         {"edit, changed under the sheet", start, false,
-         [&](auto& e, auto& d) { return e.applyLettering(lettering(2, "X"), lettering(2, "Y"), d); }, std::nullopt},
+         [&](auto& e, auto& d) { return e.applyLettering(satinLettering(2, "X"), satinLettering(2, "Y"), d); }, std::nullopt},
         {"edit, locked", lockedDesign, false,
          [&](auto& e, auto& d) {
              LetteringObject draft = lockedLettering;
@@ -122,14 +122,14 @@ TEST(Lettering, Refusals)
              return e.applyLettering(draft, lockedLettering, d);
          },
          std::nullopt},
-        {"convert, stale", start, false, [&](auto& e, auto&) { return e.convertLetteringToObjects(lettering(2), stale); },
+        {"convert, stale", start, false, [&](auto& e, auto&) { return e.convertLetteringToObjects(satinLettering(2), stale); },
          std::nullopt},
         {"convert, read-only", start, true,
-         [&](auto& e, auto& d) { return e.convertLetteringToObjects(lettering(2), d); }, std::nullopt},
+         [&](auto& e, auto& d) { return e.convertLetteringToObjects(satinLettering(2), d); }, std::nullopt},
         {"convert, locked", lockedDesign, false,
          [&](auto& e, auto& d) { return e.convertLetteringToObjects(lockedLettering, d); }, std::nullopt},
         {"convert, changed", start, false,
-         [&](auto& e, auto& d) { return e.convertLetteringToObjects(lettering(2, "X"), d); }, std::nullopt},
+         [&](auto& e, auto& d) { return e.convertLetteringToObjects(satinLettering(2, "X"), d); }, std::nullopt},
         {"convert, empty", blankDesign, false, [&](auto& e, auto& d) { return e.convertLetteringToObjects(blank, d); },
          "Lettering is empty or component IDs conflict."},
     };

@@ -175,7 +175,7 @@ const std::vector<std::pair<std::string, Edit>>& edits()
              e.saveOrderSettings(settings, e.design());
          }},
         {"lettering", [](DesignEditorModel& e, Random& r) {
-             LetteringObject draft = lettering(0, pick(r, 2) ? "Hi" : "AB");
+             LetteringObject draft = satinLettering(0, pick(r, 2) ? "Hi" : "AB");
              draft.base.id = Uuid::random();
              e.applyLettering(draft, std::nullopt, e.design());
          }},
