@@ -1,6 +1,9 @@
 #include "Library/LibraryStore.h"
 
+#include <unordered_map>
+
 #include <QStandardPaths>
+#include <sqlite3.h>
 
 #include "Library/LibraryDate.h"
 #include "Library/LibraryStoreSql.h"
@@ -103,7 +106,36 @@ const std::vector<std::string>& LibraryStore::migrationIdentifiers()
     return identifiers;
 }
 
+// Rows by id as they were when `stamp` was read; cleared as soon as the stamp moves.
+struct LibraryStore::RowMemory {
+    std::optional<std::pair<std::int64_t, std::int64_t>> stamp;
+    std::unordered_map<std::int64_t, DesignRecord> rows;
+    // The last count asked for: its statement, arguments and answer.
+    std::string countText;
+    std::vector<SqlValue> countArguments;
+    std::optional<std::int64_t> countValue;
+
+    // Forgets everything once the database may have changed: rows written through this
+    // connection (total changes) or through another one (data_version).
+    void follow(SQLite::Database& db)
+    {
+        SQLite::Statement version(db, "PRAGMA data_version");
+        const std::int64_t external = version.executeStep() ? version.getColumn(0).getInt64() : 0;
+        const std::pair<std::int64_t, std::int64_t> now{sqlite3_total_changes64(db.getHandle()), external};
+        if (stamp == now)
+            return;
+        stamp = now;
+        rows.clear();
+        countValue.reset();
+    }
+};
+
+LibraryStore::LibraryStore(LibraryStore&&) noexcept = default;
+LibraryStore& LibraryStore::operator=(LibraryStore&&) noexcept = default;
+LibraryStore::~LibraryStore() = default;
+
 LibraryStore::LibraryStore(const std::filesystem::path& file, int busyTimeoutMilliseconds)
+    : rows_(std::make_unique<RowMemory>())
 {
     LibraryDatabase::Configuration configuration;
     configuration.foreignKeys = true;
@@ -113,7 +145,7 @@ LibraryStore::LibraryStore(const std::filesystem::path& file, int busyTimeoutMil
     database_->migrate(migrations());
 }
 
-LibraryStore::LibraryStore()
+LibraryStore::LibraryStore() : rows_(std::make_unique<RowMemory>())
 {
     LibraryDatabase::Configuration configuration;
     configuration.foreignKeys = true;
@@ -424,8 +456,53 @@ std::vector<DesignRecord> LibraryStore::designs(const LibraryQuery& matching, So
     // Named members rather than a structured binding, which the lambda below could not capture.
     const auto clause = matching.sqlClause();
     const auto& arguments = clause.second;
-    const std::string text = "SELECT d.* FROM design d WHERE " + clause.first + " ORDER BY " + orderClause(sortedBy, ascending);
-    return database_->read([&](SQLite::Database& db) { return sql::fetchDesigns(db, text, arguments); });
+    const std::string order = " ORDER BY " + orderClause(sortedBy, ascending);
+    return database_->read([&](SQLite::Database& db) {
+        auto& memory = *rows_;
+        memory.follow(db);
+        auto readAll = [&] {
+            auto records = sql::fetchDesigns(db, "SELECT d.* FROM design d WHERE " + clause.first + order, arguments);
+            for (const auto& record : records)
+                memory.rows.try_emplace(*record.id, record);
+            return records;
+        };
+        if (memory.rows.empty())
+            return readAll();
+        std::vector<std::int64_t> ids;
+        {
+            SQLite::Statement query(db, "SELECT d.id FROM design d WHERE " + clause.first + order);
+            bindAll(query, arguments);
+            while (query.executeStep())
+                ids.push_back(query.getColumn(0).getInt64());
+        }
+        // The rows in memory in list order (none where unread), then the unread ones by id.
+        std::vector<const DesignRecord*> found(ids.size(), nullptr);
+        std::vector<std::int64_t> unread;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (auto row = memory.rows.find(ids[i]); row != memory.rows.end())
+                found[i] = &row->second;
+            else
+                unread.push_back(ids[i]);
+        }
+        // Mostly unread rows come faster in one pass than by id.
+        if (unread.size() > chunkSize && unread.size() * 2 > ids.size())
+            return readAll();
+        sql::forEachChunk(unread, chunkSize, [&](auto first, auto last) {
+            const std::vector<SqlValue> chunk(first, last);
+            for (auto& record : sql::fetchDesigns(
+                     db, "SELECT * FROM design WHERE id IN (" + sql::placeholders(chunk.size()) + ")", chunk))
+                memory.rows.emplace(*record.id, std::move(record));
+        });
+        std::vector<DesignRecord> records;
+        records.reserve(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (found[i])
+                records.push_back(*found[i]);
+            else if (auto row = memory.rows.find(ids[i]); row != memory.rows.end())
+                records.push_back(row->second);
+        }
+        return records;
+    });
 }
 
 std::vector<DesignRecord> LibraryStore::designs(const SmartFolder& folder, SortField sortedBy, bool ascending)
@@ -441,11 +518,17 @@ std::int64_t LibraryStore::count(const LibraryQuery& matching)
     const auto& arguments = clause.second;
     const std::string text = "SELECT COUNT(*) FROM design d WHERE " + clause.first;
     return database_->read([&](SQLite::Database& db) -> std::int64_t {
+        auto& memory = *rows_;
+        memory.follow(db);
+        if (memory.countValue && memory.countText == text && memory.countArguments == arguments)
+            return *memory.countValue;
         SQLite::Statement query(db, text);
         bindAll(query, arguments);
-        if (!query.executeStep())
-            return 0;
-        return query.getColumn(0).getInt64();
+        const std::int64_t value = query.executeStep() ? query.getColumn(0).getInt64() : 0;
+        memory.countText = text;
+        memory.countArguments = arguments;
+        memory.countValue = value;
+        return value;
     });
 }
 

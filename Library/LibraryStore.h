@@ -64,6 +64,9 @@ public:
     explicit LibraryStore(const std::filesystem::path& file, int busyTimeoutMilliseconds = 5000);
     // A private in-memory database.
     LibraryStore();
+    LibraryStore(LibraryStore&&) noexcept;
+    LibraryStore& operator=(LibraryStore&&) noexcept;
+    ~LibraryStore();
 
     // "library.sqlite" in a "Quillmarsh" folder of the user's application-data folder.
     static std::filesystem::path defaultDatabaseURL();
@@ -81,7 +84,9 @@ public:
     std::vector<DesignRecord> designs(SortField sortedBy, bool ascending);
     void deleteDesign(std::int64_t id);
 
-    // Queries.
+    // Queries. Rows read before are served from memory while nothing has written to the
+    // database since (through this store or any other connection), so a new search or filter
+    // reads only the matching ids.
     std::vector<DesignRecord> designs(const LibraryQuery& matching, SortField sortedBy, bool ascending);
     std::int64_t count(const LibraryQuery& matching);
     static std::string orderClause(SortField field, bool ascending);
@@ -169,7 +174,11 @@ private:
     template <class Change>
     void updateDesigns(const std::vector<std::int64_t>& ids, Change&& change);
 
+    struct RowMemory;
+
     std::unique_ptr<LibraryDatabase> database_;
+    // Rows already read, kept while the database is unchanged (guarded by the database).
+    std::unique_ptr<RowMemory> rows_;
 };
 
 // Reads a whole `design` row of a statement that selected every column.

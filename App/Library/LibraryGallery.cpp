@@ -141,16 +141,36 @@ std::optional<std::optional<QImage>> LibraryGallery::cachedThumbnail(const Desig
 void LibraryGallery::requestThumbnail(const DesignRecord& record, int sizePx)
 {
     sizes_[record.contentHash] = sizePx;
-    const auto hash = QString::fromStdString(record.contentHash);
-    model_.thumbnail(record, sizePx, [self = QPointer<LibraryGallery>(this), hash](const QImage&) {
-        if (self)
-            emit self->thumbnailReady(hash);
+    const auto hash = record.contentHash;
+    // The ask's number once known; set to nothing when the answer came.
+    auto pending = std::make_shared<std::optional<std::uint64_t>>(0);
+    const auto ask = model_.thumbnail(record, sizePx, [self = QPointer<LibraryGallery>(this), hash, pending](const QImage&) {
+        const auto answered = std::exchange(*pending, std::nullopt);
+        if (!self)
+            return;
+        if (auto asks = self->asks_.find(hash); asks != self->asks_.end() && answered) {
+            std::erase_if(asks->second, [&](const auto& entry) { return entry.second == *answered; });
+            if (asks->second.empty())
+                self->asks_.erase(asks);
+        }
+        emit self->thumbnailReady(QString::fromStdString(hash));
     });
+    if (*pending) {
+        *pending = ask;
+        asks_[hash].emplace_back(sizePx, ask);
+    }
 }
 
-void LibraryGallery::cancelThumbnail(const DesignRecord&)
+void LibraryGallery::cancelThumbnail(const DesignRecord& record)
 {
-    // Renders are shared and bounded by the thumbnail service; a finished one is remembered.
+    const auto asks = asks_.find(record.contentHash);
+    if (asks == asks_.end())
+        return;
+    const auto [sizePx, ask] = asks->second.back();
+    asks->second.pop_back();
+    if (asks->second.empty())
+        asks_.erase(asks);
+    model_.cancelThumbnail(record, sizePx, ask);
 }
 
 std::optional<std::filesystem::path> LibraryGallery::fileURL(const DesignRecord& record) const

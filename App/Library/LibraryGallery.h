@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "App/Gallery/GalleryLibrary.h"
 
@@ -62,6 +65,8 @@ private:
     LibraryModel& model_;
     // The pixel size last asked for each content hash, which cachedThumbnail() looks up.
     std::map<std::string, int> sizes_;
+    // The unanswered asks of this gallery by content hash: pixel size and ask number.
+    std::map<std::string, std::vector<std::pair<int, std::uint64_t>>> asks_;
 };
 
 } // namespace qm

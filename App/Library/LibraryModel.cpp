@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <thread>
+#include <unordered_set>
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,13 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
         auto* service = thumbnails_.get();
         services_.renderThumbnail = [service](const std::filesystem::path& file, std::int64_t sizePx) {
             return service->thumbnail(file, sizePx).image;
+        };
+        renderStoppable_ = [service](const std::filesystem::path& file, std::int64_t sizePx, std::stop_token stop) {
+            return service->thumbnail(file, sizePx, stop).image;
+        };
+    } else if (auto render = services_.renderThumbnail) {
+        renderStoppable_ = [render](const std::filesystem::path& file, std::int64_t sizePx, std::stop_token) {
+            return render(file, sizePx);
         };
     }
     // Both guards are made here, on the main thread; the listener runs on scanning threads.
@@ -339,6 +347,8 @@ std::vector<DesignRecord> LibraryModel::selectedDesigns() const
 namespace {
 
 struct ReloadResult {
+    // A newer reload was asked for before this one ran: nothing was read.
+    bool superseded = false;
     std::optional<std::vector<DesignRecord>> designs;
     std::optional<std::vector<WatchedRoot>> roots;
     std::optional<std::vector<SmartFolder>> smartFolders;
@@ -361,9 +371,17 @@ std::shared_ptr<Completion> LibraryModel::reload()
         for (const auto& folder : smartFolders_)
             if (folder.id == selectedSmartFolderID_ && folder.isDamaged)
                 damaged = folder;
+    // Latest only: a reload still queued when a newer one is asked for (a keystroke in the
+    // search field) reads nothing, and its callers are answered with the newer one.
+    const auto generation = ++*reloadGeneration_;
+    latestReload_ = done;
     onStore<ReloadResult>(
-        [query, field, ascending, damaged](LibraryStore& store) {
+        [query, field, ascending, damaged, generation, latest = reloadGeneration_](LibraryStore& store) {
             ReloadResult result;
+            if (latest->load() != generation) {
+                result.superseded = true;
+                return result;
+            }
             try {
                 result.designs = damaged ? store.designs(*damaged, field, ascending)
                                          : store.designs(query, field, ascending);
@@ -376,7 +394,11 @@ std::shared_ptr<Completion> LibraryModel::reload()
             }
             return result;
         },
-        [this, done](std::optional<ReloadResult> result, std::string error) {
+        [this, done, generation](std::optional<ReloadResult> result, std::string error) {
+            if (generation != reloadGeneration_->load()) {
+                latestReload_->whenFinished(this, [done] { done->finish(); });
+                return;
+            }
             if (!result)
                 result = ReloadResult{.error = error};
             if (result->designs)
@@ -394,7 +416,12 @@ std::shared_ptr<Completion> LibraryModel::reload()
                 done->finish();
                 return;
             }
-            std::set<std::int64_t> ids;
+            if (selection_ == Selection()) {
+                refreshSelectionTags()->whenFinished(this, [done] { done->finish(); });
+                return;
+            }
+            std::unordered_set<std::int64_t> ids;
+            ids.reserve(designs_.size());
             for (const auto& record : designs_)
                 if (record.id)
                     ids.insert(*record.id);
@@ -987,41 +1014,66 @@ std::optional<QImage> LibraryModel::cachedThumbnail(const DesignRecord& record, 
     return images_.peek(record.contentHash, sizePx);
 }
 
-void LibraryModel::thumbnail(const DesignRecord& record, std::int64_t sizePx, std::function<void(QImage)> done)
+std::uint64_t LibraryModel::thumbnail(const DesignRecord& record, std::int64_t sizePx,
+                                      std::function<void(QImage)> done)
 {
     if (const auto cached = images_.lookup(record.contentHash, sizePx)) {
         if (done)
             done(*cached);
-        return;
+        return 0;
     }
     const auto key = ThumbnailMemory::key(record.contentHash, sizePx);
-    auto& waiting = inFlight_[key];
-    waiting.push_back(std::move(done));
-    if (waiting.size() > 1)
-        return;
-    auto render = services_.renderThumbnail;
+    const auto ask = ++lastThumbnailAsk_;
+    auto [load, fresh] = inFlight_.try_emplace(key);
+    load->second.askers.emplace_back(ask, std::move(done));
+    if (!fresh)
+        return ask;
+    load->second.number = ask;
+    const auto stop = load->second.stop.get_token();
+    auto render = renderStoppable_;
     const auto hash = record.contentHash;
     onBackground<QImage>(
-        [record, sizePx, render] {
+        [record, sizePx, render, stop] {
+            // A render nobody waits for any more is not started.
+            if (stop.stop_requested())
+                return QImage();
             const auto file = fileURL(record);
             if (!file || !render)
                 return QImage();
             try {
-                return render(*file, sizePx);
+                return render(*file, sizePx, stop);
             } catch (const std::exception&) {
                 return QImage();
             }
         },
-        [this, key, hash, sizePx](std::optional<QImage> image, std::string) {
+        [this, key, hash, sizePx, number = ask](std::optional<QImage> image, std::string) {
+            const auto load = inFlight_.find(key);
+            // Withdrawn by every asker: nothing is remembered, the next ask renders afresh.
+            if (load == inFlight_.end() || load->second.number != number)
+                return;
             const QImage result = image.value_or(QImage());
             images_.remember(hash, sizePx, result);
-            auto callers = std::move(inFlight_[key]);
-            inFlight_.erase(key);
-            for (auto& caller : callers)
+            auto askers = std::move(load->second.askers);
+            inFlight_.erase(load);
+            for (auto& [ask, caller] : askers)
                 if (caller)
                     caller(result);
             emit changed(LibraryField::thumbnail);
         });
+    return ask;
+}
+
+void LibraryModel::cancelThumbnail(const DesignRecord& record, std::int64_t sizePx, std::uint64_t ask)
+{
+    const auto load = inFlight_.find(ThumbnailMemory::key(record.contentHash, sizePx));
+    if (load == inFlight_.end())
+        return;
+    auto& askers = load->second.askers;
+    std::erase_if(askers, [ask](const auto& asker) { return asker.first == ask; });
+    if (!askers.empty())
+        return;
+    load->second.stop.request_stop();
+    inFlight_.erase(load);
 }
 
 // --- sessions and window state

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -230,7 +232,12 @@ public:
     // not cached.
     std::optional<QImage> cachedThumbnail(const DesignRecord& record, std::int64_t sizePx) const;
     // Renders when not cached; `done` gets the image (null on failure) on the main thread.
-    void thumbnail(const DesignRecord& record, std::int64_t sizePx, std::function<void(QImage)> done);
+    // Answers the number of this ask, by which cancelThumbnail() withdraws it (0 when the
+    // answer came at once).
+    std::uint64_t thumbnail(const DesignRecord& record, std::int64_t sizePx, std::function<void(QImage)> done);
+    // Withdraws one ask: its `done` is not called, and the render stops (remembering nothing)
+    // when nobody else waits for it. An ask already answered is ignored.
+    void cancelThumbnail(const DesignRecord& record, std::int64_t sizePx, std::uint64_t ask);
     const ThumbnailMemory& thumbnailMemory() const { return images_; }
     bool thumbnailsPending() const { return !inFlight_.empty(); }
 
@@ -356,6 +363,9 @@ private:
     std::filesystem::path recoveryFolder_;
 
     std::vector<DesignRecord> designs_;
+    // The number of the latest reload asked for, read by queued reloads; its completion.
+    std::shared_ptr<std::atomic<std::uint64_t>> reloadGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<Completion> latestReload_;
     std::vector<WatchedRoot> roots_;
     int scanningCount_ = 0;
     std::vector<ScanReport> lastReports_;
@@ -385,8 +395,16 @@ private:
     std::unique_ptr<BatchConversionModel> batchConversion_;
     ThumbnailMemory images_;
     std::unique_ptr<ClockTimer> indexedReload_;
-    // Renders in progress by memory key, with everyone waiting for them.
-    std::map<std::string, std::vector<std::function<void(QImage)>>> inFlight_;
+    // Renders in progress by memory key, with everyone waiting for them by ask.
+    struct ThumbnailLoad {
+        std::uint64_t number = 0;
+        std::stop_source stop;
+        std::vector<std::pair<std::uint64_t, std::function<void(QImage)>>> askers;
+    };
+    std::map<std::string, ThumbnailLoad> inFlight_;
+    std::uint64_t lastThumbnailAsk_ = 0;
+    // The thumbnail render of the loads, stopped when the token asks.
+    std::function<QImage(const std::filesystem::path&, std::int64_t, std::stop_token)> renderStoppable_;
 };
 
 // Runs `next` once `first` has finished (on the main thread, while `context` lives); the

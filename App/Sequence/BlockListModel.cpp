@@ -52,7 +52,8 @@ QString blockAccessibilityLabel(std::int64_t index, const std::string& name)
 
 QString blockListAccessibilityValue(const Design& design)
 {
-    return QStringLiteral("%1 blocks, %2 color changes").arg(design.objects.size()).arg(design.colorChangeCount());
+    return formatCount(static_cast<std::int64_t>(design.objects.size()), "block", "blocks") + ", " +
+           formatCount(static_cast<std::int64_t>(design.colorChangeCount()), "color change", "color changes");
 }
 
 BlockListModel::BlockListModel(DesignEditorModel* editor, QObject* parent)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "App/Kit/Formatting.h"
+
 namespace qm::EditorScreen {
 
 bool affectsUnsavedChanges(EditorField field)
@@ -32,8 +34,10 @@ std::string windowSubtitle(const DesignEditorModel& editor)
 {
     if (editor.isReadOnly())
         return "Read-only — contains features from a newer version";
-    return std::to_string(editor.design().objects.size()) + " blocks · " +
-           std::to_string(editor.design().colorChangeCount()) + " color changes";
+    const auto blocks = static_cast<std::int64_t>(editor.design().objects.size());
+    const auto changes = static_cast<std::int64_t>(editor.design().colorChangeCount());
+    return (formatCount(blocks, "block", "blocks") + " · " + formatCount(changes, "color change", "color changes"))
+        .toStdString();
 }
 
 HistoryButtons historyButtons(const DesignEditorModel& editor)

@@ -150,3 +150,43 @@ TEST(LibraryStore, OpenDefaultCreatesTheFolder)
     else
         ::unsetenv("XDG_DATA_HOME");
 }
+
+// Query results follow every change: writes through the store, through another connection
+// and from another program, and rows read under one query appear unchanged under the next.
+TEST(LibraryStore, QueryResultsFollowEveryChangeOfTheRows)
+{
+    TempFolder folder;
+    const auto file = folder / "lib.sqlite";
+    LibraryStore store(file);
+    LibraryStore other(file);
+    for (const char* name : {"rose.dst", "rosa.pes", "tulip.dst"})
+        store.upsert(makeRecord(name, name));
+    auto listed = [&](const std::string& text) {
+        LibraryQuery query;
+        query.text = text;
+        return store.designs(query, LibraryStore::SortField::name, true);
+    };
+    auto ratings = [&](const std::string& text) {
+        std::vector<std::pair<std::string, std::int64_t>> out;
+        for (const auto& record : listed(text))
+            out.emplace_back(record.fileName, record.rating);
+        return out;
+    };
+    using Rows = std::vector<std::pair<std::string, std::int64_t>>;
+    ASSERT_EQ(ratings("ros"), (Rows{{"rosa.pes", 0}, {"rose.dst", 0}}));
+    // Narrowed, then widened over rows partly read before: the same rows a fresh read gives.
+    EXPECT_EQ(listed(""), LibraryStore(file).designs(LibraryQuery(), LibraryStore::SortField::name, true));
+
+    const auto rose = *store.designWithContentHash("rose.dst")->id;
+    const auto rosa = *store.designWithContentHash("rosa.pes")->id;
+    store.setRating(rose, 4);
+    EXPECT_EQ(ratings("ros"), (Rows{{"rosa.pes", 0}, {"rose.dst", 4}}));
+    other.setRating(rosa, 2);
+    EXPECT_EQ(ratings("ros"), (Rows{{"rosa.pes", 2}, {"rose.dst", 4}}));
+    sqliteCLI(file, "UPDATE design SET rating = 5 WHERE fileName = 'tulip.dst'");
+    EXPECT_EQ(ratings(""), (Rows{{"rosa.pes", 2}, {"rose.dst", 4}, {"tulip.dst", 5}}));
+    EXPECT_EQ(store.count(LibraryQuery()), 3);
+    other.deleteDesign(rose);
+    EXPECT_EQ(ratings("ros"), (Rows{{"rosa.pes", 2}}));
+    EXPECT_EQ(store.count(LibraryQuery()), 2);
+}

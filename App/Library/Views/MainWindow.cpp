@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -415,6 +416,8 @@ void MainWindow::refreshDetail()
     // The sidebar gives way to the design in front.
     sidebar_->setVisible(!focused);
     sidebar_->setUnavailable(unavailableRows());
+    // Offered disabled until the window can start a guided project.
+    strip_->guidedProjectButton()->setEnabled(static_cast<bool>(startGuidedProject));
 }
 
 std::set<SidebarRow::Kind> MainWindow::unavailableRows() const

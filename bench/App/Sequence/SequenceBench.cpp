@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 
 #include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/GLCanvasView.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Playback/PlaybackChecksModel.h"
@@ -89,6 +90,23 @@ void BM_ChecksRestartOnTheMainThread(benchmark::State& state)
 }
 BENCHMARK(BM_ChecksRestartOnTheMainThread)->Unit(benchmark::kMicrosecond)->Iterations(5);
 
+// Turbo playback from the middle of the design.
+void startTurbo(PlaybackModel& playback)
+{
+    playback.setSpeed(PlaybackModel::Speed::turbo);
+    playback.seek(500'000);
+}
+
+// One 1/60 s tick of the playback clock, started over at the design's end.
+void turboTick(PlaybackModel& playback)
+{
+    playback.advance(1.0 / 60);
+    if (!playback.isPlaying()) {
+        playback.seek(0);
+        playback.play();
+    }
+}
+
 // One frame of turbo playback (6,000 segments a second, 100 per 1/60 s tick) of the million
 // segments on the GL renderer: the frame time must stay under 16.7 ms.
 void BM_TurboPlaybackGLFrame(benchmark::State& state)
@@ -99,20 +117,39 @@ void BM_TurboPlaybackGLFrame(benchmark::State& state)
     if (!gpu)
         return;
     auto& playback = model.playback();
-    playback.setSpeed(PlaybackModel::Speed::turbo);
-    playback.seek(500'000);
+    startTurbo(playback);
     playback.play();
     for (auto _ : state) {
-        playback.advance(1.0 / 60);
-        if (!playback.isPlaying()) {
-            playback.seek(0);
-            playback.play();
-        }
+        turboTick(playback);
         benchmark::DoNotOptimize(
             gpu->renderUploaded(QSizeF(1280, 1024), model.canvas().viewport(), model.renderOptions(false)));
     }
     state.counters["segments"] = static_cast<double>(playback.position());
 }
 BENCHMARK(BM_TurboPlaybackGLFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The same on the CPU view, which the program picks on a software GL: one painted frame per
+// tick while the full frames follow in the background.
+void BM_TurboPlaybackCPUViewFrame(benchmark::State& state)
+{
+    qm::bench::CanvasRig rig;
+    auto& model = rig.model;
+    CPUCanvasView view(&model);
+    view.resize(1280, 1024);
+    QImage target(1280, 1024, QImage::Format_ARGB32_Premultiplied);
+    auto& playback = model.playback();
+    startTurbo(playback);
+    view.render(&target);
+    while (view.isRendering())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    playback.play();
+    for (auto _ : state) {
+        turboTick(playback);
+        view.render(&target);
+        QCoreApplication::processEvents();
+    }
+    state.counters["segments"] = static_cast<double>(playback.position());
+}
+BENCHMARK(BM_TurboPlaybackCPUViewFrame)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 } // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "App/Library/LibraryGallery.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/ThumbnailMemory.h"
 #include "LibraryTestFixture.h"
@@ -342,10 +344,9 @@ TEST(LibraryModelOperations, RatingLabelAndLessonReports)
 TEST(LibraryModelOperations, NotesAreWrittenInOrderAndAFailedWriteIsShownNotKept)
 {
     LibraryFixture fixture;
-    auto services = fixture.services();
     auto queue = std::make_shared<ManualExecutor>();
-    services.storeQueue = queue;
-    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    const auto owned = fixture.modelWithStoreQueue(queue);
+    auto& model = *owned;
     const auto a = model.store().upsert(makeRecord("h1", "a.dst"));
     model.reload();
     queue->runOne();
@@ -464,6 +465,78 @@ TEST(LibraryModelThumbnails, FailedRenderIsRetriedAfterRescanAndRequestsShareOne
     model.thumbnail(record, 64, [&](QImage image) { got = image; });
     EXPECT_EQ(got.width(), 64);
     EXPECT_EQ(fixture.rendered.size(), 1u);
+}
+
+// Cells scrolled away withdraw their asks: a render nobody waits for does not run and leaves
+// nothing remembered; one still wanted by another asker goes on.
+TEST(LibraryModelThumbnails, ARenderIsDroppedWhenItsLastAskerCancels)
+{
+    TempFolder folder;
+    LibraryFixture fixture;
+    auto background = std::make_shared<ManualExecutor>();
+    auto model = fixture.modelWithBackground(background);
+    LibraryGallery gallery(*model);
+    QSignalSpy ready(&gallery, &GalleryLibrary::thumbnailReady);
+    const auto gone = LibraryFixture::recordAt("gone", folder / "gone.dst");
+    const auto kept = LibraryFixture::recordAt("kept", folder / "kept.dst");
+    writeBytes(folder / "gone.dst", "x");
+    writeBytes(folder / "kept.dst", "x");
+
+    gallery.requestThumbnail(gone, 64);
+    gallery.requestThumbnail(kept, 64);
+    gallery.requestThumbnail(kept, 64); // a second view of the same design
+    gallery.cancelThumbnail(gone);
+    gallery.cancelThumbnail(kept);
+    background->runAll();
+    EXPECT_EQ(fixture.rendered, std::vector<std::filesystem::path>{folder / "kept.dst"});
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.at(0).at(0).toString(), "kept");
+    EXPECT_FALSE(gallery.cachedThumbnail(gone));
+    EXPECT_TRUE(gallery.cachedThumbnail(kept));
+    EXPECT_FALSE(model->thumbnailsPending());
+
+    // Withdrawn and asked for again before the first load ran: the stopped load's answer is not
+    // remembered, the new one renders afresh.
+    gallery.requestThumbnail(gone, 64);
+    gallery.cancelThumbnail(gone);
+    gallery.requestThumbnail(gone, 64);
+    ASSERT_EQ(background->pending(), 2u);
+    background->runOne();
+    EXPECT_FALSE(gallery.cachedThumbnail(gone));
+    EXPECT_TRUE(model->thumbnailsPending());
+    background->runOne();
+    EXPECT_TRUE(gallery.cachedThumbnail(gone));
+    EXPECT_EQ(ready.count(), 2);
+    // An ask already answered is not withdrawn by a late cancel.
+    gallery.cancelThumbnail(gone);
+    EXPECT_TRUE(gallery.cachedThumbnail(gone));
+}
+
+// Keystrokes queue reloads faster than the store answers: only the latest one reads and
+// publishes, and every caller is answered once it has.
+TEST(LibraryModelViewState, QueuedReloadsGiveWayToTheLatest)
+{
+    LibraryFixture fixture;
+    auto queue = std::make_shared<ManualExecutor>();
+    const auto owned = fixture.modelWithStoreQueue(queue);
+    auto& model = *owned;
+    model.store().upsert(makeRecord("h1", "rose.dst"));
+    model.store().upsert(makeRecord("h2", "tulip.dst"));
+    int published = 0;
+    QObject::connect(&model, &LibraryModel::changed, [&](LibraryField f) { published += f == LibraryField::designs; });
+    LibraryQuery tulip;
+    tulip.text = "tulip";
+    LibraryQuery rose;
+    rose.text = "rose";
+    model.setQuery(tulip);
+    auto first = model.reload();
+    model.setQuery(rose);
+    auto last = model.reload();
+    queue->runAll();
+    EXPECT_TRUE(first->isFinished());
+    EXPECT_TRUE(last->isFinished());
+    EXPECT_EQ(names(model.designs()), std::vector<std::string>{"rose.dst"});
+    EXPECT_EQ(published, 1);
 }
 
 TEST(LibraryModelOperations, StandardTrashLeavesAFreedesktopTrashEntry)

@@ -74,6 +74,14 @@ struct LibraryFixture {
         return std::make_unique<LibraryModel>(std::make_unique<LibraryStore>(), nullptr, s);
     }
 
+    // A library of its own whose store work waits for the test.
+    std::unique_ptr<LibraryModel> modelWithStoreQueue(std::shared_ptr<Executor> queue)
+    {
+        auto s = services();
+        s.storeQueue = std::move(queue);
+        return std::make_unique<LibraryModel>(std::make_unique<LibraryStore>(), nullptr, s);
+    }
+
     // A record of a file found by its stored path alone.
     static DesignRecord recordAt(const std::string& hash, const std::filesystem::path& file)
     {

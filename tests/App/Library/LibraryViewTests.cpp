@@ -21,6 +21,7 @@
 #include "App/Library/Views/MainWindow.h"
 #include "App/Library/Views/SaveSmartFolderSheet.h"
 #include "App/Library/Views/SessionStripView.h"
+#include "App/Library/Views/SessionStripView.h"
 #include "App/Shell/Appearance.h"
 #include "LibraryTestFixture.h"
 
@@ -97,6 +98,8 @@ TEST_F(WindowFixture, EmptyProfileThenSamplesSearchFilterAndSmartFolder)
     EXPECT_FALSE(sidebar->item("Save Current Search…")->flags() & Qt::ItemIsEnabled);
     EXPECT_FALSE(window->rescanAction()->isEnabled());
     EXPECT_FALSE(window->findDuplicatesAction()->isEnabled());
+    // No guided project to start in this window: its button is offered disabled, not silent.
+    EXPECT_FALSE(window->sessionStrip()->guidedProjectButton()->isEnabled());
     EXPECT_EQ(window->paneTitle()->text(), "Library");
     EXPECT_TRUE(window->paneSubtitle()->text().isEmpty());
     settle();

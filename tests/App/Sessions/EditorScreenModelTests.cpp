@@ -37,8 +37,9 @@ TEST(EditorScreenModel, TitlesFollowTheFileAndTheUnsavedState)
 TEST(EditorScreenModel, TheSubtitleCountsBlocksAndColorChanges)
 {
     EXPECT_EQ(windowSubtitle(*test::editor(test::design({}))), "0 blocks · 0 color changes");
+    EXPECT_EQ(windowSubtitle(*test::editor(test::design({test::run(1, 0, 0, 0)}))), "1 block · 0 color changes");
     const auto two = test::editor(test::design({test::run(1, 0, 0, 0), test::run(2, 0, 5, 1)}));
-    EXPECT_EQ(windowSubtitle(*two), "2 blocks · 1 color changes");
+    EXPECT_EQ(windowSubtitle(*two), "2 blocks · 1 color change");
 }
 
 TEST(EditorScreenModel, HistoryButtonsFollowTheHistory)

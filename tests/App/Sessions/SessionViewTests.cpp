@@ -120,7 +120,7 @@ TEST_F(SessionAppFixture, ADesignRestoredAtLaunchComesBackAsATabWithTheRecovered
     auto* screen = workspaceScreen();
     EXPECT_EQ(screen->windowTitleText(), "Rose.qmdesign — Edited");
     EXPECT_TRUE(screen->recoveredBanner()->isVisibleTo(workspace));
-    EXPECT_EQ(screen->subtitleText(), "2 blocks · 1 color changes");
+    EXPECT_EQ(screen->subtitleText(), "2 blocks · 1 color change");
     workspace->resize(1100, 720);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isReady(); }, 5000));
     screenshot(workspace, "design-in-tab-recovered-banner");
