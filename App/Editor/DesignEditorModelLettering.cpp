@@ -40,6 +40,19 @@ bool anyIdIn(const Design& design, const std::vector<DesignObject>& objects)
                        [&](const DesignObject& object) { return design.indexOf(object.id()).has_value(); });
 }
 
+// Runs `check`; false with its sentence in the editor's lastError when it throws.
+template <typename Check>
+bool passes(DesignEditorModel& model, Check check)
+{
+    try {
+        check();
+        return true;
+    } catch (const std::exception& error) {
+        model.setError(editor::describe(error));
+        return false;
+    }
+}
+
 } // namespace
 
 bool DesignEditorModel::applyMonogram(const MonogramPreparation& preparation)
@@ -75,12 +88,8 @@ bool DesignEditorModel::applyLettering(const LetteringObject& draft, const std::
     if (!replacing) {
         if (design_.indexOf(draft.base.id))
             return false;
-        try {
-            LetteringLayout::generate(draft, GenerationContext::defaultContext());
-        } catch (const std::exception& error) {
-            setError(editor::describe(error));
+        if (!passes(*this, [&] { LetteringLayout::generate(draft, GenerationContext::defaultContext()); }))
             return false;
-        }
         addObject(DesignObject(draft));
         return !lastError_;
     }
@@ -96,24 +105,16 @@ bool DesignEditorModel::convertLetteringToObjects(const LetteringObject& letteri
         !index)
         return false;
     std::vector<DesignObject> objects;
-    try {
-        objects = LetteringLayout::objects(lettering, false);
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
+    if (!passes(*this, [&] { objects = LetteringLayout::objects(lettering, false); }))
         return false;
-    }
     for (auto& object : objects)
         object.modifyBase([&](ObjectBase& base) { base.sewingClip = lettering.base.sewingClip; });
     if (objects.empty() || anyIdIn(design_, objects)) {
         setError(std::string("Lettering is empty or component IDs conflict."));
         return false;
     }
-    try {
-        LetteringLayout::generate(lettering, GenerationContext::defaultContext());
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
+    if (!passes(*this, [&] { LetteringLayout::generate(lettering, GenerationContext::defaultContext()); }))
         return false;
-    }
     perform(replacementBatch(lettering.base.id, *index, objects), "Convert Lettering to Objects");
     if (lastError_)
         return false;
@@ -147,12 +148,8 @@ bool DesignEditorModel::applyFootprint(const FootprintObject& draft, const std::
         setError(std::string("Choose visible source objects."));
         return false;
     }
-    try {
-        generateStitches(draft, GenerationContext::defaultContext());
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
+    if (!passes(*this, [&] { generateStitches(draft, GenerationContext::defaultContext()); }))
         return false;
-    }
     const bool border = draft.mode == FootprintObject::Mode::border;
     const std::size_t at = border ? *std::max_element(indices.begin(), indices.end()) + 1
                                   : *std::min_element(indices.begin(), indices.end());
@@ -171,22 +168,14 @@ bool DesignEditorModel::expandFootprint(const FootprintObject& footprint, const 
         !index)
         return false;
     std::vector<DesignObject> objects;
-    try {
-        objects = footprintEditableObjects(footprint);
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
+    if (!passes(*this, [&] { objects = footprintEditableObjects(footprint); }))
         return false;
-    }
     if (anyIdIn(design_, objects)) {
         setError(std::string("Component IDs conflict with existing objects."));
         return false;
     }
-    try {
-        generateStitches(footprint, GenerationContext::defaultContext());
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
+    if (!passes(*this, [&] { generateStitches(footprint, GenerationContext::defaultContext()); }))
         return false;
-    }
     perform(replacementBatch(footprint.base.id, *index, objects), "Expand Footprint");
     if (lastError_)
         return false;
@@ -204,12 +193,8 @@ bool DesignEditorModel::applyObjectChange(const DesignObject& object, const std:
         setError(std::string("The object changed. Reopen its properties before applying."));
         return false;
     }
-    try {
-        editor::generateObject(object);
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
+    if (!passes(*this, [&] { editor::generateObject(object); }))
         return false;
-    }
     DesignObject copy = object;
     copy.modifyBase([&](ObjectBase& base) { base.provenance = current->base().provenance; });
     perform(DesignCommand::ReplaceObject{copy.id(), copy}, label);
