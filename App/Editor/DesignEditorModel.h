@@ -33,11 +33,15 @@
 #include "Engine/Editing/SequenceOptimizer.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Editing/VectorPathConversion.h"
+#include "Engine/Formats/Color/ThreadEstimation.h"
+#include "Engine/Lettering/MonogramPreparation.h"
 #include "Engine/Formats/ReadResult.h"
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Geometry/ParallelOffset.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/Design.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "Engine/Production/Export/MachineProfile.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
 #include "Engine/Recovery/StitchRecovery.h"
 #include "Engine/Vector/VectorDocument.h"
@@ -348,6 +352,41 @@ public:
     // step; the satin becomes the selection. Nothing unless canUseRunAsSatinSplit().
     void useRunAsSatinSplit();
 
+    // ---- Artwork layers --------------------------------------------------------------------
+
+    // Reads an SVG off the main thread and adds it as a locked reference layer at its own size,
+    // centred on the origin, half transparent, as one step "Import SVG Reference"; its source
+    // and rendered preview are stored as new document entries. `done` (optional) gets null
+    // when the layer was added or the failure: the read-only document, the loader's or the
+    // layer check's error, or "The design or editing access changed during import. Import the
+    // reference again." when the design changed meanwhile. A superseded import reports nothing.
+    void importVectorReference(const std::filesystem::path& file,
+                               std::function<void(std::exception_ptr)> done = {});
+    // Adds a raster image as a new layer 100 mm wide centred on the origin, as one step
+    // "Import Artwork". Throws QMDesignDocument::Error::readOnly, the reader's or the layer
+    // check's error; nothing changes then.
+    void importArtwork(const std::filesystem::path& file);
+    // Replaces the unlocked layer with the same id as "Edit Artwork"; the change can never
+    // point the layer at other document entries. Silently nothing otherwise.
+    void editArtwork(const ArtworkLayer& layer);
+    // "Lock Artwork" / "Unlock Artwork"; nothing for an unknown id.
+    void setArtworkLocked(const Uuid& id, bool locked);
+    // Removes an unlocked layer as "Delete Artwork"; its document entries stay for redo.
+    void deleteArtwork(const Uuid& id);
+    // Selects a visible, unlocked layer (clearing the object selection) on a writable document.
+    void selectArtwork(const Uuid& id);
+    // Shows the selected layer moved or sized while it is dragged; nothing for another layer.
+    void previewArtwork(const ArtworkLayer& layer);
+    // Clears the placement preview and applies it against the layer it started from.
+    bool commitArtworkPreview(const std::string& label);
+    // Replaces the layer `expected` by `layer` as one step `label` after checking the document
+    // is writable, the layer unchanged and unlocked, and the new placement valid; the reason
+    // goes to lastError. True when the placement is in force (also when nothing changed).
+    bool applyArtworkPlacement(const ArtworkLayer& layer, const ArtworkLayer& expected, const std::string& label);
+    // Holds a raster file (a regular file of at most 20 MB) in pendingRaster and raises the
+    // raster preparation sheet; false with the reason in lastError (silently when read-only).
+    bool prepareRasterArtwork(const std::filesystem::path& file);
+
     // ---- Vector artwork ------------------------------------------------------------------
 
     // Parses an SVG, DXF or PDF file into pendingSVG and raises the vector import sheet; false,
@@ -391,6 +430,28 @@ public:
     // Appends the colour to the palette as one step.
     bool addColor(const ColorStop& color, const std::string& label);
 
+    // Writes the accepted thread matches into the palette (with the chart colours when asked)
+    // as one step; a match proposed for another palette leaves its sentence in lastError.
+    bool applyThreadSuggestions(const std::vector<ThreadEstimation::Suggestion>& suggestions, const std::string& label,
+                                bool useChartColor);
+
+    // ---- Design settings -------------------------------------------------------------------
+
+    // Stores the costing settings in the design's metadata as "Save Order Settings". False
+    // silently when read-only or the design is no longer `expected`; false with the check's
+    // sentence when the settings are out of range. True when the design now holds them.
+    bool saveOrderSettings(const ProductionSettings& settings, const Design& expected);
+    // Tunes every unlocked object to the fabric and records the fabric in the metadata, as one
+    // step "Fabric Preset".
+    void applyFabricPreset(const FabricPreset& preset);
+    // The machine format the design came from: the codec of the file's (or source name's)
+    // extension; none for a native document.
+    std::optional<std::string> sourceFormatID() const;
+    // The machine profile that reads the source format with hoops nearest the design's hoop.
+    std::optional<MachineProfile> suggestedMachineProfile() const;
+    // Records (or clears) the machine profile as "Machine Profile".
+    void setMachineProfile(const std::optional<std::string>& profileID);
+
     // ---- Runs into other objects ---------------------------------------------------------
 
     // Copies of the run offset to one side by the distance, sewn right after it, as one step
@@ -423,6 +484,36 @@ public:
     // Puts the original block back in place of its unedited pieces as one step "Restore
     // Original Stitches"; refused when a piece is missing or was edited.
     bool restoreOriginalStitches(const StitchRecovery::BlockRecovery& recovery);
+
+    // ---- Lettering, monograms and footprints ----------------------------------------------
+
+    // Replaces the design's object with the same id, keeping its provenance, as one step
+    // `label`. Refused silently (false, lastError untouched) when the object is missing, locked
+    // or the document read-only; with "The object changed. Reopen its properties before
+    // applying." when `expected` is given and the design's object differs from it; with the
+    // generation error when the changed object cannot be sewn. True when lastError is clear.
+    bool applyObjectChange(const DesignObject& object, const std::string& label,
+                           const std::optional<DesignObject>& expected = std::nullopt);
+    // Replaces a fill that still equals the design's copy by an appliqué of its outline and
+    // holes with the starter settings, as "Object Properties". False for anything else.
+    bool convertFillToApplique(const DesignObject& object);
+    // Adds the prepared monogram's new colours and objects as one step "Add Monogram" and
+    // selects its last object; refused with a sentence when read-only or the design changed.
+    bool applyMonogram(const MonogramPreparation& preparation);
+    // Adds new lettering (`replacing` none) through addObject, or commits an edit of the
+    // lettering the sheet received as "Object Properties"; the draft is laid out first as a
+    // check. Refused with "The design changed. Reopen Lettering." when read-only or stale.
+    bool applyLettering(const LetteringObject& draft, const std::optional<LetteringObject>& replacing,
+                        const Design& expected);
+    // Replaces the lettering by its laid-out objects in its place in the sewing order, as one
+    // step "Convert Lettering to Objects", and selects the first.
+    bool convertLetteringToObjects(const LetteringObject& lettering, const Design& expected);
+    // Adds a knockdown (before its first source) or border (after its last source) as "Add
+    // Knockdown" / "Add Border", or commits an edit of an existing footprint.
+    bool applyFootprint(const FootprintObject& draft, const std::optional<FootprintObject>& replacing,
+                        const Design& expected);
+    // Replaces the footprint by its editable objects in its place, as "Expand Footprint".
+    bool expandFootprint(const FootprintObject& footprint, const Design& expected);
 
     // ---- Sewing order and imported blocks ----------------------------------------------
 

@@ -9,9 +9,12 @@
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/VectorArtworkFile.h"
 #include "App/Kit/DialogService.h"
+#include "Engine/Artwork/ArtworkFileLoading.h"
 #include "Engine/Document/ArtworkAssets.h"
+#include "Engine/Generation/GenerationError.h"
 #include "Engine/Formats/Color/ColorNaming.h"
 #include "Engine/Production/Checks/FabricPreset.h"
+#include "Render/Pdf/VectorReferenceArtwork.h"
 
 namespace qm {
 
@@ -43,6 +46,221 @@ std::vector<RasterRenderLayer> DesignEditorModel::artworkRenderLayers() const
         if (auto rendered = renderLayer(layer))
             layers.push_back(std::move(*rendered));
     return layers;
+}
+
+namespace {
+
+constexpr std::string_view vectorReferenceJobKey = "vectorReference";
+
+// The first layer with the id.
+std::optional<std::size_t> artworkIndex(const std::vector<ArtworkLayer>& layers, const Uuid& id)
+{
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].id == id)
+            return i;
+    return std::nullopt;
+}
+
+} // namespace
+
+void DesignEditorModel::importVectorReference(const std::filesystem::path& file,
+                                              std::function<void(std::exception_ptr)> done)
+{
+    auto report = [done](std::exception_ptr failure) {
+        if (done)
+            done(failure);
+    };
+    if (isReadOnly_) {
+        report(std::make_exception_ptr(QMDesignDocument::Error::readOnly()));
+        return;
+    }
+    Design snapshot = design_;
+    auto loaded = [this, file, snapshot = std::move(snapshot), report](VectorReferenceArtwork artwork) {
+        try {
+            if (isReadOnly_ || !(design_ == snapshot))
+                throw GenerationError::invalidParameter(
+                    "The design or editing access changed during import. Import the reference again.");
+            QMDesignDocument copy = document_;
+            copy.design = design_;
+            const std::string entry = Uuid::random().string();
+            const std::string rasterPath = std::string(RasterArtwork::assetFolder) + entry + ".raster";
+            const std::string sourcePath = std::string(RasterArtwork::vectorSourceFolder) + entry + ".svg";
+            ArtworkLayer layer;
+            layer.id = Uuid::random();
+            layer.assetPath = rasterPath;
+            layer.name = file.filename().string();
+            layer.vectorSourcePath = sourcePath;
+            layer.a = artwork.widthMM;
+            layer.d = artwork.heightMM;
+            layer.tx = -artwork.widthMM / 2;
+            layer.ty = -artwork.heightMM / 2;
+            layer.opacity = 0.5;
+            layer.visible = true;
+            layer.locked = true;
+            copy.extraEntries[rasterPath] = std::move(artwork.preview);
+            copy.extraEntries[sourcePath] = std::move(artwork.source);
+            copy.design.artwork.push_back(layer);
+            copy.validateArtwork();
+            std::vector<ArtworkLayer> layers = copy.design.artwork;
+            setDocument(std::move(copy));
+            perform(DesignCommand::SetArtwork{std::move(layers)}, "Import SVG Reference");
+        } catch (...) {
+            report(std::current_exception());
+            return;
+        }
+        report(nullptr);
+    };
+    jobs_->start(
+        std::string(vectorReferenceJobKey), [file] { return VectorReferenceArtwork::load(file); }, std::move(loaded),
+        // The failure handler runs inside the catch of the job's failure, so it can be rethrown.
+        [report](const std::exception&) {
+            try {
+                throw;
+            } catch (...) {
+                report(std::current_exception());
+            }
+        });
+}
+
+void DesignEditorModel::importArtwork(const std::filesystem::path& file)
+{
+    if (isReadOnly_)
+        throw QMDesignDocument::Error::readOnly();
+    QMDesignDocument copy = document_;
+    copy.design = design_;
+    ArtworkLayer layer = copy.importArtwork(file);
+    layer.tx = -layer.a / 2;
+    layer.ty = -layer.d / 2;
+    copy.design.artwork.push_back(layer);
+    copy.validateArtwork();
+    std::vector<ArtworkLayer> layers = copy.design.artwork;
+    setDocument(std::move(copy));
+    perform(DesignCommand::SetArtwork{std::move(layers)}, "Import Artwork");
+}
+
+void DesignEditorModel::editArtwork(const ArtworkLayer& layer)
+{
+    const auto index = artworkIndex(design_.artwork, layer.id);
+    if (!index)
+        return;
+    const ArtworkLayer& current = design_.artwork[*index];
+    // The layer's document entries are fixed: an edit never re-points them.
+    if (current.locked || layer.assetPath != current.assetPath || layer.vectorSourcePath != current.vectorSourcePath)
+        return;
+    std::vector<ArtworkLayer> layers = design_.artwork;
+    layers[*index] = layer;
+    if (layers == design_.artwork)
+        return;
+    perform(DesignCommand::SetArtwork{std::move(layers)}, "Edit Artwork");
+}
+
+void DesignEditorModel::setArtworkLocked(const Uuid& id, bool locked)
+{
+    const auto index = artworkIndex(design_.artwork, id);
+    if (!index)
+        return;
+    std::vector<ArtworkLayer> layers = design_.artwork;
+    layers[*index].locked = locked;
+    perform(DesignCommand::SetArtwork{std::move(layers)}, locked ? "Lock Artwork" : "Unlock Artwork");
+}
+
+void DesignEditorModel::deleteArtwork(const Uuid& id)
+{
+    const auto index = artworkIndex(design_.artwork, id);
+    if (!index || design_.artwork[*index].locked)
+        return;
+    std::vector<ArtworkLayer> layers;
+    for (const auto& layer : design_.artwork)
+        if (layer.id != id)
+            layers.push_back(layer);
+    perform(DesignCommand::SetArtwork{std::move(layers)}, "Delete Artwork");
+}
+
+void DesignEditorModel::selectArtwork(const Uuid& id)
+{
+    if (isReadOnly_)
+        return;
+    const bool selectable = std::any_of(design_.artwork.begin(), design_.artwork.end(), [&](const ArtworkLayer& layer) {
+        return layer.id == id && layer.visible && !layer.locked;
+    });
+    if (!selectable)
+        return;
+    selectObjects({});
+    setSelectedArtworkID(id);
+}
+
+void DesignEditorModel::previewArtwork(const ArtworkLayer& layer)
+{
+    if (selectedArtworkID_ && *selectedArtworkID_ == layer.id)
+        setArtworkPreview(layer);
+}
+
+bool DesignEditorModel::commitArtworkPreview(const std::string& label)
+{
+    if (!artworkPreview_) {
+        setArtworkPreview(std::nullopt);
+        return false;
+    }
+    const ArtworkLayer preview = *artworkPreview_;
+    setArtworkPreview(std::nullopt);
+    const auto index = artworkIndex(design_.artwork, preview.id);
+    if (!index)
+        return false;
+    const ArtworkLayer expected = design_.artwork[*index];
+    return applyArtworkPlacement(preview, expected, label);
+}
+
+bool DesignEditorModel::applyArtworkPlacement(const ArtworkLayer& layer, const ArtworkLayer& expected,
+                                              const std::string& label)
+{
+    if (isReadOnly_) {
+        setError(std::string("This document is read-only."));
+        return false;
+    }
+    const auto index = artworkIndex(design_.artwork, expected.id);
+    if (!index || !(design_.artwork[*index] == expected)) {
+        setError(std::string("The artwork changed. Reopen Size & Rotation to review it again."));
+        return false;
+    }
+    if (expected.locked || layer.id != expected.id || layer.assetPath != expected.assetPath ||
+        layer.vectorSourcePath != expected.vectorSourcePath) {
+        setError(std::string("Unlock the artwork before changing its placement."));
+        return false;
+    }
+    try {
+        RasterArtwork::validate(layer);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return false;
+    }
+    if (layer == expected) {
+        setError(std::nullopt);
+        return true;
+    }
+    std::vector<ArtworkLayer> layers = design_.artwork;
+    layers[*index] = layer;
+    perform(DesignCommand::SetArtwork{std::move(layers)}, label);
+    return *index < design_.artwork.size() && design_.artwork[*index] == layer;
+}
+
+bool DesignEditorModel::prepareRasterArtwork(const std::filesystem::path& file)
+{
+    if (isReadOnly_)
+        return false;
+    std::optional<Bytes> data;
+    try {
+        data = readArtworkFile(file, RasterArtwork::maxBytes);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return false;
+    }
+    if (!data) {
+        setError(std::string("Artwork exceeds 20 MB."));
+        return false;
+    }
+    setPendingRaster(PendingRaster{file.filename().string(), std::move(*data)});
+    setShowing(EditorSheet::rasterPreparation, true);
+    return true;
 }
 
 bool DesignEditorModel::importVectorArtwork(const std::filesystem::path& file)

@@ -39,4 +39,12 @@ bool DesignEditorModel::addColor(const ColorStop& color, const std::string& labe
     });
 }
 
+bool DesignEditorModel::applyThreadSuggestions(const std::vector<ThreadEstimation::Suggestion>& suggestions,
+                                               const std::string& label, bool useChartColor)
+{
+    return editPalette(label, [&](const Design& design) {
+        return ThreadEstimation::applying(suggestions, design, useChartColor);
+    });
+}
+
 } // namespace qm

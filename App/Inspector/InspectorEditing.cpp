@@ -10,23 +10,7 @@ namespace qm::inspectorEditing {
 bool applyObjectChange(DesignEditorModel& editor, const DesignObject& object, const std::string& label,
                        const std::optional<DesignObject>& expected)
 {
-    const auto current = editor.design().object(object.id());
-    if (!current || current->base().locked || editor.isReadOnly())
-        return false;
-    if (expected && !(*current == *expected)) {
-        editor.setError(std::string("The object changed. Reopen its properties before applying."));
-        return false;
-    }
-    try {
-        editor::generateObject(object);
-    } catch (const std::exception& error) {
-        editor.setError(editor::describe(error));
-        return false;
-    }
-    DesignObject copy = object;
-    copy.modifyBase([&](ObjectBase& base) { base.provenance = current->base().provenance; });
-    editor.perform(DesignCommand::ReplaceObject{copy.id(), copy}, label);
-    return !editor.lastError().has_value();
+    return editor.applyObjectChange(object, label, expected);
 }
 
 void setGeometryLocked(DesignEditorModel& editor, const Uuid& id, bool locked)
@@ -44,19 +28,7 @@ void setGeometryLocked(DesignEditorModel& editor, const Uuid& id, bool locked)
 
 bool convertFillToApplique(DesignEditorModel& editor, const DesignObject& object)
 {
-    const auto current = editor.design().object(object.id());
-    if (!current || !(*current == object))
-        return false;
-    const auto* fill = object.as<FillObject>();
-    if (!fill)
-        return false;
-    ObjectBase base = fill->base;
-    auto trail = base.decisionTrail.value_or(std::vector<DigitizingDecision>{});
-    trail.emplace_back("Appliqué source", "Converted from an editable fill outline and holes. Source provenance is "
-                                          "unchanged; machine-derived geometry remains blocked from cutter export.");
-    base.decisionTrail = std::move(trail);
-    AppliqueObject applique(std::move(base), fill->outline, fill->holes, AppliqueParameters{});
-    return applyObjectChange(editor, DesignObject(std::move(applique)), "Object Properties");
+    return editor.convertFillToApplique(object);
 }
 
 bool addParallelRun(DesignEditorModel& editor, const Uuid& id, ParallelOffset::Side side, double distanceMM)

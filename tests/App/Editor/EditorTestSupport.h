@@ -13,6 +13,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
+#include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Model/Design.h"
 
@@ -86,6 +87,17 @@ inline DesignObject imported(std::uint64_t n, std::int64_t colorIndex = 0, int c
     ObjectBase b = base(n, "Block " + std::to_string(n), colorIndex);
     b.provenance = Provenance::imported;
     return ImportedStitchObject(b, StitchBlock(colorIndex, stitches));
+}
+
+// Satin-sans lettering 10 mm high on a straight baseline at (0, 30).
+inline LetteringObject satinLettering(std::uint64_t n, const std::string& text = "ABC", std::int64_t colorIndex = 0)
+{
+    SatinParameters satinSettings(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3), CornerStyle::miter, 10.0);
+    LetteringObject value(base(n, "Lettering", colorIndex), text, BuiltInFonts::satinSans().id,
+                          LetteringParameters(10, 0, Baseline::straight(), satinSettings));
+    value.embeddedFont = BuiltInFonts::satinSans();
+    value.parameters.origin = FPoint{0, 30};
+    return value;
 }
 
 // A run that cannot be sewn (no passes).

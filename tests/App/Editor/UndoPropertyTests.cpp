@@ -6,8 +6,11 @@
 #include <functional>
 #include <random>
 
+#include <QFile>
+
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Generation/SatinBlend.h"
+#include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -159,6 +162,72 @@ const std::vector<std::pair<std::string, Edit>>& edits()
              const double y = static_cast<double>(pick(r, 30));
              e.addCurveRun({{-20, y}, {-20, y - 20}, {20, y - 20}, {20, y}});
          }},
+        {"fabric", [](DesignEditorModel& e, Random& r) {
+             const auto& presets = FabricPreset::all();
+             e.applyFabricPreset(presets[pick(r, presets.size())]);
+         }},
+        {"machine profile", [](DesignEditorModel& e, Random& r) {
+             e.setMachineProfile(pick(r, 2) ? std::optional<std::string>("generic-multi") : std::nullopt);
+         }},
+        {"order settings", [](DesignEditorModel& e, Random& r) {
+             ProductionSettings settings;
+             settings.quantity = static_cast<std::int64_t>(pick(r, 50)) + 1;
+             e.saveOrderSettings(settings, e.design());
+         }},
+        {"lettering", [](DesignEditorModel& e, Random& r) {
+             LetteringObject draft = satinLettering(0, pick(r, 2) ? "Hi" : "AB");
+             draft.base.id = Uuid::random();
+             e.applyLettering(draft, std::nullopt, e.design());
+         }},
+        {"lettering to objects", [](DesignEditorModel& e, Random& r) {
+             if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::lettering)))
+                 e.convertLetteringToObjects(*e.design().object(*id)->as<LetteringObject>(), e.design());
+         }},
+        {"footprint", [](DesignEditorModel& e, Random& r) {
+             const auto id = anyOf(r, idsOf(e.design()));
+             if (!id || e.design().colors.empty())
+                 return;
+             const auto bounds = geometryBounds(*e.design().object(*id));
+             if (!bounds)
+                 return;
+             const FBounds b = *bounds;
+             FootprintObject draft(ObjectBase(Uuid::random(), "Footprint", 0, Provenance::authored, true, false),
+                                   {Polyline{{{b.minX - 2, b.minY - 2}, {b.maxX + 2, b.minY - 2}, {b.maxX + 2, b.maxY + 2},
+                                              {b.minX - 2, b.maxY + 2}},
+                                             true}},
+                                   {*id}, 0.4, 0.2,
+                                   pick(r, 2) ? FootprintObject::Mode::border : FootprintObject::Mode::knockdown);
+             e.applyFootprint(draft, std::nullopt, e.design());
+         }},
+        {"expand footprint", [](DesignEditorModel& e, Random& r) {
+             if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::footprint)))
+                 e.expandFootprint(*e.design().object(*id)->as<FootprintObject>(), e.design());
+         }},
+        {"artwork", [](DesignEditorModel& e, Random& r) {
+             const auto& layers = e.design().artwork;
+             if (layers.empty() || pick(r, 3) == 0) {
+                 static const QTemporaryDir dir;
+                 const std::filesystem::path file = dir.filePath("art.png").toStdString();
+                 if (!std::filesystem::exists(file)) {
+                     const Bytes png = pngBytes(Qt::darkGreen, 6, 3);
+                     QFile out(QString::fromStdString(file.string()));
+                     out.open(QIODevice::WriteOnly);
+                     out.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size()));
+                 }
+                 e.importArtwork(file);
+                 return;
+             }
+             ArtworkLayer layer = layers[pick(r, layers.size())];
+             switch (pick(r, 3)) {
+             case 0: e.setArtworkLocked(layer.id, !layer.locked); break;
+             case 1: e.deleteArtwork(layer.id); break;
+             default:
+                 layer.tx += 3;
+                 layer.opacity = 0.7;
+                 e.editArtwork(layer);
+                 break;
+             }
+         }},
         {"undo", [](DesignEditorModel& e, Random&) {
              if (e.undoStack().canUndo())
                  e.undo(false);
@@ -255,7 +324,8 @@ TEST(UndoProperty, RandomEditsUndoToTheOriginalAndRedoToTheFinalDesign)
     for (const std::string label : {"Add Run", "Add Satin", "Add Fill", "Reorder", "Nudge", "Rotate", "Delete",
                                     "Change Palette", "Rename", "Group by Color", "Merge Blocks", "Knife Fill",
                                     "Blend Satin", "Move", "Use Run as Satin Split", "Convert Path", "Parallel Run", "Add Drawn Run", "Add Drawn Fill",
-                                    "Add Curve Run"})
+                                    "Add Curve Run", "Fabric Preset", "Save Order Settings", "Add Lettering",
+                                    "Import Artwork"})
         EXPECT_TRUE(labels.contains(label)) << label;
     EXPECT_TRUE(labels.contains("Recover Stitch Object") || labels.contains("Recover Stitch Objects"));
 }

@@ -1,0 +1,72 @@
+// Design-wide settings: costing, fabric and machine profile, each one step in the metadata.
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
+#include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Production/Sewing/ProductionOrder.h"
+
+namespace qm {
+
+bool DesignEditorModel::saveOrderSettings(const ProductionSettings& settings, const Design& expected)
+{
+    if (isReadOnly_ || !(design_ == expected))
+        return false;
+    try {
+        ProductionOrder::validate(settings);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return false;
+    }
+    DesignMetadata metadata = design_.metadata;
+    metadata.productionSettings = settings;
+    perform(DesignCommand::SetMetadata{std::move(metadata)}, "Save Order Settings");
+    return design_.metadata.productionSettings == settings;
+}
+
+void DesignEditorModel::applyFabricPreset(const FabricPreset& preset)
+{
+    DesignCommand::Batch batch;
+    for (const auto& object : design_.objects) {
+        if (object.base().locked)
+            continue;
+        DesignObject tuned = preset.applying(object);
+        if (!(tuned == object))
+            batch.commands.emplace_back(DesignCommand::ReplaceObject{object.id(), std::move(tuned)});
+    }
+    DesignMetadata metadata = design_.metadata;
+    metadata.fabricPresetID = preset.id;
+    batch.commands.emplace_back(DesignCommand::SetMetadata{std::move(metadata)});
+    perform(DesignCommand(std::move(batch)), "Fabric Preset");
+}
+
+std::optional<std::string> DesignEditorModel::sourceFormatID() const
+{
+    const std::string extension =
+        fileURL_ ? editor::lowerExtension(*fileURL_) : editor::lowerExtension(std::filesystem::path(sourceName_));
+    if (extension.empty())
+        return std::nullopt;
+    const auto codec = CodecRegistry::standard().codecForExtension(extension);
+    if (!codec)
+        return std::nullopt;
+    return codec->format().id;
+}
+
+std::optional<MachineProfile> DesignEditorModel::suggestedMachineProfile() const
+{
+    const auto formatID = sourceFormatID();
+    if (!formatID)
+        return std::nullopt;
+    std::optional<std::pair<double, double>> hoop;
+    if (design_.hoop)
+        hoop = std::pair{design_.hoop->widthMM, design_.hoop->heightMM};
+    return MachineProfile::suggested(*formatID, hoop);
+}
+
+void DesignEditorModel::setMachineProfile(const std::optional<std::string>& profileID)
+{
+    DesignMetadata metadata = design_.metadata;
+    metadata.machineProfileID = profileID;
+    perform(DesignCommand::SetMetadata{std::move(metadata)}, "Machine Profile");
+}
+
+} // namespace qm

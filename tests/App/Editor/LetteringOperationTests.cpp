@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include "Engine/Lettering/Monogram.h"
+#include "tests/App/Editor/EditorTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+// A footprint ring around the area of the test run and satin objects.
+FootprintObject footprint(std::uint64_t n, std::vector<Uuid> sources, FootprintObject::Mode mode,
+                          std::int64_t colorIndex = 1)
+{
+    FootprintObject value(base(n, "Footprint", colorIndex), {line({{-5, -12}, {65, -12}, {65, 12}, {-5, 12}}, true)},
+                          std::move(sources), 0.4, 0.2, mode);
+    return value;
+}
+
+std::vector<Uuid> ids(const Design& design)
+{
+    std::vector<Uuid> out;
+    for (const auto& object : design.objects)
+        out.push_back(object.id());
+    return out;
+}
+
+TEST(Monograms, AddedAsInsertsAndUndoneAsOne)
+{
+    const Design start = design({run(1), satin(2, 40)});
+    const auto style = Monogram::catalogue().front();
+    const MonogramPreparation prepared(start, style, {"A", "B", "C", "D"}, BuiltInFonts::satinSans(),
+                                       Monogram::Use::towel, 60);
+    auto editor = test::editor(start);
+    ASSERT_TRUE(editor->applyMonogram(prepared)) << editor->lastError().value_or("");
+    EXPECT_EQ(editor->design().objects, prepared.result.objects);
+    EXPECT_EQ(editor->design().colors, prepared.result.colors);
+    EXPECT_EQ(editor->selectedObjectID(), prepared.result.objects.back().id());
+    EXPECT_EQ(editor->undoLabel(), "Add Monogram");
+    editor->undo(false);
+    EXPECT_EQ(editor->design(), start);
+
+    // Refusals: any edit since the sheet opened, a read-only document.
+    editor->addRun();
+    EXPECT_FALSE(editor->applyMonogram(prepared));
+    EXPECT_EQ(editor->lastError(), "The design changed. Close and reopen Add Monogram to refresh the preview.");
+    auto readOnly = readOnlyEditor(start);
+    EXPECT_FALSE(readOnly->applyMonogram(prepared));
+    EXPECT_EQ(readOnly->lastError(), std::string(DesignEditorModel::readOnlyMessage));
+    EXPECT_EQ(readOnly->design(), start);
+}
+
+TEST(Lettering, NewEditedAndConverted)
+{
+    const Design start = design({run(1), satinLettering(2), satin(3, 40)});
+    auto editor = test::editor(start);
+
+    // New lettering is appended through the fabric defaults and selected.
+    ASSERT_TRUE(editor->applyLettering(satinLettering(4, "Hi"), std::nullopt, start));
+    EXPECT_EQ(editor->design().objects.back().id(), id(4));
+    EXPECT_EQ(editor->selectedObjectID(), id(4));
+    EXPECT_EQ(editor->undoLabel(), "Add Lettering");
+    editor->undo(false);
+
+    // An edit of the lettering as the sheet received it.
+    LetteringObject edited = satinLettering(2, "ABD");
+    ASSERT_TRUE(editor->applyLettering(edited, satinLettering(2), start));
+    EXPECT_EQ(editor->design().objects[1].as<LetteringObject>()->text, "ABD");
+    EXPECT_EQ(editor->undoLabel(), "Object Properties");
+    editor->undo(false);
+
+    // Converting replaces the lettering in place by its letters, the first selected.
+    ASSERT_TRUE(editor->convertLetteringToObjects(satinLettering(2), start)) << editor->lastError().value_or("");
+    const auto& objects = editor->design().objects;
+    ASSERT_GE(objects.size(), 5u);
+    EXPECT_EQ(objects.front().id(), id(1));
+    EXPECT_EQ(objects.back().id(), id(3));
+    EXPECT_FALSE(editor->design().indexOf(id(2)));
+    EXPECT_EQ(editor->selectedObjectID(), objects[1].id());
+    EXPECT_EQ(editor->undoLabel(), "Convert Lettering to Objects");
+    editor->undo(false);
+    EXPECT_EQ(editor->design(), start);
+}
+
+TEST(Lettering, Refusals)
+{
+    const Design start = design({run(1), satinLettering(2)});
+    Design stale = start;
+    stale.name = "Opened earlier";
+    LetteringObject lockedLettering = satinLettering(2);
+    lockedLettering.base.locked = true;
+    Design lockedDesign = design({run(1), lockedLettering});
+    LetteringObject blank = satinLettering(2, " ");
+    Design blankDesign = design({run(1), blank});
+    LetteringObject unlayable = satinLettering(5, "A");
+    unlayable.parameters.heightMM = -4;
+    const std::string reopen = "The design changed. Reopen Lettering.";
+    struct Case {
+        std::string name;
+        Design design;
+        bool readOnly;
+        std::function<bool(DesignEditorModel&, const Design&)> act;
+        std::optional<std::string> error; // "*": any sentence
+    };
+    const std::vector<Case> cases = {
+        {"new, stale", start, false, [&](auto& e, auto&) { return e.applyLettering(satinLettering(5), std::nullopt, stale); },
+         reopen},
+        {"new, read-only", start, true, [&](auto& e, auto& d) { return e.applyLettering(satinLettering(5), std::nullopt, d); },
+         reopen},
+        {"new, id taken", start, false, [&](auto& e, auto& d) { return e.applyLettering(satinLettering(2), std::nullopt, d); },
+         std::nullopt},
+        {"new, cannot be laid out", start, false,
+         [&](auto& e, auto& d) { return e.applyLettering(unlayable, std::nullopt, d); }, "*"},
+        {"edit, other id", start, false,
+         [&](auto& e, auto& d) { return e.applyLettering(satinLettering(5), satinLettering(2), d); }, std::nullopt},
+        {"edit, changed under the sheet", start, false,
+         [&](auto& e, auto& d) { return e.applyLettering(satinLettering(2, "X"), satinLettering(2, "Y"), d); }, std::nullopt},
+        {"edit, locked", lockedDesign, false,
+         [&](auto& e, auto& d) {
+             LetteringObject draft = lockedLettering;
+             draft.text = "Z";
+             return e.applyLettering(draft, lockedLettering, d);
+         },
+         std::nullopt},
+        {"convert, stale", start, false, [&](auto& e, auto&) { return e.convertLetteringToObjects(satinLettering(2), stale); },
+         std::nullopt},
+        {"convert, read-only", start, true,
+         [&](auto& e, auto& d) { return e.convertLetteringToObjects(satinLettering(2), d); }, std::nullopt},
+        {"convert, locked", lockedDesign, false,
+         [&](auto& e, auto& d) { return e.convertLetteringToObjects(lockedLettering, d); }, std::nullopt},
+        {"convert, changed", start, false,
+         [&](auto& e, auto& d) { return e.convertLetteringToObjects(satinLettering(2, "X"), d); }, std::nullopt},
+        {"convert, empty", blankDesign, false, [&](auto& e, auto& d) { return e.convertLetteringToObjects(blank, d); },
+         "Lettering is empty or component IDs conflict."},
+    };
+    for (const auto& c : cases) {
+        auto editor = c.readOnly ? readOnlyEditor(c.design) : test::editor(c.design);
+        const Design before = editor->design();
+        EXPECT_FALSE(c.act(*editor, before)) << c.name;
+        if (c.error == "*")
+            EXPECT_TRUE(editor->lastError()) << c.name;
+        else
+            EXPECT_EQ(editor->lastError(), c.error) << c.name;
+        EXPECT_EQ(editor->design(), before) << c.name;
+        EXPECT_FALSE(editor->undoStack().canUndo()) << c.name;
+    }
+}
+
+TEST(Footprints, KnockdownsSewBeforeAndBordersAfterTheirSources)
+{
+    // Sources at indices 2 and 5.
+    const Design start = design({run(1), run(2, 0, 3), satin(3, 10), run(4, 0, 6), run(5, 0, 9), satin(6, 40)});
+    struct Case {
+        FootprintObject::Mode mode;
+        std::size_t index;
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {FootprintObject::Mode::knockdown, 2, "Add Knockdown"},
+        {FootprintObject::Mode::border, 6, "Add Border"},
+    };
+    for (const auto& c : cases) {
+        auto editor = test::editor(start);
+        const auto draft = footprint(20, {id(6), id(3)}, c.mode);
+        ASSERT_TRUE(editor->applyFootprint(draft, std::nullopt, start)) << editor->lastError().value_or("");
+        EXPECT_EQ(editor->design().indexOf(id(20)), c.index);
+        EXPECT_EQ(editor->selectedObjectID(), id(20));
+        EXPECT_EQ(editor->undoLabel(), c.label);
+        editor->undo(false);
+        EXPECT_EQ(editor->design(), start);
+    }
+}
+
+TEST(Footprints, EditedAndExpanded)
+{
+    const auto knockdown = footprint(20, {id(2)}, FootprintObject::Mode::knockdown);
+    const Design start = design({run(1), DesignObject(knockdown), satin(2, 40)});
+    auto editor = test::editor(start);
+    FootprintObject wider = knockdown;
+    wider.offsetMM = 3;
+    ASSERT_TRUE(editor->applyFootprint(wider, knockdown, start)) << editor->lastError().value_or("");
+    EXPECT_EQ(editor->undoLabel(), "Object Properties");
+    editor->undo(false);
+
+    ASSERT_TRUE(editor->expandFootprint(knockdown, start)) << editor->lastError().value_or("");
+    const auto& objects = editor->design().objects;
+    ASSERT_GE(objects.size(), 3u);
+    EXPECT_FALSE(editor->design().indexOf(id(20)));
+    EXPECT_EQ(objects.front().id(), id(1));
+    EXPECT_EQ(objects.back().id(), id(2));
+    EXPECT_EQ(objects[1].kind(), DesignObject::Kind::fill);
+    EXPECT_EQ(editor->selectedObjectID(), objects[1].id());
+    EXPECT_EQ(editor->undoLabel(), "Expand Footprint");
+    editor->undo(false);
+    EXPECT_EQ(editor->design(), start);
+}
+
+TEST(Footprints, Refusals)
+{
+    const auto draft = footprint(20, {id(2)}, FootprintObject::Mode::border);
+    auto hiddenSatin = satin(3, 40);
+    hiddenSatin.modifyBase([](ObjectBase& b) { b.visible = false; });
+    const Design start = design({run(1), satin(2, 10), hiddenSatin});
+    Design stale = start;
+    stale.name = "Opened earlier";
+    auto lockedFootprint = footprint(21, {id(2)}, FootprintObject::Mode::knockdown);
+    lockedFootprint.base.locked = true;
+    const Design withLocked = design({run(1), satin(2, 10), DesignObject(lockedFootprint)});
+    const std::string reopen = "The design changed or the thread is invalid. Reopen Knockdown / Border.";
+    const std::string choose = "Choose visible source objects.";
+    struct Case {
+        std::string name;
+        Design design;
+        bool readOnly;
+        std::function<bool(DesignEditorModel&, const Design&)> act;
+        std::optional<std::string> error;
+    };
+    auto add = [](FootprintObject f) {
+        return [f](DesignEditorModel& e, const Design& d) { return e.applyFootprint(f, std::nullopt, d); };
+    };
+    const std::vector<Case> cases = {
+        {"stale", start, false, [&](auto& e, auto&) { return e.applyFootprint(draft, std::nullopt, stale); }, reopen},
+        {"read-only", start, true, add(draft), reopen},
+        {"colour at the palette size", start, false, add(footprint(20, {id(2)}, FootprintObject::Mode::border, 2)),
+         reopen},
+        {"negative colour", start, false, add(footprint(20, {id(2)}, FootprintObject::Mode::border, -1)), reopen},
+        {"no sources", start, false, add(footprint(20, {}, FootprintObject::Mode::border)), choose},
+        {"missing source", start, false, add(footprint(20, {id(2), id(9)}, FootprintObject::Mode::border)), choose},
+        {"source twice", start, false, add(footprint(20, {id(2), id(2)}, FootprintObject::Mode::border)), choose},
+        {"hidden source", start, false, add(footprint(20, {id(2), id(3)}, FootprintObject::Mode::border)), choose},
+        {"id taken", start, false, add(footprint(1, {id(2)}, FootprintObject::Mode::border)), choose},
+        {"expand, stale", withLocked, false, [&](auto& e, auto&) { return e.expandFootprint(lockedFootprint, stale); },
+         std::nullopt},
+        {"expand, locked", withLocked, false,
+         [&](auto& e, auto& d) { return e.expandFootprint(lockedFootprint, d); }, std::nullopt},
+        {"expand, missing", start, false, [&](auto& e, auto& d) { return e.expandFootprint(draft, d); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto editor = c.readOnly ? readOnlyEditor(c.design) : test::editor(c.design);
+        const Design before = editor->design();
+        EXPECT_FALSE(c.act(*editor, before)) << c.name;
+        EXPECT_EQ(editor->lastError(), c.error) << c.name;
+        EXPECT_EQ(editor->design(), before) << c.name;
+        EXPECT_FALSE(editor->undoStack().canUndo()) << c.name;
+    }
+}
+
+TEST(FillToApplique, ConvertsOnlyAnUnchangedUnlockedFill)
+{
+    auto lockedFill = fill(4, 80);
+    lockedFill.modifyBase([](ObjectBase& b) { b.locked = true; });
+    const Design start = design({fill(1), imported(2), run(3), lockedFill});
+    struct Case {
+        std::string name;
+        DesignObject object;
+        bool converted;
+    };
+    const std::vector<Case> cases = {
+        {"fill", fill(1), true},
+        {"changed since shown", fill(1, 5), false},
+        {"imported stitches", imported(2), false},
+        {"run", run(3), false},
+        {"locked fill", lockedFill, false},
+        {"missing", fill(9), false},
+    };
+    for (const auto& c : cases) {
+        auto editor = test::editor(start);
+        EXPECT_EQ(editor->convertFillToApplique(c.object), c.converted) << c.name;
+        EXPECT_FALSE(editor->lastError()) << c.name;
+        if (!c.converted) {
+            EXPECT_EQ(editor->design(), start) << c.name;
+            continue;
+        }
+        const auto* applique = editor->design().objects[0].as<AppliqueObject>();
+        ASSERT_TRUE(applique) << c.name;
+        EXPECT_EQ(applique->base.id, id(1));
+        EXPECT_EQ(applique->base.name, "Fill 1");
+        EXPECT_EQ(applique->outline, start.objects[0].as<FillObject>()->outline);
+        EXPECT_EQ(applique->parameters, AppliqueParameters{});
+        ASSERT_TRUE(applique->base.decisionTrail);
+        EXPECT_EQ(applique->base.decisionTrail->back().title, "Appliqué source");
+        EXPECT_EQ(editor->undoLabel(), "Object Properties");
+    }
+}
+
+} // namespace
+} // namespace qm
