@@ -163,6 +163,19 @@ std::string PackageWriter::temporaryName()
     return ".quillmarsh-" + Uuid::random().string() + ".tmp";
 }
 
+void PackageWriter::checkReadable(std::uint64_t designBytes, std::uint64_t allBytes)
+{
+    constexpr std::uint64_t megabyte = 1'000'000;
+    const auto mb = [](std::uint64_t bytes) { return std::to_string((bytes + megabyte / 2) / megabyte) + " MB"; };
+    if (designBytes > QMDesignDocument::maxEntryBytes)
+        throw PackageError::writeFailed(std::string(QMDesignDocument::designEntry) + ": the design's text is " +
+                                        mb(designBytes) + ", more than the " + mb(QMDesignDocument::maxEntryBytes) +
+                                        " a document can hold");
+    if (allBytes > QMDesignDocument::maxTotalBytes)
+        throw PackageError::writeFailed("the document is " + mb(allBytes) + ", more than the " +
+                                        mb(QMDesignDocument::maxTotalBytes) + " a document can hold");
+}
+
 const Bytes& PackageWriter::placeholderThumbnailPNG()
 {
     static const Bytes placeholder = decodeBase64(placeholderBase64);
@@ -292,6 +305,7 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
                            (cache ? cache->size() : 0);
     for (const auto& [path, bytes] : document.extraEntries)
         others += bytes.size();
+    checkReadable(designJSON.size(), others);
     const std::uint64_t room =
         others >= QMDesignDocument::maxTotalBytes
             ? 0

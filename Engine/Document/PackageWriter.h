@@ -48,6 +48,11 @@ struct PackageWriter {
     // Adds one file entry with the current time; failures become writeFailed("<name>: …").
     static void addPackageEntry(const std::string& name, ByteView data, bool deflate, ZipWriter& archive);
 
+    // Refuses with writeFailed a package the reader would refuse for its size: design text over
+    // the entry limit, or all entries together over the package limit. Nothing is written
+    // that cannot be opened again.
+    static void checkReadable(std::uint64_t designBytes, std::uint64_t allBytes);
+
     // The 70-byte one-pixel PNG written when a document has no thumbnail.
     static const Bytes& placeholderThumbnailPNG();
 

@@ -508,3 +508,27 @@ TEST(PackageWriter, EntriesAreTheCodedDocument)
         EXPECT_TRUE(read.warnings.empty());
     }
 }
+
+// The writer refuses what the reader would refuse for its size, instead of saving a document
+// that cannot be opened again (the design text of about 2,000,000 imported records is over the
+// entry limit).
+TEST(PackageWriter, NothingIsWrittenThatTheReaderRefusesForItsSize)
+{
+    constexpr auto entry = QMDesignDocument::maxEntryBytes;
+    constexpr auto total = QMDesignDocument::maxTotalBytes;
+    struct Case {
+        std::uint64_t design, all;
+        bool refused;
+    };
+    for (const auto& c : {Case{1, 1, false}, Case{entry, total, false}, Case{entry + 1, entry + 1, true},
+                          Case{1, total + 1, true}}) {
+        SCOPED_TRACE(std::to_string(c.design) + " " + std::to_string(c.all));
+        EXPECT_EQ(errorText([&] { PackageWriter::checkReadable(c.design, c.all); }) != "no error", c.refused);
+    }
+    try {
+        PackageWriter::checkReadable(310'000'000, 320'000'000);
+        FAIL();
+    } catch (const QMDesignDocument::Error& error) {
+        EXPECT_EQ(error.payload(), "design.json: the design's text is 310 MB, more than the 268 MB a document can hold");
+    }
+}
