@@ -16,6 +16,7 @@
 #include "App/Canvas/Views/GLCanvasView.h"
 #include "Render/Renderers/GPUStitchRenderer.h"
 #include "Render/Scene/StitchScene.h"
+#include "bench/Render/FillDesign.h"
 
 namespace qm::bench {
 
@@ -51,22 +52,7 @@ inline long residentKiB()
 // Rows of short stitches over 100 × 100 mm in 10 colours, like a large fill.
 inline const StitchSequence& millionSequence()
 {
-    static const StitchSequence sequence = [] {
-        StitchSequence s;
-        std::mt19937 random(3);
-        const std::size_t stitches = 1'000'000, blocks = 10;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            s.colors.push_back(ColorStop{RGB(static_cast<std::uint8_t>(25 * b), 80, 160)});
-            StitchBlock block(static_cast<std::int64_t>(b));
-            for (std::size_t i = 0; i < stitches / blocks; ++i) {
-                const auto row = static_cast<std::int32_t>((i / 250) % 1000);
-                const auto col = static_cast<std::int32_t>(i % 250) * 4 + static_cast<std::int32_t>(random() % 3);
-                block.append(Stitch::stitchTo({(row % 2) ? 1000 - col : col, row}));
-            }
-            s.blocks.push_back(std::move(block));
-        }
-        return s;
-    }();
+    static const StitchSequence sequence = fillDesign(1'000'000);
     return sequence;
 }
 
