@@ -1,5 +1,7 @@
 #include "App/Gallery/Views/DesignInfoPanel.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,40 @@
 namespace qm {
 
 namespace {
+
+// A path in full when it fits two lines, otherwise cut in the middle to fit them; the whole
+// path stays in the tooltip.
+class TwoLinePathLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setPath(const QString& path)
+    {
+        path_ = path;
+        setToolTip(path);
+        refit();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit()
+    {
+        // Two lines' worth, less a little for where the lines break.
+        const int room = 2 * std::max(1, contentsRect().width()) - 4 * fontMetrics().averageCharWidth();
+        const QString shown = fontMetrics().elidedText(path_, Qt::ElideMiddle, std::max(1, room));
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString path_;
+};
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
@@ -87,7 +123,7 @@ DesignInfoPanel::DesignInfoPanel(GalleryLibrary* library, QWidget* parent)
     detail_ = caption(QString(), content_);
     detail_->setObjectName("infoDetail");
     detail_->setWordWrap(true);
-    path_ = new QLabel(content_);
+    path_ = new TwoLinePathLabel(content_);
     path_->setObjectName("infoPath");
     path_->setWordWrap(true);
     QFont small = path_->font();
@@ -232,8 +268,7 @@ void DesignInfoPanel::refresh()
     const auto header = model_->header();
     title_->setText(header.title);
     detail_->setText(header.detail);
-    path_->setText(header.path);
-    path_->setToolTip(header.path);
+    static_cast<TwoLinePathLabel*>(path_)->setPath(header.path);
     path_->setVisible(!header.path.isEmpty());
 
     const QColor yellow(255, 204, 0);

@@ -196,6 +196,29 @@ TEST(DesignInfoPanelView, NotesWriteAndAFailureShows)
     EXPECT_EQ(panel.findChild<QLabel*>("infoTitle")->text(), QStringLiteral("2 designs selected"));
 }
 
+TEST(DesignInfoPanelView, ALongPathIsCutInTheMiddleToTwoLines)
+{
+    test::FakeGalleryLibrary library;
+    library.records = {test::design(1, "rose.pes"), test::design(2, "tulip.pes")};
+    std::string deep = "/embroidery";
+    for (int i = 0; i < 30; ++i)
+        deep += "/folder-" + std::to_string(i);
+    library.records[1].path = deep + "/tulip.pes";
+    DesignInfoPanel panel(&library);
+    panel.resize(280, 700);
+    panel.show();
+    auto* path = panel.findChild<QLabel*>("infoPath");
+    library.setSelection(GallerySelection{{1}, 1, 1});
+    EXPECT_EQ(path->text(), QStringLiteral("/designs/rose.pes"));
+    library.setSelection(GallerySelection{{2}, 2, 2});
+    const QString full = QString::fromStdString(library.records[1].path);
+    EXPECT_EQ(path->toolTip(), full);
+    EXPECT_TRUE(path->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(path->text().startsWith("/embroidery/"));
+    EXPECT_TRUE(path->text().endsWith("tulip.pes"));
+    EXPECT_LE(path->heightForWidth(path->width()), 2 * path->fontMetrics().lineSpacing() + 2);
+}
+
 TEST(DuplicateReviewViewTest, TrashCopiesConfirmsOnceAndShowsWhatStayed)
 {
     test::FakeGalleryLibrary library;
