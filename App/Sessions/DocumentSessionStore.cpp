@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +15,7 @@
 #include "App/Kit/SerialQueue.h"
 #include "Engine/Document/PackageWriter.h"
 #include "Engine/Foundation/Error.h"
+#include "Platform/Files/BoundedFileRead.h"
 
 namespace qm {
 
@@ -388,12 +388,18 @@ std::optional<RecoveryCopyIdentity> identityOf(const fs::path& folder, const std
 std::set<RecoveryCopyIdentity> readReported(const fs::path& file)
 {
     std::set<RecoveryCopyIdentity> reported;
-    QFile input(QString::fromStdString(file.string()));
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 1'000'000 ||
-        !input.open(QIODevice::ReadOnly))
+    // The list is ours: a link under its name is not followed.
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(file, error)))
         return reported;
-    const auto document = QJsonDocument::fromJson(input.readAll());
+    Bytes bytes;
+    try {
+        bytes = readFileBounded(file, 1'000'000);
+    } catch (const FileReadError&) {
+        return reported;
+    }
+    const auto document = QJsonDocument::fromJson(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     for (const auto& value : document.object().value("copies").toArray()) {
         const auto entry = value.toObject();
         reported.insert({entry.value("name").toString().toStdString(),
