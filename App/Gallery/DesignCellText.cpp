@@ -1,5 +1,7 @@
 #include "App/Gallery/DesignCellText.h"
 
+#include "App/Kit/Formatting.h"
+
 namespace qm {
 
 bool DesignCellText::isPreviewOnly(const DesignRecord& record)
@@ -43,14 +45,14 @@ QString DesignCellText::summary(const DesignRecord& record)
     if (isPreviewOnly(record)) {
         QString text = format + QStringLiteral(", ");
         if (record.colorCount >= 1)
-            text += QString::number(record.colorCount) + QStringLiteral(" colors, ");
+            text += formatCount(record.colorCount, QStringLiteral("color"), QStringLiteral("colors"), QLocale::c()) +
+                    QStringLiteral(", ");
         return text + QStringLiteral("preview only");
     }
-    return QStringLiteral("%1, %2 colors, %3 stitches, %4")
-        .arg(format)
-        .arg(record.colorCount)
-        .arg(record.stitchCount)
-        .arg(sizeText(record.widthMM, record.heightMM));
+    return QStringLiteral("%1, %2, %3, %4")
+        .arg(format, formatCount(record.colorCount, QStringLiteral("color"), QStringLiteral("colors"), QLocale::c()),
+             formatCount(record.stitchCount, QStringLiteral("stitch"), QStringLiteral("stitches"), QLocale::c()),
+             sizeText(record.widthMM, record.heightMM));
 }
 
 QString DesignCellText::stars(std::int64_t rating)

@@ -56,9 +56,12 @@ DesignInfoPanelModel::Header DesignInfoPanelModel::header() const
         if (DesignCellText::isPreviewOnly(record))
             header.detail = DesignCellText::summary(record);
         else
-            header.detail = QStringLiteral("%1 · %2 stitches · %3 colors · %4")
+            header.detail = QStringLiteral("%1 · %2 · %3 · %4")
                                 .arg(QString::fromStdString(record.formatID).toUpper(),
-                                     formatInteger(record.stitchCount, locale_), QString::number(record.colorCount),
+                                     formatCount(record.stitchCount, QStringLiteral("stitch"), QStringLiteral("stitches"),
+                                                 locale_),
+                                     formatCount(record.colorCount, QStringLiteral("color"), QStringLiteral("colors"),
+                                                 locale_),
                                      DesignCellText::sizeText(record.widthMM, record.heightMM));
         const QString path = QString::fromStdString(record.path);
         const QString home = QDir::homePath();

@@ -27,6 +27,8 @@ TEST(DesignCellText, BadgesAndSummary)
                                   {"12.3k", "scribble", Badge::Tint::secondary},
                                   {QStringLiteral("98×102mm"), "", Badge::Tint::secondary}}));
     EXPECT_EQ(DesignCellText::summary(pes), QStringLiteral("PES, 6 colors, 12345 stitches, 98×102mm"));
+    EXPECT_TRUE(DesignCellText::summary(test::design(3, "dot.pes", "pes", 1, 1))
+                    .startsWith(QStringLiteral("PES, 1 color, 1 stitch, ")));
 
     auto emb = test::design(2, "logo.emb", "emb", 0, 4);
     EXPECT_EQ(DesignCellText::badges(emb), (std::vector<Badge>{{"EMB", "", Badge::Tint::accent},

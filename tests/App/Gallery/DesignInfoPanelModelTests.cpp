@@ -27,6 +27,10 @@ TEST_F(PanelFixture, Headers)
     EXPECT_EQ(one.title, QStringLiteral("a.dst"));
     EXPECT_EQ(one.detail, QStringLiteral("DST · 12,345 stitches · 5 colors · 100×80mm"));
     EXPECT_EQ(one.path, QStringLiteral("/designs/a.dst"));
+    library.records[0].stitchCount = 1;
+    library.records[0].colorCount = 1;
+    select({1});
+    EXPECT_TRUE(panel->header().detail.startsWith(QStringLiteral("DST · 1 stitch · 1 color · ")));
     select({3});
     EXPECT_EQ(panel->header().detail, QStringLiteral("EMB, 4 colors, preview only"));
     select({4});
