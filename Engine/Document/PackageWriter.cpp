@@ -156,6 +156,16 @@ std::int64_t sizeLimit(const std::string& path)
                                          : static_cast<std::int64_t>(QMDesignDocument::maxEntryBytes);
 }
 
+// The design.json text; with the stored keys this version does not know and the objects of
+// kinds it does not know put back for a document read from a file.
+std::string designText(const QMDesignDocument& document)
+{
+    if (!document.originalDesignJSON && document.foreignObjects.empty())
+        return designJsonText(document.design);
+    return DesignJsonPreservation::mergeDesignJSON(
+        document.design, document.originalDesignJSON ? &*document.originalDesignJSON : nullptr, document.foreignObjects);
+}
+
 } // namespace
 
 std::string PackageWriter::temporaryName()
@@ -210,7 +220,7 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
     // its own meanwhile (the generation stays on this one, which carries its cancellation).
     std::future<std::string> writing;
     try {
-        writing = std::async(std::launch::async, [&document] { return designJsonText(document.design); });
+        writing = std::async(std::launch::async, [&document] { return designText(document); });
     } catch (const std::system_error&) {
         // No thread to spare: written below.
     }
@@ -221,13 +231,7 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
         if (stitches)
             cache = StitchCacheCodec::encode(*stitches);
     }
-    std::string designJSON = writing.valid() ? writing.get() : designJsonText(document.design);
-    if (document.originalDesignJSON || !document.foreignObjects.empty()) {
-        std::optional<std::string_view> stored;
-        if (document.originalDesignJSON)
-            stored = textOf(*document.originalDesignJSON);
-        designJSON = DesignJsonPreservation::mergeDesignJSON(designJSON, stored, document.foreignObjects);
-    }
+    std::string designJSON = writing.valid() ? writing.get() : designText(document);
 
     QMDesignMeta meta = document.meta;
     const std::string reader(QMDesignDocument::readerVersion);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine/Document/QMDesignMeta.h"
+#include "Engine/Document/StoredDesignJson.h"
 #include "Engine/Formats/Bytes.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Json.h"
@@ -135,7 +136,8 @@ struct QMDesignDocument {
     std::vector<ForeignObject> foreignObjects;
     bool isReadOnly = false;
     std::set<Warning> warnings;
-    std::optional<Bytes> originalDesignJSON;
+    // The design.json text the document was read from (shared by the document's copies).
+    std::optional<StoredDesignJson> originalDesignJSON;
 
     QMDesignDocument() = default;
     // A new document for the design with a fresh meta record; nothing else.

@@ -25,6 +25,7 @@
 #endif
 
 #include "Engine/Stitches/StitchBlock.h"
+#include "Engine/Stitches/StitchRecordsText.h"
 #include "Engine/Stitches/StitchSequence.h"
 
 namespace qm {
@@ -107,15 +108,7 @@ public:
             raw("[]");
         } else {
             raw("[");
-            if (pretty_) {
-                prettyRecords(records, level + 2);
-            } else {
-                for (std::size_t i = 0; i < records.size(); ++i) {
-                    if (i > 0)
-                        comma();
-                    stitch(records[i], level + 2);
-                }
-            }
+            this->records(records, level + 2);
             newline(level + 1);
             raw("]");
         }
@@ -140,17 +133,16 @@ public:
         }
     }
 
-private:
-    // The records of a block in the pretty form, each at `level` and after a line break:
-    // the fixed parts are laid out once and the records pass through a local buffer, since
-    // blocks hold millions of them.
-    void prettyRecords(const std::vector<Stitch>& records, int level)
+    // The records of a block in this writer's form (pretty: each at `level` and after a line
+    // break): the fixed parts are laid out once and the records pass through a local buffer,
+    // since blocks hold millions of them.
+    void records(const std::vector<Stitch>& records, int level)
     {
         constexpr std::size_t recordsPerThread = 1 << 17;
         const std::size_t threads =
             std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), records.size() / recordsPerThread);
         if (threads < 2) {
-            prettyRange(records, 0, records.size(), level);
+            range(records, 0, records.size(), level);
             return;
         }
         // Large blocks are written in ranges on several threads and joined in order.
@@ -160,9 +152,10 @@ private:
             try {
                 const std::size_t begin = records.size() * part / threads;
                 const std::size_t end = records.size() * (part + 1) / threads;
-                parts[part].reserve((end - begin) * (3 * approximateRecordBytes + 8 * static_cast<std::size_t>(level)));
-                TextWriter writer(true, parts[part]);
-                writer.prettyRange(records, begin, end, level);
+                parts[part].reserve((end - begin) * (pretty_ ? 3 * approximateRecordBytes + 8 * static_cast<std::size_t>(level)
+                                                             : approximateRecordBytes));
+                TextWriter writer(pretty_, parts[part]);
+                writer.range(records, begin, end, level);
             } catch (...) {
                 failures[part] = std::current_exception();
             }
@@ -192,17 +185,19 @@ private:
     }
 
     // The records from `begin` to `end`, each after its separator.
-    void prettyRange(const std::vector<Stitch>& records, std::size_t begin, std::size_t end, int level)
+    void range(const std::vector<Stitch>& records, std::size_t begin, std::size_t end, int level)
     {
-        const std::string outer(static_cast<std::size_t>(level) * 2, ' ');
-        const std::string inner = outer + "  ";
-        const std::string innermost = inner + "  ";
-        const std::string first = "\n" + outer;
-        const std::string next = ",\n" + outer;
-        const std::string open = "{\n" + inner + "\"kind\": \"";
-        const std::string toX = "\",\n" + inner + "\"point\": {\n" + innermost + "\"x\": ";
-        const std::string toY = ",\n" + innermost + "\"y\": ";
-        const std::string close = "\n" + inner + "}\n" + outer + "}";
+        // Line breaks, indentation and the space after a colon only in the pretty form.
+        const std::string outer = pretty_ ? "\n" + std::string(static_cast<std::size_t>(level) * 2, ' ') : "";
+        const std::string inner = pretty_ ? outer + "  " : "";
+        const std::string innermost = pretty_ ? inner + "  " : "";
+        const std::string colon = pretty_ ? ": " : ":";
+        const std::string first = outer;
+        const std::string next = "," + outer;
+        const std::string open = "{" + inner + "\"kind\"" + colon + "\"";
+        const std::string toX = "\"," + inner + "\"point\"" + colon + "{" + innermost + "\"x\"" + colon;
+        const std::string toY = "," + innermost + "\"y\"" + colon;
+        const std::string close = inner + "}" + outer + "}";
         std::array<std::string_view, Stitch::allKinds.size()> kinds;
         std::size_t longestKind = 0;
         for (const auto kind : Stitch::allKinds) {
@@ -248,6 +243,7 @@ private:
         out_.append(start, at);
     }
 
+private:
     bool pretty_;
     std::string own_;
     std::string& out_;
@@ -519,6 +515,11 @@ void StitchBlock::appendPrettyJsonText(std::string& out, int level) const
 {
     TextWriter writer(true, out);
     writer.block(*this, level);
+}
+
+void appendCompactRecordsText(const StitchBlock& block, std::string& out)
+{
+    TextWriter(false, out).records(block.stitches(), 0);
 }
 
 std::int64_t StitchBlock::compactRecordsTextSize() const
