@@ -166,6 +166,35 @@ std::string designText(const QMDesignDocument& document)
         document.design, document.originalDesignJSON ? &*document.originalDesignJSON : nullptr, document.foreignObjects);
 }
 
+// Starts compressing an entry of at least a slice in slices on threads of its own; nothing for
+// a smaller one, or when no thread can be had (the archive compresses it as it is added).
+std::future<ZipWriter::Deflated> compressAhead(ByteView data)
+{
+    if (data.size() < ZipWriter::sliceBytes)
+        return {};
+    try {
+        return std::async(std::launch::async, [data] {
+            return deflateInSlices(data, ZipWriter::deflateLevel, ZipWriter::sliceBytes, ZipWriter::compressionThreads());
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+// Adds an entry compressed ahead, or compresses it now when it was not.
+void addCompressed(const std::string& name, ByteView data, std::future<ZipWriter::Deflated>& ahead, ZipWriter& archive)
+{
+    if (!ahead.valid()) {
+        PackageWriter::addPackageEntry(name, data, true, archive);
+        return;
+    }
+    try {
+        archive.addDeflated(name, ahead.get(), std::time(nullptr));
+    } catch (const ZipArchiveError& error) {
+        throw PackageError::writeFailed(name + ": " + error.message());
+    }
+}
+
 } // namespace
 
 std::string PackageWriter::temporaryName()
@@ -231,7 +260,12 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
         if (stitches)
             cache = StitchCacheCodec::encode(*stitches);
     }
+    // Large entries are compressed on threads of their own while the rest is made.
+    std::future<ZipWriter::Deflated> cacheCompression;
+    if (cache)
+        cacheCompression = compressAhead(*cache);
     std::string designJSON = writing.valid() ? writing.get() : designText(document);
+    std::future<ZipWriter::Deflated> designCompression = compressAhead(viewOf(designJSON));
 
     QMDesignMeta meta = document.meta;
     const std::string reader(QMDesignDocument::readerVersion);
@@ -275,15 +309,6 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
             // No thread to spare: hashed below.
         }
     }
-    std::optional<ZipWriter::Deflated> compressedDesign;
-    if (designJSON.size() >= ZipWriter::sliceBytes) {
-        try {
-            compressedDesign = deflateInSlices(viewOf(designJSON), ZipWriter::deflateLevel, ZipWriter::sliceBytes,
-                                               ZipWriter::compressionThreads());
-        } catch (const ZipArchiveError& error) {
-            throw PackageError::writeFailed(std::string(QMDesignDocument::designEntry) + ": " + error.message());
-        }
-    }
     const std::string designHash = hashing.valid() ? hashing.get()
                                    : hashNeeded    ? QMDesignDocument::designHash(std::string_view(designJSON))
                                                    : std::string();
@@ -325,21 +350,12 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
 
     addPackageEntry(std::string(QMDesignDocument::mimetypeEntry), viewOf(QMDesignDocument::mimeType), false, *archive);
     addPackageEntry(std::string(QMDesignDocument::metaEntry), viewOf(metaJSON), true, *archive);
-    if (compressedDesign) {
-        try {
-            archive->addDeflated(std::string(QMDesignDocument::designEntry), std::move(*compressedDesign),
-                                 std::time(nullptr));
-        } catch (const ZipArchiveError& error) {
-            throw PackageError::writeFailed(std::string(QMDesignDocument::designEntry) + ": " + error.message());
-        }
-    } else {
-        addPackageEntry(std::string(QMDesignDocument::designEntry), viewOf(designJSON), true, *archive);
-    }
+    addCompressed(std::string(QMDesignDocument::designEntry), viewOf(designJSON), designCompression, *archive);
     addPackageEntry(std::string(QMDesignDocument::thumbnailEntry),
                     hasThumbnail ? ByteView(*document.thumbnailPNG) : ByteView(placeholderThumbnailPNG()), false,
                     *archive);
     if (cache)
-        addPackageEntry(std::string(QMDesignDocument::stitchCacheEntry), *cache, true, *archive);
+        addCompressed(std::string(QMDesignDocument::stitchCacheEntry), *cache, cacheCompression, *archive);
     if (history)
         addPackageEntry(std::string(QMDesignDocument::historyEntry), *history, true, *archive);
     // std::map orders by bytes, which for UTF-8 is the order of Unicode scalar values.
