@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -36,6 +37,9 @@ namespace {
 
 // Bytes of one record in the compact form, a little generously; only for reserving.
 constexpr std::size_t approximateRecordBytes = 48;
+
+// Bytes of the records in the compact form, separators not counted.
+std::int64_t compactBytes(const Stitch* record, const Stitch* end);
 
 class TextWriter {
 public:
@@ -145,6 +149,10 @@ public:
             range(records, 0, records.size(), level);
             return;
         }
+        if (!pretty_) {
+            compactInPlace(records, threads);
+            return;
+        }
         // Large blocks are written in ranges on several threads and joined in order.
         std::vector<std::string> parts(threads);
         std::vector<std::exception_ptr> failures(threads);
@@ -182,6 +190,75 @@ public:
             out_.append(part);
             std::string().swap(part);
         }
+    }
+
+    // Compact records on several threads, each range written straight into its place in the
+    // text: the size of the compact text is known without writing it.
+    void compactInPlace(const std::vector<Stitch>& records, std::size_t threads)
+    {
+        std::vector<std::size_t> offsets(threads + 1);
+        offsets[0] = out_.size();
+        for (std::size_t part = 0; part < threads; ++part) {
+            const std::size_t begin = records.size() * part / threads;
+            const std::size_t end = records.size() * (part + 1) / threads;
+            const std::size_t separators = part == 0 ? end - begin - 1 : end - begin;
+            offsets[part + 1] = offsets[part] + separators +
+                                static_cast<std::size_t>(compactBytes(records.data() + begin, records.data() + end));
+        }
+        out_.resize(offsets[threads]);
+        std::array<std::string_view, Stitch::allKinds.size()> kinds;
+        for (const auto kind : Stitch::allKinds)
+            kinds[static_cast<std::size_t>(kind)] = enumText(kind);
+        std::vector<std::exception_ptr> failures(threads);
+        auto write = [&](std::size_t part) {
+            try {
+                const std::size_t begin = records.size() * part / threads;
+                const std::size_t end = records.size() * (part + 1) / threads;
+                char* const last = out_.data() + offsets[part + 1];
+                char* at = out_.data() + offsets[part];
+                constexpr std::string_view open = "{\"kind\":\"", toX = "\",\"point\":{\"x\":", toY = ",\"y\":";
+                for (std::size_t i = begin; i < end; ++i) {
+                    const Stitch& record = records[i];
+                    const std::string_view kind = kinds[static_cast<std::size_t>(record.kind)];
+                    // Every record fits its counted place; anything else is a fault of the count.
+                    if (static_cast<std::size_t>(last - at) < 1 + open.size() + kind.size() + toX.size() + toY.size() + 2)
+                        throw std::logic_error("Stitch record text outgrew its count");
+                    if (i > 0)
+                        *at++ = ',';
+                    at = std::copy(open.begin(), open.end(), at);
+                    at = std::copy(kind.begin(), kind.end(), at);
+                    at = std::copy(toX.begin(), toX.end(), at);
+                    auto x = std::to_chars(at, last, record.point.x);
+                    if (x.ec != std::errc())
+                        throw std::logic_error("Stitch record text outgrew its count");
+                    at = std::copy(toY.begin(), toY.end(), x.ptr);
+                    auto y = std::to_chars(at, last, record.point.y);
+                    if (y.ec != std::errc() || last - y.ptr < 2)
+                        throw std::logic_error("Stitch record text outgrew its count");
+                    at = y.ptr;
+                    *at++ = '}';
+                    *at++ = '}';
+                }
+                if (at != last)
+                    throw std::logic_error("Stitch record text fell short of its count");
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> pool;
+        for (std::size_t part = 1; part < threads; ++part) {
+            try {
+                pool.emplace_back(write, part);
+            } catch (const std::system_error&) {
+                write(part); // no thread to spare
+            }
+        }
+        write(0);
+        for (auto& thread : pool)
+            thread.join();
+        for (const auto& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
     }
 
     // The records from `begin` to `end`, each after its separator.
@@ -524,6 +601,14 @@ void appendCompactRecordsText(const StitchBlock& block, std::string& out)
 
 std::int64_t StitchBlock::compactRecordsTextSize() const
 {
+    const std::int64_t separators = stitches_.empty() ? 0 : static_cast<std::int64_t>(stitches_.size()) - 1;
+    return separators + compactBytes(stitches_.data(), stitches_.data() + stitches_.size());
+}
+
+namespace {
+
+std::int64_t compactBytes(const Stitch* record, const Stitch* const end)
+{
     // {"kind":"<kind>","point":{"x":<x>,"y":<y>}} and a comma between records.
     constexpr std::int64_t fixed = std::char_traits<char>::length(R"({"kind":"","point":{"x":,"y":}})");
     std::int64_t kindBytes[6];
@@ -540,9 +625,7 @@ std::int64_t StitchBlock::compactRecordsTextSize() const
             return sign + (m < 100000u ? 5 : m < 1000000u ? 6 : m < 10000000u ? 7 : 8);
         return sign + (m < 1000000000u ? 9 : 10);
     };
-    std::int64_t total = stitches_.empty() ? 0 : static_cast<std::int64_t>(stitches_.size()) - 1;
-    const Stitch* record = stitches_.data();
-    const Stitch* const end = record + stitches_.size();
+    std::int64_t total = 0;
 #if defined(__SSE2__)
     // Two records at a time as one vector (x0, y0, x1, y1): each lane counts its sign and one
     // digit for every power of ten its magnitude reaches, by comparisons without branches
@@ -582,6 +665,8 @@ std::int64_t StitchBlock::compactRecordsTextSize() const
         total += kindBytes[static_cast<int>(record->kind)] + digits(record->point.x) + digits(record->point.y);
     return total;
 }
+
+} // namespace
 
 StitchBlock StitchBlock::fromJsonText(std::string_view text)
 {
