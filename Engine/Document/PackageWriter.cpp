@@ -245,27 +245,39 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
 {
     document.validateArtwork();
 
-    // The text of a large design takes as long as its stitches: it is written on a thread of
-    // its own meanwhile (the generation stays on this one, which carries its cancellation).
-    std::future<std::string> writing;
+    // The text of a large design takes as long as its stitches: it is written, handed to
+    // compression and hashed (once, for the cache and the history) on a thread of its own
+    // meanwhile; the generation stays on this one, which carries its cancellation.
+    std::string designJSON;
+    struct DesignEntry {
+        std::future<ZipWriter::Deflated> compression;
+        std::string hash;
+    };
+    auto makeDesignEntry = [&document, &designJSON] {
+        designJSON = designText(document);
+        DesignEntry made;
+        made.compression = compressAhead(viewOf(designJSON));
+        made.hash = QMDesignDocument::designHash(std::string_view(designJSON));
+        return made;
+    };
+    std::future<DesignEntry> writing;
     try {
-        writing = std::async(std::launch::async, [&document] { return designText(document); });
+        writing = std::async(std::launch::async, makeDesignEntry);
     } catch (const std::system_error&) {
         // No thread to spare: written below.
     }
     std::optional<StitchSequence> stitches;
     std::optional<Bytes> cache;
+    std::future<ZipWriter::Deflated> cacheCompression;
     if (document.foreignObjects.empty()) {
         stitches = QMDesignDocument::generateStitches(document.design);
-        if (stitches)
+        if (stitches) {
             cache = StitchCacheCodec::encode(*stitches);
+            cacheCompression = compressAhead(*cache);
+        }
     }
-    // Large entries are compressed on threads of their own while the rest is made.
-    std::future<ZipWriter::Deflated> cacheCompression;
-    if (cache)
-        cacheCompression = compressAhead(*cache);
-    std::string designJSON = writing.valid() ? writing.get() : designText(document);
-    std::future<ZipWriter::Deflated> designCompression = compressAhead(viewOf(designJSON));
+    DesignEntry designEntry = writing.valid() ? writing.get() : makeDesignEntry();
+    const std::string& designHash = designEntry.hash;
 
     QMDesignMeta meta = document.meta;
     const std::string reader(QMDesignDocument::readerVersion);
@@ -297,21 +309,6 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
         if (sewn.minX <= sewn.maxX && sewn.minY <= sewn.maxY)
             summary.boundsMM = FBounds{sewn.minX / 10.0, sewn.minY / 10.0, sewn.maxX / 10.0, sewn.maxY / 10.0};
     }
-    // A large design text is hashed on a thread of its own while it is compressed; the hash is
-    // worked out once for the cache and the history.
-    const bool hashNeeded = cache || historyEntry;
-    std::future<std::string> hashing;
-    if (hashNeeded) {
-        try {
-            hashing = std::async(std::launch::async,
-                                 [&designJSON] { return QMDesignDocument::designHash(std::string_view(designJSON)); });
-        } catch (const std::system_error&) {
-            // No thread to spare: hashed below.
-        }
-    }
-    const std::string designHash = hashing.valid() ? hashing.get()
-                                   : hashNeeded    ? QMDesignDocument::designHash(std::string_view(designJSON))
-                                                   : std::string();
     if (cache)
         meta.stitchCache = QMDesignMeta::StitchCache{std::string(QMDesignDocument::stitchCacheEntry), designHash};
     else
@@ -350,7 +347,7 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
 
     addPackageEntry(std::string(QMDesignDocument::mimetypeEntry), viewOf(QMDesignDocument::mimeType), false, *archive);
     addPackageEntry(std::string(QMDesignDocument::metaEntry), viewOf(metaJSON), true, *archive);
-    addCompressed(std::string(QMDesignDocument::designEntry), viewOf(designJSON), designCompression, *archive);
+    addCompressed(std::string(QMDesignDocument::designEntry), viewOf(designJSON), designEntry.compression, *archive);
     addPackageEntry(std::string(QMDesignDocument::thumbnailEntry),
                     hasThumbnail ? ByteView(*document.thumbnailPNG) : ByteView(placeholderThumbnailPNG()), false,
                     *archive);

@@ -145,6 +145,10 @@ struct QMDesignDocument {
 
     bool operator==(const QMDesignDocument&) const = default;
 
+    // A copy of the document holding `replacement` in place of its design, made without
+    // copying its own design (a large design takes milliseconds to copy).
+    QMDesignDocument withDesign(Design replacement) const;
+
     // The program that writes documents. Without an application bundle on this platform it
     // is the engine's own record.
     static QMDesignMeta::Generator currentGenerator();
