@@ -129,12 +129,12 @@ public:
         }
         done(failure);
     }
-    std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record) const override
+    std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record, int sizePx) const override
     {
-        return const_cast<ThumbnailLoads&>(loads_).cached(record);
+        return loads_.cached(record, sizePx);
     }
     void requestThumbnail(const DesignRecord& record, int sizePx) override { loads_.request(record, sizePx); }
-    void cancelThumbnail(const DesignRecord& record) override { loads_.cancel(record); }
+    void cancelThumbnail(const DesignRecord& record, int sizePx) override { loads_.cancel(record, sizePx); }
     std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const override
     {
         return locate ? locate(record) : resolve(record);
