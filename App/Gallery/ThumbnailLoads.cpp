@@ -218,7 +218,7 @@ void ThumbnailLoads::remember(const std::string& contentHash, int sizePx, QImage
     ages_.push_front(Entry{contentHash, sizePx, std::move(image), bytes});
     index_[contentHash][sizePx] = ages_.begin();
     bytes_ += bytes;
-    while (bytes_ > limit_ && ages_.size() > 1)
+    while ((bytes_ > limit_ || ages_.size() > maxEntries) && ages_.size() > 1)
         forget(std::prev(ages_.end()));
 }
 

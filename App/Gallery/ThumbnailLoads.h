@@ -48,8 +48,11 @@ public:
     using Done = std::function<void(const QImage&)>;
 
     static constexpr std::int64_t defaultMemoryBytes = 96ll << 20;
-    // What a remembered failure counts against the memory bound.
+    // What a remembered failure counts against the memory bound (its bookkeeping).
     static constexpr std::int64_t failureBytes = 256;
+    // At most this many results are remembered, so that a library of many designs without
+    // thumbnails does not fill the memory bound with remembered failures.
+    static constexpr std::size_t maxEntries = 4096;
 
     // Loads on a pool of `workers` threads of its own.
     ThumbnailLoads(Render render, Resolve resolve, std::int64_t memoryBytes = defaultMemoryBytes, int workers = 4,

@@ -130,6 +130,25 @@ TEST(ThumbnailLoads, MemoryIsBoundedLeastRecentlyUsedFirst)
     EXPECT_TRUE(loads.cached(c, 100).has_value());
 }
 
+TEST(ThumbnailLoads, RememberedFailuresAreBoundedInNumber)
+{
+    ThumbnailLoads loads([](const std::filesystem::path&, int size,
+                            std::stop_token) { return QImage(size, size, QImage::Format_ARGB32); },
+                         anyFile, ThumbnailLoads::defaultMemoryBytes, inlineExecutor());
+    auto missing = [](std::int64_t id) {
+        auto record = test::design(id, "gone.pes");
+        record.contentHash = "gone-" + std::to_string(id);
+        record.isMissing = true;
+        return record;
+    };
+    for (std::int64_t id = 0; id <= std::int64_t(ThumbnailLoads::maxEntries); ++id)
+        loads.request(missing(id), 320);
+    EXPECT_EQ(loads.entryCount(), ThumbnailLoads::maxEntries);
+    EXPECT_EQ(loads.memoryBytes(), std::int64_t(ThumbnailLoads::maxEntries) * ThumbnailLoads::failureBytes);
+    EXPECT_FALSE(loads.cached(missing(0), 320).has_value()); // the oldest went
+    EXPECT_TRUE(loads.cached(missing(1), 320).has_value());
+}
+
 TEST(ThumbnailLoads, ASmallerImageNeverServesALargerAsk)
 {
     std::vector<int> drawn;
