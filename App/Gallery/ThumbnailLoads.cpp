@@ -113,8 +113,10 @@ void ThumbnailLoads::start(const DesignRecord& record, Load& load, const std::st
 {
     const std::stop_token stop = load.stop.get_token();
     const bool answerInline = executor_->isInline();
+    // Both guards are made here, on the main thread.
     QPointer<ThumbnailLoads> self(this);
-    executor_->run([self, render = render_, resolve = resolve_, record, sizePx = load.sizePx, stop, key,
+    QPointer<QObject> context(this);
+    executor_->run([self, context, render = render_, resolve = resolve_, record, sizePx = load.sizePx, stop, key,
                     number = load.number, answerInline] {
         QImage image;
         // A load nobody waits for any more is not started.
@@ -134,7 +136,7 @@ void ThumbnailLoads::start(const DesignRecord& record, Load& load, const std::st
         if (answerInline)
             answer();
         else
-            postToMain(self.data(), std::move(answer));
+            postToMain(context, std::move(answer));
     });
 }
 

@@ -24,7 +24,7 @@ class StoreGalleryLibrary : public GalleryLibrary {
 public:
     using Trash = std::function<std::optional<std::string>(const std::filesystem::path&)>;
 
-    explicit StoreGalleryLibrary(std::int64_t thumbnailMemory = 96ll << 20)
+    explicit StoreGalleryLibrary(std::int64_t thumbnailMemory = ThumbnailLoads::defaultMemoryBytes)
         : registry_(CodecRegistry::standard()),
           service_(std::make_shared<ThumbnailService>(cacheDir_.path().toStdString(), registry_, 4, 64)),
           scanner_(store_, registry_, 2),
