@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Engine/Formats/Codecs/EXPCodec.h"
+#include "Engine/Formats/Codecs/HUSCompression.h"
 
 namespace qm {
 
@@ -28,6 +30,61 @@ bool endsWithColorChange(const StitchBlock& block)
     return !block.isEmpty() && block.stitches().back().kind == Kind::colorChange;
 }
 
+// The commands the sequence takes once its long moves are split. Throws CodecError::corrupt for
+// a stitch or jump beyond the header's signed 16-bit range, and limitExceeded as soon as the
+// count passes maxCommands, in record order. Gathers the colour segments on the way.
+std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& format,
+                          EXPCodec::ColorSegments& segments)
+{
+    std::int64_t count = 1;
+    auto check = [&count] {
+        if (count > HUSStitchStreams::maxCommands) [[unlikely]]
+            throw CodecError::limitExceeded(CodecError::Limit::maxStitches, HUSStitchStreams::maxCommands, count);
+    };
+    std::int64_t px = 0, py = 0;
+    for (std::size_t b = 0; b < sequence.blocks.size(); ++b) {
+        const StitchBlock& block = sequence.blocks[b];
+        const std::int64_t color = block.colorIndex;
+        for (const Stitch& record : block.stitches()) {
+            switch (record.kind) {
+            case Kind::stitch:
+            case Kind::jump: {
+                segments.content(color);
+                const std::int64_t x = record.point.x, y = record.point.y;
+                if (x < -maxCoordinate || x > maxCoordinate || y < -maxCoordinate || y > maxCoordinate) [[unlikely]]
+                    throw CodecError::corrupt(capitals(format.id) +
+                                              " coordinates exceed the signed 16-bit header range");
+                const std::int64_t dx = x - px, dy = y - py;
+                if (dx >= -maxDelta && dx <= maxDelta && dy >= -maxDelta && dy <= maxDelta) [[likely]]
+                    count += 1;
+                else
+                    count += CodecPreflight::pieceCount(dx, dy, maxDelta);
+                px = x;
+                py = y;
+                break;
+            }
+            case Kind::trim:
+                segments.content(color);
+                count += 1;
+                break;
+            case Kind::colorChange:
+                segments.boundary(color);
+                count += 1;
+                break;
+            case Kind::stop: segments.boundary(color); break;
+            case Kind::end: break;
+            }
+            check();
+        }
+        segments.blockEnd(block, b + 1 == sequence.blocks.size());
+        if (b + 1 < sequence.blocks.size() && !endsWithColorChange(block)) {
+            count += 1;
+            check();
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 HUSStitchStreams::HUSStitchStreams(const StitchSequence& sequence, std::uint8_t trimCommand)
@@ -39,83 +96,54 @@ HUSStitchStreams::HUSStitchStreams(const StitchSequence& sequence, std::uint8_t 
     xs.reserve(records);
     ys.reserve(records);
 
-    auto append = [this](std::uint8_t command, std::int64_t dx, std::int64_t dy) {
+    Extents extents;
+    forEachCommand(sequence, trimCommand, false, extents, [this](std::uint8_t command, std::int64_t dx, std::int64_t dy) {
         commands.push_back(command);
         xs.push_back(static_cast<std::uint8_t>(dx & 0xFF));
         ys.push_back(static_cast<std::uint8_t>(dy & 0xFF));
-    };
+    });
+    minX = extents.minX;
+    minY = extents.minY;
+    maxX = extents.maxX;
+    maxY = extents.maxY;
+}
 
-    Point position;
-    for (std::size_t b = 0; b < sequence.blocks.size(); ++b) {
-        const StitchBlock& block = sequence.blocks[b];
-        for (const Stitch& record : block.stitches()) {
-            switch (record.kind) {
-            case Kind::stitch:
-            case Kind::jump: {
-                const std::int64_t dx = std::int64_t{record.point.x} - position.x;
-                const std::int64_t dy = std::int64_t{position.y} - record.point.y;
-                if (std::abs(dx) > maxDelta || std::abs(dy) > maxDelta)
-                    throw CodecError::corrupt("HUS/VIP delta exceeds preflight limit");
-                append(record.kind == Kind::stitch ? HUSCommand::stitch : HUSCommand::jump, dx, dy);
-                position = record.point;
-                break;
-            }
-            case Kind::trim: append(trimCommand, 0, 0); break;
-            case Kind::colorChange: append(HUSCommand::colorChange, 0, 0); break;
-            case Kind::stop:
-            case Kind::end: continue;
-            }
-            minX = std::min(minX, position.x);
-            minY = std::min(minY, position.y);
-            maxX = std::max(maxX, position.x);
-            maxY = std::max(maxY, position.y);
-        }
-        if (b + 1 < sequence.blocks.size() && !endsWithColorChange(block))
-            append(HUSCommand::colorChange, 0, 0);
+HUSStitchStreams::Extents HUSStitchStreams::writeCompressed(const StitchSequence& sequence, std::int64_t commandCount,
+                                                            std::uint8_t trimCommand, std::uint8_t* out)
+{
+    const auto count = static_cast<std::size_t>(commandCount);
+    HUSCompression::StreamWriter<3> streams(out, count);
+    Extents extents;
+    forEachCommand(sequence, trimCommand, true, extents, [&](std::uint8_t command, std::int64_t dx, std::int64_t dy) {
+        streams.put({command, static_cast<std::uint8_t>(dx & 0xFF), static_cast<std::uint8_t>(dy & 0xFF)});
+    });
+    streams.finish();
+    return extents;
+}
+
+HUSStitchStreams::Planned HUSStitchStreams::plan(const StitchSequence& sequence, const WriteOptions& options,
+                                                 const MachineFormat& format, const FormatCapabilities& capabilities)
+{
+    EXPCodec::ColorSegments segments;
+    std::int64_t count = commandCount(sequence, format, segments);
+    CodecPreflight::Prepared prepared =
+        CodecPreflight::prepare(sequence, format, capabilities, options, CodecPreflight::LongMoves::leftToWriter);
+    if (&prepared.sequence != &sequence) {
+        // A changed copy (stops dropped, records cut at the limit) takes no more commands than
+        // the caller's sequence, which passed the checks.
+        segments = EXPCodec::ColorSegments();
+        count = commandCount(prepared.sequence, format, segments);
     }
-    append(HUSCommand::end, 0, 0);
+    std::vector<std::int64_t> colors = segments.finish(prepared.sequence);
+    return Planned{std::move(prepared), count, std::move(colors)};
 }
 
 CodecPreflight::Prepared HUSStitchStreams::prepare(const StitchSequence& sequence, const WriteOptions& options,
                                                    const MachineFormat& format,
                                                    const FormatCapabilities& capabilities)
 {
-    // Counts the commands ahead of the preflight: a move longer than one record takes as many
-    // records as the preflight splits it into.
-    std::int64_t count = 1;
-    auto check = [&count] {
-        if (count > maxCommands)
-            throw CodecError::limitExceeded(CodecError::Limit::maxStitches, maxCommands, count);
-    };
-    std::int64_t px = 0, py = 0;
-    for (std::size_t b = 0; b < sequence.blocks.size(); ++b) {
-        const StitchBlock& block = sequence.blocks[b];
-        for (const Stitch& record : block.stitches()) {
-            switch (record.kind) {
-            case Kind::stitch:
-            case Kind::jump: {
-                const std::int64_t x = record.point.x, y = record.point.y;
-                if (x < -maxCoordinate || x > maxCoordinate || y < -maxCoordinate || y > maxCoordinate)
-                    throw CodecError::corrupt(capitals(format.id) +
-                                              " coordinates exceed the signed 16-bit header range");
-                const std::int64_t longest = std::max(std::abs(x - px), std::abs(y - py));
-                count += longest == 0 ? 1 : (longest + maxDelta - 1) / maxDelta;
-                px = x;
-                py = y;
-                break;
-            }
-            case Kind::trim:
-            case Kind::colorChange: count += 1; break;
-            case Kind::stop:
-            case Kind::end: break;
-            }
-            check();
-        }
-        if (b + 1 < sequence.blocks.size() && !endsWithColorChange(block)) {
-            count += 1;
-            check();
-        }
-    }
+    EXPCodec::ColorSegments segments;
+    commandCount(sequence, format, segments);
     return CodecPreflight::prepare(sequence, format, capabilities, options);
 }
 

@@ -219,21 +219,18 @@ CodecPreflight::Prepared VIPCodec::prepareForWrite(const StitchSequence& sequenc
 
 WriteResult VIPCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = prepareForWrite(sequence, options);
+    HUSStitchStreams::Planned planned =
+        HUSStitchStreams::plan(sequence, options, staticFormat(), staticCapabilities());
+    CodecPreflight::Prepared& prepared = planned.prepared;
 
-    const std::vector<std::int64_t> segments = EXPCodec::segmentColorIndices(prepared.sequence);
+    const std::vector<std::int64_t>& segments = planned.segments;
     const auto colorCount = static_cast<std::int64_t>(segments.size());
     if (colorCount > colorLimit)
         throw CodecError::limitExceeded(CodecError::Limit::maxColors, colorLimit, colorCount);
 
-    const HUSStitchStreams streams(prepared.sequence, HUSCommand::trim);
-    const auto records = static_cast<std::int64_t>(streams.commands.size());
+    const std::int64_t records = planned.commands;
     // The count fields are never written wrapped or beyond what readers accept.
     requireCountFits(records, maxRecords, CodecError::Limit::maxStitches);
-
-    const Bytes commands = HUSCompression::compress(streams.commands);
-    const Bytes xs = HUSCompression::compress(streams.xs);
-    const Bytes ys = HUSCompression::compress(streams.ys);
 
     Bytes plain;
     plain.reserve(segments.size() * 4);
@@ -245,34 +242,37 @@ WriteResult VIPCodec::write(const StitchSequence& sequence, const WriteOptions& 
         plain.insert(plain.end(), {rgb.r, rgb.g, rgb.b, 1});
     }
 
+    // The streams are coded straight into the file after the header and the colour section.
+    const std::size_t streamSize = HUSCompression::compressedSize(static_cast<std::size_t>(records));
     const std::uint64_t c = segments.size();
     const std::uint64_t commandOffset = 52 + 8 * c;
-    const std::uint64_t xOffset = commandOffset + commands.size();
-    const std::uint64_t yOffset = xOffset + xs.size();
+    const std::uint64_t xOffset = commandOffset + streamSize;
+    const std::uint64_t yOffset = xOffset + streamSize;
+    Bytes out(static_cast<std::size_t>(yOffset) + streamSize);
+    const HUSStitchStreams::Extents extents = HUSStitchStreams::writeCompressed(
+        prepared.sequence, records, HUSCommand::trim, out.data() + commandOffset);
 
-    Bytes out;
-    out.reserve(static_cast<std::size_t>(yOffset) + ys.size());
-    appendUInt32LE(out, magic);
-    appendUInt32LE(out, static_cast<std::uint64_t>(records));
-    appendUInt32LE(out, c);
-    appendUInt16LE(out, static_cast<std::uint16_t>(streams.maxX));
-    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.minY));
-    appendUInt16LE(out, static_cast<std::uint16_t>(streams.minX));
-    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.maxY));
-    appendUInt32LE(out, commandOffset);
-    appendUInt32LE(out, xOffset);
-    appendUInt32LE(out, yOffset);
-    out.insert(out.end(), 10, 0);
-    appendUInt32LE(out, 46 + 8 * c);
+    Bytes head;
+    head.reserve(static_cast<std::size_t>(commandOffset));
+    appendUInt32LE(head, magic);
+    appendUInt32LE(head, static_cast<std::uint64_t>(records));
+    appendUInt32LE(head, c);
+    appendUInt16LE(head, static_cast<std::uint16_t>(extents.maxX));
+    appendUInt16LE(head, static_cast<std::uint16_t>(-extents.minY));
+    appendUInt16LE(head, static_cast<std::uint16_t>(extents.minX));
+    appendUInt16LE(head, static_cast<std::uint16_t>(-extents.maxY));
+    appendUInt32LE(head, commandOffset);
+    appendUInt32LE(head, xOffset);
+    appendUInt32LE(head, yOffset);
+    head.insert(head.end(), 10, 0);
+    appendUInt32LE(head, 46 + 8 * c);
     const Bytes stored = scrambleColors(plain);
-    out.insert(out.end(), stored.begin(), stored.end());
+    head.insert(head.end(), stored.begin(), stored.end());
     for (std::uint64_t k = 0; k < c; ++k)
-        appendUInt32LE(out, 1);
-    appendUInt32LE(out, 0);
-    appendUInt16LE(out, 0);
-    out.insert(out.end(), commands.begin(), commands.end());
-    out.insert(out.end(), xs.begin(), xs.end());
-    out.insert(out.end(), ys.begin(), ys.end());
+        appendUInt32LE(head, 1);
+    appendUInt32LE(head, 0);
+    appendUInt16LE(head, 0);
+    std::copy(head.begin(), head.end(), out.begin());
 
     // VIP keeps RGB colours: nothing is lost to a palette.
     prepared.report.stitchesWritten = records;
