@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -462,4 +463,58 @@ TEST(HUSCodec, EverySyntheticSequenceRoundTrips)
         EXPECT_EQ(back.colors.size(), u32LEAt(written.data, 8)) << c.name;
         EXPECT_GE(back.colors.size(), back.blocks.size()) << c.name;
     }
+}
+
+TEST(HUSCodec, WritersCodeTheStreamsOfThePreparedSequence)
+{
+    // The writers code each record as they read it, splitting long moves themselves; the file
+    // must hold exactly the compressed streams of the sequence the preflight prepares.
+    auto straightRun = [](int stitches, int ends) {
+        StitchBlock b(0);
+        for (int i = 0; i < stitches; ++i)
+            b.append(S(i % 100, i % 7));
+        for (int i = 0; i < ends; ++i)
+            b.append(Stitch::end);
+        StitchSequence s;
+        s.blocks.push_back(std::move(b));
+        return s;
+    };
+    StitchSequence longMoves = largeSequence(3000, 4, 400);
+    longMoves.blocks[1].append(Stitch::stop);
+    longMoves.blocks[2].append(Stitch::trim);
+    WriteOptions truncating;
+    truncating.truncateToStitchLimit = true;
+    const struct {
+        std::string name;
+        StitchSequence sequence;
+        WriteOptions options;
+    } cases[] = {
+        {"long moves, a stop and a trim", longMoves, WriteOptions()},
+        {"one compression block exactly", straightRun(65533, 0), WriteOptions()},
+        {"one command into a second block", straightRun(65534, 0), WriteOptions()},
+        // Ends take no command but count toward the record limit: the preflight cuts them.
+        {"records cut at the limit", straightRun(1'000'000, 1'000'001), truncating},
+    };
+    for (const auto& c : cases) {
+        const StitchSequence prepared = HUSCodec::prepareForWrite(c.sequence, c.options).sequence;
+        const HUSStitchStreams streams(prepared, HUSCommand::trim);
+        Bytes expected = HUSCompression::compress(streams.commands);
+        for (const auto* stream : {&streams.xs, &streams.ys}) {
+            const Bytes packed = HUSCompression::compress(*stream);
+            expected.insert(expected.end(), packed.begin(), packed.end());
+        }
+        for (const Bytes& file : {HUSCodec().write(c.sequence, c.options).data, VIPCodec().write(c.sequence, c.options).data}) {
+            ASSERT_GE(file.size(), expected.size()) << c.name;
+            EXPECT_EQ(u32LEAt(file, 4), streams.commands.size()) << c.name;
+            EXPECT_EQ(u32LEAt(file, 20), file.size() - expected.size()) << c.name;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.end() - static_cast<std::ptrdiff_t>(expected.size())))
+                << c.name;
+            EXPECT_EQ(i16LEAt(file, 12), streams.maxX) << c.name;
+            EXPECT_EQ(i16LEAt(file, 14), -streams.minY) << c.name;
+            EXPECT_EQ(i16LEAt(file, 16), streams.minX) << c.name;
+            EXPECT_EQ(i16LEAt(file, 18), -streams.maxY) << c.name;
+        }
+    }
+    EXPECT_EQ(codecError([&] { HUSCodec().write(straightRun(1'000'000, 1'000'001)); }),
+              CodecError::limitExceeded(CodecError::Limit::maxStitches, 2'000'000, 2'000'001));
 }
