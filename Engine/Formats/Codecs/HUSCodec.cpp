@@ -221,31 +221,10 @@ WriteResult HUSCodec::write(const StitchSequence& sequence, const WriteOptions& 
     requireCountFits(records, maxRecords, CodecError::Limit::maxStitches);
     requireCountFits(segmentCount, colorLimit - 1, CodecError::Limit::maxColors);
 
-    // The streams are coded straight into the file after the header and the colour table.
-    const std::size_t streamSize = HUSCompression::compressedSize(static_cast<std::size_t>(records));
-    const std::uint64_t commandOffset = headerSize + 2 * table.size();
-    const std::uint64_t xOffset = commandOffset + streamSize;
-    const std::uint64_t yOffset = xOffset + streamSize;
-    Bytes out(static_cast<std::size_t>(yOffset) + streamSize);
-    const HUSStitchStreams::Extents extents = HUSStitchStreams::writeCompressed(
-        prepared.sequence, records, HUSCommand::trim, out.data() + commandOffset);
-
-    Bytes head;
-    head.reserve(static_cast<std::size_t>(commandOffset));
-    appendUInt32LE(head, magics[0]);
-    appendUInt32LE(head, static_cast<std::uint64_t>(records));
-    appendUInt32LE(head, table.size());
-    appendUInt16LE(head, static_cast<std::uint16_t>(extents.maxX));
-    appendUInt16LE(head, static_cast<std::uint16_t>(-extents.minY));
-    appendUInt16LE(head, static_cast<std::uint16_t>(extents.minX));
-    appendUInt16LE(head, static_cast<std::uint16_t>(-extents.maxY));
-    appendUInt32LE(head, commandOffset);
-    appendUInt32LE(head, xOffset);
-    appendUInt32LE(head, yOffset);
-    head.insert(head.end(), 10, 0);
+    Bytes section(10, 0);
     for (std::int64_t index : table)
-        appendUInt16LE(head, static_cast<std::uint32_t>(index));
-    std::copy(head.begin(), head.end(), out.begin());
+        appendUInt16LE(section, static_cast<std::uint32_t>(index));
+    Bytes out = HUSStitchStreams::writeFile(prepared.sequence, records, magics[0], table.size(), section);
 
     prepared.report.stitchesWritten = records;
     return WriteResult{std::move(out), std::move(prepared.report)};

@@ -6,6 +6,7 @@
 
 #include "Engine/Formats/Codecs/EXPCodec.h"
 #include "Engine/Formats/Codecs/HUSCompression.h"
+#include "Engine/Formats/IntegerWriters.h"
 
 namespace qm {
 
@@ -119,6 +120,34 @@ HUSStitchStreams::Extents HUSStitchStreams::writeCompressed(const StitchSequence
     });
     streams.finish();
     return extents;
+}
+
+Bytes HUSStitchStreams::writeFile(const StitchSequence& sequence, std::int64_t commandCount, std::uint32_t magic,
+                                  std::uint64_t colorCount, const Bytes& section)
+{
+    constexpr std::size_t commonHeader = 32;
+    const std::size_t streamSize = HUSCompression::compressedSize(static_cast<std::size_t>(commandCount));
+    const std::uint64_t commandOffset = commonHeader + section.size();
+    const std::uint64_t xOffset = commandOffset + streamSize;
+    const std::uint64_t yOffset = xOffset + streamSize;
+    Bytes out(static_cast<std::size_t>(yOffset) + streamSize);
+    const Extents extents = writeCompressed(sequence, commandCount, HUSCommand::trim, out.data() + commandOffset);
+
+    Bytes head;
+    head.reserve(static_cast<std::size_t>(commandOffset));
+    appendUInt32LE(head, magic);
+    appendUInt32LE(head, static_cast<std::uint64_t>(commandCount));
+    appendUInt32LE(head, colorCount);
+    appendUInt16LE(head, static_cast<std::uint16_t>(extents.maxX));
+    appendUInt16LE(head, static_cast<std::uint16_t>(-extents.minY));
+    appendUInt16LE(head, static_cast<std::uint16_t>(extents.minX));
+    appendUInt16LE(head, static_cast<std::uint16_t>(-extents.maxY));
+    appendUInt32LE(head, commandOffset);
+    appendUInt32LE(head, xOffset);
+    appendUInt32LE(head, yOffset);
+    head.insert(head.end(), section.begin(), section.end());
+    std::copy(head.begin(), head.end(), out.begin());
+    return out;
 }
 
 HUSStitchStreams::Planned HUSStitchStreams::plan(const StitchSequence& sequence, const WriteOptions& options,

@@ -71,6 +71,12 @@ struct HUSStitchStreams {
     static Extents writeCompressed(const StitchSequence& sequence, std::int64_t commandCount,
                                    std::uint8_t trimCommand, std::uint8_t* out);
 
+    // A whole HUS or VIP file: the 32 bytes both headers begin with (magic, command count,
+    // colour count, the extents, the three stream offsets), `section` (the rest of the
+    // header), then the streams of writeCompressed, coded straight into the file.
+    static Bytes writeFile(const StitchSequence& sequence, std::int64_t commandCount, std::uint32_t magic,
+                           std::uint64_t colorCount, const Bytes& section);
+
     // Calls `emit(command, dx, dy)` for every command of the sequence in file order (dy as
     // in the file) and widens `extents` to every position reached. A move longer than one
     // record is split as the preflight splits it when `splitLongMoves`, else refused with

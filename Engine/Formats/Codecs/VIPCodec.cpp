@@ -242,37 +242,16 @@ WriteResult VIPCodec::write(const StitchSequence& sequence, const WriteOptions& 
         plain.insert(plain.end(), {rgb.r, rgb.g, rgb.b, 1});
     }
 
-    // The streams are coded straight into the file after the header and the colour section.
-    const std::size_t streamSize = HUSCompression::compressedSize(static_cast<std::size_t>(records));
     const std::uint64_t c = segments.size();
-    const std::uint64_t commandOffset = 52 + 8 * c;
-    const std::uint64_t xOffset = commandOffset + streamSize;
-    const std::uint64_t yOffset = xOffset + streamSize;
-    Bytes out(static_cast<std::size_t>(yOffset) + streamSize);
-    const HUSStitchStreams::Extents extents = HUSStitchStreams::writeCompressed(
-        prepared.sequence, records, HUSCommand::trim, out.data() + commandOffset);
-
-    Bytes head;
-    head.reserve(static_cast<std::size_t>(commandOffset));
-    appendUInt32LE(head, magic);
-    appendUInt32LE(head, static_cast<std::uint64_t>(records));
-    appendUInt32LE(head, c);
-    appendUInt16LE(head, static_cast<std::uint16_t>(extents.maxX));
-    appendUInt16LE(head, static_cast<std::uint16_t>(-extents.minY));
-    appendUInt16LE(head, static_cast<std::uint16_t>(extents.minX));
-    appendUInt16LE(head, static_cast<std::uint16_t>(-extents.maxY));
-    appendUInt32LE(head, commandOffset);
-    appendUInt32LE(head, xOffset);
-    appendUInt32LE(head, yOffset);
-    head.insert(head.end(), 10, 0);
-    appendUInt32LE(head, 46 + 8 * c);
+    Bytes section(10, 0);
+    appendUInt32LE(section, 46 + 8 * c);
     const Bytes stored = scrambleColors(plain);
-    head.insert(head.end(), stored.begin(), stored.end());
+    section.insert(section.end(), stored.begin(), stored.end());
     for (std::uint64_t k = 0; k < c; ++k)
-        appendUInt32LE(head, 1);
-    appendUInt32LE(head, 0);
-    appendUInt16LE(head, 0);
-    std::copy(head.begin(), head.end(), out.begin());
+        appendUInt32LE(section, 1);
+    appendUInt32LE(section, 0);
+    appendUInt16LE(section, 0);
+    Bytes out = HUSStitchStreams::writeFile(prepared.sequence, records, magic, c, section);
 
     // VIP keeps RGB colours: nothing is lost to a palette.
     prepared.report.stitchesWritten = records;
