@@ -236,8 +236,7 @@ Bytes HUSCompression::compress(ByteView data)
 {
     Bytes out(compressedSize(data.size()));
     StreamWriter<1> writer(out.data(), data.size());
-    for (std::uint8_t byte : data)
-        writer.put({byte});
+    writer.put({data.data()}, data.size());
     writer.finish();
     return out;
 }

@@ -127,17 +127,38 @@ struct HUSCompression {
             startBlock();
         }
 
-        // The next byte of every stream. Throws std::logic_error past `count` bytes.
-        void put(const std::array<std::uint8_t, N>& bytes)
+        // The next `n` bytes of every stream, from one array per stream. Throws
+        // std::logic_error past `count` bytes.
+        void put(const std::array<const std::uint8_t*, N>& from, std::size_t n)
         {
-            if (untilBlock_ == 0) [[unlikely]]
-                startBlock();
-            --untilBlock_;
-            for (std::size_t k = 0; k < N; ++k)
-                acc_[k] = acc_[k] << 9 | (std::uint32_t{bytes[k]} + 2); // codes of length 9 start at 2
-            pending_ += 9;
-            if (pending_ >= 32)
-                storeWords();
+            std::size_t i = 0;
+            while (i < n) {
+                if (untilBlock_ == 0)
+                    startBlock();
+                const std::size_t end = i + std::min(n - i, untilBlock_);
+                untilBlock_ -= end - i;
+                // Every word the run fills lies within the stream; the loop then keeps its
+                // state in registers.
+                if ((static_cast<std::size_t>(pending_) + 9 * (end - i)) / 32 * 4 > size_ - written_)
+                    throw std::logic_error("HUS stream longer than announced");
+                std::array<std::uint64_t, N> acc = acc_;
+                int pending = pending_;
+                std::uint8_t* at = out_ + written_;
+                for (; i < end; ++i) {
+                    for (std::size_t k = 0; k < N; ++k)
+                        acc[k] = acc[k] << 9 | (std::uint32_t{from[k][i]} + 2); // codes of length 9 start at 2
+                    pending += 9;
+                    if (pending >= 32) {
+                        pending -= 32;
+                        for (std::size_t k = 0; k < N; ++k)
+                            storeWord(at + k * size_, static_cast<std::uint32_t>(acc[k] >> pending));
+                        at += 4;
+                    }
+                }
+                acc_ = acc;
+                pending_ = pending;
+                written_ = static_cast<std::size_t>(at - out_);
+            }
         }
 
         // The end symbol and the padding. Throws std::logic_error unless exactly `count`
@@ -177,13 +198,17 @@ struct HUSCompression {
             if (size_ - written_ < 4) [[unlikely]]
                 throw std::logic_error("HUS stream longer than announced");
             pending_ -= 32;
-            for (std::size_t k = 0; k < N; ++k) {
-                const auto word = static_cast<std::uint32_t>(acc_[k] >> pending_);
-                const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
-                                               static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
-                std::memcpy(out_ + k * size_ + written_, bytes, 4);
-            }
+            for (std::size_t k = 0; k < N; ++k)
+                storeWord(out_ + k * size_ + written_, static_cast<std::uint32_t>(acc_[k] >> pending_));
             written_ += 4;
+        }
+
+        // Most significant byte first.
+        static void storeWord(std::uint8_t* at, std::uint32_t word)
+        {
+            const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+                                           static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+            std::memcpy(at, bytes, 4);
         }
 
         void startBlock()

@@ -1,6 +1,7 @@
 #include "Engine/Formats/Codecs/HUSStitchStreams.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -43,27 +44,53 @@ std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& f
             throw CodecError::limitExceeded(CodecError::Limit::maxStitches, HUSStitchStreams::maxCommands, count);
     };
     std::int64_t px = 0, py = 0;
+    // One stitch or jump, checked and counted on its own.
+    auto move = [&](const Stitch& record) {
+        const std::int64_t x = record.point.x, y = record.point.y;
+        if (x < -maxCoordinate || x > maxCoordinate || y < -maxCoordinate || y > maxCoordinate)
+            throw CodecError::corrupt(capitals(format.id) + " coordinates exceed the signed 16-bit header range");
+        count += CodecPreflight::pieceCount(x - px, y - py, maxDelta);
+        px = x;
+        py = y;
+        check();
+    };
+    auto beyond = [](std::int64_t v, std::int64_t limit) { return static_cast<std::uint64_t>(v + limit) > std::uint64_t(2 * limit); };
     for (std::size_t b = 0; b < sequence.blocks.size(); ++b) {
         const StitchBlock& block = sequence.blocks[b];
         const std::int64_t color = block.colorIndex;
-        for (const Stitch& record : block.stitches()) {
-            switch (record.kind) {
-            case Kind::stitch:
-            case Kind::jump: {
-                segments.content(color);
-                const std::int64_t x = record.point.x, y = record.point.y;
-                if (x < -maxCoordinate || x > maxCoordinate || y < -maxCoordinate || y > maxCoordinate) [[unlikely]]
-                    throw CodecError::corrupt(capitals(format.id) +
-                                              " coordinates exceed the signed 16-bit header range");
-                const std::int64_t dx = x - px, dy = y - py;
-                if (dx >= -maxDelta && dx <= maxDelta && dy >= -maxDelta && dy <= maxDelta) [[likely]]
-                    count += 1;
-                else
-                    count += CodecPreflight::pieceCount(dx, dy, maxDelta);
-                px = x;
-                py = y;
-                break;
+        const Stitch* record = block.stitches().data();
+        const Stitch* const end = record + block.stitches().size();
+        while (record != end) {
+            // A run of stitches and jumps takes one command each when every one lies within the
+            // header's range and one record's reach and the count stays within the limit: the
+            // run is scanned without a branch per record, and checked record by record only
+            // when it does not.
+            const Stitch* const run = record;
+            std::int64_t x = px, y = py;
+            bool unusual = false;
+            for (; record != end && record->kind <= Kind::jump; ++record) {
+                const std::int64_t nx = record->point.x, ny = record->point.y;
+                unusual |= beyond(nx, maxCoordinate) | beyond(ny, maxCoordinate) | beyond(nx - x, maxDelta) |
+                           beyond(ny - y, maxDelta);
+                x = nx;
+                y = ny;
             }
+            if (record != run) {
+                segments.content(color);
+                if (!unusual && count + (record - run) <= HUSStitchStreams::maxCommands) [[likely]] {
+                    count += record - run;
+                    px = x;
+                    py = y;
+                } else {
+                    for (const Stitch* r = run; r != record; ++r)
+                        move(*r);
+                }
+            }
+            if (record == end)
+                break;
+            switch (record->kind) {
+            case Kind::stitch:
+            case Kind::jump: break; // ended no run
             case Kind::trim:
                 segments.content(color);
                 count += 1;
@@ -76,6 +103,7 @@ std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& f
             case Kind::end: break;
             }
             check();
+            ++record;
         }
         segments.blockEnd(block, b + 1 == sequence.blocks.size());
         if (b + 1 < sequence.blocks.size() && !endsWithColorChange(block)) {
@@ -114,10 +142,21 @@ HUSStitchStreams::Extents HUSStitchStreams::writeCompressed(const StitchSequence
 {
     const auto count = static_cast<std::size_t>(commandCount);
     HUSCompression::StreamWriter<3> streams(out, count);
+    // Commands are gathered a few thousand at a time and then coded in one tight loop.
+    constexpr std::size_t chunk = 4096;
+    std::array<std::uint8_t, chunk> commands, xs, ys;
+    std::size_t held = 0;
     Extents extents;
     forEachCommand(sequence, trimCommand, true, extents, [&](std::uint8_t command, std::int64_t dx, std::int64_t dy) {
-        streams.put({command, static_cast<std::uint8_t>(dx & 0xFF), static_cast<std::uint8_t>(dy & 0xFF)});
+        commands[held] = command;
+        xs[held] = static_cast<std::uint8_t>(dx & 0xFF);
+        ys[held] = static_cast<std::uint8_t>(dy & 0xFF);
+        if (++held == chunk) {
+            streams.put({commands.data(), xs.data(), ys.data()}, held);
+            held = 0;
+        }
     });
+    streams.put({commands.data(), xs.data(), ys.data()}, held);
     streams.finish();
     return extents;
 }

@@ -402,8 +402,8 @@ TEST(HUSCompression, StreamWritersStayWithinTheirBytes)
     const std::size_t size = HUSCompression::compressedSize(a.size());
     Bytes both(2 * size + 1, 0xEE);
     HUSCompression::StreamWriter<2> writer(both.data(), a.size());
-    for (std::size_t i = 0; i < a.size(); ++i)
-        writer.put({a[i], b[i]});
+    writer.put({a.data(), b.data()}, 1);
+    writer.put({a.data() + 1, b.data() + 1}, a.size() - 1);
     writer.finish();
     EXPECT_EQ(Bytes(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(size)), HUSCompression::compress(a));
     EXPECT_EQ(Bytes(both.begin() + static_cast<std::ptrdiff_t>(size), both.end() - 1), HUSCompression::compress(b));
@@ -411,10 +411,9 @@ TEST(HUSCompression, StreamWritersStayWithinTheirBytes)
 
     Bytes one(HUSCompression::compressedSize(2));
     HUSCompression::StreamWriter<1> tooMany(one.data(), 2);
-    tooMany.put({1});
-    tooMany.put({2});
-    EXPECT_THROW(tooMany.put({3}), std::logic_error);
+    tooMany.put({a.data()}, 2);
+    EXPECT_THROW(tooMany.put({a.data()}, 1), std::logic_error);
     HUSCompression::StreamWriter<1> tooFew(one.data(), 2);
-    tooFew.put({1});
+    tooFew.put({a.data()}, 1);
     EXPECT_THROW(tooFew.finish(), std::logic_error);
 }
