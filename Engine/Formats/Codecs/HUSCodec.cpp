@@ -224,7 +224,7 @@ WriteResult HUSCodec::write(const StitchSequence& sequence, const WriteOptions& 
     Bytes section(10, 0);
     for (std::int64_t index : table)
         appendUInt16LE(section, static_cast<std::uint32_t>(index));
-    Bytes out = HUSStitchStreams::writeFile(prepared.sequence, records, magics[0], table.size(), section);
+    Bytes out = HUSStitchStreams::writeFile(planned, magics[0], table.size(), section);
 
     prepared.report.stitchesWritten = records;
     return WriteResult{std::move(out), std::move(prepared.report)};

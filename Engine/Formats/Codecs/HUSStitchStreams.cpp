@@ -36,7 +36,7 @@ bool endsWithColorChange(const StitchBlock& block)
 // a stitch or jump beyond the header's signed 16-bit range, and limitExceeded as soon as the
 // count passes maxCommands, in record order. Gathers the colour segments on the way.
 std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& format,
-                          EXPCodec::ColorSegments& segments)
+                          EXPCodec::ColorSegments& segments, HUSStitchStreams::Extents& extents)
 {
     std::int64_t count = 1;
     auto check = [&count] {
@@ -52,6 +52,7 @@ std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& f
         count += CodecPreflight::pieceCount(x - px, y - py, maxDelta);
         px = x;
         py = y;
+        extents.include(record.point.x, record.point.y);
         check();
     };
     auto beyond = [](std::int64_t v, std::int64_t limit) { return static_cast<std::uint64_t>(v + limit) > std::uint64_t(2 * limit); };
@@ -67,11 +68,13 @@ std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& f
             // when it does not.
             const Stitch* const run = record;
             std::int64_t x = px, y = py;
+            HUSStitchStreams::Extents reached = extents;
             bool unusual = false;
             for (; record != end && record->kind <= Kind::jump; ++record) {
                 const std::int64_t nx = record->point.x, ny = record->point.y;
                 unusual |= beyond(nx, maxCoordinate) | beyond(ny, maxCoordinate) | beyond(nx - x, maxDelta) |
                            beyond(ny - y, maxDelta);
+                reached.include(record->point.x, record->point.y);
                 x = nx;
                 y = ny;
             }
@@ -81,6 +84,7 @@ std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& f
                     count += record - run;
                     px = x;
                     py = y;
+                    extents = reached;
                 } else {
                     for (const Stitch* r = run; r != record; ++r)
                         move(*r);
@@ -125,19 +129,24 @@ HUSStitchStreams::HUSStitchStreams(const StitchSequence& sequence, std::uint8_t 
     xs.reserve(records);
     ys.reserve(records);
 
-    Extents extents;
-    forEachCommand(sequence, trimCommand, false, extents, [this](std::uint8_t command, std::int64_t dx, std::int64_t dy) {
+    forEachCommand(sequence, trimCommand, false, [this](std::uint8_t command, std::int64_t dx, std::int64_t dy) {
         commands.push_back(command);
         xs.push_back(static_cast<std::uint8_t>(dx & 0xFF));
         ys.push_back(static_cast<std::uint8_t>(dy & 0xFF));
     });
+    // Pieces of a split move lie between its ends: the ends bound the extents.
+    Extents extents;
+    for (const auto& block : sequence.blocks)
+        for (const Stitch& record : block.stitches())
+            if (record.movesNeedle())
+                extents.include(record.point.x, record.point.y);
     minX = extents.minX;
     minY = extents.minY;
     maxX = extents.maxX;
     maxY = extents.maxY;
 }
 
-HUSStitchStreams::Extents HUSStitchStreams::writeCompressed(const StitchSequence& sequence, std::int64_t commandCount,
+void HUSStitchStreams::writeCompressed(const StitchSequence& sequence, std::int64_t commandCount,
                                                             std::uint8_t trimCommand, std::uint8_t* out)
 {
     const auto count = static_cast<std::size_t>(commandCount);
@@ -146,8 +155,7 @@ HUSStitchStreams::Extents HUSStitchStreams::writeCompressed(const StitchSequence
     constexpr std::size_t chunk = 4096;
     std::array<std::uint8_t, chunk> commands, xs, ys;
     std::size_t held = 0;
-    Extents extents;
-    forEachCommand(sequence, trimCommand, true, extents, [&](std::uint8_t command, std::int64_t dx, std::int64_t dy) {
+    forEachCommand(sequence, trimCommand, true, [&](std::uint8_t command, std::int64_t dx, std::int64_t dy) {
         commands[held] = command;
         xs[held] = static_cast<std::uint8_t>(dx & 0xFF);
         ys[held] = static_cast<std::uint8_t>(dy & 0xFF);
@@ -158,19 +166,20 @@ HUSStitchStreams::Extents HUSStitchStreams::writeCompressed(const StitchSequence
     });
     streams.put({commands.data(), xs.data(), ys.data()}, held);
     streams.finish();
-    return extents;
 }
 
-Bytes HUSStitchStreams::writeFile(const StitchSequence& sequence, std::int64_t commandCount, std::uint32_t magic,
-                                  std::uint64_t colorCount, const Bytes& section)
+Bytes HUSStitchStreams::writeFile(const Planned& planned, std::uint32_t magic, std::uint64_t colorCount,
+                                  const Bytes& section)
 {
+    const std::int64_t commandCount = planned.commands;
+    const Extents& extents = planned.extents;
     constexpr std::size_t commonHeader = 32;
     const std::size_t streamSize = HUSCompression::compressedSize(static_cast<std::size_t>(commandCount));
     const std::uint64_t commandOffset = commonHeader + section.size();
     const std::uint64_t xOffset = commandOffset + streamSize;
     const std::uint64_t yOffset = xOffset + streamSize;
     Bytes out(static_cast<std::size_t>(yOffset) + streamSize);
-    const Extents extents = writeCompressed(sequence, commandCount, HUSCommand::trim, out.data() + commandOffset);
+    writeCompressed(planned.prepared.sequence, commandCount, HUSCommand::trim, out.data() + commandOffset);
 
     Bytes head;
     head.reserve(static_cast<std::size_t>(commandOffset));
@@ -193,17 +202,19 @@ HUSStitchStreams::Planned HUSStitchStreams::plan(const StitchSequence& sequence,
                                                  const MachineFormat& format, const FormatCapabilities& capabilities)
 {
     EXPCodec::ColorSegments segments;
-    std::int64_t count = commandCount(sequence, format, segments);
+    Extents extents;
+    std::int64_t count = commandCount(sequence, format, segments, extents);
     CodecPreflight::Prepared prepared =
         CodecPreflight::prepare(sequence, format, capabilities, options, CodecPreflight::LongMoves::leftToWriter);
     if (&prepared.sequence != &sequence) {
         // A changed copy (stops dropped, records cut at the limit) takes no more commands than
         // the caller's sequence, which passed the checks.
         segments = EXPCodec::ColorSegments();
-        count = commandCount(prepared.sequence, format, segments);
+        extents = Extents();
+        count = commandCount(prepared.sequence, format, segments, extents);
     }
     std::vector<std::int64_t> colors = segments.finish(prepared.sequence);
-    return Planned{std::move(prepared), count, std::move(colors)};
+    return Planned{std::move(prepared), count, std::move(colors), extents};
 }
 
 CodecPreflight::Prepared HUSStitchStreams::prepare(const StitchSequence& sequence, const WriteOptions& options,
@@ -211,7 +222,8 @@ CodecPreflight::Prepared HUSStitchStreams::prepare(const StitchSequence& sequenc
                                                    const FormatCapabilities& capabilities)
 {
     EXPCodec::ColorSegments segments;
-    commandCount(sequence, format, segments);
+    Extents extents;
+    commandCount(sequence, format, segments, extents);
     return CodecPreflight::prepare(sequence, format, capabilities, options);
 }
 

@@ -45,13 +45,30 @@ struct HUSStitchStreams {
     static CodecPreflight::Prepared prepare(const StitchSequence& sequence, const WriteOptions& options,
                                             const MachineFormat& format, const FormatCapabilities& capabilities);
 
+    // The extents of the positions the records reach, the origin included.
+    struct Extents {
+        std::int32_t minX = 0;
+        std::int32_t minY = 0;
+        std::int32_t maxX = 0;
+        std::int32_t maxY = 0;
+
+        void include(std::int32_t x, std::int32_t y)
+        {
+            minX = std::min(minX, x);
+            minY = std::min(minY, y);
+            maxX = std::max(maxX, x);
+            maxY = std::max(maxY, y);
+        }
+    };
+
     // What the HUS and VIP writers encode: the preparation above with long moves left to
-    // `writeCompressed`, the number of commands the prepared sequence takes, and its colour
-    // segments (EXPCodec::segmentColorIndices), gathered in the same pass.
+    // `writeCompressed`, and what one pass over the prepared sequence finds: the number of
+    // commands it takes, its colour segments (EXPCodec::segmentColorIndices) and its extents.
     struct Planned {
         CodecPreflight::Prepared prepared;
         std::int64_t commands = 0;
         std::vector<std::int64_t> segments;
+        Extents extents;
     };
     static Planned plan(const StitchSequence& sequence, const WriteOptions& options, const MachineFormat& format,
                         const FormatCapabilities& capabilities);
@@ -61,34 +78,26 @@ struct HUSStitchStreams {
     // once its long moves are split as the preflight splits them. `out` holds
     // 3 × HUSCompression::compressedSize(commandCount) bytes, `commandCount` being the
     // commands the sequence takes (Planned::commands). The streams are not built: each record
-    // is coded as it is read. Returns the extents (minX, minY, maxX, maxY as above).
-    struct Extents {
-        std::int32_t minX = 0;
-        std::int32_t minY = 0;
-        std::int32_t maxX = 0;
-        std::int32_t maxY = 0;
-    };
-    static Extents writeCompressed(const StitchSequence& sequence, std::int64_t commandCount,
+    // is coded as it is read.
+    static void writeCompressed(const StitchSequence& sequence, std::int64_t commandCount,
                                    std::uint8_t trimCommand, std::uint8_t* out);
 
     // A whole HUS or VIP file: the 32 bytes both headers begin with (magic, command count,
     // colour count, the extents, the three stream offsets), `section` (the rest of the
     // header), then the streams of writeCompressed, coded straight into the file.
-    static Bytes writeFile(const StitchSequence& sequence, std::int64_t commandCount, std::uint32_t magic,
-                           std::uint64_t colorCount, const Bytes& section);
+    static Bytes writeFile(const Planned& planned, std::uint32_t magic, std::uint64_t colorCount, const Bytes& section);
 
     // Calls `emit(command, dx, dy)` for every command of the sequence in file order (dy as
-    // in the file) and widens `extents` to every position reached. A move longer than one
-    // record is split as the preflight splits it when `splitLongMoves`, else refused with
-    // CodecError::corrupt.
+    // in the file). A move longer than one record is split as the preflight splits it when
+    // `splitLongMoves`, else refused with CodecError::corrupt.
     template <class Emit>
     static void forEachCommand(const StitchSequence& sequence, std::uint8_t trimCommand, bool splitLongMoves,
-                               Extents& extents, Emit&& emit);
+                               Emit&& emit);
 };
 
 template <class Emit>
 void HUSStitchStreams::forEachCommand(const StitchSequence& sequence, std::uint8_t trimCommand, bool splitLongMoves,
-                                      Extents& extents, Emit&& emit)
+                                      Emit&& emit)
 {
     using Kind = Stitch::Kind;
     constexpr std::int64_t reach = 127;
@@ -116,11 +125,6 @@ void HUSStitchStreams::forEachCommand(const StitchSequence& sequence, std::uint8
                     });
                 }
                 position = to;
-                // Pieces of a split move lie between its ends: the ends bound the extents.
-                extents.minX = std::min(extents.minX, to.x);
-                extents.minY = std::min(extents.minY, to.y);
-                extents.maxX = std::max(extents.maxX, to.x);
-                extents.maxY = std::max(extents.maxY, to.y);
                 break;
             }
             case Kind::trim: emit(trimCommand, 0, 0); break;

@@ -251,7 +251,7 @@ WriteResult VIPCodec::write(const StitchSequence& sequence, const WriteOptions& 
         appendUInt32LE(section, 1);
     appendUInt32LE(section, 0);
     appendUInt16LE(section, 0);
-    Bytes out = HUSStitchStreams::writeFile(prepared.sequence, records, magic, c, section);
+    Bytes out = HUSStitchStreams::writeFile(planned, magic, c, section);
 
     // VIP keeps RGB colours: nothing is lost to a palette.
     prepared.report.stitchesWritten = records;
