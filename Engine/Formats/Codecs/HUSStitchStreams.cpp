@@ -72,12 +72,14 @@ std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& f
             bool unusual = false;
             for (; record != end && record->kind <= Kind::jump; ++record) {
                 const std::int64_t nx = record->point.x, ny = record->point.y;
-                unusual |= beyond(nx, maxCoordinate) | beyond(ny, maxCoordinate) | beyond(nx - x, maxDelta) |
-                           beyond(ny - y, maxDelta);
+                unusual |= beyond(nx - x, maxDelta) | beyond(ny - y, maxDelta);
                 reached.include(record->point.x, record->point.y);
                 x = nx;
                 y = ny;
             }
+            // Every position of the run lies within the header's range when its extents do.
+            unusual |= reached.minX < -maxCoordinate || reached.minY < -maxCoordinate ||
+                       reached.maxX > maxCoordinate || reached.maxY > maxCoordinate;
             if (record != run) {
                 segments.content(color);
                 if (!unusual && count + (record - run) <= HUSStitchStreams::maxCommands) [[likely]] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -517,4 +518,34 @@ TEST(HUSCodec, WritersCodeTheStreamsOfThePreparedSequence)
     }
     EXPECT_EQ(codecError([&] { HUSCodec().write(straightRun(1'000'000, 1'000'001)); }),
               CodecError::limitExceeded(CodecError::Limit::maxStitches, 2'000'000, 2'000'001));
+}
+
+TEST(HUSCodec, TheFirstFaultInRecordOrderIsReported)
+{
+    // A walk that leaves the 16-bit range at its 329th record, in steps of one record.
+    auto walkOut = [](StitchBlock& b) {
+        for (int x = 100; x <= 32800; x += 100)
+            b.append(S(x, 0));
+    };
+    auto small = [](StitchBlock& b, int n) {
+        for (int i = 0; i < n; ++i)
+            b.append(S(i % 2, 0));
+    };
+    const CodecError outOfRange = CodecError::corrupt("HUS coordinates exceed the signed 16-bit header range");
+    const CodecError overLimit = CodecError::limitExceeded(CodecError::Limit::maxStitches, 2'000'000, 2'000'001);
+    const struct {
+        std::string name;
+        std::function<void(StitchBlock&)> fill;
+        CodecError expected;
+    } cases[] = {
+        {"out of range inside a run", [&](StitchBlock& b) { small(b, 500); walkOut(b); small(b, 500); }, outOfRange},
+        {"out of range before the limit", [&](StitchBlock& b) { walkOut(b); small(b, 2'000'000); }, outOfRange},
+        {"limit before out of range", [&](StitchBlock& b) { small(b, 2'000'000); walkOut(b); }, overLimit},
+    };
+    for (const auto& c : cases) {
+        StitchSequence s;
+        s.blocks.emplace_back(0);
+        c.fill(s.blocks.back());
+        EXPECT_EQ(codecError([&] { HUSCodec().write(s); }), c.expected) << c.name;
+    }
 }
