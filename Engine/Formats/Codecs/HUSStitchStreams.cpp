@@ -72,7 +72,8 @@ std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& f
             bool unusual = false;
             for (; record != end && record->kind <= Kind::jump; ++record) {
                 const std::int64_t nx = record->point.x, ny = record->point.y;
-                unusual |= beyond(nx - x, maxDelta) | beyond(ny - y, maxDelta);
+                unusual |= beyond(nx - x, maxDelta);
+                unusual |= beyond(ny - y, maxDelta);
                 reached.include(record->point.x, record->point.y);
                 x = nx;
                 y = ny;
