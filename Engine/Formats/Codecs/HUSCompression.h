@@ -24,7 +24,8 @@ namespace qm {
 // and reproduced bit for bit: the same predefined tables in every block, every byte as a
 // literal, no back-references.
 //
-// Both directions are pure functions without shared state.
+// compress and decompress are pure functions without shared state; StreamWriter codes streams
+// in place, a byte at a time, for writers that produce them as they go.
 struct HUSCompression {
     HUSCompression() = delete;
 

@@ -79,8 +79,8 @@ struct HUSStitchStreams {
     // 3 × HUSCompression::compressedSize(commandCount) bytes, `commandCount` being the
     // commands the sequence takes (Planned::commands). The streams are not built: each record
     // is coded as it is read.
-    static void writeCompressed(const StitchSequence& sequence, std::int64_t commandCount,
-                                   std::uint8_t trimCommand, std::uint8_t* out);
+    static void writeCompressed(const StitchSequence& sequence, std::int64_t commandCount, std::uint8_t trimCommand,
+                                std::uint8_t* out);
 
     // A whole HUS or VIP file: the 32 bytes both headers begin with (magic, command count,
     // colour count, the extents, the three stream offsets), `section` (the rest of the
