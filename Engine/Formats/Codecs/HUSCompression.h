@@ -25,7 +25,7 @@ namespace qm {
 // literal, no back-references.
 //
 // compress and decompress are pure functions without shared state; StreamWriter codes streams
-// in place, a byte at a time, for writers that produce them as they go.
+// in place, for writers that produce them as they go.
 struct HUSCompression {
     HUSCompression() = delete;
 
