@@ -85,19 +85,22 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
     if (!services_.clock)
         services_.clock = systemClock();
     scanner_ = std::make_unique<LibraryScanner>(*store_, CodecRegistry::standard(), std::max(2, processors()));
+    // The gallery's renders stop when nobody waits for them any more.
+    ThumbnailLoads::Render render;
     if (!services_.renderThumbnail && thumbnails_) {
         auto* service = thumbnails_.get();
         services_.renderThumbnail = [service](const std::filesystem::path& file, std::int64_t sizePx) {
             return service->thumbnail(file, sizePx).image;
         };
-        renderStoppable_ = [service](const std::filesystem::path& file, std::int64_t sizePx, std::stop_token stop) {
+        render = [service](const std::filesystem::path& file, int sizePx, std::stop_token stop) {
             return service->thumbnail(file, sizePx, stop).image;
         };
-    } else if (auto render = services_.renderThumbnail) {
-        renderStoppable_ = [render](const std::filesystem::path& file, std::int64_t sizePx, std::stop_token) {
-            return render(file, sizePx);
-        };
+    } else if (auto plain = services_.renderThumbnail) {
+        render = [plain](const std::filesystem::path& file, int sizePx, std::stop_token) { return plain(file, sizePx); };
     }
+    thumbnailLoads_ = std::make_unique<ThumbnailLoads>(std::move(render), &LibraryModel::fileURL,
+                                                       ThumbnailLoads::defaultMemoryBytes, services_.background);
+    connect(thumbnailLoads_.get(), &ThumbnailLoads::ready, this, [this] { emit changed(LibraryField::thumbnail); });
     // Both guards are made here, on the main thread; the listener runs on scanning threads.
     QPointer<QObject> context(this);
     QPointer<LibraryModel> self(this);
@@ -308,7 +311,7 @@ std::shared_ptr<Completion> LibraryModel::seedStressRecords(std::int64_t count)
 
 void LibraryModel::noteIndexed(const std::string& contentHash)
 {
-    images_.forgetFailures(contentHash);
+    thumbnailLoads_->forgetFailures(contentHash);
     if (indexedReload_ && indexedReload_->isActive())
         return;
     // Many designs arrive in a burst: one reload for each quarter second of them.
@@ -602,7 +605,7 @@ std::shared_ptr<Completion> LibraryModel::addAndScan(const std::filesystem::path
                                      publish(lastReports_, std::vector<ScanReport>{*report}, LibraryField::lastReports);
                                  else
                                      setOpenError(error);
-                                 images_.forgetFailures();
+                                 thumbnailLoads_->forgetFailures();
                                  reload()->whenFinished(this, [this, done] {
                                      startWatchingQuietly();
                                      endScan();
@@ -624,7 +627,7 @@ std::shared_ptr<Completion> LibraryModel::rescan()
                                                   publish(lastReports_, std::move(*reports), LibraryField::lastReports);
                                               else
                                                   setOpenError(error);
-                                              images_.forgetFailures();
+                                              thumbnailLoads_->forgetFailures();
                                               reload()->whenFinished(this, [this, done] {
                                                   endScan();
                                                   done->finish();
@@ -1011,69 +1014,21 @@ std::shared_ptr<Completion> LibraryModel::ignoreDuplicates(const std::vector<Des
 
 std::optional<QImage> LibraryModel::cachedThumbnail(const DesignRecord& record, std::int64_t sizePx) const
 {
-    return images_.peek(record.contentHash, sizePx);
+    const auto cached = thumbnailLoads_->cached(record, static_cast<int>(sizePx));
+    if (!cached)
+        return std::nullopt;
+    return cached->value_or(QImage());
 }
 
 std::uint64_t LibraryModel::thumbnail(const DesignRecord& record, std::int64_t sizePx,
                                       std::function<void(QImage)> done)
 {
-    if (const auto cached = images_.lookup(record.contentHash, sizePx)) {
-        if (done)
-            done(*cached);
-        return 0;
-    }
-    const auto key = ThumbnailMemory::key(record.contentHash, sizePx);
-    const auto ask = ++lastThumbnailAsk_;
-    auto [load, fresh] = inFlight_.try_emplace(key);
-    load->second.askers.emplace_back(ask, std::move(done));
-    if (!fresh)
-        return ask;
-    load->second.number = ask;
-    const auto stop = load->second.stop.get_token();
-    auto render = renderStoppable_;
-    const auto hash = record.contentHash;
-    onBackground<QImage>(
-        [record, sizePx, render, stop] {
-            // A render nobody waits for any more is not started.
-            if (stop.stop_requested())
-                return QImage();
-            const auto file = fileURL(record);
-            if (!file || !render)
-                return QImage();
-            try {
-                return render(*file, sizePx, stop);
-            } catch (const std::exception&) {
-                return QImage();
-            }
-        },
-        [this, key, hash, sizePx, number = ask](std::optional<QImage> image, std::string) {
-            const auto load = inFlight_.find(key);
-            // Withdrawn by every asker: nothing is remembered, the next ask renders afresh.
-            if (load == inFlight_.end() || load->second.number != number)
-                return;
-            const QImage result = image.value_or(QImage());
-            images_.remember(hash, sizePx, result);
-            auto askers = std::move(load->second.askers);
-            inFlight_.erase(load);
-            for (auto& [ask, caller] : askers)
-                if (caller)
-                    caller(result);
-            emit changed(LibraryField::thumbnail);
-        });
-    return ask;
+    return thumbnailLoads_->request(record, static_cast<int>(sizePx), std::move(done));
 }
 
 void LibraryModel::cancelThumbnail(const DesignRecord& record, std::int64_t sizePx, std::uint64_t ask)
 {
-    const auto load = inFlight_.find(ThumbnailMemory::key(record.contentHash, sizePx));
-    if (load == inFlight_.end())
-        return;
-    auto& askers = load->second.askers;
-    std::erase_if(askers, [ask](const auto& asker) { return asker.first == ask; });
-    if (!askers.empty())
-        return;
-    load->second.stop.request_stop();
-    inFlight_.erase(load);
+    thumbnailLoads_->cancel(record, static_cast<int>(sizePx), ask);
 }
 
 // --- sessions and window state
