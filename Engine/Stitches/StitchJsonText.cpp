@@ -41,6 +41,35 @@ constexpr std::size_t approximateRecordBytes = 48;
 // Bytes of the records in the compact form, separators not counted.
 std::int64_t compactBytes(const Stitch* record, const Stitch* end);
 
+// Runs write(0) … write(parts - 1), all but the first on threads of their own (or here when
+// no thread can be had), and passes on the first failure once all are done.
+template <class Write>
+void inParts(std::size_t parts, Write& write)
+{
+    std::vector<std::exception_ptr> failures(parts);
+    auto guarded = [&](std::size_t part) {
+        try {
+            write(part);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            pool.emplace_back(guarded, part);
+        } catch (const std::system_error&) {
+            guarded(part); // no thread to spare
+        }
+    }
+    guarded(0);
+    for (auto& thread : pool)
+        thread.join();
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 class TextWriter {
 public:
     explicit TextWriter(bool pretty) : pretty_(pretty), out_(own_) {}
@@ -155,33 +184,14 @@ public:
         }
         // Large blocks are written in ranges on several threads and joined in order.
         std::vector<std::string> parts(threads);
-        std::vector<std::exception_ptr> failures(threads);
         auto write = [&](std::size_t part) {
-            try {
-                const std::size_t begin = records.size() * part / threads;
-                const std::size_t end = records.size() * (part + 1) / threads;
-                parts[part].reserve((end - begin) * (pretty_ ? 3 * approximateRecordBytes + 8 * static_cast<std::size_t>(level)
-                                                             : approximateRecordBytes));
-                TextWriter writer(pretty_, parts[part]);
-                writer.range(records, begin, end, level);
-            } catch (...) {
-                failures[part] = std::current_exception();
-            }
+            const std::size_t begin = records.size() * part / threads;
+            const std::size_t end = records.size() * (part + 1) / threads;
+            parts[part].reserve((end - begin) * (3 * approximateRecordBytes + 8 * static_cast<std::size_t>(level)));
+            TextWriter writer(pretty_, parts[part]);
+            writer.range(records, begin, end, level);
         };
-        std::vector<std::thread> pool;
-        for (std::size_t part = 1; part < threads; ++part) {
-            try {
-                pool.emplace_back(write, part);
-            } catch (const std::system_error&) {
-                write(part); // no thread to spare
-            }
-        }
-        write(0);
-        for (auto& thread : pool)
-            thread.join();
-        for (const auto& failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
+        inParts(threads, write);
         std::size_t total = 0;
         for (const auto& part : parts)
             total += part.size();
@@ -209,56 +219,38 @@ public:
         std::array<std::string_view, Stitch::allKinds.size()> kinds;
         for (const auto kind : Stitch::allKinds)
             kinds[static_cast<std::size_t>(kind)] = enumText(kind);
-        std::vector<std::exception_ptr> failures(threads);
         auto write = [&](std::size_t part) {
-            try {
-                const std::size_t begin = records.size() * part / threads;
-                const std::size_t end = records.size() * (part + 1) / threads;
-                char* const last = out_.data() + offsets[part + 1];
-                char* at = out_.data() + offsets[part];
-                constexpr std::string_view open = "{\"kind\":\"", toX = "\",\"point\":{\"x\":", toY = ",\"y\":";
-                for (std::size_t i = begin; i < end; ++i) {
-                    const Stitch& record = records[i];
-                    const std::string_view kind = kinds[static_cast<std::size_t>(record.kind)];
-                    // Every record fits its counted place; anything else is a fault of the count.
-                    if (static_cast<std::size_t>(last - at) < 1 + open.size() + kind.size() + toX.size() + toY.size() + 2)
-                        throw std::logic_error("Stitch record text outgrew its count");
-                    if (i > 0)
-                        *at++ = ',';
-                    at = std::copy(open.begin(), open.end(), at);
-                    at = std::copy(kind.begin(), kind.end(), at);
-                    at = std::copy(toX.begin(), toX.end(), at);
-                    auto x = std::to_chars(at, last, record.point.x);
-                    if (x.ec != std::errc())
-                        throw std::logic_error("Stitch record text outgrew its count");
-                    at = std::copy(toY.begin(), toY.end(), x.ptr);
-                    auto y = std::to_chars(at, last, record.point.y);
-                    if (y.ec != std::errc() || last - y.ptr < 2)
-                        throw std::logic_error("Stitch record text outgrew its count");
-                    at = y.ptr;
-                    *at++ = '}';
-                    *at++ = '}';
-                }
-                if (at != last)
-                    throw std::logic_error("Stitch record text fell short of its count");
-            } catch (...) {
-                failures[part] = std::current_exception();
+            const std::size_t begin = records.size() * part / threads;
+            const std::size_t end = records.size() * (part + 1) / threads;
+            char* const last = out_.data() + offsets[part + 1];
+            char* at = out_.data() + offsets[part];
+            constexpr std::string_view open = "{\"kind\":\"", toX = "\",\"point\":{\"x\":", toY = ",\"y\":";
+            for (std::size_t i = begin; i < end; ++i) {
+                const Stitch& record = records[i];
+                const std::string_view kind = kinds[static_cast<std::size_t>(record.kind)];
+                // Every record fits its counted place; anything else is a fault of the count.
+                if (static_cast<std::size_t>(last - at) < 1 + open.size() + kind.size() + toX.size() + toY.size() + 2)
+                    throw std::logic_error("Stitch record text outgrew its count");
+                if (i > 0)
+                    *at++ = ',';
+                at = std::copy(open.begin(), open.end(), at);
+                at = std::copy(kind.begin(), kind.end(), at);
+                at = std::copy(toX.begin(), toX.end(), at);
+                auto x = std::to_chars(at, last, record.point.x);
+                if (x.ec != std::errc())
+                    throw std::logic_error("Stitch record text outgrew its count");
+                at = std::copy(toY.begin(), toY.end(), x.ptr);
+                auto y = std::to_chars(at, last, record.point.y);
+                if (y.ec != std::errc() || last - y.ptr < 2)
+                    throw std::logic_error("Stitch record text outgrew its count");
+                at = y.ptr;
+                *at++ = '}';
+                *at++ = '}';
             }
+            if (at != last)
+                throw std::logic_error("Stitch record text fell short of its count");
         };
-        std::vector<std::thread> pool;
-        for (std::size_t part = 1; part < threads; ++part) {
-            try {
-                pool.emplace_back(write, part);
-            } catch (const std::system_error&) {
-                write(part); // no thread to spare
-            }
-        }
-        write(0);
-        for (auto& thread : pool)
-            thread.join();
-        for (const auto& failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
+        inParts(threads, write);
     }
 
     // The records from `begin` to `end`, each after its separator.

@@ -157,6 +157,29 @@ void BM_PackageWriteOpenedImportedMillion(benchmark::State& state)
 }
 BENCHMARK(BM_PackageWriteOpenedImportedMillion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The largest design a reader takes: 2,000,000 imported records in one block, written and read
+// back (pretty-printed throughout, its design.json would not fit in a document).
+void BM_PackageRoundTripImportedTwoMillion(benchmark::State& state)
+{
+    Design design = bench::runsAndImportedMillion();
+    auto& imported = *design.objects.back().as<ImportedStitchObject>();
+    std::vector<Stitch> records = imported.block.stitches();
+    records.insert(records.end(), imported.block.stitches().begin(), imported.block.stitches().end() - 2);
+    imported.block = StitchBlock(imported.block.colorIndex, std::move(records));
+    const QMDesignDocument document(design);
+    std::size_t designBytes = 0;
+    for (auto _ : state) {
+        const Bytes package = PackageWriter::archiveBytes(document);
+        const QMDesignDocument read = PackageReader::read(ByteView(package));
+        designBytes = read.originalDesignJSON->bytes().size();
+        if (!(read.design == document.design))
+            state.SkipWithError("the design did not read back equal");
+    }
+    state.counters["records"] = static_cast<double>(imported.block.stitches().size());
+    state.counters["designMB"] = static_cast<double>(designBytes) / 1e6;
+}
+BENCHMARK(BM_PackageRoundTripImportedTwoMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // For comparison: the merge of two whole pretty texts through JSON trees, the cost a save of
 // an opened design had when every record went through the trees.
 void BM_MergeWholeTextsImportedMillion(benchmark::State& state)

@@ -133,4 +133,6 @@ TEST(QMDesignDocument, WithDesignKeepsEverythingElse)
     EXPECT_EQ(copy.design, other);
     copy.design = document.design;
     EXPECT_EQ(copy, document);
+    // The stored design text is shared by copies, not copied with them.
+    EXPECT_EQ(&copy.originalDesignJSON->bytes(), &document.originalDesignJSON->bytes());
 }
