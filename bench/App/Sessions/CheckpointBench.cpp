@@ -52,8 +52,11 @@ std::shared_ptr<DesignEditorModel> openedLargeEditor(const QTemporaryDir& folder
 {
     const std::filesystem::path file = folder.path().toStdString() + "/Large.qmdesign";
     PackageWriter::write(QMDesignDocument(bench::runsAndImportedMillion()), file);
-    return std::make_shared<DesignEditorModel>(DesignEditorModel::loadDocument(file), file, std::nullopt,
-                                               benchEnvironment());
+    auto editor = std::make_shared<DesignEditorModel>(DesignEditorModel::loadDocument(file), file, std::nullopt,
+                                                      benchEnvironment());
+    // Edited since it was opened, so that a checkpoint takes a copy.
+    editor->perform(DesignCommand::Rename{"Large, edited"}, "Rename");
+    return editor;
 }
 
 // The main thread's share of a checkpoint: the pass over the sessions, the snapshot of the
