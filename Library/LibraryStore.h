@@ -93,6 +93,12 @@ public:
     // The designs of a smart folder: nothing for a damaged folder, whose query could not be read.
     std::vector<DesignRecord> designs(const SmartFolder& folder, SortField sortedBy, bool ascending);
 
+    // The same lists, shared and never changed: while the database is unchanged, a query
+    // whose designs are those of the list answered last gets that same list again.
+    using DesignList = std::shared_ptr<const std::vector<DesignRecord>>;
+    DesignList designList(const LibraryQuery& matching, SortField sortedBy, bool ascending);
+    DesignList designList(const SmartFolder& folder, SortField sortedBy, bool ascending);
+
     // Smart folders.
     std::int64_t addSmartFolder(const SmartFolder& folder);
     std::vector<SmartFolder> smartFolders();
