@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <thread>
-#include <unordered_set>
 
 #include <QDir>
 #include <QFile>
@@ -420,19 +419,19 @@ std::shared_ptr<Completion> LibraryModel::reload()
                 refreshSelectionTags()->whenFinished(this, [done] { done->finish(); });
                 return;
             }
-            std::unordered_set<std::int64_t> ids;
-            ids.reserve(designs_->size());
-            for (const auto& record : *designs_)
-                if (record.id)
-                    ids.insert(*record.id);
+            // One pass over the list against the (few) selected ids, with nothing built per design.
             Selection pruned;
-            for (auto id : selection_.selected)
-                if (ids.count(id))
+            for (const auto& record : *designs_) {
+                if (!record.id)
+                    continue;
+                const auto id = *record.id;
+                if (selection_.selected.count(id))
                     pruned.selected.insert(id);
-            if (selection_.anchor && ids.count(*selection_.anchor))
-                pruned.anchor = selection_.anchor;
-            if (selection_.cursor && ids.count(*selection_.cursor))
-                pruned.cursor = selection_.cursor;
+                if (selection_.anchor == id)
+                    pruned.anchor = id;
+                if (selection_.cursor == id)
+                    pruned.cursor = id;
+            }
             setSelection(pruned);
             refreshSelectionTags()->whenFinished(this, [done] { done->finish(); });
         });

@@ -153,16 +153,27 @@ TEST(LibraryStore, OpenDefaultCreatesTheFolder)
         ::unsetenv("XDG_DATA_HOME");
 }
 
+// Three designs in a library file, with a second connection open on it.
+struct TwoConnections {
+    TempFolder folder;
+    std::filesystem::path file = folder / "lib.sqlite";
+    LibraryStore store{file};
+    LibraryStore other{file};
+    TwoConnections()
+    {
+        for (const char* name : {"rose.dst", "rosa.pes", "tulip.dst"})
+            store.upsert(makeRecord(name, name));
+    }
+};
+
 // Query results follow every change: writes through the store, through another connection
 // and from another program, and rows read under one query appear unchanged under the next.
 TEST(LibraryStore, QueryResultsFollowEveryChangeOfTheRows)
 {
-    TempFolder folder;
-    const auto file = folder / "lib.sqlite";
-    LibraryStore store(file);
-    LibraryStore other(file);
-    for (const char* name : {"rose.dst", "rosa.pes", "tulip.dst"})
-        store.upsert(makeRecord(name, name));
+    TwoConnections library;
+    const auto& file = library.file;
+    auto& store = library.store;
+    auto& other = library.other;
     auto listed = [&](const std::string& text) {
         LibraryQuery query;
         query.text = text;
@@ -197,12 +208,10 @@ TEST(LibraryStore, QueryResultsFollowEveryChangeOfTheRows)
 // and never changes afterwards: each write makes the next answer a new list.
 TEST(LibraryStore, SharedListsAreHandedOutAgainOnlyWhileTheRowsAreUnchanged)
 {
-    TempFolder folder;
-    const auto file = folder / "lib.sqlite";
-    LibraryStore store(file);
-    LibraryStore other(file);
-    for (const char* name : {"rose.dst", "rosa.pes", "tulip.dst"})
-        store.upsert(makeRecord(name, name));
+    TwoConnections library;
+    const auto& file = library.file;
+    auto& store = library.store;
+    auto& other = library.other;
     auto list = [&](const std::string& text, bool ascending = true) {
         LibraryQuery query;
         query.text = text;
