@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <thread>
-#include <unordered_set>
 
 #include <QDir>
 #include <QFile>
@@ -341,7 +340,7 @@ std::shared_ptr<Completion> LibraryModel::writeQuietly(std::function<void(Librar
 std::vector<DesignRecord> LibraryModel::selectedDesigns() const
 {
     std::vector<DesignRecord> out;
-    for (const auto& record : designs_)
+    for (const auto& record : *designs_)
         if (record.id && selection_.selected.count(*record.id))
             out.push_back(record);
     return out;
@@ -352,7 +351,7 @@ namespace {
 struct ReloadResult {
     // A newer reload was asked for before this one ran: nothing was read.
     bool superseded = false;
-    std::optional<std::vector<DesignRecord>> designs;
+    LibraryStore::DesignList designs;
     std::optional<std::vector<WatchedRoot>> roots;
     std::optional<std::vector<SmartFolder>> smartFolders;
     std::optional<std::int64_t> totalCount;
@@ -386,8 +385,8 @@ std::shared_ptr<Completion> LibraryModel::reload()
                 return result;
             }
             try {
-                result.designs = damaged ? store.designs(*damaged, field, ascending)
-                                         : store.designs(query, field, ascending);
+                result.designs = damaged ? store.designList(*damaged, field, ascending)
+                                         : store.designList(query, field, ascending);
                 result.roots = store.watchedRoots();
                 result.smartFolders = store.smartFolders();
                 result.totalCount = store.count(LibraryQuery());
@@ -405,7 +404,7 @@ std::shared_ptr<Completion> LibraryModel::reload()
             if (!result)
                 result = ReloadResult{.error = error};
             if (result->designs)
-                publish(designs_, std::move(*result->designs), LibraryField::designs);
+                publishDesigns(std::move(result->designs));
             if (result->roots)
                 publish(roots_, std::move(*result->roots), LibraryField::roots);
             if (result->smartFolders)
@@ -423,23 +422,34 @@ std::shared_ptr<Completion> LibraryModel::reload()
                 refreshSelectionTags()->whenFinished(this, [done] { done->finish(); });
                 return;
             }
-            std::unordered_set<std::int64_t> ids;
-            ids.reserve(designs_.size());
-            for (const auto& record : designs_)
-                if (record.id)
-                    ids.insert(*record.id);
+            // One pass over the list against the (few) selected ids, with nothing built per design.
             Selection pruned;
-            for (auto id : selection_.selected)
-                if (ids.count(id))
+            for (const auto& record : *designs_) {
+                if (!record.id)
+                    continue;
+                const auto id = *record.id;
+                if (selection_.selected.count(id))
                     pruned.selected.insert(id);
-            if (selection_.anchor && ids.count(*selection_.anchor))
-                pruned.anchor = selection_.anchor;
-            if (selection_.cursor && ids.count(*selection_.cursor))
-                pruned.cursor = selection_.cursor;
+                if (selection_.anchor == id)
+                    pruned.anchor = id;
+                if (selection_.cursor == id)
+                    pruned.cursor = id;
+            }
             setSelection(pruned);
             refreshSelectionTags()->whenFinished(this, [done] { done->finish(); });
         });
     return done;
+}
+
+void LibraryModel::publishDesigns(LibraryStore::DesignList list)
+{
+    if (!list || list == designs_)
+        return;
+    // An equal list is still taken (silently), so the model and the store share one copy.
+    const bool same = *list == *designs_;
+    designs_ = std::move(list);
+    if (!same)
+        emit changed(LibraryField::designs);
 }
 
 std::shared_ptr<Completion> LibraryModel::refreshSelectionTags()
@@ -729,7 +739,7 @@ std::shared_ptr<Completion> LibraryModel::setRating(std::int64_t rating, const s
     });
     return afterCompletion(this, afterCompletion(this, written, [this] { return reload(); }), [this, rating, designIDs] {
         if (rating >= 1 && noteOrganized)
-            noteOrganized(hashesOf(designs_, designIDs));
+            noteOrganized(hashesOf(*designs_, designIDs));
         return Completion::finished();
     });
 }
@@ -751,7 +761,7 @@ std::shared_ptr<Completion> LibraryModel::addTagToSelection(const std::string& t
     });
     return afterCompletion(this, afterCompletion(this, written, [this] { return reload(); }), [this, ids] {
         if (noteOrganized)
-            noteOrganized(hashesOf(designs_, ids));
+            noteOrganized(hashesOf(*designs_, ids));
         return Completion::finished();
     });
 }
@@ -774,16 +784,16 @@ std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std
     }
     const auto id = *designID;
     std::optional<std::string> previous;
-    for (const auto& record : designs_)
+    for (const auto& record : *designs_)
         if (record.id == id && !previous)
             previous = record.notes;
     auto replaceNotes = [this, id](const std::string& text) {
-        auto updated = designs_;
+        auto updated = *designs_;
         const auto found = std::find_if(updated.begin(), updated.end(), [&](const auto& r) { return r.id == id; });
         if (found == updated.end())
             return;
         found->notes = text;
-        publish(designs_, std::move(updated), LibraryField::designs);
+        publishDesigns(std::make_shared<const std::vector<DesignRecord>>(std::move(updated)));
     };
     replaceNotes(notes);
     // Writes go through the store's one queue, so they land in the order they were made. A
@@ -802,8 +812,8 @@ std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std
                 setOpenError(failure);
                 // Only when no later edit has replaced the failed text meanwhile.
                 const auto shown =
-                    std::find_if(designs_.begin(), designs_.end(), [&](const auto& r) { return r.id == id; });
-                if (previous && shown != designs_.end() && shown->notes == notes)
+                    std::find_if(designs_->begin(), designs_->end(), [&](const auto& r) { return r.id == id; });
+                if (previous && shown != designs_->end() && shown->notes == notes)
                     replaceNotes(*previous);
             }
             if (done)

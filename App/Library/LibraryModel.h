@@ -154,7 +154,7 @@ public:
     static DesignRecord stressRecord(std::int64_t index, Date start);
 
     // --- view state
-    const std::vector<DesignRecord>& designs() const { return designs_; }
+    const std::vector<DesignRecord>& designs() const { return *designs_; }
     const std::vector<WatchedRoot>& roots() const { return roots_; }
     bool isScanning() const { return scanningCount_ > 0; }
     const std::vector<ScanReport>& lastReports() const { return lastReports_; }
@@ -329,6 +329,7 @@ private:
     void deliver(Executor& executor, std::function<R()> work, std::function<void(std::optional<R>, std::string)> done);
     template <typename T>
     void publish(T& field, T value, LibraryField which);
+    void publishDesigns(LibraryStore::DesignList list);
 
     std::shared_ptr<Completion> startupStandard(std::optional<std::filesystem::path> root);
     std::shared_ptr<Completion> restoreRecovery();
@@ -363,7 +364,8 @@ private:
     std::optional<std::filesystem::path> startupRoot_;
     std::filesystem::path recoveryFolder_;
 
-    std::vector<DesignRecord> designs_;
+    // Shared with the store, which hands the same list out again while nothing changed.
+    LibraryStore::DesignList designs_ = std::make_shared<const std::vector<DesignRecord>>();
     // The number of the latest reload asked for, read by queued reloads; its completion.
     std::shared_ptr<std::atomic<std::uint64_t>> reloadGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<Completion> latestReload_;

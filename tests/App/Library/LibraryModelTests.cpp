@@ -193,6 +193,48 @@ TEST(LibraryModelViewState, QueryAssignmentReloadsOnlyOnChangeAndLeavesSmartFold
     EXPECT_EQ(model.designs().size(), 2u);
 }
 
+// A keystroke whose search finds the same designs publishes no new list; any change of the
+// rows (here a rating, and a write through another connection) does.
+TEST(LibraryModelViewState, SearchWithTheSameDesignsPublishesNothingButChangedRowsDo)
+{
+    TempFolder folder;
+    const auto file = folder / "library.sqlite";
+    LibraryFixture fixture;
+    fixture.model = std::make_unique<LibraryModel>(std::make_unique<LibraryStore>(file), nullptr, fixture.services());
+    auto& model = *fixture.model;
+    const auto rose = fixture.add("h1", "rose.dst", 1);
+    fixture.add("h2", "rosa.pes", 2);
+    fixture.add("h3", "tulip.dst", 3);
+    model.reload();
+    ASSERT_EQ(model.designs().size(), 3u);
+
+    int published = 0;
+    QObject::connect(&model, &LibraryModel::changed, [&](LibraryField f) { published += f == LibraryField::designs; });
+    auto type = [&](const std::string& text) {
+        LibraryQuery query;
+        query.text = text;
+        model.setQuery(query);
+        return names(model.designs());
+    };
+    const std::vector<std::string> roses = {"rosa.pes", "rose.dst"};
+    EXPECT_EQ(type("s"), (std::vector<std::string>{"tulip.dst", "rosa.pes", "rose.dst"}));
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(type("ro"), roses);
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(type("ros"), roses);
+    EXPECT_EQ(published, 1);
+
+    model.setRating(4, {rose});
+    EXPECT_EQ(published, 2);
+    EXPECT_EQ(model.designs()[1].rating, 4);
+    LibraryStore other(file);
+    other.setRating(rose, 1);
+    EXPECT_EQ(type("rose"), std::vector<std::string>{"rose.dst"});
+    EXPECT_EQ(type("ros"), roses);
+    EXPECT_EQ(model.designs()[1].rating, 1);
+    EXPECT_EQ(published, 4);
+}
+
 TEST(LibraryModelViewState, DamagedSmartFolderShowsNothingNotTheWholeLibrary)
 {
     TempFolder folder;
