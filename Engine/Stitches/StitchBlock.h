@@ -85,9 +85,6 @@ public:
     // as it fails.
     std::string jsonText(bool pretty = false) const;
     static StitchBlock fromJsonText(std::string_view text);
-    // Appends the pretty text of the block as the tree dump writes it nested `level` deep
-    // (its lines indented by 2 × level spaces past the first), starting with its opening brace.
-    void appendPrettyJsonText(std::string& out, int level) const;
     // Bytes of the records' part of jsonText() (everything between the brackets of the
     // "stitches" array), counted without writing it.
     std::int64_t compactRecordsTextSize() const;

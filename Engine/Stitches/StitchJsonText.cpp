@@ -580,12 +580,6 @@ std::string StitchBlock::jsonText(bool pretty) const
     return writer.take();
 }
 
-void StitchBlock::appendPrettyJsonText(std::string& out, int level) const
-{
-    TextWriter writer(true, out);
-    writer.block(*this, level);
-}
-
 void appendCompactRecordsText(const StitchBlock& block, std::string& out)
 {
     TextWriter(false, out).records(block.stitches(), 0);
