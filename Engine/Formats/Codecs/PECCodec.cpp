@@ -173,6 +173,11 @@ public:
         }
     }
 
+    // The column of each x from the bounds' minX on, the row of each y from minY on (-1
+    // outside the frame); nothing when they are computed instead.
+    const std::int8_t* columns() const { return columns_.empty() ? nullptr : columns_.data(); }
+    const std::int8_t* rows() const { return rows_.empty() ? nullptr : rows_.data(); }
+
     // Sets the pixel of a stitch point.
     void draw(Bitmap& bitmap, const Point& p) const
     {
@@ -414,8 +419,7 @@ std::vector<std::int64_t> PECCodec::paletteIndices(const StitchSequence& prepare
     stops.reserve(prepared.blocks.size());
     std::int64_t entriesNeeded = 0;
     for (const StitchBlock& block : prepared.blocks) {
-        stops.push_back(std::count_if(block.stitches().begin(), block.stitches().end(),
-                                      [](const Stitch& s) { return s.kind == Kind::stop; }));
+        stops.push_back(block.stopCount());
         entriesNeeded += 1 + stops.back();
     }
     requireCountFits(entriesNeeded, maxPaletteEntries, CodecError::Limit::maxColors);
@@ -549,29 +553,49 @@ void PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const s
     const Bitmap frame = thumbnailFrame();
     std::vector<Bitmap> pictures(prepared.blocks.size(), frame);
     const ThumbnailScale picture(sewn);
+    const std::int8_t* const columns = picture.columns();
+    const std::int8_t* const rows = picture.rows();
+    const std::int64_t tableMinX = sewn.minX, tableMinY = sewn.minY;
     std::vector<std::int64_t> stops(prepared.blocks.size(), 0);
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
         const auto& blockRecords = prepared.blocks[k].stitches();
         Bitmap& bitmap = pictures[k];
-        for (const Stitch& s : blockRecords) {
+        const Stitch* record = blockRecords.data();
+        const Stitch* const recordsEnd = record + blockRecords.size();
+        while (record != recordsEnd) {
+            if (record->kind == Kind::stitch) {
+                flushTrim();
+                // A run of stitches in a loop of its own, the thumbnail tables in locals.
+                do {
+                    const Point p = record->point;
+                    if (columns) [[likely]] {
+                        const int x = columns[std::int64_t(p.x) - tableMinX];
+                        const int row = rows[std::int64_t(p.y) - tableMinY];
+                        if ((x | row) >= 0)
+                            bitmap[std::size_t(row) * thumbnailRowBytes + std::size_t(x >> 3)] |=
+                                std::uint8_t(1u << (x & 7));
+                    } else {
+                        picture.draw(bitmap, p);
+                    }
+                    const std::int64_t dx = std::int64_t(p.x) - px;
+                    const std::int64_t dy = std::int64_t(p.y) - py;
+                    requireLongField(dx, dy);
+                    putStitch(dx);
+                    putStitch(dy);
+                    px = p.x;
+                    py = p.y;
+                    ++record;
+                } while (record != recordsEnd && record->kind == Kind::stitch);
+                continue;
+            }
+            const Stitch& s = *record++;
             switch (s.kind) {
+            case Kind::stitch:
             case Kind::end:
                 break;
             case Kind::trim:
                 trimPending = true;
                 break;
-            case Kind::stitch: {
-                flushTrim();
-                picture.draw(bitmap, s.point);
-                const std::int64_t dx = std::int64_t(s.point.x) - px;
-                const std::int64_t dy = std::int64_t(s.point.y) - py;
-                requireLongField(dx, dy);
-                putStitch(dx);
-                putStitch(dy);
-                px = s.point.x;
-                py = s.point.y;
-                break;
-            }
             case Kind::jump: {
                 const std::int64_t dx = std::int64_t(s.point.x) - px;
                 const std::int64_t dy = std::int64_t(s.point.y) - py;
