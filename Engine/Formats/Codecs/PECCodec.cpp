@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <unicode/uchar.h>
@@ -556,6 +558,10 @@ void PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const s
     const std::int8_t* const columns = picture.columns();
     const std::int8_t* const rows = picture.rows();
     const std::int64_t tableMinX = sewn.minX, tableMinY = sewn.minY;
+    // A block's stitch pixels one byte each while its stitches are coded: a plain store per
+    // stitch, where setting a bit would wait on the byte the stitch before set.
+    constexpr std::size_t thumbnailWidth = 8 * thumbnailRowBytes;
+    std::array<std::uint8_t, thumbnailWidth * thumbnailRows> pixels{};
     std::vector<std::int64_t> stops(prepared.blocks.size(), 0);
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
         const auto& blockRecords = prepared.blocks[k].stitches();
@@ -572,8 +578,7 @@ void PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const s
                         const int x = columns[std::int64_t(p.x) - tableMinX];
                         const int row = rows[std::int64_t(p.y) - tableMinY];
                         if ((x | row) >= 0)
-                            bitmap[std::size_t(row) * thumbnailRowBytes + std::size_t(x >> 3)] |=
-                                std::uint8_t(1u << (x & 7));
+                            pixels[std::size_t(row) * thumbnailWidth + std::size_t(x)] = 1;
                     } else {
                         picture.draw(bitmap, p);
                     }
@@ -616,6 +621,20 @@ void PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const s
                 colorChange();
                 break;
             }
+        }
+        // The block's pixels into its bitmap, eight to a byte, the first in the low bit: the
+        // multiply gathers bit 0 of each of eight bytes into the top byte.
+        if (columns && prepared.blocks[k].stitchCount() > 0) {
+            for (std::size_t i = 0; i < bitmap.size(); ++i) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, pixels.data() + 8 * i, 8);
+                if constexpr (std::endian::native == std::endian::little)
+                    bitmap[i] |= std::uint8_t((eight * 0x0102040810204080u) >> 56);
+                else
+                    for (std::size_t b = 0; b < 8; ++b)
+                        bitmap[i] |= std::uint8_t(pixels[8 * i + b] << b);
+            }
+            pixels.fill(0);
         }
         const bool last = k + 1 == prepared.blocks.size();
         if (!last && (blockRecords.empty() || blockRecords.back().kind != Kind::colorChange))
