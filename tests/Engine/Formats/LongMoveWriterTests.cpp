@@ -1,11 +1,14 @@
-// DST and EXP split moves beyond their reach while they encode: the bytes and the report are
-// those of writing the same design with every long move already split.
+// DST, EXP, JEF, U01 and CSD split moves beyond their reach while they encode: the bytes and
+// the report are those of writing the same design with every long move already split.
 
 #include <gtest/gtest.h>
 
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/Codecs/CSDCodec.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/EXPCodec.h"
+#include "Engine/Formats/Codecs/JEFCodec.h"
+#include "Engine/Formats/Codecs/U01Codec.h"
 #include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
@@ -60,6 +63,14 @@ TEST(LongMoveWriting, EXPSplitsWhileEncodingAsThePreflightWould)
 {
     // The same but (121, 0) to (243, 0), within 12.7 mm.
     expectSameAsSplitUpFront<EXPCodec>(2);
+}
+
+TEST(LongMoveWriting, JEFU01AndCSDSplitWhileEncodingAsThePreflightWould)
+{
+    // Their reach is 12.7 mm, as EXP's.
+    expectSameAsSplitUpFront<JEFCodec>(2);
+    expectSameAsSplitUpFront<U01Codec>(2);
+    expectSameAsSplitUpFront<CSDCodec>(2);
 }
 
 TEST(LongMoveWriting, PiecesStayWithinReachAndEndOnTheTarget)
