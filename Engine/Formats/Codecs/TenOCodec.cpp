@@ -1,5 +1,6 @@
 #include "Engine/Formats/Codecs/TenOCodec.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Engine/Formats/BlockBuilder.h"
@@ -86,36 +87,58 @@ StitchSequence TenOCodec::read(ByteView data) const
 
 WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = CodecPreflight::prepare<TenOCodec>(sequence, options);
+    CodecPreflight::Prepared prepared =
+        CodecPreflight::prepare<TenOCodec>(sequence, options, CodecPreflight::LongMoves::leftToWriter);
     const auto& blocks = prepared.sequence.blocks;
 
-    Bytes data;
-    std::int64_t records = 0;
-    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) {
-        data.insert(data.end(), {flags, a, b});
-        ++records;
+    // Records are written in place; room for a block's records and the colour change after it
+    // is made before the block, the pieces of a split move each.
+    std::size_t estimate = 2;
+    for (const auto& block : blocks)
+        estimate += block.stitches().size() + 1;
+    Bytes data(recordSize * estimate);
+    std::size_t used = 0;
+    auto reserve = [&data, &used](std::size_t records) {
+        if (data.size() - used < recordSize * records) [[unlikely]]
+            data.resize(std::max(data.size() * 2, used + recordSize * records));
+    };
+    auto put = [&data, &used](std::uint8_t flags, std::uint8_t a, std::uint8_t b) __attribute__((always_inline)) {
+        std::uint8_t* at = data.data() + used;
+        at[0] = flags;
+        at[1] = a;
+        at[2] = b;
+        used += recordSize;
     };
     put(recordStart, 0, 0);
     std::int64_t penX = 0;
     std::int64_t penY = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const auto& stitches = blocks[i].stitches();
+        reserve(stitches.size() + 1);
         for (const Stitch& record : stitches) {
             switch (record.kind) {
             case Kind::stitch:
             case Kind::jump: {
+                const std::uint8_t kind = record.kind == Kind::jump ? kindJump : kindStitch;
+                auto move = [&](Point to) __attribute__((always_inline)) {
+                    const std::int64_t dx = std::int64_t(to.x) - penX;
+                    const std::int64_t dy = std::int64_t(to.y) - penY;
+                    put(static_cast<std::uint8_t>(kind | (dy > 0 ? flagPositiveY : 0) | (dx < 0 ? flagNegativeX : 0)),
+                        static_cast<std::uint8_t>(dy < 0 ? -dy : dy), static_cast<std::uint8_t>(dx < 0 ? -dx : dx));
+                    penX = to.x;
+                    penY = to.y;
+                };
                 const std::int64_t dx = std::int64_t(record.point.x) - penX;
                 const std::int64_t dy = std::int64_t(record.point.y) - penY;
-                if (dx < -maxStep || dx > maxStep || dy < -maxStep || dy > maxStep)
-                    throw CodecError::corrupt("delta exceeds 25.5 mm after preflight");
-                std::uint8_t flags = record.kind == Kind::jump ? kindJump : kindStitch;
-                if (dy > 0)
-                    flags |= flagPositiveY;
-                if (dx < 0)
-                    flags |= flagNegativeX;
-                put(flags, static_cast<std::uint8_t>(dy < 0 ? -dy : dy), static_cast<std::uint8_t>(dx < 0 ? -dx : dx));
-                penX = record.point.x;
-                penY = record.point.y;
+                if (static_cast<std::uint64_t>(dx + maxStep) > 2 * maxStep ||
+                    static_cast<std::uint64_t>(dy + maxStep) > 2 * maxStep) [[unlikely]] {
+                    const std::int64_t pieces = CodecPreflight::pieceCount(dx, dy, maxStep);
+                    reserve(std::size_t(pieces) + stitches.size() + 1);
+                    CodecPreflight::splitMove(Point(static_cast<std::int32_t>(penX), static_cast<std::int32_t>(penY)),
+                                              record.point, pieces, move);
+                } else {
+                    move(record.point);
+                }
                 break;
             }
             case Kind::trim: put(recordTrim, 0, 0); break;
@@ -127,9 +150,12 @@ WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions&
         if (i + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
             put(recordColorChange, 0, 0);
     }
+    reserve(1);
     put(recordEnd, 0, 0);
+    data.resize(used);
 
-    prepared.report.stitchesWritten = records;
+    // Every record, the start and end ones among them.
+    prepared.report.stitchesWritten = std::int64_t(used / recordSize);
     return WriteResult{std::move(data), std::move(prepared.report)};
 }
 
