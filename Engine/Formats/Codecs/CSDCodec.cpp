@@ -8,6 +8,7 @@
 
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/WriterFields.h"
 
 namespace qm {
 
@@ -215,25 +216,14 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     std::size_t estimate = 2;
     for (const auto& block : blocks)
         estimate += block.stitches().size() + 1;
-    Bytes plain(recordsOffset + estimate * 3);
-    std::size_t used = recordsOffset;
-    auto reserve = [&plain, &used](std::size_t records) {
-        if (plain.size() - used < 3 * records) [[unlikely]]
-            plain.resize(std::max(plain.size() * 2, used + 3 * records));
-    };
-    auto put = [&plain, &used](std::uint8_t c, std::uint8_t a, std::uint8_t b) __attribute__((always_inline)) {
-        std::uint8_t* at = plain.data() + used;
-        at[0] = c;
-        at[1] = a;
-        at[2] = b;
-        used += 3;
-    };
+    InPlaceBytes file(recordsOffset, recordsOffset + estimate * 3);
+    auto reserve = [&file](std::size_t records) { file.reserve(3 * records); };
+    auto put = [&file](std::uint8_t c, std::uint8_t a, std::uint8_t b) { file.put(c, a, b); };
 
     put(controlStart, 0, 0);
     // The colour index each colour of the file takes; none while a colour has no record yet.
     std::vector<std::optional<std::int64_t>> order(1);
-    std::int64_t penX = 0;
-    std::int64_t penY = 0;
+    Point pen;
 
     for (std::size_t blockIndex = 0; blockIndex < blocks.size(); ++blockIndex) {
         const StitchBlock& block = blocks[blockIndex];
@@ -249,23 +239,13 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
                     unnamed = false;
                 }
                 const bool jump = record.kind == Kind::jump;
-                auto move = [&](Point to) __attribute__((always_inline)) {
-                    putMove(plain.data() + used, std::int64_t(to.x) - penX, std::int64_t(to.y) - penY, jump);
-                    used += 3;
-                    penX = to.x;
-                    penY = to.y;
-                };
-                const std::int64_t dx = std::int64_t(record.point.x) - penX;
-                const std::int64_t dy = std::int64_t(record.point.y) - penY;
-                if (static_cast<std::uint64_t>(dx + maxDelta) > 2 * maxDelta ||
-                    static_cast<std::uint64_t>(dy + maxDelta) > 2 * maxDelta) [[unlikely]] {
-                    const std::int64_t pieces = CodecPreflight::pieceCount(dx, dy, maxDelta);
-                    reserve(std::size_t(pieces) + records.size() + 1);
-                    CodecPreflight::splitMove(Point(static_cast<std::int32_t>(penX), static_cast<std::int32_t>(penY)),
-                                              record.point, pieces, move);
-                } else {
-                    move(record.point);
-                }
+                CodecPreflight::moveWithin(
+                    pen, record.point, maxDelta, [&](std::int64_t pieces) { reserve(std::size_t(pieces) + records.size() + 1); },
+                    [&](Point to, bool) __attribute__((always_inline)) {
+                        putMove(file.next(), std::int64_t(to.x) - pen.x, std::int64_t(to.y) - pen.y, jump);
+                        file.advance(3);
+                        pen = to;
+                    });
                 lastWrittenIsColorChange = false;
             } else if (record.kind == Kind::colorChange) {
                 if (unnamed)
@@ -283,11 +263,12 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
             order.emplace_back();
         }
     }
-    std::int64_t count = std::int64_t((used - recordsOffset) / 3);
+    std::int64_t count = std::int64_t((file.used() - recordsOffset) / 3);
 
     // A colour change with nothing after it adds an empty colour: drop it.
-    while (order.size() >= 2 && !order.back() && used >= recordsOffset + 3 && plain[used - 3] == controlColorChange) {
-        used -= 3;
+    while (order.size() >= 2 && !order.back() && file.used() >= recordsOffset + 3 &&
+           file.next()[-3] == controlColorChange) {
+        file.dropLast(3);
         --count;
         order.pop_back();
     }
@@ -299,7 +280,7 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     put(controlEnd, 0, 0);
     prepared.report.stitchesWritten = count + 1;
 
-    plain.resize(used);
+    Bytes plain = std::move(file).take();
     std::copy(std::begin(signature), std::end(signature), plain.begin());
     const std::int64_t fallbackIndex = blocks.empty() ? 0 : blocks.back().colorIndex;
     for (std::size_t k = 0; k < order.size(); ++k) {

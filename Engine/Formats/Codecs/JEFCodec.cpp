@@ -9,6 +9,7 @@
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/ByteReader.h"
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/WriterFields.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
 #include "Engine/Formats/FormatText.h"
 #include "Engine/Formats/IntegerWriters.h"
@@ -286,23 +287,11 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
     std::size_t estimate = 2;
     for (const StitchBlock& block : seq.blocks)
         estimate += 4 * block.stitches().size() + 8 * std::size_t(block.trimCount()) + 4;
-    Bytes out(stitchesAt + estimate);
-    std::size_t used = stitchesAt;
-    auto reserve = [&out, &used](std::size_t bytes) {
-        if (out.size() - used < bytes) [[unlikely]]
-            out.resize(std::max(out.size() * 2, used + bytes));
-    };
-    auto put4 = [&out, &used](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-        std::uint8_t* at = out.data() + used;
-        at[0] = a;
-        at[1] = b;
-        at[2] = c;
-        at[3] = d;
-        used += 4;
-    };
+    InPlaceBytes file(stitchesAt, stitchesAt + estimate);
+    auto reserve = [&file](std::size_t bytes) { file.reserve(bytes); };
+    auto put4 = [&file](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { file.put(a, b, c, d); };
     auto colorChange = [&] { put4(0x80, 0x01, 0x00, 0x00); };
-    std::int64_t px = 0;
-    std::int64_t py = 0;
+    Point pen;
     // Split stitches count and add their pieces to the sewn extent.
     std::int64_t stitchCount = seq.totalStitchCount();
     Bounds sewn = seq.sewnBounds();
@@ -314,38 +303,29 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
                 const bool jump = s.kind == Kind::jump;
                 // A jump is 0x80 0x02 before its two bytes: both are stored either way and
                 // a stitch's two bytes go over them.
-                auto move = [&](Point to) __attribute__((always_inline)) {
-                    const std::int64_t dx = std::int64_t(to.x) - px;
-                    const std::int64_t dy = std::int64_t(to.y) - py;
-                    std::uint8_t* at = out.data() + used;
-                    at[0] = 0x80;
-                    at[1] = 0x02;
-                    at += 2 * std::size_t(jump);
-                    at[0] = std::uint8_t(static_cast<std::uint64_t>(dx) & 0xFF);
-                    at[1] = std::uint8_t(static_cast<std::uint64_t>(-dy) & 0xFF);
-                    used += 2 + 2 * std::size_t(jump);
-                    px = to.x;
-                    py = to.y;
-                };
-                const std::int64_t dx = std::int64_t(s.point.x) - px;
-                const std::int64_t dy = std::int64_t(s.point.y) - py;
-                if (jump && dx == 0 && dy == 0)
+                if (jump && s.point == pen)
                     continue;
-                if (static_cast<std::uint64_t>(dx + maxDelta) > 2 * maxDelta ||
-                    static_cast<std::uint64_t>(dy + maxDelta) > 2 * maxDelta) [[unlikely]] {
-                    const std::int64_t pieces = CodecPreflight::pieceCount(dx, dy, maxDelta);
-                    reserve(4 * std::size_t(pieces) + 4 * records.size() + 12 * std::size_t(seq.blocks[k].trimCount()) + 4);
-                    if (!jump)
-                        stitchCount += pieces - 1;
-                    CodecPreflight::splitMove(Point(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)),
-                                              s.point, pieces, [&](Point piece) {
-                                                  if (!jump)
-                                                      sewn.include(piece);
-                                                  move(piece);
-                                              });
-                } else {
-                    move(s.point);
-                }
+                CodecPreflight::moveWithin(
+                    pen, s.point, maxDelta,
+                    [&](std::int64_t pieces) {
+                        reserve(4 * std::size_t(pieces) + 4 * records.size() + 12 * std::size_t(seq.blocks[k].trimCount()) + 4);
+                        if (!jump)
+                            stitchCount += pieces - 1;
+                    },
+                    [&](Point to, bool piece) __attribute__((always_inline)) {
+                        if (piece && !jump)
+                            sewn.include(to);
+                        const std::int64_t dx = std::int64_t(to.x) - pen.x;
+                        const std::int64_t dy = std::int64_t(to.y) - pen.y;
+                        std::uint8_t* at = file.next();
+                        at[0] = 0x80;
+                        at[1] = 0x02;
+                        at += 2 * std::size_t(jump);
+                        at[0] = std::uint8_t(static_cast<std::uint64_t>(dx) & 0xFF);
+                        at[1] = std::uint8_t(static_cast<std::uint64_t>(-dy) & 0xFF);
+                        file.advance(2 + 2 * std::size_t(jump));
+                        pen = to;
+                    });
                 continue;
             }
             switch (s.kind) {
@@ -366,11 +346,11 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
             colorChange();
     }
     reserve(2);
-    out[used] = 0x80;
-    out[used + 1] = 0x10;
-    used += 2;
-    out.resize(used);
-    const std::uint64_t units = (used - stitchesAt) / 2;
+    file.next()[0] = 0x80;
+    file.next()[1] = 0x10;
+    file.advance(2);
+    const std::uint64_t units = (file.used() - stitchesAt) / 2;
+    Bytes out = std::move(file).take();
     requireCountFits(std::int64_t(units), std::numeric_limits<std::uint32_t>::max(), CodecError::Limit::maxStitches);
 
     // Size and hoop.

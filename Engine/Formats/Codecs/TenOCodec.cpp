@@ -5,6 +5,7 @@
 
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/WriterFields.h"
 
 namespace qm {
 
@@ -96,22 +97,11 @@ WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions&
     std::size_t estimate = 2;
     for (const auto& block : blocks)
         estimate += block.stitches().size() + 1;
-    Bytes data(recordSize * estimate);
-    std::size_t used = 0;
-    auto reserve = [&data, &used](std::size_t records) {
-        if (data.size() - used < recordSize * records) [[unlikely]]
-            data.resize(std::max(data.size() * 2, used + recordSize * records));
-    };
-    auto put = [&data, &used](std::uint8_t flags, std::uint8_t a, std::uint8_t b) __attribute__((always_inline)) {
-        std::uint8_t* at = data.data() + used;
-        at[0] = flags;
-        at[1] = a;
-        at[2] = b;
-        used += recordSize;
-    };
+    InPlaceBytes file(0, recordSize * estimate);
+    auto reserve = [&file](std::size_t records) { file.reserve(recordSize * records); };
+    auto put = [&file](std::uint8_t flags, std::uint8_t a, std::uint8_t b) { file.put(flags, a, b); };
     put(recordStart, 0, 0);
-    std::int64_t penX = 0;
-    std::int64_t penY = 0;
+    Point pen;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const auto& stitches = blocks[i].stitches();
         reserve(stitches.size() + 1);
@@ -120,25 +110,15 @@ WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions&
             case Kind::stitch:
             case Kind::jump: {
                 const std::uint8_t kind = record.kind == Kind::jump ? kindJump : kindStitch;
-                auto move = [&](Point to) __attribute__((always_inline)) {
-                    const std::int64_t dx = std::int64_t(to.x) - penX;
-                    const std::int64_t dy = std::int64_t(to.y) - penY;
-                    put(static_cast<std::uint8_t>(kind | (dy > 0 ? flagPositiveY : 0) | (dx < 0 ? flagNegativeX : 0)),
-                        static_cast<std::uint8_t>(dy < 0 ? -dy : dy), static_cast<std::uint8_t>(dx < 0 ? -dx : dx));
-                    penX = to.x;
-                    penY = to.y;
-                };
-                const std::int64_t dx = std::int64_t(record.point.x) - penX;
-                const std::int64_t dy = std::int64_t(record.point.y) - penY;
-                if (static_cast<std::uint64_t>(dx + maxStep) > 2 * maxStep ||
-                    static_cast<std::uint64_t>(dy + maxStep) > 2 * maxStep) [[unlikely]] {
-                    const std::int64_t pieces = CodecPreflight::pieceCount(dx, dy, maxStep);
-                    reserve(std::size_t(pieces) + stitches.size() + 1);
-                    CodecPreflight::splitMove(Point(static_cast<std::int32_t>(penX), static_cast<std::int32_t>(penY)),
-                                              record.point, pieces, move);
-                } else {
-                    move(record.point);
-                }
+                CodecPreflight::moveWithin(
+                    pen, record.point, maxStep, [&](std::int64_t pieces) { reserve(std::size_t(pieces) + stitches.size() + 1); },
+                    [&](Point to, bool) __attribute__((always_inline)) {
+                        const std::int64_t dx = std::int64_t(to.x) - pen.x;
+                        const std::int64_t dy = std::int64_t(to.y) - pen.y;
+                        put(static_cast<std::uint8_t>(kind | (dy > 0 ? flagPositiveY : 0) | (dx < 0 ? flagNegativeX : 0)),
+                            static_cast<std::uint8_t>(dy < 0 ? -dy : dy), static_cast<std::uint8_t>(dx < 0 ? -dx : dx));
+                        pen = to;
+                    });
                 break;
             }
             case Kind::trim: put(recordTrim, 0, 0); break;
@@ -152,11 +132,10 @@ WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions&
     }
     reserve(1);
     put(recordEnd, 0, 0);
-    data.resize(used);
 
     // Every record, the start and end ones among them.
-    prepared.report.stitchesWritten = std::int64_t(used / recordSize);
-    return WriteResult{std::move(data), std::move(prepared.report)};
+    prepared.report.stitchesWritten = std::int64_t(file.used() / recordSize);
+    return WriteResult{std::move(file).take(), std::move(prepared.report)};
 }
 
 } // namespace qm

@@ -131,22 +131,10 @@ WriteResult U01Codec::write(const StitchSequence& sequence, const WriteOptions& 
     std::size_t estimate = 2;
     for (const auto& block : blocks)
         estimate += block.stitches().size() + 1;
-    Bytes data(headerSize + 3 * estimate, 0);
-    std::fill(data.begin(), data.begin() + signatureSize, signatureByte);
-    std::size_t used = headerSize;
-    auto reserve = [&](std::size_t records) {
-        if (data.size() - used < 3 * records) [[unlikely]]
-            data.resize(std::max(data.size() * 2, used + 3 * records));
-    };
-    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) __attribute__((always_inline)) {
-        std::uint8_t* at = data.data() + used;
-        at[0] = flags;
-        at[1] = a;
-        at[2] = b;
-        used += 3;
-    };
-    std::int64_t penX = 0;
-    std::int64_t penY = 0;
+    InPlaceBytes file(headerSize, headerSize + 3 * estimate);
+    auto reserve = [&file](std::size_t records) { file.reserve(3 * records); };
+    auto put = [&file](std::uint8_t flags, std::uint8_t a, std::uint8_t b) { file.put(flags, a, b); };
+    Point pen;
     std::int64_t needle = 1;
     auto colorChange = [&] {
         const std::int64_t k = needle % needleCycle;
@@ -162,27 +150,15 @@ WriteResult U01Codec::write(const StitchSequence& sequence, const WriteOptions& 
         for (const Stitch& record : stitches) {
             if (record.kind <= Kind::jump) [[likely]] {
                 const bool jump = record.kind == Kind::jump;
-                auto move = [&](Point to) __attribute__((always_inline)) {
-                    putMove(data.data() + used, std::int64_t(to.x) - penX, std::int64_t(to.y) - penY, jump);
-                    used += 3;
-                    penX = to.x;
-                    penY = to.y;
-                };
-                const std::int64_t dx = std::int64_t(record.point.x) - penX;
-                const std::int64_t dy = std::int64_t(record.point.y) - penY;
-                if (static_cast<std::uint64_t>(dx + maxDelta) > 2 * maxDelta ||
-                    static_cast<std::uint64_t>(dy + maxDelta) > 2 * maxDelta) [[unlikely]] {
-                    const std::int64_t pieces = CodecPreflight::pieceCount(dx, dy, maxDelta);
-                    reserve(std::size_t(pieces) + stitches.size() + 1);
-                    CodecPreflight::splitMove(Point(static_cast<std::int32_t>(penX), static_cast<std::int32_t>(penY)),
-                                              record.point, pieces, [&](Point piece) {
-                                                  if (!jump)
-                                                      sewn.include(piece);
-                                                  move(piece);
-                                              });
-                } else {
-                    move(record.point);
-                }
+                CodecPreflight::moveWithin(
+                    pen, record.point, maxDelta, [&](std::int64_t pieces) { reserve(std::size_t(pieces) + stitches.size() + 1); },
+                    [&](Point to, bool piece) __attribute__((always_inline)) {
+                        if (piece && !jump)
+                            sewn.include(to);
+                        putMove(file.next(), std::int64_t(to.x) - pen.x, std::int64_t(to.y) - pen.y, jump);
+                        file.advance(3);
+                        pen = to;
+                    });
                 continue;
             }
             switch (record.kind) {
@@ -197,8 +173,9 @@ WriteResult U01Codec::write(const StitchSequence& sequence, const WriteOptions& 
     }
     reserve(1);
     put(recordEnd, 0, 0);
-    data.resize(used);
-    const std::int64_t records = std::int64_t((used - headerSize) / 3) - 1;
+    const std::int64_t records = std::int64_t((file.used() - headerSize) / 3) - 1;
+    Bytes data = std::move(file).take();
+    std::fill(data.begin(), data.begin() + signatureSize, signatureByte);
 
     // The record count is a 32-bit field.
     requireCountFits(records + 1, std::numeric_limits<std::uint32_t>::max(), CodecError::Limit::maxStitches);

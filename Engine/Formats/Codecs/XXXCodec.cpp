@@ -158,30 +158,18 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
     const auto& colors = prepared.sequence.colors;
     const auto& blocks = prepared.sequence.blocks;
 
-    // Records are written in place after the header; room for a block's records (at most 5
+    // Records are written in place after the header; room for a block's records (at most 4
     // bytes each) and the colour change after it is made before the block, the pieces of a
     // split move each.
-    constexpr std::size_t mostPerRecord = 5;
+    constexpr std::size_t mostPerRecord = 4;
     std::size_t estimate = 0;
     for (const auto& block : blocks)
         estimate += mostPerRecord * block.stitches().size() + 4;
-    Bytes data(headerSize + estimate, 0);
-    std::size_t used = headerSize;
-    auto reserve = [&data, &used](std::size_t bytes) {
-        if (data.size() - used < bytes) [[unlikely]]
-            data.resize(std::max(data.size() * 2, used + bytes));
-    };
-    auto put4 = [&data, &used](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-        std::uint8_t* at = data.data() + used;
-        at[0] = a;
-        at[1] = b;
-        at[2] = c;
-        at[3] = d;
-        used += 4;
-    };
+    InPlaceBytes file(headerSize, headerSize + estimate);
+    auto reserve = [&file](std::size_t bytes) { file.reserve(bytes); };
+    auto put4 = [&file](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { file.put(a, b, c, d); };
     std::int64_t records = 0;
-    std::int64_t penX = 0;
-    std::int64_t penY = 0;
+    Point pen;
     ReadBackColors readBack;
     auto colorChange = [&] {
         put4(control, codeColorChange, 0x00, 0x00);
@@ -202,57 +190,33 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
             case Kind::stitch:
             case Kind::jump: {
                 const bool jump = record.kind == Kind::jump;
-                auto move = [&](Point to) __attribute__((always_inline)) {
-                    std::uint8_t* at = data.data() + used;
-                    if (jump) {
-                        const std::int64_t dx = clamp(std::int64_t(to.x) - penX, -128, 127);
-                        const std::int64_t dy = clamp(penY - std::int64_t(to.y), -128, 127);
-                        at[0] = control;
-                        at[1] = codeJump;
-                        at[2] = byte(dx);
-                        at[3] = byte(dy);
-                        used += 4;
-                        readBack.record(false, rgb);
-                    } else {
-                        const std::int64_t dx = std::int64_t(to.x) - penX;
-                        const std::int64_t dy = std::int64_t(to.y) - penY;
-                        if (dx >= -shortStep && dx <= shortStep && dy >= -shortStep && dy <= shortStep) [[likely]] {
+                CodecPreflight::moveWithin(
+                    pen, record.point, shortStep,
+                    [&](std::int64_t pieces) { reserve(mostPerRecord * (std::size_t(pieces) + stitches.size()) + 4); },
+                    [&](Point to, bool piece) __attribute__((always_inline)) {
+                        if (piece && !jump)
+                            sewn.include(to);
+                        std::uint8_t* at = file.next();
+                        if (jump) {
+                            const std::int64_t dx = clamp(std::int64_t(to.x) - pen.x, -128, 127);
+                            const std::int64_t dy = clamp(std::int64_t(pen.y) - to.y, -128, 127);
+                            at[0] = control;
+                            at[1] = codeJump;
+                            at[2] = byte(dx);
+                            at[3] = byte(dy);
+                            file.advance(4);
+                            readBack.record(false, rgb);
+                        } else {
+                            const std::int64_t dx = std::int64_t(to.x) - pen.x;
+                            const std::int64_t dy = std::int64_t(to.y) - pen.y;
                             at[0] = byte(dx);
                             at[1] = byte(-dy);
-                            used += 2;
+                            file.advance(2);
                             readBack.record(true, rgb);
-                        } else {
-                            // Read back as a jump; moves are split before they get here.
-                            const std::int64_t fx = clamp(dx, -32768, 32767);
-                            const std::int64_t fy = clamp(-dy, -32768, 32767);
-                            at[0] = longJumpA;
-                            at[1] = byte(fx);
-                            at[2] = byte(fx >> 8);
-                            at[3] = byte(fy);
-                            at[4] = byte(fy >> 8);
-                            used += 5;
-                            readBack.record(false, rgb);
                         }
-                    }
-                    ++records;
-                    penX = to.x;
-                    penY = to.y;
-                };
-                const std::int64_t dx = std::int64_t(record.point.x) - penX;
-                const std::int64_t dy = std::int64_t(record.point.y) - penY;
-                if (static_cast<std::uint64_t>(dx + shortStep) > 2 * shortStep ||
-                    static_cast<std::uint64_t>(dy + shortStep) > 2 * shortStep) [[unlikely]] {
-                    const std::int64_t pieces = CodecPreflight::pieceCount(dx, dy, shortStep);
-                    reserve(mostPerRecord * (std::size_t(pieces) + stitches.size()) + 4);
-                    CodecPreflight::splitMove(Point(static_cast<std::int32_t>(penX), static_cast<std::int32_t>(penY)),
-                                              record.point, pieces, [&](Point piece) {
-                                                  if (!jump)
-                                                      sewn.include(piece);
-                                                  move(piece);
-                                              });
-                } else {
-                    move(record.point);
-                }
+                        ++records;
+                        pen = to;
+                    });
                 break;
             }
             case Kind::trim:
@@ -268,7 +232,7 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
         if (k + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
             colorChange();
     }
-    data.resize(used);
+    Bytes data = std::move(file).take();
     const std::size_t endOffset = data.size();
 
     // One colour entry per block as the reader will see them, so that reused colours read back;
