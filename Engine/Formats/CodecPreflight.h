@@ -72,8 +72,9 @@ struct CodecPreflight {
 
     // Calls `emit(Point)` for each of the `n` pieces of the move from `from` to `to`, the
     // last one at `to`: evenly spaced, each within the reach `pieceCount` was given.
+    // Inlined, so that a writer's state referred to by `emit` can stay in registers.
     template <class Emit>
-    static void splitMove(Point from, Point to, std::int64_t n, Emit&& emit)
+    [[gnu::always_inline]] static inline void splitMove(Point from, Point to, std::int64_t n, Emit&& emit)
     {
         const std::int64_t dx = std::int64_t(to.x) - from.x;
         const std::int64_t dy = std::int64_t(to.y) - from.y;
@@ -86,7 +87,8 @@ struct CodecPreflight {
     // move from `from` fits `reach` on both axes; else `split(n)` with its number of pieces,
     // then `move(piece, true)` for each piece as `splitMove` gives them.
     template <class Split, class Move>
-    static void moveWithin(Point from, Point to, std::int64_t reach, Split&& split, Move&& move)
+    [[gnu::always_inline]] static inline void moveWithin(Point from, Point to, std::int64_t reach, Split&& split,
+                                                         Move&& move)
     {
         const std::int64_t dx = std::int64_t(to.x) - from.x;
         const std::int64_t dy = std::int64_t(to.y) - from.y;
@@ -96,7 +98,7 @@ struct CodecPreflight {
         if (beyond(dx) || beyond(dy)) [[unlikely]] {
             const std::int64_t n = pieceCount(dx, dy, reach);
             split(n);
-            splitMove(from, to, n, [&move](Point piece) { move(piece, true); });
+            splitMove(from, to, n, [&move](Point piece) __attribute__((always_inline)) { move(piece, true); });
         } else {
             move(to, false);
         }

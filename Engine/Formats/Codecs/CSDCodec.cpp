@@ -216,9 +216,10 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     std::size_t estimate = 2;
     for (const auto& block : blocks)
         estimate += block.stitches().size() + 1;
-    InPlaceBytes file(recordsOffset, recordsOffset + estimate * 3);
-    auto reserve = [&file](std::size_t records) { file.reserve(3 * records); };
-    auto put = [&file](std::uint8_t c, std::uint8_t a, std::uint8_t b) { file.put(c, a, b); };
+    Bytes plain(recordsOffset + estimate * 3);
+    std::size_t used = recordsOffset;
+    auto reserve = [&](std::size_t records) { reserveAfter(plain, used, 3 * records); };
+    auto put = [&](std::uint8_t c, std::uint8_t a, std::uint8_t b) { store(plain, used, c, a, b); };
 
     put(controlStart, 0, 0);
     // The colour index each colour of the file takes; none while a colour has no record yet.
@@ -242,8 +243,8 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
                 CodecPreflight::moveWithin(
                     pen, record.point, maxDelta, [&](std::int64_t pieces) { reserve(std::size_t(pieces) + records.size() + 1); },
                     [&](Point to, bool) __attribute__((always_inline)) {
-                        putMove(file.next(), std::int64_t(to.x) - pen.x, std::int64_t(to.y) - pen.y, jump);
-                        file.advance(3);
+                        putMove(plain.data() + used, std::int64_t(to.x) - pen.x, std::int64_t(to.y) - pen.y, jump);
+                        used += 3;
                         pen = to;
                     });
                 lastWrittenIsColorChange = false;
@@ -263,12 +264,11 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
             order.emplace_back();
         }
     }
-    std::int64_t count = std::int64_t((file.used() - recordsOffset) / 3);
+    std::int64_t count = std::int64_t((used - recordsOffset) / 3);
 
     // A colour change with nothing after it adds an empty colour: drop it.
-    while (order.size() >= 2 && !order.back() && file.used() >= recordsOffset + 3 &&
-           file.next()[-3] == controlColorChange) {
-        file.dropLast(3);
+    while (order.size() >= 2 && !order.back() && used >= recordsOffset + 3 && plain[used - 3] == controlColorChange) {
+        used -= 3;
         --count;
         order.pop_back();
     }
@@ -280,7 +280,7 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     put(controlEnd, 0, 0);
     prepared.report.stitchesWritten = count + 1;
 
-    Bytes plain = std::move(file).take();
+    plain.resize(used);
     std::copy(std::begin(signature), std::end(signature), plain.begin());
     const std::int64_t fallbackIndex = blocks.empty() ? 0 : blocks.back().colorIndex;
     for (std::size_t k = 0; k < order.size(); ++k) {

@@ -287,9 +287,10 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
     std::size_t estimate = 2;
     for (const StitchBlock& block : seq.blocks)
         estimate += 4 * block.stitches().size() + 8 * std::size_t(block.trimCount()) + 4;
-    InPlaceBytes file(stitchesAt, stitchesAt + estimate);
-    auto reserve = [&file](std::size_t bytes) { file.reserve(bytes); };
-    auto put4 = [&file](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { file.put(a, b, c, d); };
+    Bytes out(stitchesAt + estimate);
+    std::size_t used = stitchesAt;
+    auto reserve = [&](std::size_t bytes) { reserveAfter(out, used, bytes); };
+    auto put4 = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { store(out, used, a, b, c, d); };
     auto colorChange = [&] { put4(0x80, 0x01, 0x00, 0x00); };
     Point pen;
     // Split stitches count and add their pieces to the sewn extent.
@@ -317,13 +318,13 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
                             sewn.include(to);
                         const std::int64_t dx = std::int64_t(to.x) - pen.x;
                         const std::int64_t dy = std::int64_t(to.y) - pen.y;
-                        std::uint8_t* at = file.next();
+                        std::uint8_t* at = out.data() + used;
                         at[0] = 0x80;
                         at[1] = 0x02;
                         at += 2 * std::size_t(jump);
                         at[0] = std::uint8_t(static_cast<std::uint64_t>(dx) & 0xFF);
                         at[1] = std::uint8_t(static_cast<std::uint64_t>(-dy) & 0xFF);
-                        file.advance(2 + 2 * std::size_t(jump));
+                        used += 2 + 2 * std::size_t(jump);
                         pen = to;
                     });
                 continue;
@@ -346,11 +347,9 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
             colorChange();
     }
     reserve(2);
-    file.next()[0] = 0x80;
-    file.next()[1] = 0x10;
-    file.advance(2);
-    const std::uint64_t units = (file.used() - stitchesAt) / 2;
-    Bytes out = std::move(file).take();
+    store(out, used, 0x80, 0x10);
+    out.resize(used);
+    const std::uint64_t units = (used - stitchesAt) / 2;
     requireCountFits(std::int64_t(units), std::numeric_limits<std::uint32_t>::max(), CodecError::Limit::maxStitches);
 
     // Size and hoop.

@@ -97,9 +97,10 @@ WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions&
     std::size_t estimate = 2;
     for (const auto& block : blocks)
         estimate += block.stitches().size() + 1;
-    InPlaceBytes file(0, recordSize * estimate);
-    auto reserve = [&file](std::size_t records) { file.reserve(recordSize * records); };
-    auto put = [&file](std::uint8_t flags, std::uint8_t a, std::uint8_t b) { file.put(flags, a, b); };
+    Bytes data(recordSize * estimate);
+    std::size_t used = 0;
+    auto reserve = [&](std::size_t records) { reserveAfter(data, used, recordSize * records); };
+    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) { store(data, used, flags, a, b); };
     put(recordStart, 0, 0);
     Point pen;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -134,8 +135,9 @@ WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions&
     put(recordEnd, 0, 0);
 
     // Every record, the start and end ones among them.
-    prepared.report.stitchesWritten = std::int64_t(file.used() / recordSize);
-    return WriteResult{std::move(file).take(), std::move(prepared.report)};
+    data.resize(used);
+    prepared.report.stitchesWritten = std::int64_t(used / recordSize);
+    return WriteResult{std::move(data), std::move(prepared.report)};
 }
 
 } // namespace qm

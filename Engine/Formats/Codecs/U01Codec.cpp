@@ -131,9 +131,10 @@ WriteResult U01Codec::write(const StitchSequence& sequence, const WriteOptions& 
     std::size_t estimate = 2;
     for (const auto& block : blocks)
         estimate += block.stitches().size() + 1;
-    InPlaceBytes file(headerSize, headerSize + 3 * estimate);
-    auto reserve = [&file](std::size_t records) { file.reserve(3 * records); };
-    auto put = [&file](std::uint8_t flags, std::uint8_t a, std::uint8_t b) { file.put(flags, a, b); };
+    Bytes data(headerSize + 3 * estimate, 0);
+    std::size_t used = headerSize;
+    auto reserve = [&](std::size_t records) { reserveAfter(data, used, 3 * records); };
+    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) { store(data, used, flags, a, b); };
     Point pen;
     std::int64_t needle = 1;
     auto colorChange = [&] {
@@ -155,8 +156,8 @@ WriteResult U01Codec::write(const StitchSequence& sequence, const WriteOptions& 
                     [&](Point to, bool piece) __attribute__((always_inline)) {
                         if (piece && !jump)
                             sewn.include(to);
-                        putMove(file.next(), std::int64_t(to.x) - pen.x, std::int64_t(to.y) - pen.y, jump);
-                        file.advance(3);
+                        putMove(data.data() + used, std::int64_t(to.x) - pen.x, std::int64_t(to.y) - pen.y, jump);
+                        used += 3;
                         pen = to;
                     });
                 continue;
@@ -173,8 +174,8 @@ WriteResult U01Codec::write(const StitchSequence& sequence, const WriteOptions& 
     }
     reserve(1);
     put(recordEnd, 0, 0);
-    const std::int64_t records = std::int64_t((file.used() - headerSize) / 3) - 1;
-    Bytes data = std::move(file).take();
+    const std::int64_t records = std::int64_t((used - headerSize) / 3) - 1;
+    data.resize(used);
     std::fill(data.begin(), data.begin() + signatureSize, signatureByte);
 
     // The record count is a 32-bit field.

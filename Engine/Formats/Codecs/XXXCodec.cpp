@@ -165,9 +165,10 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
     std::size_t estimate = 0;
     for (const auto& block : blocks)
         estimate += mostPerRecord * block.stitches().size() + 4;
-    InPlaceBytes file(headerSize, headerSize + estimate);
-    auto reserve = [&file](std::size_t bytes) { file.reserve(bytes); };
-    auto put4 = [&file](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { file.put(a, b, c, d); };
+    Bytes data(headerSize + estimate, 0);
+    std::size_t used = headerSize;
+    auto reserve = [&](std::size_t bytes) { reserveAfter(data, used, bytes); };
+    auto put4 = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { store(data, used, a, b, c, d); };
     std::int64_t records = 0;
     Point pen;
     ReadBackColors readBack;
@@ -196,7 +197,7 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
                     [&](Point to, bool piece) __attribute__((always_inline)) {
                         if (piece && !jump)
                             sewn.include(to);
-                        std::uint8_t* at = file.next();
+                        std::uint8_t* at = data.data() + used;
                         if (jump) {
                             const std::int64_t dx = clamp(std::int64_t(to.x) - pen.x, -128, 127);
                             const std::int64_t dy = clamp(std::int64_t(pen.y) - to.y, -128, 127);
@@ -204,14 +205,14 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
                             at[1] = codeJump;
                             at[2] = byte(dx);
                             at[3] = byte(dy);
-                            file.advance(4);
+                            used += 4;
                             readBack.record(false, rgb);
                         } else {
                             const std::int64_t dx = std::int64_t(to.x) - pen.x;
                             const std::int64_t dy = std::int64_t(to.y) - pen.y;
                             at[0] = byte(dx);
                             at[1] = byte(-dy);
-                            file.advance(2);
+                            used += 2;
                             readBack.record(true, rgb);
                         }
                         ++records;
@@ -232,7 +233,7 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
         if (k + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
             colorChange();
     }
-    Bytes data = std::move(file).take();
+    data.resize(used);
     const std::size_t endOffset = data.size();
 
     // One colour entry per block as the reader will see them, so that reused colours read back;
