@@ -72,9 +72,8 @@ struct CodecPreflight {
 
     // Calls `emit(Point)` for each of the `n` pieces of the move from `from` to `to`, the
     // last one at `to`: evenly spaced, each within the reach `pieceCount` was given.
-    // Inlined, so that a writer's state referred to by `emit` can stay in registers.
     template <class Emit>
-    [[gnu::always_inline]] static inline void splitMove(Point from, Point to, std::int64_t n, Emit&& emit)
+    static void splitMove(Point from, Point to, std::int64_t n, Emit&& emit)
     {
         const std::int64_t dx = std::int64_t(to.x) - from.x;
         const std::int64_t dy = std::int64_t(to.y) - from.y;
