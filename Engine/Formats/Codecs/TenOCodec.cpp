@@ -107,10 +107,9 @@ WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions&
         const auto& stitches = blocks[i].stitches();
         reserve(stitches.size() + 1);
         for (const Stitch& record : stitches) {
-            switch (record.kind) {
-            case Kind::stitch:
-            case Kind::jump: {
-                const std::uint8_t kind = record.kind == Kind::jump ? kindJump : kindStitch;
+            if (record.kind <= Kind::jump) [[likely]] {
+                static_assert(kindJump == 0x10 && kindStitch == 0 && std::uint8_t(Kind::jump) == 1);
+                const auto kind = static_cast<std::uint8_t>(std::uint8_t(record.kind) << 4);
                 CodecPreflight::moveWithin(
                     pen, record.point, maxStep, [&](std::int64_t pieces) { reserve(std::size_t(pieces) + stitches.size() + 1); },
                     [&](Point to, bool) __attribute__((always_inline)) {
@@ -120,12 +119,13 @@ WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions&
                             static_cast<std::uint8_t>(dy < 0 ? -dy : dy), static_cast<std::uint8_t>(dx < 0 ? -dx : dx));
                         pen = to;
                     });
-                break;
+                continue;
             }
+            switch (record.kind) {
             case Kind::trim: put(recordTrim, 0, 0); break;
             case Kind::stop: put(recordStop, 0, 0); break;
             case Kind::colorChange: put(recordColorChange, 0, 0); break;
-            case Kind::end: break;
+            default: break;
             }
         }
         if (i + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
