@@ -82,6 +82,27 @@ struct CodecPreflight {
         emit(to);
     }
 
+    // For writers that split long moves as they encode: calls `move(to, false)` when the
+    // move from `from` fits `reach` on both axes; else `split(n)` with its number of pieces,
+    // then `move(piece, true)` for each piece as `splitMove` gives them.
+    template <class Split, class Move>
+    [[gnu::always_inline]] static inline void moveWithin(Point from, Point to, std::int64_t reach, Split&& split,
+                                                         Move&& move)
+    {
+        const std::int64_t dx = std::int64_t(to.x) - from.x;
+        const std::int64_t dy = std::int64_t(to.y) - from.y;
+        const auto beyond = [reach](std::int64_t d) {
+            return static_cast<std::uint64_t>(d + reach) > static_cast<std::uint64_t>(2 * reach);
+        };
+        if (beyond(dx) || beyond(dy)) [[unlikely]] {
+            const std::int64_t n = pieceCount(dx, dy, reach);
+            split(n);
+            splitMove(from, to, n, [&move](Point piece) __attribute__((always_inline)) { move(piece, true); });
+        } else {
+            move(to, false);
+        }
+    }
+
     // The report of prepare; never throws. A failed run gives a report holding only
     // stitchesTruncated with count 0 and detail "stitch limit exceeded".
     static CompatibilityReport report(const StitchSequence& sequence, const MachineFormat& format,

@@ -62,9 +62,10 @@ void StitchBlock::append(const Stitch& stitch)
         lastPosition_ = record.point;
         break;
     case Stitch::Kind::trim:
-        ++trimCount_;
-        [[fallthrough]];
     case Stitch::Kind::stop:
+        trimCount_ += record.kind == Stitch::Kind::trim;
+        stopCount_ += record.kind == Stitch::Kind::stop;
+        [[fallthrough]];
     case Stitch::Kind::colorChange:
     case Stitch::Kind::end:
         record.point = lastPosition_.value_or(Point::zero);
@@ -82,6 +83,7 @@ void StitchBlock::rebuild()
     stitchCount_ = 0;
     jumpCount_ = 0;
     trimCount_ = 0;
+    stopCount_ = 0;
     threadLength_ = 0.0;
     lastPosition_ = std::nullopt;
     summarise(0);
@@ -103,16 +105,19 @@ void StitchBlock::summarise(std::size_t from)
     std::int64_t stitches = stitchCount_;
     std::int64_t jumps = jumpCount_;
     std::int64_t trims = trimCount_;
+    std::int64_t stops = stopCount_;
     double length = threadLength_;
     Stitch* record = stitches_.data() + from;
     Stitch* const end = stitches_.data() + stitches_.size();
     if (!lastPosition_) {
         for (; record != end && !record->movesNeedle(); ++record) {
             trims += record->kind == Stitch::Kind::trim;
+            stops += record->kind == Stitch::Kind::stop;
             record->point = Point::zero;
         }
         if (record == end) {
             trimCount_ = trims;
+            stopCount_ = stops;
             return;
         }
     }
@@ -153,9 +158,12 @@ void StitchBlock::summarise(std::size_t from)
         case Stitch::Kind::trim:
             ++trims;
             [[fallthrough]];
-        case Stitch::Kind::stop:
         case Stitch::Kind::colorChange:
         case Stitch::Kind::end:
+            record->point = last;
+            break;
+        case Stitch::Kind::stop:
+            ++stops;
             record->point = last;
             break;
         }
@@ -169,6 +177,7 @@ void StitchBlock::summarise(std::size_t from)
     stitchCount_ = stitches;
     jumpCount_ = jumps;
     trimCount_ = trims;
+    stopCount_ = stops;
     threadLength_ = length;
     lastPosition_ = last;
 }
@@ -180,6 +189,7 @@ void StitchBlock::summarise(std::size_t from)
     std::int64_t stitches = stitchCount_;
     std::int64_t jumps = jumpCount_;
     std::int64_t trims = trimCount_;
+    std::int64_t stops = stopCount_;
     double length = threadLength_;
     bool positioned = lastPosition_.has_value();
     Point last = lastPosition_.value_or(Point::zero);
@@ -204,9 +214,12 @@ void StitchBlock::summarise(std::size_t from)
         case Stitch::Kind::trim:
             ++trims;
             [[fallthrough]];
-        case Stitch::Kind::stop:
         case Stitch::Kind::colorChange:
         case Stitch::Kind::end:
+            record.point = last;
+            break;
+        case Stitch::Kind::stop:
+            ++stops;
             record.point = last;
             break;
         }
@@ -216,6 +229,7 @@ void StitchBlock::summarise(std::size_t from)
     stitchCount_ = stitches;
     jumpCount_ = jumps;
     trimCount_ = trims;
+    stopCount_ = stops;
     threadLength_ = length;
     lastPosition_ = positioned ? std::optional<Point>(last) : std::nullopt;
 }

@@ -39,6 +39,7 @@ public:
     std::int64_t stitchCount() const { return stitchCount_; }
     std::int64_t jumpCount() const { return jumpCount_; }
     std::int64_t trimCount() const { return trimCount_; }
+    std::int64_t stopCount() const { return stopCount_; }
     // Sewn thread length in units.
     double threadLength() const { return threadLength_; }
     double threadLengthMM() const { return threadLength_ / 10.0; }
@@ -101,6 +102,7 @@ private:
     std::int64_t stitchCount_ = 0;
     std::int64_t jumpCount_ = 0;
     std::int64_t trimCount_ = 0;
+    std::int64_t stopCount_ = 0;
     double threadLength_ = 0.0;
     std::optional<Point> lastPosition_;
 };

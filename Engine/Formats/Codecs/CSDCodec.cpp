@@ -8,6 +8,7 @@
 
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/WriterFields.h"
 
 namespace qm {
 
@@ -39,6 +40,18 @@ constexpr std::uint8_t flagPositiveY = 0x40;
 constexpr std::uint32_t generatorSeed = 0x0C;
 constexpr std::uint32_t generatorMultiplier = 0x41C64E6D;
 constexpr std::uint32_t generatorIncrement = 0x3039;
+
+// The longest move one record is given (12.7 mm); longer moves are split into pieces.
+constexpr std::int64_t maxDelta = 127;
+
+// A stitch or jump record of (dx, dy), each magnitude within maxDelta: sign flags without a branch.
+inline void putMove(std::uint8_t* at, std::int64_t dx, std::int64_t dy, bool jump)
+{
+    at[0] = static_cast<std::uint8_t>(controlStitch | (jump ? 0x10 : 0) | (dx < 0 ? flagNegativeX : 0) |
+                                      (dy > 0 ? flagPositiveY : 0));
+    at[1] = static_cast<std::uint8_t>(dy < 0 ? -dy : dy);
+    at[2] = static_cast<std::uint8_t>(dx < 0 ? -dx : dx);
+}
 
 bool fitsCoordinate(std::int64_t value)
 {
@@ -193,81 +206,65 @@ StitchSequence CSDCodec::read(ByteView data) const
 
 WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = CodecPreflight::prepare<CSDCodec>(sequence, options);
+    CodecPreflight::Prepared prepared =
+        CodecPreflight::prepare<CSDCodec>(sequence, options, CodecPreflight::LongMoves::leftToWriter);
     const auto& blocks = prepared.sequence.blocks;
 
-    // Records go straight after the room left for the header, which is filled in last.
+    // Records go straight after the room left for the header, which is filled in last. Room
+    // for a block's records and the colour change after it is made before the block, the
+    // pieces of a split move each.
     std::size_t estimate = 2;
     for (const auto& block : blocks)
         estimate += block.stitches().size() + 1;
     Bytes plain(recordsOffset + estimate * 3);
     std::size_t used = recordsOffset;
-    auto put = [&plain, &used](std::uint8_t c, std::uint8_t a, std::uint8_t b) {
-        if (plain.size() - used < 3) [[unlikely]]
-            plain.resize(plain.size() * 2);
-        std::uint8_t* at = plain.data() + used;
-        at[0] = c;
-        at[1] = a;
-        at[2] = b;
-        used += 3;
-    };
+    auto reserve = [&](std::size_t records) { reserveAfter(plain, used, 3 * records); };
+    auto put = [&](std::uint8_t c, std::uint8_t a, std::uint8_t b) { store(plain, used, c, a, b); };
 
     put(controlStart, 0, 0);
-    std::int64_t count = 1;
     // The colour index each colour of the file takes; none while a colour has no record yet.
     std::vector<std::optional<std::int64_t>> order(1);
-    std::int64_t penX = 0;
-    std::int64_t penY = 0;
+    Point pen;
 
     for (std::size_t blockIndex = 0; blockIndex < blocks.size(); ++blockIndex) {
         const StitchBlock& block = blocks[blockIndex];
+        const auto& records = block.stitches();
+        reserve(records.size() + 1);
         bool lastWrittenIsColorChange = false;
-        for (const Stitch& record : block.stitches()) {
-            switch (record.kind) {
-            case Kind::trim:
-            case Kind::stop:
-            case Kind::end:
-                break;
-            case Kind::stitch:
-            case Kind::jump: {
-                if (!order.back())
+        // Whether the current colour still waits for its first record.
+        bool unnamed = !order.back();
+        for (const Stitch& record : records) {
+            if (record.kind <= Kind::jump) [[likely]] {
+                if (unnamed) [[unlikely]] {
                     order.back() = block.colorIndex;
-                const std::int64_t dx = std::int64_t(record.point.x) - penX;
-                const std::int64_t dy = std::int64_t(record.point.y) - penY;
-                if (std::llabs(dx) > 127 || std::llabs(dy) > 127)
-                    throw CodecError::corrupt("delta exceeds 12.7 mm after preflight");
-                std::uint8_t c = controlStitch;
-                if (record.kind == Kind::jump)
-                    c |= 0x10;
-                if (dx < 0)
-                    c |= flagNegativeX;
-                if (dy > 0)
-                    c |= flagPositiveY;
-                put(c, static_cast<std::uint8_t>(std::llabs(dy)), static_cast<std::uint8_t>(std::llabs(dx)));
-                ++count;
-                penX = record.point.x;
-                penY = record.point.y;
+                    unnamed = false;
+                }
+                const bool jump = record.kind == Kind::jump;
+                CodecPreflight::moveWithin(
+                    pen, record.point, maxDelta, [&](std::int64_t pieces) { reserve(std::size_t(pieces) + records.size() + 1); },
+                    [&](Point to, bool) __attribute__((always_inline)) {
+                        putMove(plain.data() + used, std::int64_t(to.x) - pen.x, std::int64_t(to.y) - pen.y, jump);
+                        used += 3;
+                        pen = to;
+                    });
                 lastWrittenIsColorChange = false;
-                break;
-            }
-            case Kind::colorChange:
-                if (!order.back())
+            } else if (record.kind == Kind::colorChange) {
+                if (unnamed)
                     order.back() = block.colorIndex;
                 put(controlColorChange, 0, 0);
-                ++count;
                 order.emplace_back();
+                unnamed = true;
                 lastWrittenIsColorChange = true;
-                break;
             }
         }
         if (blockIndex + 1 < blocks.size() && !lastWrittenIsColorChange) {
             if (!order.back())
                 order.back() = block.colorIndex;
             put(controlColorChange, 0, 0);
-            ++count;
             order.emplace_back();
         }
     }
+    std::int64_t count = std::int64_t((used - recordsOffset) / 3);
 
     // A colour change with nothing after it adds an empty colour: drop it.
     while (order.size() >= 2 && !order.back() && used >= recordsOffset + 3 && plain[used - 3] == controlColorChange) {
@@ -279,6 +276,7 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     // The colour order is a fixed table: never write more colours than it can name.
     requireCountFits(std::int64_t(order.size()), maxWritableColors, CodecError::Limit::maxColors);
 
+    reserve(1);
     put(controlEnd, 0, 0);
     prepared.report.stitchesWritten = count + 1;
 
@@ -299,16 +297,24 @@ WriteResult CSDCodec::write(const StitchSequence& sequence, const WriteOptions& 
     for (std::size_t k = 0; k < colorOrderEntries; ++k)
         plain[colorOrderOffset + k] = static_cast<std::uint8_t>(k);
 
-    // scramble() of every byte from the signature on, with the table positions stepped
-    // instead of divided out.
+    // scramble() of every byte from the signature on, a run at a time: within a run neither
+    // table position wraps, so the loop is a plain byte-wise add and exclusive or.
     const auto& tables = scrambleTables();
     std::size_t subtractAt = signatureSize % subtractTableSize;
     std::size_t xorAt = signatureSize % xorTableSize;
-    for (std::size_t offset = signatureSize; offset < plain.size(); ++offset) {
-        plain[offset] = static_cast<std::uint8_t>(plain[offset] + tables.subtract[subtractAt]) ^ tables.exclusiveOr[xorAt];
-        if (++subtractAt == subtractTableSize)
+    for (std::size_t offset = signatureSize; offset < plain.size();) {
+        const std::size_t run = std::min({plain.size() - offset, subtractTableSize - subtractAt, xorTableSize - xorAt});
+        std::uint8_t* to = plain.data() + offset;
+        const std::uint8_t* subtract = tables.subtract.data() + subtractAt;
+        const std::uint8_t* exclusiveOr = tables.exclusiveOr.data() + xorAt;
+        for (std::size_t k = 0; k < run; ++k)
+            to[k] = static_cast<std::uint8_t>(to[k] + subtract[k]) ^ exclusiveOr[k];
+        offset += run;
+        subtractAt += run;
+        xorAt += run;
+        if (subtractAt == subtractTableSize)
             subtractAt = 0;
-        if (++xorAt == xorTableSize)
+        if (xorAt == xorTableSize)
             xorAt = 0;
     }
     return WriteResult{std::move(plain), std::move(prepared.report)};

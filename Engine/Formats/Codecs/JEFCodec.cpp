@@ -9,6 +9,7 @@
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/ByteReader.h"
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/WriterFields.h"
 #include "Engine/Formats/Color/MachinePalettes.h"
 #include "Engine/Formats/FormatText.h"
 #include "Engine/Formats/IntegerWriters.h"
@@ -61,11 +62,8 @@ std::string localTimestamp()
            zeroPadded(local.tm_sec, 2);
 }
 
-void requireByteDelta(std::int64_t dx, std::int64_t dy)
-{
-    if (dx < -127 || dx > 127 || dy < -127 || dy > 127)
-        throw CodecError::corrupt("delta exceeds 12.7 mm after preflight");
-}
+// The longest move one record is given (12.7 mm); longer moves are split into pieces.
+constexpr std::int64_t maxDelta = 127;
 
 // The design's distance to the edges of a hoop of the given half size, or −1 when it does
 // not fit.
@@ -249,7 +247,8 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
 {
     FormatCapabilities capabilities = staticCapabilities();
     capabilities.supportsTrim = options.jefTrimsAsZeroJumps;
-    CodecPreflight::Prepared prepared = CodecPreflight::prepare(sequence, staticFormat(), capabilities, options);
+    CodecPreflight::Prepared prepared = CodecPreflight::prepare(sequence, staticFormat(), capabilities, options,
+                                                                CodecPreflight::LongMoves::leftToWriter);
     const StitchSequence& seq = prepared.sequence;
 
     // Colour table: the nearest Janome entry per block; a block whose colour differs from the
@@ -260,8 +259,7 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
     RGB previousColor;
     std::int64_t tableSize = 0;
     for (const StitchBlock& block : seq.blocks)
-        tableSize += 1 + std::count_if(block.stitches().begin(), block.stitches().end(),
-                                       [](const Stitch& s) { return s.kind == Kind::stop; });
+        tableSize += 1 + block.stopCount();
     requireCountFits(tableSize, maxColorTableEntries, CodecError::Limit::maxColors);
     table.reserve(std::size_t(tableSize));
     for (const StitchBlock& block : seq.blocks) {
@@ -273,9 +271,7 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
         if (JanomeJEFPalette::entry(index)->rgb != color)
             ++snapped;
         table.push_back(std::int32_t(index));
-        for (const Stitch& s : block.stitches())
-            if (s.kind == Kind::stop)
-                table.push_back(0);
+        table.insert(table.end(), std::size_t(block.stopCount()), 0);
         previousIndex = index;
         previousColor = color;
     }
@@ -284,40 +280,65 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
                             formatInteger(snapped) + " color" + (snapped == 1 ? "" : "s") +
                                 " snapped to the nearest Janome palette entry");
 
-    // Stitch data.
-    Bytes stitches;
-    stitches.reserve(2 * std::size_t(seq.totalStitchCount()) + 16);
-    std::int64_t px = 0;
-    std::int64_t py = 0;
-    auto colorChange = [&stitches] { stitches.insert(stitches.end(), {0x80, 0x01, 0x00, 0x00}); };
+    // Stitch data, written in place after the header and the two tables, which are filled in
+    // last. Room for a block's records (at most 4 bytes each, 12 a trim) and the colour change
+    // after it is made before the block, the pieces of a split move each.
+    const std::size_t stitchesAt = headerSize + 8 * table.size();
+    std::size_t estimate = 2;
+    for (const StitchBlock& block : seq.blocks)
+        estimate += 4 * block.stitches().size() + 8 * std::size_t(block.trimCount()) + 4;
+    Bytes out(stitchesAt + estimate);
+    std::size_t used = stitchesAt;
+    auto reserve = [&](std::size_t bytes) { reserveAfter(out, used, bytes); };
+    auto put4 = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { store(out, used, a, b, c, d); };
+    auto colorChange = [&] { put4(0x80, 0x01, 0x00, 0x00); };
+    Point pen;
+    // Split stitches count and add their pieces to the sewn extent.
+    std::int64_t stitchCount = seq.totalStitchCount();
+    Bounds sewn = seq.sewnBounds();
     for (std::size_t k = 0; k < seq.blocks.size(); ++k) {
         const auto& records = seq.blocks[k].stitches();
+        reserve(4 * records.size() + 12 * std::size_t(seq.blocks[k].trimCount()) + 4);
         for (const Stitch& s : records) {
-            switch (s.kind) {
-            case Kind::stitch:
-            case Kind::jump: {
-                const std::int64_t dx = std::int64_t(s.point.x) - px;
-                const std::int64_t dy = std::int64_t(s.point.y) - py;
-                if (s.kind == Kind::jump && dx == 0 && dy == 0)
-                    break;
-                requireByteDelta(dx, dy);
-                if (s.kind == Kind::jump)
-                    stitches.insert(stitches.end(), {0x80, 0x02});
-                stitches.push_back(std::uint8_t(static_cast<std::uint64_t>(dx) & 0xFF));
-                stitches.push_back(std::uint8_t(static_cast<std::uint64_t>(-dy) & 0xFF));
-                px = s.point.x;
-                py = s.point.y;
-                break;
+            if (s.kind <= Kind::jump) [[likely]] {
+                const bool jump = s.kind == Kind::jump;
+                // A jump is 0x80 0x02 before its two bytes: both are stored either way and
+                // a stitch's two bytes go over them.
+                if (jump && s.point == pen)
+                    continue;
+                CodecPreflight::moveWithin(
+                    pen, s.point, maxDelta,
+                    [&](std::int64_t pieces) {
+                        reserve(4 * std::size_t(pieces) + 4 * records.size() + 12 * std::size_t(seq.blocks[k].trimCount()) + 4);
+                        if (!jump)
+                            stitchCount += pieces - 1;
+                    },
+                    [&](Point to, bool piece) __attribute__((always_inline)) {
+                        if (piece && !jump)
+                            sewn.include(to);
+                        const std::int64_t dx = std::int64_t(to.x) - pen.x;
+                        const std::int64_t dy = std::int64_t(to.y) - pen.y;
+                        std::uint8_t* at = out.data() + used;
+                        at[0] = 0x80;
+                        at[1] = 0x02;
+                        at += 2 * std::size_t(jump);
+                        at[0] = std::uint8_t(static_cast<std::uint64_t>(dx) & 0xFF);
+                        at[1] = std::uint8_t(static_cast<std::uint64_t>(-dy) & 0xFF);
+                        used += 2 + 2 * std::size_t(jump);
+                        pen = to;
+                    });
+                continue;
             }
+            switch (s.kind) {
             case Kind::trim:
                 for (int i = 0; i < 3; ++i)
-                    stitches.insert(stitches.end(), {0x80, 0x02, 0x00, 0x00});
+                    put4(0x80, 0x02, 0x00, 0x00);
                 break;
             case Kind::stop:
             case Kind::colorChange:
                 colorChange();
                 break;
-            case Kind::end:
+            default:
                 break;
             }
         }
@@ -325,12 +346,13 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
         if (!last && (records.empty() || records.back().kind != Kind::colorChange))
             colorChange();
     }
-    stitches.insert(stitches.end(), {0x80, 0x10});
-    const std::uint64_t units = stitches.size() / 2;
+    reserve(2);
+    store(out, used, 0x80, 0x10);
+    out.resize(used);
+    const std::uint64_t units = (used - stitchesAt) / 2;
     requireCountFits(std::int64_t(units), std::numeric_limits<std::uint32_t>::max(), CodecError::Limit::maxStitches);
 
     // Size and hoop.
-    const Bounds sewn = seq.sewnBounds();
     const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
     const std::int64_t height = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxY) - sewn.minY;
     const auto halfWidth = std::int64_t(std::round(double(width) / 2.0));
@@ -353,30 +375,30 @@ WriteResult JEFCodec::write(const StitchSequence& sequence, const WriteOptions& 
     date.resize(14, '0');
 
     const auto n = std::uint32_t(table.size());
-    Bytes out;
-    out.reserve(headerSize + 8 * table.size() + stitches.size());
-    appendUInt32LE(out, std::uint32_t(headerSize) + 8 * n);
-    appendUInt32LE(out, headerFlags);
-    out.insert(out.end(), date.begin(), date.end());
-    out.insert(out.end(), {0x00, 0x00});
-    appendUInt32LE(out, n);
-    appendUInt32LE(out, std::uint32_t(units));
-    appendUInt32LE(out, std::uint32_t(hoopCode));
+    Bytes head;
+    head.reserve(stitchesAt);
+    appendUInt32LE(head, std::uint32_t(headerSize) + 8 * n);
+    appendUInt32LE(head, headerFlags);
+    head.insert(head.end(), date.begin(), date.end());
+    head.insert(head.end(), {0x00, 0x00});
+    appendUInt32LE(head, n);
+    appendUInt32LE(head, std::uint32_t(units));
+    appendUInt32LE(head, std::uint32_t(hoopCode));
     for (int i = 0; i < 2; ++i) {
-        appendUInt32LE(out, std::uint32_t(std::int32_t(halfWidth)));
-        appendUInt32LE(out, std::uint32_t(std::int32_t(halfHeight)));
+        appendUInt32LE(head, std::uint32_t(std::int32_t(halfWidth)));
+        appendUInt32LE(head, std::uint32_t(std::int32_t(halfHeight)));
     }
-    putEdgeDistances(out, 550, 550, halfWidth, halfHeight);
-    putEdgeDistances(out, 250, 250, halfWidth, halfHeight);
-    putEdgeDistances(out, 700, 1000, halfWidth, halfHeight);
-    putEdgeDistances(out, 700, 1000, halfWidth, halfHeight);
+    putEdgeDistances(head, 550, 550, halfWidth, halfHeight);
+    putEdgeDistances(head, 250, 250, halfWidth, halfHeight);
+    putEdgeDistances(head, 700, 1000, halfWidth, halfHeight);
+    putEdgeDistances(head, 700, 1000, halfWidth, halfHeight);
     for (std::int32_t index : table)
-        appendUInt32LE(out, index);
+        appendUInt32LE(head, index);
     for (std::uint32_t i = 0; i < n; ++i)
-        appendUInt32LE(out, threadType);
-    out.insert(out.end(), stitches.begin(), stitches.end());
+        appendUInt32LE(head, threadType);
+    std::copy(head.begin(), head.end(), out.begin());
 
-    prepared.report.stitchesWritten = seq.totalStitchCount();
+    prepared.report.stitchesWritten = stitchCount;
     return WriteResult{std::move(out), std::move(prepared.report)};
 }
 

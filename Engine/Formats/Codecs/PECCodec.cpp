@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <unicode/uchar.h>
@@ -172,6 +174,11 @@ public:
                 rows_[std::size_t(i)] = cell(scale_ * (double(bounds.minY + i) - centerY_) + 19.0, 38);
         }
     }
+
+    // The column of each x from the bounds' minX on, the row of each y from minY on (-1
+    // outside the frame); nothing when they are computed instead.
+    const std::int8_t* columns() const { return columns_.empty() ? nullptr : columns_.data(); }
+    const std::int8_t* rows() const { return rows_.empty() ? nullptr : rows_.data(); }
 
     // Sets the pixel of a stitch point.
     void draw(Bitmap& bitmap, const Point& p) const
@@ -414,8 +421,7 @@ std::vector<std::int64_t> PECCodec::paletteIndices(const StitchSequence& prepare
     stops.reserve(prepared.blocks.size());
     std::int64_t entriesNeeded = 0;
     for (const StitchBlock& block : prepared.blocks) {
-        stops.push_back(std::count_if(block.stitches().begin(), block.stitches().end(),
-                                      [](const Stitch& s) { return s.kind == Kind::stop; }));
+        stops.push_back(block.stopCount());
         entriesNeeded += 1 + stops.back();
     }
     requireCountFits(entriesNeeded, maxPaletteEntries, CodecError::Limit::maxColors);
@@ -549,29 +555,52 @@ void PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const s
     const Bitmap frame = thumbnailFrame();
     std::vector<Bitmap> pictures(prepared.blocks.size(), frame);
     const ThumbnailScale picture(sewn);
+    const std::int8_t* const columns = picture.columns();
+    const std::int8_t* const rows = picture.rows();
+    const std::int64_t tableMinX = sewn.minX, tableMinY = sewn.minY;
+    // A block's stitch pixels one byte each while its stitches are coded: a plain store per
+    // stitch, where setting a bit would wait on the byte the stitch before set.
+    constexpr std::size_t thumbnailWidth = 8 * thumbnailRowBytes;
+    std::array<std::uint8_t, thumbnailWidth * thumbnailRows> pixels{};
     std::vector<std::int64_t> stops(prepared.blocks.size(), 0);
     for (std::size_t k = 0; k < prepared.blocks.size(); ++k) {
         const auto& blockRecords = prepared.blocks[k].stitches();
         Bitmap& bitmap = pictures[k];
-        for (const Stitch& s : blockRecords) {
+        const Stitch* record = blockRecords.data();
+        const Stitch* const recordsEnd = record + blockRecords.size();
+        while (record != recordsEnd) {
+            if (record->kind == Kind::stitch) {
+                flushTrim();
+                // A run of stitches in a loop of its own, the thumbnail tables in locals.
+                do {
+                    const Point p = record->point;
+                    if (columns) [[likely]] {
+                        const int x = columns[std::int64_t(p.x) - tableMinX];
+                        const int row = rows[std::int64_t(p.y) - tableMinY];
+                        if ((x | row) >= 0)
+                            pixels[std::size_t(row) * thumbnailWidth + std::size_t(x)] = 1;
+                    } else {
+                        picture.draw(bitmap, p);
+                    }
+                    const std::int64_t dx = std::int64_t(p.x) - px;
+                    const std::int64_t dy = std::int64_t(p.y) - py;
+                    requireLongField(dx, dy);
+                    putStitch(dx);
+                    putStitch(dy);
+                    px = p.x;
+                    py = p.y;
+                    ++record;
+                } while (record != recordsEnd && record->kind == Kind::stitch);
+                continue;
+            }
+            const Stitch& s = *record++;
             switch (s.kind) {
+            case Kind::stitch:
             case Kind::end:
                 break;
             case Kind::trim:
                 trimPending = true;
                 break;
-            case Kind::stitch: {
-                flushTrim();
-                picture.draw(bitmap, s.point);
-                const std::int64_t dx = std::int64_t(s.point.x) - px;
-                const std::int64_t dy = std::int64_t(s.point.y) - py;
-                requireLongField(dx, dy);
-                putStitch(dx);
-                putStitch(dy);
-                px = s.point.x;
-                py = s.point.y;
-                break;
-            }
             case Kind::jump: {
                 const std::int64_t dx = std::int64_t(s.point.x) - px;
                 const std::int64_t dy = std::int64_t(s.point.y) - py;
@@ -592,6 +621,20 @@ void PECCodec::appendSection(Bytes& out, const StitchSequence& prepared, const s
                 colorChange();
                 break;
             }
+        }
+        // The block's pixels into its bitmap, eight to a byte, the first in the low bit: the
+        // multiply gathers bit 0 of each of eight bytes into the top byte.
+        if (columns && prepared.blocks[k].stitchCount() > 0) {
+            for (std::size_t i = 0; i < bitmap.size(); ++i) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, pixels.data() + 8 * i, 8);
+                if constexpr (std::endian::native == std::endian::little)
+                    bitmap[i] |= std::uint8_t((eight * 0x0102040810204080u) >> 56);
+                else
+                    for (std::size_t b = 0; b < 8; ++b)
+                        bitmap[i] |= std::uint8_t(pixels[8 * i + b] << b);
+            }
+            pixels.fill(0);
         }
         const bool last = k + 1 == prepared.blocks.size();
         if (!last && (blockRecords.empty() || blockRecords.back().kind != Kind::colorChange))

@@ -195,8 +195,9 @@ inline std::size_t putSegmentHeader(std::uint8_t* to, bool separated, bool jump,
 
 // The object block, appended to `out`: the stitches once more as stitch and jump segments,
 // with the colour record list that names the colour of each run of segments. Returns the
-// number of colour records.
-std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const std::vector<std::int64_t>& blockColors)
+// number of colour records. `room` bounds the bytes of the segments.
+std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const std::vector<std::int64_t>& blockColors,
+                               std::size_t room)
 {
     const Bounds sewn = prepared.sewnBounds();
     const std::int64_t width = sewn.isEmpty() ? 0 : std::int64_t(sewn.maxX) - sewn.minX;
@@ -225,16 +226,17 @@ std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const
     // Segments are written in place through a pointer. The loop keeps its state in plain
     // locals (no lambda holds them), so that the byte stores cannot make the compiler reload
     // them from memory after every byte.
+    // One record adds at most 28 bytes: a jump segment closed (16), a stitch segment begun (8)
+    // and its first point (4); or a full segment closed and the next begun with two points.
+    constexpr std::size_t mostPerRecord = 64;
     std::size_t used = out.size();
+    out.resize(used + room + mostPerRecord);
     std::uint8_t* base = out.data();
     std::size_t size = out.size();
     const std::int64_t originX = sewn.minX;
     const std::int64_t originY = sewn.maxY;
     std::int64_t segmentCount = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> colorRecords;
-    // One record adds at most 28 bytes: a jump segment closed (16), a stitch segment begun (8)
-    // and its first point (4); or a full segment closed and the next begun with two points.
-    constexpr std::size_t mostPerRecord = 64;
 
     enum class SegmentType { none, stitch, jump };
     Point lastStitch;
@@ -253,15 +255,30 @@ std::int64_t appendObjectBlock(Bytes& out, const StitchSequence& prepared, const
                 base = out.data();
                 size = out.size();
             }
+            if (type == SegmentType::stitch && r < records.size() && records[r].kind == Kind::stitch) {
+                // The points of the open stitch segment, up to its 16-bit count, in a loop of
+                // their own.
+                const std::size_t most = std::min(records.size() - r, std::size_t(maxCount16) - count);
+                if (size - used < 4 * most + mostPerRecord) [[unlikely]] {
+                    out.resize(std::max(size * 2, used + 4 * most + mostPerRecord + 4096));
+                    base = out.data();
+                    size = out.size();
+                }
+                const Stitch* run = records.data() + r;
+                std::size_t n = 0;
+                for (; n < most && run[n].kind == Kind::stitch; ++n) {
+                    putSegmentPoint(base + used, run[n].point, originX, originY);
+                    used += 4;
+                }
+                if (n > 0) {
+                    count += std::uint32_t(n);
+                    lastStitch = run[n - 1].point;
+                    r += n - 1;
+                    continue;
+                }
+            }
             const bool blockEnd = r == records.size();
             const Stitch s = blockEnd ? Stitch(Kind::end, Point::zero) : records[r];
-            if (s.kind == Kind::stitch && type == SegmentType::stitch && count < std::uint32_t(maxCount16)) {
-                putSegmentPoint(base + used, s.point, originX, originY);
-                used += 4;
-                ++count;
-                lastStitch = s.point;
-                continue;
-            }
             const bool stitch = s.kind == Kind::stitch;
             const bool jump = s.kind == Kind::jump;
             // Close the open segment where this record ends it: a stitch after jumps, a jump
@@ -462,11 +479,11 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
     Bytes out;
     // Header and thread table, object block (4 bytes a stitch, at most 26 a jump run or
     // block), the section and the colour addendum.
-    std::size_t objectBound = 1024;
+    std::size_t objectBound = 0;
     for (const StitchBlock& block : seq.blocks)
         objectBound += 4 * std::size_t(block.stitchCount()) + 26 * std::size_t(block.jumpCount() + 1) +
                        12 * std::size_t(block.stitchCount() / maxCount16 + 1);
-    out.reserve(1024 + 200 * slots.firstBlockOfSlot.size() + objectBound + sectionBound + 256);
+    out.reserve(2048 + 200 * slots.firstBlockOfSlot.size() + objectBound + sectionBound + 256);
     if (version == 1) {
         putASCII(out, "#PES0001");
         appendUInt32LE(out, 0); // PEC section offset, filled in below
@@ -476,7 +493,7 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
         appendUInt16LE(out, hasStitches ? 0xFFFF : 0);
         appendUInt16LE(out, 0);
         if (hasStitches)
-            appendObjectBlock(out, seq, blockColors);
+            appendObjectBlock(out, seq, blockColors, objectBound);
     } else {
         putASCII(out, "#PES0060");
         appendUInt32LE(out, 0); // PEC section offset, filled in below
@@ -515,7 +532,7 @@ WriteResult PESCodec::write(const StitchSequence& sequence, const WriteOptions& 
         appendUInt16LE(out, hasStitches ? 0xFFFF : 0);
         appendUInt16LE(out, 0);
         if (hasStitches) {
-            const std::int64_t colorRecordCount = appendObjectBlock(out, seq, blockColors);
+            const std::int64_t colorRecordCount = appendObjectBlock(out, seq, blockColors, objectBound);
             appendUInt32LE(out, 0);
             appendUInt32LE(out, 0);
             for (std::int64_t i = 0; i < colorRecordCount; ++i) {

@@ -1,9 +1,11 @@
 #include "Engine/Formats/Codecs/TenOCodec.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Engine/Formats/BlockBuilder.h"
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/WriterFields.h"
 
 namespace qm {
 
@@ -86,50 +88,55 @@ StitchSequence TenOCodec::read(ByteView data) const
 
 WriteResult TenOCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = CodecPreflight::prepare<TenOCodec>(sequence, options);
+    CodecPreflight::Prepared prepared =
+        CodecPreflight::prepare<TenOCodec>(sequence, options, CodecPreflight::LongMoves::leftToWriter);
     const auto& blocks = prepared.sequence.blocks;
 
-    Bytes data;
-    std::int64_t records = 0;
-    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) {
-        data.insert(data.end(), {flags, a, b});
-        ++records;
-    };
+    // Records are written in place; room for a block's records and the colour change after it
+    // is made before the block, the pieces of a split move each.
+    std::size_t estimate = 2;
+    for (const auto& block : blocks)
+        estimate += block.stitches().size() + 1;
+    Bytes data(recordSize * estimate);
+    std::size_t used = 0;
+    auto reserve = [&](std::size_t records) { reserveAfter(data, used, recordSize * records); };
+    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) { store(data, used, flags, a, b); };
     put(recordStart, 0, 0);
-    std::int64_t penX = 0;
-    std::int64_t penY = 0;
+    Point pen;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const auto& stitches = blocks[i].stitches();
+        reserve(stitches.size() + 1);
         for (const Stitch& record : stitches) {
-            switch (record.kind) {
-            case Kind::stitch:
-            case Kind::jump: {
-                const std::int64_t dx = std::int64_t(record.point.x) - penX;
-                const std::int64_t dy = std::int64_t(record.point.y) - penY;
-                if (dx < -maxStep || dx > maxStep || dy < -maxStep || dy > maxStep)
-                    throw CodecError::corrupt("delta exceeds 25.5 mm after preflight");
-                std::uint8_t flags = record.kind == Kind::jump ? kindJump : kindStitch;
-                if (dy > 0)
-                    flags |= flagPositiveY;
-                if (dx < 0)
-                    flags |= flagNegativeX;
-                put(flags, static_cast<std::uint8_t>(dy < 0 ? -dy : dy), static_cast<std::uint8_t>(dx < 0 ? -dx : dx));
-                penX = record.point.x;
-                penY = record.point.y;
-                break;
+            if (record.kind <= Kind::jump) [[likely]] {
+                static_assert(kindJump == 0x10 && kindStitch == 0 && std::uint8_t(Kind::jump) == 1);
+                const auto kind = static_cast<std::uint8_t>(std::uint8_t(record.kind) << 4);
+                CodecPreflight::moveWithin(
+                    pen, record.point, maxStep, [&](std::int64_t pieces) { reserve(std::size_t(pieces) + stitches.size() + 1); },
+                    [&](Point to, bool) __attribute__((always_inline)) {
+                        const std::int64_t dx = std::int64_t(to.x) - pen.x;
+                        const std::int64_t dy = std::int64_t(to.y) - pen.y;
+                        put(static_cast<std::uint8_t>(kind | (dy > 0 ? flagPositiveY : 0) | (dx < 0 ? flagNegativeX : 0)),
+                            static_cast<std::uint8_t>(dy < 0 ? -dy : dy), static_cast<std::uint8_t>(dx < 0 ? -dx : dx));
+                        pen = to;
+                    });
+                continue;
             }
+            switch (record.kind) {
             case Kind::trim: put(recordTrim, 0, 0); break;
             case Kind::stop: put(recordStop, 0, 0); break;
             case Kind::colorChange: put(recordColorChange, 0, 0); break;
-            case Kind::end: break;
+            default: break;
             }
         }
         if (i + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
             put(recordColorChange, 0, 0);
     }
+    reserve(1);
     put(recordEnd, 0, 0);
 
-    prepared.report.stitchesWritten = records;
+    // Every record, the start and end ones among them.
+    data.resize(used);
+    prepared.report.stitchesWritten = std::int64_t(used / recordSize);
     return WriteResult{std::move(data), std::move(prepared.report)};
 }
 

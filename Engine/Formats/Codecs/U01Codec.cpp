@@ -31,6 +31,18 @@ constexpr std::size_t boundsAt = 128;
 constexpr std::size_t recordCountAt = 140;
 constexpr std::size_t lastPositionAt = 144;
 
+// The longest move one record is given (12.7 mm); longer moves are split into pieces.
+constexpr std::int64_t maxDelta = 127;
+
+// A stitch or jump record of (dx, dy), each magnitude at most 255: sign flags without a branch.
+inline void putMove(std::uint8_t* at, std::int64_t dx, std::int64_t dy, bool jump)
+{
+    at[0] = static_cast<std::uint8_t>(flagWritten | (dy >= 0 ? flagPositiveY : 0) | (dx <= 0 ? flagNegativeX : 0) |
+                                      std::uint8_t(jump));
+    at[1] = static_cast<std::uint8_t>(std::min<std::int64_t>(dy < 0 ? -dy : dy, 255));
+    at[2] = static_cast<std::uint8_t>(std::min<std::int64_t>(dx < 0 ? -dx : dx, 255));
+}
+
 } // namespace
 
 const MachineFormat& U01Codec::staticFormat()
@@ -110,61 +122,65 @@ StitchSequence U01Codec::read(ByteView data) const
 
 WriteResult U01Codec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = CodecPreflight::prepare<U01Codec>(sequence, options);
+    CodecPreflight::Prepared prepared =
+        CodecPreflight::prepare<U01Codec>(sequence, options, CodecPreflight::LongMoves::leftToWriter);
     const auto& blocks = prepared.sequence.blocks;
 
-    Bytes data(headerSize, 0);
-    std::fill(data.begin(), data.begin() + signatureSize, signatureByte);
-    std::int64_t records = 0;
-    std::int64_t penX = 0;
-    std::int64_t penY = 0;
+    // Records are written in place after the header; room for a block's records and the
+    // colour change after it is made before the block, the pieces of a split move each.
+    std::size_t estimate = 2;
+    for (const auto& block : blocks)
+        estimate += block.stitches().size() + 1;
+    Bytes data(headerSize + 3 * estimate, 0);
+    std::size_t used = headerSize;
+    auto reserve = [&](std::size_t records) { reserveAfter(data, used, 3 * records); };
+    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) { store(data, used, flags, a, b); };
+    Point pen;
     std::int64_t needle = 1;
-    auto put = [&](std::uint8_t flags, std::uint8_t a, std::uint8_t b) {
-        data.insert(data.end(), {flags, a, b});
-        ++records;
-    };
     auto colorChange = [&] {
         const std::int64_t k = needle % needleCycle;
         needle = k + 1;
         put(static_cast<std::uint8_t>(colorChangeBase + k), 0, 0);
     };
+    // Split stitches add their pieces to the sewn extent.
+    Bounds sewn = prepared.sequence.sewnBounds();
 
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const auto& stitches = blocks[i].stitches();
+        reserve(stitches.size() + 1);
         for (const Stitch& record : stitches) {
-            switch (record.kind) {
-            case Kind::stitch:
-            case Kind::jump: {
-                const std::int64_t dx = std::int64_t(record.point.x) - penX;
-                const std::int64_t dy = std::int64_t(record.point.y) - penY;
-                std::uint8_t flags = flagWritten;
-                if (dy >= 0)
-                    flags |= flagPositiveY;
-                if (dx <= 0)
-                    flags |= flagNegativeX;
-                if (record.kind == Kind::jump)
-                    flags |= 0x01;
-                put(flags, static_cast<std::uint8_t>(std::min<std::int64_t>(dy < 0 ? -dy : dy, 255)),
-                    static_cast<std::uint8_t>(std::min<std::int64_t>(dx < 0 ? -dx : dx, 255)));
-                penX = record.point.x;
-                penY = record.point.y;
-                break;
+            if (record.kind <= Kind::jump) [[likely]] {
+                const bool jump = record.kind == Kind::jump;
+                CodecPreflight::moveWithin(
+                    pen, record.point, maxDelta, [&](std::int64_t pieces) { reserve(std::size_t(pieces) + stitches.size() + 1); },
+                    [&](Point to, bool piece) __attribute__((always_inline)) {
+                        if (piece && !jump)
+                            sewn.include(to);
+                        putMove(data.data() + used, std::int64_t(to.x) - pen.x, std::int64_t(to.y) - pen.y, jump);
+                        used += 3;
+                        pen = to;
+                    });
+                continue;
             }
+            switch (record.kind) {
             case Kind::trim: put(recordTrim, 0, 0); break;
             case Kind::stop: put(recordStop, 0, 0); break;
             case Kind::colorChange: colorChange(); break;
-            case Kind::end: break;
+            default: break;
             }
         }
         if (i + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
             colorChange();
     }
-    data.insert(data.end(), {recordEnd, 0, 0});
+    reserve(1);
+    put(recordEnd, 0, 0);
+    const std::int64_t records = std::int64_t((used - headerSize) / 3) - 1;
+    data.resize(used);
+    std::fill(data.begin(), data.begin() + signatureSize, signatureByte);
 
     // The record count is a 32-bit field.
     requireCountFits(records + 1, std::numeric_limits<std::uint32_t>::max(), CodecError::Limit::maxStitches);
 
-    const Bounds sewn = prepared.sequence.sewnBounds();
     if (!sewn.isEmpty()) {
         putInt16LEClamped(data, boundsAt, sewn.minX);
         putInt16LEClamped(data, boundsAt + 2, -std::int64_t(sewn.maxY));

@@ -153,58 +153,75 @@ StitchSequence XXXCodec::read(ByteView data) const
 
 WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = CodecPreflight::prepare<XXXCodec>(sequence, options);
+    CodecPreflight::Prepared prepared =
+        CodecPreflight::prepare<XXXCodec>(sequence, options, CodecPreflight::LongMoves::leftToWriter);
     const auto& colors = prepared.sequence.colors;
     const auto& blocks = prepared.sequence.blocks;
 
-    Bytes data(headerSize, 0);
+    // Records are written in place after the header; room for a block's records (at most 4
+    // bytes each) and the colour change after it is made before the block, the pieces of a
+    // split move each.
+    constexpr std::size_t mostPerRecord = 4;
+    std::size_t estimate = 0;
+    for (const auto& block : blocks)
+        estimate += mostPerRecord * block.stitches().size() + 4;
+    Bytes data(headerSize + estimate, 0);
+    std::size_t used = headerSize;
+    auto reserve = [&](std::size_t bytes) { reserveAfter(data, used, bytes); };
+    auto put4 = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { store(data, used, a, b, c, d); };
     std::int64_t records = 0;
-    std::int64_t penX = 0;
-    std::int64_t penY = 0;
+    Point pen;
     ReadBackColors readBack;
     auto colorChange = [&] {
-        data.insert(data.end(), {control, codeColorChange, 0x00, 0x00});
+        put4(control, codeColorChange, 0x00, 0x00);
         ++records;
         readBack.colorChange();
     };
     auto byte = [](std::int64_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    // Split stitches add their pieces to the sewn extent.
+    Bounds sewn = prepared.sequence.sewnBounds();
 
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const StitchBlock& block = blocks[k];
         const RGB rgb = blockRGB(colors, block);
         const auto& stitches = block.stitches();
+        reserve(mostPerRecord * stitches.size() + 4);
         for (const Stitch& record : stitches) {
             switch (record.kind) {
-            case Kind::stitch: {
-                const std::int64_t dx = std::int64_t(record.point.x) - penX;
-                const std::int64_t dy = std::int64_t(record.point.y) - penY;
-                if (dx >= -shortStep && dx <= shortStep && dy >= -shortStep && dy <= shortStep) {
-                    data.insert(data.end(), {byte(dx), byte(-dy)});
-                    readBack.record(true, rgb);
-                } else {
-                    // Read back as a jump; prepared sequences never need it.
-                    const std::int64_t fx = clamp(dx, -32768, 32767);
-                    const std::int64_t fy = clamp(-dy, -32768, 32767);
-                    data.insert(data.end(), {longJumpA, byte(fx), byte(fx >> 8), byte(fy), byte(fy >> 8)});
-                    readBack.record(false, rgb);
-                }
-                ++records;
-                penX = record.point.x;
-                penY = record.point.y;
-                break;
-            }
+            case Kind::stitch:
             case Kind::jump: {
-                const std::int64_t dx = clamp(std::int64_t(record.point.x) - penX, -128, 127);
-                const std::int64_t dy = clamp(penY - std::int64_t(record.point.y), -128, 127);
-                data.insert(data.end(), {control, codeJump, byte(dx), byte(dy)});
-                readBack.record(false, rgb);
-                ++records;
-                penX = record.point.x;
-                penY = record.point.y;
+                const bool jump = record.kind == Kind::jump;
+                CodecPreflight::moveWithin(
+                    pen, record.point, shortStep,
+                    [&](std::int64_t pieces) { reserve(mostPerRecord * (std::size_t(pieces) + stitches.size()) + 4); },
+                    [&](Point to, bool piece) __attribute__((always_inline)) {
+                        if (piece && !jump)
+                            sewn.include(to);
+                        std::uint8_t* at = data.data() + used;
+                        if (jump) {
+                            const std::int64_t dx = clamp(std::int64_t(to.x) - pen.x, -128, 127);
+                            const std::int64_t dy = clamp(std::int64_t(pen.y) - to.y, -128, 127);
+                            at[0] = control;
+                            at[1] = codeJump;
+                            at[2] = byte(dx);
+                            at[3] = byte(dy);
+                            used += 4;
+                            readBack.record(false, rgb);
+                        } else {
+                            const std::int64_t dx = std::int64_t(to.x) - pen.x;
+                            const std::int64_t dy = std::int64_t(to.y) - pen.y;
+                            at[0] = byte(dx);
+                            at[1] = byte(-dy);
+                            used += 2;
+                            readBack.record(true, rgb);
+                        }
+                        ++records;
+                        pen = to;
+                    });
                 break;
             }
             case Kind::trim:
-                data.insert(data.end(), {control, codeTrim, 0x00, 0x00});
+                put4(control, codeTrim, 0x00, 0x00);
                 readBack.record(false, rgb);
                 ++records;
                 break;
@@ -216,6 +233,7 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
         if (k + 1 < blocks.size() && (stitches.empty() || stitches.back().kind != Kind::colorChange))
             colorChange();
     }
+    data.resize(used);
     const std::size_t endOffset = data.size();
 
     // One colour entry per block as the reader will see them, so that reused colours read back;
@@ -233,7 +251,6 @@ WriteResult XXXCodec::write(const StitchSequence& sequence, const WriteOptions& 
 
     put32(data, recordCountAt, records);
     put32(data, colorCountAt, stored);
-    const Bounds sewn = prepared.sequence.sewnBounds();
     if (!sewn.isEmpty()) {
         putInt16LEClamped(data, widthAt, std::int64_t(sewn.maxX) - sewn.minX);
         putInt16LEClamped(data, heightAt, std::int64_t(sewn.maxY) - sewn.minY);

@@ -1,11 +1,16 @@
-// DST and EXP split moves beyond their reach while they encode: the bytes and the report are
-// those of writing the same design with every long move already split.
+// DST, EXP, JEF, U01, CSD, XXX and 10o split moves beyond their reach while they encode: the bytes and
+// the report are those of writing the same design with every long move already split.
 
 #include <gtest/gtest.h>
 
 #include "Engine/Formats/CodecPreflight.h"
+#include "Engine/Formats/Codecs/CSDCodec.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/EXPCodec.h"
+#include "Engine/Formats/Codecs/JEFCodec.h"
+#include "Engine/Formats/Codecs/TenOCodec.h"
+#include "Engine/Formats/Codecs/U01Codec.h"
+#include "Engine/Formats/Codecs/XXXCodec.h"
 #include "tests/Engine/Formats/CodecTestSupport.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
@@ -60,6 +65,18 @@ TEST(LongMoveWriting, EXPSplitsWhileEncodingAsThePreflightWould)
 {
     // The same but (121, 0) to (243, 0), within 12.7 mm.
     expectSameAsSplitUpFront<EXPCodec>(2);
+}
+
+TEST(LongMoveWriting, OtherWritersSplitWhileEncodingAsThePreflightWould)
+{
+    // A reach of 12.7 mm, as EXP's.
+    expectSameAsSplitUpFront<JEFCodec>(2);
+    expectSameAsSplitUpFront<U01Codec>(2);
+    expectSameAsSplitUpFront<CSDCodec>(2);
+    // 12.3 mm: (121, 0) to (243, 0) still fits.
+    expectSameAsSplitUpFront<XXXCodec>(2);
+    // 25.5 mm: (-690, 5) to (-400, 5) and the long diagonal.
+    expectSameAsSplitUpFront<TenOCodec>(2);
 }
 
 TEST(LongMoveWriting, PiecesStayWithinReachAndEndOnTheTarget)

@@ -102,6 +102,24 @@ std::vector<Design> designs()
                        s.blocks.push_back(std::move(b));
                        return s;
                    }()});
+    // Long stitches from a far jump and from the previous block: their pieces reach past the
+    // other stitches, so the sewn extent in a header grows with them.
+    all.push_back({"longStitchPieces", [] {
+                       StitchSequence s;
+                       s.colors = {namedColor(20, 90, 160, "Blue"), namedColor(200, 40, 40, "Red")};
+                       StitchBlock first(0);
+                       first.append(Stitch::jumpTo(Point(1500, -1200)));
+                       first.append(Stitch::stitchTo(Point(0, 0)));
+                       appendRun(first, 0, 0, 1, 1, 40);
+                       s.blocks.push_back(std::move(first));
+                       StitchBlock second(1);
+                       second.append(Stitch::stitchTo(Point(-900, 2100)));
+                       appendRun(second, -900, 2100, -1, 0, 30);
+                       second.append(Stitch::jumpTo(Point(-3300, -2500)));
+                       second.append(Stitch::stitchTo(Point(-3280, -2510)));
+                       s.blocks.push_back(std::move(second));
+                       return s;
+                   }()});
     const auto goldens = std::filesystem::path(QM_TEST_DATA_DIR) / "generation" / "golden";
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(goldens))

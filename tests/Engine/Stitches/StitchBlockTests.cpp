@@ -34,6 +34,7 @@ void expectStatisticsOfRecords(const StitchBlock& block)
     EXPECT_EQ(block.stitchCount(), fresh.stitchCount());
     EXPECT_EQ(block.jumpCount(), fresh.jumpCount());
     EXPECT_EQ(block.trimCount(), fresh.trimCount());
+    EXPECT_EQ(block.stopCount(), fresh.stopCount());
     EXPECT_EQ(block.threadLength(), fresh.threadLength());
     EXPECT_EQ(block.lastPosition(), fresh.lastPosition());
 }
@@ -90,6 +91,41 @@ TEST(StitchBlock, AppendKeepsStatistics)
 
     EXPECT_TRUE(StitchBlock(3).isEmpty());
     EXPECT_EQ(StitchBlock(3).threadLength(), 0.0);
+}
+
+TEST(StitchBlock, CountsStopsWhicheverWayRecordsArrive)
+{
+    const Stitch stop(K::stop, Point::zero);
+    const struct {
+        const char* name;
+        std::vector<Stitch> records;
+        std::int64_t stops;
+    } cases[] = {
+        {"none", {st(0, 0), Stitch::trim, st(5, 5)}, 0},
+        {"before the first needle record", {stop, Stitch::trim, stop, st(1, 1)}, 2},
+        {"only stops", {stop, stop, stop}, 3},
+        {"between stitches", {st(0, 0), stop, jp(9, 9), stop, Stitch(K::colorChange, Point::zero), st(3, 3)}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StitchBlock whole(0, c.records);
+        EXPECT_EQ(whole.stopCount(), c.stops);
+        StitchBlock oneByOne(0);
+        for (const Stitch& record : c.records)
+            oneByOne.append(record);
+        EXPECT_EQ(oneByOne.stopCount(), c.stops);
+        // Appended in two runs, the second summed onto the first.
+        StitchBlock halves(0);
+        const std::size_t middle = c.records.size() / 2;
+        halves.append(c.records.data(), c.records.data() + middle);
+        halves.append(c.records.data() + middle, c.records.data() + c.records.size());
+        EXPECT_EQ(halves.stopCount(), c.stops);
+        StitchBlock edited = whole;
+        edited.insert(stop, 1);
+        EXPECT_EQ(edited.stopCount(), c.stops + 1);
+        edited.remove(1);
+        EXPECT_EQ(edited.stopCount(), c.stops);
+    }
 }
 
 TEST(StitchBlock, NonNeedleRecordsTakeTheLastNeedlePosition)
