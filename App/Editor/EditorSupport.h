@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/ResumableGeneration.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "Render/Scene/StitchScene.h"
@@ -25,9 +26,17 @@ StitchBlock generateObject(const DesignObject& object);
 std::shared_ptr<const StitchScene> sceneOf(const GeneratedDesignSequence& generated);
 // The scene of a design without stitches: its palette and no blocks.
 std::shared_ptr<const StitchScene> paletteScene(const Design& design);
-// The scene of the design's stitches, or its palette scene when they cannot be generated.
-// Cancellation passes on.
-std::shared_ptr<const StitchScene> sceneOrPalette(const Design& design);
+
+// A design's stitches kept with the scene built from them, for the next design's scene to
+// start from.
+struct GeneratedScene {
+    ResumableGeneration generation;
+    std::shared_ptr<const StitchScene> scene;
+};
+// The stitches and scene of the design with the default generation context, exactly what
+// sceneOf(generateDesign(design)) gives; what the design shares with `earlier` (the leading
+// objects and blocks) is taken from it. Throws the first generator error.
+std::shared_ptr<const GeneratedScene> generateScene(const Design& design, const GeneratedScene* earlier);
 
 // The sentence the user sees for any error.
 std::string describe(const std::exception& error);
