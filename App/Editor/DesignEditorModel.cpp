@@ -27,7 +27,7 @@ constexpr const char* dragReportJobKey = "dragReport";
 struct SceneResult {
     std::shared_ptr<const StitchScene> scene;
     std::optional<std::string> error;
-    std::shared_ptr<const editor::GeneratedScene> generated;
+    std::shared_ptr<const GeneratedScene> generated;
 };
 
 bool selectable(const Design& design, const Uuid& id)
@@ -109,7 +109,7 @@ DesignEditorModel::DesignEditorModel(Design design, std::string sourceName, Edit
     savedDesign_ = design_;
     document_ = QMDesignDocument(design_);
     try {
-        generated_ = editor::generateScene(design_, nullptr);
+        generated_ = editor::generateScene(Design(design_), nullptr);
         scene_ = generated_->scene;
     } catch (...) {
         initialGenerationFailed_ = true;
@@ -667,9 +667,9 @@ void DesignEditorModel::flushPendingPreview()
 void DesignEditorModel::startSceneJob(Design design, bool preview)
 {
     previewJobRunning_ = preview;
-    auto work = [design = std::move(design), preview, earlier = generated_]() -> SceneResult {
+    auto work = [design = std::move(design), preview, earlier = generated_]() mutable -> SceneResult {
         try {
-            auto generated = editor::generateScene(design, earlier.get());
+            auto generated = editor::generateScene(std::move(design), earlier.get());
             auto scene = generated->scene;
             return {std::move(scene), std::nullopt, std::move(generated)};
         } catch (const CancellationError&) {

@@ -52,9 +52,7 @@ namespace qm {
 
 class ClockTimer;
 struct MachineExport;
-namespace editor {
 struct GeneratedScene;
-}
 
 // The editor's sheets; each is presented by the editor screen while its flag is true.
 enum class EditorSheet {
@@ -656,7 +654,7 @@ private:
     bool requiresInitialSave_ = false;
     ScenePointer scene_;
     // The stitches the last delivered scene was built from; the next scene starts from them.
-    std::shared_ptr<const editor::GeneratedScene> generated_;
+    std::shared_ptr<const GeneratedScene> generated_;
     std::optional<std::string> lastError_;
     std::optional<DesignObject> previewObject_;
     std::optional<DesignObject> previewOriginal_;

@@ -30,14 +30,14 @@ std::shared_ptr<const StitchScene> paletteScene(const Design& design)
     return std::make_shared<const StitchScene>(sequence);
 }
 
-std::shared_ptr<const GeneratedScene> generateScene(const Design& design, const GeneratedScene* earlier)
+std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier)
 {
     auto made = std::make_shared<GeneratedScene>();
-    made->generation = generateResumable(design, GenerationContext::defaultContext(),
+    made->generation = generateResumable(std::move(design), GenerationContext::defaultContext(),
                                          earlier ? &earlier->generation : nullptr);
     if (earlier && earlier->scene)
         made->scene = std::make_shared<const StitchScene>(made->generation.generated, earlier->generation.generated,
-                                                          *earlier->scene);
+                                                          *earlier->scene, made->generation.resumedBlocks);
     else
         made->scene = sceneOf(made->generation.generated);
     return made;

@@ -15,6 +15,17 @@
 #include "Engine/Stitches/StitchBlock.h"
 #include "Render/Scene/StitchScene.h"
 
+namespace qm {
+
+// A design's stitches kept with the scene built from them, for the next design's scene to
+// start from.
+struct GeneratedScene {
+    ResumableGeneration generation;
+    std::shared_ptr<const StitchScene> scene;
+};
+
+} // namespace qm
+
 namespace qm::editor {
 
 // The design's stitches with the default generation context. Throws the first generator error.
@@ -27,16 +38,11 @@ std::shared_ptr<const StitchScene> sceneOf(const GeneratedDesignSequence& genera
 // The scene of a design without stitches: its palette and no blocks.
 std::shared_ptr<const StitchScene> paletteScene(const Design& design);
 
-// A design's stitches kept with the scene built from them, for the next design's scene to
-// start from.
-struct GeneratedScene {
-    ResumableGeneration generation;
-    std::shared_ptr<const StitchScene> scene;
-};
 // The stitches and scene of the design with the default generation context, exactly what
 // sceneOf(generateDesign(design)) gives; what the design shares with `earlier` (the leading
 // objects and blocks) is taken from it. Throws the first generator error.
-std::shared_ptr<const GeneratedScene> generateScene(const Design& design, const GeneratedScene* earlier);
+// The design's objects are kept by moving them out of it once generated.
+std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier);
 
 // The sentence the user sees for any error.
 std::string describe(const std::exception& error);

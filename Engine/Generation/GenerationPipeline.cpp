@@ -73,6 +73,7 @@ public:
             kept.boundaries.assign(earlier->boundaries.begin(),
                                    earlier->boundaries.begin() + static_cast<std::ptrdiff_t>(start));
             kept.resumedObjects = start;
+            kept.resumedBlocks = earlier->boundaries[start].finishedBlocks;
         }
         for (std::size_t i = start; i < design_.objects.size(); ++i) {
             kept.boundaries.push_back(boundary());
@@ -81,7 +82,6 @@ public:
         }
         kept.boundaries.push_back(boundary());
         kept.generated = finish();
-        kept.objects = design_.objects;
         kept.tiePolicy = design_.metadata.tiePolicy;
         kept.hiddenTravel = design_.metadata.hiddenTravel;
         kept.context = context_;
@@ -289,8 +289,10 @@ GeneratedDesignSequence generateDetailedSequence(const Design& design, const Gen
     return Pipeline(design, context).run();
 }
 
-ResumableGeneration generateResumable(const Design& design, const GenerationContext& context,
-                                      const ResumableGeneration* earlier)
+namespace {
+
+// Objects the design shares with `earlier` from the first on, when the settings match.
+std::size_t sharedObjects(const Design& design, const GenerationContext& context, const ResumableGeneration* earlier)
 {
     std::size_t shared = 0;
     if (earlier && earlier->context == context && earlier->tiePolicy == design.metadata.tiePolicy &&
@@ -299,7 +301,25 @@ ResumableGeneration generateResumable(const Design& design, const GenerationCont
         while (shared < limit && design.objects[shared] == earlier->objects[shared])
             ++shared;
     }
-    return Pipeline(design, context).runResumable(earlier, shared);
+    return shared;
+}
+
+} // namespace
+
+ResumableGeneration generateResumable(const Design& design, const GenerationContext& context,
+                                      const ResumableGeneration* earlier)
+{
+    auto kept = Pipeline(design, context).runResumable(earlier, sharedObjects(design, context, earlier));
+    kept.objects = design.objects;
+    return kept;
+}
+
+ResumableGeneration generateResumable(Design&& design, const GenerationContext& context,
+                                      const ResumableGeneration* earlier)
+{
+    auto kept = Pipeline(design, context).runResumable(earlier, sharedObjects(design, context, earlier));
+    kept.objects = std::move(design.objects);
+    return kept;
 }
 
 StitchSequence generateSequence(const Design& design, const GenerationContext& context)

@@ -44,8 +44,10 @@ struct ResumableGeneration {
     GenerationContext context;
     // One per object and one after the last.
     std::vector<Boundary> boundaries;
-    // Leading objects taken over unchanged from the run this one resumed (0 for a whole run).
+    // Leading objects, and finished blocks of theirs, taken over unchanged from the run this
+    // one resumed (0 for a whole run).
     std::size_t resumedObjects = 0;
+    std::size_t resumedBlocks = 0;
 
     bool operator==(const ResumableGeneration&) const = default;
 };
@@ -55,6 +57,9 @@ struct ResumableGeneration {
 // generated again: their blocks, spans and state are taken from it. The result is the same
 // either way.
 ResumableGeneration generateResumable(const Design& design, const GenerationContext& context,
+                                      const ResumableGeneration* earlier = nullptr);
+// The same, keeping the design's objects by moving them out of it once the run succeeded.
+ResumableGeneration generateResumable(Design&& design, const GenerationContext& context,
                                       const ResumableGeneration* earlier = nullptr);
 
 } // namespace qm

@@ -96,7 +96,7 @@ StitchScene::StitchScene(const GeneratedDesignSequence& generated)
 }
 
 StitchScene::StitchScene(const GeneratedDesignSequence& generated, const GeneratedDesignSequence& earlier,
-                         const StitchScene& earlierScene)
+                         const StitchScene& earlierScene, std::size_t knownSame)
 {
     BlockLook look = lookOf(generated.sequence, labelsOf(generated));
     const auto& blocks = generated.sequence.blocks;
@@ -108,7 +108,8 @@ StitchScene::StitchScene(const GeneratedDesignSequence& generated, const Generat
         earlierScene.colors_.size() == std::min<std::size_t>(earlierBlocks.size(), kMaxNumbered)) {
         const std::size_t limit = std::min(look.colors.size(), earlierScene.colors_.size());
         while (shared < limit && look.colors[shared] == earlierScene.colors_[shared] &&
-               look.infos[shared] == earlierScene.blocks_[shared] && blocks[shared] == earlierBlocks[shared])
+               look.infos[shared] == earlierScene.blocks_[shared] &&
+               (shared < knownSame || blocks[shared] == earlierBlocks[shared]))
             ++shared;
     }
     const auto before = [shared](const std::vector<GeneratedObjectSpan>& spans) {

@@ -83,9 +83,10 @@ public:
     // The same scene as StitchScene(generated), with what `earlierScene` (built from
     // `earlier`) holds for the leading blocks both sequences share taken over instead of
     // being built again. A drag changes a few objects, and the blocks before them (often
-    // hundreds of thousands of imported stitches) stay as they were.
+    // hundreds of thousands of imported stitches) stay as they were. The first `knownSame`
+    // blocks are copies of `earlier`'s, known to the caller, and are not compared again.
     StitchScene(const GeneratedDesignSequence& generated, const GeneratedDesignSequence& earlier,
-                const StitchScene& earlierScene);
+                const StitchScene& earlierScene, std::size_t knownSame = 0);
 
     // Colours for blocks whose palette index is out of range, by block index modulo 12.
     static const std::array<Float4, 12>& defaultPalette();
