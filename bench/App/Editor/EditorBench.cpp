@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "App/Canvas/DesignCanvasModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
 #include "Engine/Editing/ObjectTransforms.h"
@@ -28,6 +29,13 @@ EditorEnvironment inlineEnvironment()
     env.previewInterval = std::chrono::nanoseconds(0);
     return env;
 }
+
+// Background work started for a delivered scene (the hit tester, the sewn size, the density
+// grid) runs beside the drawing, not before it: these runs leave it out.
+class BesideExecutor final : public Executor {
+public:
+    void run(std::function<void()>) override {}
+};
 
 Uuid numbered(std::uint64_t n)
 {
@@ -99,12 +107,15 @@ void BM_CommittedEdit500Objects(benchmark::State& state)
 }
 BENCHMARK(BM_CommittedEdit500Objects)->Unit(benchmark::kMillisecond);
 
-// One live preview of an object being dragged: the edited object shown in place of the
-// committed one, its scene regenerated.
+// One live preview of an object being dragged, until the canvas holds the scene it draws:
+// the edited object shown in place of the committed one, its scene regenerated and handed
+// to the canvas.
 void BM_DragPreview500Objects(benchmark::State& state)
 {
     bench::application("qm_bench_app_editor");
     DesignEditorModel editor(largeDesign(), "Bench", inlineEnvironment());
+    DesignCanvasModel canvas(&editor, nullptr, std::make_shared<BesideExecutor>(),
+                             std::make_shared<ManualClock>());
     editor.setSelectedObjectID(numbered(250));
     const DesignObject original = *editor.selectedObject();
     double dx = 0;
@@ -114,6 +125,8 @@ void BM_DragPreview500Objects(benchmark::State& state)
     }
     if (editor.lastError())
         state.SkipWithError(editor.lastError()->c_str());
+    else if (canvas.scene() != editor.scene())
+        state.SkipWithError("the canvas does not hold the editor's scene");
 }
 BENCHMARK(BM_DragPreview500Objects)->Unit(benchmark::kMillisecond);
 

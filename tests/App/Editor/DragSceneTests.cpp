@@ -61,8 +61,9 @@ TEST(DragScenes, EveryPreviewAndEditShowsTheSceneOfTheDesignOnShow)
         {"drag on", [](DesignEditorModel& e) { drag(e, 5, run(5, 4, 40, 1)); }},
         {"commit", [](DesignEditorModel& e) { e.commitObjectPreview("Move"); }},
         {"drag before the block", [](DesignEditorModel& e) { drag(e, 2, fill(2, 3, 0, 10, 1)); }},
-        {"drag the first object", [](DesignEditorModel& e) { drag(e, 1, run(1, 1)); }},
         {"cancel", [](DesignEditorModel& e) { e.rebuildScene(); }},
+        {"drag the first object", [](DesignEditorModel& e) { drag(e, 1, run(1, 1)); }},
+        {"commit the first object", [](DesignEditorModel& e) { e.commitObjectPreview("Move"); }},
         {"drag the block", [](DesignEditorModel& e) { drag(e, 3, imported(3, 1, 3000, 2)); }},
         {"commit the block", [](DesignEditorModel& e) { e.commitObjectPreview("Move"); }},
         {"recolour after the block", [](DesignEditorModel& e) { drag(e, 4, recoloured(satin(4, 30, 1), 0)); }},
@@ -99,6 +100,7 @@ TEST(DragScenes, EveryPreviewAndEditShowsTheSceneOfTheDesignOnShow)
                                        run(5, 0, 40, 1), fill(6, 50, 0, 10, 1)}));
     expectSceneOfShownDesign(*editor, "opened");
     for (const auto& action : actions) {
+        SCOPED_TRACE(action.name);
         action.act(*editor);
         ASSERT_FALSE(editor->lastError()) << action.name << ": " << *editor->lastError();
         expectSceneOfShownDesign(*editor, action.name);
