@@ -3,6 +3,7 @@
 // regeneration of the stitches and the scene the canvas draws.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -129,6 +130,30 @@ void BM_DragPreview500Objects(benchmark::State& state)
         state.SkipWithError("the canvas does not hold the editor's scene");
 }
 BENCHMARK(BM_DragPreview500Objects)->Unit(benchmark::kMillisecond);
+
+// The same drag of an object that sews before the imported block: the block's stitches follow
+// the dragged ones and are sewn and drawn again at every step.
+void BM_DragPreviewBeforeImportedBlock(benchmark::State& state)
+{
+    bench::application("qm_bench_app_editor");
+    Design design = largeDesign();
+    std::rotate(design.objects.begin(), design.objects.begin() + 1, design.objects.begin() + 251);
+    DesignEditorModel editor(std::move(design), "Bench", inlineEnvironment());
+    DesignCanvasModel canvas(&editor, nullptr, std::make_shared<BesideExecutor>(),
+                             std::make_shared<ManualClock>());
+    editor.setSelectedObjectID(numbered(100));
+    const DesignObject original = *editor.selectedObject();
+    double dx = 0;
+    for (auto _ : state) {
+        dx += 0.05;
+        editor.previewObjectChange(transformed(original, AffineTransformMM{1, 0, 0, 1, dx, 0}));
+    }
+    if (editor.lastError())
+        state.SkipWithError(editor.lastError()->c_str());
+    else if (canvas.scene() != editor.scene())
+        state.SkipWithError("the canvas does not hold the editor's scene");
+}
+BENCHMARK(BM_DragPreviewBeforeImportedBlock)->Unit(benchmark::kMillisecond);
 
 // Opening a 1,000,000-stitch DST file into an editor: reading, the design of imported blocks
 // and the first scene.
