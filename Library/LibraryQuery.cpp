@@ -67,14 +67,15 @@ std::pair<std::string, std::vector<SqlValue>> LibraryQuery::sqlClause() const
         fragments.emplace_back("d.isMissing = 0");
     for (const auto& term : splitAtWhiteSpace(text)) {
         const std::string pattern = "%" + escapeLike(term) + "%";
-        fragments.emplace_back("(d.fileName LIKE ? ESCAPE '\\' OR d.notes LIKE ? ESCAPE '\\' OR EXISTS (\n"
-                               "    SELECT 1 FROM design_tag dt JOIN tag t ON t.id = dt.tagID WHERE dt.designID = "
-                               "d.id AND t.name LIKE ? ESCAPE '\\'))");
+        // The tagged designs are selected once per statement (not once per row) and looked up.
+        fragments.emplace_back("(d.fileName LIKE ? ESCAPE '\\' OR d.notes LIKE ? ESCAPE '\\' OR d.id IN (\n"
+                               "    SELECT dt.designID FROM design_tag dt JOIN tag t ON t.id = dt.tagID WHERE "
+                               "t.name LIKE ? ESCAPE '\\'))");
         arguments.insert(arguments.end(), {pattern, pattern, pattern});
     }
     for (const auto& tag : tags) {
-        fragments.emplace_back("EXISTS (SELECT 1 FROM design_tag dt JOIN tag t ON t.id = dt.tagID WHERE dt.designID = "
-                               "d.id AND t.name = ? COLLATE NOCASE)");
+        fragments.emplace_back("d.id IN (SELECT dt.designID FROM design_tag dt JOIN tag t ON t.id = dt.tagID WHERE "
+                               "t.name = ? COLLATE NOCASE)");
         arguments.emplace_back(tag);
     }
     if (!formats.empty()) {

@@ -1,5 +1,6 @@
 #include "Library/LibraryStore.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <QStandardPaths>
@@ -114,6 +115,14 @@ struct LibraryStore::RowMemory {
     std::string countText;
     std::vector<SqlValue> countArguments;
     std::optional<std::int64_t> countValue;
+    // Every row's id in the order of `orderText`, and each id's place in it (by id).
+    std::string orderText;
+    std::vector<std::int64_t> orderedIDs;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> places;
+    // Lists handed out again while the rows are unchanged: the one answered last, and the
+    // longest one answered (mostly the whole library, which a search returns to).
+    DesignList lastList;
+    DesignList longestList;
 
     // Forgets everything once the database may have changed: rows written through this
     // connection (total changes) or through another one (data_version).
@@ -127,6 +136,86 @@ struct LibraryStore::RowMemory {
         stamp = now;
         rows.clear();
         countValue.reset();
+        orderText.clear();
+        orderedIDs.clear();
+        places.clear();
+        lastList.reset();
+        longestList.reset();
+    }
+
+    DesignList remember(std::vector<DesignRecord> records)
+    {
+        lastList = std::make_shared<const std::vector<DesignRecord>>(std::move(records));
+        if (!longestList || lastList->size() >= longestList->size())
+            longestList = lastList;
+        return lastList;
+    }
+
+    // A kept list of exactly these rows in this order, made the last one.
+    DesignList keptList(const std::vector<std::int64_t>& ids)
+    {
+        auto listing = [&](const DesignList& list) {
+            return list && list->size() == ids.size()
+                   && std::equal(ids.begin(), ids.end(), list->begin(),
+                                 [](std::int64_t id, const DesignRecord& record) { return record.id == id; });
+        };
+        if (listing(lastList))
+            return lastList;
+        if (listing(longestList))
+            return lastList = longestList;
+        return nullptr;
+    }
+
+    // The ids of the rows matching `where`, in the order of `order`. The database sorts every
+    // row once per order; each query after that only selects, and its ids take their places
+    // in that order, which for a total order (ties broken by id) is the order sorting the
+    // matching rows alone gives.
+    std::vector<std::int64_t> matchingIDs(SQLite::Database& db, const std::string& where,
+                                          const std::vector<SqlValue>& arguments, const std::string& order)
+    {
+        if (orderText != order) {
+            orderedIDs.clear();
+            places.clear();
+            SQLite::Statement all(db, "SELECT d.id FROM design d ORDER BY " + order);
+            while (all.executeStep())
+                orderedIDs.push_back(all.getColumn(0).getInt64());
+            places.reserve(orderedIDs.size());
+            for (std::size_t i = 0; i < orderedIDs.size(); ++i)
+                places.emplace_back(orderedIDs[i], static_cast<std::uint32_t>(i));
+            std::sort(places.begin(), places.end());
+            orderText = order;
+        }
+        std::vector<char> matched(orderedIDs.size(), 0);
+        {
+            SQLite::Statement query(db, "SELECT d.id FROM design d WHERE " + where);
+            bindAll(query, arguments);
+            while (query.executeStep()) {
+                const std::int64_t id = query.getColumn(0).getInt64();
+                const auto place = std::lower_bound(places.begin(), places.end(), std::pair(id, std::uint32_t(0)));
+                if (place == places.end() || place->first != id) {
+                    // A row that came after the order was read: the database sorts this time.
+                    orderText.clear();
+                    return sortedIDs(db, where, arguments, order);
+                }
+                matched[place->second] = 1;
+            }
+        }
+        std::vector<std::int64_t> ids;
+        for (std::size_t i = 0; i < orderedIDs.size(); ++i)
+            if (matched[i])
+                ids.push_back(orderedIDs[i]);
+        return ids;
+    }
+
+    static std::vector<std::int64_t> sortedIDs(SQLite::Database& db, const std::string& where,
+                                               const std::vector<SqlValue>& arguments, const std::string& order)
+    {
+        std::vector<std::int64_t> ids;
+        SQLite::Statement query(db, "SELECT d.id FROM design d WHERE " + where + " ORDER BY " + order);
+        bindAll(query, arguments);
+        while (query.executeStep())
+            ids.push_back(query.getColumn(0).getInt64());
+        return ids;
     }
 };
 
@@ -453,28 +542,31 @@ std::string LibraryStore::orderClause(SortField field, bool ascending)
 
 std::vector<DesignRecord> LibraryStore::designs(const LibraryQuery& matching, SortField sortedBy, bool ascending)
 {
+    return *designList(matching, sortedBy, ascending);
+}
+
+LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, SortField sortedBy, bool ascending)
+{
     // Named members rather than a structured binding, which the lambda below could not capture.
     const auto clause = matching.sqlClause();
     const auto& arguments = clause.second;
-    const std::string order = " ORDER BY " + orderClause(sortedBy, ascending);
+    const std::string order = orderClause(sortedBy, ascending);
     return database_->read([&](SQLite::Database& db) {
         auto& memory = *rows_;
         memory.follow(db);
         auto readAll = [&] {
-            auto records = sql::fetchDesigns(db, "SELECT d.* FROM design d WHERE " + clause.first + order, arguments);
+            auto records = sql::fetchDesigns(db, "SELECT d.* FROM design d WHERE " + clause.first + " ORDER BY " + order,
+                                             arguments);
             for (const auto& record : records)
                 memory.rows.try_emplace(*record.id, record);
-            return records;
+            return memory.remember(std::move(records));
         };
         if (memory.rows.empty())
             return readAll();
-        std::vector<std::int64_t> ids;
-        {
-            SQLite::Statement query(db, "SELECT d.id FROM design d WHERE " + clause.first + order);
-            bindAll(query, arguments);
-            while (query.executeStep())
-                ids.push_back(query.getColumn(0).getInt64());
-        }
+        auto ids = memory.matchingIDs(db, clause.first, arguments, order);
+        // The same rows as a list answered before, unchanged since: that list again.
+        if (auto kept = memory.keptList(ids))
+            return kept;
         // The rows in memory in list order (none where unread), then the unread ones by id.
         std::vector<const DesignRecord*> found(ids.size(), nullptr);
         std::vector<std::int64_t> unread;
@@ -501,15 +593,20 @@ std::vector<DesignRecord> LibraryStore::designs(const LibraryQuery& matching, So
             else if (auto row = memory.rows.find(ids[i]); row != memory.rows.end())
                 records.push_back(row->second);
         }
-        return records;
+        return memory.remember(std::move(records));
     });
 }
 
 std::vector<DesignRecord> LibraryStore::designs(const SmartFolder& folder, SortField sortedBy, bool ascending)
 {
+    return *designList(folder, sortedBy, ascending);
+}
+
+LibraryStore::DesignList LibraryStore::designList(const SmartFolder& folder, SortField sortedBy, bool ascending)
+{
     if (folder.isDamaged)
-        return {};
-    return designs(folder.query, sortedBy, ascending);
+        return std::make_shared<const std::vector<DesignRecord>>();
+    return designList(folder.query, sortedBy, ascending);
 }
 
 std::int64_t LibraryStore::count(const LibraryQuery& matching)

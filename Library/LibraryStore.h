@@ -86,12 +86,19 @@ public:
 
     // Queries. Rows read before are served from memory while nothing has written to the
     // database since (through this store or any other connection), so a new search or filter
-    // reads only the matching ids.
+    // reads only the matching ids, which take their places in an order of all rows sorted once.
     std::vector<DesignRecord> designs(const LibraryQuery& matching, SortField sortedBy, bool ascending);
     std::int64_t count(const LibraryQuery& matching);
     static std::string orderClause(SortField field, bool ascending);
     // The designs of a smart folder: nothing for a damaged folder, whose query could not be read.
     std::vector<DesignRecord> designs(const SmartFolder& folder, SortField sortedBy, bool ascending);
+
+    // The same lists, shared and never changed: while the database is unchanged, a query
+    // whose designs are those of the list answered last, or of the longest one answered, gets
+    // that same list again.
+    using DesignList = std::shared_ptr<const std::vector<DesignRecord>>;
+    DesignList designList(const LibraryQuery& matching, SortField sortedBy, bool ascending);
+    DesignList designList(const SmartFolder& folder, SortField sortedBy, bool ascending);
 
     // Smart folders.
     std::int64_t addSmartFolder(const SmartFolder& folder);

@@ -76,13 +76,13 @@ public:
     virtual void setNotes(const std::string& notes, const DesignRecord& record,
                           std::function<void(std::optional<std::string> failure)> done) = 0;
 
-    // Thumbnails by content hash: a result already remembered (an image, or none when no
-    // thumbnail could be made), or nothing yet.
-    virtual std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record) const = 0;
+    // Thumbnails by content hash and pixel size: a result already remembered (an image of that
+    // size or larger, or none when no thumbnail could be made), or nothing yet.
+    virtual std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record, int sizePx) const = 0;
     // Starts (or joins) the load of the record's thumbnail; thumbnailReady follows.
     virtual void requestThumbnail(const DesignRecord& record, int sizePx) = 0;
     // The asker no longer needs it; the load stops when nobody else waits for it.
-    virtual void cancelThumbnail(const DesignRecord& record) = 0;
+    virtual void cancelThumbnail(const DesignRecord& record, int sizePx) = 0;
 
     // The file of a record: its bookmark or its path, when a file exists there.
     virtual std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const = 0;

@@ -1,7 +1,5 @@
 #include "App/Library/LibraryGallery.h"
 
-#include <QPointer>
-
 #include "App/Library/LibraryModel.h"
 
 namespace qm {
@@ -10,6 +8,7 @@ LibraryGallery::LibraryGallery(LibraryModel& model, QObject* parent) : GalleryLi
 {
     // The Design menu reaches the gallery of the library a window publishes through this.
     represent(&model_);
+    connect(&model_.thumbnailLoads(), &ThumbnailLoads::ready, this, &GalleryLibrary::thumbnailReady);
     connect(&model_, &LibraryModel::changed, this, [this](LibraryField field) {
         switch (field) {
         case LibraryField::designs:
@@ -125,52 +124,19 @@ void LibraryGallery::setNotes(const std::string& notes, const DesignRecord& reco
     model_.setNotes(notes, record.id, std::move(done));
 }
 
-std::optional<std::optional<QImage>> LibraryGallery::cachedThumbnail(const DesignRecord& record) const
+std::optional<std::optional<QImage>> LibraryGallery::cachedThumbnail(const DesignRecord& record, int sizePx) const
 {
-    const auto size = sizes_.find(record.contentHash);
-    if (size == sizes_.end())
-        return std::nullopt;
-    const auto image = model_.cachedThumbnail(record, size->second);
-    if (!image)
-        return std::nullopt;
-    if (image->isNull())
-        return std::optional<QImage>();
-    return std::optional<QImage>(*image);
+    return model_.thumbnailLoads().cached(record, sizePx);
 }
 
 void LibraryGallery::requestThumbnail(const DesignRecord& record, int sizePx)
 {
-    sizes_[record.contentHash] = sizePx;
-    const auto hash = record.contentHash;
-    // The ask's number once known; set to nothing when the answer came.
-    auto pending = std::make_shared<std::optional<std::uint64_t>>(0);
-    const auto ask = model_.thumbnail(record, sizePx, [self = QPointer<LibraryGallery>(this), hash, pending](const QImage&) {
-        const auto answered = std::exchange(*pending, std::nullopt);
-        if (!self)
-            return;
-        if (auto asks = self->asks_.find(hash); asks != self->asks_.end() && answered) {
-            std::erase_if(asks->second, [&](const auto& entry) { return entry.second == *answered; });
-            if (asks->second.empty())
-                self->asks_.erase(asks);
-        }
-        emit self->thumbnailReady(QString::fromStdString(hash));
-    });
-    if (*pending) {
-        *pending = ask;
-        asks_[hash].emplace_back(sizePx, ask);
-    }
+    model_.thumbnailLoads().request(record, sizePx);
 }
 
-void LibraryGallery::cancelThumbnail(const DesignRecord& record)
+void LibraryGallery::cancelThumbnail(const DesignRecord& record, int sizePx)
 {
-    const auto asks = asks_.find(record.contentHash);
-    if (asks == asks_.end())
-        return;
-    const auto [sizePx, ask] = asks->second.back();
-    asks->second.pop_back();
-    if (asks->second.empty())
-        asks_.erase(asks);
-    model_.cancelThumbnail(record, sizePx, ask);
+    model_.thumbnailLoads().cancel(record, sizePx);
 }
 
 std::optional<std::filesystem::path> LibraryGallery::fileURL(const DesignRecord& record) const

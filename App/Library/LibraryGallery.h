@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <utility>
 #include <vector>
 
 #include "App/Gallery/GalleryLibrary.h"
@@ -40,9 +38,9 @@ public:
     void setNotes(const std::string& notes, const DesignRecord& record,
                   std::function<void(std::optional<std::string> failure)> done) override;
 
-    std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record) const override;
+    std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record, int sizePx) const override;
     void requestThumbnail(const DesignRecord& record, int sizePx) override;
-    void cancelThumbnail(const DesignRecord& record) override;
+    void cancelThumbnail(const DesignRecord& record, int sizePx) override;
 
     std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const override;
     void revealFile(const std::filesystem::path& file) override;
@@ -63,10 +61,6 @@ public:
 
 private:
     LibraryModel& model_;
-    // The pixel size last asked for each content hash, which cachedThumbnail() looks up.
-    std::map<std::string, int> sizes_;
-    // The unanswered asks of this gallery by content hash: pixel size and ask number.
-    std::map<std::string, std::vector<std::pair<int, std::uint64_t>>> asks_;
 };
 
 } // namespace qm

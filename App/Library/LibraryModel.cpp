@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <thread>
-#include <unordered_set>
 
 #include <QDir>
 #include <QFile>
@@ -85,19 +84,22 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
     if (!services_.clock)
         services_.clock = systemClock();
     scanner_ = std::make_unique<LibraryScanner>(*store_, CodecRegistry::standard(), std::max(2, processors()));
+    // The gallery's renders stop when nobody waits for them any more.
+    ThumbnailLoads::Render render;
     if (!services_.renderThumbnail && thumbnails_) {
         auto* service = thumbnails_.get();
         services_.renderThumbnail = [service](const std::filesystem::path& file, std::int64_t sizePx) {
             return service->thumbnail(file, sizePx).image;
         };
-        renderStoppable_ = [service](const std::filesystem::path& file, std::int64_t sizePx, std::stop_token stop) {
+        render = [service](const std::filesystem::path& file, int sizePx, std::stop_token stop) {
             return service->thumbnail(file, sizePx, stop).image;
         };
-    } else if (auto render = services_.renderThumbnail) {
-        renderStoppable_ = [render](const std::filesystem::path& file, std::int64_t sizePx, std::stop_token) {
-            return render(file, sizePx);
-        };
+    } else if (auto plain = services_.renderThumbnail) {
+        render = [plain](const std::filesystem::path& file, int sizePx, std::stop_token) { return plain(file, sizePx); };
     }
+    thumbnailLoads_ = std::make_unique<ThumbnailLoads>(std::move(render), &LibraryModel::fileURL,
+                                                       ThumbnailLoads::defaultMemoryBytes, services_.background);
+    connect(thumbnailLoads_.get(), &ThumbnailLoads::ready, this, [this] { emit changed(LibraryField::thumbnail); });
     // Both guards are made here, on the main thread; the listener runs on scanning threads.
     QPointer<QObject> context(this);
     QPointer<LibraryModel> self(this);
@@ -308,7 +310,7 @@ std::shared_ptr<Completion> LibraryModel::seedStressRecords(std::int64_t count)
 
 void LibraryModel::noteIndexed(const std::string& contentHash)
 {
-    images_.forgetFailures(contentHash);
+    thumbnailLoads_->forgetFailures(contentHash);
     if (indexedReload_ && indexedReload_->isActive())
         return;
     // Many designs arrive in a burst: one reload for each quarter second of them.
@@ -338,7 +340,7 @@ std::shared_ptr<Completion> LibraryModel::writeQuietly(std::function<void(Librar
 std::vector<DesignRecord> LibraryModel::selectedDesigns() const
 {
     std::vector<DesignRecord> out;
-    for (const auto& record : designs_)
+    for (const auto& record : *designs_)
         if (record.id && selection_.selected.count(*record.id))
             out.push_back(record);
     return out;
@@ -349,7 +351,7 @@ namespace {
 struct ReloadResult {
     // A newer reload was asked for before this one ran: nothing was read.
     bool superseded = false;
-    std::optional<std::vector<DesignRecord>> designs;
+    LibraryStore::DesignList designs;
     std::optional<std::vector<WatchedRoot>> roots;
     std::optional<std::vector<SmartFolder>> smartFolders;
     std::optional<std::int64_t> totalCount;
@@ -383,8 +385,8 @@ std::shared_ptr<Completion> LibraryModel::reload()
                 return result;
             }
             try {
-                result.designs = damaged ? store.designs(*damaged, field, ascending)
-                                         : store.designs(query, field, ascending);
+                result.designs = damaged ? store.designList(*damaged, field, ascending)
+                                         : store.designList(query, field, ascending);
                 result.roots = store.watchedRoots();
                 result.smartFolders = store.smartFolders();
                 result.totalCount = store.count(LibraryQuery());
@@ -402,7 +404,7 @@ std::shared_ptr<Completion> LibraryModel::reload()
             if (!result)
                 result = ReloadResult{.error = error};
             if (result->designs)
-                publish(designs_, std::move(*result->designs), LibraryField::designs);
+                publishDesigns(std::move(result->designs));
             if (result->roots)
                 publish(roots_, std::move(*result->roots), LibraryField::roots);
             if (result->smartFolders)
@@ -420,23 +422,34 @@ std::shared_ptr<Completion> LibraryModel::reload()
                 refreshSelectionTags()->whenFinished(this, [done] { done->finish(); });
                 return;
             }
-            std::unordered_set<std::int64_t> ids;
-            ids.reserve(designs_.size());
-            for (const auto& record : designs_)
-                if (record.id)
-                    ids.insert(*record.id);
+            // One pass over the list against the (few) selected ids, with nothing built per design.
             Selection pruned;
-            for (auto id : selection_.selected)
-                if (ids.count(id))
+            for (const auto& record : *designs_) {
+                if (!record.id)
+                    continue;
+                const auto id = *record.id;
+                if (selection_.selected.count(id))
                     pruned.selected.insert(id);
-            if (selection_.anchor && ids.count(*selection_.anchor))
-                pruned.anchor = selection_.anchor;
-            if (selection_.cursor && ids.count(*selection_.cursor))
-                pruned.cursor = selection_.cursor;
+                if (selection_.anchor == id)
+                    pruned.anchor = id;
+                if (selection_.cursor == id)
+                    pruned.cursor = id;
+            }
             setSelection(pruned);
             refreshSelectionTags()->whenFinished(this, [done] { done->finish(); });
         });
     return done;
+}
+
+void LibraryModel::publishDesigns(LibraryStore::DesignList list)
+{
+    if (!list || list == designs_)
+        return;
+    // An equal list is still taken (silently), so the model and the store share one copy.
+    const bool same = *list == *designs_;
+    designs_ = std::move(list);
+    if (!same)
+        emit changed(LibraryField::designs);
 }
 
 std::shared_ptr<Completion> LibraryModel::refreshSelectionTags()
@@ -602,7 +615,7 @@ std::shared_ptr<Completion> LibraryModel::addAndScan(const std::filesystem::path
                                      publish(lastReports_, std::vector<ScanReport>{*report}, LibraryField::lastReports);
                                  else
                                      setOpenError(error);
-                                 images_.forgetFailures();
+                                 thumbnailLoads_->forgetFailures();
                                  reload()->whenFinished(this, [this, done] {
                                      startWatchingQuietly();
                                      endScan();
@@ -624,7 +637,7 @@ std::shared_ptr<Completion> LibraryModel::rescan()
                                                   publish(lastReports_, std::move(*reports), LibraryField::lastReports);
                                               else
                                                   setOpenError(error);
-                                              images_.forgetFailures();
+                                              thumbnailLoads_->forgetFailures();
                                               reload()->whenFinished(this, [this, done] {
                                                   endScan();
                                                   done->finish();
@@ -726,7 +739,7 @@ std::shared_ptr<Completion> LibraryModel::setRating(std::int64_t rating, const s
     });
     return afterCompletion(this, afterCompletion(this, written, [this] { return reload(); }), [this, rating, designIDs] {
         if (rating >= 1 && noteOrganized)
-            noteOrganized(hashesOf(designs_, designIDs));
+            noteOrganized(hashesOf(*designs_, designIDs));
         return Completion::finished();
     });
 }
@@ -748,7 +761,7 @@ std::shared_ptr<Completion> LibraryModel::addTagToSelection(const std::string& t
     });
     return afterCompletion(this, afterCompletion(this, written, [this] { return reload(); }), [this, ids] {
         if (noteOrganized)
-            noteOrganized(hashesOf(designs_, ids));
+            noteOrganized(hashesOf(*designs_, ids));
         return Completion::finished();
     });
 }
@@ -771,16 +784,16 @@ std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std
     }
     const auto id = *designID;
     std::optional<std::string> previous;
-    for (const auto& record : designs_)
+    for (const auto& record : *designs_)
         if (record.id == id && !previous)
             previous = record.notes;
     auto replaceNotes = [this, id](const std::string& text) {
-        auto updated = designs_;
+        auto updated = *designs_;
         const auto found = std::find_if(updated.begin(), updated.end(), [&](const auto& r) { return r.id == id; });
         if (found == updated.end())
             return;
         found->notes = text;
-        publish(designs_, std::move(updated), LibraryField::designs);
+        publishDesigns(std::make_shared<const std::vector<DesignRecord>>(std::move(updated)));
     };
     replaceNotes(notes);
     // Writes go through the store's one queue, so they land in the order they were made. A
@@ -799,8 +812,8 @@ std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std
                 setOpenError(failure);
                 // Only when no later edit has replaced the failed text meanwhile.
                 const auto shown =
-                    std::find_if(designs_.begin(), designs_.end(), [&](const auto& r) { return r.id == id; });
-                if (previous && shown != designs_.end() && shown->notes == notes)
+                    std::find_if(designs_->begin(), designs_->end(), [&](const auto& r) { return r.id == id; });
+                if (previous && shown != designs_->end() && shown->notes == notes)
                     replaceNotes(*previous);
             }
             if (done)
@@ -1011,69 +1024,21 @@ std::shared_ptr<Completion> LibraryModel::ignoreDuplicates(const std::vector<Des
 
 std::optional<QImage> LibraryModel::cachedThumbnail(const DesignRecord& record, std::int64_t sizePx) const
 {
-    return images_.peek(record.contentHash, sizePx);
+    const auto cached = thumbnailLoads_->cached(record, static_cast<int>(sizePx));
+    if (!cached)
+        return std::nullopt;
+    return cached->value_or(QImage());
 }
 
 std::uint64_t LibraryModel::thumbnail(const DesignRecord& record, std::int64_t sizePx,
                                       std::function<void(QImage)> done)
 {
-    if (const auto cached = images_.lookup(record.contentHash, sizePx)) {
-        if (done)
-            done(*cached);
-        return 0;
-    }
-    const auto key = ThumbnailMemory::key(record.contentHash, sizePx);
-    const auto ask = ++lastThumbnailAsk_;
-    auto [load, fresh] = inFlight_.try_emplace(key);
-    load->second.askers.emplace_back(ask, std::move(done));
-    if (!fresh)
-        return ask;
-    load->second.number = ask;
-    const auto stop = load->second.stop.get_token();
-    auto render = renderStoppable_;
-    const auto hash = record.contentHash;
-    onBackground<QImage>(
-        [record, sizePx, render, stop] {
-            // A render nobody waits for any more is not started.
-            if (stop.stop_requested())
-                return QImage();
-            const auto file = fileURL(record);
-            if (!file || !render)
-                return QImage();
-            try {
-                return render(*file, sizePx, stop);
-            } catch (const std::exception&) {
-                return QImage();
-            }
-        },
-        [this, key, hash, sizePx, number = ask](std::optional<QImage> image, std::string) {
-            const auto load = inFlight_.find(key);
-            // Withdrawn by every asker: nothing is remembered, the next ask renders afresh.
-            if (load == inFlight_.end() || load->second.number != number)
-                return;
-            const QImage result = image.value_or(QImage());
-            images_.remember(hash, sizePx, result);
-            auto askers = std::move(load->second.askers);
-            inFlight_.erase(load);
-            for (auto& [ask, caller] : askers)
-                if (caller)
-                    caller(result);
-            emit changed(LibraryField::thumbnail);
-        });
-    return ask;
+    return thumbnailLoads_->request(record, static_cast<int>(sizePx), std::move(done));
 }
 
 void LibraryModel::cancelThumbnail(const DesignRecord& record, std::int64_t sizePx, std::uint64_t ask)
 {
-    const auto load = inFlight_.find(ThumbnailMemory::key(record.contentHash, sizePx));
-    if (load == inFlight_.end())
-        return;
-    auto& askers = load->second.askers;
-    std::erase_if(askers, [ask](const auto& asker) { return asker.first == ask; });
-    if (!askers.empty())
-        return;
-    load->second.stop.request_stop();
-    inFlight_.erase(load);
+    thumbnailLoads_->cancel(record, static_cast<int>(sizePx), ask);
 }
 
 // --- sessions and window state

@@ -28,7 +28,7 @@
 #include "App/Export/ExportServices.h"
 #include "App/Gallery/GalleryLibrary.h"
 #include "App/Gallery/GallerySelection.h"
-#include "App/Library/ThumbnailMemory.h"
+#include "App/Gallery/ThumbnailLoads.h"
 #include "App/Sessions/DocumentSessionStore.h"
 #include "App/Shell/PreviewOnlySheetContent.h"
 #include "App/Shell/ShellLibrary.h"
@@ -154,7 +154,7 @@ public:
     static DesignRecord stressRecord(std::int64_t index, Date start);
 
     // --- view state
-    const std::vector<DesignRecord>& designs() const { return designs_; }
+    const std::vector<DesignRecord>& designs() const { return *designs_; }
     const std::vector<WatchedRoot>& roots() const { return roots_; }
     bool isScanning() const { return scanningCount_ > 0; }
     const std::vector<ScanReport>& lastReports() const { return lastReports_; }
@@ -227,7 +227,7 @@ public:
     std::shared_ptr<Completion> computeDuplicateGroups(int maxDistance = 4);
     std::shared_ptr<Completion> ignoreDuplicates(const std::vector<DesignRecord>& members);
 
-    // --- thumbnails: bounded memory keyed by content hash and pixel size
+    // --- thumbnails: bounded memory keyed by content hash and pixel size, one load per thumbnail
     // The cached image of at least `sizePx` (null when the last render failed); nothing when
     // not cached.
     std::optional<QImage> cachedThumbnail(const DesignRecord& record, std::int64_t sizePx) const;
@@ -238,8 +238,9 @@ public:
     // Withdraws one ask: its `done` is not called, and the render stops (remembering nothing)
     // when nobody else waits for it. An ask already answered is ignored.
     void cancelThumbnail(const DesignRecord& record, std::int64_t sizePx, std::uint64_t ask);
-    const ThumbnailMemory& thumbnailMemory() const { return images_; }
-    bool thumbnailsPending() const { return !inFlight_.empty(); }
+    ThumbnailLoads& thumbnailLoads() { return *thumbnailLoads_; }
+    const ThumbnailLoads& thumbnailLoads() const { return *thumbnailLoads_; }
+    bool thumbnailsPending() const { return thumbnailLoads_->loadsRunning() > 0; }
 
     // --- sessions and window state
     using CloseDecision = DocumentSessionStore::CloseDecision;
@@ -328,6 +329,7 @@ private:
     void deliver(Executor& executor, std::function<R()> work, std::function<void(std::optional<R>, std::string)> done);
     template <typename T>
     void publish(T& field, T value, LibraryField which);
+    void publishDesigns(LibraryStore::DesignList list);
 
     std::shared_ptr<Completion> startupStandard(std::optional<std::filesystem::path> root);
     std::shared_ptr<Completion> restoreRecovery();
@@ -362,7 +364,8 @@ private:
     std::optional<std::filesystem::path> startupRoot_;
     std::filesystem::path recoveryFolder_;
 
-    std::vector<DesignRecord> designs_;
+    // Shared with the store, which hands the same list out again while nothing changed.
+    LibraryStore::DesignList designs_ = std::make_shared<const std::vector<DesignRecord>>();
     // The number of the latest reload asked for, read by queued reloads; its completion.
     std::shared_ptr<std::atomic<std::uint64_t>> reloadGeneration_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<Completion> latestReload_;
@@ -393,18 +396,8 @@ private:
     int duplicateDistance_ = 4;
 
     std::unique_ptr<BatchConversionModel> batchConversion_;
-    ThumbnailMemory images_;
+    std::unique_ptr<ThumbnailLoads> thumbnailLoads_;
     std::unique_ptr<ClockTimer> indexedReload_;
-    // Renders in progress by memory key, with everyone waiting for them by ask.
-    struct ThumbnailLoad {
-        std::uint64_t number = 0;
-        std::stop_source stop;
-        std::vector<std::pair<std::uint64_t, std::function<void(QImage)>>> askers;
-    };
-    std::map<std::string, ThumbnailLoad> inFlight_;
-    std::uint64_t lastThumbnailAsk_ = 0;
-    // The thumbnail render of the loads, stopped when the token asks.
-    std::function<QImage(const std::filesystem::path&, std::int64_t, std::stop_token)> renderStoppable_;
 };
 
 // Runs `next` once `first` has finished (on the main thread, while `context` lives); the

@@ -73,7 +73,31 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
     std::int64_t writerPieces = 0;
     // Whether the record pass would change any record of the block. A long move changes it
     // only when the preflight splits moves; otherwise its pieces are counted and reported here.
+    // Whether some record of the block might need a look: a move beyond the reach, a trim or
+    // a stop the format lacks. One pass without a branch per record; most blocks have none.
+    const bool trimsLack = !capabilities.supportsTrim, stopsLack = !capabilities.supportsStop;
+    auto unusual = [&](const StitchBlock& source, Point at) {
+        if (!longest)
+            return true;
+        const std::int64_t reach = *longest;
+        auto beyond = [reach](std::int64_t d) { return static_cast<std::uint64_t>(d + reach) > std::uint64_t(2 * reach); };
+        std::int64_t x = at.x, y = at.y;
+        bool found = false;
+        for (const auto& record : source.stitches()) {
+            const bool moves = record.kind <= Stitch::Kind::jump;
+            const std::int64_t nx = record.point.x, ny = record.point.y;
+            found |= moves && beyond(nx - x);
+            found |= moves && beyond(ny - y);
+            found |= trimsLack && record.kind == Stitch::Kind::trim;
+            found |= stopsLack && record.kind == Stitch::Kind::stop;
+            x = moves ? nx : x;
+            y = moves ? ny : y;
+        }
+        return found;
+    };
     auto changes = [&](const StitchBlock& source, Point at) {
+        if (!unusual(source, at))
+            return false;
         std::int64_t pieces = 0, splitStitches = 0;
         for (const auto& record : source.stitches()) {
             switch (record.kind) {

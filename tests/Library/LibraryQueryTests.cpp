@@ -27,11 +27,11 @@ std::vector<std::string> argumentTexts(const std::vector<SqlValue>& values)
     return out;
 }
 
-const std::string textFragment = "(d.fileName LIKE ? ESCAPE '\\' OR d.notes LIKE ? ESCAPE '\\' OR EXISTS (\n"
-                                 "    SELECT 1 FROM design_tag dt JOIN tag t ON t.id = dt.tagID WHERE dt.designID = d.id "
-                                 "AND t.name LIKE ? ESCAPE '\\'))";
-const std::string tagFragment = "EXISTS (SELECT 1 FROM design_tag dt JOIN tag t ON t.id = dt.tagID WHERE dt.designID = "
-                                "d.id AND t.name = ? COLLATE NOCASE)";
+const std::string textFragment = "(d.fileName LIKE ? ESCAPE '\\' OR d.notes LIKE ? ESCAPE '\\' OR d.id IN (\n"
+                                 "    SELECT dt.designID FROM design_tag dt JOIN tag t ON t.id = dt.tagID WHERE "
+                                 "t.name LIKE ? ESCAPE '\\'))";
+const std::string tagFragment = "d.id IN (SELECT dt.designID FROM design_tag dt JOIN tag t ON t.id = dt.tagID WHERE "
+                                "t.name = ? COLLATE NOCASE)";
 
 } // namespace
 

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "Library/LibraryStore.h"
@@ -151,16 +153,27 @@ TEST(LibraryStore, OpenDefaultCreatesTheFolder)
         ::unsetenv("XDG_DATA_HOME");
 }
 
+// Three designs in a library file, with a second connection open on it.
+struct TwoConnections {
+    TempFolder folder;
+    std::filesystem::path file = folder / "lib.sqlite";
+    LibraryStore store{file};
+    LibraryStore other{file};
+    TwoConnections()
+    {
+        for (const char* name : {"rose.dst", "rosa.pes", "tulip.dst"})
+            store.upsert(makeRecord(name, name));
+    }
+};
+
 // Query results follow every change: writes through the store, through another connection
 // and from another program, and rows read under one query appear unchanged under the next.
 TEST(LibraryStore, QueryResultsFollowEveryChangeOfTheRows)
 {
-    TempFolder folder;
-    const auto file = folder / "lib.sqlite";
-    LibraryStore store(file);
-    LibraryStore other(file);
-    for (const char* name : {"rose.dst", "rosa.pes", "tulip.dst"})
-        store.upsert(makeRecord(name, name));
+    TwoConnections library;
+    const auto& file = library.file;
+    auto& store = library.store;
+    auto& other = library.other;
     auto listed = [&](const std::string& text) {
         LibraryQuery query;
         query.text = text;
@@ -189,4 +202,110 @@ TEST(LibraryStore, QueryResultsFollowEveryChangeOfTheRows)
     other.deleteDesign(rose);
     EXPECT_EQ(ratings("ros"), (Rows{{"rosa.pes", 2}}));
     EXPECT_EQ(store.count(LibraryQuery()), 2);
+}
+
+// A list read once is handed out again (the same shared list) while the rows are unchanged,
+// and never changes afterwards: each write makes the next answer a new list.
+TEST(LibraryStore, SharedListsAreHandedOutAgainOnlyWhileTheRowsAreUnchanged)
+{
+    TwoConnections library;
+    const auto& file = library.file;
+    auto& store = library.store;
+    auto& other = library.other;
+    auto list = [&](const std::string& text, bool ascending = true) {
+        LibraryQuery query;
+        query.text = text;
+        return store.designList(query, LibraryStore::SortField::name, ascending);
+    };
+    const auto all = list("");
+    ASSERT_EQ(all->size(), 3u);
+    const auto ros = list("ros");
+    ASSERT_EQ(ros->size(), 2u);
+    EXPECT_EQ(list("ro"), ros);           // the same rows: the same list
+    EXPECT_EQ(list("tulip")->size(), 1u); // narrowed further
+    EXPECT_EQ(list("s"), all);            // back to every row: the longest list is kept
+    EXPECT_NE(list("", false), all);      // another order is another list
+    EXPECT_EQ(list("", false)->front().fileName, "tulip.dst");
+
+    const auto rose = *store.designWithContentHash("rose.dst")->id;
+    auto ratingOf = [&](const LibraryStore::DesignList& designs, std::int64_t id) {
+        for (const auto& record : *designs)
+            if (record.id == id)
+                return record.rating;
+        return std::int64_t(-1);
+    };
+    struct Write {
+        const char* name;
+        std::function<void()> write;
+        std::int64_t rating;
+    };
+    const std::vector<Write> writes = {
+        {"this store", [&] { store.setRating(rose, 4); }, 4},
+        {"another connection", [&] { other.setRating(rose, 2); }, 2},
+        {"another program", [&] { sqliteCLI(file, "UPDATE design SET rating = 5 WHERE fileName = 'rose.dst'"); }, 5},
+    };
+    for (const auto& w : writes) {
+        const auto before = list("");
+        const auto beforeRating = ratingOf(before, rose);
+        w.write();
+        const auto after = list("");
+        EXPECT_NE(after, before) << w.name;
+        EXPECT_EQ(ratingOf(after, rose), w.rating) << w.name;
+        EXPECT_EQ(ratingOf(before, rose), beforeRating) << w.name; // a list handed out never changes
+        EXPECT_EQ(list("ro"), list("ros")) << w.name;
+    }
+    // A row another connection adds takes its place in the order.
+    auto added = makeRecord("rosalind.vp3", "Rosalind.vp3");
+    other.upsert(added);
+    std::vector<std::string> names;
+    for (const auto& record : *list("ros"))
+        names.push_back(record.fileName);
+    EXPECT_EQ(names, (std::vector<std::string>{"rosa.pes", "Rosalind.vp3", "rose.dst"}));
+}
+
+// Once rows are in memory a query only selects, and the matching rows are placed in the order
+// the database sorted all rows in: the lists equal those a fresh store reads sorted.
+TEST(LibraryStore, ListsFromRowsInMemoryKeepTheOrderOfTheDatabase)
+{
+    TempFolder folder;
+    const auto file = folder / "lib.sqlite";
+    LibraryStore store(file);
+    const char* names[] = {"Rose.dst", "rose.pes", "ROSA.jef", "tulip.dst", "Tulip.exp", "aster.dst", "Zinnia.pes",
+                           "rose.dst",  "daisy.vp3", "Daisy.dst", "lily.pes", "iris.dst"};
+    std::vector<std::int64_t> ids;
+    for (std::int64_t i = 0; i < 12; ++i) {
+        auto record = makeRecord("h" + std::to_string(i), names[i]);
+        record.formatID = record.fileName.substr(record.fileName.rfind('.') + 1);
+        record.rating = i % 3;
+        record.stitchCount = 1000 + (i % 4) * 10;
+        record.dateAdded = Date{1'700'000'000'000 + (i % 5) * 1000};
+        record.dateModified = Date{1'700'000'000'000 - (i % 2) * 1000};
+        ids.push_back(store.upsert(record));
+    }
+    store.addTag("spring", {ids[3], ids[4], ids[8]});
+    store.setNotes(ids[11], "a rose in the notes");
+    store.setMissing(ids[7], true);
+
+    LibraryQuery empty;
+    LibraryQuery rose;
+    rose.text = "ROSE";
+    LibraryQuery spring;
+    spring.text = "spr";
+    LibraryQuery tagged;
+    tagged.tags = {"Spring"};
+    LibraryQuery formats;
+    formats.formats = {"dst", "pes"};
+    formats.includeMissing = true;
+    LibraryQuery rated;
+    rated.minRating = 1;
+    rated.includeMissing = true;
+    const std::vector<LibraryQuery> queries = {empty, rose, spring, tagged, formats, rated};
+    using Sort = LibraryStore::SortField;
+    store.designs(empty, Sort::name, true); // rows in memory from here on
+    for (auto field : {Sort::name, Sort::dateAdded, Sort::dateModified, Sort::rating, Sort::stitchCount})
+        for (bool ascending : {true, false})
+            for (std::size_t q = 0; q < queries.size(); ++q)
+                EXPECT_EQ(store.designs(queries[q], field, ascending),
+                          LibraryStore(file).designs(queries[q], field, ascending))
+                    << "query " << q << " sort " << static_cast<int>(field) << (ascending ? " ascending" : " descending");
 }

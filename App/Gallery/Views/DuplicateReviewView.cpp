@@ -123,7 +123,7 @@ DuplicateReviewView::~DuplicateReviewView()
 {
     if (library_)
         for (const auto& record : asked_)
-            library_->cancelThumbnail(record);
+            library_->cancelThumbnail(record, DuplicateReviewModel::thumbnailPixels);
 }
 
 void DuplicateReviewView::showEvent(QShowEvent* event)
@@ -166,7 +166,8 @@ QWidget* DuplicateReviewView::thumb(const DesignRecord& record, QWidget* parent)
 
 void DuplicateReviewView::showThumbnail(QLabel* tile, const DesignRecord& record)
 {
-    std::optional<std::optional<QImage>> cached = library_ ? library_->cachedThumbnail(record) : std::nullopt;
+    std::optional<std::optional<QImage>> cached =
+        library_ ? library_->cachedThumbnail(record, DuplicateReviewModel::thumbnailPixels) : std::nullopt;
     if (cached && *cached) {
         const qreal ratio = devicePixelRatioF();
         QImage image = (*cached)->scaled(QSize(thumbSide - 8, thumbSide - 8) * ratio, Qt::KeepAspectRatio,

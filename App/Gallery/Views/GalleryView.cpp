@@ -105,7 +105,7 @@ GalleryGridView::~GalleryGridView()
 {
     if (library_)
         for (const auto& [hash, record] : pending_)
-            library_->cancelThumbnail(record);
+            library_->cancelThumbnail(record, GalleryGrid::thumbnailPixels);
 }
 
 void GalleryGridView::designsChanged()
@@ -160,7 +160,7 @@ void GalleryGridView::updateThumbnailInterest()
     for (int i = near.first; i < near.end; ++i) {
         const auto& record = designs[static_cast<std::size_t>(i)];
         wanted.insert(record.contentHash);
-        if (pending_.count(record.contentHash) || library_->cachedThumbnail(record))
+        if (pending_.count(record.contentHash) || library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels))
             continue;
         pending_.emplace(record.contentHash, record);
         library_->requestThumbnail(record, GalleryGrid::thumbnailPixels);
@@ -170,7 +170,7 @@ void GalleryGridView::updateThumbnailInterest()
             ++it;
             continue;
         }
-        library_->cancelThumbnail(it->second);
+        library_->cancelThumbnail(it->second, GalleryGrid::thumbnailPixels);
         it = pending_.erase(it);
     }
 }
@@ -200,7 +200,7 @@ void GalleryGridView::paintEvent(QPaintEvent* event)
             continue;
         DesignCellPainter::Cell cell;
         cell.record = &record;
-        if (auto cached = library_->cachedThumbnail(record)) {
+        if (auto cached = library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels)) {
             cell.loaded = true;
             cell.thumbnail = *cached ? **cached : QImage();
             if (!cell.thumbnail->isNull()) {

@@ -202,45 +202,37 @@ bool EXPCodec::looksLikeStitchData(ByteView data)
 
 std::vector<std::int64_t> EXPCodec::segmentColorIndices(const StitchSequence& sequence)
 {
-    std::vector<std::int64_t> result;
-    bool pending = true;
-    std::int64_t current = 0;
-    bool seen = false;
+    ColorSegments segments;
     const auto& blocks = sequence.blocks;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const std::int64_t c = blocks[i].colorIndex;
-        const auto& records = blocks[i].stitches();
-        for (const auto& record : records) {
+        for (const auto& record : blocks[i].stitches()) {
             switch (record.kind) {
             case Stitch::Kind::end: break;
             case Stitch::Kind::stop:
-            case Stitch::Kind::colorChange:
-                result.push_back(pending ? c : current);
-                pending = true;
-                current = 0;
-                seen = false;
-                break;
+            case Stitch::Kind::colorChange: segments.boundary(c); break;
             case Stitch::Kind::stitch:
             case Stitch::Kind::jump:
-            case Stitch::Kind::trim:
-                if (pending) {
-                    current = c;
-                    pending = false;
-                }
-                seen = true;
-                break;
+            case Stitch::Kind::trim: segments.content(c); break;
             }
         }
-        if (i + 1 < blocks.size() && (records.empty() || records.back().kind != Stitch::Kind::colorChange)) {
-            result.push_back(pending ? c : current);
-            pending = true;
-            current = 0;
-            seen = false;
-        }
+        segments.blockEnd(blocks[i], i + 1 == blocks.size());
     }
-    if (seen || result.empty())
-        result.push_back(pending ? (blocks.empty() ? 0 : blocks.back().colorIndex) : current);
-    return result;
+    return segments.finish(sequence);
+}
+
+void EXPCodec::ColorSegments::blockEnd(const StitchBlock& block, bool last)
+{
+    const auto& records = block.stitches();
+    if (!last && (records.empty() || records.back().kind != Stitch::Kind::colorChange))
+        boundary(block.colorIndex);
+}
+
+std::vector<std::int64_t> EXPCodec::ColorSegments::finish(const StitchSequence& sequence)
+{
+    if (seen_ || result_.empty())
+        result_.push_back(pending_ ? (sequence.blocks.empty() ? 0 : sequence.blocks.back().colorIndex) : current_);
+    return std::move(result_);
 }
 
 } // namespace qm

@@ -26,6 +26,37 @@ public:
     // One colour index per colour segment of the file write() produces from the sequence;
     // never empty. Reading that file gives exactly this many blocks.
     static std::vector<std::int64_t> segmentColorIndices(const StitchSequence& sequence);
+
+    // The same list built one record at a time, for writers that read every record anyway:
+    // in sequence order, `content` for each stitch, jump and trim, `boundary` for each stop
+    // and colour change (nothing for ends), `blockEnd` after each block; then `finish`.
+    class ColorSegments {
+    public:
+        void content(std::int64_t colorIndex)
+        {
+            if (pending_) {
+                current_ = colorIndex;
+                pending_ = false;
+            }
+            seen_ = true;
+        }
+        void boundary(std::int64_t colorIndex)
+        {
+            result_.push_back(pending_ ? colorIndex : current_);
+            pending_ = true;
+            current_ = 0;
+            seen_ = false;
+        }
+        // Blocks other than the last end their segment unless their last record did.
+        void blockEnd(const StitchBlock& block, bool last);
+        std::vector<std::int64_t> finish(const StitchSequence& sequence);
+
+    private:
+        std::vector<std::int64_t> result_;
+        bool pending_ = true;
+        std::int64_t current_ = 0;
+        bool seen_ = false;
+    };
 };
 
 } // namespace qm

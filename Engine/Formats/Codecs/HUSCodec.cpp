@@ -190,10 +190,12 @@ CodecPreflight::Prepared HUSCodec::prepareForWrite(const StitchSequence& sequenc
 
 WriteResult HUSCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = prepareForWrite(sequence, options);
+    HUSStitchStreams::Planned planned =
+        HUSStitchStreams::plan(sequence, options, staticFormat(), staticCapabilities());
+    CodecPreflight::Prepared& prepared = planned.prepared;
 
     // One palette index per colour segment.
-    const std::vector<std::int64_t> segments = EXPCodec::segmentColorIndices(prepared.sequence);
+    const std::vector<std::int64_t>& segments = planned.segments;
     const auto segmentCount = static_cast<std::int64_t>(segments.size());
     if (segmentCount >= colorLimit)
         throw CodecError::limitExceeded(CodecError::Limit::maxColors, colorLimit - 1, segmentCount);
@@ -214,38 +216,15 @@ WriteResult HUSCodec::write(const StitchSequence& sequence, const WriteOptions& 
         prepared.report.add(CompatibilityReport::LossKind::precisionRounded, mapped,
                             std::string("Thread colors mapped to the fixed HUS palette"));
 
-    const HUSStitchStreams streams(prepared.sequence, HUSCommand::trim);
-    const auto records = static_cast<std::int64_t>(streams.commands.size());
+    const std::int64_t records = planned.commands;
     // The count fields are never written wrapped or beyond what readers accept.
     requireCountFits(records, maxRecords, CodecError::Limit::maxStitches);
     requireCountFits(segmentCount, colorLimit - 1, CodecError::Limit::maxColors);
 
-    const Bytes commands = HUSCompression::compress(streams.commands);
-    const Bytes xs = HUSCompression::compress(streams.xs);
-    const Bytes ys = HUSCompression::compress(streams.ys);
-
-    const std::uint64_t commandOffset = headerSize + 2 * table.size();
-    const std::uint64_t xOffset = commandOffset + commands.size();
-    const std::uint64_t yOffset = xOffset + xs.size();
-
-    Bytes out;
-    out.reserve(static_cast<std::size_t>(yOffset) + ys.size());
-    appendUInt32LE(out, magics[0]);
-    appendUInt32LE(out, static_cast<std::uint64_t>(records));
-    appendUInt32LE(out, table.size());
-    appendUInt16LE(out, static_cast<std::uint16_t>(streams.maxX));
-    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.minY));
-    appendUInt16LE(out, static_cast<std::uint16_t>(streams.minX));
-    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.maxY));
-    appendUInt32LE(out, commandOffset);
-    appendUInt32LE(out, xOffset);
-    appendUInt32LE(out, yOffset);
-    out.insert(out.end(), 10, 0);
+    Bytes section(10, 0);
     for (std::int64_t index : table)
-        appendUInt16LE(out, static_cast<std::uint32_t>(index));
-    out.insert(out.end(), commands.begin(), commands.end());
-    out.insert(out.end(), xs.begin(), xs.end());
-    out.insert(out.end(), ys.begin(), ys.end());
+        appendUInt16LE(section, static_cast<std::uint32_t>(index));
+    Bytes out = HUSStitchStreams::writeFile(planned, magics[0], table.size(), section);
 
     prepared.report.stitchesWritten = records;
     return WriteResult{std::move(out), std::move(prepared.report)};

@@ -7,44 +7,10 @@ namespace qm {
 
 namespace {
 
-// Literals per block of the compressor: the block's code count (plus the end symbol in the
-// last block) must fit its 16-bit field.
-constexpr std::size_t blockLimit = 65534;
 // Bits of one block header written by the compressor.
 constexpr std::size_t headerBits = 589;
 
 constexpr int endSymbol = 510;
-
-// Packs bits most significant first into whole bytes; the last byte is padded with zeros.
-class BitWriter {
-public:
-    explicit BitWriter(std::size_t capacity) { out_.reserve(capacity); }
-
-    // The low `count` bits (0…32) of the value, most significant first.
-    void write(std::uint32_t value, int count)
-    {
-        acc_ = acc_ << count | (value & ((std::uint64_t{1} << count) - 1));
-        pending_ += count;
-        while (pending_ >= 8) {
-            pending_ -= 8;
-            out_.push_back(static_cast<std::uint8_t>(acc_ >> pending_));
-        }
-    }
-
-    Bytes finish()
-    {
-        if (pending_ > 0) {
-            out_.push_back(static_cast<std::uint8_t>(acc_ << (8 - pending_)));
-            pending_ = 0;
-        }
-        return std::move(out_);
-    }
-
-private:
-    Bytes out_;
-    std::uint64_t acc_ = 0;
-    int pending_ = 0;
-};
 
 } // namespace
 
@@ -268,41 +234,11 @@ std::size_t HUSCompression::compressedSize(std::size_t count)
 
 Bytes HUSCompression::compress(ByteView data)
 {
-    BitWriter writer(compressedSize(data.size()));
-    const std::size_t blocks = std::max<std::size_t>(1, (data.size() + blockLimit - 1) / blockLimit);
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const std::size_t start = b * blockLimit;
-        const std::size_t count = std::min(blockLimit, data.size() - start);
-        const bool last = b + 1 == blocks;
-        writer.write(static_cast<std::uint32_t>(count + (last ? 1 : 0)), 16);
-
-        // Length table: twelve lengths, 0 for entries 0…9 and 1 for entries 10 and 11, with
-        // the empty zero-run field after the third.
-        writer.write(12, 5);
-        for (int i = 0; i < 3; ++i)
-            writer.write(0, 3);
-        writer.write(0, 2);
-        for (int i = 3; i < 10; ++i)
-            writer.write(0, 3);
-        writer.write(1, 3);
-        writer.write(1, 3);
-
-        // Symbol table: length 9 (code 1) for symbols 0…509, length 8 (code 0) for the end.
-        writer.write(511, 9);
-        for (int i = 0; i < 510; i += 30)
-            writer.write((1u << 30) - 1, 30);
-        writer.write(0, 1);
-
-        // Distance table: fixed, symbol 0.
-        writer.write(0, 5);
-        writer.write(0, 5);
-
-        // Canonical codes of length 9 start at 2 for symbol 0.
-        for (std::size_t i = start; i < start + count; ++i)
-            writer.write(static_cast<std::uint32_t>(data[i]) + 2, 9);
-    }
-    writer.write(0, 8);
-    return writer.finish();
+    Bytes out(compressedSize(data.size()));
+    StreamWriter<1> writer(out.data(), data.size());
+    writer.put({data.data()}, data.size());
+    writer.finish();
+    return out;
 }
 
 } // namespace qm

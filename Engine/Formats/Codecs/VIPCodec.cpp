@@ -219,21 +219,18 @@ CodecPreflight::Prepared VIPCodec::prepareForWrite(const StitchSequence& sequenc
 
 WriteResult VIPCodec::write(const StitchSequence& sequence, const WriteOptions& options) const
 {
-    CodecPreflight::Prepared prepared = prepareForWrite(sequence, options);
+    HUSStitchStreams::Planned planned =
+        HUSStitchStreams::plan(sequence, options, staticFormat(), staticCapabilities());
+    CodecPreflight::Prepared& prepared = planned.prepared;
 
-    const std::vector<std::int64_t> segments = EXPCodec::segmentColorIndices(prepared.sequence);
+    const std::vector<std::int64_t>& segments = planned.segments;
     const auto colorCount = static_cast<std::int64_t>(segments.size());
     if (colorCount > colorLimit)
         throw CodecError::limitExceeded(CodecError::Limit::maxColors, colorLimit, colorCount);
 
-    const HUSStitchStreams streams(prepared.sequence, HUSCommand::trim);
-    const auto records = static_cast<std::int64_t>(streams.commands.size());
+    const std::int64_t records = planned.commands;
     // The count fields are never written wrapped or beyond what readers accept.
     requireCountFits(records, maxRecords, CodecError::Limit::maxStitches);
-
-    const Bytes commands = HUSCompression::compress(streams.commands);
-    const Bytes xs = HUSCompression::compress(streams.xs);
-    const Bytes ys = HUSCompression::compress(streams.ys);
 
     Bytes plain;
     plain.reserve(segments.size() * 4);
@@ -246,33 +243,15 @@ WriteResult VIPCodec::write(const StitchSequence& sequence, const WriteOptions& 
     }
 
     const std::uint64_t c = segments.size();
-    const std::uint64_t commandOffset = 52 + 8 * c;
-    const std::uint64_t xOffset = commandOffset + commands.size();
-    const std::uint64_t yOffset = xOffset + xs.size();
-
-    Bytes out;
-    out.reserve(static_cast<std::size_t>(yOffset) + ys.size());
-    appendUInt32LE(out, magic);
-    appendUInt32LE(out, static_cast<std::uint64_t>(records));
-    appendUInt32LE(out, c);
-    appendUInt16LE(out, static_cast<std::uint16_t>(streams.maxX));
-    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.minY));
-    appendUInt16LE(out, static_cast<std::uint16_t>(streams.minX));
-    appendUInt16LE(out, static_cast<std::uint16_t>(-streams.maxY));
-    appendUInt32LE(out, commandOffset);
-    appendUInt32LE(out, xOffset);
-    appendUInt32LE(out, yOffset);
-    out.insert(out.end(), 10, 0);
-    appendUInt32LE(out, 46 + 8 * c);
+    Bytes section(10, 0);
+    appendUInt32LE(section, 46 + 8 * c);
     const Bytes stored = scrambleColors(plain);
-    out.insert(out.end(), stored.begin(), stored.end());
+    section.insert(section.end(), stored.begin(), stored.end());
     for (std::uint64_t k = 0; k < c; ++k)
-        appendUInt32LE(out, 1);
-    appendUInt32LE(out, 0);
-    appendUInt16LE(out, 0);
-    out.insert(out.end(), commands.begin(), commands.end());
-    out.insert(out.end(), xs.begin(), xs.end());
-    out.insert(out.end(), ys.begin(), ys.end());
+        appendUInt32LE(section, 1);
+    appendUInt32LE(section, 0);
+    appendUInt16LE(section, 0);
+    Bytes out = HUSStitchStreams::writeFile(planned, magic, c, section);
 
     // VIP keeps RGB colours: nothing is lost to a palette.
     prepared.report.stitchesWritten = records;

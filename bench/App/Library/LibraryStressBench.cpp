@@ -83,8 +83,9 @@ void BM_ThumbnailsScrolledThrough(benchmark::State& state)
         for (const auto& record : library.designs())
             library.thumbnail(record, 128, [](const QImage&) {});
     }
-    state.counters["entries"] = static_cast<double>(library.thumbnailMemory().size());
-    state.counters["limit"] = static_cast<double>(library.thumbnailMemory().limit());
+    state.counters["entries"] = static_cast<double>(library.thumbnailLoads().entryCount());
+    state.counters["memoryKiB"] = static_cast<double>(library.thumbnailLoads().memoryBytes()) / 1024.0;
+    state.counters["limitKiB"] = static_cast<double>(library.thumbnailLoads().memoryLimit()) / 1024.0;
     state.counters["residentKiB"] = static_cast<double>(bench::residentKiB());
 }
 BENCHMARK(BM_ThumbnailsScrolledThrough)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Engine/Formats/Codecs/DSTCodec.h"
-#include "Engine/Formats/Codecs/EXPCodec.h"
-#include "Engine/Formats/Codecs/JEFCodec.h"
+#include <string>
+
+#include "Engine/Formats/CodecRegistry.h"
 #include "tests/Engine/Formats/SyntheticSequences.h"
 
 using namespace qm;
@@ -35,34 +35,35 @@ const StitchSequence& longJumpSequence()
     return sequence;
 }
 
-void writeLongJumps(benchmark::State& state, const FormatCodec& codec)
+// Every writable codec on the same design; formats holding fewer records (PCS) write it cut at
+// their limit and are counted by the stitches they wrote.
+void BM_WriteLongJumps200k(benchmark::State& state, std::string id)
 {
+    const auto codec = CodecRegistry::standard().codecForFormatID(id);
+    WriteOptions options = WriteOptions::defaults();
+    options.truncateToStitchLimit = true;
     const auto& sequence = longJumpSequence();
+    std::int64_t stitches = 0;
+    try {
+        stitches = codec->write(sequence, options).report.stitchesWritten;
+    } catch (const CodecError& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
     for (auto _ : state) {
-        auto result = codec.write(sequence);
+        auto result = codec->write(sequence, options);
         benchmark::DoNotOptimize(result.data.data());
     }
     state.counters["stitches/s"] = benchmark::Counter(
-        static_cast<double>(sequence.totalStitchCount()) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+        static_cast<double>(stitches) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_DSTWriteLongJumps200k(benchmark::State& state)
-{
-    writeLongJumps(state, DSTCodec());
-}
-BENCHMARK(BM_DSTWriteLongJumps200k)->Unit(benchmark::kMillisecond);
-
-void BM_EXPWriteLongJumps200k(benchmark::State& state)
-{
-    writeLongJumps(state, EXPCodec());
-}
-BENCHMARK(BM_EXPWriteLongJumps200k)->Unit(benchmark::kMillisecond);
-
-void BM_JEFWriteLongJumps200k(benchmark::State& state)
-{
-    writeLongJumps(state, JEFCodec());
-}
-BENCHMARK(BM_JEFWriteLongJumps200k)->Unit(benchmark::kMillisecond);
+const bool registered = [] {
+    for (const auto& format : CodecRegistry::standard().writableFormats())
+        benchmark::RegisterBenchmark(("BM_WriteLongJumps200k/" + format.id).c_str(), BM_WriteLongJumps200k,
+                                     format.id)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace

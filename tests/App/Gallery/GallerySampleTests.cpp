@@ -107,7 +107,7 @@ TEST_F(GallerySamples, GridWithSamplesLightAndDark)
     EXPECT_EQ(gallery->grid()->columns(), GalleryGrid::columns(gallery->grid()->viewport()->width()));
     for (const auto& record : library.designs())
         if (record.formatID != "pat" && record.formatID != "csd") // not every format draws
-            EXPECT_TRUE(library.cachedThumbnail(record).has_value()) << record.fileName;
+            EXPECT_TRUE(library.cachedThumbnail(record, GalleryGrid::thumbnailPixels).has_value()) << record.fileName;
     screenshot(&window, "gallery-light");
 
     // One design selected with the keyboard cursor, rated and labelled.

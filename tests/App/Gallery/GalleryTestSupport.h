@@ -128,7 +128,7 @@ public:
             apply({*write.record.id}, [&](DesignRecord& r) { r.notes = write.text; });
         write.done(failure);
     }
-    std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record) const override
+    std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record, int) const override
     {
         auto it = images.find(record.contentHash);
         if (it == images.end())
@@ -136,7 +136,7 @@ public:
         return it->second.isNull() ? std::optional<QImage>() : std::optional<QImage>(it->second);
     }
     void requestThumbnail(const DesignRecord& record, int) override { requested.push_back(record.contentHash); }
-    void cancelThumbnail(const DesignRecord& record) override { cancelled.push_back(record.contentHash); }
+    void cancelThumbnail(const DesignRecord& record, int) override { cancelled.push_back(record.contentHash); }
     std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const override
     {
         if (record.isMissing)

@@ -24,7 +24,7 @@ class StoreGalleryLibrary : public GalleryLibrary {
 public:
     using Trash = std::function<std::optional<std::string>(const std::filesystem::path&)>;
 
-    explicit StoreGalleryLibrary(std::int64_t thumbnailMemory = 96ll << 20)
+    explicit StoreGalleryLibrary(std::int64_t thumbnailMemory = ThumbnailLoads::defaultMemoryBytes)
         : registry_(CodecRegistry::standard()),
           service_(std::make_shared<ThumbnailService>(cacheDir_.path().toStdString(), registry_, 4, 64)),
           scanner_(store_, registry_, 2),
@@ -129,12 +129,12 @@ public:
         }
         done(failure);
     }
-    std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record) const override
+    std::optional<std::optional<QImage>> cachedThumbnail(const DesignRecord& record, int sizePx) const override
     {
-        return const_cast<ThumbnailLoads&>(loads_).cached(record);
+        return loads_.cached(record, sizePx);
     }
     void requestThumbnail(const DesignRecord& record, int sizePx) override { loads_.request(record, sizePx); }
-    void cancelThumbnail(const DesignRecord& record) override { loads_.cancel(record); }
+    void cancelThumbnail(const DesignRecord& record, int sizePx) override { loads_.cancel(record, sizePx); }
     std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const override
     {
         return locate ? locate(record) : resolve(record);

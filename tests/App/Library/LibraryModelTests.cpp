@@ -6,7 +6,6 @@
 
 #include "App/Library/LibraryGallery.h"
 #include "App/Library/LibraryModel.h"
-#include "App/Library/ThumbnailMemory.h"
 #include "LibraryTestFixture.h"
 #include "Library/LibraryScanner.h"
 #include "Platform/Crypto/Sha256.h"
@@ -192,6 +191,48 @@ TEST(LibraryModelViewState, QueryAssignmentReloadsOnlyOnChangeAndLeavesSmartFold
     EXPECT_FALSE(model.selectedSmartFolderID());
     EXPECT_TRUE(model.query().isEmpty());
     EXPECT_EQ(model.designs().size(), 2u);
+}
+
+// A keystroke whose search finds the same designs publishes no new list; any change of the
+// rows (here a rating, and a write through another connection) does.
+TEST(LibraryModelViewState, SearchWithTheSameDesignsPublishesNothingButChangedRowsDo)
+{
+    TempFolder folder;
+    const auto file = folder / "library.sqlite";
+    LibraryFixture fixture;
+    fixture.model = std::make_unique<LibraryModel>(std::make_unique<LibraryStore>(file), nullptr, fixture.services());
+    auto& model = *fixture.model;
+    const auto rose = fixture.add("h1", "rose.dst", 1);
+    fixture.add("h2", "rosa.pes", 2);
+    fixture.add("h3", "tulip.dst", 3);
+    model.reload();
+    ASSERT_EQ(model.designs().size(), 3u);
+
+    int published = 0;
+    QObject::connect(&model, &LibraryModel::changed, [&](LibraryField f) { published += f == LibraryField::designs; });
+    auto type = [&](const std::string& text) {
+        LibraryQuery query;
+        query.text = text;
+        model.setQuery(query);
+        return names(model.designs());
+    };
+    const std::vector<std::string> roses = {"rosa.pes", "rose.dst"};
+    EXPECT_EQ(type("s"), (std::vector<std::string>{"tulip.dst", "rosa.pes", "rose.dst"}));
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(type("ro"), roses);
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(type("ros"), roses);
+    EXPECT_EQ(published, 1);
+
+    model.setRating(4, {rose});
+    EXPECT_EQ(published, 2);
+    EXPECT_EQ(model.designs()[1].rating, 4);
+    LibraryStore other(file);
+    other.setRating(rose, 1);
+    EXPECT_EQ(type("rose"), std::vector<std::string>{"rose.dst"});
+    EXPECT_EQ(type("ros"), roses);
+    EXPECT_EQ(model.designs()[1].rating, 1);
+    EXPECT_EQ(published, 4);
 }
 
 TEST(LibraryModelViewState, DamagedSmartFolderShowsNothingNotTheWholeLibrary)
@@ -430,24 +471,6 @@ TEST(LibraryModelDuplicates, ASecondSearchJoinsTheRunningOne)
 
 // --- thumbnails
 
-TEST(ThumbnailMemoryTest, BoundedLeastRecentlyUsedAndNeverServesSmallerImages)
-{
-    ThumbnailMemory memory(2);
-    QImage small(8, 8, QImage::Format_RGB32), large(64, 64, QImage::Format_RGB32);
-    memory.remember("a", 8, small);
-    EXPECT_FALSE(memory.lookup("a", 64)); // a small image never fills a large cell
-    memory.remember("a", 64, large);
-    EXPECT_EQ(memory.lookup("a", 32)->width(), 64); // a larger one serves a smaller cell
-    memory.remember("b", 8, QImage());
-    EXPECT_EQ(memory.size(), 2u);
-    EXPECT_EQ(memory.peek("a", 8)->width(), 64); // the least recently used (small) one went
-    ASSERT_TRUE(memory.peek("b", 8));
-    EXPECT_TRUE(memory.peek("b", 8)->isNull());
-    memory.forgetFailures();
-    EXPECT_FALSE(memory.peek("b", 8));
-    EXPECT_EQ(memory.size(), 1u);
-}
-
 TEST(LibraryModelThumbnails, FailedRenderIsRetriedAfterRescanAndRequestsShareOneRender)
 {
     TempFolder folder;
@@ -485,31 +508,31 @@ TEST(LibraryModelThumbnails, ARenderIsDroppedWhenItsLastAskerCancels)
     gallery.requestThumbnail(gone, 64);
     gallery.requestThumbnail(kept, 64);
     gallery.requestThumbnail(kept, 64); // a second view of the same design
-    gallery.cancelThumbnail(gone);
-    gallery.cancelThumbnail(kept);
+    gallery.cancelThumbnail(gone, 64);
+    gallery.cancelThumbnail(kept, 64);
     background->runAll();
     EXPECT_EQ(fixture.rendered, std::vector<std::filesystem::path>{folder / "kept.dst"});
     ASSERT_EQ(ready.count(), 1);
     EXPECT_EQ(ready.at(0).at(0).toString(), "kept");
-    EXPECT_FALSE(gallery.cachedThumbnail(gone));
-    EXPECT_TRUE(gallery.cachedThumbnail(kept));
+    EXPECT_FALSE(gallery.cachedThumbnail(gone, 64));
+    EXPECT_TRUE(gallery.cachedThumbnail(kept, 64));
     EXPECT_FALSE(model->thumbnailsPending());
 
     // Withdrawn and asked for again before the first load ran: the stopped load's answer is not
     // remembered, the new one renders afresh.
     gallery.requestThumbnail(gone, 64);
-    gallery.cancelThumbnail(gone);
+    gallery.cancelThumbnail(gone, 64);
     gallery.requestThumbnail(gone, 64);
     ASSERT_EQ(background->pending(), 2u);
     background->runOne();
-    EXPECT_FALSE(gallery.cachedThumbnail(gone));
+    EXPECT_FALSE(gallery.cachedThumbnail(gone, 64));
     EXPECT_TRUE(model->thumbnailsPending());
     background->runOne();
-    EXPECT_TRUE(gallery.cachedThumbnail(gone));
+    EXPECT_TRUE(gallery.cachedThumbnail(gone, 64));
     EXPECT_EQ(ready.count(), 2);
     // An ask already answered is not withdrawn by a late cancel.
-    gallery.cancelThumbnail(gone);
-    EXPECT_TRUE(gallery.cachedThumbnail(gone));
+    gallery.cancelThumbnail(gone, 64);
+    EXPECT_TRUE(gallery.cachedThumbnail(gone, 64));
 }
 
 // Keystrokes queue reloads faster than the store answers: only the latest one reads and

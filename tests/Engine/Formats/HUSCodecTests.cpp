@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -461,5 +463,89 @@ TEST(HUSCodec, EverySyntheticSequenceRoundTrips)
         // One palette entry per written colour segment.
         EXPECT_EQ(back.colors.size(), u32LEAt(written.data, 8)) << c.name;
         EXPECT_GE(back.colors.size(), back.blocks.size()) << c.name;
+    }
+}
+
+TEST(HUSCodec, WritersCodeTheStreamsOfThePreparedSequence)
+{
+    // The writers code each record as they read it, splitting long moves themselves; the file
+    // must hold exactly the compressed streams of the sequence the preflight prepares.
+    auto straightRun = [](int stitches, int ends) {
+        StitchBlock b(0);
+        for (int i = 0; i < stitches; ++i)
+            b.append(S(i % 100, i % 7));
+        for (int i = 0; i < ends; ++i)
+            b.append(Stitch::end);
+        StitchSequence s;
+        s.blocks.push_back(std::move(b));
+        return s;
+    };
+    StitchSequence longMoves = largeSequence(3000, 4, 400);
+    longMoves.blocks[1].append(Stitch::stop);
+    longMoves.blocks[2].append(Stitch::trim);
+    WriteOptions truncating;
+    truncating.truncateToStitchLimit = true;
+    const struct {
+        std::string name;
+        StitchSequence sequence;
+        WriteOptions options;
+    } cases[] = {
+        {"long moves, a stop and a trim", longMoves, WriteOptions()},
+        {"one compression block exactly", straightRun(65533, 0), WriteOptions()},
+        {"one command into a second block", straightRun(65534, 0), WriteOptions()},
+        // Ends take no command but count toward the record limit: the preflight cuts them.
+        {"records cut at the limit", straightRun(1'000'000, 1'000'001), truncating},
+    };
+    for (const auto& c : cases) {
+        const StitchSequence prepared = HUSCodec::prepareForWrite(c.sequence, c.options).sequence;
+        const HUSStitchStreams streams(prepared, HUSCommand::trim);
+        Bytes expected = HUSCompression::compress(streams.commands);
+        for (const auto* stream : {&streams.xs, &streams.ys}) {
+            const Bytes packed = HUSCompression::compress(*stream);
+            expected.insert(expected.end(), packed.begin(), packed.end());
+        }
+        for (const Bytes& file : {HUSCodec().write(c.sequence, c.options).data, VIPCodec().write(c.sequence, c.options).data}) {
+            ASSERT_GE(file.size(), expected.size()) << c.name;
+            EXPECT_EQ(u32LEAt(file, 4), streams.commands.size()) << c.name;
+            EXPECT_EQ(u32LEAt(file, 20), file.size() - expected.size()) << c.name;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.end() - static_cast<std::ptrdiff_t>(expected.size())))
+                << c.name;
+            EXPECT_EQ(i16LEAt(file, 12), streams.maxX) << c.name;
+            EXPECT_EQ(i16LEAt(file, 14), -streams.minY) << c.name;
+            EXPECT_EQ(i16LEAt(file, 16), streams.minX) << c.name;
+            EXPECT_EQ(i16LEAt(file, 18), -streams.maxY) << c.name;
+        }
+    }
+    EXPECT_EQ(codecError([&] { HUSCodec().write(straightRun(1'000'000, 1'000'001)); }),
+              CodecError::limitExceeded(CodecError::Limit::maxStitches, 2'000'000, 2'000'001));
+}
+
+TEST(HUSCodec, TheFirstFaultInRecordOrderIsReported)
+{
+    // A walk that leaves the 16-bit range at its 329th record, in steps of one record.
+    auto walkOut = [](StitchBlock& b) {
+        for (int x = 100; x <= 32800; x += 100)
+            b.append(S(x, 0));
+    };
+    auto small = [](StitchBlock& b, int n) {
+        for (int i = 0; i < n; ++i)
+            b.append(S(i % 2, 0));
+    };
+    const CodecError outOfRange = CodecError::corrupt("HUS coordinates exceed the signed 16-bit header range");
+    const CodecError overLimit = CodecError::limitExceeded(CodecError::Limit::maxStitches, 2'000'000, 2'000'001);
+    const struct {
+        std::string name;
+        std::function<void(StitchBlock&)> fill;
+        CodecError expected;
+    } cases[] = {
+        {"out of range inside a run", [&](StitchBlock& b) { small(b, 500); walkOut(b); small(b, 500); }, outOfRange},
+        {"out of range before the limit", [&](StitchBlock& b) { walkOut(b); small(b, 2'000'000); }, outOfRange},
+        {"limit before out of range", [&](StitchBlock& b) { small(b, 2'000'000); walkOut(b); }, overLimit},
+    };
+    for (const auto& c : cases) {
+        StitchSequence s;
+        s.blocks.emplace_back(0);
+        c.fill(s.blocks.back());
+        EXPECT_EQ(codecError([&] { HUSCodec().write(s); }), c.expected) << c.name;
     }
 }

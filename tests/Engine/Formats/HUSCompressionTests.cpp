@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -391,4 +392,28 @@ TEST(HUSCompression, OutputStopsJustPastTheExpectedCount)
     Bits literals;
     literals.fixedHeader(65535, 'q');
     EXPECT_EQ(HUSCompression::decompress(literals.bytes, 10).size(), 11u);
+}
+
+TEST(HUSCompression, StreamWritersStayWithinTheirBytes)
+{
+    // Parallel streams equal the single ones, and a wrong byte count is refused instead of
+    // written past the announced size.
+    const Bytes a = {1, 2, 3, 250}, b = {0, 0x80, 0xFF, 7};
+    const std::size_t size = HUSCompression::compressedSize(a.size());
+    Bytes both(2 * size + 1, 0xEE);
+    HUSCompression::StreamWriter<2> writer(both.data(), a.size());
+    writer.put({a.data(), b.data()}, 1);
+    writer.put({a.data() + 1, b.data() + 1}, a.size() - 1);
+    writer.finish();
+    EXPECT_EQ(Bytes(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(size)), HUSCompression::compress(a));
+    EXPECT_EQ(Bytes(both.begin() + static_cast<std::ptrdiff_t>(size), both.end() - 1), HUSCompression::compress(b));
+    EXPECT_EQ(both.back(), 0xEE);
+
+    Bytes one(HUSCompression::compressedSize(2));
+    HUSCompression::StreamWriter<1> tooMany(one.data(), 2);
+    tooMany.put({a.data()}, 2);
+    EXPECT_THROW(tooMany.put({a.data()}, 1), std::logic_error);
+    HUSCompression::StreamWriter<1> tooFew(one.data(), 2);
+    tooFew.put({a.data()}, 1);
+    EXPECT_THROW(tooFew.finish(), std::logic_error);
 }
