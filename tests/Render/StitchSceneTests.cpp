@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Render/Scene/StitchScene.h"
+#include "tests/Render/SceneComparison.h"
 
 namespace qm {
 namespace {
@@ -165,19 +165,10 @@ TEST(StitchScene, EmptyRangeDoesNotHideNonEmptyOneAtSameStart)
 }
 
 
-// Everything a scene shows, bit for bit; only the ids differ.
+// The scene built from an earlier one is the scene built anew, with an id of its own.
 void expectSameScene(const StitchScene& resumed, const StitchScene& whole, const std::string& name)
 {
-    ASSERT_EQ(resumed.segments().size(), whole.segments().size()) << name;
-    EXPECT_EQ(std::memcmp(resumed.segments().data(), whole.segments().data(),
-                          whole.segments().size() * sizeof(ThreadSegment)),
-              0)
-        << name;
-    EXPECT_EQ(resumed.jumps(), whole.jumps()) << name;
-    EXPECT_EQ(resumed.bounds(), whole.bounds()) << name;
-    EXPECT_EQ(resumed.colors(), whole.colors()) << name;
-    EXPECT_EQ(resumed.blocks(), whole.blocks()) << name;
-    EXPECT_EQ(resumed.objectRanges(), whole.objectRanges()) << name;
+    test::expectSameScene(resumed, whole, name);
     EXPECT_NE(resumed.id(), whole.id()) << name;
 }
 

@@ -108,16 +108,16 @@ void BM_CommittedEdit500Objects(benchmark::State& state)
 }
 BENCHMARK(BM_CommittedEdit500Objects)->Unit(benchmark::kMillisecond);
 
-// One live preview of an object being dragged, until the canvas holds the scene it draws:
-// the edited object shown in place of the committed one, its scene regenerated and handed
-// to the canvas.
-void BM_DragPreview500Objects(benchmark::State& state)
+// Live previews of object `n` being dragged, each until the canvas holds the scene it draws:
+// the edited object shown in place of the committed one, its scene regenerated and handed to
+// the canvas.
+void dragPreviews(benchmark::State& state, Design design, std::uint64_t n)
 {
     bench::application("qm_bench_app_editor");
-    DesignEditorModel editor(largeDesign(), "Bench", inlineEnvironment());
+    DesignEditorModel editor(std::move(design), "Bench", inlineEnvironment());
     DesignCanvasModel canvas(&editor, nullptr, std::make_shared<BesideExecutor>(),
                              std::make_shared<ManualClock>());
-    editor.setSelectedObjectID(numbered(250));
+    editor.setSelectedObjectID(numbered(n));
     const DesignObject original = *editor.selectedObject();
     double dx = 0;
     for (auto _ : state) {
@@ -129,29 +129,21 @@ void BM_DragPreview500Objects(benchmark::State& state)
     else if (canvas.scene() != editor.scene())
         state.SkipWithError("the canvas does not hold the editor's scene");
 }
+
+// An object sewn after the imported block.
+void BM_DragPreview500Objects(benchmark::State& state)
+{
+    dragPreviews(state, largeDesign(), 250);
+}
 BENCHMARK(BM_DragPreview500Objects)->Unit(benchmark::kMillisecond);
 
-// The same drag of an object that sews before the imported block: the block's stitches follow
-// the dragged ones and are sewn and drawn again at every step.
+// An object sewn before the imported block: the block's stitches follow the dragged ones and
+// are sewn and drawn again at every step.
 void BM_DragPreviewBeforeImportedBlock(benchmark::State& state)
 {
-    bench::application("qm_bench_app_editor");
     Design design = largeDesign();
     std::rotate(design.objects.begin(), design.objects.begin() + 1, design.objects.begin() + 251);
-    DesignEditorModel editor(std::move(design), "Bench", inlineEnvironment());
-    DesignCanvasModel canvas(&editor, nullptr, std::make_shared<BesideExecutor>(),
-                             std::make_shared<ManualClock>());
-    editor.setSelectedObjectID(numbered(100));
-    const DesignObject original = *editor.selectedObject();
-    double dx = 0;
-    for (auto _ : state) {
-        dx += 0.05;
-        editor.previewObjectChange(transformed(original, AffineTransformMM{1, 0, 0, 1, dx, 0}));
-    }
-    if (editor.lastError())
-        state.SkipWithError(editor.lastError()->c_str());
-    else if (canvas.scene() != editor.scene())
-        state.SkipWithError("the canvas does not hold the editor's scene");
+    dragPreviews(state, std::move(design), 100);
 }
 BENCHMARK(BM_DragPreviewBeforeImportedBlock)->Unit(benchmark::kMillisecond);
 

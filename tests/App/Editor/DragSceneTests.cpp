@@ -2,7 +2,6 @@
 // before them; each must be exactly the scene built anew from the design on show.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/Render/SceneComparison.h"
 
 namespace qm {
 namespace {
@@ -21,18 +21,7 @@ void expectSceneOfShownDesign(const DesignEditorModel& editor, const std::string
 {
     const GeneratedDesignSequence generated =
         generateDetailedSequence(editor.displayedDesign(), GenerationContext::defaultContext());
-    const StitchScene whole(generated);
-    const StitchScene& shown = *editor.scene();
-    ASSERT_EQ(shown.segments().size(), whole.segments().size()) << step;
-    EXPECT_EQ(std::memcmp(shown.segments().data(), whole.segments().data(),
-                          whole.segments().size() * sizeof(ThreadSegment)),
-              0)
-        << step;
-    EXPECT_EQ(shown.jumps(), whole.jumps()) << step;
-    EXPECT_EQ(shown.bounds(), whole.bounds()) << step;
-    EXPECT_EQ(shown.colors(), whole.colors()) << step;
-    EXPECT_EQ(shown.blocks(), whole.blocks()) << step;
-    EXPECT_EQ(shown.objectRanges(), whole.objectRanges()) << step;
+    test::expectSameScene(*editor.scene(), StitchScene(generated), step);
 }
 
 DesignObject recoloured(DesignObject object, std::int64_t color)
