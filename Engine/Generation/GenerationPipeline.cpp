@@ -62,8 +62,8 @@ public:
         return finish();
     }
 
-    // The run with the state before every object kept; from `start` on, after the state
-    // `earlier` had there has been taken over.
+    // The run with the state before every object kept. With `earlier`, the objects before
+    // `start` are not run again: the state `earlier` had before object `start` is taken over.
     ResumableGeneration runResumable(const ResumableGeneration* earlier, std::size_t start)
     {
         ResumableGeneration kept;
