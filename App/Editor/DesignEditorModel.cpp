@@ -381,8 +381,7 @@ void DesignEditorModel::save(const std::filesystem::path& target)
         throw QMDesignDocument::Error::readOnly();
     if (editor::lowerExtension(target) != "qmdesign")
         throw QMDesignDocument::Error::writeFailed("Choose a .qmdesign file to preserve editable objects and history.");
-    QMDesignDocument copy = document_;
-    copy.design = design_;
+    QMDesignDocument copy = document_.withDesign(design_);
     dropUnreferencedArtwork(copy, undo_);
     writeDocument(copy, undo_, target);
 
@@ -402,8 +401,7 @@ bool DesignEditorModel::hasUnsavedChanges() const
 
 std::pair<QMDesignDocument, UndoStack> DesignEditorModel::recoverySnapshot() const
 {
-    QMDesignDocument copy = document_;
-    copy.design = design_;
+    QMDesignDocument copy = document_.withDesign(design_);
     dropUnreferencedArtwork(copy, undo_);
     return {std::move(copy), undo_};
 }

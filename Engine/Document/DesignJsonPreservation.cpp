@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Engine/Foundation/Cancellation.h"
+#include "Engine/Model/DesignJson.h"
 
 namespace qm {
 
@@ -195,6 +196,25 @@ bool nestingWithin(std::string_view text, int limit)
     return true;
 }
 
+// Parses the foreign objects and inserts them at their indexes (in ascending index, later
+// ones after earlier ones of the same index); `sources`, when given, gets -1 at each place.
+void insertForeignObjects(Json::array_t& list, const std::vector<QMDesignDocument::ForeignObject>& foreignObjects,
+                          std::vector<std::ptrdiff_t>* sources)
+{
+    std::vector<const QMDesignDocument::ForeignObject*> ordered;
+    ordered.reserve(foreignObjects.size());
+    for (const auto& foreign : foreignObjects)
+        ordered.push_back(&foreign);
+    std::stable_sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->index < b->index; });
+    for (const auto* foreign : ordered) {
+        Json raw = DesignJsonPreservation::parse(foreign->raw);
+        const auto position = std::min(static_cast<std::size_t>(std::max<std::int64_t>(foreign->index, 0)), list.size());
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), std::move(raw));
+        if (sources != nullptr)
+            sources->insert(sources->begin() + static_cast<std::ptrdiff_t>(position), -1);
+    }
+}
+
 } // namespace
 
 bool DesignJsonPreservation::isKnownObjectKind(std::string_view kind)
@@ -319,6 +339,11 @@ DesignJsonPreservation::Decoded DesignJsonPreservation::decodeDesignJSON(std::st
     } catch (const std::exception&) {
         throw corrupt();
     }
+    // What a save merges against: the stored tree without the records, the foreign objects
+    // back in their places.
+    StoredDesignJson::dropImportedRecords(json);
+    insertForeignObjects(json["objects"].get_ref<Json::array_t&>(), decoded.foreignObjects, nullptr);
+    decoded.outline = std::move(json);
     return decoded;
 }
 
@@ -405,10 +430,14 @@ Json DesignJsonPreservation::mergeObjectJSON(const Json& fresh, const Json& stor
     return result;
 }
 
-std::string DesignJsonPreservation::mergeDesignJSON(std::string_view encoded, const std::optional<std::string_view>& stored,
-                                                   const std::vector<QMDesignDocument::ForeignObject>& foreignObjects)
+namespace {
+
+// Merges the stored tree's keys this version does not know into the fresh design tree and
+// puts the foreign objects back. Returns, for each object of the result, the index of the
+// fresh object it is, or -1 for a foreign object.
+std::vector<std::ptrdiff_t> mergeTrees(Json& design, const Json* old,
+                                       const std::vector<QMDesignDocument::ForeignObject>& foreignObjects)
 {
-    Json design = parse(encoded);
     Json objects = Json::array();
     if (design.is_object()) {
         auto found = design.find("objects");
@@ -418,78 +447,97 @@ std::string DesignJsonPreservation::mergeDesignJSON(std::string_view encoded, co
         design = Json::object();
     }
 
-    if (stored) {
-        const Json old = parse(*stored);
-        if (old.is_object()) {
-            for (const auto& [key, value] : old.items()) {
-                if (!design.contains(key) && !contains(knownTopLevelKeys, key))
-                    design[key] = value;
-            }
+    if (old != nullptr && old->is_object()) {
+        for (const auto& [key, value] : old->items()) {
+            if (!design.contains(key) && !contains(knownTopLevelKeys, key))
+                design[key] = value;
+        }
 
-            const Json* oldMetadata = dictionaryAt(&old, "metadata");
-            if (oldMetadata != nullptr && design.contains("metadata") && design["metadata"].is_object()) {
-                Json& metadata = design["metadata"];
-                for (const auto& [key, value] : oldMetadata->items())
-                    if (!metadata.contains(key) && !contains(knownMetadataKeys, key))
-                        metadata[key] = value;
-                // Unknown keys inside the records the metadata holds.
-                for (auto& [key, value] : metadata.items()) {
-                    const Json* storedValue = dictionaryAt(oldMetadata, key);
-                    if (storedValue != nullptr && value.is_object() && lacksStoredKeys(value, *storedValue)) {
-                        const auto known = knownForm<DesignMetadata>(*oldMetadata);
-                        mergeUnknownKeysInto(value, *storedValue, dictionaryAt(known ? &*known : nullptr, key));
-                    }
+        const Json* oldMetadata = dictionaryAt(old, "metadata");
+        if (oldMetadata != nullptr && design.contains("metadata") && design["metadata"].is_object()) {
+            Json& metadata = design["metadata"];
+            for (const auto& [key, value] : oldMetadata->items())
+                if (!metadata.contains(key) && !contains(knownMetadataKeys, key))
+                    metadata[key] = value;
+            // Unknown keys inside the records the metadata holds.
+            for (auto& [key, value] : metadata.items()) {
+                const Json* storedValue = dictionaryAt(oldMetadata, key);
+                if (storedValue != nullptr && value.is_object() && lacksStoredKeys(value, *storedValue)) {
+                    const auto known = knownForm<DesignMetadata>(*oldMetadata);
+                    mergeUnknownKeysInto(value, *storedValue, dictionaryAt(known ? &*known : nullptr, key));
                 }
             }
+        }
 
-            const Json* oldHoop = dictionaryAt(&old, "hoop");
-            if (oldHoop != nullptr && design.contains("hoop") && design["hoop"].is_object())
-                mergeRecord<Hoop>(design["hoop"], *oldHoop);
+        const Json* oldHoop = dictionaryAt(old, "hoop");
+        if (oldHoop != nullptr && design.contains("hoop") && design["hoop"].is_object())
+            mergeRecord<Hoop>(design["hoop"], *oldHoop);
 
-            auto oldArtwork = old.find("artwork");
-            if (oldArtwork != old.end() && isListOfDictionaries(*oldArtwork) && design.contains("artwork") &&
-                isListOfDictionaries(design["artwork"])) {
-                const auto storedLayers = indexByID(&*oldArtwork, layerID);
-                for (auto& layer : design["artwork"])
-                    if (const Json* storedLayer = lookup(storedLayers, layerID(layer)))
-                        mergeRecord<ArtworkLayer>(layer, *storedLayer);
-            }
+        auto oldArtwork = old->find("artwork");
+        if (oldArtwork != old->end() && isListOfDictionaries(*oldArtwork) && design.contains("artwork") &&
+            isListOfDictionaries(design["artwork"])) {
+            const auto storedLayers = indexByID(&*oldArtwork, layerID);
+            for (auto& layer : design["artwork"])
+                if (const Json* storedLayer = lookup(storedLayers, layerID(layer)))
+                    mergeRecord<ArtworkLayer>(layer, *storedLayer);
+        }
 
-            auto oldObjects = old.find("objects");
-            if (oldObjects != old.end() && isListOfDictionaries(*oldObjects)) {
-                const auto storedObjects = indexByID(&*oldObjects, objectID);
-                for (auto& object : objects) {
-                    const Json* storedObject = lookup(storedObjects, objectID(object));
-                    if (storedObject == nullptr || !lacksStoredKeys(object, *storedObject))
-                        continue;
-                    const auto known = knownForm<DesignObject>(*storedObject);
-                    object = mergeObjectJSON(object, *storedObject, known ? &*known : nullptr);
-                }
+        auto oldObjects = old->find("objects");
+        if (oldObjects != old->end() && isListOfDictionaries(*oldObjects)) {
+            const auto storedObjects = indexByID(&*oldObjects, DesignJsonPreservation::objectID);
+            for (auto& object : objects) {
+                const Json* storedObject = lookup(storedObjects, DesignJsonPreservation::objectID(object));
+                if (storedObject == nullptr || !lacksStoredKeys(object, *storedObject))
+                    continue;
+                const auto known = knownForm<DesignObject>(*storedObject);
+                object = DesignJsonPreservation::mergeObjectJSON(object, *storedObject, known ? &*known : nullptr);
             }
         }
     }
 
-    std::vector<const QMDesignDocument::ForeignObject*> ordered;
-    ordered.reserve(foreignObjects.size());
-    for (const auto& foreign : foreignObjects)
-        ordered.push_back(&foreign);
-    std::stable_sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->index < b->index; });
-    auto& list = objects.get_ref<Json::array_t&>();
-    for (const auto* foreign : ordered) {
-        Json raw = parse(foreign->raw);
-        const auto position = static_cast<std::size_t>(std::max<std::int64_t>(foreign->index, 0));
-        if (position >= list.size())
-            list.push_back(std::move(raw));
-        else
-            list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), std::move(raw));
-    }
-
+    std::vector<std::ptrdiff_t> sources(objects.size());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        sources[i] = static_cast<std::ptrdiff_t>(i);
+    insertForeignObjects(objects.get_ref<Json::array_t&>(), foreignObjects, &sources);
     design["objects"] = std::move(objects);
+    return sources;
+}
+
+} // namespace
+
+std::string DesignJsonPreservation::mergeDesignJSON(std::string_view encoded, const std::optional<std::string_view>& stored,
+                                                   const std::vector<QMDesignDocument::ForeignObject>& foreignObjects)
+{
+    Json design = parse(encoded);
+    std::optional<Json> old;
+    if (stored)
+        old = parse(*stored);
+    mergeTrees(design, old ? &*old : nullptr, foreignObjects);
     try {
         return dumpJsonPretty(design);
     } catch (const Json::exception& e) {
         throw JsonEncodeError(e.what());
     }
+}
+
+std::string DesignJsonPreservation::mergeDesignJSON(const Design& design, const StoredDesignJson* stored,
+                                                   const std::vector<QMDesignDocument::ForeignObject>& foreignObjects)
+{
+    DesignJsonTree made = designJsonTree(design);
+    const auto sources = mergeTrees(made.tree, stored ? &stored->outline() : nullptr, foreignObjects);
+    // The large blocks' stand-ins, found again in the merged tree.
+    std::unordered_map<const Json*, const StitchBlock*> blocks;
+    const Json& objects = made.tree.at("objects");
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] < 0)
+            continue;
+        auto large = made.largeBlocks.find(static_cast<std::size_t>(sources[i]));
+        if (large == made.largeBlocks.end())
+            continue;
+        if (const Json* standIn = DesignJsonTree::standIn(objects.at(i)))
+            blocks.emplace(standIn, large->second);
+    }
+    return designJsonText(made.tree, blocks);
 }
 
 } // namespace qm

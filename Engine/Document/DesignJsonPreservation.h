@@ -24,6 +24,8 @@ struct DesignJsonPreservation {
         Design design;
         // In ascending index.
         std::vector<QMDesignDocument::ForeignObject> foreignObjects;
+        // The parsed text with the records of imported blocks left out (StoredDesignJson).
+        Json outline;
     };
 
     // Splits the stored bytes into the design of the known objects and the foreign objects.
@@ -37,6 +39,10 @@ struct DesignJsonPreservation {
     // parser's error when the stored JSON or a foreign object does not parse, and
     // JsonEncodeError when the result cannot be written.
     static std::string mergeDesignJSON(std::string_view encoded, const std::optional<std::string_view>& stored,
+                                       const std::vector<QMDesignDocument::ForeignObject>& foreignObjects);
+    // The same for a design, written as designJsonText writes it (large imported blocks go
+    // straight to text, never through a tree), merged with the stored text's outline.
+    static std::string mergeDesignJSON(const Design& design, const StoredDesignJson* stored,
                                        const std::vector<QMDesignDocument::ForeignObject>& foreignObjects);
 
     // Merges one freshly encoded object with the stored dictionary of the same object.

@@ -278,7 +278,7 @@ QMDesignDocument PackageReader::read(ByteView package)
         document.extraEntries.emplace(entries[i].path, extractOrCorrupt(*archive, i, entries[i].path));
     }
 
-    document.originalDesignJSON = std::move(designBytes);
+    document.originalDesignJSON.emplace(std::move(designBytes), std::move(decoded.outline));
     document.validateArtwork();
     return document;
 }

@@ -156,6 +156,45 @@ std::int64_t sizeLimit(const std::string& path)
                                          : static_cast<std::int64_t>(QMDesignDocument::maxEntryBytes);
 }
 
+// The design.json text; with the stored keys this version does not know and the objects of
+// kinds it does not know put back for a document read from a file.
+std::string designText(const QMDesignDocument& document)
+{
+    if (!document.originalDesignJSON && document.foreignObjects.empty())
+        return designJsonText(document.design);
+    return DesignJsonPreservation::mergeDesignJSON(
+        document.design, document.originalDesignJSON ? &*document.originalDesignJSON : nullptr, document.foreignObjects);
+}
+
+// Starts compressing an entry of at least a slice in slices on threads of its own; nothing for
+// a smaller one, or when no thread can be had (the archive compresses it as it is added).
+std::future<ZipWriter::Deflated> compressAhead(ByteView data)
+{
+    if (data.size() < ZipWriter::sliceBytes)
+        return {};
+    try {
+        return std::async(std::launch::async, [data] {
+            return deflateInSlices(data, ZipWriter::deflateLevel, ZipWriter::sliceBytes, ZipWriter::compressionThreads());
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+// Adds an entry compressed ahead, or compresses it now when it was not.
+void addCompressed(const std::string& name, ByteView data, std::future<ZipWriter::Deflated>& ahead, ZipWriter& archive)
+{
+    if (!ahead.valid()) {
+        PackageWriter::addPackageEntry(name, data, true, archive);
+        return;
+    }
+    try {
+        archive.addDeflated(name, ahead.get(), std::time(nullptr));
+    } catch (const ZipArchiveError& error) {
+        throw PackageError::writeFailed(name + ": " + error.message());
+    }
+}
+
 } // namespace
 
 std::string PackageWriter::temporaryName()
@@ -206,28 +245,39 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
 {
     document.validateArtwork();
 
-    // The text of a large design takes as long as its stitches: it is written on a thread of
-    // its own meanwhile (the generation stays on this one, which carries its cancellation).
-    std::future<std::string> writing;
+    // The text of a large design takes as long as its stitches: it is written, handed to
+    // compression and hashed (once, for the cache and the history) on a thread of its own
+    // meanwhile; the generation stays on this one, which carries its cancellation.
+    std::string designJSON;
+    struct DesignEntry {
+        std::future<ZipWriter::Deflated> compression;
+        std::string hash;
+    };
+    auto makeDesignEntry = [&document, &designJSON] {
+        designJSON = designText(document);
+        DesignEntry made;
+        made.compression = compressAhead(viewOf(designJSON));
+        made.hash = QMDesignDocument::designHash(std::string_view(designJSON));
+        return made;
+    };
+    std::future<DesignEntry> writing;
     try {
-        writing = std::async(std::launch::async, [&document] { return designJsonText(document.design); });
+        writing = std::async(std::launch::async, makeDesignEntry);
     } catch (const std::system_error&) {
         // No thread to spare: written below.
     }
     std::optional<StitchSequence> stitches;
     std::optional<Bytes> cache;
+    std::future<ZipWriter::Deflated> cacheCompression;
     if (document.foreignObjects.empty()) {
         stitches = QMDesignDocument::generateStitches(document.design);
-        if (stitches)
+        if (stitches) {
             cache = StitchCacheCodec::encode(*stitches);
+            cacheCompression = compressAhead(*cache);
+        }
     }
-    std::string designJSON = writing.valid() ? writing.get() : designJsonText(document.design);
-    if (document.originalDesignJSON || !document.foreignObjects.empty()) {
-        std::optional<std::string_view> stored;
-        if (document.originalDesignJSON)
-            stored = textOf(*document.originalDesignJSON);
-        designJSON = DesignJsonPreservation::mergeDesignJSON(designJSON, stored, document.foreignObjects);
-    }
+    DesignEntry designEntry = writing.valid() ? writing.get() : makeDesignEntry();
+    const std::string& designHash = designEntry.hash;
 
     QMDesignMeta meta = document.meta;
     const std::string reader(QMDesignDocument::readerVersion);
@@ -259,30 +309,6 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
         if (sewn.minX <= sewn.maxX && sewn.minY <= sewn.maxY)
             summary.boundsMM = FBounds{sewn.minX / 10.0, sewn.minY / 10.0, sewn.maxX / 10.0, sewn.maxY / 10.0};
     }
-    // A large design text is hashed on a thread of its own while it is compressed; the hash is
-    // worked out once for the cache and the history.
-    const bool hashNeeded = cache || historyEntry;
-    std::future<std::string> hashing;
-    if (hashNeeded) {
-        try {
-            hashing = std::async(std::launch::async,
-                                 [&designJSON] { return QMDesignDocument::designHash(std::string_view(designJSON)); });
-        } catch (const std::system_error&) {
-            // No thread to spare: hashed below.
-        }
-    }
-    std::optional<ZipWriter::Deflated> compressedDesign;
-    if (designJSON.size() >= ZipWriter::sliceBytes) {
-        try {
-            compressedDesign = deflateInSlices(viewOf(designJSON), ZipWriter::deflateLevel, ZipWriter::sliceBytes,
-                                               ZipWriter::compressionThreads());
-        } catch (const ZipArchiveError& error) {
-            throw PackageError::writeFailed(std::string(QMDesignDocument::designEntry) + ": " + error.message());
-        }
-    }
-    const std::string designHash = hashing.valid() ? hashing.get()
-                                   : hashNeeded    ? QMDesignDocument::designHash(std::string_view(designJSON))
-                                                   : std::string();
     if (cache)
         meta.stitchCache = QMDesignMeta::StitchCache{std::string(QMDesignDocument::stitchCacheEntry), designHash};
     else
@@ -321,21 +347,12 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
 
     addPackageEntry(std::string(QMDesignDocument::mimetypeEntry), viewOf(QMDesignDocument::mimeType), false, *archive);
     addPackageEntry(std::string(QMDesignDocument::metaEntry), viewOf(metaJSON), true, *archive);
-    if (compressedDesign) {
-        try {
-            archive->addDeflated(std::string(QMDesignDocument::designEntry), std::move(*compressedDesign),
-                                 std::time(nullptr));
-        } catch (const ZipArchiveError& error) {
-            throw PackageError::writeFailed(std::string(QMDesignDocument::designEntry) + ": " + error.message());
-        }
-    } else {
-        addPackageEntry(std::string(QMDesignDocument::designEntry), viewOf(designJSON), true, *archive);
-    }
+    addCompressed(std::string(QMDesignDocument::designEntry), viewOf(designJSON), designEntry.compression, *archive);
     addPackageEntry(std::string(QMDesignDocument::thumbnailEntry),
                     hasThumbnail ? ByteView(*document.thumbnailPNG) : ByteView(placeholderThumbnailPNG()), false,
                     *archive);
     if (cache)
-        addPackageEntry(std::string(QMDesignDocument::stitchCacheEntry), *cache, true, *archive);
+        addCompressed(std::string(QMDesignDocument::stitchCacheEntry), *cache, cacheCompression, *archive);
     if (history)
         addPackageEntry(std::string(QMDesignDocument::historyEntry), *history, true, *archive);
     // std::map orders by bytes, which for UTF-8 is the order of Unicode scalar values.

@@ -64,6 +64,22 @@ std::string QMDesignDocument::Warning::caseText() const
     return "unknown";
 }
 
+QMDesignDocument QMDesignDocument::withDesign(Design replacement) const
+{
+    QMDesignDocument copy;
+    copy.design = std::move(replacement);
+    copy.meta = meta;
+    copy.cachedStitches = cachedStitches;
+    copy.thumbnailPNG = thumbnailPNG;
+    copy.history = history;
+    copy.extraEntries = extraEntries;
+    copy.foreignObjects = foreignObjects;
+    copy.isReadOnly = isReadOnly;
+    copy.warnings = warnings;
+    copy.originalDesignJSON = originalDesignJSON;
+    return copy;
+}
+
 QMDesignDocument::QMDesignDocument(Design designValue) : design(std::move(designValue))
 {
     meta.formatVersion = formatVersion;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine/Document/QMDesignMeta.h"
+#include "Engine/Document/StoredDesignJson.h"
 #include "Engine/Formats/Bytes.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Json.h"
@@ -135,13 +136,18 @@ struct QMDesignDocument {
     std::vector<ForeignObject> foreignObjects;
     bool isReadOnly = false;
     std::set<Warning> warnings;
-    std::optional<Bytes> originalDesignJSON;
+    // The design.json text the document was read from (shared by the document's copies).
+    std::optional<StoredDesignJson> originalDesignJSON;
 
     QMDesignDocument() = default;
     // A new document for the design with a fresh meta record; nothing else.
     explicit QMDesignDocument(Design design);
 
     bool operator==(const QMDesignDocument&) const = default;
+
+    // A copy of the document holding `replacement` in place of its design, made without
+    // copying its own design (a large design takes milliseconds to copy).
+    QMDesignDocument withDesign(Design replacement) const;
 
     // The program that writes documents. Without an application bundle on this platform it
     // is the engine's own record.

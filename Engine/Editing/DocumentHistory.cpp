@@ -146,7 +146,7 @@ UndoStack openedUndoStack(QMDesignDocument& document)
         UndoStack stack = UndoStack::fromJson(json);
         const bool sameDesign =
             !storedHash ||
-            (document.originalDesignJSON && QMDesignDocument::designHash(ByteView(*document.originalDesignJSON)) == *storedHash);
+            (document.originalDesignJSON && QMDesignDocument::designHash(ByteView(document.originalDesignJSON->bytes())) == *storedHash);
         if (sameDesign && replaysOnto(stack, document.design))
             return stack;
     } catch (const std::bad_alloc&) {

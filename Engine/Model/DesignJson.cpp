@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "Engine/Stitches/StitchRecordsText.h"
+
 
 namespace qm {
 
@@ -12,11 +14,14 @@ bool isKnownObjectKind(std::string_view kind)
     return kind == "curveRun" || designObjectKindFromRawValue(kind).has_value();
 }
 
-// Imported blocks from this many records on are written as text rather than through the tree.
+// Imported blocks from this many records on are written as text rather than through the tree,
+// their records compact: pretty-printed, a record takes about four times the bytes, and the
+// largest designs would not fit in a document.
 constexpr std::size_t directTextRecords = 1024;
 
 // Writes a JSON tree exactly as dumpJsonPretty does, except that the nodes listed in `blocks`
-// (stand-ins with no records) are written by their stitch block's own text coder.
+// (empty "stitches" arrays standing in for records) are filled with their block's records,
+// compact, by the block's own text coder.
 class PrettyTreeWriter {
 public:
     PrettyTreeWriter(std::string& out, const std::unordered_map<const Json*, const StitchBlock*>& blocks)
@@ -27,7 +32,9 @@ public:
     void value(const Json& node, int level)
     {
         if (auto block = blocks_.find(&node); block != blocks_.end()) {
-            block->second->appendPrettyJsonText(out_, level);
+            out_.push_back('[');
+            appendCompactRecordsText(*block->second, out_);
+            out_.push_back(']');
             return;
         }
         if (node.is_object()) {
@@ -82,16 +89,8 @@ private:
 
 } // namespace
 
-std::string designJsonText(const Design& design)
+DesignJsonTree designJsonTree(const Design& design)
 {
-    std::size_t directRecords = 0;
-    for (const auto& object : design.objects)
-        if (const auto* imported = object.as<ImportedStitchObject>();
-            imported && imported->block.stitches().size() >= directTextRecords)
-            directRecords += imported->block.stitches().size();
-    if (directRecords == 0)
-        return dumpJsonPretty(toJson(design));
-
     // A tree of millions of small records costs more than all the rest: the large blocks go
     // into the tree without their records and are written as text in their places.
     Design outline;
@@ -101,31 +100,64 @@ std::string designJsonText(const Design& design)
     outline.hoop = design.hoop;
     outline.metadata = design.metadata;
     outline.artwork = design.artwork;
-    Json tree = toJson(outline);
+    DesignJsonTree result{toJson(outline), {}};
     Json objects = Json::array();
-    std::vector<std::pair<std::size_t, const ImportedStitchObject*>> large;
-    for (const auto& object : design.objects) {
+    for (std::size_t index = 0; index < design.objects.size(); ++index) {
+        const DesignObject& object = design.objects[index];
         const auto* imported = object.as<ImportedStitchObject>();
         if (imported && imported->block.stitches().size() >= directTextRecords) {
-            large.emplace_back(objects.size(), imported);
+            result.largeBlocks.emplace(index, &imported->block);
             objects.push_back(toJson(DesignObject(ImportedStitchObject(imported->base, StitchBlock(imported->block.colorIndex)))));
         } else {
             objects.push_back(toJson(object));
         }
     }
-    tree["objects"] = std::move(objects);
-    std::unordered_map<const Json*, const StitchBlock*> blocks;
-    const Json& placed = tree.at("objects");
-    for (const auto& [index, imported] : large) {
-        const Json& element = placed.at(index);
-        blocks.emplace(&element.at(std::string(rawValue(DesignObjectKind::importedStitches))).at("block"), &imported->block);
-    }
+    result.tree["objects"] = std::move(objects);
+    return result;
+}
 
+const Json* DesignJsonTree::standIn(const Json& object)
+{
+    const auto member = [](const Json& dictionary, const std::string& key) -> const Json* {
+        if (!dictionary.is_object())
+            return nullptr;
+        auto found = dictionary.find(key);
+        return found == dictionary.end() ? nullptr : &*found;
+    };
+    const Json* payload = member(object, std::string(rawValue(DesignObjectKind::importedStitches)));
+    if (payload == nullptr)
+        return nullptr;
+    const Json* block = member(*payload, "block");
+    const Json* records = block == nullptr ? nullptr : member(*block, "stitches");
+    return records != nullptr && records->is_array() && records->empty() ? records : nullptr;
+}
+
+std::string designJsonText(const Json& tree, const std::unordered_map<const Json*, const StitchBlock*>& blocks)
+{
+    std::size_t recordBytes = 0;
+    for (const auto& [node, block] : blocks)
+        recordBytes += static_cast<std::size_t>(block->compactRecordsTextSize());
     std::string text;
-    // About 170 bytes a record as nested here, and room for the rest.
-    text.reserve(directRecords * 176 + 4096 * design.objects.size());
-    PrettyTreeWriter(text, blocks).value(tree, 0);
+    // The records and, for the rest, the few kilobytes an object takes at most as a rule.
+    text.reserve(recordBytes + 4096 * (tree.contains("objects") ? tree.at("objects").size() + 1 : 1));
+    try {
+        PrettyTreeWriter(text, blocks).value(tree, 0);
+    } catch (const Json::exception& e) {
+        throw JsonEncodeError(e.what());
+    }
     return text;
+}
+
+std::string designJsonText(const Design& design)
+{
+    const DesignJsonTree made = designJsonTree(design);
+    if (made.largeBlocks.empty())
+        return dumpJsonPretty(made.tree);
+    std::unordered_map<const Json*, const StitchBlock*> blocks;
+    const Json& objects = made.tree.at("objects");
+    for (const auto& [index, block] : made.largeBlocks)
+        blocks.emplace(DesignJsonTree::standIn(objects.at(index)), block);
+    return designJsonText(made.tree, blocks);
 }
 
 std::vector<Json> setAsideUnknownObjects(Json& designObject)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -25,6 +26,7 @@
 #endif
 
 #include "Engine/Stitches/StitchBlock.h"
+#include "Engine/Stitches/StitchRecordsText.h"
 #include "Engine/Stitches/StitchSequence.h"
 
 namespace qm {
@@ -35,6 +37,38 @@ namespace {
 
 // Bytes of one record in the compact form, a little generously; only for reserving.
 constexpr std::size_t approximateRecordBytes = 48;
+
+// Bytes of the records in the compact form, separators not counted.
+std::int64_t compactBytes(const Stitch* record, const Stitch* end);
+
+// Runs write(0) … write(parts - 1), all but the first on threads of their own (or here when
+// no thread can be had), and passes on the first failure once all are done.
+template <class Write>
+void inParts(std::size_t parts, Write& write)
+{
+    std::vector<std::exception_ptr> failures(parts);
+    auto guarded = [&](std::size_t part) {
+        try {
+            write(part);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            pool.emplace_back(guarded, part);
+        } catch (const std::system_error&) {
+            guarded(part); // no thread to spare
+        }
+    }
+    guarded(0);
+    for (auto& thread : pool)
+        thread.join();
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
 
 class TextWriter {
 public:
@@ -107,15 +141,7 @@ public:
             raw("[]");
         } else {
             raw("[");
-            if (pretty_) {
-                prettyRecords(records, level + 2);
-            } else {
-                for (std::size_t i = 0; i < records.size(); ++i) {
-                    if (i > 0)
-                        comma();
-                    stitch(records[i], level + 2);
-                }
-            }
+            this->records(records, level + 2);
             newline(level + 1);
             raw("]");
         }
@@ -140,47 +166,32 @@ public:
         }
     }
 
-private:
-    // The records of a block in the pretty form, each at `level` and after a line break:
-    // the fixed parts are laid out once and the records pass through a local buffer, since
-    // blocks hold millions of them.
-    void prettyRecords(const std::vector<Stitch>& records, int level)
+    // The records of a block in this writer's form (pretty: each at `level` and after a line
+    // break): the fixed parts are laid out once and the records pass through a local buffer,
+    // since blocks hold millions of them.
+    void records(const std::vector<Stitch>& records, int level)
     {
         constexpr std::size_t recordsPerThread = 1 << 17;
         const std::size_t threads =
             std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), records.size() / recordsPerThread);
         if (threads < 2) {
-            prettyRange(records, 0, records.size(), level);
+            range(records, 0, records.size(), level);
+            return;
+        }
+        if (!pretty_) {
+            compactInPlace(records, threads);
             return;
         }
         // Large blocks are written in ranges on several threads and joined in order.
         std::vector<std::string> parts(threads);
-        std::vector<std::exception_ptr> failures(threads);
         auto write = [&](std::size_t part) {
-            try {
-                const std::size_t begin = records.size() * part / threads;
-                const std::size_t end = records.size() * (part + 1) / threads;
-                parts[part].reserve((end - begin) * (3 * approximateRecordBytes + 8 * static_cast<std::size_t>(level)));
-                TextWriter writer(true, parts[part]);
-                writer.prettyRange(records, begin, end, level);
-            } catch (...) {
-                failures[part] = std::current_exception();
-            }
+            const std::size_t begin = records.size() * part / threads;
+            const std::size_t end = records.size() * (part + 1) / threads;
+            parts[part].reserve((end - begin) * (3 * approximateRecordBytes + 8 * static_cast<std::size_t>(level)));
+            TextWriter writer(pretty_, parts[part]);
+            writer.range(records, begin, end, level);
         };
-        std::vector<std::thread> pool;
-        for (std::size_t part = 1; part < threads; ++part) {
-            try {
-                pool.emplace_back(write, part);
-            } catch (const std::system_error&) {
-                write(part); // no thread to spare
-            }
-        }
-        write(0);
-        for (auto& thread : pool)
-            thread.join();
-        for (const auto& failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
+        inParts(threads, write);
         std::size_t total = 0;
         for (const auto& part : parts)
             total += part.size();
@@ -191,18 +202,71 @@ private:
         }
     }
 
-    // The records from `begin` to `end`, each after its separator.
-    void prettyRange(const std::vector<Stitch>& records, std::size_t begin, std::size_t end, int level)
+    // Compact records on several threads, each range written straight into its place in the
+    // text: the size of the compact text is known without writing it.
+    void compactInPlace(const std::vector<Stitch>& records, std::size_t threads)
     {
-        const std::string outer(static_cast<std::size_t>(level) * 2, ' ');
-        const std::string inner = outer + "  ";
-        const std::string innermost = inner + "  ";
-        const std::string first = "\n" + outer;
-        const std::string next = ",\n" + outer;
-        const std::string open = "{\n" + inner + "\"kind\": \"";
-        const std::string toX = "\",\n" + inner + "\"point\": {\n" + innermost + "\"x\": ";
-        const std::string toY = ",\n" + innermost + "\"y\": ";
-        const std::string close = "\n" + inner + "}\n" + outer + "}";
+        std::vector<std::size_t> offsets(threads + 1);
+        offsets[0] = out_.size();
+        for (std::size_t part = 0; part < threads; ++part) {
+            const std::size_t begin = records.size() * part / threads;
+            const std::size_t end = records.size() * (part + 1) / threads;
+            const std::size_t separators = part == 0 ? end - begin - 1 : end - begin;
+            offsets[part + 1] = offsets[part] + separators +
+                                static_cast<std::size_t>(compactBytes(records.data() + begin, records.data() + end));
+        }
+        out_.resize(offsets[threads]);
+        std::array<std::string_view, Stitch::allKinds.size()> kinds;
+        for (const auto kind : Stitch::allKinds)
+            kinds[static_cast<std::size_t>(kind)] = enumText(kind);
+        auto write = [&](std::size_t part) {
+            const std::size_t begin = records.size() * part / threads;
+            const std::size_t end = records.size() * (part + 1) / threads;
+            char* const last = out_.data() + offsets[part + 1];
+            char* at = out_.data() + offsets[part];
+            constexpr std::string_view open = "{\"kind\":\"", toX = "\",\"point\":{\"x\":", toY = ",\"y\":";
+            for (std::size_t i = begin; i < end; ++i) {
+                const Stitch& record = records[i];
+                const std::string_view kind = kinds[static_cast<std::size_t>(record.kind)];
+                // Every record fits its counted place; anything else is a fault of the count.
+                if (static_cast<std::size_t>(last - at) < 1 + open.size() + kind.size() + toX.size() + toY.size() + 2)
+                    throw std::logic_error("Stitch record text outgrew its count");
+                if (i > 0)
+                    *at++ = ',';
+                at = std::copy(open.begin(), open.end(), at);
+                at = std::copy(kind.begin(), kind.end(), at);
+                at = std::copy(toX.begin(), toX.end(), at);
+                auto x = std::to_chars(at, last, record.point.x);
+                if (x.ec != std::errc())
+                    throw std::logic_error("Stitch record text outgrew its count");
+                at = std::copy(toY.begin(), toY.end(), x.ptr);
+                auto y = std::to_chars(at, last, record.point.y);
+                if (y.ec != std::errc() || last - y.ptr < 2)
+                    throw std::logic_error("Stitch record text outgrew its count");
+                at = y.ptr;
+                *at++ = '}';
+                *at++ = '}';
+            }
+            if (at != last)
+                throw std::logic_error("Stitch record text fell short of its count");
+        };
+        inParts(threads, write);
+    }
+
+    // The records from `begin` to `end`, each after its separator.
+    void range(const std::vector<Stitch>& records, std::size_t begin, std::size_t end, int level)
+    {
+        // Line breaks, indentation and the space after a colon only in the pretty form.
+        const std::string outer = pretty_ ? "\n" + std::string(static_cast<std::size_t>(level) * 2, ' ') : "";
+        const std::string inner = pretty_ ? outer + "  " : "";
+        const std::string innermost = pretty_ ? inner + "  " : "";
+        const std::string colon = pretty_ ? ": " : ":";
+        const std::string first = outer;
+        const std::string next = "," + outer;
+        const std::string open = "{" + inner + "\"kind\"" + colon + "\"";
+        const std::string toX = "\"," + inner + "\"point\"" + colon + "{" + innermost + "\"x\"" + colon;
+        const std::string toY = "," + innermost + "\"y\"" + colon;
+        const std::string close = inner + "}" + outer + "}";
         std::array<std::string_view, Stitch::allKinds.size()> kinds;
         std::size_t longestKind = 0;
         for (const auto kind : Stitch::allKinds) {
@@ -248,6 +312,7 @@ private:
         out_.append(start, at);
     }
 
+private:
     bool pretty_;
     std::string own_;
     std::string& out_;
@@ -521,7 +586,20 @@ void StitchBlock::appendPrettyJsonText(std::string& out, int level) const
     writer.block(*this, level);
 }
 
+void appendCompactRecordsText(const StitchBlock& block, std::string& out)
+{
+    TextWriter(false, out).records(block.stitches(), 0);
+}
+
 std::int64_t StitchBlock::compactRecordsTextSize() const
+{
+    const std::int64_t separators = stitches_.empty() ? 0 : static_cast<std::int64_t>(stitches_.size()) - 1;
+    return separators + compactBytes(stitches_.data(), stitches_.data() + stitches_.size());
+}
+
+namespace {
+
+std::int64_t compactBytes(const Stitch* record, const Stitch* const end)
 {
     // {"kind":"<kind>","point":{"x":<x>,"y":<y>}} and a comma between records.
     constexpr std::int64_t fixed = std::char_traits<char>::length(R"({"kind":"","point":{"x":,"y":}})");
@@ -539,9 +617,7 @@ std::int64_t StitchBlock::compactRecordsTextSize() const
             return sign + (m < 100000u ? 5 : m < 1000000u ? 6 : m < 10000000u ? 7 : 8);
         return sign + (m < 1000000000u ? 9 : 10);
     };
-    std::int64_t total = stitches_.empty() ? 0 : static_cast<std::int64_t>(stitches_.size()) - 1;
-    const Stitch* record = stitches_.data();
-    const Stitch* const end = record + stitches_.size();
+    std::int64_t total = 0;
 #if defined(__SSE2__)
     // Two records at a time as one vector (x0, y0, x1, y1): each lane counts its sign and one
     // digit for every power of ten its magnitude reaches, by comparisons without branches
@@ -581,6 +657,8 @@ std::int64_t StitchBlock::compactRecordsTextSize() const
         total += kindBytes[static_cast<int>(record->kind)] + digits(record->point.x) + digits(record->point.y);
     return total;
 }
+
+} // namespace
 
 StitchBlock StitchBlock::fromJsonText(std::string_view text)
 {

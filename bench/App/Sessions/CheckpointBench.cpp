@@ -7,6 +7,7 @@
 #include "App/Kit/Executor.h"
 #include "App/Sessions/DocumentRecoveryArchive.h"
 #include "App/Sessions/DocumentSessionStore.h"
+#include "Engine/Document/PackageWriter.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "bench/Engine/Document/LargeDesign.h"
 
@@ -31,17 +32,36 @@ public:
     void run(std::function<void()>) override {}
 };
 
-std::shared_ptr<DesignEditorModel> largeEditor()
+EditorEnvironment benchEnvironment()
 {
     registerLetteringGeneration();
     EditorEnvironment environment;
     environment.executor = std::make_shared<DroppingExecutor>(); // no scene needed here
     environment.clock = systemClock();
-    return std::make_shared<DesignEditorModel>(bench::runsAndImportedMillion(), "Large", environment);
+    return environment;
+}
+
+std::shared_ptr<DesignEditorModel> largeEditor()
+{
+    return std::make_shared<DesignEditorModel>(bench::runsAndImportedMillion(), "Large", benchEnvironment());
+}
+
+// The same design opened from a package in `folder`: its stored design.json is merged back
+// at every save and checkpoint.
+std::shared_ptr<DesignEditorModel> openedLargeEditor(const QTemporaryDir& folder)
+{
+    const std::filesystem::path file = folder.path().toStdString() + "/Large.qmdesign";
+    PackageWriter::write(QMDesignDocument(bench::runsAndImportedMillion()), file);
+    auto editor = std::make_shared<DesignEditorModel>(DesignEditorModel::loadDocument(file), file, std::nullopt,
+                                                      benchEnvironment());
+    // Edited since it was opened, so that a checkpoint takes a copy.
+    editor->perform(DesignCommand::Rename{"Large, edited"}, "Rename");
+    return editor;
 }
 
 // The main thread's share of a checkpoint: the pass over the sessions, the snapshot of the
-// design and its history, and queueing the write (which is not run here).
+// design and its history, and queueing the write (which is not run here). Argument 1: the
+// design opened from a file.
 void BM_CheckpointMainThread(benchmark::State& state)
 {
     app();
@@ -55,7 +75,7 @@ void BM_CheckpointMainThread(benchmark::State& state)
     services.remove = [](const auto&, const auto&) {};
     DocumentSessionStore store(EditorEnvironment{}, services);
     store.startRecovery(folder.path().toStdString() + "/Recovery");
-    auto editor = largeEditor();
+    auto editor = state.range(0) != 0 ? openedLargeEditor(folder) : largeEditor();
     const auto session = store.append(editor);
     for (auto _ : state) {
         store.checkpoint();
@@ -65,14 +85,15 @@ void BM_CheckpointMainThread(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CheckpointMainThread)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CheckpointMainThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The background job: encoding, compressing and writing the recovery copy.
+// The background job: encoding, compressing and writing the recovery copy. Argument 1: the
+// design opened from a file.
 void BM_CheckpointWrite(benchmark::State& state)
 {
     app();
     QTemporaryDir folder;
-    auto editor = largeEditor();
+    auto editor = state.range(0) != 0 ? openedLargeEditor(folder) : largeEditor();
     const auto snapshot = editor->recoverySnapshot();
     const DocumentRecoveryArchive::Metadata record{Uuid::random(), "Large", std::nullopt, std::chrono::system_clock::now()};
     const std::filesystem::path target = folder.path().toStdString() + "/Recovery";
@@ -81,6 +102,18 @@ void BM_CheckpointWrite(benchmark::State& state)
     state.counters["copyBytes"] =
         static_cast<double>(std::filesystem::file_size(target / DocumentRecoveryArchive::fileName(record.sessionID)));
 }
-BENCHMARK(BM_CheckpointWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckpointWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Saving the design opened from a file over its file.
+void BM_SaveOpened(benchmark::State& state)
+{
+    app();
+    QTemporaryDir folder;
+    auto editor = openedLargeEditor(folder);
+    const std::filesystem::path file = folder.path().toStdString() + "/Large.qmdesign";
+    for (auto _ : state)
+        editor->save(file);
+}
+BENCHMARK(BM_SaveOpened)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "Engine/Document/DesignJsonPreservation.h"
 #include "Engine/Document/PackageReader.h"
@@ -130,6 +131,64 @@ void BM_PackageWriteImportedMillion(benchmark::State& state)
     writePackages(state, importedBlockDocument());
 }
 BENCHMARK(BM_PackageWriteImportedMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same design opened from a package, as the program holds it: saved again, its stored
+// design.json is merged back. Argument 0: the package this version writes; 1: one whose
+// design.json is pretty-printed throughout, as earlier versions wrote it.
+QMDesignDocument openedImportedMillion(bool prettyStored)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("qm-bench-" + Uuid::random().string() + ".qmdesign");
+    PackageWriter::write(importedBlockDocument(), file);
+    if (prettyStored)
+        PackageWriter::replaceEntry(file, QMDesignDocument::designEntry, [](const Bytes& text) {
+            const std::string pretty = dumpJsonPretty(parseJson(std::string_view(
+                reinterpret_cast<const char*>(text.data()), text.size())));
+            return Bytes(pretty.begin(), pretty.end());
+        });
+    QMDesignDocument opened = PackageReader::read(file);
+    std::filesystem::remove(file);
+    return opened;
+}
+
+void BM_PackageWriteOpenedImportedMillion(benchmark::State& state)
+{
+    writePackages(state, openedImportedMillion(state.range(0) != 0));
+}
+BENCHMARK(BM_PackageWriteOpenedImportedMillion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The largest design a reader takes: 2,000,000 imported records in one block, written and read
+// back (pretty-printed throughout, its design.json would not fit in a document).
+void BM_PackageRoundTripImportedTwoMillion(benchmark::State& state)
+{
+    Design design = bench::runsAndImportedMillion();
+    auto& imported = *design.objects.back().as<ImportedStitchObject>();
+    std::vector<Stitch> records = imported.block.stitches();
+    records.insert(records.end(), imported.block.stitches().begin(), imported.block.stitches().end() - 2);
+    imported.block = StitchBlock(imported.block.colorIndex, std::move(records));
+    const QMDesignDocument document(design);
+    std::size_t designBytes = 0;
+    for (auto _ : state) {
+        const Bytes package = PackageWriter::archiveBytes(document);
+        const QMDesignDocument read = PackageReader::read(ByteView(package));
+        designBytes = read.originalDesignJSON->bytes().size();
+        if (!(read.design == document.design))
+            state.SkipWithError("the design did not read back equal");
+    }
+    state.counters["records"] = static_cast<double>(imported.block.stitches().size());
+    state.counters["designMB"] = static_cast<double>(designBytes) / 1e6;
+}
+BENCHMARK(BM_PackageRoundTripImportedTwoMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// For comparison: the merge of two whole pretty texts through JSON trees, the cost a save of
+// an opened design had when every record went through the trees.
+void BM_MergeWholeTextsImportedMillion(benchmark::State& state)
+{
+    const std::string text = dumpJsonPretty(toJson(importedBlockDocument().design));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DesignJsonPreservation::mergeDesignJSON(text, std::string_view(text), {}));
+}
+BENCHMARK(BM_MergeWholeTextsImportedMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DesignJsonTextImportedMillion(benchmark::State& state)
 {

@@ -63,7 +63,7 @@ TEST(DesignFileWriter, WritesBackThroughTheOpenedDocument)
     EXPECT_EQ(written.design, file.design);
     EXPECT_EQ(written.extraEntries.at("extensions/keep.txt"), bytesOf("keep"));
     EXPECT_EQ(written.extraEntries.at("assets/artwork/x.raster"), PackageWriter::placeholderThumbnailPNG());
-    EXPECT_EQ(parseJson(textOf(*written.originalDesignJSON))["futureTop"], 1);
+    EXPECT_EQ(parseJson(textOf(written.originalDesignJSON->bytes()))["futureTop"], 1);
 
     QMDesignDocument readOnly = *file.document;
     readOnly.isReadOnly = true;

@@ -278,3 +278,50 @@ TEST(DesignJsonPreservation, ObjectIDAndUnparsableInput)
     EXPECT_THROW(DesignJsonPreservation::mergeDesignJSON(R"({"objects":[]})", std::nullopt, {{0, "x", "not json"}}),
                  JsonDecodeError);
 }
+
+// A design with large imported blocks is merged without a tree of its records: unknown keys
+// at every level, inside the blocks too, and the foreign objects come back; the stored outline
+// made by the reader and the one parsed at the first save give the same text.
+TEST(DesignJsonPreservation, LargeImportedBlocksKeepStoredKeys)
+{
+    Design design = smallDesign(2);
+    design.objects.insert(design.objects.begin() + 1, importedObject(10, 1, 3000));
+    design.objects.push_back(importedObject(11, 0, 20));
+    Json stored = parseJson(designJsonText(design));
+    stored["futureTop"] = 1;
+    Json& large = stored["objects"][1];
+    large["futureObject"] = "o";
+    large["importedStitches"]["futureOuter"] = 2;
+    large["importedStitches"]["block"]["futureBlock"] = "b";
+    stored["objects"][3]["importedStitches"]["block"]["futureBlock"] = "small";
+    stored["objects"].insert(stored["objects"].begin() + 2, Json{{"kind", "spiral"}, {"spiral", {{"turns", 3}}}});
+    const std::string storedText = dumpJsonPretty(stored);
+    auto decoded = DesignJsonPreservation::decodeDesignJSON(storedText);
+    ASSERT_EQ(decoded.design, design);
+    Json outline = stored;
+    StoredDesignJson::dropImportedRecords(outline);
+    EXPECT_EQ(decoded.outline, outline);
+
+    Design edited = design;
+    auto& block = edited.objects[1].as<ImportedStitchObject>()->block;
+    std::vector<Stitch> records = block.stitches();
+    records.resize(2500);
+    block = StitchBlock(block.colorIndex, std::move(records));
+    Json expectedEdit = stored;
+    expectedEdit["objects"][1]["importedStitches"]["block"]["stitches"] = toJson(block)["stitches"];
+
+    const StoredDesignJson fromReader(bytesOf(storedText), decoded.outline);
+    const StoredDesignJson parsedLater(bytesOf(storedText));
+    for (const auto& [label, input, expected] : {std::tuple{"unchanged", design, stored},
+                                                 std::tuple{"records edited", edited, expectedEdit}}) {
+        SCOPED_TRACE(label);
+        const std::string merged = DesignJsonPreservation::mergeDesignJSON(input, &fromReader, decoded.foreignObjects);
+        EXPECT_EQ(parseJson(merged), expected);
+        EXPECT_EQ(DesignJsonPreservation::mergeDesignJSON(input, &parsedLater, decoded.foreignObjects), merged);
+        // The same JSON as the merge of the whole texts, in far fewer bytes.
+        EXPECT_EQ(parseJson(DesignJsonPreservation::mergeDesignJSON(designJsonText(input), storedText,
+                                                                    decoded.foreignObjects)),
+                  expected);
+        EXPECT_LT(merged.size() * 2, dumpJsonPretty(expected).size());
+    }
+}

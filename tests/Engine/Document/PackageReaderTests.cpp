@@ -285,7 +285,8 @@ TEST(PackageReader, OptionalEntriesAndExtraEntries)
     ASSERT_EQ(document.extraEntries.size(), 1u);
     EXPECT_EQ(document.extraEntries.at("extensions/sub/data.bin"), nested);
     EXPECT_EQ(document.design, design);
-    EXPECT_EQ(document.originalDesignJSON, bytesOf(designJsonText(design)));
+    ASSERT_TRUE(document.originalDesignJSON);
+    EXPECT_EQ(document.originalDesignJSON->bytes(), bytesOf(designJsonText(design)));
 
     auto plain = PackageReader::read(ByteView(buildZip(packageEntries(design))));
     EXPECT_FALSE(plain.thumbnailPNG);

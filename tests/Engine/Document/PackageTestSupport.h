@@ -171,6 +171,18 @@ inline DesignObject runObject(int id, std::int64_t color = 0)
                      Polyline{{{0, 0}, {static_cast<double>(id), 2}}, false}, RunParameters{});
 }
 
+// An imported object of `records` stitches with a jump every 50.
+inline DesignObject importedObject(int id, std::int64_t color, int records)
+{
+    std::vector<Stitch> stitches;
+    for (int i = 0; i < records; ++i)
+        stitches.push_back(Stitch(i % 50 == 0 ? Stitch::Kind::jump : Stitch::Kind::stitch,
+                                  Point{(i * 7919) % 4001 - 2000, (i / 3) % 3001 - 1500}));
+    return ImportedStitchObject(ObjectBase(testID(id), "block " + std::to_string(id), color, Provenance::imported,
+                                           true, false),
+                                StitchBlock(color, std::move(stitches)));
+}
+
 inline Design smallDesign(int objects = 3, std::size_t colors = 2)
 {
     std::vector<DesignObject> list;

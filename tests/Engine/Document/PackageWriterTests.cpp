@@ -436,8 +436,8 @@ TEST(PackageWriter, ForeignWrittenPackageKeepsItsUnknownsAcrossASave)
     EXPECT_EQ(saved.meta.tags, document.meta.tags);
     EXPECT_EQ(saved.meta.created, document.meta.created);
     EXPECT_EQ(saved.meta.summary.objectCount, 5);
-    const Json written = parseJson(textOf(*saved.originalDesignJSON));
-    const Json original = parseJson(textOf(*document.originalDesignJSON));
+    const Json written = parseJson(textOf(saved.originalDesignJSON->bytes()));
+    const Json original = parseJson(textOf(document.originalDesignJSON->bytes()));
     EXPECT_EQ(written["futureTopLevel"], original["futureTopLevel"]);
     EXPECT_EQ(written["metadata"]["futureMetadata"], "kept");
     EXPECT_EQ(written["objects"][0]["run"]["base"]["futureBaseSetting"], original["objects"][0]["run"]["base"]["futureBaseSetting"]);
@@ -456,17 +456,6 @@ std::optional<StitchSequence> importedAndFakeStitches(const Design& design)
         if (const auto* imported = object.as<ImportedStitchObject>())
             sequence.blocks.push_back(imported->block);
     return sequence;
-}
-
-DesignObject importedObject(int id, std::int64_t color, int records)
-{
-    std::vector<Stitch> stitches;
-    for (int i = 0; i < records; ++i)
-        stitches.push_back(Stitch(i % 50 == 0 ? Stitch::Kind::jump : Stitch::Kind::stitch,
-                                  Point{(i * 7919) % 4001 - 2000, (i / 3) % 3001 - 1500}));
-    return ImportedStitchObject(ObjectBase(testID(id), "block " + std::to_string(id), color, Provenance::imported,
-                                           true, false),
-                                StitchBlock(color, std::move(stitches)));
 }
 
 } // namespace
@@ -491,7 +480,8 @@ TEST(PackageWriter, EntriesAreTheCodedDocument)
         SCOPED_TRACE(label);
         const Bytes package = PackageWriter::archiveBytes(document);
         const Bytes designJSON = entry(package, "design.json");
-        EXPECT_EQ(textOf(designJSON), dumpJsonPretty(toJson(document.design)));
+        EXPECT_EQ(textOf(designJSON), designJsonText(document.design));
+        EXPECT_EQ(parseJson(textOf(designJSON)), toJson(document.design));
         EXPECT_EQ(entry(package, "stitches.bin"), *StitchCacheCodec::encode(*importedAndFakeStitches(document.design)));
         const QMDesignMeta meta = QMDesignMeta::fromJson(parseJson(textOf(entry(package, "meta.json"))));
         ASSERT_TRUE(meta.stitchCache);

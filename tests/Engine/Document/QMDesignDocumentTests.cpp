@@ -113,3 +113,26 @@ TEST(QMDesignDocument, StitchGenerationSeam)
     }
     EXPECT_EQ(QMDesignDocument::generateStitches(design), pipeline);
 }
+
+// Every part of the document but the design is carried over, whatever it holds.
+TEST(QMDesignDocument, WithDesignKeepsEverythingElse)
+{
+    QMDesignDocument document(smallDesign(3));
+    document.meta.name = "Stored";
+    document.cachedStitches = StitchSequence{{}, {StitchBlock(0, {Stitch::stitchTo(Point{1, 2})})}};
+    document.thumbnailPNG = bytesOf("png");
+    document.history = bytesOf("{}");
+    document.extraEntries["extensions/x"] = bytesOf("x");
+    document.foreignObjects.push_back({1, "spiral", R"({"kind":"spiral"})"});
+    document.isReadOnly = true;
+    document.warnings.insert(QMDesignDocument::Warning::staleStitchCache());
+    document.originalDesignJSON.emplace(bytesOf(R"({"objects":[]})"));
+
+    const Design other = smallDesign(1);
+    QMDesignDocument copy = document.withDesign(other);
+    EXPECT_EQ(copy.design, other);
+    copy.design = document.design;
+    EXPECT_EQ(copy, document);
+    // The stored design text is shared by copies, not copied with them.
+    EXPECT_EQ(&copy.originalDesignJSON->bytes(), &document.originalDesignJSON->bytes());
+}

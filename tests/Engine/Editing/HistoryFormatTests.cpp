@@ -400,3 +400,57 @@ TEST(HistoryFormat, PythonReadsTheKeyOrder)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// A design with an imported block large enough for design.json to hold its records compact.
+Design designWithLargeBlock()
+{
+    Design design = makeDesign(2);
+    std::vector<Stitch> records;
+    for (int i = 0; i < 2000; ++i)
+        records.push_back(Stitch::stitchTo(Point{i % 97, i / 97}));
+    design.objects.push_back(ImportedStitchObject(
+        ObjectBase(numberedID(20), "Imported", 0, Provenance::imported, true, false), StitchBlock(0, std::move(records))));
+    return design;
+}
+
+} // namespace
+
+// A package whose design.json was pretty-printed throughout, as earlier versions wrote it, opens
+// with its history; saved again it holds the compact text and still opens with its history.
+TEST(HistoryFormat, HistoryOfALargeImportedDesignSurvivesTheTextForm)
+{
+    const auto path = std::filesystem::temp_directory_path() / "qm-editing-text-form.qmdesign";
+    Design design = designWithLargeBlock();
+    UndoStack stack(std::nullopt);
+    stack.perform(C::Rename{"Renamed"}, "Rename", design);
+    QMDesignDocument document(design);
+    writeDocument(document, stack, path);
+
+    std::string pretty;
+    PackageWriter::replaceEntry(path, QMDesignDocument::designEntry, [&](const Bytes& compact) {
+        pretty = dumpJsonPretty(parseJson(text(compact)));
+        EXPECT_LT(compact.size() * 2, pretty.size());
+        return Bytes(pretty.begin(), pretty.end());
+    });
+    PackageWriter::replaceEntry(path, QMDesignDocument::historyEntry, [&](const Bytes&) {
+        return *fittedHistoryEntry(stack, QMDesignDocument::designHash(std::string_view(pretty)), 1 << 20);
+    });
+    QMDesignDocument earlier = QMDesignDocument::read(path);
+    EXPECT_EQ(earlier.design, design);
+    EXPECT_EQ(openedUndoStack(earlier), stack);
+    EXPECT_FALSE(earlier.warnings.contains(QMDesignDocument::Warning::discardedHistory()));
+
+    writeDocument(earlier, stack, path);
+    const Bytes written = QMDesignDocument::entryData(path, QMDesignDocument::designEntry);
+    EXPECT_LT(written.size() * 2, pretty.size());
+    QMDesignDocument reopened = QMDesignDocument::read(path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(reopened.design, design);
+    EXPECT_EQ(openedUndoStack(reopened), stack);
+    EXPECT_TRUE(reopened.warnings.empty());
+}
+
+} // namespace qm

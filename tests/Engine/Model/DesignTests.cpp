@@ -439,8 +439,8 @@ DesignObject importedWith(int id, StitchBlock block, std::string name = "stitche
 
 } // namespace
 
-// The document text is exactly the pretty dump of the design's JSON tree, whatever mix of
-// objects it holds: large imported blocks are not written through the tree.
+// The document text is the pretty dump of the design's JSON tree, whatever mix of objects it
+// holds, except that imported blocks of 1,024 records or more have their records compact.
 TEST(Design, DocumentTextEqualsTheTreeDump)
 {
     Design escaped = designWith({run(1)});
@@ -456,11 +456,41 @@ TEST(Design, DocumentTextEqualsTheTreeDump)
         {"two large blocks", designWith({importedWith(1, mixedBlock(0, 3000), "\"odd\" name\n"),
                                          importedWith(2, mixedBlock(1, 4000))})},
         {"large block last", designWith({run(1), importedWith(2, mixedBlock(0, 20000))})},
+        {"just below the compact size", designWith({importedWith(1, mixedBlock(0, 1023))})},
+        {"just at the compact size", designWith({importedWith(1, mixedBlock(0, 1024))})},
     };
     for (const auto& [label, design] : cases) {
         SCOPED_TRACE(label);
         const std::string text = designJsonText(design);
-        EXPECT_EQ(text, dumpJsonPretty(toJson(design)));
+        EXPECT_EQ(parseJson(text), toJson(design));
         EXPECT_EQ(readDesignJson(text).design, design);
+        // Large blocks: the tree dump without their records, and the records' compact bytes.
+        Design outline = design;
+        std::int64_t recordBytes = 0;
+        for (auto& object : outline.objects)
+            if (auto* imported = object.as<ImportedStitchObject>(); imported && imported->block.stitches().size() >= 1024) {
+                recordBytes += imported->block.compactRecordsTextSize();
+                imported->block = StitchBlock(imported->block.colorIndex);
+            }
+        if (recordBytes == 0)
+            EXPECT_EQ(text, dumpJsonPretty(toJson(design)));
+        EXPECT_EQ(static_cast<std::int64_t>(text.size()),
+                  static_cast<std::int64_t>(dumpJsonPretty(toJson(outline)).size()) + recordBytes);
     }
+}
+
+// The largest design a reader takes, 2,000,000 imported records, fits in a document even with
+// every coordinate at its widest and the longest kind.
+TEST(Design, LargestImportedDesignFitsInADocument)
+{
+    std::string_view longest;
+    Stitch::Kind kind = Stitch::Kind::stitch;
+    for (const auto k : Stitch::allKinds)
+        if (enumText(k).size() > longest.size())
+            longest = enumText(kind = k);
+    const StitchBlock widest(0, std::vector<Stitch>(2'000'000, Stitch(kind, Point(-2147483647 - 1, -2147483647 - 1))));
+    Design design = designWith({importedWith(1, StitchBlock(0))});
+    const std::uint64_t outlineBytes = designJsonText(design).size();
+    const std::uint64_t bytes = outlineBytes + static_cast<std::uint64_t>(widest.compactRecordsTextSize());
+    EXPECT_LT(bytes, 268'435'456u); // the readers' limit for one entry
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Engine/Stitches/StitchRecordsText.h"
 #include "Engine/Stitches/StitchSequence.h"
 
 using namespace qm;
@@ -137,4 +138,35 @@ TEST(StitchJsonText, CountedRecordTextIsTheWrittenRecordText)
                   static_cast<std::int64_t>(block.jsonText().size()))
             << n;
     }
+}
+
+TEST(StitchJsonText, CompactRecordsText)
+{
+    struct Case {
+        const char* label;
+        StitchBlock block;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"no records", StitchBlock(3), ""},
+        {"one record", StitchBlock(1, {st(0, -7)}), R"({"kind":"stitch","point":{"x":0,"y":-7}})"},
+        {"two records", StitchBlock(2, {st(-1, 20), Stitch::jumpTo(Point(2147483647, 0))}),
+         R"({"kind":"stitch","point":{"x":-1,"y":20}},{"kind":"jump","point":{"x":2147483647,"y":0}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string out = "<";
+        appendCompactRecordsText(c.block, out);
+        EXPECT_EQ(out, "<" + c.text);
+        EXPECT_EQ(c.block.compactRecordsTextSize(), static_cast<std::int64_t>(c.text.size()));
+    }
+    // Blocks large enough to be written in parts on several threads come out whole and in order.
+    std::vector<Stitch> records;
+    for (int i = 0; i < 300'000; ++i)
+        records.push_back(Stitch(Stitch::allKinds[static_cast<std::size_t>(i) % 6], Point(i % 4001 * 7919 - 9000000, -i)));
+    const StitchBlock large(1, records);
+    std::string text;
+    appendCompactRecordsText(large, text);
+    EXPECT_EQ(static_cast<std::int64_t>(text.size()), large.compactRecordsTextSize());
+    EXPECT_EQ(StitchBlock::fromJsonText(R"({"colorIndex":1,"stitches":[)" + text + "]}"), large);
 }
