@@ -27,6 +27,7 @@ constexpr const char* dragReportJobKey = "dragReport";
 struct SceneResult {
     std::shared_ptr<const StitchScene> scene;
     std::optional<std::string> error;
+    std::shared_ptr<const GeneratedScene> generated;
 };
 
 bool selectable(const Design& design, const Uuid& id)
@@ -108,7 +109,8 @@ DesignEditorModel::DesignEditorModel(Design design, std::string sourceName, Edit
     savedDesign_ = design_;
     document_ = QMDesignDocument(design_);
     try {
-        scene_ = editor::sceneOf(editor::generateDesign(design_));
+        generated_ = editor::generateScene(Design(design_), nullptr);
+        scene_ = generated_->scene;
     } catch (...) {
         initialGenerationFailed_ = true;
         scene_ = editor::paletteScene(design_);
@@ -663,20 +665,28 @@ void DesignEditorModel::flushPendingPreview()
 void DesignEditorModel::startSceneJob(Design design, bool preview)
 {
     previewJobRunning_ = preview;
-    auto work = [design = std::move(design), preview]() -> SceneResult {
-        if (!preview)
-            return {editor::sceneOrPalette(design), std::nullopt};
+    auto work = [design = std::move(design), preview, earlier = generated_]() mutable -> SceneResult {
         try {
-            return {editor::sceneOf(editor::generateDesign(design)), std::nullopt};
+            auto generated = editor::generateScene(std::move(design), earlier.get());
+            auto scene = generated->scene;
+            return {std::move(scene), std::nullopt, std::move(generated)};
         } catch (const CancellationError&) {
             throw;
         } catch (const std::exception& error) {
-            return {nullptr, editor::describe(error)};
+            if (!preview)
+                return {editor::paletteScene(design), std::nullopt, nullptr};
+            return {nullptr, editor::describe(error), nullptr};
+        } catch (...) {
+            if (!preview)
+                return {editor::paletteScene(design), std::nullopt, nullptr};
+            throw;
         }
     };
     auto delivered = [this, preview](SceneResult result) {
         if (preview)
             previewJobRunning_ = false;
+        if (result.generated)
+            generated_ = std::move(result.generated);
         if (result.scene)
             assignScene(std::move(result.scene));
         else if (result.error && (previewObject_ || selectionDragPreview_))

@@ -52,6 +52,7 @@ namespace qm {
 
 class ClockTimer;
 struct MachineExport;
+struct GeneratedScene;
 
 // The editor's sheets; each is presented by the editor screen while its flag is true.
 enum class EditorSheet {
@@ -652,6 +653,8 @@ private:
     bool isRecovered_ = false;
     bool requiresInitialSave_ = false;
     ScenePointer scene_;
+    // The stitches the last delivered scene was built from; the next scene starts from them.
+    std::shared_ptr<const GeneratedScene> generated_;
     std::optional<std::string> lastError_;
     std::optional<DesignObject> previewObject_;
     std::optional<DesignObject> previewOriginal_;

@@ -1,6 +1,5 @@
 #include "App/Editor/EditorSupport.h"
 
-#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
@@ -31,15 +30,17 @@ std::shared_ptr<const StitchScene> paletteScene(const Design& design)
     return std::make_shared<const StitchScene>(sequence);
 }
 
-std::shared_ptr<const StitchScene> sceneOrPalette(const Design& design)
+std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier)
 {
-    try {
-        return sceneOf(generateDesign(design));
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        return paletteScene(design);
-    }
+    auto made = std::make_shared<GeneratedScene>();
+    made->generation = generateResumable(std::move(design), GenerationContext::defaultContext(),
+                                         earlier ? &earlier->generation : nullptr);
+    if (earlier && earlier->scene)
+        made->scene = std::make_shared<const StitchScene>(made->generation.generated, earlier->generation.generated,
+                                                          *earlier->scene, made->generation.resumedBlocks);
+    else
+        made->scene = sceneOf(made->generation.generated);
+    return made;
 }
 
 std::string describe(const std::exception& error)

@@ -10,9 +10,21 @@
 #include <string>
 
 #include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/ResumableGeneration.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "Render/Scene/StitchScene.h"
+
+namespace qm {
+
+// A design's stitches kept with the scene built from them, for the next design's scene to
+// start from.
+struct GeneratedScene {
+    ResumableGeneration generation;
+    std::shared_ptr<const StitchScene> scene;
+};
+
+} // namespace qm
 
 namespace qm::editor {
 
@@ -25,9 +37,12 @@ StitchBlock generateObject(const DesignObject& object);
 std::shared_ptr<const StitchScene> sceneOf(const GeneratedDesignSequence& generated);
 // The scene of a design without stitches: its palette and no blocks.
 std::shared_ptr<const StitchScene> paletteScene(const Design& design);
-// The scene of the design's stitches, or its palette scene when they cannot be generated.
-// Cancellation passes on.
-std::shared_ptr<const StitchScene> sceneOrPalette(const Design& design);
+
+// The stitches and scene of the design with the default generation context, exactly what
+// sceneOf(generateDesign(design)) gives; what the design shares with `earlier` (the leading
+// objects and blocks) is taken from it. Throws the first generator error.
+// The design's objects are kept by moving them out of it once generated.
+std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier);
 
 // The sentence the user sees for any error.
 std::string describe(const std::exception& error);

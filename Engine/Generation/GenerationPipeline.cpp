@@ -1,11 +1,13 @@
 #include "Engine/Generation/GenerationPipeline.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Generation/ResumableGeneration.h"
 #include "Engine/Generation/SewingClipCutting.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Model/Design.h"
@@ -57,6 +59,43 @@ public:
         for (const auto& object : design_.objects)
             if (object.base().visible)
                 add(object);
+        return finish();
+    }
+
+    // The run with the state before every object kept. With `earlier`, the objects before
+    // `start` are not run again: the state `earlier` had before object `start` is taken over.
+    ResumableGeneration runResumable(const ResumableGeneration* earlier, std::size_t start)
+    {
+        ResumableGeneration kept;
+        kept.boundaries.reserve(design_.objects.size() + 1);
+        if (earlier && start > 0) {
+            resumeAt(*earlier, start);
+            kept.boundaries.assign(earlier->boundaries.begin(),
+                                   earlier->boundaries.begin() + static_cast<std::ptrdiff_t>(start));
+            kept.resumedObjects = start;
+            kept.resumedBlocks = earlier->boundaries[start].finishedBlocks;
+        }
+        for (std::size_t i = start; i < design_.objects.size(); ++i) {
+            kept.boundaries.push_back(boundary());
+            if (design_.objects[i].base().visible)
+                add(design_.objects[i]);
+        }
+        kept.boundaries.push_back(boundary());
+        kept.generated = finish();
+        kept.tiePolicy = design_.metadata.tiePolicy;
+        kept.hiddenTravel = design_.metadata.hiddenTravel;
+        kept.context = context_;
+        return kept;
+    }
+
+private:
+    bool automaticTies() const { return policy_ != TiePolicy::manual; }
+
+    std::int64_t currentCount() const { return static_cast<std::int64_t>(current_->stitches().size()); }
+    std::int64_t finishedCount() const { return static_cast<std::int64_t>(finished_.size()); }
+
+    GeneratedDesignSequence finish()
+    {
         if (current_) {
             appendPendingTieOff();
             current_->append(Stitch::end);
@@ -70,11 +109,46 @@ public:
         return result;
     }
 
-private:
-    bool automaticTies() const { return policy_ != TiePolicy::manual; }
+    ResumableGeneration::Boundary boundary() const
+    {
+        ResumableGeneration::Boundary state;
+        state.finishedBlocks = finished_.size();
+        state.hasCurrent = current_.has_value();
+        if (current_) {
+            state.currentColor = current_->colorIndex;
+            state.currentCount = currentCount();
+        }
+        state.spans = spans_.size();
+        if (!spans_.empty())
+            state.lastSpanEnd = spans_.back().records.upperBound;
+        state.lastPoint = lastPoint_;
+        state.tieOffPending = tieOffPending_;
+        state.previousCoverage = previousCoverage_;
+        return state;
+    }
 
-    std::int64_t currentCount() const { return static_cast<std::int64_t>(current_->stitches().size()); }
-    std::int64_t finishedCount() const { return static_cast<std::int64_t>(finished_.size()); }
+    // Takes over the state `earlier` had before object `index`. Records only ever get
+    // appended to the open block, so its first records then are the first records of the
+    // block it became; appending them again gives the same statistics.
+    void resumeAt(const ResumableGeneration& earlier, std::size_t index)
+    {
+        const auto& state = earlier.boundaries[index];
+        const auto& blocks = earlier.generated.sequence.blocks;
+        finished_.assign(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(state.finishedBlocks));
+        if (state.hasCurrent) {
+            const auto& records = blocks[state.finishedBlocks].stitches();
+            current_.emplace(state.currentColor);
+            current_->reserve(records.size());
+            current_->append(records.data(), records.data() + state.currentCount);
+        }
+        const auto& spans = earlier.generated.objectSpans;
+        spans_.assign(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(state.spans));
+        if (!spans_.empty())
+            spans_.back().records.upperBound = state.lastSpanEnd;
+        lastPoint_ = state.lastPoint;
+        tieOffPending_ = state.tieOffPending;
+        previousCoverage_ = state.previousCoverage;
+    }
 
     StitchBlock generate(const DesignObject& object) const
     {
@@ -213,6 +287,39 @@ private:
 GeneratedDesignSequence generateDetailedSequence(const Design& design, const GenerationContext& context)
 {
     return Pipeline(design, context).run();
+}
+
+namespace {
+
+// Objects the design shares with `earlier` from the first on, when the settings match.
+std::size_t sharedObjects(const Design& design, const GenerationContext& context, const ResumableGeneration* earlier)
+{
+    std::size_t shared = 0;
+    if (earlier && earlier->context == context && earlier->tiePolicy == design.metadata.tiePolicy &&
+        earlier->hiddenTravel == design.metadata.hiddenTravel) {
+        const std::size_t limit = std::min(design.objects.size(), earlier->objects.size());
+        while (shared < limit && design.objects[shared] == earlier->objects[shared])
+            ++shared;
+    }
+    return shared;
+}
+
+} // namespace
+
+ResumableGeneration generateResumable(const Design& design, const GenerationContext& context,
+                                      const ResumableGeneration* earlier)
+{
+    auto kept = Pipeline(design, context).runResumable(earlier, sharedObjects(design, context, earlier));
+    kept.objects = design.objects;
+    return kept;
+}
+
+ResumableGeneration generateResumable(Design&& design, const GenerationContext& context,
+                                      const ResumableGeneration* earlier)
+{
+    auto kept = Pipeline(design, context).runResumable(earlier, sharedObjects(design, context, earlier));
+    kept.objects = std::move(design.objects);
+    return kept;
 }
 
 StitchSequence generateSequence(const Design& design, const GenerationContext& context)

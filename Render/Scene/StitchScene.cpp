@@ -87,10 +87,78 @@ StitchScene::StitchScene() : id_(Uuid::random()) {}
 
 StitchScene::StitchScene(const StitchSequence& sequence, const std::vector<std::optional<std::string>>& objectLabels)
 {
-    build(sequence, objectLabels, {});
+    build(sequence, lookOf(sequence, objectLabels), {});
 }
 
 StitchScene::StitchScene(const GeneratedDesignSequence& generated)
+{
+    build(generated.sequence, lookOf(generated.sequence, labelsOf(generated)), generated.objectSpans);
+}
+
+StitchScene::StitchScene(const GeneratedDesignSequence& generated, const GeneratedDesignSequence& earlier,
+                         const StitchScene& earlierScene, std::size_t knownSame)
+{
+    BlockLook look = lookOf(generated.sequence, labelsOf(generated));
+    const auto& blocks = generated.sequence.blocks;
+    const auto& earlierBlocks = earlier.sequence.blocks;
+    // A block is taken over when its records, colour and record in the inspector are the
+    // same, and so are the spans of the blocks before it.
+    std::size_t shared = 0;
+    if (earlierScene.blockStarts_.size() == earlierScene.colors_.size() + 1 &&
+        earlierScene.colors_.size() == std::min<std::size_t>(earlierBlocks.size(), kMaxNumbered)) {
+        const std::size_t limit = std::min(look.colors.size(), earlierScene.colors_.size());
+        while (shared < limit && look.colors[shared] == earlierScene.colors_[shared] &&
+               look.infos[shared] == earlierScene.blocks_[shared] &&
+               (shared < knownSame || blocks[shared] == earlierBlocks[shared]))
+            ++shared;
+    }
+    const auto before = [shared](const std::vector<GeneratedObjectSpan>& spans) {
+        return static_cast<std::size_t>(
+            std::find_if(spans.begin(), spans.end(),
+                         [shared](const GeneratedObjectSpan& span) {
+                             return span.blockIndex < 0 || static_cast<std::uint64_t>(span.blockIndex) >= shared;
+                         }) -
+            spans.begin());
+    };
+    const std::size_t spanCount = before(generated.objectSpans);
+    if (spanCount != before(earlier.objectSpans) ||
+        !std::equal(generated.objectSpans.begin(), generated.objectSpans.begin() + static_cast<std::ptrdiff_t>(spanCount),
+                    earlier.objectSpans.begin()))
+        shared = 0;
+    build(generated.sequence, std::move(look), generated.objectSpans, &earlierScene, shared);
+}
+
+StitchScene::BlockLook StitchScene::lookOf(const StitchSequence& sequence,
+                                           const std::vector<std::optional<std::string>>& labels)
+{
+    BlockLook look;
+    const auto& palette = sequence.colors;
+    const std::size_t blockLimit = std::min<std::size_t>(sequence.blocks.size(), kMaxNumbered);
+    look.colors.reserve(blockLimit);
+    look.infos.reserve(blockLimit);
+    for (std::size_t i = 0; i < blockLimit; ++i) {
+        const auto& block = sequence.blocks[i];
+        const bool inRange = block.colorIndex >= 0 && static_cast<std::uint64_t>(block.colorIndex) < palette.size();
+        const Float4 color = inRange ? colorOf(palette[static_cast<std::size_t>(block.colorIndex)].rgb)
+                                     : defaultPalette()[i % 12];
+        look.colors.push_back(color);
+        BlockInfo info;
+        info.colorIndex = block.colorIndex;
+        info.hex = hexOf(color);
+        if (inRange) {
+            const auto& entry = palette[static_cast<std::size_t>(block.colorIndex)];
+            info.colorName = entry.name;
+            if (entry.thread)
+                info.thread = entry.thread->brand + " " + entry.thread->code;
+        }
+        if (i < labels.size())
+            info.objectLabel = labels[i];
+        look.infos.push_back(std::move(info));
+    }
+    return look;
+}
+
+std::vector<std::optional<std::string>> StitchScene::labelsOf(const GeneratedDesignSequence& generated)
 {
     const auto blockCount = generated.sequence.blocks.size();
     std::vector<std::vector<const GeneratedObjectSpan*>> byBlock(blockCount);
@@ -105,11 +173,11 @@ StitchScene::StitchScene(const GeneratedDesignSequence& generated)
         else if (byBlock[i].size() > 1)
             labels[i] = std::to_string(byBlock[i].size()) + " objects";
     }
-    build(generated.sequence, labels, generated.objectSpans);
+    return labels;
 }
 
-void StitchScene::build(const StitchSequence& sequence, const std::vector<std::optional<std::string>>& labels,
-                        const std::vector<GeneratedObjectSpan>& spans)
+void StitchScene::build(const StitchSequence& sequence, BlockLook look, const std::vector<GeneratedObjectSpan>& spans,
+                        const StitchScene* earlier, std::size_t first)
 {
     id_ = Uuid::random();
     std::size_t total = 0;
@@ -117,8 +185,10 @@ void StitchScene::build(const StitchSequence& sequence, const std::vector<std::o
         total += block.stitches().size();
     segments_.reserve(std::min<std::size_t>(total, kMaxNumbered));
     preferHugePages(segments_.data(), segments_.capacity() * sizeof(ThreadSegment));
-    colors_.reserve(sequence.blocks.size());
-    blocks_.reserve(sequence.blocks.size());
+    colors_ = std::move(look.colors);
+    blocks_ = std::move(look.infos);
+    const std::size_t blockLimit = colors_.size();
+    blockStarts_.reserve(blockLimit + 1);
 
     // The needle's last position and the bounds stay in locals: the loop below runs once per
     // stitch record.
@@ -127,8 +197,24 @@ void StitchScene::build(const StitchSequence& sequence, const std::vector<std::o
     Bounds bounds = bounds_;
     std::size_t cursor = 0;
     std::optional<std::int64_t> openStart;
-    const auto& palette = sequence.colors;
     const bool tracking = !spans.empty();
+
+    if (earlier && first > 0) {
+        const BlockStart& start = earlier->blockStarts_[first];
+        const auto& from = earlier->segments_;
+        segments_.insert(segments_.end(), from.begin(), from.begin() + static_cast<std::ptrdiff_t>(start.segments));
+        jumps_.assign(earlier->jumps_.begin(), earlier->jumps_.begin() + static_cast<std::ptrdiff_t>(start.jumps));
+        objectRanges_.assign(earlier->objectRanges_.begin(),
+                             earlier->objectRanges_.begin() + static_cast<std::ptrdiff_t>(start.objectRanges));
+        blockStarts_.assign(earlier->blockStarts_.begin(), earlier->blockStarts_.begin() + static_cast<std::ptrdiff_t>(first));
+        hasPrevious = start.hasPrevious;
+        previous = start.previous;
+        bounds = start.bounds;
+        cursor = start.cursor;
+        openStart = start.openStart;
+    } else {
+        first = 0;
+    }
 
     auto emitCursor = [&](std::int64_t n) {
         const auto& span = spans[cursor];
@@ -136,27 +222,15 @@ void StitchScene::build(const StitchSequence& sequence, const std::vector<std::o
         openStart.reset();
         ++cursor;
     };
+    auto keepStart = [&] {
+        blockStarts_.push_back({segments_.size(), jumps_.size(), objectRanges_.size(), cursor, openStart, previous,
+                                hasPrevious, bounds});
+    };
 
-    const std::size_t blockLimit = std::min<std::size_t>(sequence.blocks.size(), kMaxNumbered);
-    for (std::size_t i = 0; i < blockLimit; ++i) {
+    for (std::size_t i = first; i < blockLimit; ++i) {
+        keepStart();
         const auto& block = sequence.blocks[i];
-        const bool inRange = block.colorIndex >= 0 && static_cast<std::uint64_t>(block.colorIndex) < palette.size();
-        const Float4 color = inRange ? colorOf(palette[static_cast<std::size_t>(block.colorIndex)].rgb)
-                                     : defaultPalette()[i % 12];
-        colors_.push_back(color);
-        BlockInfo info;
-        info.colorIndex = block.colorIndex;
-        info.hex = hexOf(color);
-        if (inRange) {
-            const auto& entry = palette[static_cast<std::size_t>(block.colorIndex)];
-            info.colorName = entry.name;
-            if (entry.thread)
-                info.thread = entry.thread->brand + " " + entry.thread->code;
-        }
-        if (i < labels.size())
-            info.objectLabel = labels[i];
-        blocks_.push_back(std::move(info));
-
+        const Float4 color = colors_[i];
         const auto blockNumber = static_cast<std::uint32_t>(i);
         const auto& records = block.stitches();
         const Stitch* record = records.data();
@@ -197,6 +271,7 @@ void StitchScene::build(const StitchSequence& sequence, const std::vector<std::o
             hasPrevious = true;
         }
     }
+    keepStart();
     bounds_ = bounds;
     if (cursor < spans.size()) {
         const auto n = static_cast<std::int64_t>(segments_.size());

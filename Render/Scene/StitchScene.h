@@ -80,6 +80,13 @@ public:
                          const std::vector<std::optional<std::string>>& objectLabels = {});
     // Labels each block from the object spans and fills objectRanges.
     explicit StitchScene(const GeneratedDesignSequence& generated);
+    // The same scene as StitchScene(generated), with what `earlierScene` (built from
+    // `earlier`) holds for the leading blocks both sequences share taken over instead of
+    // being built again. A drag changes a few objects, and the blocks before them (often
+    // hundreds of thousands of imported stitches) stay as they were. The first `knownSame`
+    // blocks are copies of `earlier`'s, known to the caller, and are not compared again.
+    StitchScene(const GeneratedDesignSequence& generated, const GeneratedDesignSequence& earlier,
+                const StitchScene& earlierScene, std::size_t knownSame = 0);
 
     // Colours for blocks whose palette index is out of range, by block index modulo 12.
     static const std::array<Float4, 12>& defaultPalette();
@@ -105,8 +112,30 @@ public:
     static std::string hexOf(const Float4& color);
 
 private:
-    void build(const StitchSequence& sequence, const std::vector<std::optional<std::string>>& labels,
-               const std::vector<GeneratedObjectSpan>& spans);
+    // Where the build stood when it reached a block.
+    struct BlockStart {
+        std::size_t segments = 0;
+        std::size_t jumps = 0;
+        std::size_t objectRanges = 0;
+        std::size_t cursor = 0;
+        std::optional<std::int64_t> openStart;
+        Float2 previous;
+        bool hasPrevious = false;
+        Bounds bounds = Bounds::empty;
+    };
+    // The blocks' colours and records, found from the palette and labels.
+    struct BlockLook {
+        std::vector<Float4> colors;
+        std::vector<BlockInfo> infos;
+    };
+
+    static BlockLook lookOf(const StitchSequence& sequence, const std::vector<std::optional<std::string>>& labels);
+    static std::vector<std::optional<std::string>> labelsOf(const GeneratedDesignSequence& generated);
+    // Builds from block `first` on, `earlier`'s parts before it taken over (none when 0).
+    void build(const StitchSequence& sequence, BlockLook look, const std::vector<GeneratedObjectSpan>& spans,
+               const StitchScene* earlier = nullptr, std::size_t first = 0);
+
+    std::vector<BlockStart> blockStarts_;
 
     Uuid id_;
     std::vector<ThreadSegment> segments_;

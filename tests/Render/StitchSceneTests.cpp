@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Render/Scene/StitchScene.h"
+#include "tests/Render/SceneComparison.h"
 
 namespace qm {
 namespace {
@@ -157,6 +162,93 @@ TEST(StitchScene, EmptyRangeDoesNotHideNonEmptyOneAtSameStart)
     StitchScene scene{g};
     EXPECT_EQ(scene.objectRanges()[0].segments, (SegmentRange{0, 0}));
     EXPECT_EQ(scene.object(0)->name, "B");
+}
+
+
+// The scene built from an earlier one is the scene built anew, with an id of its own.
+void expectSameScene(const StitchScene& resumed, const StitchScene& whole, const std::string& name)
+{
+    test::expectSameScene(resumed, whole, name);
+    EXPECT_NE(resumed.id(), whole.id()) << name;
+}
+
+const Uuid& fixedID(int n)
+{
+    static const std::vector<Uuid> ids = [] {
+        std::vector<Uuid> made;
+        for (int i = 0; i < 8; ++i)
+            made.push_back(Uuid::random());
+        return made;
+    }();
+    return ids[static_cast<std::size_t>(n)];
+}
+
+// Three blocks of two colours, five objects; the second block starts with a stitch, so its
+// first segment joins the end of the first block.
+GeneratedDesignSequence threeBlocks()
+{
+    GeneratedDesignSequence g;
+    g.sequence.colors = {{RGB(200, 0, 0), "Red", ThreadRef{"Madeira", "1000"}}, {RGB(0, 0, 200), "Blue", std::nullopt}};
+    g.sequence.blocks.emplace_back(0, std::vector<Stitch>{jp(0, 0), st(10, 0), st(20, 5), jp(40, 5), st(50, 5),
+                                                          st(60, 0), Stitch::trim});
+    g.sequence.blocks.emplace_back(1, std::vector<Stitch>{st(60, 10), st(70, 10), jp(0, 30), st(5, 30), st(9, 31)});
+    g.sequence.blocks.emplace_back(0, std::vector<Stitch>{jp(-5, -5), st(0, -5), st(0, 0), Stitch::end});
+    g.objectSpans = {{fixedID(0), "A", 0, {0, 3}}, {fixedID(1), "B", 0, {3, 7}}, {fixedID(2), "C", 1, {0, 2}},
+                     {fixedID(3), "D", 1, {2, 5}}, {fixedID(4), "E", 2, {0, 4}}};
+    return g;
+}
+
+struct SceneChange {
+    std::string name;
+    std::function<void(GeneratedDesignSequence&)> change;
+};
+
+TEST(StitchScene, BuiltFromAnEarlierSceneItIsTheSceneBuiltAnew)
+{
+    const std::vector<SceneChange> changes = {
+        {"nothing", [](GeneratedDesignSequence&) {}},
+        {"last block moved", [](GeneratedDesignSequence& g) { g.sequence.blocks[2] = StitchBlock(0, {jp(-3, -5), st(2, -5), Stitch::end}); }},
+        {"middle block moved",
+         [](GeneratedDesignSequence& g) { g.sequence.blocks[1] = StitchBlock(1, {st(61, 10), st(71, 10), jp(0, 30), st(5, 30), st(9, 31)}); }},
+        {"first block moved", [](GeneratedDesignSequence& g) { g.sequence.blocks[0] = StitchBlock(0, {jp(1, 0), st(11, 0), st(21, 5), jp(40, 5), st(50, 5), st(60, 0), Stitch::trim}); }},
+        {"block recoloured", [](GeneratedDesignSequence& g) { g.sequence.blocks[1].colorIndex = 0; }},
+        {"palette changed", [](GeneratedDesignSequence& g) { g.sequence.colors[1].rgb = RGB(1, 2, 3); }},
+        {"thread changed", [](GeneratedDesignSequence& g) { g.sequence.colors[0].thread = ThreadRef{"Isacord", "20"}; }},
+        {"object renamed", [](GeneratedDesignSequence& g) { g.objectSpans[2].name = "renamed"; }},
+        {"span moved within its block", [](GeneratedDesignSequence& g) {
+             g.objectSpans[2].records.upperBound = 3;
+             g.objectSpans[3].records.lowerBound = 3;
+         }},
+        {"last block dropped", [](GeneratedDesignSequence& g) {
+             g.sequence.blocks.pop_back();
+             g.objectSpans.pop_back();
+         }},
+        {"block added", [](GeneratedDesignSequence& g) {
+             g.sequence.blocks.emplace_back(1, std::vector<Stitch>{jp(90, 90), st(95, 95), Stitch::end});
+             g.objectSpans.push_back({fixedID(5), "F", 3, {0, 3}});
+         }},
+        {"object hidden", [](GeneratedDesignSequence& g) {
+             g.sequence.blocks[1] = StitchBlock(1, {st(60, 10), st(70, 10)});
+             g.objectSpans.erase(g.objectSpans.begin() + 3);
+         }},
+        {"no spans", [](GeneratedDesignSequence& g) { g.objectSpans.clear(); }},
+    };
+    for (const auto& change : changes) {
+        const GeneratedDesignSequence earlier = threeBlocks();
+        const StitchScene earlierScene(earlier);
+        GeneratedDesignSequence later = earlier;
+        change.change(later);
+        expectSameScene(StitchScene(later, earlier, earlierScene), StitchScene(later), change.name);
+        // And in the other direction: the changed scene as the earlier one.
+        const StitchScene laterScene(later);
+        expectSameScene(StitchScene(earlier, later, laterScene), StitchScene(earlier), change.name + ", back");
+    }
+}
+
+TEST(StitchScene, AnEmptyEarlierSceneGivesNothingToTakeOver)
+{
+    const GeneratedDesignSequence generated = threeBlocks();
+    expectSameScene(StitchScene(generated, generated, StitchScene()), StitchScene(generated), "empty scene");
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // regeneration of the stitches and the scene the canvas draws.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "App/Canvas/DesignCanvasModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
 #include "Engine/Editing/ObjectTransforms.h"
@@ -28,6 +30,13 @@ EditorEnvironment inlineEnvironment()
     env.previewInterval = std::chrono::nanoseconds(0);
     return env;
 }
+
+// Background work started for a delivered scene (the hit tester, the sewn size, the density
+// grid) runs beside the drawing, not before it: these runs leave it out.
+class BesideExecutor final : public Executor {
+public:
+    void run(std::function<void()>) override {}
+};
 
 Uuid numbered(std::uint64_t n)
 {
@@ -99,13 +108,16 @@ void BM_CommittedEdit500Objects(benchmark::State& state)
 }
 BENCHMARK(BM_CommittedEdit500Objects)->Unit(benchmark::kMillisecond);
 
-// One live preview of an object being dragged: the edited object shown in place of the
-// committed one, its scene regenerated.
-void BM_DragPreview500Objects(benchmark::State& state)
+// Live previews of object `n` being dragged, each until the canvas holds the scene it draws:
+// the edited object shown in place of the committed one, its scene regenerated and handed to
+// the canvas.
+void dragPreviews(benchmark::State& state, Design design, std::uint64_t n)
 {
     bench::application("qm_bench_app_editor");
-    DesignEditorModel editor(largeDesign(), "Bench", inlineEnvironment());
-    editor.setSelectedObjectID(numbered(250));
+    DesignEditorModel editor(std::move(design), "Bench", inlineEnvironment());
+    DesignCanvasModel canvas(&editor, nullptr, std::make_shared<BesideExecutor>(),
+                             std::make_shared<ManualClock>());
+    editor.setSelectedObjectID(numbered(n));
     const DesignObject original = *editor.selectedObject();
     double dx = 0;
     for (auto _ : state) {
@@ -114,8 +126,26 @@ void BM_DragPreview500Objects(benchmark::State& state)
     }
     if (editor.lastError())
         state.SkipWithError(editor.lastError()->c_str());
+    else if (canvas.scene() != editor.scene())
+        state.SkipWithError("the canvas does not hold the editor's scene");
+}
+
+// An object sewn after the imported block.
+void BM_DragPreview500Objects(benchmark::State& state)
+{
+    dragPreviews(state, largeDesign(), 250);
 }
 BENCHMARK(BM_DragPreview500Objects)->Unit(benchmark::kMillisecond);
+
+// An object sewn before the imported block: the block's stitches follow the dragged ones and
+// are sewn and drawn again at every step.
+void BM_DragPreviewBeforeImportedBlock(benchmark::State& state)
+{
+    Design design = largeDesign();
+    std::rotate(design.objects.begin(), design.objects.begin() + 1, design.objects.begin() + 251);
+    dragPreviews(state, std::move(design), 100);
+}
+BENCHMARK(BM_DragPreviewBeforeImportedBlock)->Unit(benchmark::kMillisecond);
 
 // Opening a 1,000,000-stitch DST file into an editor: reading, the design of imported blocks
 // and the first scene.
