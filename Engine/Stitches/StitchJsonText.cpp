@@ -641,8 +641,17 @@ std::int64_t compactBytes(const Stitch* record, const Stitch* const end)
             const __m128i magnitude = _mm_xor_si128(_mm_sub_epi32(_mm_xor_si128(xy, sign), sign), bias);
             // One digit always, one for a minus sign (sign lanes are -1).
             lanes = _mm_sub_epi32(lanes, _mm_sub_epi32(sign, _mm_set1_epi32(1)));
-            for (const __m128i& limit : limits)
-                lanes = _mm_sub_epi32(lanes, _mm_cmpgt_epi32(magnitude, limit));
+            lanes = _mm_sub_epi32(lanes, _mm_cmpgt_epi32(magnitude, limits[0]));
+            lanes = _mm_sub_epi32(lanes, _mm_cmpgt_epi32(magnitude, limits[1]));
+            lanes = _mm_sub_epi32(lanes, _mm_cmpgt_epi32(magnitude, limits[2]));
+            // Coordinates of five digits or more (half a metre in tenths of a millimetre) are
+            // rare, so the higher powers are compared only when a lane reaches them.
+            const __m128i fiveDigits = _mm_cmpgt_epi32(magnitude, limits[3]);
+            if (_mm_movemask_epi8(fiveDigits) != 0) {
+                lanes = _mm_sub_epi32(lanes, fiveDigits);
+                for (int k = 4; k < 9; ++k)
+                    lanes = _mm_sub_epi32(lanes, _mm_cmpgt_epi32(magnitude, limits[k]));
+            }
         }
         flush(lanes);
     }
