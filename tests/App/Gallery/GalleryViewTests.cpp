@@ -27,6 +27,9 @@ struct GalleryViewFixture : testing::Test {
         view = std::make_unique<GalleryView>(&library);
         view->resize(size);
         view->show();
+        // On a real display server a window takes keyboard focus only once it is active.
+        view->activateWindow();
+        (void)QTest::qWaitForWindowActive(view.get());
         QCoreApplication::processEvents();
     }
     GalleryGridView* grid() { return view->grid(); }
