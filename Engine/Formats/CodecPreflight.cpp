@@ -71,8 +71,6 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
     Point position;
     // Records the writer adds when it splits long moves itself.
     std::int64_t writerPieces = 0;
-    // Whether the record pass would change any record of the block. A long move changes it
-    // only when the preflight splits moves; otherwise its pieces are counted and reported here.
     // Whether some record of the block might need a look: a move beyond the reach, a trim or
     // a stop the format lacks. One pass without a branch per record; most blocks have none.
     const bool trimsLack = !capabilities.supportsTrim, stopsLack = !capabilities.supportsStop;
@@ -80,14 +78,13 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
         if (!longest)
             return true;
         const std::int64_t reach = *longest;
-        auto beyond = [reach](std::int64_t d) { return static_cast<std::uint64_t>(d + reach) > std::uint64_t(2 * reach); };
         std::int64_t x = at.x, y = at.y;
         bool found = false;
         for (const auto& record : source.stitches()) {
             const bool moves = record.kind <= Stitch::Kind::jump;
             const std::int64_t nx = record.point.x, ny = record.point.y;
-            found |= moves && beyond(nx - x);
-            found |= moves && beyond(ny - y);
+            found |= moves && beyondReach(nx - x, reach);
+            found |= moves && beyondReach(ny - y, reach);
             found |= trimsLack && record.kind == Stitch::Kind::trim;
             found |= stopsLack && record.kind == Stitch::Kind::stop;
             x = moves ? nx : x;
@@ -95,6 +92,8 @@ CodecPreflight::Prepared CodecPreflight::prepare(const StitchSequence& sequence,
         }
         return found;
     };
+    // Whether the record pass would change any record of the block. A long move changes it
+    // only when the preflight splits moves; otherwise its pieces are counted and reported here.
     auto changes = [&](const StitchBlock& source, Point at) {
         if (!unusual(source, at))
             return false;

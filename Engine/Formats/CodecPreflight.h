@@ -62,6 +62,13 @@ struct CodecPreflight {
     static Prepared prepare(StitchSequence&& sequence, const WriteOptions& options,
                             LongMoves longMoves = LongMoves::split) = delete;
 
+    // Whether a move of `d` along one axis goes past `reach` either way: one unsigned
+    // comparison, no branch (runs of records are scanned with it).
+    static constexpr bool beyondReach(std::int64_t d, std::int64_t reach)
+    {
+        return static_cast<std::uint64_t>(d + reach) > static_cast<std::uint64_t>(2 * reach);
+    }
+
     // The number of pieces a move of (dx, dy) becomes when no piece may be longer than
     // `longest` (at least 1) on either axis: 1 when it fits.
     static std::int64_t pieceCount(std::int64_t dx, std::int64_t dy, std::int64_t longest)
@@ -91,10 +98,7 @@ struct CodecPreflight {
     {
         const std::int64_t dx = std::int64_t(to.x) - from.x;
         const std::int64_t dy = std::int64_t(to.y) - from.y;
-        const auto beyond = [reach](std::int64_t d) {
-            return static_cast<std::uint64_t>(d + reach) > static_cast<std::uint64_t>(2 * reach);
-        };
-        if (beyond(dx) || beyond(dy)) [[unlikely]] {
+        if (beyondReach(dx, reach) || beyondReach(dy, reach)) [[unlikely]] {
             const std::int64_t n = pieceCount(dx, dy, reach);
             split(n);
             splitMove(from, to, n, [&move](Point piece) __attribute__((always_inline)) { move(piece, true); });

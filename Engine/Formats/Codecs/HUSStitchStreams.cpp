@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Engine/Formats/CodecPreflight.h"
 #include "Engine/Formats/Codecs/EXPCodec.h"
 #include "Engine/Formats/Codecs/HUSCompression.h"
 #include "Engine/Formats/IntegerWriters.h"
@@ -55,7 +56,6 @@ std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& f
         extents.include(record.point.x, record.point.y);
         check();
     };
-    auto beyond = [](std::int64_t v, std::int64_t limit) { return static_cast<std::uint64_t>(v + limit) > std::uint64_t(2 * limit); };
     for (std::size_t b = 0; b < sequence.blocks.size(); ++b) {
         const StitchBlock& block = sequence.blocks[b];
         const std::int64_t color = block.colorIndex;
@@ -72,8 +72,8 @@ std::int64_t commandCount(const StitchSequence& sequence, const MachineFormat& f
             bool unusual = false;
             for (; record != end && record->kind <= Kind::jump; ++record) {
                 const std::int64_t nx = record->point.x, ny = record->point.y;
-                unusual |= beyond(nx - x, maxDelta);
-                unusual |= beyond(ny - y, maxDelta);
+                unusual |= CodecPreflight::beyondReach(nx - x, maxDelta);
+                unusual |= CodecPreflight::beyondReach(ny - y, maxDelta);
                 reached.include(record->point.x, record->point.y);
                 x = nx;
                 y = ny;
