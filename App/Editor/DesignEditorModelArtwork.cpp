@@ -80,8 +80,7 @@ void DesignEditorModel::importVectorReference(const std::filesystem::path& file,
             if (isReadOnly_ || !(design_ == snapshot))
                 throw GenerationError::invalidParameter(
                     "The design or editing access changed during import. Import the reference again.");
-            QMDesignDocument copy = document_;
-            copy.design = design_;
+            QMDesignDocument copy = document_.withDesign(design_);
             const std::string entry = Uuid::random().string();
             const std::string rasterPath = std::string(RasterArtwork::assetFolder) + entry + ".raster";
             const std::string sourcePath = std::string(RasterArtwork::vectorSourceFolder) + entry + ".svg";
@@ -112,22 +111,15 @@ void DesignEditorModel::importVectorReference(const std::filesystem::path& file,
     };
     jobs_->start(
         std::string(vectorReferenceJobKey), [file] { return VectorReferenceArtwork::load(file); }, std::move(loaded),
-        // The failure handler runs inside the catch of the job's failure, so it can be rethrown.
-        [report](const std::exception&) {
-            try {
-                throw;
-            } catch (...) {
-                report(std::current_exception());
-            }
-        });
+        // The failure handler runs inside the catch of the job's failure, which is the current exception.
+        [report](const std::exception&) { report(std::current_exception()); });
 }
 
 void DesignEditorModel::importArtwork(const std::filesystem::path& file)
 {
     if (isReadOnly_)
         throw QMDesignDocument::Error::readOnly();
-    QMDesignDocument copy = document_;
-    copy.design = design_;
+    QMDesignDocument copy = document_.withDesign(design_);
     ArtworkLayer layer = copy.importArtwork(file);
     layer.tx = -layer.a / 2;
     layer.ty = -layer.d / 2;

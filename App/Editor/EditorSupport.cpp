@@ -8,11 +8,6 @@
 
 namespace qm::editor {
 
-GeneratedDesignSequence generateDesign(const Design& design)
-{
-    return generateDetailedSequence(design, GenerationContext::defaultContext());
-}
-
 StitchBlock generateObject(const DesignObject& object)
 {
     return generateStitches(object, GenerationContext::defaultContext());

@@ -28,8 +28,6 @@ struct GeneratedScene {
 
 namespace qm::editor {
 
-// The design's stitches with the default generation context. Throws the first generator error.
-GeneratedDesignSequence generateDesign(const Design& design);
 // One object's stitches with the default generation context, as a proof that it can be sewn.
 StitchBlock generateObject(const DesignObject& object);
 
@@ -39,7 +37,7 @@ std::shared_ptr<const StitchScene> sceneOf(const GeneratedDesignSequence& genera
 std::shared_ptr<const StitchScene> paletteScene(const Design& design);
 
 // The stitches and scene of the design with the default generation context, exactly what
-// sceneOf(generateDesign(design)) gives; what the design shares with `earlier` (the leading
+// sceneOf(generateDetailedSequence(design, GenerationContext::defaultContext())) gives; what the design shares with `earlier` (the leading
 // objects and blocks) is taken from it. Throws the first generator error.
 // The design's objects are kept by moving them out of it once generated.
 std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier);

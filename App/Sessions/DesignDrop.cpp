@@ -6,11 +6,6 @@
 
 namespace qm {
 
-bool prepareRasterArtwork(DesignEditorModel& editor, const std::filesystem::path& file)
-{
-    return editor.prepareRasterArtwork(file);
-}
-
 bool handleDesignDrop(const std::vector<std::filesystem::path>& urls, DesignEditorModel* editor,
                       const std::function<void(std::vector<std::filesystem::path>)>& openDroppedItems)
 {
@@ -19,7 +14,7 @@ bool handleDesignDrop(const std::vector<std::filesystem::path>& urls, DesignEdit
     if (editor && urls.size() == 1) {
         const std::string extension = editor::lowerExtension(urls.front());
         if (DesignEditorModel::rasterArtworkExtensions().count(extension))
-            return prepareRasterArtwork(*editor, urls.front());
+            return editor->prepareRasterArtwork(urls.front());
         if (DesignEditorModel::vectorArtworkExtensions().count(extension))
             return editor->importVectorArtwork(urls.front());
     }

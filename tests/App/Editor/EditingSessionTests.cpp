@@ -133,7 +133,7 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
     // Exported files read back to the stitches the canvas shows.
     const auto shown = shownNeedlePoints(*editor.scene());
     ASSERT_FALSE(shown.empty());
-    const StitchSequence sewn = qm::editor::generateDesign(editor.design()).sequence;
+    const StitchSequence sewn = generateDetailedSequence(editor.design(), GenerationContext::defaultContext()).sequence;
     for (const auto& codec : std::vector<std::shared_ptr<const FormatCodec>>{std::make_shared<DSTCodec>(),
                                                                                std::make_shared<PESCodec>()}) {
         const Bytes written = codec->write(sewn).data;
