@@ -99,7 +99,6 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
     }
     thumbnailLoads_ = std::make_unique<ThumbnailLoads>(std::move(render), &LibraryModel::fileURL,
                                                        ThumbnailLoads::defaultMemoryBytes, services_.background);
-    connect(thumbnailLoads_.get(), &ThumbnailLoads::ready, this, [this] { emit changed(LibraryField::thumbnail); });
     // Both guards are made here, on the main thread; the listener runs on scanning threads.
     QPointer<QObject> context(this);
     QPointer<LibraryModel> self(this);

@@ -69,7 +69,6 @@ enum class LibraryField {
     hashedCount,
     hashTotal,
     batchConversion,
-    thumbnail,
     previewOnly,
     detachedSessions,
 };

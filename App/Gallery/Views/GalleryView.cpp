@@ -339,7 +339,7 @@ void GalleryGridView::scrollToDesign(DesignID id, bool animated)
 {
     if (!library_)
         return;
-    const auto ordered = library_->designs();
+    const auto& ordered = library_->designs();
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         if (ordered[i].id != id)
             continue;

@@ -9,8 +9,6 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -23,17 +21,12 @@
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
-#include "App/Kit/Executor.h"
-#include "App/Kit/MainThread.h"
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Kit/Icons.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Sessions/DesignDrop.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Shell/Appearance.h"
-#include "Engine/Formats/CodecRegistry.h"
-#include "Render/Loader/DesignFileLoader.h"
-#include "Render/Renderers/CPUStitchRenderer.h"
 
 namespace qm {
 

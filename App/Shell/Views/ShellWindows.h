@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-#include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
