@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QLocale>
 
 #include "App/Export/ExportTexts.h"
@@ -20,12 +19,7 @@ namespace qm {
 
 std::string abbreviatedPath(const std::filesystem::path& path)
 {
-    const std::string text = path.string();
-    const std::string home = QDir::homePath().toStdString();
-    if (!home.empty() && home != "/" && (text == home || (text.size() > home.size() && text.compare(0, home.size(), home) == 0 &&
-                                                          text[home.size()] == '/')))
-        return "~" + text.substr(home.size());
-    return text;
+    return homeAbbreviatedPath(QString::fromStdString(path.string())).toStdString();
 }
 
 MachineTransferSheetModel::MachineTransferSheetModel(Inputs inputs, MachineDestinationPreferences destinations,

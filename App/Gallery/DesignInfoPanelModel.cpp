@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include <QDir>
 
 #include "App/Gallery/DesignCellText.h"
 #include "App/Kit/Formatting.h"
@@ -63,13 +62,7 @@ DesignInfoPanelModel::Header DesignInfoPanelModel::header() const
                                      formatCount(record.colorCount, QStringLiteral("color"), QStringLiteral("colors"),
                                                  locale_),
                                      DesignCellText::sizeText(record.widthMM, record.heightMM));
-        const QString path = QString::fromStdString(record.path);
-        const QString home = QDir::homePath();
-        if (!home.isEmpty() && home != QStringLiteral("/") &&
-            (path == home || path.startsWith(home + QLatin1Char('/'))))
-            header.path = QStringLiteral("~") + path.mid(home.size());
-        else
-            header.path = path;
+        header.path = homeAbbreviatedPath(QString::fromStdString(record.path));
     } else if (designs.size() > 1) {
         std::int64_t stitches = 0;
         for (const auto& record : designs)

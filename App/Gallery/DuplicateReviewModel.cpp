@@ -1,6 +1,5 @@
 #include "App/Gallery/DuplicateReviewModel.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include "App/Gallery/DesignCellText.h"
@@ -104,11 +103,7 @@ QString DuplicateReviewModel::accessibilityValue() const
 
 QString DuplicateReviewModel::abbreviatedPath(const std::string& path)
 {
-    const QString text = QString::fromStdString(path);
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && home != QStringLiteral("/") && (text == home || text.startsWith(home + QLatin1Char('/'))))
-        return QStringLiteral("~") + text.mid(home.size());
-    return text;
+    return homeAbbreviatedPath(QString::fromStdString(path));
 }
 
 void DuplicateReviewModel::askTrash(const std::filesystem::path& file)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QDateTime>
+#include <QDir>
 
 namespace qm {
 namespace {
@@ -59,6 +60,14 @@ QString formatDateTime(std::chrono::system_clock::time_point time, const QLocale
 QString formatByteCount(std::int64_t bytes, const QLocale& locale)
 {
     return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString homeAbbreviatedPath(const QString& path)
+{
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QStringLiteral("/") && (path == home || path.startsWith(home + QLatin1Char('/'))))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
 }
 
 } // namespace qm

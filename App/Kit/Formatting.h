@@ -29,5 +29,7 @@ QString formatDate(std::chrono::system_clock::time_point time, const QLocale& lo
 QString formatDateTime(std::chrono::system_clock::time_point time, const QLocale& locale = QLocale());
 // Bytes as "1.5 MB" (decimal units, as file managers show them).
 QString formatByteCount(std::int64_t bytes, const QLocale& locale = QLocale());
+// A path inside the home folder written from "~" ("~/Designs/rose.pes"); any other path as it is.
+QString homeAbbreviatedPath(const QString& path);
 
 } // namespace qm
