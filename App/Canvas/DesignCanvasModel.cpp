@@ -425,9 +425,7 @@ RenderOptions DesignCanvasModel::renderOptions(bool dark) const
     else
         options.background = dark ? RenderBackground::color({0.2f, 0.2f, 0.21f, 1.0f})
                                   : RenderBackground::color({0.8f, 0.8f, 0.8f, 1.0f});
-    const auto& playback = workspace_->playback();
-    if (playback.position() < playback.count())
-        options.visibleSegments = playback.position();
+    options.visibleSegments = workspace_->playback().visibleSegments();
     options.tilt = canvas().tilt();
     return options;
 }

@@ -27,7 +27,7 @@ std::string shortcutOf(const std::string& id)
 {
     for (const auto& entry : shortcutTable)
         if (id == entry.id)
-            return std::string(entry.mac) == "Space" ? std::string("Space") : linuxShortcut(entry.mac);
+            return linuxShortcut(entry.mac);
     return {};
 }
 

@@ -42,7 +42,7 @@ QString blockSwatchTooltip(const std::optional<ColorStop>& color)
 {
     if (!color)
         return {};
-    return QString::asprintf("#%02X%02X%02X", color->rgb.r, color->rgb.g, color->rgb.b);
+    return QString::fromStdString(color->rgb.hex());
 }
 
 QString blockAccessibilityLabel(std::int64_t index, const std::string& name)
