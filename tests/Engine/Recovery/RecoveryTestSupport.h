@@ -85,8 +85,6 @@ inline std::vector<FPoint> line(FPoint a, FPoint b, int segments)
     return points;
 }
 
-// Blocks written as DST colour blocks, read back and imported: the
-// imported stitch objects of the file (one per colour block).
 // A jump-heavy block of `records` records: runs of 1 to `longestRun` stitches, each reached
 // by a jump, wandering over a 100 mm field.
 inline StitchBlock jumpHeavyBlock(std::int64_t records, std::uint32_t longestRun)
@@ -112,6 +110,8 @@ inline StitchBlock jumpHeavyBlock(std::int64_t records, std::uint32_t longestRun
     return block;
 }
 
+// Blocks written as DST colour blocks, read back and imported: the
+// imported stitch objects of the file (one per colour block).
 inline std::vector<ImportedStitchObject> throughDST(const std::vector<StitchBlock>& blocks)
 {
     StitchSequence sequence;
