@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "Engine/Document/ArtworkAssets.h"
 #include "Render/Renderers/CapsuleRasterizer.h"
@@ -290,12 +292,40 @@ FabricTile fabricTile(render::FabricPreset preset, const Float4& tint)
     return {std::move(image), side};
 }
 
+// The tile depends only on the kind of fabric and its tint and takes milliseconds to make:
+// the last few made are kept for the frames after (images are shared, not copied).
+FabricTile cachedFabricTile(render::FabricPreset preset, const Float4& tint)
+{
+    struct Entry {
+        render::FabricPreset preset;
+        float r, g, b;
+        FabricTile tile;
+    };
+    constexpr std::size_t kept = 4;
+    static std::mutex mutex;
+    static std::vector<Entry> entries;
+    auto same = [&](const Entry& e) { return e.preset == preset && e.r == tint.r && e.g == tint.g && e.b == tint.b; };
+    {
+        const std::lock_guard lock(mutex);
+        if (auto found = std::find_if(entries.begin(), entries.end(), same); found != entries.end())
+            return found->tile;
+    }
+    FabricTile made = fabricTile(preset, tint);
+    const std::lock_guard lock(mutex);
+    if (std::none_of(entries.begin(), entries.end(), same)) {
+        if (entries.size() == kept)
+            entries.erase(entries.begin());
+        entries.push_back({preset, tint.r, tint.g, tint.b, made});
+    }
+    return made;
+}
+
 // Paints the fabric under everything else, carried through the viewport and the tilt like the
 // stitches. Where the tilted plane cannot be taken back (beyond the horizon) the tint stays.
 void paintFabric(QPainter& painter, const RenderBackground& background, const Viewport& vp, const QTransform& tilt,
                  int width, int height)
 {
-    const FabricTile tile = fabricTile(background.fabric, background.fillColor());
+    const FabricTile tile = cachedFabricTile(background.fabric, background.fillColor());
     const QTransform view(vp.scale, 0, 0, 0, vp.scale, 0, vp.offset.x, vp.offset.y, 1);
     const QTransform toView = view * tilt;
     bool invertible = false;
