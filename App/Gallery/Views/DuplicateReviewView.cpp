@@ -97,10 +97,6 @@ DuplicateReviewView::DuplicateReviewView(GalleryLibrary* library, QWidget* paren
     column->addWidget(body_, 1);
 
     if (library_) {
-        connect(library_, &GalleryLibrary::duplicatesChanged, this, [this] {
-            refreshHeader();
-            rebuildBody();
-        });
         connect(library_, &GalleryLibrary::thumbnailReady, this, [this](const QString& hash) {
             auto found = tiles_.find(hash.toStdString());
             if (found == tiles_.end())
@@ -110,6 +106,7 @@ DuplicateReviewView::DuplicateReviewView(GalleryLibrary* library, QWidget* paren
                     showThumbnail(tile, record);
         });
     }
+    // The model passes on every change of the library's duplicates, its failures brought up to date.
     connect(model_, &DuplicateReviewModel::changed, this, [this] {
         refreshHeader();
         rebuildBody();
