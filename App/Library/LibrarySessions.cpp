@@ -23,12 +23,6 @@ std::string lastComponent(const std::filesystem::path& file)
     return file.filename().string();
 }
 
-// The editor's name in prompts: its file's name, else its source name.
-std::string promptName(const DesignEditorModel& editor)
-{
-    return editor.fileURL() ? lastComponent(*editor.fileURL()) : editor.sourceName();
-}
-
 } // namespace
 
 void LibraryModel::watchEditors()
@@ -116,10 +110,8 @@ std::optional<Uuid> LibraryModel::focusedSessionID() const
 
 std::optional<Uuid> LibraryModel::sessionIDOf(const QObject* editor) const
 {
-    for (const auto& session : documents_->sessions())
-        if (session.editor.get() == editor)
-            return session.id;
-    return std::nullopt;
+    const auto* session = documents_->sessionOf(qobject_cast<const DesignEditorModel*>(editor));
+    return session ? std::optional<Uuid>(session->id) : std::nullopt;
 }
 
 std::shared_ptr<Completion> LibraryModel::recoveryWork() const
@@ -463,7 +455,7 @@ bool LibraryModel::saveSession(std::optional<Uuid> id, bool saveAs)
     if (saveAs || !editor.fileURL()) {
         if (!services_.dialogs)
             return false;
-        const auto base = std::filesystem::path(editor.fileURL() ? lastComponent(*editor.fileURL()) : editor.sourceName());
+        const auto base = std::filesystem::path(editor.displayName());
         const auto chosen = services_.dialogs->saveFile({.title = saveAs ? "Save As" : "Save",
                                                          .suggestedName = base.stem().string() + ".qmdesign",
                                                          .filters = {{"Quillmarsh Design", {"qmdesign"}}}});
@@ -493,7 +485,7 @@ bool LibraryModel::confirmClose(const DocumentSessionStore::Session& session)
         return true;
     if (!services_.dialogs)
         return false;
-    const auto name = promptName(*session.editor);
+    const auto name = session.editor->displayName();
     const auto answer = services_.dialogs->alert({.title = "Save changes to “" + name + "”?",
                                                   .message = "Your edits will be lost if you don't save them.",
                                                   .buttons = {{"Save", AlertButton::Role::normal},

@@ -19,7 +19,7 @@ std::vector<SessionEntry> sessionEntries(const LibraryModel& library)
         const auto& editor = *session.editor;
         SessionEntry entry;
         entry.id = session.id;
-        entry.name = editor.fileURL() ? editor.fileURL()->filename().string() : editor.sourceName();
+        entry.name = editor.displayName();
         const bool unsaved = editor.hasUnsavedChanges();
         entry.label = entry.name + (unsaved ? " •" : "");
         entry.detached = library.isDetached(session.id);
