@@ -245,7 +245,6 @@ public:
     using CloseDecision = DocumentSessionStore::CloseDecision;
     using Confirm = std::function<CloseDecision(const DocumentSessionStore::Session&)>;
     struct FocusedSession {
-        std::optional<DesignRecord> record;
         DesignEditorModel* editor = nullptr;
     };
 
@@ -256,7 +255,6 @@ public:
     std::vector<DocumentSessionStore::Session> workspaceSessionList() const;
     // The design tab in front of the workspace, when one is.
     std::optional<FocusedSession> focusedSession() const;
-    const std::map<Uuid, DesignRecord>& records() const { return records_; }
     const Uuid& focusGeneration() const { return focusGeneration_; }
     const Uuid& lifetimeGeneration() const { return lifetimeGeneration_; }
 
@@ -272,8 +270,7 @@ public:
 
     // Opening: a library record, one file, several files and folders, a new design.
     std::shared_ptr<Completion> open(const DesignRecord& record);
-    std::shared_ptr<Completion> openFile(const std::filesystem::path& file,
-                                         const std::optional<DesignRecord>& record = std::nullopt);
+    std::shared_ptr<Completion> openFile(const std::filesystem::path& file);
     std::shared_ptr<Completion> openURLs(const std::vector<std::filesystem::path>& urls);
     void newDesign();
     // An item of the built-in asset collection (or, for a font, its specimen) as a new session
@@ -353,7 +350,6 @@ private:
     std::unique_ptr<LibraryScanner> scanner_;
     std::unique_ptr<DocumentSessionStore> documents_;
     std::set<Uuid> detached_;
-    std::map<Uuid, DesignRecord> records_;
     Uuid focusGeneration_ = Uuid::random();
     Uuid lifetimeGeneration_ = Uuid::random();
     std::optional<PreviewOnlyItem> previewOnly_;

@@ -82,10 +82,7 @@ std::optional<LibraryModel::FocusedSession> LibraryModel::focusedSession() const
     const auto* session = documents_->session(*active);
     if (!session)
         return std::nullopt;
-    FocusedSession focused{std::nullopt, session->editor.get()};
-    if (const auto found = records_.find(*active); found != records_.end())
-        focused.record = found->second;
-    return focused;
+    return FocusedSession{session->editor.get()};
 }
 
 std::vector<ShellLibrary::Session> LibraryModel::sessions() const
@@ -150,11 +147,10 @@ std::shared_ptr<Completion> LibraryModel::open(const DesignRecord& record)
         setOpenError("“" + record.fileName + "” is not available (offline volume or deleted file).");
         return Completion::finished();
     }
-    return openFile(*file, record);
+    return openFile(*file);
 }
 
-std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& file,
-                                                   const std::optional<DesignRecord>& record)
+std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& file)
 {
     const auto name = lastComponent(file);
     auto done = Completion::make();
@@ -194,7 +190,7 @@ std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& 
             auto document = loader(file, &warnings);
             return Loaded{std::move(document), std::move(warnings)};
         },
-        [this, file, canonical, name, record, focus, lifetime, done](std::optional<Loaded> loaded, std::string error) {
+        [this, file, canonical, name, focus, lifetime, done](std::optional<Loaded> loaded, std::string error) {
             std::optional<QMDesignDocument> document;
             std::vector<ReadWarning> warnings;
             if (loaded) {
@@ -217,9 +213,7 @@ std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& 
             }
             const bool activate = focusGeneration_ == focus;
             try {
-                const auto session = documents_->open(std::move(*document), canonical, activate);
-                if (record)
-                    records_[session.id] = *record;
+                documents_->open(std::move(*document), canonical, activate);
                 if (activate) {
                     setShowingLibrary(false);
                     present(WindowTarget::workspace());
@@ -546,7 +540,6 @@ bool LibraryModel::closeAllSessions(bool workspaceOnly, const Confirm& confirm)
     focusGeneration_ = Uuid::random();
     for (const auto& session : group) {
         documents_->close(session.id, CloseDecision::discard());
-        records_.erase(session.id);
         if (detached_.erase(session.id))
             emit changed(LibraryField::detachedSessions);
     }
@@ -563,7 +556,6 @@ bool LibraryModel::closeSessionDiscardingChanges(const Uuid& id)
 
 void LibraryModel::didCloseSession(const Uuid& id)
 {
-    records_.erase(id);
     if (detached_.erase(id))
         emit changed(LibraryField::detachedSessions);
     focusGeneration_ = Uuid::random();
