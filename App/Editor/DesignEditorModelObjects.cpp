@@ -37,26 +37,6 @@ void DesignEditorModel::addObject(const DesignObject& object)
     setSelectedStitchIndex(std::nullopt);
 }
 
-void DesignEditorModel::addCurveRun(const std::vector<FPoint>& points)
-{
-    if (isReadOnly_ || points.size() != 4)
-        return;
-    const std::int64_t colorIndex = selectedObject() ? selectedObject()->base().colorIndex : 0;
-    std::optional<DesignObject> run;
-    try {
-        BezierPath curve(Uuid::random(),
-                         {CubicBezierSegment(Uuid::random(), points[0], points[1], points[2], points[3])}, false);
-        run = RunObject(ObjectBase(Uuid::random(), "Curve Run", colorIndex, Provenance::authored, true, false),
-                        std::move(curve), RunParameters(2.5, 1, false, false, 1.0));
-        editor::generateObject(*run);
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
-        return;
-    }
-    // The fabric preset's run length becomes the stitch length.
-    addObject(*run);
-}
-
 namespace {
 
 ObjectBase starterBase(const std::optional<DesignObject>& selected, std::string name)
@@ -65,7 +45,31 @@ ObjectBase starterBase(const std::optional<DesignObject>& selected, std::string 
     return ObjectBase(Uuid::random(), std::move(name), color, Provenance::authored, true, false);
 }
 
+// The run of new objects; the fabric preset's run length replaces the stitch length where one applies.
+RunParameters starterRun()
+{
+    return RunParameters(2.5, 1, false, false, 1.0);
+}
+
 } // namespace
+
+void DesignEditorModel::addCurveRun(const std::vector<FPoint>& points)
+{
+    if (isReadOnly_ || points.size() != 4)
+        return;
+    std::optional<DesignObject> run;
+    try {
+        BezierPath curve(Uuid::random(),
+                         {CubicBezierSegment(Uuid::random(), points[0], points[1], points[2], points[3])}, false);
+        run = RunObject(starterBase(selectedObject(), "Curve Run"), std::move(curve), starterRun());
+        editor::generateObject(*run);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return;
+    }
+    // The fabric preset's run length becomes the stitch length.
+    addObject(*run);
+}
 
 void DesignEditorModel::addSketch(const std::vector<FPoint>& samples, bool closed, double toleranceMM)
 {
@@ -77,7 +81,7 @@ void DesignEditorModel::addSketch(const std::vector<FPoint>& samples, bool close
         if (closed)
             object = FillObject(starterBase(selectedObject(), "Drawn Fill"), path, {}, FillParameters());
         else
-            object = RunObject(starterBase(selectedObject(), "Drawn Run"), path, RunParameters(2.5, 1, false, false, 1.0));
+            object = RunObject(starterBase(selectedObject(), "Drawn Run"), path, starterRun());
         editor::generateObject(FabricPreset::named(design_.metadata.fabricPresetID).applying(*object));
     } catch (const std::exception& error) {
         setError(editor::describe(error));
@@ -89,7 +93,7 @@ void DesignEditorModel::addSketch(const std::vector<FPoint>& samples, bool close
 void DesignEditorModel::addRun()
 {
     addObject(RunObject(starterBase(selectedObject(), "Run"), segment({-10, 0}, {10, 0}),
-                        RunParameters(2.5, 1, false, false, 1.0)));
+                        starterRun()));
 }
 
 void DesignEditorModel::addSatin()
