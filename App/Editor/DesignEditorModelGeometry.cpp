@@ -75,11 +75,7 @@ bool DesignEditorModel::commitFillPieces(const Uuid& targetID, std::size_t targe
         setError(failurePrefix + "The result is empty" + failureSuffix);
         return false;
     }
-    DesignCommand::Batch batch;
-    batch.commands.emplace_back(DesignCommand::ReplaceObject{targetID, results.front()});
-    for (std::size_t k = 1; k < results.size(); ++k)
-        batch.commands.emplace_back(
-            DesignCommand::Insert{results[k], static_cast<std::int64_t>(targetIndex + k)});
+    DesignCommand::Batch batch = editor::replacedInPlace(targetID, targetIndex, results);
     if (removed)
         batch.commands.emplace_back(DesignCommand::Remove{*removed});
     perform(DesignCommand(std::move(batch)), label);

@@ -87,11 +87,7 @@ bool DesignEditorModel::convertPath(const Uuid& runID, VectorPathConversion::Map
         setError(std::nullopt);
         return true;
     }
-    DesignCommand::Batch batch;
-    batch.commands.emplace_back(DesignCommand::ReplaceObject{runID, results.front()});
-    for (std::size_t k = 1; k < results.size(); ++k)
-        batch.commands.emplace_back(DesignCommand::Insert{results[k], static_cast<std::int64_t>(*index + k)});
-    perform(DesignCommand(std::move(batch)), "Convert Path");
+    perform(DesignCommand(editor::replacedInPlace(runID, *index, results)), "Convert Path");
     if (lastError_)
         return false;
     setSelectedObjectID(runID);

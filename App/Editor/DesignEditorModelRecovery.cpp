@@ -16,7 +16,6 @@ bool DesignEditorModel::applyStitchRecovery(const StitchRecovery::BlockRecovery&
         setError(std::string("This block changed since review. Reopen recovery to analyze it again."));
         return false;
     }
-    const auto index = static_cast<std::int64_t>(*at);
     try {
         for (const auto& object : objects)
             editor::generateObject(object);
@@ -24,11 +23,7 @@ bool DesignEditorModel::applyStitchRecovery(const StitchRecovery::BlockRecovery&
         setError(editor::describe(error));
         return false;
     }
-    DesignCommand::Batch batch;
-    batch.commands.emplace_back(DesignCommand::ReplaceObject{original.id(), objects.front()});
-    for (std::size_t k = 1; k < objects.size(); ++k)
-        batch.commands.emplace_back(DesignCommand::Insert{objects[k], index + static_cast<std::int64_t>(k)});
-    perform(DesignCommand(std::move(batch)),
+    perform(DesignCommand(editor::replacedInPlace(original.id(), *at, objects)),
             objects.size() == 1 ? "Recover Stitch Object" : "Recover Stitch Objects");
     if (lastError_)
         return false;

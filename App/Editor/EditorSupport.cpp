@@ -8,6 +8,15 @@
 
 namespace qm::editor {
 
+DesignCommand::Batch replacedInPlace(const Uuid& id, std::size_t index, const std::vector<DesignObject>& objects)
+{
+    DesignCommand::Batch batch;
+    batch.commands.emplace_back(DesignCommand::ReplaceObject{id, objects.front()});
+    for (std::size_t k = 1; k < objects.size(); ++k)
+        batch.commands.emplace_back(DesignCommand::Insert{objects[k], static_cast<std::int64_t>(index + k)});
+    return batch;
+}
+
 StitchBlock generateObject(const DesignObject& object)
 {
     return generateStitches(object, GenerationContext::defaultContext());

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers shared by the editor's operations: stitch generation with the default context,
-// scenes, error sentences and file extensions.
+// scenes, edit batches, error sentences and file extensions.
 
 #include <exception>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Generation/ResumableGeneration.h"
 #include "Engine/Model/Design.h"
@@ -41,6 +42,10 @@ std::shared_ptr<const StitchScene> paletteScene(const Design& design);
 // objects and blocks) is taken from it. Throws the first generator error.
 // The design's objects are kept by moving them out of it once generated.
 std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier);
+
+// The object `id` at `index` replaced by the first of `objects` (at least one), the others
+// inserted after it in order: the steps of an object turned into several.
+DesignCommand::Batch replacedInPlace(const Uuid& id, std::size_t index, const std::vector<DesignObject>& objects);
 
 // The sentence the user sees for any error.
 std::string describe(const std::exception& error);
