@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "Engine/Foundation/Cancellation.h"
 #include "Library/DesignIndexer.h"
 #include "Library/LibraryDate.h"
 #include "Library/LibraryFileRef.h"
@@ -43,13 +44,27 @@ LibraryScanner::LibraryScanner(LibraryStore& store, CodecRegistry registry, int 
 
 LibraryScanner::~LibraryScanner()
 {
-    stopWatching();
+    stop();
     {
-        std::lock_guard lock(mutex_);
+        // Scans running on callers' threads use this scanner until they end.
+        std::unique_lock lock(mutex_);
+        scansEnded_.wait(lock, [this] { return activeScans_ == 0; });
         stopping_ = true;
     }
     timerWake_.notify_all();
     timer_.join();
+}
+
+void LibraryScanner::stop()
+{
+    stopped_ = true;
+    stopWatching();
+}
+
+void LibraryScanner::throwIfStopped() const
+{
+    if (stopped_)
+        throw CancellationError();
 }
 
 void LibraryScanner::setOnIndexed(Listener listener)
@@ -124,6 +139,20 @@ std::vector<ScanReport> LibraryScanner::scanAll()
 
 ScanReport LibraryScanner::scan(std::int64_t rootID)
 {
+    {
+        std::lock_guard lock(mutex_);
+        ++activeScans_;
+    }
+    struct Ended {
+        LibraryScanner& scanner;
+        ~Ended()
+        {
+            std::lock_guard lock(scanner.mutex_);
+            if (--scanner.activeScans_ == 0)
+                scanner.scansEnded_.notify_all();
+        }
+    } ended{*this};
+    throwIfStopped();
     std::promise<ScanReport> promise;
     {
         std::unique_lock lock(mutex_);
@@ -174,6 +203,7 @@ ScanReport LibraryScanner::performScan(std::int64_t rootID)
         store_.setRootOffline(rootID, false);
 
     const auto candidates = candidateFiles(*location, DesignIndexer::supportedExtensions(registry_));
+    throwIfStopped();
     const auto entries = store_.scanEntries(rootID, location->string());
 
     std::vector<std::int64_t> unchangedIDs;
@@ -216,6 +246,8 @@ ScanReport LibraryScanner::performScan(std::int64_t rootID)
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (;;) {
+            if (stopped_)
+                return;
             const std::size_t i = next.fetch_add(1);
             if (i >= toIndex.size())
                 return;
@@ -262,6 +294,9 @@ ScanReport LibraryScanner::performScan(std::int64_t rootID)
             thread.join();
     }
 
+    // A stopped scan writes nothing of what it indexed: files it did not reach would count as
+    // failed.
+    throwIfStopped();
     std::set<std::int64_t> seenIDs(unchangedIDs.begin(), unchangedIDs.end());
     std::set<std::string> seenPaths;
     for (const auto& [id, path] : unchangedLocations)
@@ -304,6 +339,7 @@ ScanReport LibraryScanner::performScan(std::int64_t rootID)
         listener = onIndexed_;
     }
     for (std::size_t start = 0; start < records.size(); start += LibraryStore::chunkSize) {
+        throwIfStopped();
         const std::size_t end = std::min(records.size(), start + LibraryStore::chunkSize);
         std::vector<DesignRecord> group(records.begin() + static_cast<std::ptrdiff_t>(start),
                                         records.begin() + static_cast<std::ptrdiff_t>(end));
@@ -331,7 +367,9 @@ ScanReport LibraryScanner::performScan(std::int64_t rootID)
             store_.recordLocations(groupLocations, rootID, Date::now());
     }
 
-    // Locations first: a design is missing only when no location is left anywhere.
+    // Locations first: a design is missing only when no location is left anywhere. A scan
+    // stopped before this point marks nothing missing.
+    throwIfStopped();
     store_.pruneLocations(rootID, seenPaths, location->string());
     report.missing = store_.markMissing(rootID, seenIDs);
     store_.setRootScanned(rootID, Date::now());
@@ -343,6 +381,8 @@ ScanReport LibraryScanner::performScan(std::int64_t rootID)
 void LibraryScanner::startWatching(Duration debounce)
 {
     stopWatching();
+    if (stopped_)
+        return;
     const auto roots = store_.watchedRoots();
     std::vector<std::string> paths;
     std::map<std::string, std::int64_t> rootOfPath;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -30,7 +31,7 @@ class LibraryStore;
 // period. Scans of one root never overlap: a scan requested while one runs joins it.
 //
 // Operations may be called from any thread. The store is shared with the caller and must
-// outlive the scanner.
+// outlive the scanner. The scanner's destructor stops running scans and waits for them.
 class LibraryScanner {
 public:
     using Listener = std::function<void(const DesignRecord&)>;
@@ -43,6 +44,9 @@ public:
     LibraryScanner& operator=(const LibraryScanner&) = delete;
 
     int concurrency() const { return concurrency_; }
+    // Ends watching and makes running scans stop at their next file with CancellationError,
+    // writing nothing more; later scans fail the same way at once. For the owner going away.
+    void stop();
     // Called with each design record a scan writes, id filled in, on the scanning thread.
     void setOnIndexed(Listener listener);
 
@@ -80,6 +84,7 @@ public:
 
 private:
     ScanReport performScan(std::int64_t rootID);
+    void throwIfStopped() const;
     std::optional<std::filesystem::path> rootLocation(const WatchedRoot& root) const;
     void timerLoop();
     void enablePolling();
@@ -89,6 +94,10 @@ private:
     const int concurrency_;
 
     mutable std::mutex mutex_;
+    std::atomic<bool> stopped_{false};
+    // Scans under way (also those joining another), and their end.
+    int activeScans_ = 0;
+    std::condition_variable scansEnded_;
     Listener onIndexed_;
     std::unique_ptr<FolderWatcher> watcher_;
     std::set<std::int64_t> dirtyRoots_;

@@ -10,6 +10,7 @@
 
 #include "App/Kit/MainThread.h"
 #include "App/Kit/SerialQueue.h"
+#include "App/Kit/WorkPool.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Foundation/Error.h"
 #include "Library/LibraryFileRef.h"
@@ -60,7 +61,6 @@ LibraryModel::Services LibraryModel::Services::standard(std::shared_ptr<DialogSe
 {
     Services services;
     services.storeQueue = std::make_shared<SerialQueue>();
-    services.background = poolExecutor();
     services.dialogs = std::move(dialogs);
     services.exports.dialogs = services.dialogs;
     services.moveToTrash = [](const std::filesystem::path& file) -> std::optional<std::string> {
@@ -79,8 +79,10 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
 {
     if (!services_.storeQueue)
         services_.storeQueue = std::make_shared<SerialQueue>();
-    if (!services_.background)
-        services_.background = poolExecutor();
+    if (!services_.background) {
+        ownPool_ = std::make_shared<WorkPool>(processors());
+        services_.background = ownPool_;
+    }
     if (!services_.clock)
         services_.clock = systemClock();
     scanner_ = std::make_unique<LibraryScanner>(*store_, CodecRegistry::standard(), std::max(2, processors()));
@@ -129,7 +131,13 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
 
 LibraryModel::~LibraryModel()
 {
-    // Work still queued must not outlive the store it uses.
+    // Background work uses the scanner, the thumbnail service and the store: running scans stop
+    // at their next file, renders are withdrawn, and the model waits for what still runs before
+    // any of them goes. Work still queued for the store must not outlive it either.
+    scanner_->stop();
+    thumbnailLoads_.reset();
+    if (ownPool_)
+        ownPool_->shutDown();
     if (auto* queue = dynamic_cast<SerialQueue*>(services_.storeQueue.get()))
         queue->waitForDone();
     scanner_.reset();

@@ -44,6 +44,7 @@ namespace qm {
 
 class DesignEditorModel;
 class LibraryScanner;
+class WorkPool;
 
 // The fields of the library model that observers follow (one signal carries which changed).
 enum class LibraryField {
@@ -77,8 +78,10 @@ enum class LibraryField {
 // scanner, the thumbnail service and the open design sessions; publishes the designs of the
 // current query, the watched folders, smart folders, selection, tags and duplicate groups;
 // edits catalogue entries and finds duplicates. Main thread only. Store work runs strictly in
-// order on one worker; scans, thumbnails and hashing run on the background executor. Results
-// come back to the main thread (directly when the executors are inline, as in tests).
+// order on one worker; scans, thumbnails and hashing run on the background executor (a pool the
+// model owns unless one is given). Results come back to the main thread (directly when the
+// executors are inline, as in tests). Destroying the model stops running scans and waits for
+// the background work and the store queue.
 class LibraryModel : public ShellLibrary {
     Q_OBJECT
 public:
@@ -100,7 +103,9 @@ public:
     struct Services {
         // Runs store work one item after another (a SerialQueue; inline in tests).
         std::shared_ptr<Executor> storeQueue;
-        // Runs scans, thumbnail renders and hashing.
+        // Runs scans, thumbnail renders and hashing. Empty (the standard): a pool the model
+        // owns, which it stops and waits for before the scanner, store and thumbnail service
+        // that the work uses are gone.
         std::shared_ptr<Executor> background;
         std::shared_ptr<DialogService> dialogs;
         // Moves a file to the Trash; the error text on failure. QFile::moveToTrash by default.
@@ -125,7 +130,8 @@ public:
         ExportServices exports;
         // Paces the reload that follows designs a scan wrote (the system clock by default).
         std::shared_ptr<Clock> clock;
-        // Executors on the pool, the default trash, thumbnail rendering and watching.
+        // A serial store queue, background work on the model's own pool, the default trash,
+        // thumbnail rendering and watching.
         static Services standard(std::shared_ptr<DialogService> dialogs = {});
     };
 
@@ -346,6 +352,8 @@ private:
 
     std::unique_ptr<LibraryStore> store_;
     std::unique_ptr<ThumbnailService> thumbnails_;
+    // The pool background work runs on when no executor was given.
+    std::shared_ptr<WorkPool> ownPool_;
     Services services_;
     std::unique_ptr<LibraryScanner> scanner_;
     std::unique_ptr<DocumentSessionStore> documents_;

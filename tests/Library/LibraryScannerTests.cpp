@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "Engine/Foundation/Cancellation.h"
 #include "Library/LibraryScanner.h"
 #include "Library/LibraryStore.h"
 #include "LibraryTestSupport.h"
@@ -186,6 +187,51 @@ TEST_F(LibraryScannerTest, OverlappingScansOfOneRootJoinAndMarkNothingMissing)
     for (const auto& design : store.designs(missing, LibraryStore::SortField::name, true))
         if (design.fileName != "a.dst" && design.fileName != "copy.dst" && design.fileName != "b.DST")
             EXPECT_FALSE(design.isMissing) << design.fileName;
+}
+
+// The owner of a scanner may go away while a scan runs on another thread: the scanner's
+// destructor stops the scan and returns only once it has ended, and the stopped scan marks no
+// design missing.
+TEST_F(LibraryScannerTest, DestroyingTheScannerStopsARunningScanAndWaitsForIt)
+{
+    auto owned = std::make_unique<LibraryScanner>(store, CodecRegistry::standard(), 2);
+    const auto first = owned->addRoot(root);
+    for (const auto& name : {"a.dst", "copy.dst", "b.DST"})
+        writeBytes(root / name, readBytes(root / name) + "\n");
+    std::atomic<int> calls{0};
+    owned->setOnIndexed([&](const DesignRecord&) {
+        ++calls;
+        std::this_thread::sleep_for(100ms);
+    });
+    std::atomic<bool> returned{false};
+    std::atomic<bool> stopped{false};
+    std::thread scanning([&] {
+        try {
+            owned->scan(first.rootID);
+        } catch (const CancellationError&) {
+            stopped = true;
+        }
+        returned = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+    owned.reset();
+    EXPECT_TRUE(returned);
+    scanning.join();
+    EXPECT_TRUE(stopped);
+    LibraryQuery missing;
+    missing.includeMissing = true;
+    for (const auto& design : store.designs(missing, LibraryStore::SortField::name, true))
+        EXPECT_FALSE(design.isMissing) << design.fileName;
+}
+
+TEST_F(LibraryScannerTest, AStoppedScannerStartsNoScanAndNoWatching)
+{
+    const auto first = scanner.addRoot(root);
+    scanner.stop();
+    EXPECT_THROW(scanner.scan(first.rootID), CancellationError);
+    EXPECT_THROW(scanner.scanAll(), CancellationError);
+    scanner.startWatching(1s);
+    EXPECT_FALSE(scanner.isWatching());
 }
 
 TEST_F(LibraryScannerTest, DebouncedNotificationsGiveOneRescan)
