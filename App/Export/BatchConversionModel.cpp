@@ -7,6 +7,7 @@
 #include "App/Kit/Formatting.h"
 #include "App/Kit/LatestJobs.h"
 #include "App/Kit/Observable.h"
+#include "App/Kit/WorkPool.h"
 #include "Engine/Document/DesignFileReader.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Formats/CodecRegistry.h"
@@ -15,17 +16,36 @@
 
 namespace qm {
 
+namespace {
+
+// Batch work must not fill the shared pool that interactive work runs on.
+std::shared_ptr<WorkPool> ownPoolInsteadOf(const std::shared_ptr<Executor>& executor)
+{
+    if (executor && executor != poolExecutor())
+        return nullptr;
+    return std::make_shared<WorkPool>(batchThreadCount(), QThread::LowPriority);
+}
+
+} // namespace
+
 BatchConversionModel::BatchConversionModel(std::vector<Source> sources, ExportServices services, QObject* parent)
     : QObject(parent), sources_(std::move(sources)), services_(std::move(services)),
-      jobs_(std::make_unique<LatestJobs>(this, services_.executor)),
+      pool_(ownPoolInsteadOf(services_.executor)),
+      jobs_(std::make_unique<LatestJobs>(this, pool_ ? std::shared_ptr<Executor>(pool_) : services_.executor)),
       writeReviewed_([](const BatchExport& review, const std::filesystem::path& destination) {
           review.writeNew(destination);
       }),
-      laneCount_(static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())))
+      laneCount_(static_cast<std::size_t>(pool_ ? pool_->maxThreadCount() : std::max(1, QThread::idealThreadCount())))
 {
 }
 
-BatchConversionModel::~BatchConversionModel() = default;
+BatchConversionModel::~BatchConversionModel()
+{
+    // The steps that run end at their next cancellation check; the own pool waits for them.
+    jobs_.reset();
+    if (pool_)
+        pool_->shutDown();
+}
 
 std::vector<BatchConversionModel::Source>
 BatchConversionModel::sourcesFromFiles(const std::vector<std::filesystem::path>& files)

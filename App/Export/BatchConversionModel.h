@@ -27,6 +27,7 @@
 namespace qm {
 
 class LatestJobs;
+class WorkPool;
 template <typename Result>
 class OrderedBatchRun;
 
@@ -54,6 +55,9 @@ public:
     static constexpr const char* writeFailurePrefix = "Not written: ";
     static constexpr const char* writeFailureSuffix = ". Existing files are never replaced.";
 
+    // Given the shared pool (the default), the batch runs on a bounded pool of its own at lower
+    // priority instead, batchThreadCount() threads, so that interactive work on the shared pool
+    // (the editor's scene, the canvas frame) never waits behind it.
     explicit BatchConversionModel(std::vector<Source> sources, ExportServices services = {},
                                   QObject* parent = nullptr);
     ~BatchConversionModel() override;
@@ -82,7 +86,8 @@ public:
     std::int64_t progress() const { return progress_; }
     std::uint64_t generation() const { return generation_; }
     void setWriteReviewed(Writer writer) { writeReviewed_ = std::move(writer); }
-    // How many designs are prepared, or files written, at once (the processor count by default).
+    // How many designs are prepared, or files written, at once (the threads of the own pool, or
+    // the processor count for a given executor).
     std::size_t laneCount() const { return laneCount_; }
     void setLaneCount(std::size_t lanes) { laneCount_ = lanes == 0 ? 1 : lanes; }
 
@@ -116,6 +121,8 @@ private:
 
     std::vector<Source> sources_;
     ExportServices services_;
+    // The own pool, when the batch was given the shared one; stopped and waited for last.
+    std::shared_ptr<WorkPool> pool_;
     std::unique_ptr<LatestJobs> jobs_;
     Writer writeReviewed_;
     std::size_t laneCount_ = 1;

@@ -1,8 +1,17 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
 
 #include "App/Export/BatchConversionModel.h"
+#include "App/Kit/WorkPool.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "tests/App/Export/ExportTestSupport.h"
@@ -299,6 +308,68 @@ TEST_F(BatchConversion, TwentyDesignsToPESAndDST)
             EXPECT_GT(registry.codecForFormatID(format)->read(ByteView(bytes.data(), bytes.size())).totalStitchCount(), 0);
         }
     }
+}
+
+// A batch given the shared pool runs on a bounded pool of its own: with every lane busy writing,
+// work started on the shared pool (the editor's scene, the canvas frame) still starts at once.
+TEST_F(BatchConversion, InteractiveWorkStartsWhileTheBatchFillsItsLanes)
+{
+    std::vector<std::filesystem::path> files;
+    const int count = 2 * QThread::idealThreadCount() + 2;
+    for (int i = 0; i < count; ++i)
+        files.push_back(machineFile("d" + std::to_string(i) + ".dst", "dst"));
+    auto batch = model(BatchConversionModel::sourcesFromFiles(files), poolExecutor());
+    EXPECT_EQ(batch->laneCount(), static_cast<std::size_t>(batchThreadCount()));
+
+    auto eventsUntil = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    batch->prepareAll();
+    ASSERT_TRUE(eventsUntil([&] { return !batch->busy(); }));
+    ASSERT_EQ(batch->rows().size(), files.size());
+
+    // Writers that hold their lanes until the test lets them go.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    int running = 0;
+    int peak = 0;
+    batch->setWriteReviewed([&](const BatchExport&, const std::filesystem::path&) {
+        std::unique_lock lock(mutex);
+        peak = std::max(peak, ++running);
+        released.wait(lock, [&] { return release; });
+        --running;
+    });
+    auto letGo = [&] {
+        std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    };
+    batch->setDirectory(outputFolder());
+    batch->setAcknowledged(batch->needsAcknowledgement());
+    batch->exportReviewed();
+    const bool lanesFull = eventsUntil([&] {
+        std::lock_guard lock(mutex);
+        return running == static_cast<int>(batch->laneCount());
+    });
+
+    std::atomic<bool> started = false;
+    poolExecutor()->run([&started] { started = true; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!started && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool startedWhileBusy = started;
+    letGo();
+    EXPECT_TRUE(lanesFull);
+    EXPECT_TRUE(startedWhileBusy);
+    EXPECT_TRUE(eventsUntil([&] { return batch->completed(); }));
+    EXPECT_LE(peak, batchThreadCount());
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 } // namespace
