@@ -88,6 +88,7 @@ void CanvasFrameLog::record(std::string_view kind, std::chrono::nanoseconds elap
         line += QByteArray(detail.data(), qsizetype(detail.size()));
     }
     line += '\n';
+    std::lock_guard lock(mutex_);
     file_->write(line);
     file_->flush();
 }

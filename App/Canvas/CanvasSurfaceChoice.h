@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -47,7 +48,8 @@ CanvasSurfaceKind chooseCanvasSurface(std::string_view choice, const GLDriverInf
 QTransform frameToFrameTransform(const CanvasCamera& from, const CanvasCamera& to, const TiltProjection& tilt,
                                  double width, double height);
 
-// Appends one line per drawn frame to a file: "<kind> <milliseconds> <detail>".
+// Appends one line per drawn frame to a file: "<kind> <milliseconds> <detail>". The views write
+// it on the main thread; a record from any other thread still lands as one whole line.
 class CanvasFrameLog {
 public:
     // The log named by the environment variable, or a log that writes nothing.
@@ -59,6 +61,7 @@ public:
 
 private:
     std::unique_ptr<QFile> file_;
+    std::mutex mutex_;
 };
 
 } // namespace qm

@@ -64,27 +64,33 @@ void CPUCanvasView::requestFrame(const FrameKey& key, const RenderOptions& optio
     const QSize size = key.size;
     const double s = devicePixelRatioF();
     auto scene = model_->scene();
+    // Both guards are made here, on the main thread; the worker only hands them on.
+    QPointer<QObject> context(this);
     QPointer<CPUCanvasView> self(this);
-    QThreadPool::globalInstance()->start([self, scene, size, options, viewport, key, s, artwork = std::move(artwork)] {
+    QThreadPool::globalInstance()->start([context, self, scene, size, options, viewport, key, s,
+                                          artwork = std::move(artwork)] {
         const auto t0 = std::chrono::steady_clock::now();
         QImage image;
         try {
             image = CPUStitchRenderer().render(*scene, QSizeF(size), options, viewport, artwork);
         } catch (const std::exception&) {
         }
-        CanvasFrameLog::shared().record("cpu-background-render", std::chrono::steady_clock::now() - t0);
+        const auto elapsed = std::chrono::steady_clock::now() - t0;
         image.setDevicePixelRatio(s);
-        postToMain(self.data(), [self, image = std::move(image), key]() mutable {
+        postToMain(context, [self, image = std::move(image), key, elapsed]() mutable {
             if (self)
-                self->frameFinished(std::move(image), key);
+                self->frameFinished(std::move(image), key, elapsed);
         });
     });
 }
 
-void CPUCanvasView::frameFinished(QImage image, const FrameKey& key)
+void CPUCanvasView::frameFinished(QImage image, const FrameKey& key, std::chrono::nanoseconds renderTime)
 {
+    // The frame log is written on the main thread only.
+    CanvasFrameLog::shared().record("cpu-background-render", renderTime);
     rendering_ = false;
-    if (!image.isNull() && key.scene == model_->scene().get()) {
+    const auto& scene = model_->scene();
+    if (!image.isNull() && scene && key.scene == scene->id()) {
         frame_ = std::move(image);
         frameKey_ = key;
     }
@@ -102,7 +108,8 @@ CPUCanvasView::FrameKey CPUCanvasView::currentKey(const RenderOptions& options, 
                                                   const std::vector<RasterRenderLayer>& artwork) const
 {
     const auto& canvas = model_->canvas();
-    FrameKey key{model_->scene().get(), canvas.camera(), canvas.storedTilt(), size, options.visibleSegments,
+    const auto& scene = model_->scene();
+    FrameKey key{scene ? std::optional<Uuid>(scene->id()) : std::nullopt, canvas.camera(), canvas.storedTilt(), size, options.visibleSegments,
                  options.background, options.showJumps, {}};
     for (const auto& layer : artwork)
         key.artwork.push_back(layer.layer);
@@ -163,9 +170,9 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
     } else {
         // No frame fits: a coarse frame of the decimated scene until the full one is ready.
         kind = "cpu-coarse";
-        if (coarseSource_ != scene.get()) {
+        if (!coarse_ || coarseSource_ != scene->id()) {
             coarse_ = decimatedScene(*scene, coarseSegments);
-            coarseSource_ = scene.get();
+            coarseSource_ = scene->id();
         }
         try {
             QImage coarse = CPUStitchRenderer().render(*coarse_, QSizeF(size), options, canvas.viewport());

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,13 +38,17 @@ public:
     void setSynchronous(bool synchronous) { synchronous_ = synchronous; }
     // True while a background frame is being rendered.
     bool isRendering() const;
+    // True when the frame kept is one of `scene` (tests).
+    bool hasFrameOf(const StitchScene& scene) const { return frameKey_ && frameKey_->scene == scene.id(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Frames belong to a scene by its id: a new scene made where a freed one was must not take
+    // over the old scene's frame.
     struct FrameKey {
-        const void* scene = nullptr;
+        std::optional<Uuid> scene;
         CanvasCamera camera;
         float tilt = 0;
         QSize size;
@@ -64,7 +69,7 @@ private:
     // kept even when the camera moved on, as the base of the moved previews.
     void requestFrame(const FrameKey& key, const RenderOptions& options, const Viewport& viewport,
                       std::vector<RasterRenderLayer> artwork);
-    void frameFinished(QImage image, const FrameKey& key);
+    void frameFinished(QImage image, const FrameKey& key, std::chrono::nanoseconds renderTime);
 
     struct Request {
         FrameKey key;
@@ -82,7 +87,7 @@ private:
     bool rendering_ = false;
     std::optional<Request> pending_;
     std::shared_ptr<const StitchScene> coarse_;
-    const void* coarseSource_ = nullptr;
+    std::optional<Uuid> coarseSource_;
 };
 
 } // namespace qm
