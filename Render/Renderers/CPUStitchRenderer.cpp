@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -85,44 +86,149 @@ std::optional<unsigned> edgeColour(unsigned rgb, const Float4& background)
 // Below this many segments the threads are drawn on the calling thread alone.
 constexpr std::size_t kParallelSegments = 16384;
 
+// Consecutive segments lie close together (stitches follow each other), so the bounds of each
+// run of this many segments are tight: a frame that shows a small part of a large design draws
+// only the runs whose bounds reach the view.
+constexpr std::size_t kChunkSegments = 256;
+// Scenes smaller than this are drawn without looking at chunks.
+constexpr std::size_t kCulledSegments = 4096;
+
+// The bounds in millimetres of every run of kChunkSegments segments of one scene. Points with
+// NaN add nothing to a chunk's bounds; the rasterizer drops such segments anyway.
+struct ChunkBox {
+    float minX, minY, maxX, maxY;
+};
+struct SegmentChunks {
+    std::vector<ChunkBox> bounds;
+};
+
+std::shared_ptr<const SegmentChunks> buildChunks(const std::vector<ThreadSegment>& segments)
+{
+    auto chunks = std::make_shared<SegmentChunks>();
+    chunks->bounds.reserve((segments.size() + kChunkSegments - 1) / kChunkSegments);
+    for (std::size_t begin = 0; begin < segments.size(); begin += kChunkSegments) {
+        const std::size_t end = std::min(segments.size(), begin + kChunkSegments);
+        float minX = std::numeric_limits<float>::infinity(), minY = minX;
+        float maxX = -std::numeric_limits<float>::infinity(), maxY = maxX;
+        for (std::size_t i = begin; i < end; ++i) {
+            for (const Float2& p : {segments[i].a, segments[i].b}) {
+                if (p.x < minX)
+                    minX = p.x;
+                if (p.x > maxX)
+                    maxX = p.x;
+                if (p.y < minY)
+                    minY = p.y;
+                if (p.y > maxY)
+                    maxY = p.y;
+            }
+        }
+        chunks->bounds.push_back({minX, minY, maxX, maxY});
+    }
+    return chunks;
+}
+
+// The chunk bounds of the last few scenes drawn, by scene id: the canvas draws the same scene
+// frame after frame while the view moves. A scene is immutable, so its id names its segments.
+std::shared_ptr<const SegmentChunks> chunksOf(const StitchScene& scene)
+{
+    struct Entry {
+        Uuid id;
+        std::size_t count;
+        std::shared_ptr<const SegmentChunks> chunks;
+    };
+    constexpr std::size_t kept = 4;
+    static std::mutex mutex;
+    static std::vector<Entry> entries;
+    const std::size_t count = scene.segments().size();
+    {
+        const std::lock_guard lock(mutex);
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->id == scene.id() && it->count == count) {
+                Entry hit = *it;
+                entries.erase(it);
+                entries.push_back(hit);
+                return hit.chunks;
+            }
+    }
+    auto made = buildChunks(scene.segments());
+    const std::lock_guard lock(mutex);
+    if (entries.size() == kept)
+        entries.erase(entries.begin());
+    entries.push_back({scene.id(), count, made});
+    return made;
+}
+
 // Draws the first n segments with the capsule rasterizer, straight into the bitmap. Endpoints
 // are mapped once; large scenes are then drawn in horizontal bands on several threads. Every
 // band draws its segments in scene order, so each pixel sees the same sequence of writes as
-// in one pass and the image does not depend on the number of threads.
-template <typename Map>
+// in one pass and the image does not depend on the number of threads. When `cull` gives the
+// view's pixel box for a chunk's millimetre bounds, chunks whose box misses the image are
+// skipped without mapping their segments (a segment lies within the box of its end points).
+template <typename Map, typename Cull>
 void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std::size_t n, const Map& map,
-                 double lineWidth, const Float4& background)
+                 double lineWidth, const Float4& background, const SegmentChunks* chunks, const Cull& cull)
 {
     if (n == 0)
         return;
-    std::vector<PixelSegment> mapped;
-    mapped.reserve(n);
-    std::vector<ColourRun> runs;
-    // The rows the threads reach; comparisons with NaN fail, so such points add nothing.
-    float minY = std::numeric_limits<float>::infinity();
-    float maxY = -std::numeric_limits<float>::infinity();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& seg = segments[i];
-        if (i == 0 || !(seg.color == segments[i - 1].color)) {
-            const unsigned rgb = static_cast<unsigned>(toQColor(seg.color, true).rgb()) & 0xFFFFFFu;
-            runs.push_back({i, rgb, edgeColour(rgb, background)});
-        }
-        const PixelSegment s{map(seg.a), map(seg.b)};
-        for (float y : {s.a.y, s.b.y}) {
-            if (y < minY)
-                minY = y;
-            if (y > maxY)
-                maxY = y;
-        }
-        mapped.push_back(s);
-    }
-
-    const CapsuleRasterizer base(image);
-    const int height = image.height();
     // An edge is a pixel wider on each side than its thread.
     const double edgeWidth = lineWidth + 2;
     // Reach of a capsule beyond its end points, with a pixel to spare.
     const float reach = static_cast<float>(edgeWidth / 2 + 1.5);
+    const float viewLeft = -reach, viewTop = -reach;
+    const float viewRight = static_cast<float>(image.width()) + reach;
+    const float viewBottom = static_cast<float>(image.height()) + reach;
+
+    std::vector<PixelSegment> mapped;
+    std::vector<ColourRun> runs;
+    if (!chunks)
+        mapped.reserve(n);
+    // The rows the threads reach; comparisons with NaN fail, so such points add nothing.
+    float minY = std::numeric_limits<float>::infinity();
+    float maxY = -std::numeric_limits<float>::infinity();
+    const Float4* lastColour = nullptr;
+    auto take = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto& seg = segments[i];
+            if (!lastColour || !(seg.color == *lastColour)) {
+                const unsigned rgb = static_cast<unsigned>(toQColor(seg.color, true).rgb()) & 0xFFFFFFu;
+                if (!runs.empty() && runs.back().begin == mapped.size())
+                    runs.back() = {mapped.size(), rgb, edgeColour(rgb, background)};
+                else
+                    runs.push_back({mapped.size(), rgb, edgeColour(rgb, background)});
+                lastColour = &seg.color;
+            }
+            const PixelSegment s{map(seg.a), map(seg.b)};
+            for (float y : {s.a.y, s.b.y}) {
+                if (y < minY)
+                    minY = y;
+                if (y > maxY)
+                    maxY = y;
+            }
+            mapped.push_back(s);
+        }
+    };
+    if (chunks) {
+        for (std::size_t c = 0; c < chunks->bounds.size(); ++c) {
+            const std::size_t begin = c * kChunkSegments;
+            if (begin >= n)
+                break;
+            const std::size_t end = std::min(n, begin + kChunkSegments);
+            const std::optional<QRectF> box = cull(chunks->bounds[c]);
+            // Nothing of an empty chunk box (all points NaN) can be drawn.
+            if (box && (box->right() < viewLeft || box->left() > viewRight || box->bottom() < viewTop ||
+                        box->top() > viewBottom))
+                continue;
+            take(begin, end);
+        }
+    } else {
+        take(0, n);
+    }
+    if (mapped.empty())
+        return;
+    const std::size_t count = mapped.size();
+
+    const CapsuleRasterizer base(image);
+    const int height = image.height();
     auto drawBand = [&](int top, int bottom) {
         CapsuleRasterizer rasterizer = base;
         rasterizer.setRows(top, bottom);
@@ -131,7 +237,7 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const ColourRun& run = runs[r];
             rasterizer.setColor(run.rgb);
-            const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin : n;
+            const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin : count;
             for (std::size_t i = run.begin; i < end; ++i) {
                 const PixelSegment& s = mapped[i];
                 // Outside the band (comparisons with NaN fail: the rasterizer drops those).
@@ -150,7 +256,7 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
 
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const unsigned workers = std::min(processors, 8u);
-    if (workers < 2 || n < kParallelSegments || height < 64) {
+    if (workers < 2 || count < kParallelSegments || height < 64) {
         drawBand(0, height);
         return;
     }
@@ -433,10 +539,21 @@ QImage CPUStitchRenderer::render(const StitchScene& scene, QSizeF size, const Re
         n = v <= 0 ? 0 : std::min<std::size_t>(n, static_cast<std::size_t>(v));
     }
     painter.end();
+    // On the flat fabric a chunk's millimetre box maps to a pixel box through its corners (the
+    // map is x · scale + offset per axis, monotone in each coordinate); under the tilt every
+    // chunk is drawn.
+    std::shared_ptr<const SegmentChunks> chunks;
+    if (tilt.isFlat() && n >= kCulledSegments)
+        chunks = chunksOf(scene);
+    auto cull = [&](const ChunkBox& box) -> std::optional<QRectF> {
+        const Float2 a = vp.toPixels({box.minX, box.minY});
+        const Float2 b = vp.toPixels({box.maxX, box.maxY});
+        return QRectF(QPointF(std::min(a.x, b.x), std::min(a.y, b.y)), QPointF(std::max(a.x, b.x), std::max(a.y, b.y)));
+    };
     drawThreads(image, segments, n, [&](Float2 mm) {
         const Float2 q = vp.toPixels(mm);
         return tilt.projectPixels(q, sizeW, sizeH);
-    }, lineWidth, bg);
+    }, lineWidth, bg, chunks.get(), cull);
     return image;
 }
 

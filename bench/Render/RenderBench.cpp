@@ -54,6 +54,24 @@ void BM_CPURender1M_1024(benchmark::State& state)
 }
 BENCHMARK(BM_CPURender1M_1024)->Unit(benchmark::kMillisecond);
 
+// The canvas zoomed in 16 times on the middle of the million-stitch design: a frame should cost
+// what it shows, not the whole design.
+void BM_CPURender1M_Zoom16(benchmark::State& state)
+{
+    app();
+    const StitchScene scene(million());
+    const QSizeF size(1280, 1024);
+    const Viewport whole = Viewport::fitting(scene, size.width(), size.height(), 0.05);
+    const float scale = whole.scale * 16;
+    const Float2 centre{(scene.bounds().minX + scene.bounds().maxX) / 20.0f,
+                        (scene.bounds().minY + scene.bounds().maxY) / 20.0f};
+    const Viewport zoomed(scale, {static_cast<float>(size.width() / 2 - centre.x * scale),
+                                  static_cast<float>(size.height() / 2 - centre.y * scale)});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CPUStitchRenderer().render(scene, size, RenderOptions::defaults(), zoomed));
+}
+BENCHMARK(BM_CPURender1M_Zoom16)->Unit(benchmark::kMillisecond);
+
 void BM_GPUFrame1M_1024(benchmark::State& state)
 {
     app();

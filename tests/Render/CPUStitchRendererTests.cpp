@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <random>
 
 #include "Engine/Document/ArtworkAssets.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
@@ -231,6 +232,88 @@ TEST(CPUStitchRenderer, TiltMapsThroughTheProjection)
     EXPECT_GT(expected.y, 51);
     EXPECT_LT(qRed(img.pixel(100, static_cast<int>(std::round(expected.y)))), 100);
     EXPECT_EQ(img.pixel(100, 50), qRgba(255, 255, 255, 255));
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// A large scene seen from close up draws only the threads near the view; the image must be
+// the one drawn from every thread. Far stitches come first (in other colours, so colour runs
+// are skipped too), then long threads whose ends lie far outside the view on both sides, then
+// stitches inside the view; the reference scene holds the last two blocks only, too few
+// threads to be drawn in parts.
+TEST(CPUStitchRenderer, ZoomedViewOfALargeSceneEqualsTheViewOfWhatItShows)
+{
+    std::vector<ColorStop> colours = {{RGB(200, 20, 20)}, {RGB(255, 255, 255)}, {RGB(20, 60, 200)},
+                                      {RGB(20, 160, 60)}};
+    std::mt19937 random(7);
+    auto far = [&] {
+        StitchBlock block(0);
+        block.append(Stitch::jumpTo({20000, 20000}));
+        for (int i = 0; i < 6000; ++i)
+            block.append(Stitch::stitchTo({20000 + static_cast<std::int32_t>(random() % 20000),
+                                           20000 + static_cast<std::int32_t>(random() % 20000)}));
+        return block;
+    };
+    auto farOther = [&] {
+        StitchBlock block(3);
+        block.append(Stitch::jumpTo({-20000, -20000}));
+        for (int i = 0; i < 700; ++i)
+            block.append(Stitch::stitchTo({-20000 - static_cast<std::int32_t>(random() % 9000),
+                                           -20000 - static_cast<std::int32_t>(random() % 9000)}));
+        return block;
+    };
+    StitchBlock crossing(1);
+    crossing.append(Stitch::jumpTo({-30000, 10}));
+    for (int i = 0; i < 40; ++i)
+        crossing.append(Stitch::stitchTo({i % 2 ? -30000 : 30000, 10 + 5 * i}));
+    StitchBlock near(2);
+    near.append(Stitch::jumpTo({0, 0}));
+    for (int i = 0; i < 500; ++i)
+        near.append(Stitch::stitchTo({static_cast<std::int32_t>(random() % 200), static_cast<std::int32_t>(random() % 200)}));
+
+    StitchSequence all;
+    all.colors = colours;
+    all.blocks = {far(), farOther(), crossing, near};
+    StitchSequence shown;
+    shown.colors = colours;
+    shown.blocks = {crossing, near};
+    const StitchScene large(all);
+    const StitchScene small(shown);
+    const std::int64_t hidden =
+        static_cast<std::int64_t>(large.segments().size()) - static_cast<std::int64_t>(small.segments().size());
+    ASSERT_GT(large.segments().size(), 4096u);
+    ASSERT_LT(small.segments().size(), 4096u);
+
+    struct Case {
+        const char* label;
+        Viewport viewport;
+        std::optional<std::int64_t> visibleFromShown;
+    };
+    const Case cases[] = {
+        {"whole near area", Viewport(40, {0, 0}), std::nullopt},
+        {"a corner at 16 times the zoom", Viewport(640, {-3000, -3000}), std::nullopt},
+        {"playback stopped inside the near stitches", Viewport(40, {0, 0}), 300},
+        {"playback stopped inside the crossing threads", Viewport(40, {0, 0}), 20},
+    };
+    CPUStitchRenderer r;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RenderOptions options = RenderOptions::defaults();
+        options.background = RenderBackground::white();
+        RenderOptions reference = options;
+        if (c.visibleFromShown) {
+            options.visibleSegments = *c.visibleFromShown + hidden;
+            reference.visibleSegments = *c.visibleFromShown;
+        }
+        const QImage drawn = r.render(large, QSizeF(800, 800), options, c.viewport);
+        const QImage expected = r.render(small, QSizeF(800, 800), reference, c.viewport);
+        EXPECT_TRUE(drawn == expected);
+        EXPECT_GT(visiblePixels(expected, qRgb(255, 255, 255)), 0);
+    }
 }
 
 } // namespace
