@@ -165,9 +165,9 @@ void RowSpanner::addWork(std::int64_t units)
         throw GenerationError::invalidParameter(kRowFillTooComplexMessage);
 }
 
-void appendRowSpan(const RotatedRings& frame, double startX, double endX, double y, double phase,
+void rowSpanPoints(const RotatedRings& frame, double startX, double endX, double y, double phase,
                    double stitchLengthMM, bool reversed, JitterSource* jitter, double jitterAmount,
-                   std::vector<FPoint>& points, StitchBlock& block)
+                   std::vector<FPoint>& points)
 {
     const double K = startX;
     const double J = endX;
@@ -202,7 +202,6 @@ void appendRowSpan(const RotatedRings& frame, double startX, double endX, double
     const double s = frame.sine;
     for (auto& p : points)
         p = FPoint{p.x * c - p.y * s, p.x * s + p.y * c};
-    appendRunStitches(points, block, stitchLengthMM);
 }
 
 std::optional<FPoint> rotatedPosition(const RotatedRings& frame, const StitchBlock& block)
@@ -213,44 +212,6 @@ std::optional<FPoint> rotatedPosition(const RotatedRings& frame, const StitchBlo
     const double x = position->x / 10.0;
     const double y = position->y / 10.0;
     return FPoint{x * frame.cosine + y * frame.sine, -x * frame.sine + y * frame.cosine};
-}
-
-void appendTravel(const RotatedRings& frame, const std::vector<FPoint>& travel, StitchBlock& block)
-{
-    if (block.isEmpty())
-        return;
-    const double c = frame.cosine;
-    const double s = frame.sine;
-    for (const auto& p : travel) {
-        const Point target(static_cast<std::int32_t>(std::round((p.x * c - p.y * s) * 10)),
-                           static_cast<std::int32_t>(std::round((p.x * s + p.y * c) * 10)));
-        if (block.lastPosition() != target)
-            block.append(Stitch::jumpTo(target));
-    }
-}
-
-SpanTravel::SpanTravel(const RotatedRings& frame) : frame_(frame) {}
-
-const std::vector<FPoint>& SpanTravel::before(const OrderedSpan& sewn, const RowSpan& span)
-{
-    travel_.clear();
-    if (spanEnd_) {
-        FPoint at = *spanEnd_;
-        auto along = [&](const FPoint& to) {
-            const auto edge = travelAlongEdges(frame_, at, to, work_);
-            travel_.insert(travel_.end(), edge.begin(), edge.end());
-            at = to;
-        };
-        for (const auto& via : sewn.travel) {
-            along(via);
-            travel_.push_back(via);
-        }
-        along(FPoint{sewn.reversed ? span.scanEndX : span.scanStartX, span.y});
-    } else {
-        travel_ = sewn.travel;
-    }
-    spanEnd_ = FPoint{sewn.reversed ? span.scanStartX : span.scanEndX, span.y};
-    return travel_;
 }
 
 double JitterSource::next()
@@ -313,16 +274,11 @@ void generateRowFill(const std::vector<Polyline>& rings, const std::vector<doubl
             throw GenerationError::invalidParameter("Too many generated stitches");
     }
 
-    // Sections of rows sewn serpentine, so that travel never runs back across a hole.
-    std::vector<FPoint> points;
-    detail::SpanTravel travel(frame);
-    for (const auto& sewn : detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block))) {
-        const detail::RowSpan& span = rowSpans[sewn.index];
-        const double phase = grid[static_cast<std::size_t>(span.row) % grid.size()];
-        detail::appendTravel(frame, travel.before(sewn, span), block);
-        detail::appendRowSpan(frame, span.startX, span.endX, span.y, phase, stitchLengthMM, sewn.reversed,
-                              jitterSeed != 0 ? &jitter : nullptr, jitterAmount, points, block);
-    }
+    // Sections of rows sewn serpentine, so that travel never runs back across a hole; the
+    // turns and the travel between sections are sewn rather than jumped.
+    const auto order = detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block));
+    detail::sewRowSpans(frame, rowSpans, order, grid, stitchLengthMM, jitterSeed != 0 ? &jitter : nullptr,
+                        jitterAmount, block);
 }
 
 StitchBlock generateFillStitches(const FillObject& fill, bool includeCover)

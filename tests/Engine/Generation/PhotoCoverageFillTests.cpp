@@ -52,18 +52,17 @@ TEST(PhotoCoverage, RowDensityFollowsTheValues)
     // Left half full coverage, right half a quarter.
     const auto fill = photoFill(rectangle(0, 0, 20, 10), field(2, 1, 10, {1.0, 0.25}));
     const auto block = generateFillStitches(fill);
+    // The rows sewn (the turns between them left out), by height on each side.
+    const auto rows = filltest::rows(block, fill);
     std::set<int> leftRows;
     std::set<int> rightRows;
-    for (const auto& record : block.stitches()) {
-        if (record.kind != Stitch::Kind::stitch)
-            continue;
-        if (record.point.x != 100)
-            (record.point.x < 100 ? leftRows : rightRows).insert(record.point.y);
-    }
+    for (const auto& row : rows)
+        for (const auto& p : row)
+            if (p.x != 100)
+                (p.x < 100 ? leftRows : rightRows).insert(p.y);
     EXPECT_EQ(leftRows.size(), 20u);
     EXPECT_EQ(rightRows.size(), 5u);
     // Where both halves are sewn the row is one run across.
-    const auto rows = runs(block);
     ASSERT_EQ(rows.size(), 20u);
     for (const auto& run : rows) {
         EXPECT_EQ(std::min(run.front().x, run.back().x), 0);
