@@ -19,6 +19,10 @@ namespace {
 
 const char* const kSpacingLimitMessage = "Spacing would exceed the generation limit";
 
+// The shortest stitch inside a row: 0.2 mm, the quality check's shortest, plus what rounding
+// both ends to the machine's tenth of a millimetre can take off.
+constexpr double kShortestRowStitchMM = 0.3;
+
 // Default stitch lengths of the underlay passes.
 constexpr double kEdgeRunStitchLength = 3.0;
 constexpr double kCenterRunStitchLength = 3.0;
@@ -190,7 +194,9 @@ void rowSpanPoints(const RotatedRings& frame, double startX, double endX, double
             break;
         const double r = jitter ? jitter->next() : 0.0;
         const double x = std::clamp(grid + L * jitterAmount * r, K, J);
-        if (x > lastX) {
+        // Kept clear of the last point and of the span's end, so that no stitch of the row is
+        // shorter than the quality check's shortest however the needle positions round.
+        if (x >= lastX + kShortestRowStitchMM && x <= J - kShortestRowStitchMM) {
             points.push_back(FPoint{x, y});
             lastX = x;
         }
@@ -264,7 +270,9 @@ void generateRowFill(const std::vector<Polyline>& rings, const std::vector<doubl
             const double I = compensationMM + compensationPercent * (span.endX - span.startX) / 200;
             const double K = span.startX - I;
             const double J = span.endX + I;
-            if (!(K < J))
+            // A span shorter than a row's shortest stitch (at a tip of the shape) is dropped:
+            // it would sew only that one short stitch.
+            if (!(J - K >= kShortestRowStitchMM))
                 continue;
             rowSpans.push_back(detail::RowSpan{i, y, K, J, span.startX, span.endX});
         }

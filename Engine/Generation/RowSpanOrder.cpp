@@ -729,6 +729,9 @@ double pathLength(const std::vector<FPoint>& path)
 std::optional<std::vector<FPoint>> sewnWay(const RotatedRings& frame, const FPoint& from, const std::vector<FPoint>& via,
                                            const FPoint& to, std::int64_t& work)
 {
+    // A turn between neighbouring rows: one stitch, within a hair of the edge it follows.
+    if (via.empty() && from.distance(to) <= kShortJumpMM)
+        return std::vector<FPoint>{};
     std::optional<std::vector<FPoint>> inside;
     {
         std::vector<FPoint> route{from};
@@ -787,7 +790,7 @@ void appendTravelStitches(const std::vector<FPoint>& path, double stitchLengthMM
             kept.push_back(path[k]);
     if (kept.size() > 1 && !apart(path.back(), kept.back()))
         kept.back() = path.back();
-    else
+    else if (apart(path.back(), kept.back()))
         kept.push_back(path.back());
     Point last = *block.lastPosition();
     auto requested = static_cast<std::int64_t>(block.stitches().size());
@@ -821,9 +824,20 @@ void appendJoinedRun(const std::vector<FPoint>& points, StitchBlock& block, doub
     };
     const Point start = machine(points.front());
     const auto& records = block.stitches();
-    if (records.empty() || records.back().kind != Stitch::Kind::stitch || block.lastPosition() != start)
-        block.append(Stitch::stitchTo(start));
+    const bool sewnOn = !records.empty() && records.back().kind == Stitch::Kind::stitch;
     Point last = start;
+    // Sewn on from a needle a hair from the start (a turn shorter than the shortest stitch):
+    // the run goes on from the needle rather than sewing that short stitch.
+    if (sewnOn && !tieIn) {
+        const Point at = records.back().point;
+        const double dx = double(at.x) - start.x, dy = double(at.y) - start.y;
+        if (std::hypot(dx, dy) < kShortestTravelStitchMM * 10)
+            last = at;
+        else
+            block.append(Stitch::stitchTo(start));
+    } else {
+        block.append(Stitch::stitchTo(start));
+    }
     bool tied = !tieIn;
     auto requested = static_cast<std::int64_t>(records.size());
     for (std::size_t k = 1; k < points.size(); ++k) {

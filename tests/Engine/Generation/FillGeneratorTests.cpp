@@ -486,8 +486,8 @@ TEST(RowFill, SpansMatchPolygonIntersections)
         expectedRuns += spans.size();
     }
 
-    // The row fill lays exactly those rows: each span is one stitch from end to end (the
-    // stitch length exceeds every span), sewn once; the turns and travel between them are
+    // The row fill lays exactly those rows: each span (but a tiny one) is one stitch from end
+    // to end (the stitch length exceeds every span), sewn once; the turns and travel between them are
     // stitches too, so the spans are found among all stitches.
     StitchBlock block;
     generateRowFill(rings, {0}, 0, false, 0, data["spacing"].get<double>(), 1000, 0, 0, 0, block);
@@ -505,7 +505,9 @@ TEST(RowFill, SpansMatchPolygonIntersections)
             const std::tuple<long, long, long> key{std::lround(row["y"].get<double>() * 10),
                                                    std::lround(span[0].get<double>() * 10),
                                                    std::lround(span[1].get<double>() * 10)};
-            EXPECT_EQ(sewn.count(key), 1u) << row["y"].get<double>() << " " << span[0].get<double>();
+            // A span shorter than 0.3 mm would sew only one stitch too short to keep.
+            const bool tiny = span[1].get<double>() - span[0].get<double>() < 0.3;
+            EXPECT_EQ(sewn.count(key), tiny ? 0u : 1u) << row["y"].get<double>() << " " << span[0].get<double>();
             ++found;
         }
     EXPECT_EQ(found, expectedRuns);

@@ -411,7 +411,7 @@ def row_fill(rings, phases, seed, center, angle, spacing, sl, comp, pct, jamt, b
         for (st, en) in spans:
             I = comp + pct*(en - st)/200
             K, J = st - I, en + I
-            if K >= J: continue
+            if not (J - K >= 0.3): continue
             all_spans.append((i, y, K, J, st, en))
     frm = None
     if block.position() is not None:
@@ -432,7 +432,8 @@ def row_fill(rings, phases, seed, center, angle, spacing, sl, comp, pct, jamt, b
             if not gp < J: break
             r = jit.next() if seed != 0 else 0.0
             x = min(max(gp + sl*jamt*r, K), J)
-            if x > pts[-1]: pts.append(x)
+            # At least 0.3 mm from the last point and from the span's end.
+            if x >= pts[-1] + 0.3 and x <= J - 0.3: pts.append(x)
             if j >= max(H, 1): break
             j += 1
         pts.append(J)
