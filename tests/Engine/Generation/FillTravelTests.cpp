@@ -192,3 +192,33 @@ TEST(FillTravel, RowTurnsAndSectionTravelAreSewnInsideTheFill)
             }
     std::cout << "[ fill travel ] " << cases << " fills, " << jumps << " jumps, " << trims << " trims\n";
 }
+
+TEST(FillTravel, ASpanOutOfReachIsTrimmedAndTied)
+{
+    // The needle stands outside the fill (where an earlier pass ended): no sewn way reaches
+    // the first row, so the thread is tied off, trimmed, and tied in where the row starts;
+    // the rest of the fill is one thread.
+    StitchBlock block;
+    block.append(Stitch::stitchTo(Point(400, 500)));
+    block.append(Stitch::stitchTo(Point(500, 500)));
+    const Polyline square{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true};
+    generateRowFill({square}, {0, 0.5}, 0, false, 0, 0.4, 3.5, 0, 0, 0, block);
+    const auto& records = block.stitches();
+    ASSERT_GT(records.size(), 12u);
+    const std::vector<Stitch> head(records.begin(), records.begin() + 12);
+    const std::vector<Stitch> expected{
+        Stitch::stitchTo(Point(400, 500)), Stitch::stitchTo(Point(500, 500)),
+        // Tie-off back toward the stitch before, trim, and the jump to the first row.
+        Stitch::stitchTo(Point(494, 500)), Stitch::stitchTo(Point(500, 500)), Stitch::stitchTo(Point(497, 500)),
+        Stitch::stitchTo(Point(500, 500)), Stitch(Stitch::Kind::trim, Point(500, 500)), Stitch::jumpTo(Point(0, 2)),
+        // Tie-in along the row, then the row.
+        Stitch::stitchTo(Point(0, 2)), Stitch::stitchTo(Point(6, 2)), Stitch::stitchTo(Point(0, 2)),
+        Stitch::stitchTo(Point(3, 2))};
+    EXPECT_EQ(head, expected);
+    EXPECT_EQ(block.jumpCount(), 1);
+    EXPECT_EQ(block.trimCount(), 1);
+    const Shape shape{"square", square, {}};
+    const Findings f = inspect(block, shape);
+    EXPECT_EQ(f.untrimmedJumps, 0);
+    EXPECT_EQ(f.untiedTrims, 0);
+}
