@@ -46,12 +46,19 @@ void appendEdgeRun(const FillObject& fill, double insetMM, double stitchLengthMM
         throw PolygonGeometry::Failure(PolygonGeometry::Failure::Case::invalidInput);
     const auto regions = PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, -insetMM,
                                                   PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+    // From one ring to the next the needle sews inside the fill (under the rows to come)
+    // rather than jumping.
+    std::vector<Polyline> fillRings{fill.outline};
+    fillRings.insert(fillRings.end(), fill.holes.begin(), fill.holes.end());
+    const detail::RotatedRings frame(fillRings, 0);
     std::vector<FPoint> points;
     auto appendRing = [&](const Polyline& ring) {
         points = ring.points;
-        if (!points.empty())
-            points.push_back(points.front());
-        appendRunStitches(points, block, stitchLengthMM);
+        if (points.empty())
+            return;
+        validateStitchableGeometry(points);
+        points.push_back(points.front());
+        detail::appendRunInFill(frame, points, stitchLengthMM, block);
     };
     for (const auto& region : regions) {
         appendRing(region.outline);

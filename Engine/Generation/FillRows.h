@@ -127,6 +127,12 @@ void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, c
                  const std::vector<double>& phases, double stitchLengthMM, JitterSource* jitter,
                  double jitterAmount, StitchBlock& block);
 
+// Appends the run through `points` (machine frame, millimetres) joined to where the needle
+// stands: by travel stitches on the fill (`frame` at angle 0) when a way reaches its start,
+// else tied off, trimmed and tied in there. Without a needle position the run simply starts.
+void appendRunInFill(const RotatedRings& frame, const std::vector<FPoint>& points, double stitchLengthMM,
+                     StitchBlock& block);
+
 } // namespace detail
 
 } // namespace qm

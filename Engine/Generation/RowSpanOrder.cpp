@@ -926,4 +926,28 @@ void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, c
     }
 }
 
+void appendRunInFill(const RotatedRings& frame, const std::vector<FPoint>& points, double stitchLengthMM,
+                     StitchBlock& block)
+{
+    if (points.empty())
+        return;
+    const auto position = block.lastPosition();
+    bool tieIn = false;
+    if (position) {
+        std::int64_t work = 0;
+        const FPoint needle{position->x / 10.0, position->y / 10.0};
+        if (auto way = sewnWay(frame, needle, {}, points.front(), work)) {
+            std::vector<FPoint> path{needle};
+            path.insert(path.end(), way->begin(), way->end());
+            path.push_back(points.front());
+            appendTravelStitches(path, std::min(stitchLengthMM, kTravelStitchMM), block);
+        } else {
+            appendTrimTo(block, Point(static_cast<std::int32_t>(std::round(points.front().x * 10)),
+                                      static_cast<std::int32_t>(std::round(points.front().y * 10))));
+            tieIn = true;
+        }
+    }
+    appendJoinedRun(points, block, stitchLengthMM, tieIn);
+}
+
 } // namespace qm::detail

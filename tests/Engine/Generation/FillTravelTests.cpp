@@ -154,7 +154,8 @@ FillObject defaultFill(const Shape& shape, double angle)
 TEST(FillTravel, RowTurnsAndSectionTravelAreSewnInsideTheFill)
 {
     // Rings, gears and the letters O and B from 5 to 50 mm with the default settings (a
-    // tatami underlay under the cover), at the default angle and across: no jump without a
+    // tatami underlay under the cover, and with an edge run added), at the default angle and
+    // across: no jump without a
     // trim, no trim without its ties, no stitch over a hole or outside the outline.
     int cases = 0, jumps = 0, trims = 0;
     for (double size : kSizesMM)
@@ -170,6 +171,13 @@ TEST(FillTravel, RowTurnsAndSectionTravelAreSewnInsideTheFill)
                 ++cases;
                 jumps += f.jumps;
                 trims += f.trims;
+                // With an edge-run underlay too: its loops are joined inside the fill.
+                auto edged = defaultFill(shape, angle);
+                edged.parameters.underlay.kinds.insert(UnderlayKind::edgeRun);
+                const Findings e = inspect(generateFillStitches(edged), shape);
+                EXPECT_EQ(e.untrimmedJumps, 0) << name.str() << ", edge run";
+                EXPECT_EQ(e.untiedTrims, 0) << name.str() << ", edge run";
+                EXPECT_EQ(e.stitchesOverBareFabric, 0) << name.str() << ", edge run";
                 if (angle == 45.0) {
                     std::ostringstream file;
                     file << "fill-" << shape.name << "-" << size << "mm";
