@@ -11,6 +11,7 @@
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/PhotoCoverageFill.h"
+#include "Engine/Generation/Ties.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 
 namespace qm {
@@ -367,11 +368,17 @@ StitchBlock generateFillStitches(const FillObject& fill, bool includeCover)
     if (includeCover) {
         if (fill.coverage) {
             const StitchBlock cover = generatePhotoCoverageFill(fill, *fill.coverage);
-            const auto& records = cover.stitches();
-            // The cover starts away from where the underlay ended: travel there by a jump
-            // rather than sewing one long stitch across the area.
-            if (!block.isEmpty() && !records.empty() && records.front().kind == Stitch::Kind::stitch)
-                block.append(Stitch::jumpTo(records.front().point));
+            std::vector<Stitch> records = cover.stitches();
+            // The cover starts away from where the underlay ended: the needle travels there
+            // by stitches inside the fill (under the cover to come), or is trimmed and tied.
+            if (!block.isEmpty() && !records.empty() && records.front().kind == Stitch::Kind::stitch) {
+                const detail::RotatedRings frame(rings, 0);
+                const Point start = records.front().point;
+                if (detail::joinInFill(frame, FPoint{start.x / 10.0, start.y / 10.0}, parameters.stitchLength, block))
+                    insertTieIn(records, detail::kFillTrimTie);
+                if (block.lastPosition() == start && block.stitches().back().kind == Stitch::Kind::stitch)
+                    records.erase(records.begin());
+            }
             for (const auto& record : records)
                 block.append(record);
         } else if (contour) {

@@ -11,6 +11,7 @@
 #include "Engine/Generation/FillGenerator.h"
 #include "Engine/Geometry/FPoint.h"
 #include "Engine/Geometry/Polyline.h"
+#include "Engine/Model/TiePolicy.h"
 
 namespace qm {
 
@@ -126,6 +127,14 @@ std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& fr
 void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, const std::vector<OrderedSpan>& order,
                  const std::vector<double>& phases, double stitchLengthMM, JitterSource* jitter,
                  double jitterAmount, StitchBlock& block);
+
+// The tie each trim inside a fill is locked with, whatever the design's tie policy.
+inline constexpr TiePolicy kFillTrimTie = TiePolicy::lockStitch;
+
+// Takes the needle to `to` (machine frame, millimetres) by travel stitches on the fill
+// (`frame` at angle 0), ending with a stitch there; where no way reaches it, ties off,
+// trims and jumps there instead and returns true (the caller ties in).
+bool joinInFill(const RotatedRings& frame, const FPoint& to, double stitchLengthMM, StitchBlock& block);
 
 // Appends the run through `points` (machine frame, millimetres) joined to where the needle
 // stands: by travel stitches on the fill (`frame` at angle 0) when a way reaches its start,

@@ -665,8 +665,6 @@ constexpr double kTravelSampleMM = 0.2;
 // plus the allowance below.
 constexpr double kEdgeWalkFactor = 3.0;
 constexpr double kEdgeWalkAllowanceMM = 5.0;
-// The tie each trim inside a fill is locked with, whatever the design's tie policy.
-constexpr TiePolicy kFillTrimTie = TiePolicy::lockStitch;
 
 double distanceToRings(const RotatedRings& frame, const FPoint& p)
 {
@@ -931,23 +929,26 @@ void appendRunInFill(const RotatedRings& frame, const std::vector<FPoint>& point
 {
     if (points.empty())
         return;
-    const auto position = block.lastPosition();
-    bool tieIn = false;
-    if (position) {
-        std::int64_t work = 0;
-        const FPoint needle{position->x / 10.0, position->y / 10.0};
-        if (auto way = sewnWay(frame, needle, {}, points.front(), work)) {
-            std::vector<FPoint> path{needle};
-            path.insert(path.end(), way->begin(), way->end());
-            path.push_back(points.front());
-            appendTravelStitches(path, std::min(stitchLengthMM, kTravelStitchMM), block);
-        } else {
-            appendTrimTo(block, Point(static_cast<std::int32_t>(std::round(points.front().x * 10)),
-                                      static_cast<std::int32_t>(std::round(points.front().y * 10))));
-            tieIn = true;
-        }
-    }
+    const bool tieIn = block.lastPosition() && joinInFill(frame, points.front(), stitchLengthMM, block);
     appendJoinedRun(points, block, stitchLengthMM, tieIn);
+}
+
+bool joinInFill(const RotatedRings& frame, const FPoint& to, double stitchLengthMM, StitchBlock& block)
+{
+    const auto position = block.lastPosition();
+    if (!position)
+        return false;
+    std::int64_t work = 0;
+    const FPoint needle{position->x / 10.0, position->y / 10.0};
+    if (auto way = sewnWay(frame, needle, {}, to, work)) {
+        std::vector<FPoint> path{needle};
+        path.insert(path.end(), way->begin(), way->end());
+        path.push_back(to);
+        appendTravelStitches(path, std::min(stitchLengthMM, kTravelStitchMM), block);
+        return false;
+    }
+    appendTrimTo(block, Point(static_cast<std::int32_t>(std::round(to.x * 10)), static_cast<std::int32_t>(std::round(to.y * 10))));
+    return true;
 }
 
 } // namespace qm::detail

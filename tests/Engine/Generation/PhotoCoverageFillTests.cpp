@@ -168,17 +168,26 @@ TEST(PhotoCoverage, OutlineWithoutExtentGivesAnEmptyBlock)
     EXPECT_EQ(block.colorIndex, 3);
 }
 
-TEST(PhotoCoverage, CoverFollowsTheUnderlayByAJump)
+TEST(PhotoCoverage, CoverFollowsTheUnderlayBySewnTravel)
 {
+    // The cover starts away from where the underlay ends: the needle sews its way there
+    // inside the fill (under the cover to come) and the cover goes on from that stitch; the
+    // fill holds no jump.
     auto fill = photoFill(square(0, 10), everywhere(1));
     fill.parameters.underlay = Underlay({UnderlayKind::zigzag}, 2, 0.5);
     const auto underlay = generateFillStitches(fill, false);
     const auto full = generateFillStitches(fill);
     const auto cover = generatePhotoCoverageFill(fill, *fill.coverage);
+    const auto& records = full.stitches();
     const std::size_t n = underlay.stitches().size();
-    ASSERT_EQ(full.stitches().size(), n + 1 + cover.stitches().size());
-    EXPECT_EQ(full.stitches()[n], Stitch::jumpTo(cover.stitches().front().point));
-    EXPECT_TRUE(std::equal(cover.stitches().begin(), cover.stitches().end(), full.stitches().begin() + n + 1));
+    const std::size_t m = cover.stitches().size();
+    ASSERT_GT(records.size(), n + m - 1);
+    EXPECT_TRUE(std::equal(underlay.stitches().begin(), underlay.stitches().end(), records.begin()));
+    EXPECT_TRUE(std::equal(cover.stitches().begin() + 1, cover.stitches().end(), records.end() - (m - 1)));
+    for (std::size_t k = n; k < records.size() - (m - 1); ++k)
+        EXPECT_EQ(records[k].kind, Stitch::Kind::stitch) << k;
+    EXPECT_EQ(records[records.size() - m].point, cover.stitches().front().point);
+    EXPECT_EQ(full.jumpCount(), 0);
 }
 
 TEST(PhotoCoverage, StopsWhenCancelled)
