@@ -11,6 +11,7 @@
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/PhotoCoverageFill.h"
+#include "Engine/Generation/Ties.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 
 namespace qm {
@@ -18,6 +19,10 @@ namespace qm {
 namespace {
 
 const char* const kSpacingLimitMessage = "Spacing would exceed the generation limit";
+
+// The shortest stitch inside a row: 0.2 mm, the quality check's shortest, plus what rounding
+// both ends to the machine's tenth of a millimetre can take off.
+constexpr double kShortestRowStitchMM = 0.3;
 
 // Default stitch lengths of the underlay passes.
 constexpr double kEdgeRunStitchLength = 3.0;
@@ -42,12 +47,19 @@ void appendEdgeRun(const FillObject& fill, double insetMM, double stitchLengthMM
         throw PolygonGeometry::Failure(PolygonGeometry::Failure::Case::invalidInput);
     const auto regions = PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, -insetMM,
                                                   PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+    // From one ring to the next the needle sews inside the fill (under the rows to come)
+    // rather than jumping.
+    std::vector<Polyline> fillRings{fill.outline};
+    fillRings.insert(fillRings.end(), fill.holes.begin(), fill.holes.end());
+    const detail::RotatedRings frame(fillRings, 0);
     std::vector<FPoint> points;
     auto appendRing = [&](const Polyline& ring) {
         points = ring.points;
-        if (!points.empty())
-            points.push_back(points.front());
-        appendRunStitches(points, block, stitchLengthMM);
+        if (points.empty())
+            return;
+        validateStitchableGeometry(points);
+        points.push_back(points.front());
+        detail::appendRunInFill(frame, points, stitchLengthMM, block);
     };
     for (const auto& region : regions) {
         appendRing(region.outline);
@@ -165,9 +177,9 @@ void RowSpanner::addWork(std::int64_t units)
         throw GenerationError::invalidParameter(kRowFillTooComplexMessage);
 }
 
-void appendRowSpan(const RotatedRings& frame, double startX, double endX, double y, double phase,
+void rowSpanPoints(const RotatedRings& frame, double startX, double endX, double y, double phase,
                    double stitchLengthMM, bool reversed, JitterSource* jitter, double jitterAmount,
-                   std::vector<FPoint>& points, StitchBlock& block)
+                   std::vector<FPoint>& points)
 {
     const double K = startX;
     const double J = endX;
@@ -190,7 +202,9 @@ void appendRowSpan(const RotatedRings& frame, double startX, double endX, double
             break;
         const double r = jitter ? jitter->next() : 0.0;
         const double x = std::clamp(grid + L * jitterAmount * r, K, J);
-        if (x > lastX) {
+        // Kept clear of the last point and of the span's end, so that no stitch of the row is
+        // shorter than the quality check's shortest however the needle positions round.
+        if (x >= lastX + kShortestRowStitchMM && x <= J - kShortestRowStitchMM) {
             points.push_back(FPoint{x, y});
             lastX = x;
         }
@@ -202,7 +216,6 @@ void appendRowSpan(const RotatedRings& frame, double startX, double endX, double
     const double s = frame.sine;
     for (auto& p : points)
         p = FPoint{p.x * c - p.y * s, p.x * s + p.y * c};
-    appendRunStitches(points, block, stitchLengthMM);
 }
 
 std::optional<FPoint> rotatedPosition(const RotatedRings& frame, const StitchBlock& block)
@@ -213,44 +226,6 @@ std::optional<FPoint> rotatedPosition(const RotatedRings& frame, const StitchBlo
     const double x = position->x / 10.0;
     const double y = position->y / 10.0;
     return FPoint{x * frame.cosine + y * frame.sine, -x * frame.sine + y * frame.cosine};
-}
-
-void appendTravel(const RotatedRings& frame, const std::vector<FPoint>& travel, StitchBlock& block)
-{
-    if (block.isEmpty())
-        return;
-    const double c = frame.cosine;
-    const double s = frame.sine;
-    for (const auto& p : travel) {
-        const Point target(static_cast<std::int32_t>(std::round((p.x * c - p.y * s) * 10)),
-                           static_cast<std::int32_t>(std::round((p.x * s + p.y * c) * 10)));
-        if (block.lastPosition() != target)
-            block.append(Stitch::jumpTo(target));
-    }
-}
-
-SpanTravel::SpanTravel(const RotatedRings& frame) : frame_(frame) {}
-
-const std::vector<FPoint>& SpanTravel::before(const OrderedSpan& sewn, const RowSpan& span)
-{
-    travel_.clear();
-    if (spanEnd_) {
-        FPoint at = *spanEnd_;
-        auto along = [&](const FPoint& to) {
-            const auto edge = travelAlongEdges(frame_, at, to, work_);
-            travel_.insert(travel_.end(), edge.begin(), edge.end());
-            at = to;
-        };
-        for (const auto& via : sewn.travel) {
-            along(via);
-            travel_.push_back(via);
-        }
-        along(FPoint{sewn.reversed ? span.scanEndX : span.scanStartX, span.y});
-    } else {
-        travel_ = sewn.travel;
-    }
-    spanEnd_ = FPoint{sewn.reversed ? span.scanStartX : span.scanEndX, span.y};
-    return travel_;
 }
 
 double JitterSource::next()
@@ -303,7 +278,9 @@ void generateRowFill(const std::vector<Polyline>& rings, const std::vector<doubl
             const double I = compensationMM + compensationPercent * (span.endX - span.startX) / 200;
             const double K = span.startX - I;
             const double J = span.endX + I;
-            if (!(K < J))
+            // A span shorter than a row's shortest stitch (at a tip of the shape) is dropped:
+            // it would sew only that one short stitch.
+            if (!(J - K >= kShortestRowStitchMM))
                 continue;
             rowSpans.push_back(detail::RowSpan{i, y, K, J, span.startX, span.endX});
         }
@@ -313,16 +290,11 @@ void generateRowFill(const std::vector<Polyline>& rings, const std::vector<doubl
             throw GenerationError::invalidParameter("Too many generated stitches");
     }
 
-    // Sections of rows sewn serpentine, so that travel never runs back across a hole.
-    std::vector<FPoint> points;
-    detail::SpanTravel travel(frame);
-    for (const auto& sewn : detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block))) {
-        const detail::RowSpan& span = rowSpans[sewn.index];
-        const double phase = grid[static_cast<std::size_t>(span.row) % grid.size()];
-        detail::appendTravel(frame, travel.before(sewn, span), block);
-        detail::appendRowSpan(frame, span.startX, span.endX, span.y, phase, stitchLengthMM, sewn.reversed,
-                              jitterSeed != 0 ? &jitter : nullptr, jitterAmount, points, block);
-    }
+    // Sections of rows sewn serpentine, so that travel never runs back across a hole; the
+    // turns and the travel between sections are sewn rather than jumped.
+    const auto order = detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block));
+    detail::sewRowSpans(frame, rowSpans, order, grid, stitchLengthMM, jitterSeed != 0 ? &jitter : nullptr,
+                        jitterAmount, block);
 }
 
 StitchBlock generateFillStitches(const FillObject& fill, bool includeCover)
@@ -396,11 +368,17 @@ StitchBlock generateFillStitches(const FillObject& fill, bool includeCover)
     if (includeCover) {
         if (fill.coverage) {
             const StitchBlock cover = generatePhotoCoverageFill(fill, *fill.coverage);
-            const auto& records = cover.stitches();
-            // The cover starts away from where the underlay ended: travel there by a jump
-            // rather than sewing one long stitch across the area.
-            if (!block.isEmpty() && !records.empty() && records.front().kind == Stitch::Kind::stitch)
-                block.append(Stitch::jumpTo(records.front().point));
+            std::vector<Stitch> records = cover.stitches();
+            // The cover starts away from where the underlay ended: the needle travels there
+            // by stitches inside the fill (under the cover to come), or is trimmed and tied.
+            if (!block.isEmpty() && !records.empty() && records.front().kind == Stitch::Kind::stitch) {
+                const detail::RotatedRings frame(rings, 0);
+                const Point start = records.front().point;
+                if (detail::joinInFill(frame, FPoint{start.x / 10.0, start.y / 10.0}, parameters.stitchLength, block))
+                    insertTieIn(records, detail::kFillTrimTie);
+                if (block.lastPosition() == start && block.stitches().back().kind == Stitch::Kind::stitch)
+                    records.erase(records.begin());
+            }
             for (const auto& record : records)
                 block.append(record);
         } else if (contour) {

@@ -11,6 +11,7 @@
 #include "Engine/Generation/FillGenerator.h"
 #include "Engine/Geometry/FPoint.h"
 #include "Engine/Geometry/Polyline.h"
+#include "Engine/Model/TiePolicy.h"
 
 namespace qm {
 
@@ -64,21 +65,16 @@ struct JitterSource {
     double next();
 };
 
-// Lays one span (startX, endX) of the row at height y in the rotated frame: the ends plus
-// the interior positions of the stitch grid offset by `phase` stitch lengths (each moved by
-// the jitter when a source is given), reversed when asked, rotated back and appended as
-// one run. `points` is scratch space.
-void appendRowSpan(const RotatedRings& frame, double startX, double endX, double y, double phase,
+// The points of one span (startX, endX) of the row at height y in the rotated frame: the ends
+// plus the interior positions of the stitch grid offset by `phase` stitch lengths (each moved
+// by the jitter when a source is given), reversed when asked, rotated back.
+void rowSpanPoints(const RotatedRings& frame, double startX, double endX, double y, double phase,
                    double stitchLengthMM, bool reversed, JitterSource* jitter, double jitterAmount,
-                   std::vector<FPoint>& points, StitchBlock& block);
+                   std::vector<FPoint>& points);
 
 // The block's last needle position in the rotated frame, in millimetres; nothing before
 // the first needle record.
 std::optional<FPoint> rotatedPosition(const RotatedRings& frame, const StitchBlock& block);
-
-// Jumps through the travel points (rotated frame) of an ordered span, when the block has
-// records to travel from.
-void appendTravel(const RotatedRings& frame, const std::vector<FPoint>& travel, StitchBlock& block);
 
 // One span of a row fill as it will be sewn: its row, the row's height and the span's
 // widened ends K and J in the rotated frame, plus the scanned extent used to link rows.
@@ -122,22 +118,29 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
 std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& from, const FPoint& to,
                                      std::int64_t& work);
 
-// The jumps before each span of a row fill sewn in order: the span's own travel, with the
-// jump from where the last span ended on the fill's edge (and each travel leg) going along
-// the edge of a hole or the outline where a straight jump would cross it, as between the
-// ends of sparse rows beside a hole. The first span keeps its travel as it is.
-class SpanTravel {
-public:
-    explicit SpanTravel(const RotatedRings& frame);
-    // The points (rotated frame) to jump through before `sewn`, whose span is `span`.
-    const std::vector<FPoint>& before(const OrderedSpan& sewn, const RowSpan& span);
+// Sews the spans of a row fill in `order` as one thread. The turn from one row to the next
+// and the travel from one section to another are stitches: along the edge of the outline or
+// hole both ends lie on when that way is not much longer, else through the span's travel
+// points inside the fill (around holes and concave corners). Where no such way stays on the
+// fill, the thread is tied off, trimmed, and tied in where the span starts. Row i takes
+// phases[i % count]; `jitter` moves the interior needle positions as in rowSpanPoints.
+void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, const std::vector<OrderedSpan>& order,
+                 const std::vector<double>& phases, double stitchLengthMM, JitterSource* jitter,
+                 double jitterAmount, StitchBlock& block);
 
-private:
-    const RotatedRings& frame_;
-    std::vector<FPoint> travel_;
-    std::optional<FPoint> spanEnd_;
-    std::int64_t work_ = 0;
-};
+// The tie each trim inside a fill is locked with, whatever the design's tie policy.
+inline constexpr TiePolicy kFillTrimTie = TiePolicy::lockStitch;
+
+// Takes the needle to `to` (machine frame, millimetres) by travel stitches on the fill
+// (`frame` at angle 0), ending with a stitch there; where no way reaches it, ties off,
+// trims and jumps there instead and returns true (the caller ties in).
+bool joinInFill(const RotatedRings& frame, const FPoint& to, double stitchLengthMM, StitchBlock& block);
+
+// Appends the run through `points` (machine frame, millimetres) joined to where the needle
+// stands: by travel stitches on the fill (`frame` at angle 0) when a way reaches its start,
+// else tied off, trimmed and tied in there. Without a needle position the run simply starts.
+void appendRunInFill(const RotatedRings& frame, const std::vector<FPoint>& points, double stitchLengthMM,
+                     StitchBlock& block);
 
 } // namespace detail
 

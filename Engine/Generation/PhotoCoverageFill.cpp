@@ -137,7 +137,6 @@ StitchBlock generatePhotoCoverageFill(const FillObject& fill, const PhotoCoverag
     std::vector<detail::RowSpan> runs;
     const double c = frame.cosine;
     const double s = frame.sine;
-    static const double phases[] = {0.0, 0.5};
     for (std::int64_t i = 0; i < rows; ++i) {
         checkCancellation();
         const double y = P + S * (static_cast<double>(i) + 0.5) / rowsD;
@@ -177,15 +176,11 @@ StitchBlock generatePhotoCoverageFill(const FillObject& fill, const PhotoCoverag
             throw GenerationError::invalidParameter("Too many generated stitches");
     }
 
-    // Sewn in sections like the row fill, so that travel does not cross holes or gaps.
-    std::vector<FPoint> points;
-    detail::SpanTravel travel(frame);
-    for (const auto& sewn : detail::orderRowSpans(frame, runs, detail::rotatedPosition(frame, block))) {
-        const detail::RowSpan& run = runs[sewn.index];
-        detail::appendTravel(frame, travel.before(sewn, run), block);
-        detail::appendRowSpan(frame, run.startX, run.endX, run.y, phases[run.row % 2], parameters.stitchLength,
-                              sewn.reversed, nullptr, 0, points, block);
-    }
+    // Sewn in sections like the row fill, so that travel does not cross holes or gaps, and
+    // with the turns and travel sewn as the row fill sews them.
+    static const std::vector<double> phases{0.0, 0.5};
+    const auto order = detail::orderRowSpans(frame, runs, detail::rotatedPosition(frame, block));
+    detail::sewRowSpans(frame, runs, order, phases, parameters.stitchLength, nullptr, 0, block);
     return block;
 }
 

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "Engine/Generation/FillRows.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/GenerationOperations.h"
+#include "Engine/Generation/Ties.h"
+#include "Engine/Stitches/StitchBlock.h"
 
 namespace qm::detail {
 
@@ -639,6 +643,312 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
         remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(r));
     }
     return order;
+}
+
+} // namespace qm::detail
+
+namespace qm::detail {
+
+namespace {
+
+// Longest stitch of sewn travel, along an edge or inside the fill (shorter when the rows'
+// stitches are).
+constexpr double kTravelStitchMM = 3.5;
+// Travel points whose needle position lies nearer than this to the last one kept are passed
+// over: no stitch shorter than the quality check's shortest.
+constexpr double kShortestTravelStitchMM = 0.2;
+// How far from a ring a travel point may lie and still count as on it.
+constexpr double kOnRingMM = 0.05;
+// Sampling step of the check that a travel leg stays on the fill.
+constexpr double kTravelSampleMM = 0.2;
+// Travel along the edge is taken while it is at most this many times the way through the fill,
+// plus the allowance below.
+constexpr double kEdgeWalkFactor = 3.0;
+constexpr double kEdgeWalkAllowanceMM = 5.0;
+
+double distanceToRings(const RotatedRings& frame, const FPoint& p)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t r = 0; r < frame.rings.size(); ++r) {
+        const auto& extent = frame.extents[r];
+        if (p.x < extent.minX - best || p.x > extent.maxX + best || p.y < extent.minY - best || p.y > extent.maxY + best)
+            continue;
+        const auto& ring = frame.rings[r];
+        for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
+            const FPoint& a = ring[k];
+            const FPoint& b = ring[k + 1 == n ? 0 : k + 1];
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double lengthSquared = dx * dx + dy * dy;
+            const double t =
+                lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+        }
+    }
+    return best;
+}
+
+// Whether the needle can sew from a to b without leaving the fill: short, or a straight line
+// inside, or every point along it inside or on a ring. Past the budget nothing is trusted.
+bool legOnFill(const RotatedRings& frame, const FPoint& a, const FPoint& b, std::int64_t& work)
+{
+    const double length = a.distance(b);
+    if (length <= kShortJumpMM)
+        return true;
+    const std::int64_t ringCost = std::max<std::int64_t>(frame.totalPoints, 1);
+    const auto samples = static_cast<std::int64_t>(std::ceil(length / kTravelSampleMM));
+    if (work + 2 * ringCost * (samples + 1) > kInsideCheckBudget)
+        return false;
+    work += 2 * ringCost;
+    if (jumpStaysInside(frame, a, b))
+        return true;
+    for (std::int64_t s = 1; s < samples; ++s) {
+        work += 2 * ringCost;
+        const double t = static_cast<double>(s) / static_cast<double>(samples);
+        const FPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        if (!insideRings(frame, p) && distanceToRings(frame, p) > kOnRingMM)
+            return false;
+    }
+    return true;
+}
+
+double pathLength(const std::vector<FPoint>& path)
+{
+    double total = 0;
+    for (std::size_t k = 1; k < path.size(); ++k)
+        total += path[k - 1].distance(path[k]);
+    return total;
+}
+
+// The way from `from` to `to` (both on the fill's boundary or inside it) as the points of the
+// rotated frame between them: along the ring both lie on when that is not much longer than
+// the way through `via`, else through `via` with each leg taken around the holes and corners
+// it would cross; nothing when neither stays on the fill.
+std::optional<std::vector<FPoint>> sewnWay(const RotatedRings& frame, const FPoint& from, const std::vector<FPoint>& via,
+                                           const FPoint& to, std::int64_t& work)
+{
+    // A turn between neighbouring rows: one stitch, within a hair of the edge it follows.
+    if (via.empty() && from.distance(to) <= kShortJumpMM)
+        return std::vector<FPoint>{};
+    std::optional<std::vector<FPoint>> inside;
+    {
+        std::vector<FPoint> route{from};
+        route.insert(route.end(), via.begin(), via.end());
+        route.push_back(to);
+        std::vector<FPoint> way{from};
+        bool onFill = true;
+        for (std::size_t k = 0; k + 1 < route.size() && onFill; ++k) {
+            for (const auto& corner : travelAlongEdges(frame, route[k], route[k + 1], work))
+                way.push_back(corner);
+            way.push_back(route[k + 1]);
+        }
+        for (std::size_t k = 0; k + 1 < way.size() && onFill; ++k)
+            onFill = legOnFill(frame, way[k], way[k + 1], work);
+        if (onFill)
+            inside = std::move(way);
+    }
+    // Along the edge: only when both ends lie on one ring.
+    const double insideLength = inside ? pathLength(*inside) : std::numeric_limits<double>::infinity();
+    if (from.distance(to) > 0 && work + 4 * std::max<std::int64_t>(frame.totalPoints, 1) <= kInsideCheckBudget) {
+        work += 2 * std::max<std::int64_t>(frame.totalPoints, 1);
+        const auto a = placeOnRings(frame, from);
+        const auto b = a ? placeOnRings(frame, to) : std::nullopt;
+        if (a && b && a->ring == b->ring) {
+            std::vector<FPoint> edge{from};
+            for (const auto& corner : walkRing(frame.rings[a->ring], *a, *b))
+                edge.push_back(corner);
+            edge.push_back(to);
+            if (!inside || pathLength(edge) <= kEdgeWalkFactor * insideLength + kEdgeWalkAllowanceMM)
+                inside = std::move(edge);
+        }
+    }
+    // The ends themselves are where the needle leaves and lands, which the caller adds.
+    if (inside) {
+        inside->pop_back();
+        inside->erase(inside->begin());
+    }
+    return inside;
+}
+
+// Appends stitches from the needle through `path` (machine frame, millimetres; the first
+// point is where the needle stands), no longer than `stitchLengthMM`, passing over points
+// too near the last one kept.
+void appendTravelStitches(const std::vector<FPoint>& path, double stitchLengthMM, StitchBlock& block)
+{
+    if (path.size() < 2)
+        return;
+    auto apart = [](const FPoint& a, const FPoint& b) {
+        const double dx = std::round(a.x * 10) - std::round(b.x * 10);
+        const double dy = std::round(a.y * 10) - std::round(b.y * 10);
+        return std::hypot(dx, dy) >= kShortestTravelStitchMM * 10;
+    };
+    std::vector<FPoint> kept{path.front()};
+    for (std::size_t k = 1; k + 1 < path.size(); ++k)
+        if (apart(path[k], kept.back()))
+            kept.push_back(path[k]);
+    if (kept.size() > 1 && !apart(path.back(), kept.back()))
+        kept.back() = path.back();
+    else if (apart(path.back(), kept.back()))
+        kept.push_back(path.back());
+    Point last = *block.lastPosition();
+    auto requested = static_cast<std::int64_t>(block.stitches().size());
+    for (std::size_t k = 1; k < kept.size(); ++k) {
+        const FPoint& a = kept[k - 1];
+        const FPoint& b = kept[k];
+        const std::int64_t n = segmentStepCount(a.distance(b), stitchLengthMM);
+        if (requested + n > kGeneratedRecordLimit)
+            throw GenerationError::invalidParameter("Too many generated stitches");
+        requested += n;
+        for (std::int64_t i = 1; i <= n; ++i) {
+            const double f = static_cast<double>(i) / static_cast<double>(n);
+            const Point p(static_cast<std::int32_t>(std::round((a.x + (b.x - a.x) * f) * 10)),
+                          static_cast<std::int32_t>(std::round((a.y + (b.y - a.y) * f) * 10)));
+            if (p == last)
+                continue;
+            block.append(Stitch::stitchTo(p));
+            last = p;
+        }
+    }
+}
+
+// Appends the run through `points` (machine frame, millimetres) without a jump: the needle
+// already stands at its start, or lands there after a trim (then the run is tied in).
+void appendJoinedRun(const std::vector<FPoint>& points, StitchBlock& block, double stitchLengthMM, bool tieIn)
+{
+    if (points.empty())
+        return;
+    auto machine = [](const FPoint& p) {
+        return Point(static_cast<std::int32_t>(std::round(p.x * 10)), static_cast<std::int32_t>(std::round(p.y * 10)));
+    };
+    const Point start = machine(points.front());
+    const auto& records = block.stitches();
+    const bool sewnOn = !records.empty() && records.back().kind == Stitch::Kind::stitch;
+    Point last = start;
+    // Sewn on from a needle a hair from the start (a turn shorter than the shortest stitch):
+    // the run goes on from the needle rather than sewing that short stitch.
+    if (sewnOn && !tieIn) {
+        const Point at = records.back().point;
+        const double dx = double(at.x) - start.x, dy = double(at.y) - start.y;
+        if (std::hypot(dx, dy) < kShortestTravelStitchMM * 10)
+            last = at;
+        else
+            block.append(Stitch::stitchTo(start));
+    } else {
+        block.append(Stitch::stitchTo(start));
+    }
+    bool tied = !tieIn;
+    auto requested = static_cast<std::int64_t>(records.size());
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        const FPoint& a = points[k - 1];
+        const FPoint& b = points[k];
+        const std::int64_t n = segmentStepCount(a.distance(b), stitchLengthMM);
+        if (requested + n > kGeneratedRecordLimit)
+            throw GenerationError::invalidParameter("Too many generated stitches");
+        requested += n;
+        for (std::int64_t i = 1; i <= n; ++i) {
+            const double f = static_cast<double>(i) / static_cast<double>(n);
+            const Point p = machine(FPoint{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f});
+            if (p == last)
+                continue;
+            if (!tied) {
+                for (const auto& stitch : tieStitches(start, p, kFillTrimTie))
+                    block.append(stitch);
+                tied = true;
+            }
+            block.append(Stitch::stitchTo(p));
+            last = p;
+        }
+    }
+}
+
+// Ties off back along the stitches just sewn, trims and jumps to `to`.
+void appendTrimTo(StitchBlock& block, const Point& to)
+{
+    const auto& records = block.stitches();
+    if (!records.empty() && records.back().kind == Stitch::Kind::stitch) {
+        const Point end = records.back().point;
+        for (std::size_t i = records.size() - 1; i-- > 0 && records[i].kind == Stitch::Kind::stitch;)
+            if (records[i].point != end) {
+                const Point toward = records[i].point;
+                for (const auto& stitch : tieStitches(end, toward, kFillTrimTie))
+                    block.append(stitch);
+                break;
+            }
+    }
+    block.append(Stitch::trim);
+    block.append(Stitch::jumpTo(to));
+}
+
+} // namespace
+
+void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, const std::vector<OrderedSpan>& order,
+                 const std::vector<double>& phases, double stitchLengthMM, JitterSource* jitter,
+                 double jitterAmount, StitchBlock& block)
+{
+    const double c = frame.cosine;
+    const double s = frame.sine;
+    auto back = [&](const FPoint& p) { return FPoint{p.x * c - p.y * s, p.x * s + p.y * c}; };
+    std::int64_t work = 0;
+    // Where the last span ended: the needle and the same place on the fill's boundary.
+    std::optional<FPoint> endAt, endScan;
+    std::vector<FPoint> points, path;
+    for (const auto& sewn : order) {
+        const RowSpan& span = spans[sewn.index];
+        const double phase = phases[static_cast<std::size_t>(span.row) % phases.size()];
+        rowSpanPoints(frame, span.startX, span.endX, span.y, phase, stitchLengthMM, sewn.reversed, jitter,
+                      jitterAmount, points);
+        const FPoint startAt{sewn.reversed ? span.endX : span.startX, span.y};
+        const FPoint startScan{sewn.reversed ? span.scanEndX : span.scanStartX, span.y};
+        bool tieIn = false;
+        if (!block.isEmpty()) {
+            const FPoint needle = endAt ? *endAt : *rotatedPosition(frame, block);
+            const FPoint from = endScan ? *endScan : needle;
+            if (auto way = sewnWay(frame, from, sewn.travel, startScan, work)) {
+                // From the needle straight into the way and out of it to the span: the span
+                // ends lie on the boundary's points widened or narrowed along the row.
+                path.clear();
+                path.push_back(back(needle));
+                for (const auto& p : *way)
+                    path.push_back(back(p));
+                path.push_back(back(startAt));
+                appendTravelStitches(path, std::min(stitchLengthMM, kTravelStitchMM), block);
+            } else {
+                appendTrimTo(block, Point(static_cast<std::int32_t>(std::round(points.front().x * 10)),
+                                          static_cast<std::int32_t>(std::round(points.front().y * 10))));
+                tieIn = true;
+            }
+        }
+        appendJoinedRun(points, block, stitchLengthMM, tieIn);
+        endAt = FPoint{sewn.reversed ? span.startX : span.endX, span.y};
+        endScan = FPoint{sewn.reversed ? span.scanStartX : span.scanEndX, span.y};
+    }
+}
+
+void appendRunInFill(const RotatedRings& frame, const std::vector<FPoint>& points, double stitchLengthMM,
+                     StitchBlock& block)
+{
+    if (points.empty())
+        return;
+    const bool tieIn = block.lastPosition() && joinInFill(frame, points.front(), stitchLengthMM, block);
+    appendJoinedRun(points, block, stitchLengthMM, tieIn);
+}
+
+bool joinInFill(const RotatedRings& frame, const FPoint& to, double stitchLengthMM, StitchBlock& block)
+{
+    const auto position = block.lastPosition();
+    if (!position)
+        return false;
+    std::int64_t work = 0;
+    const FPoint needle{position->x / 10.0, position->y / 10.0};
+    if (auto way = sewnWay(frame, needle, {}, to, work)) {
+        std::vector<FPoint> path{needle};
+        path.insert(path.end(), way->begin(), way->end());
+        path.push_back(to);
+        appendTravelStitches(path, std::min(stitchLengthMM, kTravelStitchMM), block);
+        return false;
+    }
+    appendTrimTo(block, Point(static_cast<std::int32_t>(std::round(to.x * 10)), static_cast<std::int32_t>(std::round(to.y * 10))));
+    return true;
 }
 
 } // namespace qm::detail

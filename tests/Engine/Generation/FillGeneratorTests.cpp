@@ -8,7 +8,9 @@
 #include <sstream>
 #include <limits>
 #include <numbers>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Engine/Foundation/Json.h"
@@ -37,11 +39,13 @@ std::vector<int> xs(const std::vector<Point>& run)
 
 TEST(RowFill, TenMillimetreSquareRowsAndStagger)
 {
-    const auto block = generateFillStitches(plainFill(square(0, 10)));
+    const auto fill = plainFill(square(0, 10));
+    const auto block = generateFillStitches(fill);
     EXPECT_EQ(block.colorIndex, 3);
-    const auto rows = runs(block);
+    const auto rows = filltest::rows(block, fill);
     ASSERT_EQ(rows.size(), 25u);
-    EXPECT_EQ(block.jumpCount(), 24);
+    // One thread: each row turns into the next with a stitch along the edge.
+    EXPECT_EQ(block.jumpCount(), 0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int y = static_cast<int>(std::lround(2 + 4 * static_cast<double>(i)));
         for (const auto& p : rows[i])
@@ -62,7 +66,7 @@ TEST(RowFill, RowCountUsesTheSmallestPitchNotAboveTheSpacing)
     for (const auto& c : cases) {
         auto fill = plainFill(square(0, 10));
         fill.parameters.spacing = c.spacing;
-        EXPECT_EQ(runs(generateFillStitches(fill)).size(), c.rows) << c.spacing;
+        EXPECT_EQ(rows(generateFillStitches(fill), fill).size(), c.rows) << c.spacing;
     }
 }
 
@@ -83,7 +87,7 @@ TEST(RowFill, CompensationWidensEverySpan)
         auto fill = plainFill(square(0, 10));
         fill.parameters.pullCompensation = c.compensation;
         fill.parameters.pullCompensationPercent = c.percent;
-        const auto rows = runs(generateFillStitches(fill));
+        const auto rows = filltest::rows(generateFillStitches(fill), fill);
         ASSERT_EQ(rows.size(), 25u);
         EXPECT_EQ(rows[0].front().x, c.left);
         EXPECT_EQ(rows[0].back().x, c.right);
@@ -94,8 +98,8 @@ TEST(RowFill, CompensationWidensEverySpan)
 
 TEST(RowFill, HoleSplitsRowsIntoTwoRuns)
 {
-    const auto block = generateFillStitches(plainFill(square(0, 10), {square(4, 6)}));
-    const auto rows = runs(block);
+    const auto fill = plainFill(square(0, 10), {square(4, 6)});
+    const auto rows = filltest::rows(generateFillStitches(fill), fill);
     // 25 rows; the five at y = 4.2 ... 5.8 cross the hole.
     ASSERT_EQ(rows.size(), 30u);
     std::size_t split = 0;
@@ -123,7 +127,7 @@ TEST(RowFill, AngleRotatesTheRows)
 {
     auto fill = plainFill(square(0, 10));
     fill.parameters.angle = 90;
-    const auto rows = runs(generateFillStitches(fill));
+    const auto rows = filltest::rows(generateFillStitches(fill), fill);
     ASSERT_EQ(rows.size(), 25u);
     // Rows run along y; row 0 at x = 0.2 mm from the lowest rotated y (which is -x).
     for (const auto& row : rows) {
@@ -149,8 +153,8 @@ TEST(RowFill, JitterFollowsTheSeed)
     EXPECT_NE(generateFillStitches(fill), first);
 
     // Interior points move by at most half a stitch length and stay inside the span.
-    const auto rows = runs(first);
-    const auto plainRows = runs(plain);
+    const auto rows = filltest::rows(first, fill);
+    const auto plainRows = filltest::rows(plain, fill);
     ASSERT_EQ(rows.size(), plainRows.size());
     for (const auto& row : rows)
         for (const auto& p : row) {
@@ -358,18 +362,27 @@ TEST(FillUnderlay, EdgeRunThenTatamiAcrossTheRows)
 {
     auto fill = plainFill(square(0, 10));
     fill.parameters.underlay = Underlay({UnderlayKind::tatami, UnderlayKind::edgeRun}, 2.0, 0.5);
-    const auto rows = runs(generateFillStitches(fill, false));
-    ASSERT_GE(rows.size(), 2u);
-    // The edge run: a closed loop 0.5 mm inside the outline.
-    const auto& edge = rows.front();
+    const auto block = generateFillStitches(fill, false);
+    auto edgeOnly = fill;
+    edgeOnly.parameters.underlay.kinds = {UnderlayKind::edgeRun};
+    const auto edgeBlock = generateFillStitches(edgeOnly, false);
+    // The edge run comes first: a closed loop 0.5 mm inside the outline.
+    const auto& records = block.stitches();
+    ASSERT_GT(records.size(), edgeBlock.stitches().size());
+    EXPECT_TRUE(std::equal(edgeBlock.stitches().begin(), edgeBlock.stitches().end(), records.begin()));
+    const auto edge = runs(edgeBlock).front();
     EXPECT_EQ(edge.front(), edge.back());
     for (const auto& p : edge) {
         EXPECT_TRUE(p.x == 5 || p.x == 95 || p.y == 5 || p.y == 95) << p.x << "," << p.y;
     }
     // Tatami rows at 0 + 90 degrees: vertical, ends pulled in by the inset, 5 rows at
     // 2 mm pitch with none nearer than 0.5 mm to the sides.
-    ASSERT_EQ(rows.size(), 6u);
-    for (std::size_t k = 1; k < rows.size(); ++k) {
+    StitchBlock tatami;
+    for (std::size_t k = edgeBlock.stitches().size(); k < records.size(); ++k)
+        tatami.append(records[k]);
+    const auto rows = filltest::rows(tatami, fill, 90);
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
         for (const auto& p : rows[k])
             EXPECT_EQ(p.x, rows[k].front().x);
         EXPECT_EQ(std::min(rows[k].front().y, rows[k].back().y), 5);
@@ -382,7 +395,7 @@ TEST(FillUnderlay, PassesUseTheirOwnSettings)
     auto fill = plainFill(square(0, 10));
     fill.parameters.underlay = Underlay({UnderlayKind::centerRun, UnderlayKind::zigzag}, 2.5, 1.0);
     fill.parameters.underlay.overrides = {{UnderlayKind::zigzag, 5.0, 0.0, 6.0}};
-    const auto rows = runs(generateFillStitches(fill, false));
+    const auto rows = filltest::rows(generateFillStitches(fill, false), fill);
     // Centre run: one row at y = 5 from x = 1 to 9, 3 mm stitches (3 steps over 8 mm).
     // Zigzag: override spacing 5 (2 rows at 2.5 and 7.5), inset 0, 6 mm stitches.
     ASSERT_EQ(rows.size(), 3u);
@@ -403,7 +416,7 @@ TEST(FillUnderlay, InsetDropsRowsNearTheExtremes)
     for (const auto& c : cases) {
         auto fill = plainFill(rectangle(0, 0, 10, c.height));
         fill.parameters.underlay = Underlay({UnderlayKind::centerRun}, 2.0, 0.5);
-        EXPECT_EQ(runs(generateFillStitches(fill, false)).size(), c.runs) << c.height;
+        EXPECT_EQ(rows(generateFillStitches(fill, false), fill).size(), c.runs) << c.height;
     }
 }
 
@@ -473,25 +486,31 @@ TEST(RowFill, SpansMatchPolygonIntersections)
         expectedRuns += spans.size();
     }
 
-    // The row fill lays exactly those rows: one run per span, each span once (sewn in
-    // sections, so compared in row order here).
+    // The row fill lays exactly those rows: each span (but a tiny one) is one stitch from end
+    // to end (the stitch length exceeds every span), sewn once; the turns and travel between them are
+    // stitches too, so the spans are found among all stitches.
     StitchBlock block;
     generateRowFill(rings, {0}, 0, false, 0, data["spacing"].get<double>(), 1000, 0, 0, 0, block);
-    auto rows = runs(block);
-    ASSERT_EQ(rows.size(), expectedRuns);
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.front().y, std::min(a.front().x, a.back().x)) <
-               std::pair(b.front().y, std::min(b.front().x, b.back().x));
-    });
-    std::size_t run = 0;
+    std::multiset<std::tuple<long, long, long>> sewn; // y, left x, right x of every stitch
+    const auto& records = block.stitches();
+    for (std::size_t k = 1; k < records.size(); ++k)
+        if (records[k].kind == Stitch::Kind::stitch && records[k - 1].movesNeedle() &&
+            records[k].point.y == records[k - 1].point.y)
+            sewn.emplace(records[k].point.y, std::min(records[k].point.x, records[k - 1].point.x),
+                         std::max(records[k].point.x, records[k - 1].point.x));
+    EXPECT_EQ(block.jumpCount(), 0);
+    std::size_t found = 0;
     for (const auto& row : data["rows"])
         for (const auto& span : row["spans"]) {
-            const auto& points = rows[run++];
-            ASSERT_EQ(points.size(), 2u);
-            EXPECT_EQ(points[0].y, std::lround(row["y"].get<double>() * 10));
-            EXPECT_EQ(std::min(points[0].x, points[1].x), std::lround(span[0].get<double>() * 10));
-            EXPECT_EQ(std::max(points[0].x, points[1].x), std::lround(span[1].get<double>() * 10));
+            const std::tuple<long, long, long> key{std::lround(row["y"].get<double>() * 10),
+                                                   std::lround(span[0].get<double>() * 10),
+                                                   std::lround(span[1].get<double>() * 10)};
+            // A span shorter than 0.3 mm would sew only one stitch too short to keep.
+            const bool tiny = span[1].get<double>() - span[0].get<double>() < 0.3;
+            EXPECT_EQ(sewn.count(key), tiny ? 0u : 1u) << row["y"].get<double>() << " " << span[0].get<double>();
+            ++found;
         }
+    EXPECT_EQ(found, expectedRuns);
 }
 
 TEST(RowFill, DefaultSettingsStayNearTheOutline)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +63,61 @@ inline std::vector<std::vector<Point>> runs(const StitchBlock& block)
         out.back().push_back(record.point);
     }
     return out;
+}
+
+// The rows of a row fill as sewn: runs of two or more consecutive stitches at one height in
+// the frame where rows at `angleDegrees` are horizontal (within rounding). The turns and the
+// travel between rows are left out, and so is travel along a horizontal edge of `fill`.
+inline std::vector<std::vector<Point>> rows(const StitchBlock& block, const FillObject& fill, double angleDegrees)
+{
+    const double a = angleDegrees * 3.14159265358979323846 / 180;
+    auto height = [&](const Point& p) { return -p.x * std::sin(a) + p.y * std::cos(a); };
+    // Rows along an axis keep their height exactly; at other angles rounding moves it.
+    const double tolerance = std::fmod(std::abs(angleDegrees), 90.0) == 0 ? 0.01 : 1.0;
+    auto onEdge = [&](const Point& p, const Point& q) {
+        const FPoint m{(p.x + q.x) / 20.0, (p.y + q.y) / 20.0};
+        std::vector<const Polyline*> rings{&fill.outline};
+        for (const auto& hole : fill.holes)
+            rings.push_back(&hole);
+        for (const Polyline* ring : rings)
+            for (std::size_t k = 0, n = ring->points.size(); k < n; ++k) {
+                const FPoint u = ring->points[k];
+                const FPoint v = ring->points[(k + 1) % n];
+                const double dx = v.x - u.x, dy = v.y - u.y;
+                const double t = std::clamp(((m.x - u.x) * dx + (m.y - u.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                if (std::hypot(m.x - u.x - t * dx, m.y - u.y - t * dy) < 0.06)
+                    return true;
+            }
+        return false;
+    };
+    std::vector<std::vector<Point>> out;
+    std::vector<Point> current;
+    auto close = [&] {
+        if (current.size() >= 2 && !onEdge(current.front(), current.back()))
+            out.push_back(current);
+        current.clear();
+    };
+    auto along = [&](const Point& p) { return p.x * std::cos(a) + p.y * std::sin(a); };
+    for (const auto& record : block.stitches()) {
+        if (record.kind != Stitch::Kind::stitch) {
+            close();
+            continue;
+        }
+        const Point& p = record.point;
+        // A row runs one way: where the needle turns back at the same height, travel begins.
+        const bool turnsBack = current.size() >= 2 &&
+                               (along(p) - along(current.back())) * (along(current.back()) - along(current[current.size() - 2])) < 0;
+        if (!current.empty() && (std::abs(height(p) - height(current.front())) > tolerance || turnsBack))
+            close();
+        current.push_back(p);
+    }
+    close();
+    return out;
+}
+
+inline std::vector<std::vector<Point>> rows(const StitchBlock& block, const FillObject& fill)
+{
+    return rows(block, fill, fill.parameters.angle);
 }
 
 } // namespace qm::filltest

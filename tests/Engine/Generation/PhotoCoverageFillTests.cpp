@@ -52,18 +52,17 @@ TEST(PhotoCoverage, RowDensityFollowsTheValues)
     // Left half full coverage, right half a quarter.
     const auto fill = photoFill(rectangle(0, 0, 20, 10), field(2, 1, 10, {1.0, 0.25}));
     const auto block = generateFillStitches(fill);
+    // The rows sewn (the turns between them left out), by height on each side.
+    const auto rows = filltest::rows(block, fill);
     std::set<int> leftRows;
     std::set<int> rightRows;
-    for (const auto& record : block.stitches()) {
-        if (record.kind != Stitch::Kind::stitch)
-            continue;
-        if (record.point.x != 100)
-            (record.point.x < 100 ? leftRows : rightRows).insert(record.point.y);
-    }
+    for (const auto& row : rows)
+        for (const auto& p : row)
+            if (p.x != 100)
+                (p.x < 100 ? leftRows : rightRows).insert(p.y);
     EXPECT_EQ(leftRows.size(), 20u);
     EXPECT_EQ(rightRows.size(), 5u);
     // Where both halves are sewn the row is one run across.
-    const auto rows = runs(block);
     ASSERT_EQ(rows.size(), 20u);
     for (const auto& run : rows) {
         EXPECT_EQ(std::min(run.front().x, run.back().x), 0);
@@ -169,17 +168,26 @@ TEST(PhotoCoverage, OutlineWithoutExtentGivesAnEmptyBlock)
     EXPECT_EQ(block.colorIndex, 3);
 }
 
-TEST(PhotoCoverage, CoverFollowsTheUnderlayByAJump)
+TEST(PhotoCoverage, CoverFollowsTheUnderlayBySewnTravel)
 {
+    // The cover starts away from where the underlay ends: the needle sews its way there
+    // inside the fill (under the cover to come) and the cover goes on from that stitch; the
+    // fill holds no jump.
     auto fill = photoFill(square(0, 10), everywhere(1));
     fill.parameters.underlay = Underlay({UnderlayKind::zigzag}, 2, 0.5);
     const auto underlay = generateFillStitches(fill, false);
     const auto full = generateFillStitches(fill);
     const auto cover = generatePhotoCoverageFill(fill, *fill.coverage);
+    const auto& records = full.stitches();
     const std::size_t n = underlay.stitches().size();
-    ASSERT_EQ(full.stitches().size(), n + 1 + cover.stitches().size());
-    EXPECT_EQ(full.stitches()[n], Stitch::jumpTo(cover.stitches().front().point));
-    EXPECT_TRUE(std::equal(cover.stitches().begin(), cover.stitches().end(), full.stitches().begin() + n + 1));
+    const std::size_t m = cover.stitches().size();
+    ASSERT_GT(records.size(), n + m - 1);
+    EXPECT_TRUE(std::equal(underlay.stitches().begin(), underlay.stitches().end(), records.begin()));
+    EXPECT_TRUE(std::equal(cover.stitches().begin() + 1, cover.stitches().end(), records.end() - (m - 1)));
+    for (std::size_t k = n; k < records.size() - (m - 1); ++k)
+        EXPECT_EQ(records[k].kind, Stitch::Kind::stitch) << k;
+    EXPECT_EQ(records[records.size() - m].point, cover.stitches().front().point);
+    EXPECT_EQ(full.jumpCount(), 0);
 }
 
 TEST(PhotoCoverage, StopsWhenCancelled)

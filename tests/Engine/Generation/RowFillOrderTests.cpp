@@ -249,8 +249,8 @@ TEST(RowFillOrder, SectionsAreSewnSerpentine)
     // section, rows 10-14 split into a left and a right section, rows 15-24 are the top one.
     // The first row starts as plain row order does; within a section each row starts where
     // the last one stopped and runs the other way; every span is sewn once.
-    const auto block = generateFillStitches(plainFill(square(0, 10), {square(4, 6)}));
-    const auto rows = runs(block);
+    const auto fill = plainFill(square(0, 10), {square(4, 6)});
+    const auto rows = filltest::rows(generateFillStitches(fill), fill);
     ASSERT_EQ(rows.size(), 30u);
     EXPECT_EQ(rows[0].front(), Point(0, 2));
     EXPECT_EQ(rows[0].back(), Point(100, 2));

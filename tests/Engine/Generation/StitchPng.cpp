@@ -21,6 +21,7 @@ constexpr Pixel jumpGrey{170, 170, 170};
 constexpr Pixel dotColour{40, 40, 40};
 constexpr Pixel startMark{0, 170, 0};
 constexpr Pixel endMark{220, 0, 0};
+constexpr Pixel trimMark{230, 120, 0};
 
 class Canvas {
 public:
@@ -195,6 +196,8 @@ std::vector<std::uint8_t> render(const std::vector<StitchBlock>& blocks, const s
             const Pixel thread = threadPixel(block.colorIndex, colors);
             std::optional<Point> first, last;
             for (const auto& record : block.stitches()) {
+                if (pass == 2 && record.kind == Stitch::Kind::trim && needle)
+                    canvas.square(px(*needle), py(*needle), 3, trimMark);
                 if (!record.movesNeedle())
                     continue;
                 const Point to = record.point;

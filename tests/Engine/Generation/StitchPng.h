@@ -1,7 +1,8 @@
 #pragma once
 
 // A small PNG renderer for looking at generated stitches while working on the generators:
-// stitches as lines in their thread colour, jumps as thin grey lines, penetrations as dots.
+// stitches as lines in their thread colour, jumps as thin grey lines, penetrations as dots,
+// trims as orange squares.
 // Test utility only; it depends on nothing but the stitch records.
 
 #include <cstdint>

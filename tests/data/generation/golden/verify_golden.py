@@ -4,7 +4,8 @@
 Re-implements, in plain Python and straight from the written rules, the generators whose
 output does not depend on polygon clipping (row fill with its row underlays, satin, cross-stitch,
 motifs along a path, the appliqué cover zigzag) and checks that the records they produce appear,
-in order and unbroken, in the stored <name>.stitches.json of the golden designs. Run it after
+in order and unbroken, in the stored <name>.stitches.json of the golden designs (the spans of
+a row fill each unbroken, in order, with no jump between them: the travel between them is sewn). Run it after
 regenerating the golden files on purpose (QM_UPDATE_GOLDEN=1):
 
     python3 tests/data/generation/golden/verify_golden.py
@@ -52,9 +53,13 @@ class Block:
         if not pts:
             return
         start = ('stitch', q(pts[0][0]), q(pts[0][1]))
-        if self.recs:
-            self.recs.append(('jump', start[1], start[2]))
-        self.recs.append(start)
+        if getattr(self, 'joined', False):
+            self.joined = False
+            self.recs = [start]
+        else:
+            if self.recs:
+                self.recs.append(('jump', start[1], start[2]))
+            self.recs.append(start)
         last = start
         for a, b in zip(pts, pts[1:]):
             n = steps(dist(a, b), stitch_length)
@@ -76,6 +81,20 @@ class Block:
 
     def records(self):
         return self.recs[1:] if self.drop_first else self.recs
+
+    def piece(self):
+        """Starts a run sewn on from where the needle stands: the records since the last piece
+        are closed off as one piece, and the next run starts without a jump."""
+        if not hasattr(self, 'pieces'):
+            self.pieces = []
+            self.recs = self.recs[-1:]
+        elif self.recs:
+            self.pieces.append(self.recs)
+            self.recs = self.recs[-1:]
+        self.joined = True
+
+    def all_pieces(self):
+        return getattr(self, 'pieces', []) + ([self.recs[1:]] if len(self.recs) > 1 else [])
 
 
 def arcs(pts):
@@ -392,15 +411,16 @@ def row_fill(rings, phases, seed, center, angle, spacing, sl, comp, pct, jamt, b
         for (st, en) in spans:
             I = comp + pct*(en - st)/200
             K, J = st - I, en + I
-            if K >= J: continue
+            if not (J - K >= 0.3): continue
             all_spans.append((i, y, K, J, st, en))
     frm = None
     if block.position() is not None:
         x0, y0 = block.position()
         frm = (x0 / 10 * c + y0 / 10 * sn, -x0 / 10 * sn + y0 / 10 * c)
     for k, rev, travel in order_spans(rr, all_spans, frm):
-        for tx, ty in travel:
-            block.jump(q(tx*c - ty*sn), q(tx*sn + ty*c))
+        # The travel between spans is sewn along the edge or inside the fill; its stitches
+        # are not modelled here, only that the spans follow in this order without a jump.
+        block.piece()
         i, y, K, J = all_spans[k][:4]
         H = math.ceil((J - K)/sl)
         G = phases[i % len(phases)]
@@ -412,7 +432,8 @@ def row_fill(rings, phases, seed, center, angle, spacing, sl, comp, pct, jamt, b
             if not gp < J: break
             r = jit.next() if seed != 0 else 0.0
             x = min(max(gp + sl*jamt*r, K), J)
-            if x > pts[-1]: pts.append(x)
+            # At least 0.3 mm from the last point and from the span's end.
+            if x >= pts[-1] + 0.3 and x <= J - 0.3: pts.append(x)
             if j >= max(H, 1): break
             j += 1
         pts.append(J)
@@ -711,10 +732,27 @@ def main():
         failures += 0 if ok else 1
         print(('ok    ' if ok else 'FAIL  ') + label + ' (%d records)' % len(expected))
 
+    def check_pieces(label, stored, pieces):
+        """Every piece appears unbroken, in order, with no jump from the first to the last."""
+        nonlocal failures
+        at, first, ok = 0, None, True
+        for piece in pieces:
+            n = len(piece)
+            found = next((k for k in range(at, len(stored) - n + 1) if stored[k:k + n] == piece), None)
+            if found is None:
+                ok = False
+                break
+            first = found if first is None else first
+            at = found + n
+        ok = ok and first is not None and all(r[0] != 'jump' for r in stored[first:at])
+        failures += 0 if ok else 1
+        print(('ok    ' if ok else 'FAIL  ') + label + ' (%d spans)' % len(pieces))
+
     for name, index, block_index in (('tatami_hole', 0, 0), ('fill_underlays', 0, 0), ('joined_travel', 2, 0)):
         block = Block(started=True)
         fill(design_object(name, index, 'fill'), block)
-        check('%s object %d: row fill' % (name, index), stored_records(name, block_index), block.records())
+        check_pieces('%s object %d: row fill' % (name, index), stored_records(name, block_index),
+                     block.all_pieces())
 
     for name, index, block_index in (('satin_underlay_splits', 0, 0), ('satin_underlay_splits', 1, 1),
                                      ('curves_and_gradient', 1, 1), ('lock_ties', 0, 0), ('footprints', 1, 1)):
