@@ -428,7 +428,7 @@ TEST(RecoveryBlock, CancelledRecoveryProposesNothing)
 ImportedStitchObject generatedObjects()
 {
     StitchBlock block(0);
-    for (int index = 0; index < 9; ++index) {
+    for (int index = 0; index < 12; ++index) {
         const double x = (index % 3) * 70.0;
         const double y = (index / 3) * 60.0;
         std::optional<DesignObject> object;
@@ -455,20 +455,33 @@ ImportedStitchObject generatedObjects()
     return throughDST({block}).front();
 }
 
+// The most records sewn one after another without a trim: a generated fill is one stroke.
+std::int64_t longestStroke(const StitchBlock& block)
+{
+    std::int64_t longest = 0, current = 0;
+    for (const Stitch& record : block.stitches()) {
+        current = record.kind == Stitch::Kind::stitch ? current + 1 : 0;
+        longest = std::max(longest, current);
+    }
+    return longest;
+}
+
 TEST(RecoveryBlock, LooksForAStopWithinBoundedWork)
 {
     // The work done between two looks for a stop, counted in stitch records examined or
     // generated (no clock), bounds how long a stop goes unnoticed: here never more than one
     // pass over the block (a detector over one long stroke), and at most 4,096 records where
     // the block falls into small pieces. Before, the whole block was cut into pieces and into
-    // strokes without a look, and every detector of a chain still ran after a stop.
+    // strokes without a look, and every detector of a chain still ran after a stop. Generated
+    // fills sew their rows and travel as one stroke, so there a stroke may be longer.
+    const ImportedStitchObject generated = generatedObjects();
     const struct {
         const char* name;
         ImportedStitchObject object;
         std::int64_t mostWork;
     } cases[] = {
         {"jump-heavy block", imported(jumpHeavyBlock(30'000, 3), "Jumps"), 4096},
-        {"generated objects", generatedObjects(), 4096},
+        {"generated objects", generated, std::max<std::int64_t>(4096, longestStroke(generated.block))},
         {"one long curve", imported(blockFromPoints([] {
                                         std::vector<FPoint> points;
                                         for (int i = 0; i < 24'000; ++i)
