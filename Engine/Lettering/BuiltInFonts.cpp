@@ -32,26 +32,57 @@ ObjectBase componentBase(const std::string& name)
     return ObjectBase(Uuid::random(), name, 0, Provenance::authored, true, false);
 }
 
+// Whether `point` is where some other open stroke of the glyph starts or ends.
+bool endsAnotherStroke(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
+{
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+        const auto& other = strokes[k];
+        if (k == self || other.closed || other.points.empty())
+            continue;
+        if (other.points.front().distance(point) < 1e-6 || other.points.back().distance(point) < 1e-6)
+            return true;
+    }
+    return false;
+}
+
 // The strokes outlined 3.2 units wide, united, and cut into satin columns and fills by the
 // outline conversion. Dots and the full stop and comma get round caps, every other stroke
-// butt caps; joins are round.
+// butt caps; joins are round. Where two strokes meet end to end (the stem and bowls of "B")
+// the meeting point is rounded like a join: two butt ends at a corner would leave a square
+// notch of half the stroke width in the letter's outer corner.
 std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
                                                        const std::vector<SansStroke>& strokes)
 {
     std::vector<Polyline> rings;
-    for (const auto& stroke : strokes) {
-        const bool round = isDot(stroke) || character == "." || character == ",";
+    auto outline = [&](const Polyline& path, PolygonGeometry::Cap cap) {
         try {
-            for (auto& region : PolygonGeometry::stroke(Polyline{stroke.points, stroke.closed}, kSatinWidth,
-                                                        PolygonGeometry::Join::round,
-                                                        round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt)) {
+            for (auto& region : PolygonGeometry::stroke(path, kSatinWidth, PolygonGeometry::Join::round, cap)) {
                 rings.push_back(std::move(region.outline));
                 for (auto& hole : region.holes)
                     rings.push_back(std::move(hole));
             }
         } catch (const PolygonGeometry::Failure&) {
-            // This stroke contributes nothing.
+            // This piece contributes nothing.
         }
+    };
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+        const auto& stroke = strokes[k];
+        const bool round = isDot(stroke) || character == "." || character == ",";
+        outline(Polyline{stroke.points, stroke.closed}, round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt);
+        if (round || stroke.closed || stroke.points.size() < 2)
+            continue;
+        // A round end on a short piece of the stroke's own end segment, so it turns like the
+        // rest of the stroke's outline.
+        auto roundEnd = [&](const FPoint& end, const FPoint& inward) {
+            const double length = end.distance(inward);
+            if (length <= 0 || !endsAnotherStroke(strokes, k, end))
+                return;
+            const double f = std::min(0.05 / length, 1.0);
+            const FPoint near{end.x + (inward.x - end.x) * f, end.y + (inward.y - end.y) * f};
+            outline(Polyline{{end, near}, false}, PolygonGeometry::Cap::round);
+        };
+        roundEnd(stroke.points.front(), stroke.points[1]);
+        roundEnd(stroke.points.back(), stroke.points[stroke.points.size() - 2]);
     }
     std::vector<PolygonGeometry::Region> regions;
     if (!rings.empty()) {

@@ -34,13 +34,99 @@ namespace qm {
 namespace {
 
 constexpr double kRunPathToleranceMM = 0.05;
-// Jumps longer than this between the pieces of lettering are trimmed: the quality check
-// reports longer untrimmed jumps as loose thread.
+// Travel longer than this is always trimmed: the quality check reports longer untrimmed
+// jumps as loose thread, wherever they lie.
 constexpr double kTrimmedJumpMM = 10.0;
+// Travel longer than this is trimmed unless stitching sewn after it covers it: a longer
+// thread left over bare fabric shows, and is too long to be cut by hand cleanly.
+constexpr double kVisibleTravelMM = 2.0;
+constexpr std::size_t kMostLetteringRecords = 2'000'000;
+// How far beside the straight line hidden travel may wander to stay under later stitching.
+constexpr double kTravelDetourMM = 5.0;
+// Lettering sews no stitch shorter than this, ties apart: shorter ones pile thread up in
+// one hole and break it.
+constexpr double kShortestStitchMM = 0.3;
 
 double machineDistanceMM(const Point& a, const Point& b)
 {
     return std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y)) / 10.0;
+}
+
+FPoint inMM(const Point& p)
+{
+    return FPoint{p.x / 10.0, p.y / 10.0};
+}
+
+// The ties of the trims lettering makes. A design that leaves ties to the user (manual)
+// still gets a plain tie at each of them: a letter's cut thread end would pull out.
+TiePolicy letteringTiePolicy(TiePolicy policy)
+{
+    return policy == TiePolicy::manual ? TiePolicy::automatic : policy;
+}
+
+// A tie's step is at most 1 mm (rounded to the machine grid); a longer back and forth is
+// just stitching that happens to return to a point, and a much shorter one only piles
+// thread up (a dot far smaller than a stitch).
+constexpr double kLongestTieStepMM = 1.1;
+constexpr double kShortestTieStepMM = 0.2;
+
+// Whether the three stitches from `first` step away from a point and back to it, as a tie.
+bool isLock(const std::vector<Stitch>& records, std::size_t first)
+{
+    if (first + 2 >= records.size())
+        return false;
+    for (std::size_t i = first; i <= first + 2; ++i)
+        if (records[i].kind != Stitch::Kind::stitch)
+            return false;
+    const Point anchor = records[first].point;
+    const double step = machineDistanceMM(anchor, records[first + 1].point);
+    return records[first + 2].point == anchor && step >= kShortestTieStepMM && step <= kLongestTieStepMM;
+}
+
+// Whether the stitch at `k` steps out of a lock or back into it.
+bool inLock(const std::vector<Stitch>& records, std::size_t k)
+{
+    return (k >= 1 && isLock(records, k - 1)) || (k >= 2 && isLock(records, k - 2));
+}
+
+// Whether the records end with a lock.
+bool endsLocked(const std::vector<Stitch>& records)
+{
+    return records.size() >= 3 && isLock(records, records.size() - 3);
+}
+
+// Where a tie at the stitch `k` steps: along the needle points next to it (forwards or
+// backwards, never across a trim), the first a whole tie step away, else the farthest of
+// the first few; nothing when the needle does not move. A tie toward a nearer point would
+// sew stitches too short to hold.
+std::optional<Point> tieDirection(const std::vector<Stitch>& records, std::size_t k, bool forwards)
+{
+    constexpr std::size_t kLookedAt = 16;
+    const Point anchor = records[k].point;
+    std::optional<Point> farthest;
+    double farthestMM = 0;
+    for (std::size_t step = 1; step <= kLookedAt; ++step) {
+        if (forwards ? k + step >= records.size() : step > k)
+            break;
+        const Stitch& record = records[forwards ? k + step : k - step];
+        if (!record.movesNeedle())
+            break;
+        const double distance = machineDistanceMM(anchor, record.point);
+        if (distance >= kLongestTieStepMM - 0.1)
+            return record.point;
+        if (distance > farthestMM) {
+            farthest = record.point;
+            farthestMM = distance;
+        }
+    }
+    // Around a piece smaller than a stitch (a dot at a small size) the tie steps a shortest
+    // stitch out along the same direction.
+    if (farthest && farthestMM < kShortestStitchMM) {
+        const double f = kShortestStitchMM / farthestMM;
+        farthest = Point(static_cast<std::int32_t>(std::lround(anchor.x + (double(farthest->x) - anchor.x) * f)),
+                         static_cast<std::int32_t>(std::lround(anchor.y + (double(farthest->y) - anchor.y) * f)));
+    }
+    return farthest;
 }
 
 const char* const kLimitsMessage = "Use 1–512 characters, finite height/spacing and line spacing from 0.5 to 5.";
@@ -313,31 +399,38 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
 {
     StitchBlock output(lettering.base.colorIndex);
     const auto laidOut = objects(lettering, context.hideLetteringTravel);
+    const TiePolicy ties = letteringTiePolicy(context.tiePolicy);
+
+    // Every piece's records in sewing order, joined by the travel between pieces, with the
+    // piece each record belongs to.
+    std::vector<const DesignObject*> pieces;
+    std::vector<Stitch> stream;
+    std::vector<std::uint32_t> owner;
+    std::optional<Point> lastStitch;
     std::vector<Polyline> previousRings;
-    // Whether the previous component locks its own end.
-    bool previousTiesOff = false;
     for (const auto& object : laidOut) {
         checkCancellation();
         StitchBlock block = generateStitches(object, context);
         if (block.isEmpty())
             continue;
+        const auto piece = static_cast<std::uint32_t>(pieces.size());
+        pieces.push_back(&object);
         std::vector<Polyline> currentRings;
         if (context.hideLetteringTravel)
             currentRings = clippedCoverageRings(object);
 
-        // Long travel inside one piece (between its underlay and cover, say) is cut too.
-        std::vector<Stitch> records = trimmingLongTravel(block.stitches(), kTrimmedJumpMM, context.tiePolicy);
+        const std::vector<Stitch>& records = block.stitches();
         std::vector<Stitch> travel;
-        bool tieOff = false;
-        const auto firstNeedle = std::find_if(records.begin(), records.end(),
-                                              [](const Stitch& r) { return r.movesNeedle(); });
-        if (!output.isEmpty() && firstNeedle != records.end()) {
+        auto from = records.begin();
+        const auto firstNeedle =
+            std::find_if(records.begin(), records.end(), [](const Stitch& r) { return r.movesNeedle(); });
+        if (!stream.empty() && firstNeedle != records.end()) {
             const ObjectBase& base = object.base();
             bool hidden = false;
             const auto firstStitch = std::find_if(records.begin(), records.end(),
                                                   [](const Stitch& r) { return r.kind == Stitch::Kind::stitch; });
             if (context.hideLetteringTravel && !base.jumpBefore.value_or(false) && !base.trimBefore.value_or(false) &&
-                firstStitch != records.end() && output.stitches().back().kind == Stitch::Kind::stitch &&
+                firstStitch != records.end() && lastStitch && stream.back().kind == Stitch::Kind::stitch &&
                 std::all_of(records.begin(), firstStitch, [&](const Stitch& r) {
                     return r.kind == Stitch::Kind::jump && r.point == firstStitch->point;
                 })) {
@@ -346,44 +439,158 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                     coverage.push_back(previousRings);
                 if (!currentRings.empty())
                     coverage.push_back(currentRings);
-                if (auto route = routeHiddenTravel(output.stitches().back().point, firstStitch->point, coverage)) {
+                if (auto route = routeHiddenTravel(*lastStitch, firstStitch->point, coverage)) {
                     for (const auto& point : *route)
                         travel.push_back(Stitch::stitchTo(point));
-                    records.erase(records.begin(), firstStitch);
+                    from = firstStitch;
                     hidden = true;
                 }
             }
             if (!hidden) {
-                // A jump long enough to leave a loose thread is cut, and the thread locked on
-                // both sides of the cut as the design's tie policy locks any other object.
-                const Point landing = firstNeedle->point;
-                const auto last = output.lastPosition();
-                const bool longJump = last && machineDistanceMM(*last, landing) > kTrimmedJumpMM;
-                if (base.trimBefore.value_or(false) || longJump) {
-                    tieOff = true;
+                if (base.trimBefore.value_or(false))
                     travel.push_back(Stitch::trim);
-                    const auto* run = object.as<RunObject>();
-                    if (context.tiePolicy != TiePolicy::manual && !(run && run->parameters.tieIn))
-                        insertTieIn(records, context.tiePolicy);
-                }
-                travel.push_back(Stitch::jumpTo(landing));
+                travel.push_back(Stitch::jumpTo(firstNeedle->point));
             }
         }
-        if (output.stitches().size() + records.size() + travel.size() > 2'000'000)
+        if (stream.size() + travel.size() + std::size_t(records.end() - from) > kMostLetteringRecords)
             refuse("Lettering exceeds two million stitch records.");
-        if (tieOff && context.tiePolicy != TiePolicy::manual && !previousTiesOff)
-            appendTieOff(output, context.tiePolicy);
-        for (const auto& record : travel)
-            output.append(record);
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (i % 2048 == 0)
-                checkCancellation();
-            output.append(records[i]);
-        }
+        stream.insert(stream.end(), travel.begin(), travel.end());
+        stream.insert(stream.end(), from, records.end());
+        owner.resize(stream.size(), piece);
+        for (auto it = stream.rbegin(); it != stream.rend(); ++it)
+            if (it->kind == Stitch::Kind::stitch) {
+                lastStitch = it->point;
+                break;
+            }
         previousRings = std::move(currentRings);
-        const auto* run = object.as<RunObject>();
-        previousTiesOff = run && run->parameters.tieOff;
     }
+
+    // Where each piece lies, and the rings its stitches cover once they are needed.
+    std::vector<std::optional<FBounds>> pieceBounds(pieces.size());
+    std::vector<std::optional<std::vector<Polyline>>> pieceRings(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        pieceBounds[i] = objectGeometryBounds(*pieces[i]);
+    // The area that stitching sewn from piece `landing` on covers around the travel from `a`
+    // to `b` (within the travel's bounds grown by a margin).
+    auto laterCoverage = [&](Point a, Point b, std::size_t landing, double marginMM) {
+        const FBounds span{std::min(a.x, b.x) / 10.0 - marginMM, std::min(a.y, b.y) / 10.0 - marginMM,
+                           std::max(a.x, b.x) / 10.0 + marginMM, std::max(a.y, b.y) / 10.0 + marginMM};
+        TravelCoverage coverage;
+        for (std::size_t j = landing; j < pieces.size(); ++j) {
+            const auto& box = pieceBounds[j];
+            if (!box || box->maxX < span.minX || box->minX > span.maxX || box->maxY < span.minY ||
+                box->minY > span.maxY)
+                continue;
+            if (!pieceRings[j])
+                pieceRings[j] = clippedCoverageRings(*pieces[j]);
+            if (!pieceRings[j]->empty())
+                coverage.push_back(*pieceRings[j]);
+        }
+        return coverage;
+    };
+
+    // The stream sewn: a travel that would leave a loose thread over bare fabric is cut, and
+    // every cut is locked on both sides whatever the design's tie policy, so no trimmed
+    // thread end of a letter can pull out.
+    lastStitch.reset();
+    bool tieInPending = false;
+    for (std::size_t k = 0; k < stream.size();) {
+        if (k % 2048 == 0)
+            checkCancellation();
+        const Stitch& record = stream[k];
+        if (record.kind == Stitch::Kind::stitch) {
+            // A stitch too short to sew cleanly (at the pointed end of a column, a dot at a
+            // small size) is sewn as part of the next one; a lock keeps its short steps.
+            if (lastStitch && !output.isEmpty() && output.stitches().back().kind == Stitch::Kind::stitch &&
+                record.point != *lastStitch && machineDistanceMM(*lastStitch, record.point) < kShortestStitchMM &&
+                !inLock(stream, k)) {
+                ++k;
+                continue;
+            }
+            output.append(record);
+            lastStitch = record.point;
+            if (tieInPending) {
+                tieInPending = false;
+                if (const auto toward = tieDirection(stream, k, true); toward && !isLock(stream, k))
+                    for (const auto& tie : tieStitches(record.point, *toward, ties))
+                        output.append(tie);
+            }
+            ++k;
+            continue;
+        }
+        if (record.kind != Stitch::Kind::jump && record.kind != Stitch::Kind::trim) {
+            output.append(record);
+            ++k;
+            continue;
+        }
+        // One travel: the jumps and trims up to the next stitch.
+        std::size_t end = k;
+        bool trimmed = false;
+        std::optional<Point> landing;
+        for (; end < stream.size() &&
+               (stream[end].kind == Stitch::Kind::jump || stream[end].kind == Stitch::Kind::trim);
+             ++end) {
+            trimmed = trimmed || stream[end].kind == Stitch::Kind::trim;
+            if (stream[end].kind == Stitch::Kind::jump)
+                landing = stream[end].point;
+        }
+        if (!lastStitch || end == stream.size() || stream[end].kind != Stitch::Kind::stitch) {
+            for (; k < end; ++k)
+                output.append(stream[k]);
+            continue;
+        }
+        const Point to = landing.value_or(stream[end].point);
+        const double length = machineDistanceMM(*lastStitch, to);
+        bool cut = trimmed;
+        if (!trimmed && length > kVisibleTravelMM) {
+            // Travel under stitching still to come stays hidden: as a jump when the straight
+            // line lies under it, else as running stitches routed under it; otherwise it is cut.
+            const auto straight = laterCoverage(*lastStitch, to, owner[end], 0);
+            if (length > kTrimmedJumpMM || straight.empty() || !segmentInCoverage(inMM(*lastStitch), inMM(to), straight)) {
+                const auto around = laterCoverage(*lastStitch, to, owner[end], kTravelDetourMM);
+                auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around);
+                if (!route)
+                    checkCancellation();
+                if (route && !route->empty() && route->back() == to) {
+                    // Route points closer than a stitch the machine sews cleanly are left out
+                    // (never the landing point).
+                    Point at = *lastStitch;
+                    std::vector<Point> kept;
+                    for (const auto& point : *route) {
+                        if (point != to && machineDistanceMM(at, point) < kShortestStitchMM)
+                            continue;
+                        while (point == to && !kept.empty() && machineDistanceMM(kept.back(), to) < kShortestStitchMM)
+                            kept.pop_back();
+                        kept.push_back(point);
+                        at = point;
+                    }
+                    for (const auto& point : kept)
+                        output.append(Stitch::stitchTo(point));
+                    lastStitch = to;
+                    // The landing stitch is the route's last point: not sewn twice.
+                    k = stream[end].point == to ? end + 1 : end;
+                    continue;
+                }
+                cut = true;
+            }
+        }
+        if (cut) {
+            const auto& sewn = output.stitches();
+            if (!sewn.empty() && sewn.back().kind == Stitch::Kind::stitch && !endsLocked(sewn))
+                if (const auto toward = tieDirection(sewn, sewn.size() - 1, false))
+                    for (const auto& tie : tieStitches(sewn.back().point, *toward, ties))
+                        output.append(tie);
+            output.append(Stitch::trim);
+            tieInPending = true;
+        }
+        // Jumps in a row move the frame once: one record, so that no reader takes a chain of
+        // them for a trim.
+        if (landing)
+            output.append(Stitch::jumpTo(*landing));
+        k = end;
+    }
+    if (output.stitches().size() > kMostLetteringRecords)
+        refuse("Lettering exceeds two million stitch records.");
     return output;
 }
 

@@ -60,6 +60,8 @@ constexpr double kShortestSatinRatio = 1.2;
 constexpr double kPi = 3.14159265358979323846;
 // Grid cells across a stroke of mean width.
 constexpr double kCellsAcrossStroke = 14.0;
+// How far (in cells) a rail may stray from the outline when its points are thinned.
+constexpr double kRailToleranceCells = 0.1;
 
 FPoint add(FPoint a, FPoint b) { return {a.x + b.x, a.y + b.y}; }
 FPoint sub(FPoint a, FPoint b) { return {a.x - b.x, a.y - b.y}; }
@@ -1238,8 +1240,11 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
     std::reverse(other.begin(), other.end());
     if (one.size() < 2 || other.size() < 2)
         return std::nullopt;
-    Polyline left = simplifiedRail(one, cell / 2);
-    Polyline right = simplifiedRail(other, cell / 2);
+    // Rails keep the outline within a small share of a cell: a letter is drawn at the font's
+    // own size but sewn many times larger, and a rail cut straight across a curve shows as a
+    // stitch-length jag wherever the cover's ends meet a kept corner.
+    Polyline left = simplifiedRail(one, cell * kRailToleranceCells);
+    Polyline right = simplifiedRail(other, cell * kRailToleranceCells);
     if (left.points.size() < 2 || right.points.size() < 2 || left.length() <= 0 || right.length() <= 0)
         return std::nullopt;
     return SatinRails(std::move(left), std::move(right));

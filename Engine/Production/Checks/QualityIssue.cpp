@@ -7,7 +7,7 @@ namespace qm {
 
 namespace {
 
-constexpr std::array<std::pair<QualityIssue::Kind, std::string_view>, 10> kKindTexts{{
+constexpr std::array<std::pair<QualityIssue::Kind, std::string_view>, 11> kKindTexts{{
     {QualityIssue::Kind::spacing, "spacing"},
     {QualityIssue::Kind::narrowSatin, "narrowSatin"},
     {QualityIssue::Kind::smallText, "smallText"},
@@ -17,6 +17,7 @@ constexpr std::array<std::pair<QualityIssue::Kind, std::string_view>, 10> kKindT
     {QualityIssue::Kind::longStitch, "longStitch"},
     {QualityIssue::Kind::generation, "generation"},
     {QualityIssue::Kind::underlayOverlap, "underlayOverlap"},
+    {QualityIssue::Kind::untiedTrim, "untiedTrim"},
     {QualityIssue::Kind::analysisIncomplete, "analysisIncomplete"},
 }};
 

@@ -20,6 +20,8 @@ struct QualityIssue {
         longStitch,
         generation,
         underlayOverlap,
+        // A trim inside the object without a lock stitch on both sides of the cut.
+        untiedTrim,
         // The check itself could not finish; what it reports is not the whole picture.
         analysisIncomplete,
     };

@@ -89,6 +89,46 @@ std::string plural(std::int64_t n, const char* one, const char* many)
     return n == 1 ? one : many;
 }
 
+// A lock: three stitches that step at most this far from a point and back to it.
+constexpr double kLockStepMM = 1.5;
+
+bool isLock(const std::vector<Stitch>& records, std::size_t first)
+{
+    if (first + 2 >= records.size())
+        return false;
+    for (std::size_t i = first; i <= first + 2; ++i)
+        if (records[i].kind != Stitch::Kind::stitch)
+            return false;
+    const Point anchor = records[first].point;
+    const double step = distanceMM(anchor, records[first + 1].point);
+    return records[first + 2].point == anchor && step > 0 && step <= kLockStepMM;
+}
+
+// Trims between two stitches of the records that lack a lock on either side: the stitches
+// right before the trim, or the first stitches where the needle lands after it.
+std::int64_t untiedTrims(const std::vector<Stitch>& records)
+{
+    std::int64_t untied = 0;
+    bool stitched = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].kind == Stitch::Kind::stitch)
+            stitched = true;
+        if (records[i].kind != Stitch::Kind::trim || !stitched)
+            continue;
+        std::size_t landing = i + 1;
+        while (landing < records.size() &&
+               (records[landing].kind == Stitch::Kind::jump || records[landing].kind == Stitch::Kind::trim))
+            ++landing;
+        if (landing >= records.size() || records[landing].kind != Stitch::Kind::stitch)
+            continue;
+        const bool tiedOff = i >= 3 && isLock(records, i - 3);
+        if (!tiedOff || !isLock(records, landing))
+            ++untied;
+        i = landing - 1;
+    }
+    return untied;
+}
+
 } // namespace
 
 std::vector<QualityIssue> QualityLint::inspect(const Design& design)
@@ -119,6 +159,8 @@ std::vector<QualityIssue> QualityLint::check(const Design& design, bool cancella
         context.trimBeforeColorChange = true;
         context.jumpThresholdMM = 1.0;
         context.hideLetteringTravel = hiddenTravel;
+        // Lettering and footprints lock the trims they make under the design's tie policy.
+        context.tiePolicy = design.metadata.tiePolicy.value_or(TiePolicy::manual);
 
         std::optional<std::int64_t> previousColor;
         std::vector<Polyline> previousRings;
@@ -250,6 +292,15 @@ std::vector<QualityIssue> QualityLint::check(const Design& design, bool cancella
                                                           " inside this object " +
                                                           plural(longJumps, "exceeds", "exceed") +
                                                           " 10 mm. Review travel and trimming before sewing.");
+                // Trims the program makes inside an object are its own to lock; an imported
+                // stitch file keeps whatever its maker sewed.
+                if (const std::int64_t untied =
+                        object.kind() == DesignObject::Kind::importedStitches ? 0 : untiedTrims(records);
+                    untied > 0)
+                    add(QualityIssue::Kind::untiedTrim,
+                        formatInteger(untied) + " " + plural(untied, "trim", "trims") + " inside this object " +
+                            plural(untied, "is", "are") +
+                            " not tied. Lock the thread before and after each trim so the cut ends cannot pull out.");
                 if (shortStitches > 0)
                     add(QualityIssue::Kind::shortStitch,
                         formatInteger(shortStitches) + " " + plural(shortStitches, "stitch is", "stitches are") +

@@ -22,6 +22,8 @@ constexpr Pixel dotColour{40, 40, 40};
 constexpr Pixel startMark{0, 170, 0};
 constexpr Pixel endMark{220, 0, 0};
 constexpr Pixel trimMark{230, 120, 0};
+constexpr Pixel looseTravel{245, 130, 0};
+constexpr Pixel trimCross{0, 80, 230};
 
 class Canvas {
 public:
@@ -195,15 +197,37 @@ std::vector<std::uint8_t> render(const std::vector<StitchBlock>& blocks, const s
         for (const auto& block : blocks) {
             const Pixel thread = threadPixel(block.colorIndex, colors);
             std::optional<Point> first, last;
-            for (const auto& record : block.stitches()) {
-                if (pass == 2 && record.kind == Stitch::Kind::trim && needle)
-                    canvas.square(px(*needle), py(*needle), 3, trimMark);
+            const auto& records = block.stitches();
+            // Whether the travel a jump belongs to holds a trim (marked travel only).
+            bool travelTrimmed = false;
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const Stitch& record = records[i];
+                if (record.kind == Stitch::Kind::trim && pass == 2 && needle) {
+                    const int x = px(*needle), y = py(*needle);
+                    if (options.travelMarks) {
+                        canvas.line(x - 4, y - 4, x + 4, y + 4, trimCross);
+                        canvas.line(x - 4, y + 4, x + 4, y - 4, trimCross);
+                    } else {
+                        canvas.square(x, y, 3, trimMark);
+                    }
+                }
+                if (record.kind == Stitch::Kind::stitch)
+                    travelTrimmed = false;
+                else if (record.kind == Stitch::Kind::trim)
+                    travelTrimmed = true;
+                else if (record.kind == Stitch::Kind::jump && options.travelMarks && !travelTrimmed)
+                    for (std::size_t k = i + 1; k < records.size() && records[k].kind != Stitch::Kind::stitch; ++k)
+                        travelTrimmed = travelTrimmed || records[k].kind == Stitch::Kind::trim;
                 if (!record.movesNeedle())
                     continue;
                 const Point to = record.point;
                 const bool sewn = record.kind == Stitch::Kind::stitch;
-                if (pass == 0 && !sewn && needle)
-                    canvas.line(px(*needle), py(*needle), px(to), py(to), jumpGrey, true);
+                if (pass == 0 && !sewn && needle) {
+                    if (options.travelMarks && !travelTrimmed)
+                        canvas.line(px(*needle), py(*needle), px(to), py(to), looseTravel);
+                    else
+                        canvas.line(px(*needle), py(*needle), px(to), py(to), jumpGrey, true);
+                }
                 if (pass == 1 && sewn && needle)
                     canvas.line(px(*needle), py(*needle), px(to), py(to), thread);
                 if (pass == 2 && sewn && options.penetrations)

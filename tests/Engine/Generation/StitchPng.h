@@ -24,6 +24,9 @@ struct StitchPngOptions {
     bool penetrations = true;
     // Marks the start of every block with a small green square and the end with a red one.
     bool blockMarks = true;
+    // Draws a travel that holds no trim as a solid orange line (it leaves a loose thread),
+    // a trimmed one dashed grey, and every trim as a blue cross where the thread is cut.
+    bool travelMarks = false;
 };
 
 // The whole sequence as an RGB PNG file (bytes). Machine y grows downwards in the image.

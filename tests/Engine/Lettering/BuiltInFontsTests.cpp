@@ -272,9 +272,10 @@ TEST(BuiltInFonts, SatinSansPangramSews)
             longest = std::max(longest, records[i].point.distance(records[i - 1].point));
     }
     // One cut before every letter but the first (spaces have none), and one before each
-    // travel longer than 10 mm inside a letter.
+    // travel inside a letter that would show over bare fabric and cannot run under its
+    // stitching; never a cut for every piece.
     EXPECT_GE(trims, 69 - 1);
-    EXPECT_LE(trims, 69 - 1 + 4);
+    EXPECT_LE(trims, 69 * 4);
     // 3.2 font units at 10 mm are 1.6 mm; stitches by acute corners run longer, but no
     // column turns round an apex (units of 0.1 mm).
     EXPECT_LT(longest, 60.0);

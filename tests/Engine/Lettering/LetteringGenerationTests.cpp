@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Generation/LetteringGeneration.h"
@@ -46,9 +47,9 @@ TEST(LetteringGeneration, OnlyLineBreaksGiveAnEmptyBlockInTheLetteringColour)
 
 TEST(LetteringGeneration, JumpTravelBetweenLettersAndTrimWhenAsked)
 {
-    // 5 mm high: the letters stand closer than a jump that needs a trim.
+    // 1.5 mm high: the letters stand closer than a jump that needs a trim (2 mm).
     auto font = tinyFont();
-    const auto object = lettering("AB", font, 5);
+    const auto object = lettering("AB", font, 1.5);
     const auto laidOut = LetteringLayout::objects(object, false);
     const auto first = generateStitches(laidOut[0], GenerationContext{});
     const auto second = generateStitches(laidOut[1], GenerationContext{});
@@ -56,10 +57,19 @@ TEST(LetteringGeneration, JumpTravelBetweenLettersAndTrimWhenAsked)
     ASSERT_EQ(block.stitches().size(), first.stitches().size() + 1 + second.stitches().size());
     EXPECT_EQ(block.stitches()[first.stitches().size()], Stitch::jumpTo(second.stitches().front().point));
 
+    // The font's own trim, locked before it (a plain tie: the design leaves ties to the user).
     std::get<RunObject>(font.glyphs["B"].components[0].value).base.trimBefore = true;
-    const auto trimmed = LetteringLayout::generate(lettering("AB", font, 5), GenerationContext{});
-    EXPECT_EQ(trimmed.stitches()[first.stitches().size()].kind, Stitch::Kind::trim);
-    EXPECT_EQ(trimmed.stitches()[first.stitches().size() + 1].kind, Stitch::Kind::jump);
+    const auto trimmed = LetteringLayout::generate(lettering("AB", font, 1.5), GenerationContext{});
+    const auto& r = trimmed.stitches();
+    const std::size_t tie = first.stitches().size();
+    ASSERT_GT(r.size(), tie + 3);
+    EXPECT_EQ(r[tie + 1].point, r[tie - 1].point);
+    EXPECT_EQ(r[tie + 2].kind, Stitch::Kind::trim);
+    EXPECT_EQ(r[tie + 3].kind, Stitch::Kind::jump);
+
+    // 5 mm high the jump between the letters (over bare fabric) is trimmed too.
+    const auto apart = LetteringLayout::generate(lettering("AB", tinyFont(), 5), GenerationContext{});
+    EXPECT_EQ(apart.trimCount(), 1);
 }
 
 TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
@@ -68,32 +78,39 @@ TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
     auto object = lettering("AB", font);
     GenerationContext hidden;
     hidden.hideLetteringTravel = true;
-    const auto laidOut = LetteringLayout::objects(object, true);
-    const auto first = generateStitches(laidOut[0], hidden);
-    // The first letter as lettering sews it: the travel from its underlay back to its cover
-    // is longer than 10 mm and gets a trim.
-    const std::size_t firstRecords = trimmingLongTravel(first.stitches(), 10.0, TiePolicy::manual).size();
+    // The first letter as lettering sews it.
+    const std::size_t firstRecords = LetteringLayout::generate(lettering("A", font), hidden).stitches().size();
+    const auto alone = LetteringLayout::generate(lettering("B", font), hidden);
     const auto block = LetteringLayout::generate(object, hidden);
     // After the first letter the travel is sewn: stitches, no jump, up to the second letter.
-    const auto second = generateStitches(laidOut[1], hidden);
     ASSERT_GT(block.stitches().size(), firstRecords);
     EXPECT_EQ(block.stitches()[firstRecords].kind, Stitch::Kind::stitch);
-    EXPECT_EQ(block.jumpCount(), first.jumpCount() + second.jumpCount() -
-                                     (second.stitches().front().kind == Stitch::Kind::jump ? 1 : 0));
+    EXPECT_EQ(block.jumpCount(), 2 * alone.jumpCount());
+    EXPECT_EQ(block.trimCount(), 0);
 
-    // The second letter's own jump forces jump travel.
+    // The second letter's own jump rules out travel through the first letter: what reaches
+    // the second letter runs inside its own area (under its stitching).
     auto jumping = font;
     std::get<SatinObject>(jumping.glyphs["B"].components[0].value).base.jumpBefore = true;
-    const auto jumped = LetteringLayout::generate(lettering("AB", jumping), hidden);
-    EXPECT_NE(jumped.stitches()[firstRecords].kind, Stitch::Kind::stitch);
+    const auto jumpingLetters = lettering("AB", jumping);
+    const auto jumped = LetteringLayout::generate(jumpingLetters, hidden);
+    const TravelCoverage second{clippedCoverageRings(LetteringLayout::objects(jumpingLetters, true)[1])};
+    ASSERT_GT(jumped.stitches().size(), firstRecords);
+    for (std::size_t i = firstRecords; i < jumped.stitches().size(); ++i) {
+        const Point p = jumped.stitches()[i].point;
+        if (jumped.stitches()[i].movesNeedle())
+            EXPECT_TRUE(nearestCoveredPoint(FPoint{p.x / 10.0, p.y / 10.0}, second)) << i;
+    }
+    EXPECT_NE(jumped.stitches(), block.stitches());
 
     // Letters far apart (no covered route): jump travel.
     auto apart = lettering("AB", font);
     apart.parameters.letterSpacing = 2;
     const auto far = LetteringLayout::generate(apart, hidden);
-    // 20 mm apart: the jump is trimmed first.
-    EXPECT_EQ(far.stitches()[firstRecords].kind, Stitch::Kind::trim);
-    EXPECT_EQ(far.stitches()[firstRecords + 1].kind, Stitch::Kind::jump);
+    // 20 mm apart: the thread is locked (a plain tie of two stitches), trimmed, and jumps.
+    EXPECT_EQ(far.stitches()[firstRecords + 1].point, far.stitches()[firstRecords - 1].point);
+    EXPECT_EQ(far.stitches()[firstRecords + 2].kind, Stitch::Kind::trim);
+    EXPECT_EQ(far.stitches()[firstRecords + 3].kind, Stitch::Kind::jump);
 }
 
 TEST(LetteringGeneration, IsTheLetteringEntryPointOfDesignGeneration)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Engine/Foundation/Cancellation.h"
+#include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
@@ -36,7 +37,7 @@ std::vector<QualityIssue> ofKind(const std::vector<QualityIssue>& issues, Kind k
 TEST(QualityIssue, KindTextsIdAndFixability)
 {
     const char* names[] = {"spacing",    "narrowSatin", "smallText",  "longJump",       "longTravel",
-                           "shortStitch", "longStitch", "generation", "underlayOverlap"};
+                           "shortStitch", "longStitch", "generation", "underlayOverlap", "untiedTrim"};
     for (const char* name : names) {
         auto kind = QualityIssue::kindFromRawValue(name);
         ASSERT_TRUE(kind) << name;
@@ -200,6 +201,62 @@ TEST(QualityLint, BuiltInLetteringPassesItsOwnJumpCheck)
             EXPECT_TRUE(found.empty()) << font->id << " " << height << ": " << found.front().message;
         }
     }
+}
+
+// Trims an object's own generation makes are reported when either side of the cut lacks a
+// lock stitch; imported stitch files are taken as their maker sewed them.
+TEST(QualityLint, UntiedTrimsInsideAnObject)
+{
+    struct Case {
+        const char* name;
+        std::vector<R> records;
+        std::size_t untied;
+    };
+    const Case cases[] = {
+        {"bare cut", {{S, 0, 0}, {S, 20, 0}, {S, 40, 0}, {T, 0, 0}, {J, 100, 0}, {S, 100, 0}, {S, 120, 0}}, 1},
+        {"locked before only",
+         {{S, 0, 0}, {S, 40, 0}, {S, 30, 0}, {S, 40, 0}, {T, 0, 0}, {J, 100, 0}, {S, 100, 0}, {S, 120, 0}},
+         1},
+        {"locked after only",
+         {{S, 0, 0}, {S, 40, 0}, {T, 0, 0}, {J, 100, 0}, {S, 100, 0}, {S, 110, 0}, {S, 100, 0}, {S, 120, 0}},
+         1},
+        {"two bare cuts",
+         {{S, 0, 0}, {S, 40, 0}, {T, 0, 0}, {J, 100, 0}, {S, 100, 0}, {S, 120, 0}, {T, 0, 0}, {J, 200, 0},
+          {S, 200, 0}},
+         2},
+        {"locked on both sides",
+         {{S, 0, 0}, {S, 40, 0}, {S, 30, 0}, {S, 40, 0}, {T, 0, 0}, {J, 100, 0}, {S, 100, 0}, {S, 110, 0},
+          {S, 100, 0}, {S, 120, 0}},
+         0},
+        {"a back and forth too long for a lock",
+         {{S, 0, 0}, {S, 40, 0}, {S, 0, 0}, {S, 40, 0}, {T, 0, 0}, {J, 100, 0}, {S, 100, 0}, {S, 110, 0},
+          {S, 100, 0}},
+         1},
+        {"trim at the end", {{S, 0, 0}, {S, 40, 0}, {T, 0, 0}}, 0},
+    };
+    for (const auto& c : cases) {
+        StitchBlock records(0);
+        for (const auto& r : c.records)
+            records.append(Stitch(r.kind, Point{r.x, r.y}));
+        setLetteringGenerator([&](const LetteringObject&, const GenerationContext&) { return records; });
+        LetteringObject text(makeBase("Text", 0), "A", BuiltInFonts::runSans().id,
+                             LetteringParameters(10, 0, Baseline::straight(), SatinParameters()));
+        text.embeddedFont = BuiltInFonts::runSans();
+        const auto found = ofKind(QualityLint::inspect(makeDesign({text})), Kind::untiedTrim);
+        EXPECT_EQ(found.size(), c.untied == 0 ? 0u : 1u) << c.name;
+        if (c.untied == 1 && found.size() == 1) {
+            EXPECT_EQ(found[0].message, "Text: 1 trim inside this object is not tied. Lock the thread before and "
+                                        "after each trim so the cut ends cannot pull out.")
+                << c.name;
+        }
+        if (c.untied == 2 && found.size() == 1) {
+            EXPECT_EQ(found[0].message.rfind("Text: 2 trims inside this object are not tied.", 0), 0u) << c.name;
+        }
+
+        auto imported = makeImported("Imported", records);
+        EXPECT_TRUE(ofKind(QualityLint::inspect(makeDesign({imported})), Kind::untiedTrim).empty()) << c.name;
+    }
+    setLetteringGenerator(&LetteringLayout::generate);
 }
 
 TEST(QualityLint, TravelBetweenObjectsOfOneColour)

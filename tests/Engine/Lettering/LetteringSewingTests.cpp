@@ -1,0 +1,232 @@
+// Lettering as an embroiderer inspects it: every built-in font at small, middle and large
+// sizes, under every tie policy.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "Engine/Generation/EntryExitTravel.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Geometry/PolygonGeometry.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/EmbroideryFontFile.h"
+#include "Engine/Lettering/LetteringLayout.h"
+#include "Engine/Lettering/LetteringText.h"
+#include "Engine/Model/DesignObject.h"
+#include "Engine/Stitches/StitchBlock.h"
+#include "Engine/Stitches/StitchSequence.h"
+#include "tests/Engine/Generation/StitchPng.h"
+#include "tests/Engine/Lettering/LetteringTestSupport.h"
+#include "tests/Engine/Lettering/SewingInspection.h"
+
+namespace qm {
+namespace {
+
+using namespace letteringtest;
+using namespace sewingtest;
+
+// A travel longer than this over bare fabric shows as a loose thread.
+constexpr double kVisibleTravelMM = 2.0;
+
+const std::string kMixedText = "Anna-Lena Åström 0123 ?!";
+
+// The text's characters the font has (Technical Digits has only digits and the dash).
+std::string textFor(const EmbroideryFont& font, const std::string& text)
+{
+    std::string out;
+    for (const auto& character : letteringCharacters(text))
+        if (isBlankCharacter(character) || findGlyph(font, character))
+            out += character;
+    return out;
+}
+
+// The area the laid-out pieces sew, all of them together.
+TravelCoverage sewnArea(const LetteringObject& object)
+{
+    TravelCoverage coverage;
+    for (const auto& piece : LetteringLayout::objects(object, false))
+        if (auto rings = clippedCoverageRings(piece); !rings.empty())
+            coverage.push_back(std::move(rings));
+    return coverage;
+}
+
+struct Inspection {
+    std::size_t travels = 0, visible = 0, trims = 0, untiedOff = 0, untiedIn = 0, stitches = 0, short03 = 0;
+    double looseMM = 0;
+};
+
+Inspection inspect(const StitchBlock& block, const TravelCoverage& coverage)
+{
+    Inspection out;
+    const auto& r = block.stitches();
+    for (const auto& travel : travels(r)) {
+        ++out.travels;
+        if (!travel.trimmed && lengthMM(travel.from, travel.to) > kVisibleTravelMM &&
+            overBareFabric(travel, coverage)) {
+            ++out.visible;
+            out.looseMM += lengthMM(travel.from, travel.to);
+        }
+        if (!travel.trimmed)
+            continue;
+        ++out.trims;
+        out.untiedOff += tiedOffBefore(r, travel.firstRecord) ? 0 : 1;
+        out.untiedIn += tiedInAfter(r, travel.landing) ? 0 : 1;
+    }
+    for (std::size_t i = 1; i < r.size(); ++i) {
+        if (r[i].kind != Stitch::Kind::stitch || r[i - 1].kind != Stitch::Kind::stitch)
+            continue;
+        ++out.stitches;
+        const double d = lengthMM(r[i].point, r[i - 1].point);
+        if (d > 0 && d < 0.3)
+            ++out.short03;
+    }
+    return out;
+}
+
+TEST(LetteringSewing, EveryFontTrimsVisibleTravelAndTiesEveryTrim)
+{
+    const bool report = std::getenv("QM_LETTERING_REPORT") != nullptr;
+    for (const auto& font : BuiltInFonts::all()) {
+        const std::string text = textFor(font, kMixedText);
+        for (double height : {5.0, 10.0, 30.0}) {
+            const auto object = lettering(text, font, height);
+            const auto coverage = sewnArea(object);
+            for (TiePolicy policy : kAllTiePolicies) {
+                GenerationContext context;
+                context.tiePolicy = policy;
+                const auto block = LetteringLayout::generate(object, context);
+                const auto found = inspect(block, coverage);
+                const std::string where =
+                    font.id + " at " + std::to_string(int(height)) + " mm, " + std::string(rawValue(policy));
+                if (report)
+                    std::cout << where << ": " << found.travels << " travels, " << found.visible
+                              << " untrimmed over bare fabric (" << int(found.looseMM) << " mm), " << found.trims
+                              << " trims, " << found.untiedOff << " without tie-off, " << found.untiedIn
+                              << " without tie-in, " << found.short03 << " of " << found.stitches
+                              << " stitches under 0.3 mm\n";
+                EXPECT_EQ(found.visible, 0u) << where;
+                EXPECT_EQ(found.untiedOff, 0u) << where;
+                EXPECT_EQ(found.untiedIn, 0u) << where;
+            }
+        }
+    }
+}
+
+double distanceToSegmentMM(FPoint p, FPoint a, FPoint b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// The outer corners of the satin Sans "B" at 30 mm are sewn: the stem and the bowls meet
+// there, and two square ends meeting at a corner left a notch of half the stroke width
+// (2.4 mm at this size) at both left corners.
+TEST(LetteringSewing, SatinSansBFillsItsOuterCorners)
+{
+    const auto object = lettering("B", BuiltInFonts::satinSans(), 30);
+    const auto coverage = sewnArea(object);
+    const auto bounds = LetteringLayout::bounds(object);
+    ASSERT_TRUE(bounds);
+    const auto block = LetteringLayout::generate(object, GenerationContext{});
+    // A round join of the stroke's half width (2.4 mm) reaches within 0.7 mm of the corner
+    // along both sides; 1 mm in from both sides lies inside the letter.
+    const double in = 1.0;
+    for (const FPoint corner : {FPoint{bounds->minX + in, bounds->minY + in}, FPoint{bounds->minX + in, bounds->maxY - in}}) {
+        EXPECT_TRUE(pointInCoverage(corner, coverage)) << corner.x << ", " << corner.y;
+        double nearest = 1e9;
+        const auto& r = block.stitches();
+        for (std::size_t i = 1; i < r.size(); ++i)
+            if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch)
+                nearest = std::min(nearest, distanceToSegmentMM(corner, inMM(r[i - 1].point), inMM(r[i].point)));
+        EXPECT_LT(nearest, 0.25) << "no stitch near " << corner.x << ", " << corner.y;
+    }
+}
+
+// The rails of the satin Sans columns follow the letter's outline closely enough for large
+// lettering: at 30 mm every rail along the outline stays within 0.05 mm of it, so curves
+// are not sewn as a chain of straight stretches whose corners stick out (they strayed up to
+// 0.17 mm).
+TEST(LetteringSewing, SatinSansRailsFollowCurvedOutlines)
+{
+    const double scale = 30.0 / BuiltInFonts::satinSans().capHeight;
+    for (const std::string character : {"O", "S", "C", "a", "e", "3", "g"}) {
+        // The letter's outline: its strokes (the run font's paths) 3.2 units wide, united.
+        std::vector<Polyline> strokes;
+        for (const auto& component : BuiltInFonts::runSans().glyphs.at(character).components)
+            for (auto& region : PolygonGeometry::stroke(std::get<RunObject>(component.value).path, 3.2,
+                                                        PolygonGeometry::Join::round, PolygonGeometry::Cap::butt)) {
+                strokes.push_back(region.outline);
+                strokes.insert(strokes.end(), region.holes.begin(), region.holes.end());
+            }
+        std::vector<Polyline> rings;
+        for (auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, strokes, {}, 0,
+                                                     PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero)) {
+            rings.push_back(region.outline);
+            rings.insert(rings.end(), region.holes.begin(), region.holes.end());
+        }
+        auto offOutline = [&](FPoint p) {
+            double nearest = 1e9;
+            for (const auto& ring : rings)
+                for (std::size_t i = 0; i < ring.points.size(); ++i)
+                    nearest = std::min(nearest, distanceToSegmentMM(p, ring.points[i],
+                                                                    ring.points[(i + 1) % ring.points.size()]));
+            return nearest * scale;
+        };
+        double worst = 0;
+        std::size_t satins = 0;
+        for (const auto& component : BuiltInFonts::satinSans().glyphs.at(character).components) {
+            const auto* satin = std::get_if<SatinObject>(&component.value);
+            if (!satin)
+                continue;
+            ++satins;
+            for (const Polyline* rail : {&satin->rails.left, &satin->rails.right})
+                for (std::size_t i = 0; i + 1 < rail->points.size(); ++i)
+                    for (double t : {0.25, 0.5, 0.75}) {
+                        const FPoint a = rail->points[i], b = rail->points[i + 1];
+                        // Rails also run along the cuts between pieces, inside the letter:
+                        // only the stretches along the outline count.
+                        const double off = offOutline(FPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+                        if (off < 0.5)
+                            worst = std::max(worst, off);
+                    }
+        }
+        EXPECT_GT(satins, 0u) << character;
+        EXPECT_LT(worst, 0.05) << character << ": a rail strays " << worst << " mm from the outline at 30 mm";
+    }
+}
+
+// Pictures of the lettering with loose travel and trims marked, for looking at (written only
+// when QM_RENDER_DIR is set).
+TEST(LetteringSewing, RendersWithTravelMarked)
+{
+    test::StitchPngOptions options;
+    options.travelMarks = true;
+    options.penetrations = false;
+    options.sizePixels = 1400;
+    for (const EmbroideryFont* font : {&BuiltInFonts::satinSans(), &BuiltInFonts::runSans()})
+        for (double height : {10.0, 30.0}) {
+            StitchSequence shown;
+            shown.blocks = {LetteringLayout::generate(lettering(kMixedText, *font, height), GenerationContext{})};
+            test::writeRenderIfRequested("lettering-" + font->id + "-" + std::to_string(int(height)) + "mm", shown,
+                                         options);
+        }
+    const auto catalog = BuiltInFonts::all();
+    if (catalog.size() > 3) {
+        StitchSequence shown;
+        shown.blocks = {
+            LetteringLayout::generate(lettering(textFor(catalog[3], kMixedText), catalog[3], 10), GenerationContext{})};
+        test::writeRenderIfRequested("lettering-" + catalog[3].id + "-10mm", shown, options);
+    }
+    options.penetrations = true;
+    StitchSequence large;
+    large.blocks = {LetteringLayout::generate(lettering("BOSab", BuiltInFonts::satinSans(), 30), GenerationContext{})};
+    test::writeRenderIfRequested("lettering-satin-BOSab-30mm", large, options);
+}
+
+} // namespace
+} // namespace qm
