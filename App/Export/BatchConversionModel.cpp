@@ -299,3 +299,5 @@ void BatchConversionModel::finishExport(std::uint64_t token)
 }
 
 } // namespace qm
+
+#include "moc_BatchConversionModel.cpp"

@@ -1058,3 +1058,5 @@ void LibraryModel::setPreviewOnly(std::optional<PreviewOnlyItem> item)
 }
 
 } // namespace qm
+
+#include "moc_LibraryModel.cpp"

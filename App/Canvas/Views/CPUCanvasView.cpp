@@ -180,3 +180,5 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
 }
 
 } // namespace qm
+
+#include "moc_CPUCanvasView.cpp"
