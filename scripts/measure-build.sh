@@ -27,7 +27,7 @@ while [[ $# -gt 0 ]]; do
     --fuzz) fuzz=1; shift ;;
     --keep) keep=1; shift ;;
     --target) targets+=("$2"); shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
     *) rev=$1; shift ;;
   esac
