@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 XVFB ?= $(if $(shell command -v xvfb-run),xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb,)
 SAMPLES ?= $(CURDIR)/../shared/samples
 
-.PHONY: deps build install run sample-previews layering test tsan bench fuzz fuzz-build fuzz-check clean
+.PHONY: deps build install run sample-previews layering test tsan bench fuzz fuzz-build fuzz-check measure-build clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -18,9 +18,11 @@ build: deps
 	cmake -S . -B build/release -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON -DQM_BUILD_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
 
-# The design-file programs, the thumbnailer entry and the design MIME types under PREFIX.
-install: build
-	cmake --install build/release --prefix "$(PREFIX)"
+# The application, the design-file programs, the thumbnailer entry and the design MIME types
+# under PREFIX, from the same build as `make run` (build/run: optimised, no tests, no benchmarks).
+install: deps
+	bash scripts/build-app.sh "$(CURDIR)" "$(JOBS)"
+	cmake --install build/run --prefix "$(PREFIX)"
 
 # Builds only the application (no tests, no benchmarks), installs it into build/prefix and
 # starts it on the sample designs in a profile of its own; without a display it saves
@@ -84,6 +86,13 @@ fuzz-check:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzzcheck -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	      -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF
 	cmake --build build/fuzzcheck -j $(JOBS) --target qm_fuzz
+
+# How long a cold `make test` build takes on a new machine: clones the committed HEAD into a
+# temporary folder and builds it with no compiler cache, then prints the wall time, the CPU
+# seconds and the build folder's size. MEASURE_ARGS passes options, e.g. --cores 0,1 (two
+# pinned cores), --fuzz (also the fuzz check), --target qm_test_generation (one part only).
+measure-build:
+	bash scripts/measure-build.sh $(MEASURE_ARGS)
 
 clean:
 	rm -rf build

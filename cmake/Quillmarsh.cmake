@@ -1,23 +1,40 @@
 # Helpers that keep the build files small: every area is one folder whose sources are
 # picked up by glob, so adding a file never means editing a CMakeLists.
 
-# qm_precompile(TARGET [headers...])
-# With QM_PCH, the C++ sources of TARGET share one precompiled header holding the standard
-# library and the JSON library (parsed by nearly every file) plus the given headers.
-function(qm_precompile target)
+# Precompiled headers: a few shared ones, one per layer, each made once by a small target of its
+# own (qm_pch_<name>) and reused by every library, test and benchmark of that layer. A compiler
+# uses a precompiled header only when the options that shape code (-fPIC, sanitizers, -O, -g,
+# the standard) are the same, so every target is compiled position-independent (what Qt asks of
+# everything that links it anyway). A user may add -D definitions the headers inside do not
+# test, but must have every definition the header was made with, so each is made with the
+# fewest. With -Winvalid-pch (added by CMake) a mismatch shows up as a warning.
+
+# qm_add_pch(NAME DEPENDS targets... HEADERS headers...)
+# The precompiled header qm_pch_NAME of HEADERS, compiled with the options of DEPENDS.
+function(qm_add_pch name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;HEADERS" ${ARGN})
   if(NOT QM_PCH)
     return()
   endif()
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources count)
-  if(count LESS 3)
-    return()
-  endif()
-  target_precompile_headers(${target} PRIVATE
-    <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory> <optional> <set>
-    <string> <string_view> <unordered_map> <utility> <vector> <nlohmann/json.hpp> ${ARGN})
+  set(source "${CMAKE_BINARY_DIR}/pch/qm_pch_${name}.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// The ${name} precompiled header is built beside this file.\n")
+  add_library(qm_pch_${name} STATIC "${source}")
+  target_link_libraries(qm_pch_${name} PRIVATE ${ARG_DEPENDS})
+  target_precompile_headers(qm_pch_${name} PRIVATE ${ARG_HEADERS})
 endfunction()
+
+# qm_use_pch(TARGET NAME): TARGET's sources start from the shared precompiled header NAME.
+function(qm_use_pch target name)
+  if(QM_PCH AND TARGET qm_pch_${name})
+    target_precompile_headers(${target} REUSE_FROM qm_pch_${name})
+  endif()
+endfunction()
+
+# What nearly every file of the engine and the layers above it parses: the standard containers
+# and algorithms, and the JSON library the model records are coded with.
+set(QM_PCH_BASE_HEADERS
+  <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory> <optional> <set>
+  <string> <string_view> <unordered_map> <utility> <vector> <nlohmann/json.hpp>)
 
 # qm_add_area(NAME DIRS dir... [DEPENDS targets...])
 # A static library qm_NAME from DIRS/*.cpp (recursively). Headers are included from the
@@ -34,7 +51,7 @@ function(qm_add_area name)
     add_library(qm_${name} STATIC ${sources})
     target_include_directories(qm_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(qm_${name} PUBLIC ${ARG_DEPENDS})
-    qm_precompile(qm_${name})
+    qm_use_pch(qm_${name} engine)
   else()
     add_library(qm_${name} INTERFACE)
     target_include_directories(qm_${name} INTERFACE "${PROJECT_SOURCE_DIR}")
@@ -42,21 +59,39 @@ function(qm_add_area name)
   endif()
 endfunction()
 
-# qm_add_tests(NAME DIR LIBS...)
-# One GoogleTest program qm_test_NAME from DIR/*.cpp, registered with CTest as NAME.
-function(qm_add_tests name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+# The paths the test programs find their data by.
+function(qm_test_paths target)
+  target_compile_definitions(${target} PRIVATE
+    QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
+endfunction()
+
+# qm_glob_sources(VAR dir...): every .cpp under the given folders of the current source folder.
+function(qm_glob_sources var)
+  set(sources "")
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# qm_add_tests(NAME DIRS dir... LIBS libs...)
+# One GoogleTest program qm_test_NAME from the .cpp files under DIRS, registered with CTest as
+# NAME. A program covers one area of several folders: each program links a large sanitized
+# binary, so fewer, larger ones cost less to build.
+function(qm_add_tests name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  qm_glob_sources(sources ${ARG_DIRS})
   if(NOT sources)
     return()
   endif()
   add_executable(qm_test_${name} ${sources})
-  target_link_libraries(qm_test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(qm_test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(qm_test_${name} PRIVATE "${PROJECT_SOURCE_DIR}")
-  qm_precompile(qm_test_${name} <gtest/gtest.h> <gmock/gmock.h>)
-  target_compile_definitions(qm_test_${name} PRIVATE
-    QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
+  qm_use_pch(qm_test_${name} engine_tests)
+  qm_test_paths(qm_test_${name})
   # One CTest entry per program: starting a sanitized process per test case costs more than
   # most cases take. Run single cases with the program's --gtest_filter.
   qm_register_test(${name})
@@ -75,11 +110,12 @@ function(qm_register_test name)
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
 
-# qm_add_app_tests(NAME DIR)
-# One GoogleTest program qm_test_app_NAME from tests/App/DIR (recursively) with the shared
-# QApplication main, linked with the application's models and views.
-function(qm_add_app_tests name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+# qm_add_app_tests(NAME DIRS dir...)
+# One GoogleTest program qm_test_app_NAME from the given folders of tests/App (recursively) with
+# the shared QApplication main, linked with the application's models and views.
+function(qm_add_app_tests name)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  qm_glob_sources(sources ${ARG_DIRS})
   if(NOT sources)
     return()
   endif()
@@ -88,11 +124,8 @@ function(qm_add_app_tests name dir)
   set_target_properties(qm_test_app_${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(qm_test_app_${name} PRIVATE qm_app_views Qt6::Test GTest::gtest GTest::gmock)
   target_include_directories(qm_test_app_${name} PRIVATE "${PROJECT_SOURCE_DIR}")
-  qm_precompile(qm_test_app_${name} <gtest/gtest.h> <gmock/gmock.h> <QObject> <QString>)
-  target_compile_definitions(qm_test_app_${name} PRIVATE
-    QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
+  qm_use_pch(qm_test_app_${name} app_tests)
+  qm_test_paths(qm_test_app_${name})
   qm_register_test(app_${name})
 endfunction()
 
@@ -104,6 +137,11 @@ function(qm_add_bench name dir)
   endif()
   add_executable(qm_bench_${name} ${sources})
   target_link_libraries(qm_bench_${name} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+  if(name MATCHES "^app_")
+    qm_use_pch(qm_bench_${name} app)
+  else()
+    qm_use_pch(qm_bench_${name} engine)
+  endif()
   target_compile_definitions(qm_bench_${name} PRIVATE
     QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")

@@ -23,19 +23,10 @@ if [[ ! -d "$samples" ]]; then
 fi
 samples=$(cd "$samples" && pwd)
 
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-if [[ ! -f "$build/build.ninja" ]]; then
-  echo "Building Quillmarsh; the first build takes 10 to 30 minutes, later ones a few seconds."
-else
-  echo "Building Quillmarsh…"
-fi
-: >"$log"
-if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
-         -DQM_BUILD_BENCH=OFF -DQM_BUILD_FUZZ=OFF &&
-       cmake --build "$build" -j "$jobs" &&
-       cmake --install "$build" --prefix "$prefix"; } >>"$log" 2>&1; then
+bash "$root/scripts/build-app.sh" "$root" "$jobs"
+if ! cmake --install "$build" --prefix "$prefix" >>"$log" 2>&1; then
   tail -n 30 "$log" >&2
-  echo "The build failed; the whole log is in $log." >&2
+  echo "Installing into $prefix failed; the whole log is in $log." >&2
   exit 1
 fi
 

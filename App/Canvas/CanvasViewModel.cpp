@@ -225,3 +225,5 @@ void CanvasViewModel::setTilt(double degrees)
 }
 
 } // namespace qm
+
+#include "moc_CanvasViewModel.cpp"

@@ -8,3 +8,5 @@ CanvasWorkspace::CanvasWorkspace(std::shared_ptr<Clock> clock, QObject* parent)
 }
 
 } // namespace qm
+
+#include "moc_CanvasWorkspace.cpp"

@@ -625,3 +625,5 @@ QString DesignCanvasModel::accessibilityHint() const
 }
 
 } // namespace qm
+
+#include "moc_DesignCanvasModel.cpp"

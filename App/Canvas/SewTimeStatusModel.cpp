@@ -177,3 +177,5 @@ void SewTimeStatusModel::start()
 }
 
 } // namespace qm
+
+#include "moc_SewTimeStatusModel.cpp"

@@ -319,3 +319,5 @@ void BatchConversionModel::finishExport(std::uint64_t token)
 }
 
 } // namespace qm
+
+#include "moc_BatchConversionModel.cpp"

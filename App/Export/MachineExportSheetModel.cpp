@@ -446,3 +446,5 @@ void MachineExportSheetModel::completeScriptedExport()
 }
 
 } // namespace qm
+
+#include "moc_MachineExportSheetModel.cpp"

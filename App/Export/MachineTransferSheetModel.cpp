@@ -358,3 +358,5 @@ void MachineTransferSheetModel::write(bool overwrite)
 }
 
 } // namespace qm
+
+#include "moc_MachineTransferSheetModel.cpp"

@@ -175,3 +175,5 @@ MachineVolumeMonitor::~MachineVolumeMonitor()
 }
 
 } // namespace qm
+
+#include "moc_MachineVolumes.cpp"

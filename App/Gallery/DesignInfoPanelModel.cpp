@@ -288,3 +288,5 @@ void DesignInfoPanelModel::writeNextNotes()
 }
 
 } // namespace qm
+
+#include "moc_DesignInfoPanelModel.cpp"

@@ -215,3 +215,5 @@ void DuplicateReviewModel::revealMember(const DesignRecord& record)
 }
 
 } // namespace qm
+
+#include "moc_DuplicateReviewModel.cpp"

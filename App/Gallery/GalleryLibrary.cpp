@@ -54,3 +54,5 @@ std::vector<DesignID> GalleryLibrary::orderedIDs() const
 }
 
 } // namespace qm
+
+#include "moc_GalleryLibrary.cpp"

@@ -241,3 +241,5 @@ void ThumbnailLoads::waitForLoads()
 }
 
 } // namespace qm
+
+#include "moc_ThumbnailLoads.cpp"

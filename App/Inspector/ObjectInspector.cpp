@@ -452,3 +452,5 @@ void ObjectInspector::addParallelRun(ParallelOffset::Side side, double distanceM
 }
 
 } // namespace qm
+
+#include "moc_ObjectInspector.cpp"

@@ -35,3 +35,5 @@ void FocusScope::publishWindowSession(std::optional<Uuid> session)
 }
 
 } // namespace qm
+
+#include "moc_FocusScope.cpp"

@@ -55,3 +55,5 @@ QString SettingsStore::fileName() const
 }
 
 } // namespace qm
+
+#include "moc_SettingsStore.cpp"

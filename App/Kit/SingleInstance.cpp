@@ -157,3 +157,5 @@ std::optional<QStringList> SingleInstance::parseMessage(const QByteArray& messag
 }
 
 } // namespace qm
+
+#include "moc_SingleInstance.cpp"

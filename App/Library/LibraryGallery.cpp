@@ -190,3 +190,5 @@ void LibraryGallery::ignoreDuplicates(const std::vector<DesignRecord>& records)
 }
 
 } // namespace qm
+
+#include "moc_LibraryGallery.cpp"

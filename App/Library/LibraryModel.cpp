@@ -1066,3 +1066,5 @@ void LibraryModel::setPreviewOnly(std::optional<PreviewOnlyItem> item)
 }
 
 } // namespace qm
+
+#include "moc_LibraryModel.cpp"

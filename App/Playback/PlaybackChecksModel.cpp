@@ -114,3 +114,5 @@ QString PlaybackChecksTexts::activeBadge(std::int64_t count)
 }
 
 } // namespace qm
+
+#include "moc_PlaybackChecksModel.cpp"

@@ -159,3 +159,5 @@ void PlaybackModel::advance(double seconds)
 }
 
 } // namespace qm
+
+#include "moc_PlaybackModel.cpp"

@@ -70,3 +70,5 @@ void StitchInspector::updateHover(std::optional<Float2> pixel, const CanvasViewM
 }
 
 } // namespace qm
+
+#include "moc_StitchInspector.cpp"

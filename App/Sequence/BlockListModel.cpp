@@ -157,3 +157,5 @@ void BlockListModel::mergeWithNext(int row)
 }
 
 } // namespace qm
+
+#include "moc_BlockListModel.cpp"

@@ -266,3 +266,5 @@ std::optional<QString> SelectionTransformModel::readout(MeasurementUnit unit) co
 }
 
 } // namespace qm
+
+#include "moc_SelectionTransformModel.cpp"

@@ -162,3 +162,5 @@ std::vector<SequenceOptimizationModel::Row> SequenceOptimizationModel::suggested
 }
 
 } // namespace qm
+
+#include "moc_SequenceOptimizationModel.cpp"

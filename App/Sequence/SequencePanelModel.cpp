@@ -158,3 +158,5 @@ void SequencePanelModel::setHiddenTravel(bool hidden)
 }
 
 } // namespace qm
+
+#include "moc_SequencePanelModel.cpp"

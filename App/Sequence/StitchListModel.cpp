@@ -199,3 +199,5 @@ void StitchListModel::choose(std::optional<std::int64_t> index)
 }
 
 } // namespace qm
+
+#include "moc_StitchListModel.cpp"

@@ -567,3 +567,5 @@ void DocumentSessionStore::startLoop()
 }
 
 } // namespace qm
+
+#include "moc_DocumentSessionStore.cpp"

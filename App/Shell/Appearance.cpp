@@ -224,3 +224,5 @@ Appearance AppearanceSetting::resolved() const
 }
 
 } // namespace qm
+
+#include "moc_Appearance.cpp"

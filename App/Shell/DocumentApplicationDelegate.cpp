@@ -88,3 +88,5 @@ void DocumentApplicationDelegate::drainRecovery(std::vector<QPointer<ShellLibrar
 }
 
 } // namespace qm
+
+#include "moc_DocumentApplicationDelegate.cpp"

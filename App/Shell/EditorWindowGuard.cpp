@@ -81,3 +81,5 @@ void EditorWindowGuard::refresh()
 }
 
 } // namespace qm
+
+#include "moc_EditorWindowGuard.cpp"

@@ -12,3 +12,5 @@ std::vector<ShellLibrary::Session> ShellLibrary::workspaceSessions() const
 }
 
 } // namespace qm
+
+#include "moc_ShellLibrary.cpp"

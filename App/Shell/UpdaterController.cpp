@@ -309,3 +309,5 @@ UpdaterController::Fetch HttpFetcher::function()
 }
 
 } // namespace qm
+
+#include "moc_UpdaterController.cpp"

@@ -401,3 +401,5 @@ UsageReporter::Transport HttpUsageTransport::transport()
 }
 
 } // namespace qm
+
+#include "moc_UsageReporter.cpp"

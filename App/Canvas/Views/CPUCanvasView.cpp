@@ -187,3 +187,5 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
 }
 
 } // namespace qm
+
+#include "moc_CPUCanvasView.cpp"

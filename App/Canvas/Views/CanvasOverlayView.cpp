@@ -788,3 +788,5 @@ void CanvasOverlayView::paintLegend(QPainter& p)
 }
 
 } // namespace qm
+
+#include "moc_CanvasOverlayView.cpp"

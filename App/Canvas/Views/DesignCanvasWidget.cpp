@@ -626,3 +626,5 @@ void DesignCanvasWidget::refresh()
 }
 
 } // namespace qm
+
+#include "moc_DesignCanvasWidget.cpp"

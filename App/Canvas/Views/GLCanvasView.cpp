@@ -129,3 +129,5 @@ void GLCanvasView::paintGL()
 }
 
 } // namespace qm
+
+#include "moc_GLCanvasView.cpp"

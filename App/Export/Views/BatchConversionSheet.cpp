@@ -227,3 +227,5 @@ void BatchConversionSheet::refreshRows()
 }
 
 } // namespace qm
+
+#include "moc_BatchConversionSheet.cpp"

@@ -200,3 +200,5 @@ void addMachineExportRoute(SheetRouter& router, DesignEditorModel& editor, Expor
 }
 
 } // namespace qm
+
+#include "moc_MachineExportSheet.cpp"

@@ -166,3 +166,5 @@ void MachineTransferSheet::refresh()
 }
 
 } // namespace qm
+
+#include "moc_MachineTransferSheet.cpp"

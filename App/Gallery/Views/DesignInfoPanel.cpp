@@ -362,3 +362,5 @@ void DesignInfoPanel::refreshNotes()
 }
 
 } // namespace qm
+
+#include "moc_DesignInfoPanel.cpp"

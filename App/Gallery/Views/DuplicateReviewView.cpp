@@ -331,3 +331,5 @@ void DuplicateReviewView::showConfirmation()
 }
 
 } // namespace qm
+
+#include "moc_DuplicateReviewView.cpp"

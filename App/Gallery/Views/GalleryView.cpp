@@ -533,3 +533,5 @@ void GalleryView::rebuildEmptyState()
 }
 
 } // namespace qm
+
+#include "moc_GalleryView.cpp"

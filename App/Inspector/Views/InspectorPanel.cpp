@@ -56,3 +56,5 @@ void InspectorPanel::follow()
 }
 
 } // namespace qm
+
+#include "moc_InspectorPanel.cpp"

@@ -178,3 +178,5 @@ void NumberRowWidget::showInField(double value)
 }
 
 } // namespace qm
+
+#include "moc_NumberRowWidget.cpp"

@@ -851,3 +851,5 @@ bool ObjectInspectorView::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace qm
+
+#include "moc_ObjectInspectorView.cpp"

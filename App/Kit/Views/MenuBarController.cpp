@@ -169,3 +169,5 @@ QAction* MenuBarController::action(const std::string& id) const
 }
 
 } // namespace qm
+
+#include "moc_MenuBarController.cpp"

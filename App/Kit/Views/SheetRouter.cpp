@@ -65,3 +65,5 @@ void SheetRouter::closed(std::size_t index, QDialog* dialog)
 }
 
 } // namespace qm
+
+#include "moc_SheetRouter.cpp"

@@ -147,3 +147,5 @@ QToolButton* FilterPopover::format(const std::string& id) const
 }
 
 } // namespace qm
+
+#include "moc_FilterPopover.cpp"

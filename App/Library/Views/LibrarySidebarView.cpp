@@ -183,3 +183,5 @@ void LibrarySidebarView::changeEvent(QEvent* event)
 }
 
 } // namespace qm
+
+#include "moc_LibrarySidebarView.cpp"

@@ -535,3 +535,5 @@ void MainWindow::dropEvent(QDropEvent* event)
 }
 
 } // namespace qm
+
+#include "moc_MainWindow.cpp"

@@ -64,3 +64,5 @@ void SaveSmartFolderSheet::commit()
 }
 
 } // namespace qm
+
+#include "moc_SaveSmartFolderSheet.cpp"

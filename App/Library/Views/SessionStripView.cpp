@@ -129,3 +129,5 @@ void SessionStripView::changeEvent(QEvent* event)
 }
 
 } // namespace qm
+
+#include "moc_SessionStripView.cpp"

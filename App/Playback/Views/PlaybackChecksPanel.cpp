@@ -206,3 +206,5 @@ void PlaybackChecksPanel::refreshStatus()
 }
 
 } // namespace qm
+
+#include "moc_PlaybackChecksPanel.cpp"

@@ -62,3 +62,5 @@ void SelectionChipButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace qm
+
+#include "moc_SelectionChipButton.cpp"

@@ -322,3 +322,5 @@ void SelectionTransformOverlay::paintEvent(QPaintEvent*)
 }
 
 } // namespace qm
+
+#include "moc_SelectionTransformOverlay.cpp"

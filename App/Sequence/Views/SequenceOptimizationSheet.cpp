@@ -282,3 +282,5 @@ void addSequenceOptimizationRoute(SheetRouter& router, DesignEditorModel& editor
 }
 
 } // namespace qm
+
+#include "moc_SequenceOptimizationSheet.cpp"

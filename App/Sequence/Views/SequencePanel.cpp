@@ -419,3 +419,5 @@ void SequencePanel::refresh()
 }
 
 } // namespace qm
+
+#include "moc_SequencePanel.cpp"

@@ -165,3 +165,5 @@ void StitchListView::refresh()
 }
 
 } // namespace qm
+
+#include "moc_StitchListView.cpp"

@@ -97,3 +97,5 @@ void UnderlaySuggestionBanner::paintEvent(QPaintEvent*)
 }
 
 } // namespace qm
+
+#include "moc_UnderlaySuggestionBanner.cpp"

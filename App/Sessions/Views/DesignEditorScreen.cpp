@@ -267,3 +267,5 @@ void DesignEditorScreen::followPalette()
 }
 
 } // namespace qm
+
+#include "moc_DesignEditorScreen.cpp"

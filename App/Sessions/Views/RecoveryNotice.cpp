@@ -57,3 +57,5 @@ void RecoveryNotice::refresh()
 }
 
 } // namespace qm
+
+#include "moc_RecoveryNotice.cpp"

@@ -170,3 +170,5 @@ PreviewOnlySheet::PreviewOnlySheet(const PreviewOnlyItem& item, Reveal reveal, Q
 }
 
 } // namespace qm
+
+#include "moc_PreviewOnlySheet.cpp"

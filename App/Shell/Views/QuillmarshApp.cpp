@@ -315,3 +315,5 @@ void QuillmarshApp::quit()
 }
 
 } // namespace qm
+
+#include "moc_QuillmarshApp.cpp"

@@ -253,3 +253,5 @@ SettingsTabs::SettingsTabs(SettingsStore& settings, AppearanceSetting& appearanc
 }
 
 } // namespace qm
+
+#include "moc_SettingsPanes.cpp"

@@ -235,3 +235,5 @@ bool ScrollPerfProbe::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace qm
+
+#include "moc_ShellWindows.cpp"

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Measures a cold build as a new machine runs it: clones the committed HEAD (or REV) into a
+# temporary folder, configures and builds it as `make test` does (the sanitized tree) with no
+# compiler cache, and prints the wall time, the CPU seconds (user + system) and the size of the
+# build folder. Nothing of an earlier build is reused; the clone is deleted afterwards.
+#
+# usage: scripts/measure-build.sh [--cores LIST] [--jobs N] [--fuzz] [--keep] [--target T]... [REV]
+#   --cores 0,1   run the build pinned to these cores (taskset -c), as on a 2-core machine
+#   --jobs N      parallel compiles (default: the number of pinned cores, else nproc)
+#   --fuzz        also build every fuzz target as CI's fuzz check does (clang, build/fuzzcheck)
+#   --target T    build only T (repeatable), e.g. to compare a change on one layer cheaply
+#   --keep        keep the clone and its build folders (the path is printed)
+#   REV           what to measure (default HEAD of the repository this script is in)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cores=""
+jobs=""
+fuzz=0
+keep=0
+targets=()
+rev=HEAD
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --cores) cores=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --fuzz) fuzz=1; shift ;;
+    --keep) keep=1; shift ;;
+    --target) targets+=("$2"); shift 2 ;;
+    -h|--help) sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
+    *) rev=$1; shift ;;
+  esac
+done
+
+commit=$(git -C "$root" rev-parse --verify "$rev^{commit}")
+if [[ -z "$jobs" ]]; then
+  if [[ -n "$cores" ]]; then
+    jobs=$(taskset -c "$cores" nproc)
+  else
+    jobs=$(nproc)
+  fi
+fi
+pin=()
+[[ -z "$cores" ]] || pin=(taskset -c "$cores")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qm-measure.XXXXXX")
+cleanup() {
+  if [[ $keep == 1 ]]; then
+    echo "Kept $work"
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+
+src="$work/src"
+git clone -q --no-checkout "$root" "$src"
+git -C "$src" checkout -q --detach "$commit"
+log="$work/build.log"
+echo "Measuring $(git -C "$src" log -1 --format='%h %s' | cut -c1-72)"
+echo "Cold build in $src with $jobs jobs${cores:+ on cores $cores}, no compiler cache; log: $log"
+
+# No compiler cache, and no cap on parallel compiles other than --jobs.
+export CCACHE_DISABLE=1
+unset QM_COMPILE_JOBS || true
+
+steps() {
+  set -e
+  cmake -S "$src" -B "$src/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+        -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DQM_SANITIZE=ON
+  # shellcheck disable=SC2086
+  cmake --build "$src/build/asan" -j "$jobs" ${QM_MEASURE_TARGETS:+--target $QM_MEASURE_TARGETS}
+  if [[ $fuzz == 1 ]]; then
+    CC=clang CXX=clang++ cmake -S "$src" -B "$src/build/fuzzcheck" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+          -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF
+    cmake --build "$src/build/fuzzcheck" -j "$jobs" --target qm_fuzz
+  fi
+}
+
+# /usr/bin/time counts the CPU time of every process the build waited for.
+export -f steps
+export src jobs fuzz
+export QM_MEASURE_TARGETS="${targets[*]}"
+times="$work/times"
+status=0
+"${pin[@]}" /usr/bin/time -o "$times" -f '%e %U %S' \
+  bash -c steps >"$log" 2>&1 || status=$?
+if [[ $status != 0 ]]; then
+  tail -n 30 "$log" >&2
+  echo "The build failed (exit $status); the log is in $log." >&2
+  keep=1
+  exit 1
+fi
+
+read -r wall user sys < <(tail -n 1 "$times")
+size=$(du -sb "$src/build" | cut -f1)
+pch=$(find "$src/build" -name '*.gch' -printf '%s\n' | awk '{s+=$1} END {print s+0}')
+awk -v wall="$wall" -v user="$user" -v sys="$sys" -v size="$size" -v pch="$pch" -v jobs="$jobs" 'BEGIN {
+  cpu = user + sys
+  printf "wall time      %d min %02d s (%.0f s, %d jobs)\n", wall / 60, wall % 60, wall, jobs
+  printf "CPU seconds    %.0f (user %.0f, system %.0f)\n", cpu, user, sys
+  printf "on 2 cores     at least %d min %02d s (CPU seconds / 2)\n", cpu / 2 / 60, (cpu / 2) % 60
+  printf "build folder   %.1f GB (precompiled headers %.1f GB)\n", size / 1e9, pch / 1e9
+}'
