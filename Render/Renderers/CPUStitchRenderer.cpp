@@ -128,22 +128,30 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
         rasterizer.setRows(top, bottom);
         const float lowest = static_cast<float>(top) - reach;
         const float highest = static_cast<float>(bottom) + reach;
+        // Outside the band (comparisons with NaN fail: the rasterizer drops those).
+        const auto outside = [&](const PixelSegment& s) {
+            return (s.a.y < lowest && s.b.y < lowest) || (s.a.y > highest && s.b.y > highest);
+        };
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const ColourRun& run = runs[r];
-            rasterizer.setColor(run.rgb);
             const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin : n;
+            if (run.edge) {
+                // The edges of the whole run first, its threads over them: the run shows its
+                // outline, and inside it the thread keeps its own colour. (Edging stitch by
+                // stitch buries a dense fill under the edges of its neighbours once a stitch
+                // is about a pixel wide, as in thumbnails.)
+                rasterizer.setColor(*run.edge);
+                for (std::size_t i = run.begin; i < end; ++i) {
+                    const PixelSegment& s = mapped[i];
+                    if (!outside(s))
+                        rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), edgeWidth);
+                }
+            }
+            rasterizer.setColor(run.rgb);
             for (std::size_t i = run.begin; i < end; ++i) {
                 const PixelSegment& s = mapped[i];
-                // Outside the band (comparisons with NaN fail: the rasterizer drops those).
-                if ((s.a.y < lowest && s.b.y < lowest) || (s.a.y > highest && s.b.y > highest))
-                    continue;
-                if (run.edge) {
-                    // Edge first, the thread over it: each stitch shows its outline.
-                    rasterizer.setColor(*run.edge);
-                    rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), edgeWidth);
-                    rasterizer.setColor(run.rgb);
-                }
-                rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), lineWidth);
+                if (!outside(s))
+                    rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), lineWidth);
             }
         }
     };
