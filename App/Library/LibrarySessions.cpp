@@ -9,6 +9,7 @@
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/PackageReader.h"
 #include "Engine/Document/WilcomPreview.h"
+#include "Engine/Editing/DocumentHistory.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
@@ -213,7 +214,7 @@ std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& 
             }
             const bool activate = focusGeneration_ == focus;
             try {
-                documents_->open(std::move(*document), canonical, activate);
+                const auto opened = documents_->open(std::move(*document), canonical, activate);
                 if (activate) {
                     setShowingLibrary(false);
                     present(WindowTarget::workspace());
@@ -221,11 +222,17 @@ std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& 
                 setOpenError(std::nullopt);
                 noteUsage("designsOpened");
                 // The design opened, but the user is told what the reader could not read.
+                // Nor is an undo history left out silently.
+                const auto history = opened.editor ? historyNotice(opened.editor->document()) : std::nullopt;
                 if (!warnings.empty()) {
                     std::string notice = "“" + name + "” was opened, but not all of it could be read.";
                     for (const auto warning : warnings)
                         notice += " " + std::string(sentence(warning));
+                    if (history)
+                        notice += " " + *history;
                     setOpenError(notice);
+                } else if (history) {
+                    setOpenError("“" + name + "” was opened. " + *history);
                 }
             } catch (const std::exception& failure) {
                 setOpenError("Couldn't open “" + name + "”: " + userFacingMessage(failure));
@@ -461,6 +468,8 @@ bool LibraryModel::saveSession(std::optional<Uuid> id, bool saveAs)
     using Case = DocumentSessionStore::SaveResult::Case;
     if (result.result == Case::saved) {
         noteUsage("designsSaved");
+        if (!result.message.empty() && services_.dialogs)
+            services_.dialogs->alert({.title = "Design Saved", .message = result.message});
         return true;
     }
     if (services_.dialogs) {

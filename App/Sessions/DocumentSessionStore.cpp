@@ -14,6 +14,7 @@
 #include "App/Kit/MainThread.h"
 #include "App/Kit/SerialQueue.h"
 #include "Engine/Document/PackageWriter.h"
+#include "Engine/Editing/DocumentHistory.h"
 #include "Engine/Foundation/Error.h"
 #include "Platform/Files/BoundedFileRead.h"
 
@@ -227,7 +228,7 @@ DocumentSessionStore::SaveResult DocumentSessionStore::save(const Uuid& sessionI
         }
     emit sessionsChanged();
     discardRecovery(sessionID);
-    return SaveResult::saved(target);
+    return SaveResult::saved(target, shortenedHistoryNotice(editor->document()).value_or(std::string()));
 }
 
 DocumentSessionStore::CloseResult DocumentSessionStore::close(const Uuid& sessionID, const CloseDecision& decision)

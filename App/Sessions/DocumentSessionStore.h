@@ -57,8 +57,13 @@ public:
         Case result = Case::sessionNotFound;
         std::filesystem::path url; // saved
         Uuid otherSession;         // collision
-        std::string message;       // failed
-        static SaveResult saved(std::filesystem::path url) { return {Case::saved, std::move(url), {}, {}}; }
+        // failed: why; saved: what the user must still be told (steps of the undo history left
+        // out because it was too large to save), empty when nothing.
+        std::string message;
+        static SaveResult saved(std::filesystem::path url, std::string notice = {})
+        {
+            return {Case::saved, std::move(url), {}, std::move(notice)};
+        }
         static SaveResult collision(Uuid other) { return {Case::collision, {}, other, {}}; }
         static SaveResult failed(std::string message) { return {Case::failed, {}, {}, std::move(message)}; }
         static SaveResult cancelled() { return {Case::cancelled, {}, {}, {}}; }

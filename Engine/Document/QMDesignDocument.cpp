@@ -60,6 +60,8 @@ std::string QMDesignDocument::Warning::caseText() const
         return "discardedHistory";
     case Case::duplicateObjectIDs:
         return caseWithPayload("duplicateObjectIDs", std::to_string(count));
+    case Case::shortenedHistory:
+        return caseWithPayload("shortenedHistory", std::to_string(count));
     }
     return "unknown";
 }

@@ -68,10 +68,14 @@ struct QMDesignDocument {
             // Objects repeat the id of an earlier object (count: how many), so edits by id
             // could not be undone reliably: the document opens read-only.
             duplicateObjectIDs,
+            // The undo history was too large for the package when it was written, and `count`
+            // of its steps were left out (all of them when the entry holds none).
+            shortenedHistory,
         };
 
         Case warningCase = Case::staleStitchCache;
-        // newerFormat: the stored format version; foreignObjects, duplicateObjectIDs: how many.
+        // newerFormat: the stored format version; foreignObjects, duplicateObjectIDs,
+        // shortenedHistory: how many.
         std::int64_t count = 0;
         // unsupportedReader: the stored minimum reader version.
         std::string text;
@@ -83,6 +87,7 @@ struct QMDesignDocument {
         static Warning unsupportedCacheVersion() { return {Case::unsupportedCacheVersion, 0, {}}; }
         static Warning discardedHistory() { return {Case::discardedHistory, 0, {}}; }
         static Warning duplicateObjectIDs(std::int64_t count) { return {Case::duplicateObjectIDs, count, {}}; }
+        static Warning shortenedHistory(std::int64_t count) { return {Case::shortenedHistory, count, {}}; }
 
         friend auto operator<=>(const Warning&, const Warning&) = default;
         friend bool operator==(const Warning&, const Warning&) = default;

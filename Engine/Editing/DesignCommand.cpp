@@ -7,6 +7,8 @@
 
 #include "Engine/Document/ArtworkAssets.h"
 #include "Engine/Editing/DesignCommandError.h"
+#include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Foundation/ObjectTransformError.h"
 #include "Engine/Foundation/Overloaded.h"
 #include "Engine/Geometry/FPoint.h"
 #include "Engine/Geometry/MachineGeometry.h"
@@ -24,6 +26,64 @@ std::size_t findObject(const Design& design, const Uuid& id)
 }
 
 DesignCommand::Inverse applyCommand(const DesignCommand& command, Design& design, int depth);
+
+// The object with its block's records left out (the colour index stays).
+DesignObject withoutRecords(const DesignObject& object)
+{
+    DesignObject out = object;
+    out.modifyPayload([](DesignObject::Payload& payload) {
+        if (auto* imported = std::get_if<ImportedStitchObject>(&payload))
+            imported->block = StitchBlock(imported->block.colorIndex);
+    });
+    return out;
+}
+
+// Transforms the object at the position and returns what undoes it: for an imported block
+// whose records the inverse transform maps back exactly, the inverse transform and the object
+// without its records; otherwise the whole object as it was.
+DesignCommand::Inverse applyTransform(const DesignCommand::TransformObject& command, Design& design)
+{
+    using I = DesignCommand::Inverse;
+    const auto position = findObject(design, command.id);
+    const DesignObject& before = design.objects[position];
+    DesignObject after = transformed(before, command.transform);
+    std::optional<I> inverse;
+    if (const auto* imported = before.as<ImportedStitchObject>()) {
+        if (auto back = invertedTransform(command.transform)) {
+            bool exact = false;
+            try {
+                const StitchBlock restored = transformedBlock(after.as<ImportedStitchObject>()->block, *back);
+                exact = restored.stitches() == imported->block.stitches();
+            } catch (const ObjectTransformError&) {
+                exact = false;
+            }
+            if (exact)
+                inverse.emplace(I::RestoreTransformed{command.id, *back, withoutRecords(before)});
+        }
+    }
+    if (!inverse)
+        inverse.emplace(I::RestoreObject{command.id, before});
+    design.objects[position] = std::move(after);
+    return std::move(*inverse);
+}
+
+void undoTransform(const DesignCommand::Inverse::RestoreTransformed& inverse, Design& design)
+{
+    const auto position = findObject(design, inverse.id);
+    if (inverse.before.id() != inverse.id)
+        throw DesignCommandError::objectIDMismatch(inverse.id, inverse.before.id());
+    const auto* current = design.objects[position].as<ImportedStitchObject>();
+    if (!current || !inverse.before.as<ImportedStitchObject>())
+        throw DesignCommandError::notImportedBlock(inverse.id);
+    StitchBlock records = transformedBlock(current->block, inverse.transform);
+    DesignObject restored = inverse.before;
+    restored.modifyPayload([&](DesignObject::Payload& payload) {
+        auto& block = std::get<ImportedStitchObject>(payload).block;
+        records.colorIndex = block.colorIndex;
+        block = std::move(records);
+    });
+    design.objects[position] = std::move(restored);
+}
 
 DesignCommand::Inverse applyBatch(const DesignCommand::Batch& batch, Design& design, int depth)
 {
@@ -95,6 +155,7 @@ DesignCommand::Inverse applyCommand(const DesignCommand& command, Design& design
                 return inverse;
             },
             [&](const C::Batch& c) -> I { return applyBatch(c, design, depth + 1); },
+            [&](const C::TransformObject& c) -> I { return applyTransform(c, design); },
         },
         command.value);
 }
@@ -125,6 +186,7 @@ void applyInverse(const DesignCommand::Inverse& inverse, Design& design, int dep
                        design.artwork = i.layers;
                    },
                    [&](const C::SetMetadata& i) { design.metadata = i.metadata; },
+                   [&](const I::RestoreTransformed& i) { undoTransform(i, design); },
                    [&](const I::Batch& i) {
                        if (depth + 1 > DesignCommand::maxNestingDepth)
                            throw DesignCommandError::nestingTooDeep();
@@ -292,6 +354,11 @@ std::size_t hashOf(const qm::DesignCommand::Remove& c) { return hashOf(c.id); }
 std::size_t hashOf(const qm::DesignCommand::Move& c) { return hashCombine(hashOf(c.id), hashOf(c.to)); }
 std::size_t hashOf(const qm::DesignCommand::ReplaceObject& c) { return hashCombine(hashOf(c.id), hashOf(c.after)); }
 
+std::size_t hashOf(const qm::DesignCommand::TransformObject& c)
+{
+    return hashCombine(hashOf(c.id), std::hash<qm::AffineTransformMM>{}(c.transform));
+}
+
 std::size_t hashOf(const qm::DesignCommand::Batch& c)
 {
     std::size_t seed = c.commands.size();
@@ -305,6 +372,11 @@ std::size_t hashOf(const Inverse::RemoveInserted& c) { return hashOf(c.id); }
 std::size_t hashOf(const Inverse::Reinsert& c) { return hashCombine(hashOf(c.object), hashOf(c.at)); }
 std::size_t hashOf(const Inverse::MoveBack& c) { return hashCombine(hashOf(c.id), hashOf(c.to)); }
 std::size_t hashOf(const Inverse::RestoreObject& c) { return hashCombine(hashOf(c.id), hashOf(c.before)); }
+
+std::size_t hashOf(const Inverse::RestoreTransformed& c)
+{
+    return hashCombine(hashCombine(hashOf(c.id), std::hash<qm::AffineTransformMM>{}(c.transform)), hashOf(c.before));
+}
 
 std::size_t hashOf(const Inverse::Batch& c)
 {

@@ -17,6 +17,7 @@
 
 #include "Engine/Foundation/Json.h"
 #include "Engine/Foundation/Uuid.h"
+#include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Model/ArtworkLayer.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Model/DesignMetadata.h"
@@ -51,6 +52,14 @@ struct DesignCommand {
         DesignObject after;
         bool operator==(const ReplaceObject&) const = default;
     };
+    // The object carried through the transform (transformed(), ObjectTransforms.h), stored as
+    // the transform rather than as the object it gives: an imported block of a million records
+    // moves in a step of a few hundred bytes. Fails as transformed() fails.
+    struct TransformObject {
+        Uuid id;
+        AffineTransformMM transform;
+        bool operator==(const TransformObject&) const = default;
+    };
     struct Rename {
         std::string to;
         bool operator==(const Rename&) const = default;
@@ -77,7 +86,7 @@ struct DesignCommand {
     };
 
     using Value = std::variant<Insert, Remove, Move, ReplaceObject, Rename, SetPalette, SetHoop, SetArtwork,
-                               SetMetadata, Batch>;
+                               SetMetadata, Batch, TransformObject>;
 
     // What undoes one application of a command.
     struct Inverse {
@@ -100,6 +109,17 @@ struct DesignCommand {
             DesignObject before;
             bool operator==(const RestoreObject&) const = default;
         };
+        // Undoes a transform of an imported block whose records the inverse transform maps back
+        // exactly: the records are the current ones mapped by `transform`, everything else is
+        // `before`, which is stored without its records. (A transform that loses records to
+        // rounding is undone by RestoreObject with one copy of the original object instead;
+        // any other kind of object too.)
+        struct RestoreTransformed {
+            Uuid id;
+            AffineTransformMM transform;
+            DesignObject before;
+            bool operator==(const RestoreTransformed&) const = default;
+        };
         // Members in the order in which the command's members were applied.
         struct Batch {
             std::vector<Inverse> inverses;
@@ -107,7 +127,7 @@ struct DesignCommand {
         };
 
         using Value = std::variant<RemoveInserted, Reinsert, MoveBack, RestoreObject, Rename, SetPalette, SetHoop,
-                                   SetArtwork, SetMetadata, Batch>;
+                                   SetArtwork, SetMetadata, Batch, RestoreTransformed>;
         Value value;
 
         Inverse(Value value) : value(std::move(value)) {}

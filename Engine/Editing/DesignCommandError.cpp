@@ -8,6 +8,7 @@ std::string DesignCommandError::caseText() const
     case Case::objectIDMismatch:
         return caseWithPayload("objectIDMismatch", id_.string() + ", " + replacementID_.string());
     case Case::nestingTooDeep: return "nestingTooDeep";
+    case Case::notImportedBlock: return caseWithPayload("notImportedBlock", id_.string());
     }
     return "unknown";
 }

@@ -12,18 +12,22 @@ namespace qm {
 //   objectIDMismatch  a replacement (or a restored object) carries another id than the one
 //                     it replaces, so a later undo would act on a different object
 //   nestingTooDeep    batches nest deeper than DesignCommand::maxNestingDepth
+//   notImportedBlock  the undo of a block's transform finds (or restores) an object of
+//                     another kind under the id
 class DesignCommandError : public Error {
 public:
-    enum class Case { objectIDMismatch, nestingTooDeep };
+    enum class Case { objectIDMismatch, nestingTooDeep, notImportedBlock };
 
     static DesignCommandError objectIDMismatch(const Uuid& id, const Uuid& replacementID)
     {
         return DesignCommandError(Case::objectIDMismatch, id, replacementID);
     }
     static DesignCommandError nestingTooDeep() { return DesignCommandError(Case::nestingTooDeep, {}, {}); }
+    static DesignCommandError notImportedBlock(const Uuid& id) { return DesignCommandError(Case::notImportedBlock, id, {}); }
 
     Case errorCase() const { return case_; }
-    // objectIDMismatch: the id the command names and the id the new object carries.
+    // objectIDMismatch: the id the command names and the id the new object carries;
+    // notImportedBlock: the object's id.
     const Uuid& objectID() const { return id_; }
     const Uuid& replacementID() const { return replacementID_; }
 

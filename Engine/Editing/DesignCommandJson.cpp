@@ -14,12 +14,12 @@ namespace qm {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> commandKeys = {"insert",   "remove",     "move",       "replaceObject",
-                                                          "rename",   "setPalette", "setHoop",    "setArtwork",
-                                                          "setMetadata", "batch"};
-constexpr std::array<std::string_view, 10> inverseKeys = {"removeInserted", "reinsert",   "moveBack",  "restoreObject",
-                                                          "rename",         "setPalette", "setHoop",   "setArtwork",
-                                                          "setMetadata",    "batch"};
+constexpr std::array<std::string_view, 11> commandKeys = {
+    "insert",     "remove",  "move",       "replaceObject", "rename",         "setPalette",
+    "setHoop",    "setArtwork", "setMetadata", "batch",        "transformObject"};
+constexpr std::array<std::string_view, 11> inverseKeys = {
+    "removeInserted", "reinsert",   "moveBack",    "restoreObject", "rename",           "setPalette",
+    "setHoop",        "setArtwork", "setMetadata", "batch",         "restoreTransformed"};
 
 Json single(std::string_view key, JsonWriter payload)
 {
@@ -29,7 +29,7 @@ Json single(std::string_view key, JsonWriter payload)
 }
 
 // The one case key of a command or inverse object; keys that name no case do not count.
-std::pair<std::string_view, const Json*> caseOf(const Json& json, const std::array<std::string_view, 10>& keys)
+std::pair<std::string_view, const Json*> caseOf(const Json& json, const std::array<std::string_view, 11>& keys)
 {
     if (!json.is_object())
         throwTypeMismatch("Dictionary", json);
@@ -117,6 +117,9 @@ Json encodeCommand(const DesignCommand& command)
                 return single("replaceObject", std::move(JsonWriter().set("after", c.after).set("id", c.id)));
             },
             [](const C::Batch& c) { return encodeBatch(c.commands, encodeCommand); },
+            [](const C::TransformObject& c) {
+                return single("transformObject", std::move(JsonWriter().set("id", c.id).set("transform", c.transform)));
+            },
             [](const auto& shared) { return encodeShared(shared); },
         },
         command.value);
@@ -136,6 +139,12 @@ Json encodeInverse(const DesignCommand::Inverse& inverse)
                 return single("restoreObject", std::move(JsonWriter().set("before", i.before).set("id", i.id)));
             },
             [](const I::Batch& i) { return encodeBatch(i.inverses, encodeInverse); },
+            [](const I::RestoreTransformed& i) {
+                return single("restoreTransformed", std::move(JsonWriter()
+                                                                  .set("before", i.before)
+                                                                  .set("id", i.id)
+                                                                  .set("transform", i.transform)));
+            },
             [](const auto& shared) { return encodeShared(shared); },
         },
         inverse.value);
@@ -196,6 +205,8 @@ DesignCommand decodeCommandCase(std::string_view key, const Json& payload, int d
         return C::Move{r.required<Uuid>("id"), r.required<std::int64_t>("to")};
     if (key == "replaceObject")
         return C::ReplaceObject{r.required<Uuid>("id"), r.required<DesignObject>("after")};
+    if (key == "transformObject")
+        return C::TransformObject{r.required<Uuid>("id"), r.required<AffineTransformMM>("transform")};
     if (auto decoded = decodeShared<DesignCommand>(key, r))
         return std::move(*decoded);
     return C::Batch{decodeMembers<DesignCommand>(payload, depth, decodeCommand)};
@@ -213,6 +224,9 @@ DesignCommand::Inverse decodeInverseCase(std::string_view key, const Json& paylo
         return I::MoveBack{r.required<Uuid>("id"), r.required<std::int64_t>("to")};
     if (key == "restoreObject")
         return I::RestoreObject{r.required<Uuid>("id"), r.required<DesignObject>("before")};
+    if (key == "restoreTransformed")
+        return I::RestoreTransformed{r.required<Uuid>("id"), r.required<AffineTransformMM>("transform"),
+                                     r.required<DesignObject>("before")};
     if (auto decoded = decodeShared<DesignCommand::Inverse>(key, r))
         return std::move(*decoded);
     return I::Batch{decodeMembers<DesignCommand::Inverse>(payload, depth, decodeInverse)};

@@ -15,12 +15,19 @@ std::string encodeHistory(const Json& json)
     return QMDesignMeta::makeEncoder().encode(json);
 }
 
-Json historyJson(const UndoStack& stack, const std::optional<std::string>& designHash)
+Json historyJson(const UndoStack& stack, const std::optional<std::string>& designHash, std::int64_t leftOutSteps = 0)
 {
     Json json = stack.toJson();
     if (designHash)
         json[std::string(historyDesignHashKey)] = *designHash;
+    if (leftOutSteps > 0)
+        json[std::string(historyLeftOutStepsKey)] = leftOutSteps;
     return json;
+}
+
+std::string stepsText(std::int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " step" : " steps");
 }
 
 // The bytes one step takes in the written entry: its own pretty text with every line indented
@@ -58,8 +65,10 @@ void setUndoStack(QMDesignDocument& document, const UndoStack& stack)
 }
 
 std::optional<Bytes> fittedHistoryEntry(const UndoStack& stack, const std::optional<std::string>& designHash,
-                                        std::uint64_t room)
+                                        std::uint64_t room, std::int64_t* leftOutSteps)
 {
+    if (leftOutSteps)
+        *leftOutSteps = 0;
     {
         const std::string whole = encodeHistory(historyJson(stack, designHash));
         if (whole.size() <= room)
@@ -78,7 +87,8 @@ std::optional<Bytes> fittedHistoryEntry(const UndoStack& stack, const std::optio
     UndoStack frameStack(stack.maxEstimatedBytes);
     frameStack.cursor = stack.cursor;
     frameStack.droppedSteps = stack.droppedSteps;
-    const std::uint64_t frame = encodeHistory(historyJson(frameStack, designHash)).size() + 48;
+    const auto total = static_cast<std::int64_t>(stack.steps.size());
+    const std::uint64_t frame = encodeHistory(historyJson(frameStack, designHash, total)).size() + 48;
 
     std::size_t first = 0;
     std::size_t last = stack.steps.size();
@@ -102,23 +112,36 @@ std::optional<Bytes> fittedHistoryEntry(const UndoStack& stack, const std::optio
         kept.cursor = static_cast<std::int64_t>(std::min(cursor, last) - std::min(cursor, first));
         kept.droppedSteps = stack.droppedSteps;
         kept.addDroppedSteps(static_cast<std::int64_t>(std::min(first, cursor)));
-        const std::string text = encodeHistory(historyJson(kept, designHash));
+        const auto leftOut = total - static_cast<std::int64_t>(last - first);
+        if (leftOutSteps)
+            *leftOutSteps = leftOut;
+        const std::string text = encodeHistory(historyJson(kept, designHash, leftOut));
         if (text.size() <= room)
             return Bytes(text.begin(), text.end());
-        if (first == last)
+        if (first == last) {
+            if (leftOutSteps)
+                *leftOutSteps = total;
             return std::nullopt;
+        }
         dropOne();
     }
 }
 
-void writeDocument(QMDesignDocument& document, const UndoStack& stack, const std::filesystem::path& file)
+std::int64_t writeDocument(QMDesignDocument& document, const UndoStack& stack, const std::filesystem::path& file)
 {
     std::optional<Bytes> written;
+    std::int64_t leftOut = 0;
     PackageWriter::write(document, file, [&](std::uint64_t room, const std::string& designHash) {
-        written = fittedHistoryEntry(stack, designHash, room);
+        written = fittedHistoryEntry(stack, designHash, room, &leftOut);
         return written;
     });
     document.history = std::move(written);
+    std::erase_if(document.warnings, [](const QMDesignDocument::Warning& warning) {
+        return warning.warningCase == QMDesignDocument::Warning::Case::shortenedHistory;
+    });
+    if (leftOut > 0)
+        document.warnings.insert(QMDesignDocument::Warning::shortenedHistory(leftOut));
+    return leftOut;
 }
 
 UndoStack undoStack(const QMDesignDocument& document)
@@ -138,17 +161,24 @@ UndoStack openedUndoStack(QMDesignDocument& document)
         const Bytes& bytes = *document.history;
         const Json json = parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         std::optional<std::string> storedHash;
+        std::int64_t leftOut = 0;
         if (json.is_object()) {
             auto hash = json.find(std::string(historyDesignHashKey));
             if (hash != json.end() && hash->is_string())
                 storedHash = hash->get<std::string>();
+            auto count = json.find(std::string(historyLeftOutStepsKey));
+            if (count != json.end() && count->is_number_integer() && count->get<std::int64_t>() > 0)
+                leftOut = count->get<std::int64_t>();
         }
         UndoStack stack = UndoStack::fromJson(json);
         const bool sameDesign =
             !storedHash ||
             (document.originalDesignJSON && QMDesignDocument::designHash(ByteView(document.originalDesignJSON->bytes())) == *storedHash);
-        if (sameDesign && replaysOnto(stack, document.design))
+        if (sameDesign && replaysOnto(stack, document.design)) {
+            if (leftOut > 0)
+                document.warnings.insert(QMDesignDocument::Warning::shortenedHistory(leftOut));
             return stack;
+        }
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
@@ -157,6 +187,23 @@ UndoStack openedUndoStack(QMDesignDocument& document)
     document.history.reset();
     document.warnings.insert(QMDesignDocument::Warning::discardedHistory());
     return UndoStack();
+}
+
+std::optional<std::string> shortenedHistoryNotice(const QMDesignDocument& document)
+{
+    for (const auto& warning : document.warnings)
+        if (warning.warningCase == QMDesignDocument::Warning::Case::shortenedHistory)
+            return "The undo history was too large to save in full: " + stepsText(warning.count) +
+                   (warning.count == 1 ? " was" : " were") + " left out and cannot be undone.";
+    return std::nullopt;
+}
+
+std::optional<std::string> historyNotice(const QMDesignDocument& document)
+{
+    if (document.warnings.contains(QMDesignDocument::Warning::discardedHistory()))
+        return std::string("The saved undo history could not be used and was left out; earlier edits cannot be "
+                           "undone.");
+    return shortenedHistoryNotice(document);
 }
 
 } // namespace qm

@@ -224,6 +224,34 @@ PhotoCoverageField transformedCoverage(const PhotoCoverageField& field, const Af
     return out;
 }
 
+std::optional<AffineTransformMM> invertedTransform(const AffineTransformMM& t)
+{
+    try {
+        checkInvertible(t);
+    } catch (const ObjectTransformError&) {
+        return std::nullopt;
+    }
+    if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1)
+        return AffineTransformMM{1, 0, 0, 1, -t.tx, -t.ty};
+    const double det = t.a * t.d - t.b * t.c;
+    AffineTransformMM out;
+    out.a = t.d / det;
+    out.b = -t.b / det;
+    out.c = -t.c / det;
+    out.d = t.a / det;
+    out.tx = -(out.a * t.tx + out.c * t.ty);
+    out.ty = -(out.b * t.tx + out.d * t.ty);
+    for (double v : {out.a, out.b, out.c, out.d, out.tx, out.ty})
+        if (!std::isfinite(v))
+            return std::nullopt;
+    return out;
+}
+
+StitchBlock transformedBlock(const StitchBlock& block, const AffineTransformMM& transform)
+{
+    return mapped(block, transform);
+}
+
 DesignObject transformingGeometry(const DesignObject& object, const AffineTransformMM& t)
 {
     if (object.base().locked)
@@ -390,6 +418,40 @@ void transformObjects(Design& design, const std::set<Uuid>& ids, const AffineTra
 {
     for (auto& [position, object] : transformedObjects(design, ids, transform))
         design.objects[position] = std::move(object);
+}
+
+std::vector<DesignCommand> transformCommands(const Design& design, const std::set<Uuid>& ids,
+                                             const AffineTransformMM& transform)
+{
+    std::vector<DesignCommand> commands;
+    for (const auto& [position, object] : transformedObjects(design, ids, transform))
+        if (!(object == design.objects[position]))
+            commands.emplace_back(DesignCommand::TransformObject{object.id(), transform});
+    return commands;
+}
+
+std::vector<DesignCommand> transformReplacements(const Design& committed, const std::vector<DesignObject>& changed,
+                                                 const std::optional<AffineTransformMM>& transform)
+{
+    std::vector<DesignCommand> commands;
+    for (const auto& object : changed) {
+        const auto index = committed.indexOf(object.id());
+        if (index && committed.objects[*index] == object)
+            continue;
+        bool isTransform = false;
+        if (index && transform) {
+            try {
+                isTransform = transformed(committed.objects[*index], *transform) == object;
+            } catch (const ObjectTransformError&) {
+                isTransform = false;
+            }
+        }
+        if (isTransform)
+            commands.emplace_back(DesignCommand::TransformObject{object.id(), *transform});
+        else
+            commands.emplace_back(DesignCommand::ReplaceObject{object.id(), object});
+    }
+    return commands;
 }
 
 void setLetteringLayoutObjects(LetteringLayoutObjects layout)

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Geometry/FBounds.h"
 #include "Engine/Model/Design.h"
@@ -34,6 +35,15 @@ void checkInvertible(const AffineTransformMM& transform);
 // The angle of the image of the direction at `angleDegrees` under the linear part, in
 // (−180, 180], rounded to nine decimals.
 double mappingAngle(const AffineTransformMM& transform, double angleDegrees);
+
+// The inverse map; nothing unless checkInvertible passes. A translation's inverse is the
+// negated translation, exactly.
+std::optional<AffineTransformMM> invertedTransform(const AffineTransformMM& transform);
+
+// The block's records carried through the transform, each point rounded to the nearest
+// machine unit (0.1 mm); kinds and colour index unchanged. Fails with invalidTransform when a
+// point leaves the machine range.
+StitchBlock transformedBlock(const StitchBlock& block, const AffineTransformMM& transform);
 
 // Composition: `outer` after `inner`.
 AffineTransformMM composing(const AffineTransformMM& outer, const AffineTransformMM& inner);
@@ -63,6 +73,19 @@ void transformObjects(Design& design, const std::set<Uuid>& ids, const AffineTra
 // checks and failures; the design itself is not touched.
 std::vector<std::pair<std::size_t, DesignObject>> transformedObjects(const Design& design, const std::set<Uuid>& ids,
                                                                      const AffineTransformMM& transform);
+
+// The history step of transforming the objects with the ids: one DesignCommand::TransformObject
+// per object that the transform changes, in sewing order (the first object with each id).
+// Checks and fails as transformedObjects. The editor performs them as one batch; an empty
+// list means nothing changes.
+std::vector<DesignCommand> transformCommands(const Design& design, const std::set<Uuid>& ids,
+                                             const AffineTransformMM& transform);
+// The commands that carry the committed design to the changed objects (a gesture's outcome):
+// an object that is exactly `transform` of its committed version becomes TransformObject,
+// any other changed object ReplaceObject; an object equal to its committed version none.
+// Never fails: an object the transform cannot reach is simply replaced.
+std::vector<DesignCommand> transformReplacements(const Design& committed, const std::vector<DesignObject>& changed,
+                                                 const std::optional<AffineTransformMM>& transform);
 
 // How lettering reaches geometry: the laid-out objects of a lettering object (covered travel
 // on or off). Lettering layout installs itself here once at start-up; until then lettering

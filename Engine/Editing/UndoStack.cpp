@@ -5,127 +5,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "Engine/Editing/HistoryStepSize.h"
 #include "Engine/Geometry/MachineGeometry.h"
 
 namespace qm {
-
-namespace {
-
-// Milliseconds from 1970-01-01 to 2001-01-01, the epoch of the size estimate's dates.
-constexpr std::int64_t referenceEpochMilliseconds = 978'307'200'000;
-
-// The estimate writes dates as seconds since 2001 rather than as RFC 3339 text. The only
-// date a command carries is the metadata's creation date.
-void numericDates(Json& json, int depth)
-{
-    if (!json.is_object() || depth > DesignCommand::maxNestingDepth + 1)
-        return;
-    if (auto it = json.find("setMetadata"); it != json.end() && it->is_object()) {
-        auto payload = it->find("_0");
-        if (payload != it->end() && payload->is_object()) {
-            auto created = payload->find("created");
-            if (created != payload->end() && created->is_string()) {
-                if (auto date = parseRFC3339(created->get<std::string>()))
-                    *created = static_cast<double>(date->millisecondsSince1970 - referenceEpochMilliseconds) / 1000.0;
-            }
-        }
-    }
-    if (auto it = json.find("batch"); it != json.end() && it->is_object()) {
-        auto members = it->find("_0");
-        if (members != it->end() && members->is_array())
-            for (auto& member : *members)
-                numericDates(member, depth + 1);
-    }
-}
-
-// Stitch records are the bulk of an imported object: the measure writes the object without
-// them and counts their text instead, which is the same number of bytes.
-struct Lightened {
-    std::int64_t recordBytes = 0;
-
-    DesignObject object(const DesignObject& object)
-    {
-        const auto* imported = object.as<ImportedStitchObject>();
-        if (!imported)
-            return object;
-        recordBytes += imported->block.compactRecordsTextSize();
-        return DesignObject(ImportedStitchObject(imported->base, StitchBlock(imported->block.colorIndex)));
-    }
-
-    DesignCommand command(const DesignCommand& command)
-    {
-        return std::visit(
-            [&](const auto& payload) -> DesignCommand {
-                using T = std::decay_t<decltype(payload)>;
-                if constexpr (std::is_same_v<T, DesignCommand::Insert>) {
-                    return DesignCommand::Insert{object(payload.object), payload.at};
-                } else if constexpr (std::is_same_v<T, DesignCommand::ReplaceObject>) {
-                    return DesignCommand::ReplaceObject{payload.id, object(payload.after)};
-                } else if constexpr (std::is_same_v<T, DesignCommand::Batch>) {
-                    DesignCommand::Batch batch;
-                    batch.commands.reserve(payload.commands.size());
-                    for (const auto& member : payload.commands)
-                        batch.commands.push_back(this->command(member));
-                    return batch;
-                } else {
-                    return payload;
-                }
-            },
-            command.value);
-    }
-
-    DesignCommand::Inverse inverse(const DesignCommand::Inverse& inverse)
-    {
-        using Inverse = DesignCommand::Inverse;
-        return std::visit(
-            [&](const auto& payload) -> Inverse {
-                using T = std::decay_t<decltype(payload)>;
-                if constexpr (std::is_same_v<T, Inverse::Reinsert>) {
-                    return Inverse::Reinsert{object(payload.object), payload.at};
-                } else if constexpr (std::is_same_v<T, Inverse::RestoreObject>) {
-                    return Inverse::RestoreObject{payload.id, object(payload.before)};
-                } else if constexpr (std::is_same_v<T, Inverse::Batch>) {
-                    Inverse::Batch batch;
-                    batch.inverses.reserve(payload.inverses.size());
-                    for (const auto& member : payload.inverses)
-                        batch.inverses.push_back(this->inverse(member));
-                    return batch;
-                } else {
-                    return payload;
-                }
-            },
-            inverse.value);
-    }
-};
-
-template <class T>
-std::int64_t measure(const T& value)
-{
-    try {
-        Json json = value.toJson();
-        numericDates(json, 0);
-        return static_cast<std::int64_t>(dumpJson(json).size());
-    } catch (const JsonEncodeError&) {
-        return UndoStack::unwritableEstimate;
-    }
-}
-
-// The measure of the value written out, taken without writing its stitch records.
-template <class T, class Lighten>
-std::int64_t measureLightened(const T& value, Lighten lighten)
-{
-    Lightened lightened;
-    std::int64_t size;
-    // Nesting beyond what the coding accepts fails as the full value would.
-    try {
-        size = measure(lighten(lightened, value));
-    } catch (const std::exception&) {
-        return measure(value);
-    }
-    return size == UndoStack::unwritableEstimate ? size : size + lightened.recordBytes;
-}
-
-} // namespace
 
 std::string UndoStack::Error::caseText() const
 {
@@ -139,12 +22,20 @@ std::string UndoStack::Error::caseText() const
 
 std::int64_t UndoStack::estimatedSize(const DesignCommand& command)
 {
-    return measureLightened(command, [](Lightened& l, const DesignCommand& c) { return l.command(c); });
+    try {
+        return writtenHistorySize(command);
+    } catch (const JsonEncodeError&) {
+        return unwritableEstimate;
+    }
 }
 
 std::int64_t UndoStack::estimatedSize(const DesignCommand::Inverse& inverse)
 {
-    return measureLightened(inverse, [](Lightened& l, const DesignCommand::Inverse& i) { return l.inverse(i); });
+    try {
+        return writtenHistorySize(inverse);
+    } catch (const JsonEncodeError&) {
+        return unwritableEstimate;
+    }
 }
 
 void UndoStack::perform(const DesignCommand& command, std::string label, Design& design,

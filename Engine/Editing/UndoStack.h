@@ -3,7 +3,7 @@
 // The edit history of one open design: each performed command is kept with its inverse and
 // a label as one step; undo applies the inverse, redo the command again. A run of like
 // commands performed with the same coalescing key becomes one step. The history is bounded
-// by an estimated byte budget (the JSON size of each step's command and inverse): the
+// by an estimated byte budget (the written size of each step's command and inverse): the
 // oldest steps are dropped first, never the newest applied one.
 //
 // A plain value. Every failing operation leaves the stack and the design exactly as they
@@ -85,8 +85,9 @@ struct UndoStack {
     // The sum of the steps' estimates.
     std::int64_t estimatedBytes() const;
 
-    // Bytes of the compact JSON text of the value, dates as seconds since 2001; 64 when it
-    // cannot be written.
+    // Bytes the value takes in the written history entry (writtenHistorySize,
+    // HistoryStepSize.h), so that the budget bounds what is saved; 64 when it cannot be
+    // written.
     static std::int64_t estimatedSize(const DesignCommand& command);
     static std::int64_t estimatedSize(const DesignCommand::Inverse& inverse);
     // Drops the oldest steps while the sum exceeds the budget and the cursor is at least 2.

@@ -100,14 +100,25 @@ struct ChunkBox {
 };
 struct SegmentChunks {
     std::vector<ChunkBox> bounds;
+    // The colour run of each chunk's first segment, counted from 0 at the scene's first
+    // segment: a new run starts wherever the colour differs from the segment before.
+    std::vector<std::size_t> firstRun;
 };
 
 std::shared_ptr<const SegmentChunks> buildChunks(const std::vector<ThreadSegment>& segments)
 {
     auto chunks = std::make_shared<SegmentChunks>();
     chunks->bounds.reserve((segments.size() + kChunkSegments - 1) / kChunkSegments);
+    chunks->firstRun.reserve(chunks->bounds.capacity());
+    std::size_t run = 0;
     for (std::size_t begin = 0; begin < segments.size(); begin += kChunkSegments) {
         const std::size_t end = std::min(segments.size(), begin + kChunkSegments);
+        if (begin > 0 && !(segments[begin].color == segments[begin - 1].color))
+            ++run;
+        chunks->firstRun.push_back(run);
+        for (std::size_t i = begin + 1; i < end; ++i)
+            if (!(segments[i].color == segments[i - 1].color))
+                ++run;
         float minX = std::numeric_limits<float>::infinity(), minY = minX;
         float maxX = -std::numeric_limits<float>::infinity(), maxY = maxX;
         for (std::size_t i = begin; i < end; ++i) {
@@ -185,17 +196,20 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
     // The rows the threads reach; comparisons with NaN fail, so such points add nothing.
     float minY = std::numeric_limits<float>::infinity();
     float maxY = -std::numeric_limits<float>::infinity();
-    const Float4* lastColour = nullptr;
-    auto take = [&](std::size_t begin, std::size_t end) {
+    // Runs are those of the whole scene: the edges of a pale run are drawn before its threads,
+    // so two runs of one colour with another between them must stay two runs even when the one
+    // between lies outside the view.
+    std::optional<std::size_t> lastRun;
+    auto take = [&](std::size_t begin, std::size_t end, std::size_t firstRun) {
+        std::size_t run = firstRun;
         for (std::size_t i = begin; i < end; ++i) {
             const auto& seg = segments[i];
-            if (!lastColour || !(seg.color == *lastColour)) {
+            if (i > begin && !(seg.color == segments[i - 1].color))
+                ++run;
+            if (!lastRun || *lastRun != run) {
                 const unsigned rgb = static_cast<unsigned>(toQColor(seg.color, true).rgb()) & 0xFFFFFFu;
-                if (!runs.empty() && runs.back().begin == mapped.size())
-                    runs.back() = {mapped.size(), rgb, edgeColour(rgb, background)};
-                else
-                    runs.push_back({mapped.size(), rgb, edgeColour(rgb, background)});
-                lastColour = &seg.color;
+                runs.push_back({mapped.size(), rgb, edgeColour(rgb, background)});
+                lastRun = run;
             }
             const PixelSegment s{map(seg.a), map(seg.b)};
             for (float y : {s.a.y, s.b.y}) {
@@ -218,10 +232,10 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
             if (box && (box->right() < viewLeft || box->left() > viewRight || box->bottom() < viewTop ||
                         box->top() > viewBottom))
                 continue;
-            take(begin, end);
+            take(begin, end, chunks->firstRun[c]);
         }
     } else {
-        take(0, n);
+        take(0, n, 0);
     }
     if (mapped.empty())
         return;
@@ -234,22 +248,30 @@ void drawThreads(QImage& image, const std::vector<ThreadSegment>& segments, std:
         rasterizer.setRows(top, bottom);
         const float lowest = static_cast<float>(top) - reach;
         const float highest = static_cast<float>(bottom) + reach;
+        // Outside the band (comparisons with NaN fail: the rasterizer drops those).
+        const auto outside = [&](const PixelSegment& s) {
+            return (s.a.y < lowest && s.b.y < lowest) || (s.a.y > highest && s.b.y > highest);
+        };
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const ColourRun& run = runs[r];
-            rasterizer.setColor(run.rgb);
             const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin : count;
+            if (run.edge) {
+                // The edges of the whole run first, its threads over them: the run shows its
+                // outline, and inside it the thread keeps its own colour. (Edging stitch by
+                // stitch buries a dense fill under the edges of its neighbours once a stitch
+                // is about a pixel wide, as in thumbnails.)
+                rasterizer.setColor(*run.edge);
+                for (std::size_t i = run.begin; i < end; ++i) {
+                    const PixelSegment& s = mapped[i];
+                    if (!outside(s))
+                        rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), edgeWidth);
+                }
+            }
+            rasterizer.setColor(run.rgb);
             for (std::size_t i = run.begin; i < end; ++i) {
                 const PixelSegment& s = mapped[i];
-                // Outside the band (comparisons with NaN fail: the rasterizer drops those).
-                if ((s.a.y < lowest && s.b.y < lowest) || (s.a.y > highest && s.b.y > highest))
-                    continue;
-                if (run.edge) {
-                    // Edge first, the thread over it: each stitch shows its outline.
-                    rasterizer.setColor(*run.edge);
-                    rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), edgeWidth);
-                    rasterizer.setColor(run.rgb);
-                }
-                rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), lineWidth);
+                if (!outside(s))
+                    rasterizer.drawLine(QPointF(s.a.x, s.a.y), QPointF(s.b.x, s.b.y), lineWidth);
             }
         }
     };

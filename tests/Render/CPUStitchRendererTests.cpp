@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "Engine/Document/ArtworkAssets.h"
@@ -86,6 +87,100 @@ TEST(CPUStitchRenderer, ThreadsCloseToTheBackgroundGetAnEdge)
         }
         r.render(StitchScene(s), QSizeF(256, 256), RenderOptions::thumbnail())
             .save(QString::fromStdString(test::renderDir() + "/threads-on-white.png"));
+    }
+}
+
+// A square fill of `sideMM` at (x, y) millimetres: rows 0.4 mm apart, stitches of about 3 mm.
+StitchBlock squareFill(std::int64_t colorIndex, double x, double y, double sideMM)
+{
+    StitchBlock block(colorIndex);
+    const int rows = static_cast<int>(sideMM / 0.4);
+    const int stitches = static_cast<int>(sideMM / 3);
+    for (int row = 0; row <= rows; ++row) {
+        const double rowY = y + row * 0.4;
+        for (int k = 0; k <= stitches; ++k) {
+            // Rows alternate direction; stitch ends shift from row to row, as in a tatami fill.
+            const double t = std::min(1.0, (k + (row % 3) / 3.0) / stitches);
+            const double along = row % 2 ? 1 - t : t;
+            block.append(Stitch::stitchTo(
+                Point(static_cast<std::int32_t>(std::lround((x + along * sideMM) * 10)), static_cast<std::int32_t>(std::lround(rowY * 10)))));
+        }
+    }
+    return block;
+}
+
+struct MeanColour {
+    double r = 0, g = 0, b = 0;
+    double distance(const MeanColour& o) const { return std::max({std::abs(r - o.r), std::abs(g - o.g), std::abs(b - o.b)}); }
+};
+
+MeanColour meanColour(const QImage& image, const QRectF& area)
+{
+    MeanColour sum;
+    int count = 0;
+    for (int y = static_cast<int>(std::ceil(area.top())); y < static_cast<int>(area.bottom()); ++y)
+        for (int x = static_cast<int>(std::ceil(area.left())); x < static_cast<int>(area.right()); ++x) {
+            const QRgb px = image.pixel(x, y);
+            sum.r += qRed(px);
+            sum.g += qGreen(px);
+            sum.b += qBlue(px);
+            ++count;
+        }
+    if (count > 0) {
+        sum.r /= count;
+        sum.g /= count;
+        sum.b /= count;
+    }
+    return sum;
+}
+
+// Pale threads in thumbnails keep their colour and lightness, stay apart from each other and
+// show against the white card by an edge around the sewn area, at every thumbnail size.
+TEST(CPUStitchRenderer, PaleThreadsKeepTheirColourInThumbnails)
+{
+    const RGB threads[] = {RGB(255, 255, 255), RGB(0xE8, 0xE8, 0xE8), RGB(0xF0, 0xF8, 0xFF), RGB(0xFF, 0xE4, 0xE1)};
+    const char* names[] = {"white", "light grey", "alice blue", "misty rose"};
+    StitchSequence sequence;
+    constexpr double side = 20;
+    for (int k = 0; k < 4; ++k) {
+        sequence.colors.push_back({threads[k]});
+        sequence.blocks.push_back(squareFill(k, (k % 2) * (side + 6), (k / 2) * (side + 6), side));
+    }
+    const StitchScene scene(sequence);
+    CPUStitchRenderer renderer;
+    for (int size : {128, 256, 1024}) {
+        SCOPED_TRACE(size);
+        const RenderOptions& options = RenderOptions::thumbnail();
+        const QImage image = renderer.render(scene, QSizeF(size, size), options);
+        if (!test::renderDir().empty())
+            image.save(QString::fromStdString(test::renderDir() + "/pale-threads-" + std::to_string(size) + ".png"));
+        const Viewport vp = Viewport::fitting(scene, size, size, options.padding);
+        std::vector<MeanColour> means;
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(names[k]);
+            const double x = (k % 2) * (side + 6), y = (k / 2) * (side + 6);
+            const Float2 a = vp.toPixels({static_cast<float>(x + 2), static_cast<float>(y + 2)});
+            const Float2 b = vp.toPixels({static_cast<float>(x + side - 2), static_cast<float>(y + side - 2)});
+            const MeanColour mean = meanColour(image, QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)));
+            const MeanColour thread{double(threads[k].r), double(threads[k].g), double(threads[k].b)};
+            EXPECT_LE(mean.distance(thread), 12) << mean.r << " " << mean.g << " " << mean.b;
+            means.push_back(mean);
+            // The sewn area's outline shows on the card: darker pixels along its left edge.
+            const Float2 edgeTop = vp.toPixels({static_cast<float>(x), static_cast<float>(y + 4)});
+            const Float2 edgeBottom = vp.toPixels({static_cast<float>(x), static_cast<float>(y + side - 4)});
+            int darkest = 255;
+            for (int py = static_cast<int>(edgeTop.y); py < static_cast<int>(edgeBottom.y); ++py)
+                for (int px = static_cast<int>(edgeTop.x) - 3; px <= static_cast<int>(edgeTop.x) + 1; ++px)
+                    darkest = std::min(darkest, qGray(image.pixel(px, py)));
+            EXPECT_LE(darkest, 200);
+        }
+        // Apart from each other by at least half of what sets the threads apart.
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j) {
+                const MeanColour ti{double(threads[i].r), double(threads[i].g), double(threads[i].b)};
+                const MeanColour tj{double(threads[j].r), double(threads[j].g), double(threads[j].b)};
+                EXPECT_GE(means[i].distance(means[j]), ti.distance(tj) / 2) << names[i] << " / " << names[j];
+            }
     }
 }
 
@@ -247,7 +342,9 @@ namespace {
 // threads to be drawn in parts.
 TEST(CPUStitchRenderer, ZoomedViewOfALargeSceneEqualsTheViewOfWhatItShows)
 {
-    std::vector<ColorStop> colours = {{RGB(200, 20, 20)}, {RGB(255, 255, 255)}, {RGB(20, 60, 200)},
+    // The near stitches are pale: their runs are edged, edges first, so a run split by threads
+    // of another colour outside the view must still be drawn as two runs.
+    std::vector<ColorStop> colours = {{RGB(200, 20, 20)}, {RGB(255, 255, 255)}, {RGB(250, 250, 246)},
                                       {RGB(20, 160, 60)}};
     std::mt19937 random(7);
     auto far = [&] {
@@ -258,10 +355,10 @@ TEST(CPUStitchRenderer, ZoomedViewOfALargeSceneEqualsTheViewOfWhatItShows)
                                            20000 + static_cast<std::int32_t>(random() % 20000)}));
         return block;
     };
-    auto farOther = [&] {
+    auto farOther = [&](int count) {
         StitchBlock block(3);
         block.append(Stitch::jumpTo({-20000, -20000}));
-        for (int i = 0; i < 700; ++i)
+        for (int i = 0; i < count; ++i)
             block.append(Stitch::stitchTo({-20000 - static_cast<std::int32_t>(random() % 9000),
                                            -20000 - static_cast<std::int32_t>(random() % 9000)}));
         return block;
@@ -270,17 +367,24 @@ TEST(CPUStitchRenderer, ZoomedViewOfALargeSceneEqualsTheViewOfWhatItShows)
     crossing.append(Stitch::jumpTo({-30000, 10}));
     for (int i = 0; i < 40; ++i)
         crossing.append(Stitch::stitchTo({i % 2 ? -30000 : 30000, 10 + 5 * i}));
-    StitchBlock near(2);
-    near.append(Stitch::jumpTo({0, 0}));
-    for (int i = 0; i < 500; ++i)
-        near.append(Stitch::stitchTo({static_cast<std::int32_t>(random() % 200), static_cast<std::int32_t>(random() % 200)}));
+    auto nearBlock = [&](int count) {
+        StitchBlock block(2);
+        block.append(Stitch::jumpTo({0, 0}));
+        for (int i = 0; i < count; ++i)
+            block.append(Stitch::stitchTo({static_cast<std::int32_t>(random() % 200),
+                                           static_cast<std::int32_t>(random() % 200)}));
+        return block;
+    };
+    const StitchBlock near = nearBlock(500);
+    const StitchBlock between = farOther(600);
+    const StitchBlock nearAgain = nearBlock(300);
 
     StitchSequence all;
     all.colors = colours;
-    all.blocks = {far(), farOther(), crossing, near};
+    all.blocks = {far(), farOther(700), crossing, near, between, nearAgain};
     StitchSequence shown;
     shown.colors = colours;
-    shown.blocks = {crossing, near};
+    shown.blocks = {crossing, near, between, nearAgain};
     const StitchScene large(all);
     const StitchScene small(shown);
     const std::int64_t hidden =
@@ -297,6 +401,7 @@ TEST(CPUStitchRenderer, ZoomedViewOfALargeSceneEqualsTheViewOfWhatItShows)
         {"whole near area", Viewport(40, {0, 0}), std::nullopt},
         {"a corner at 16 times the zoom", Viewport(640, {-3000, -3000}), std::nullopt},
         {"playback stopped inside the near stitches", Viewport(40, {0, 0}), 300},
+        {"playback stopped inside the second near block", Viewport(40, {0, 0}), 1300},
         {"playback stopped inside the crossing threads", Viewport(40, {0, 0}), 20},
     };
     CPUStitchRenderer r;

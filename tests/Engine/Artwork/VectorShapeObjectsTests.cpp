@@ -8,6 +8,7 @@
 
 #include "Engine/Artwork/VectorShapeObjects.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/TravelTrims.h"
 #include "Engine/Model/SatinObject.h"
 #include "Engine/Vector/DXFVectorReader.h"
 #include "tests/Engine/Artwork/ArtworkTestSupport.h"
@@ -176,6 +177,55 @@ TEST(ShapeObjects, LongTravelBetweenPiecesOfOneColourIsTrimmed)
         for (const auto& object : objects)
             trimmed.push_back(object.base().trimBefore.value_or(false));
         EXPECT_EQ(trimmed, c.trimmed) << c.body;
+    }
+}
+
+// The import marks travel between shapes as it does between the pieces of one shape: the
+// objects of all shapes, in import order, go through the same marking once more.
+TEST(ShapeObjects, LongTravelBetweenShapesOfOneColourIsTrimmed)
+{
+    struct Case {
+        const char* name;
+        std::string entities;
+        std::vector<bool> trimmed;
+    };
+    const std::vector<Case> cases = {
+        {"two lines 54 mm apart", dxfLine(0, 0, 20, 0) + dxfLine(0, 54, 20, 54), {false, true}},
+        {"three lines, the last 2 mm on", dxfLine(0, 0, 20, 0) + dxfLine(0, 30, 20, 30) + dxfLine(20, 32, 0, 32),
+         {false, true, false}},
+        {"lines end to end", dxfLine(0, 0, 20, 0) + dxfLine(20, 0, 40, 0), {false, false}},
+    };
+    for (const auto& c : cases) {
+        const auto text = dxfDrawing(c.entities, "9\n$INSUNITS\n70\n4\n");
+        const VectorDocument document = DXFVectorReader::read(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        ASSERT_EQ(document.shapes.size(), c.trimmed.size()) << c.name;
+        std::vector<DesignObject> objects;
+        for (const auto& shape : document.shapes)
+            for (auto& object : shape.objects(Mapping::run, 1.0, 0))
+                objects.push_back(std::move(object));
+        // Each shape alone has nothing to trim.
+        for (const auto& object : objects)
+            EXPECT_FALSE(object.base().trimBefore.value_or(false)) << c.name;
+        markTrimsBeforeLongTravel(objects);
+        std::vector<bool> trimmed;
+        for (const auto& object : objects)
+            trimmed.push_back(object.base().trimBefore.value_or(false));
+        EXPECT_EQ(trimmed, c.trimmed) << c.name;
+        // Sewn: no travel over 10 mm without a trim before it.
+        const auto sequence = stitched(designOf({ColorStop{RGB(0, 0, 0)}}, objects), std::string("dxf-travel"));
+        std::optional<Point> last;
+        bool trimSeen = false;
+        for (const auto& block : sequence.blocks)
+            for (const auto& record : block.stitches()) {
+                if (record.kind == Stitch::Kind::trim)
+                    trimSeen = true;
+                if (record.kind != Stitch::Kind::stitch)
+                    continue;
+                if (last && !trimSeen)
+                    EXPECT_LE(std::hypot(record.point.x - last->x, record.point.y - last->y), 100.0) << c.name;
+                last = record.point;
+                trimSeen = false;
+            }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "Engine/Editing/DesignCommandError.h"
@@ -225,16 +226,25 @@ TEST(UndoStack, NewStacksAreBounded)
     EXPECT_GT(stack.droppedSteps, 0);
 }
 
+// The text of a value where it stands in a written history entry: its pretty text with
+// every line after the first indented three levels deeper.
+std::int64_t writtenInStep(const Json& json)
+{
+    const std::string text = dumpJsonPretty(json);
+    return static_cast<std::int64_t>(text.size() + 6 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+}
+
 TEST(UndoStack, SizeEstimate)
 {
-    EXPECT_EQ(UndoStack::estimatedSize(C(C::Rename{"ab"})), static_cast<std::int64_t>(std::string(R"({"rename":{"to":"ab"}})").size()));
-    // Dates count as seconds since 2001, not as text.
+    // {"rename": {"to": "ab"}} pretty printed, three levels deep.
+    EXPECT_EQ(UndoStack::estimatedSize(C(C::Rename{"ab"})),
+              static_cast<std::int64_t>(std::string("{\n        \"rename\": {\n          \"to\": \"ab\"\n        }\n      }").size()));
+    // Dates count as the text the history holds.
     DesignMetadata metadata;
     metadata.created = Date{978'307'200'000 + 1500};
-    const std::string text = dumpJson(C(C::SetMetadata{metadata}).toJson());
-    EXPECT_NE(text.find("\"created\":\"2001-01-01T00:00:01.500Z\""), std::string::npos) << text;
-    EXPECT_EQ(UndoStack::estimatedSize(C(C::SetMetadata{metadata})),
-              static_cast<std::int64_t>(text.size() - std::string("\"2001-01-01T00:00:01.500Z\"").size() + 3));
+    const std::string text = dumpJsonPretty(C(C::SetMetadata{metadata}).toJson());
+    EXPECT_NE(text.find("\"created\": \"2001-01-01T00:00:01.500Z\""), std::string::npos) << text;
+    EXPECT_EQ(UndoStack::estimatedSize(C(C::SetMetadata{metadata})), writtenInStep(C(C::SetMetadata{metadata}).toJson()));
     // A value that cannot be written counts 64.
     EXPECT_EQ(UndoStack::estimatedSize(C(C::SetHoop{Hoop("H", std::nan(""), 1)})), 64);
 }
@@ -242,7 +252,7 @@ TEST(UndoStack, SizeEstimate)
 TEST(UndoStack, SizeOfImportedStitchesIsTheirWrittenSize)
 {
     // Every record kind, negative and wide coordinates, an empty block, and nesting in batches:
-    // the estimate equals the bytes of the compact text.
+    // the estimate equals the bytes of the text as the history holds it.
     StitchBlock block(3);
     const Stitch::Kind kinds[] = {Stitch::Kind::stitch, Stitch::Kind::jump, Stitch::Kind::trim,
                                   Stitch::Kind::stop,   Stitch::Kind::colorChange, Stitch::Kind::end};
@@ -257,7 +267,7 @@ TEST(UndoStack, SizeOfImportedStitchesIsTheirWrittenSize)
     const DesignObject imported = ImportedStitchObject(base, block);
     const DesignObject empty = ImportedStitchObject(base, StitchBlock(3));
 
-    const auto written = [](const auto& value) { return static_cast<std::int64_t>(dumpJson(value.toJson()).size()); };
+    const auto written = [](const auto& value) { return writtenInStep(value.toJson()); };
     const C commands[] = {
         C::Insert{imported, 2},
         C::Insert{empty, 0},
@@ -266,6 +276,8 @@ TEST(UndoStack, SizeOfImportedStitchesIsTheirWrittenSize)
     };
     for (const auto& command : commands)
         EXPECT_EQ(UndoStack::estimatedSize(command), written(command)) << dumpJson(command.toJson()).substr(0, 80);
+    // The bulk of a block is counted for what it is written as, not for its compact text.
+    EXPECT_GT(UndoStack::estimatedSize(C(C::Insert{imported, 2})), 3 * block.compactRecordsTextSize());
     const I inverses[] = {
         I::Reinsert{imported, 1},
         I::RestoreObject{numberedID(9), imported},
