@@ -80,12 +80,15 @@ fuzz-build:
 	cmake --build build/fuzz -j $(JOBS) --target qm_fuzz
 
 # CI's check that every fuzz target still compiles and links with that clang: unoptimised and
-# without debug information, which costs a fraction of the fuzzing build. Nothing is run.
+# without debug information, which costs a fraction of the fuzzing build. Each target then
+# runs for a few seconds (FUZZ_SECONDS), so one that stops at its first input fails.
+FUZZ_SECONDS ?= 5
 fuzz-check:
 	bash scripts/install-deps.sh --fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzzcheck -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	      -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF
 	cmake --build build/fuzzcheck -j $(JOBS) --target qm_fuzz
+	bash scripts/run-fuzz-smoke.sh build/fuzzcheck $(FUZZ_SECONDS)
 
 # How long a cold `make test` build takes on a new machine: clones the committed HEAD into a
 # temporary folder and builds it with no compiler cache, then prints the wall time, the CPU

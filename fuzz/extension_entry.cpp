@@ -9,10 +9,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <QGuiApplication>
+
 #include "Extensions/Common/DesignFile.cpp"
 #include "Extensions/Preview/PreviewCard.cpp"
 #include "Extensions/Metadata/SearchAttributes.cpp"
 #include "Extensions/Thumbnails/Thumbnail.cpp"
+
+// The preview card draws text, which needs a GUI application, as the programs have: an
+// off-screen one, made once for the whole run.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qm_fuzz_extension_entry";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,5 +1,6 @@
 #include "App/Export/CommandLineActions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -9,8 +10,11 @@
 #include "Engine/Document/DesignFileReader.h"
 #include "Engine/Document/DesignFileWriter.h"
 #include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Formats/FormatCodec.h"
 #include "Engine/Foundation/Uuid.h"
+#include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringAlternatives.h"
@@ -22,6 +26,52 @@
 #include "Platform/Files/DirectoryHandle.h"
 
 namespace qm {
+
+CommandLineActionError CommandLineActionError::colorOutsidePalette(std::string objectName, std::int64_t colorIndex,
+                                                                   std::int64_t paletteSize)
+{
+    CommandLineActionError error(Case::colorOutsidePalette, std::move(objectName));
+    error.index_ = colorIndex;
+    error.count_ = paletteSize;
+    return error;
+}
+
+CommandLineActionError CommandLineActionError::outputNotAFile(std::string path)
+{
+    return CommandLineActionError(Case::outputNotAFile, std::move(path));
+}
+
+CommandLineActionError CommandLineActionError::controlCharacterInName(std::string path)
+{
+    return CommandLineActionError(Case::controlCharacterInName, std::move(path));
+}
+
+std::optional<std::string> CommandLineActionError::errorDescription() const
+{
+    switch (case_) {
+    case Case::colorOutsidePalette:
+        return "The object “" + text_ + "” uses color " + std::to_string(index_) + ", but the design's palette has " +
+               (count_ == 1 ? std::string("1 color") : std::to_string(count_) + " colors") +
+               " (numbered from 0). Choose one of its colors for the object and convert again.";
+    case Case::outputNotAFile:
+        return "“" + text_ + "” is not a regular file, so it is not replaced. Remove it or choose another output name.";
+    case Case::controlCharacterInName:
+        return "File names with line breaks or other control characters are not written. Choose another name.";
+    }
+    return std::nullopt;
+}
+
+std::string CommandLineActionError::caseText() const
+{
+    switch (case_) {
+    case Case::colorOutsidePalette:
+        return "colorOutsidePalette(" + text_ + ", colorIndex: " + std::to_string(index_) +
+               ", paletteSize: " + std::to_string(count_) + ")";
+    case Case::outputNotAFile: return caseWithPayload("outputNotAFile", text_);
+    case Case::controlCharacterInName: return "controlCharacterInName";
+    }
+    return "unknown";
+}
 
 namespace {
 
@@ -115,6 +165,18 @@ EmbroideryFont builtInFontCovering(const std::string& text)
                                             missing + ". Supply an .qmfont file.");
 }
 
+void checkColorIndexes(const Design& design)
+{
+    for (const auto& issue : design.validationIssues()) {
+        if (issue.issueCase != Design::ValidationIssue::Case::colorIndexOutOfRange)
+            continue;
+        const auto object = design.object(issue.objectID);
+        throw CommandLineActionError::colorOutsidePalette(object ? object->base().name : std::string(),
+                                                          issue.colorIndex,
+                                                          static_cast<std::int64_t>(design.colors.size()));
+    }
+}
+
 ActionFile addLettering(const ActionFile& file, const std::string& text, const std::optional<ActionFile>& fontFile,
                         double heightMM)
 {
@@ -122,6 +184,7 @@ ActionFile addLettering(const ActionFile& file, const std::string& text, const s
     Staging input(file);
     const auto registry = CodecRegistry::standard();
     auto opened = DesignFileReader::file(input.url(), registry);
+    checkColorIndexes(opened.design);
     EmbroideryFont font;
     if (fontFile) {
         Staging staged(*fontFile);
@@ -139,12 +202,22 @@ ActionFile addLettering(const ActionFile& file, const std::string& text, const s
 ActionFile convertToFormat(const ActionFile& file, const std::string& formatID)
 {
     Staging input(file);
-    const auto design = DesignFileReader::design(input.url(), CodecRegistry::standard());
-    auto exported = MachineExport::prepare(design, formatID, WriteOptions::defaults(), design.hoop, false,
-                                           CodecRegistry::standard());
-    const auto& extensions = exported.report.format.extensions;
+    const auto registry = CodecRegistry::standard();
+    const auto design = DesignFileReader::design(input.url(), registry);
+    checkColorIndexes(design);
+    // The machine file alone, as MachineExport::prepare writes it: the compatibility report's
+    // hoop and quality checks, which nobody reads here, would generate every stitch again.
+    const auto codec = registry.codecForFormatID(formatID);
+    if (!codec || !codec->capabilities().write)
+        throw MachineExport::Error(MachineExport::Error::Case::unsupportedFormat);
+    const StitchSequence sequence = generateDetailedSequence(design, GenerationContext{}).sequence;
+    const Bounds sewn = sequence.sewnBounds();
+    if (sewn.maxX < sewn.minX || sewn.maxY < sewn.minY)
+        throw MachineExport::Error(MachineExport::Error::Case::emptyDesign);
+    auto written = codec->write(sequence, WriteOptions::defaults());
+    const auto& extensions = codec->format().extensions;
     const std::string extension = extensions.empty() ? formatID : extensions.front();
-    return ActionFile{std::nullopt, stem(file.name) + "." + extension, std::move(exported.data)};
+    return ActionFile{std::nullopt, stem(file.name) + "." + extension, std::move(written.data)};
 }
 
 // ---- The command line ----------------------------------------------------------------------------
@@ -214,9 +287,25 @@ Parsed parse(const std::vector<std::string>& arguments, const std::set<std::stri
     return parsed;
 }
 
+// A file named on the command line: it must be a regular file (a link to one is followed), so
+// that a folder, pipe or device is refused at once rather than read or waited on.
 ActionFile inputFile(const std::string& path)
 {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        throw FileReadError::notFound(path);
+    if (!error && status.type() != std::filesystem::file_type::regular)
+        throw FileReadError::notRegularFile(path);
     return ActionFile{std::filesystem::path(path), std::filesystem::path(path).filename().string(), {}};
+}
+
+bool hasControlCharacter(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
 }
 
 bool isFolder(const std::string& path)
@@ -227,14 +316,31 @@ bool isFolder(const std::string& path)
 
 // Writes the file through a temporary file in the destination folder moved into place, so a
 // failed write never leaves a partial file (an existing file is replaced whole).
+// Refuses an output name the one-line report could not show, and anything but a regular file
+// at it: a link is neither written through nor swapped for a file, and a pipe, folder or
+// device is left alone.
+void checkDestination(const std::filesystem::path& destination)
+{
+    if (hasControlCharacter(destination.string()))
+        throw CommandLineActionError::controlCharacterInName(destination.string());
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(destination, error).type();
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular &&
+        type != std::filesystem::file_type::none)
+        throw CommandLineActionError::outputNotAFile(destination.string());
+}
+
 void writeOutput(const std::filesystem::path& destination, const Bytes& data)
 {
+    checkDestination(destination);
     auto folder = destination.parent_path();
     if (folder.empty())
         folder = ".";
     const auto directory = DirectoryHandle::open(folder, true);
-    TemporaryFileSet files(directory, ".quillmarsh-");
     const auto name = destination.filename().string();
+    if (const auto type = directory.itemType(name); type != ItemType::missing && type != ItemType::regularFile)
+        throw CommandLineActionError::outputNotAFile(destination.string());
+    TemporaryFileSet files(directory, ".quillmarsh-");
     files.write(name, ByteView(data.data(), data.size()));
     files.moveIntoPlace(name, true);
     files.commit();
@@ -314,20 +420,24 @@ int runConvert(const std::vector<std::string>& arguments, std::ostream& out)
     } else {
         throw UsageError{"Choose the format with --format when the output is a folder."};
     }
-    const auto result = convertToFormat(inputFile(parsed.positional[0]), format->rawValue);
+    const auto input = inputFile(parsed.positional[0]);
+    const auto codec = CodecRegistry::standard().codecForFormatID(format->rawValue);
+    const auto& extensions = codec->format().extensions;
     std::filesystem::path destination;
     if (isFolder(output)) {
-        destination = std::filesystem::path(output) / result.name;
+        const std::string extension = extensions.empty() ? format->rawValue : extensions.front();
+        destination = std::filesystem::path(output) / (stem(input.name) + "." + extension);
     } else {
         // The extension must be one of the format's, as for every machine export.
-        const auto codec = CodecRegistry::standard().codecForFormatID(format->rawValue);
         const std::string extension =
             lower(std::string(CodecRegistry::pathExtension(std::filesystem::path(output).filename().string())));
-        const auto& extensions = codec->format().extensions;
         if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
             throw MachineExport::Error(MachineExport::Error::Case::wrongExtension);
         destination = output;
     }
+    // What the output name refuses is said before the design is converted.
+    checkDestination(destination);
+    const auto result = convertToFormat(input, format->rawValue);
     writeOutput(destination, result.data);
     out << destination.string() << "\n";
     return 0;
@@ -336,6 +446,45 @@ int runConvert(const std::vector<std::string>& arguments, std::ostream& out)
 } // namespace
 
 bool isCommandLineAction(const std::string& command) { return command == "add-lettering" || command == "convert"; }
+
+const char* const programUsage =
+    "Usage: quillmarsh [FILE...]\n"
+    "       quillmarsh convert [--format FORMAT] DESIGN OUTPUT\n"
+    "       quillmarsh add-lettering [--font FONT.qmfont] [--height MM] DESIGN TEXT [OUTPUT]\n"
+    "Opens the design files in Quillmarsh, or runs an action for scripts without a window\n"
+    "(quillmarsh ACTION --help tells more).\n";
+
+const char* const noDisplayMessage =
+    "Quillmarsh needs a graphical display and found none (DISPLAY and WAYLAND_DISPLAY are not set). "
+    "Start it from a desktop session; scripts can use quillmarsh convert and quillmarsh add-lettering.";
+
+bool isUnknownProgramWord(const std::string& argument)
+{
+    if (argument.empty() || argument[0] == '-' || isCommandLineAction(argument))
+        return false;
+    std::error_code error;
+    const auto status = std::filesystem::status(argument, error);
+    return status.type() == std::filesystem::file_type::not_found;
+}
+
+int reportUnknownProgramWord(const std::string& argument, std::ostream& err)
+{
+    err << "Unknown action or file “" << argument << "”.\n" << programUsage;
+    return 2;
+}
+
+bool windowHasDisplay(const std::vector<std::string>& arguments,
+                      const std::function<std::optional<std::string>(const char*)>& environment)
+{
+    const auto set = [&](const char* name) {
+        const auto value = environment(name);
+        return value && !value->empty();
+    };
+    if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"))
+        return true;
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const std::string& argument) { return argument == "-platform" || argument == "--platform"; });
+}
 
 int runCommandLineAction(const std::string& command, const std::vector<std::string>& arguments, std::ostream& out,
                          std::ostream& err)

@@ -5,18 +5,48 @@
 // machine file of a chosen format. They write nothing but a short-lived staging copy (for an
 // input without a file) and, on the command line, the output file. Any thread; no display.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "Engine/Formats/Bytes.h"
+#include "Engine/Foundation/Error.h"
+#include "Engine/Model/Design.h"
 #include "Engine/Model/EmbroideryFont.h"
 
 namespace qm {
 
 struct EmbroideryFont;
+
+// The refusals of the actions themselves; each case has a sentence.
+class CommandLineActionError : public Error {
+public:
+    enum class Case { colorOutsidePalette, outputNotAFile, controlCharacterInName };
+
+    // An object's colour index that addresses no entry of the design's palette.
+    static CommandLineActionError colorOutsidePalette(std::string objectName, std::int64_t colorIndex,
+                                                      std::int64_t paletteSize);
+    // Something other than a regular file (a link, pipe, folder or device) at the output name.
+    static CommandLineActionError outputNotAFile(std::string path);
+    // A file name with a line break or another control character, which the one-line report
+    // of the written file could not show.
+    static CommandLineActionError controlCharacterInName(std::string path);
+
+    Case errorCase() const { return case_; }
+    std::optional<std::string> errorDescription() const override;
+    std::string caseText() const override;
+
+private:
+    CommandLineActionError(Case c, std::string text) : case_(c), text_(std::move(text)) {}
+    Case case_;
+    std::string text_;
+    std::int64_t index_ = 0;
+    std::int64_t count_ = 0;
+};
 
 
 // A file handed to an action: a file on disk, or bytes with a name.
@@ -52,18 +82,39 @@ struct MachineFormatOption {
 // characters the satin Sans font lacks.
 EmbroideryFont builtInFontCovering(const std::string& text);
 
+// Refuses a design with an object whose colour index is outside the palette (which a machine
+// file would sew in an arbitrary colour): colorOutsidePalette.
+void checkColorIndexes(const Design& design);
+
 // "Add Lettering": the lettered file (same kind as the input), named "<stem>-lettering.<ext>".
 ActionFile addLettering(const ActionFile& file, const std::string& text, const std::optional<ActionFile>& fontFile,
                         double heightMM = 10.0);
-// "Convert to Machine Format": the machine file, named "<stem>.<first extension>".
+// "Convert to Machine Format": the machine file, named "<stem>.<first extension>". Reads only
+// the design of a native document.
 ActionFile convertToFormat(const ActionFile& file, const std::string& formatID);
 
 // The `quillmarsh add-lettering` and `quillmarsh convert` subcommands: arguments after the
-// subcommand's name. Prints errors as sentences on `err`. Returns the exit status: 0 done,
-// 1 the action failed, 2 the command line was wrong.
+// subcommand's name. Input files must be regular files (never waited on, like a pipe); an
+// existing regular file at the output name is replaced whole, anything else there is refused.
+// Prints errors as sentences on `err`. Returns the exit status: 0 done, 1 the action failed,
+// 2 the command line was wrong.
 int runCommandLineAction(const std::string& command, const std::vector<std::string>& arguments, std::ostream& out,
                          std::ostream& err);
 // True for the names runCommandLineAction handles.
 bool isCommandLineAction(const std::string& command);
+
+// The usage text of the `quillmarsh` program as a whole.
+extern const char* const programUsage;
+// True when the first argument of `quillmarsh` is a word it does not know: not an action, not
+// an option and no existing file or folder (a mistyped action).
+bool isUnknownProgramWord(const std::string& argument);
+// "Unknown action or file “WORD”." and the usage text on `err`; returns the exit status 2.
+int reportUnknownProgramWord(const std::string& argument, std::ostream& err);
+// Whether the window can reach a display: a Qt platform named by QT_QPA_PLATFORM or
+// `-platform`, or DISPLAY or WAYLAND_DISPLAY set. `environment` looks a variable up.
+bool windowHasDisplay(const std::vector<std::string>& arguments,
+                      const std::function<std::optional<std::string>(const char*)>& environment);
+// The sentence said, with exit status 1, when there is no display.
+extern const char* const noDisplayMessage;
 
 } // namespace qm

@@ -9,7 +9,7 @@
 
 namespace qm {
 
-// An alert with its buttons in the order the Parts list them.
+// An alert with its buttons in the order the caller lists them.
 struct AlertButton {
     enum class Role { normal, cancel, destructive };
     std::string title;

@@ -10,7 +10,7 @@
 namespace qm {
 
 // Numbers, sizes, counts and dates as the user reads them, in the user's locale (tests pass
-// a fixed one). Texts the Parts fix without a locale (file contents, keys, logs) never come
+// a fixed one). Texts fixed without a locale (file contents, keys, logs) never come
 // from here.
 
 // 12345 -> "12,345" (en_US) or "12.345" (de_DE).

@@ -9,7 +9,7 @@
 
 namespace qm {
 
-// Icons by the symbol names the Parts use ("info.circle", "photo"). Each symbol maps to a
+// Icons by the symbol names the application uses ("info.circle", "photo"). Each symbol maps to a
 // freedesktop icon-theme name, used when the desktop's theme has it, and to a bundled Lucide
 // drawing (Resources/Icons, ISC licence) drawn in the text colour otherwise.
 struct SymbolIcon {

@@ -20,6 +20,7 @@ const std::vector<WordChange>& linuxWordChanges()
         {"macOS crash sharing with Apple is independent.",
          "Your system's own crash reporting is independent."},
         {"Shortcuts app", "command line"},
+        {"Files placed in iCloud or another synced folder", "Files placed in a synced cloud folder"},
     };
     return changes;
 }

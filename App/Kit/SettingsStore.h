@@ -10,7 +10,7 @@ class QSettings;
 
 namespace qm {
 
-// The user-defaults store: QSettings in INI form with the keys exactly as the Parts name them
+// The user-defaults store: QSettings in INI form with the keys exactly as the application names them
 // ("appearance", "canvas.measurementUnit", ...). The application uses the user's file; tests
 // and test hosts point it at a file in a temporary folder. Main thread only.
 class SettingsStore : public QObject {

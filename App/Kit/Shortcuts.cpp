@@ -11,7 +11,7 @@ struct Glyph {
     Qt::Key key;
 };
 
-// Named and drawn keys as the Parts write them.
+// Named and drawn keys as the command tables write them.
 constexpr Glyph namedKeys[] = {
     {"←", Qt::Key_Left},     {"→", Qt::Key_Right},   {"↑", Qt::Key_Up},         {"↓", Qt::Key_Down},
     {"−", Qt::Key_Minus},    {"⌫", Qt::Key_Backspace}, {"⌦", Qt::Key_Delete},   {"↩", Qt::Key_Return},

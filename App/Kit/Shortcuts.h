@@ -6,7 +6,7 @@
 
 namespace qm {
 
-// Keyboard shortcuts on Linux. The Parts write macOS shortcuts ("⌥⌘T", "⇧⌘Z", "⌃1",
+// Keyboard shortcuts on Linux. The command tables write macOS-style shortcuts ("⌥⌘T", "⇧⌘Z", "⌃1",
 // "Option-Command-0"); ⌘ becomes Ctrl, ⌥ Alt, ⇧ Shift and ⌃ Meta. Where that lands on a key
 // the Linux desktops keep for themselves, the one table below names the replacement; the
 // README lists it, and the help's shortcut reference shows what linuxShortcut() gives.

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,8 +27,32 @@ int main(int argc, char** argv)
     // `quillmarsh convert …` and `quillmarsh add-lettering …` run for scripts, without a window.
     if (argc >= 2 && qm::isCommandLineAction(argv[1]))
         return qm::runCommandLineAction(argv[1], std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    // A mistyped action is a wrong command line, not a file to open in a window.
+    if (argc >= 2 && qm::isUnknownProgramWord(argv[1]))
+        return qm::reportUnknownProgramWord(argv[1], std::cerr);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto environment = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    if (!qm::windowHasDisplay(arguments, environment)) {
+        std::cerr << qm::noDisplayMessage << "\n";
+        return 1;
+    }
 
+    // A display that is named but cannot be reached ends Qt's start with a fatal message:
+    // said as one line, with exit status 1, instead of an abort.
+    static QtMessageHandler previousHandler = nullptr;
+    previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "Quillmarsh could not open its window: %s\n", qPrintable(text.trimmed()));
+            std::_Exit(1);
+        }
+        if (previousHandler)
+            previousHandler(type, context, text);
+    });
     QApplication application(argc, argv);
+    qInstallMessageHandler(previousHandler);
     QApplication::setOrganizationName("Quillmarsh");
     QApplication::setApplicationName("Quillmarsh");
     QApplication::setApplicationVersion(QM_VERSION);
@@ -37,8 +63,8 @@ int main(int argc, char** argv)
         if (!argument.startsWith('-'))
             files << QFileInfo(argument).absoluteFilePath();
 
-    const auto environment = qm::AppEnvironment::fromProcess();
-    qm::SingleInstance instance(environment.instanceFolder());
+    const auto appEnvironment = qm::AppEnvironment::fromProcess();
+    qm::SingleInstance instance(appEnvironment.instanceFolder());
     switch (instance.start()) {
     case qm::SingleInstance::Start::secondary:
         if (instance.handOver(files))
@@ -48,19 +74,19 @@ int main(int argc, char** argv)
     case qm::SingleInstance::Start::failed:
         std::fprintf(stderr, "Quillmarsh could not claim its data folder %s; files opened elsewhere will start "
                              "another copy.\n",
-                     qPrintable(QDir::toNativeSeparators(environment.instanceFolder())));
+                     qPrintable(QDir::toNativeSeparators(appEnvironment.instanceFolder())));
         break;
     case qm::SingleInstance::Start::primary:
         break;
     }
 
-    qm::QuillmarshApp app({.environment = environment, .dialogs = {}, .version = QM_VERSION});
+    qm::QuillmarshApp app({.environment = appEnvironment, .dialogs = {}, .version = QM_VERSION});
     QObject::connect(&app, &qm::QuillmarshApp::terminated, &application, &QApplication::quit, Qt::QueuedConnection);
     QObject::connect(&instance, &qm::SingleInstance::filesReceived, &app, &qm::QuillmarshApp::openFiles);
     app.start();
     app.openFiles(files);
 
-    if (auto folder = environment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"))
+    if (auto folder = appEnvironment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"))
         qm::runScreenshots(app, QString::fromStdString(*folder));
     return QApplication::exec();
 }

@@ -15,7 +15,7 @@ class CodecRegistry;
 // The failures of opening or producing a design file by name; each carries a sentence.
 class DesignFileReaderError : public Error {
 public:
-    enum class Case { unsupportedFormat, foreignObjects, newerVersion };
+    enum class Case { unsupportedFormat, foreignObjects, newerVersion, repeatedObjectIDs };
 
     // The lower-cased extension, possibly empty.
     static DesignFileReaderError unsupportedFormat(std::string extension)
@@ -26,6 +26,9 @@ public:
     // A native document that needs a newer format or reader: opening it for editing here
     // would lose what this version does not know when it is saved back.
     static DesignFileReaderError newerVersion() { return DesignFileReaderError(Case::newerVersion, {}); }
+    // A native document in which objects share an id: edits address objects by id, so it
+    // opens read-only.
+    static DesignFileReaderError repeatedObjectIDs() { return DesignFileReaderError(Case::repeatedObjectIDs, {}); }
 
     Case errorCase() const { return case_; }
     const std::string& fileExtension() const { return extension_; }
@@ -58,10 +61,12 @@ struct DesignFileReader {
     DesignFileReader() = delete;
 
     // Refuses a native document holding objects of unknown kinds (foreignObjects) or one that
-    // is read-only (newerVersion). Throws unsupportedFormat for an extension nothing reads,
-    // and passes on the errors of the package reader, the file system and the codec.
+    // is read-only (repeatedObjectIDs where objects share an id, else newerVersion). Throws
+    // unsupportedFormat for an extension nothing reads, and passes on the errors of the
+    // package reader, the file reader (a machine file up to designFileByteLimit) and the
+    // codec. Reads only the package's design, never its history, stitch cache or artwork.
     static Design design(const std::filesystem::path& file, const CodecRegistry& registry);
-    // The same, keeping the native document for DesignFileWriter.
+    // The same, keeping the whole native document for DesignFileWriter.
     static DesignFile file(const std::filesystem::path& file, const CodecRegistry& registry);
 
     // The lower-cased path extension of the file name, without the dot.

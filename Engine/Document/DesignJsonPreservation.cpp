@@ -247,6 +247,32 @@ std::optional<std::string> DesignJsonPreservation::objectID(const Json& object)
     return id->get<std::string>();
 }
 
+std::size_t DesignJsonPreservation::longestWhiteSpaceRun(std::string_view text)
+{
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            longest = std::max(longest, ++run);
+            continue;
+        }
+        run = 0;
+        inString = c == '"';
+    }
+    return longest;
+}
+
 std::uint64_t DesignJsonPreservation::decodingCost(std::string_view text)
 {
     // Sizes in the JSON library as built here: a value is 16 bytes; an object member adds a
@@ -318,8 +344,9 @@ std::uint64_t DesignJsonPreservation::decodingCost(std::string_view text)
 DesignJsonPreservation::Decoded DesignJsonPreservation::decodeDesignJSON(std::string_view bytes)
 {
     const auto corrupt = [] { return QMDesignDocument::Error::corruptEntry(std::string(QMDesignDocument::designEntry)); };
-    // Refused before parsing: a tree past the budget would take many times the text's size.
-    if (decodingCost(bytes) > maxDecodingBytes)
+    // Refused before parsing: a tree past the budget would take many times the text's size,
+    // and the parser keeps every character of a run of white space while it skips it.
+    if (decodingCost(bytes) > maxDecodingBytes || longestWhiteSpaceRun(bytes) > maxWhiteSpaceRun)
         throw corrupt();
     Json json = parse(bytes);
     if (!json.is_object() || json.empty())

@@ -68,6 +68,11 @@ struct DesignJsonPreservation {
     // saved document opens again, and bounds a hostile package to the budget plus its text.
     static std::uint64_t decodingCost(std::string_view text);
     static constexpr std::uint64_t maxDecodingBytes = 1'073'741'824;
+    // The longest run of white space between JSON tokens. Pretty-printed text, nested as deep
+    // as maxJsonDepth, has runs of about a thousand; decodeDesignJSON refuses text with a run
+    // longer than maxWhiteSpaceRun, which would cost the parser its length in memory and time.
+    static std::size_t longestWhiteSpaceRun(std::string_view text);
+    static constexpr std::size_t maxWhiteSpaceRun = 65'536;
 
     // Parses package JSON text; malformed text or nesting deeper than maxJsonDepth fails
     // with JsonDecodeError.

@@ -16,6 +16,7 @@
 #include "Engine/Document/StitchCacheCodec.h"
 #include "Engine/Document/ZipArchive.h"
 #include "Engine/Foundation/Cancellation.h"
+#include "Platform/Files/BoundedFileRead.h"
 
 namespace qm {
 
@@ -63,11 +64,14 @@ bool checkEntries(const ZipReader& archive)
             historySize = entry.declaredSize;
             continue;
         }
-        if (entry.declaredSize > limit)
-            throw RasterArtwork::Error::tooLarge();
+        if (entry.declaredSize > limit) {
+            if (limit == QMDesignDocument::maxAssetEntryBytes)
+                throw RasterArtwork::Error::tooLarge();
+            throw PackageError::tooLarge(entry.path);
+        }
         total += entry.declaredSize; // each term is at most 256 MiB: no overflow
         if (total > QMDesignDocument::maxTotalBytes)
-            throw RasterArtwork::Error::tooLarge();
+            throw PackageError::tooLarge();
     }
     return !historySize || (*historySize <= QMDesignDocument::maxEntryBytes &&
                             total + *historySize <= QMDesignDocument::maxTotalBytes);
@@ -139,7 +143,9 @@ Bytes PackageReader::readFile(const std::filesystem::path& file)
 {
     // One descriptor for the size and the bytes: a save that renames a new file into place
     // meanwhile leaves this read on the old file, whole, rather than mixing the two.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer forever; a regular
+    // file reads the same either way.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         throw std::filesystem::filesystem_error("Cannot open the file", file,
                                                 std::error_code(errno, std::system_category()));
@@ -152,11 +158,10 @@ Bytes PackageReader::readFile(const std::filesystem::path& file)
         throw std::filesystem::filesystem_error("Cannot read the file", file,
                                                 std::error_code(errno, std::system_category()));
     if (!S_ISREG(status.st_mode))
-        throw std::filesystem::filesystem_error("Not a regular file", file,
-                                                std::make_error_code(std::errc::not_supported));
+        throw FileReadError::notRegularFile(file.string());
     const auto size = static_cast<std::uintmax_t>(status.st_size);
     if (size > maxFileBytes)
-        throw RasterArtwork::Error::tooLarge();
+        throw FileReadError::tooLarge(file.string(), size, maxFileBytes);
 
     // Read to the end, whatever the size said: a file that grew is read whole up to the limit.
     Bytes bytes(static_cast<std::size_t>(size) + 1);
@@ -164,7 +169,7 @@ Bytes PackageReader::readFile(const std::filesystem::path& file)
     for (;;) {
         if (have == bytes.size()) {
             if (bytes.size() > maxFileBytes)
-                throw RasterArtwork::Error::tooLarge();
+                throw FileReadError::tooLarge(file.string(), bytes.size(), maxFileBytes);
             bytes.resize(std::min<std::size_t>(bytes.size() * 2, static_cast<std::size_t>(maxFileBytes) + 1));
         }
         const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
@@ -179,16 +184,22 @@ Bytes PackageReader::readFile(const std::filesystem::path& file)
         have += static_cast<std::size_t>(got);
     }
     if (have > maxFileBytes)
-        throw RasterArtwork::Error::tooLarge();
+        throw FileReadError::tooLarge(file.string(), have, maxFileBytes);
     bytes.resize(have);
     return bytes;
 }
 
 namespace {
 
-// A package file's bytes; a file that is missing, unreadable or not a regular file is not an
-// archive. A file over the size limit stays too large.
+// A package file's bytes. A file that cannot be opened or read fails with the system's error,
+// one that is not a regular file or too large with FileReadError: each names its own cause.
 Bytes packageBytes(const std::filesystem::path& file)
+{
+    return PackageReader::readFile(file);
+}
+
+// The same for the entry utilities, to which a file that cannot be read is not an archive.
+Bytes archiveBytes(const std::filesystem::path& file)
 {
     try {
         return PackageReader::readFile(file);
@@ -205,7 +216,18 @@ QMDesignDocument PackageReader::read(const std::filesystem::path& file)
     return read(ByteView(data));
 }
 
+QMDesignDocument PackageReader::readDesign(const std::filesystem::path& file)
+{
+    const Bytes data = packageBytes(file);
+    return readPackage(ByteView(data), true);
+}
+
 QMDesignDocument PackageReader::read(ByteView package)
+{
+    return readPackage(package, false);
+}
+
+QMDesignDocument PackageReader::readPackage(ByteView package, bool designOnly)
 {
     auto archive = openArchive(package);
     const bool historyFits = checkEntries(*archive);
@@ -247,6 +269,9 @@ QMDesignDocument PackageReader::read(ByteView package)
         document.warnings.insert(Warning::duplicateObjectIDs(repeated));
     }
 
+    if (designOnly)
+        return document;
+
     if (document.meta.stitchCache)
         loadStitchCache(*archive, designBytes, document);
 
@@ -285,7 +310,7 @@ QMDesignDocument PackageReader::read(ByteView package)
 
 std::vector<std::string> PackageReader::entryNames(const std::filesystem::path& file)
 {
-    const Bytes data = packageBytes(file);
+    const Bytes data = archiveBytes(file);
     auto archive = openArchive(data);
     std::vector<std::string> names;
     names.reserve(archive->entries().size());
@@ -296,7 +321,7 @@ std::vector<std::string> PackageReader::entryNames(const std::filesystem::path& 
 
 Bytes PackageReader::entryData(const std::filesystem::path& file, std::string_view name)
 {
-    const Bytes data = packageBytes(file);
+    const Bytes data = archiveBytes(file);
     auto archive = openArchive(data);
     auto index = archive->find(name);
     if (!index)

@@ -21,13 +21,16 @@ struct PackageReader {
     static constexpr std::uintmax_t maxFileBytes = 1'073'741'824;
 
     // The whole read: a complete document, or one error and no partial result. Throws
-    // QMDesignDocument::Error, RasterArtwork::Error (tooLarge, and the artwork checks), the
+    // QMDesignDocument::Error, RasterArtwork::Error (the artwork checks), the
     // JSON parser's error for a "design.json" that is not JSON, the SVG reader's error of an
-    // artwork vector source, and std::filesystem::filesystem_error when the file cannot be
-    // read.
+    // artwork vector source, and readFile's errors.
     static QMDesignDocument read(const std::filesystem::path& file);
     // The same over package bytes in memory.
     static QMDesignDocument read(ByteView package);
+    // The design, its meta record, foreign objects, read-only state and warnings, for a reader
+    // that never writes the document back (exporting it): the stitch cache, thumbnail, undo
+    // history, artwork and other entries are not extracted, only their declared sizes checked.
+    static QMDesignDocument readDesign(const std::filesystem::path& file);
 
     // The paths of all entries in directory order, directories included, unchecked. Throws
     // notAnArchive.
@@ -36,8 +39,13 @@ struct PackageReader {
     // missingEntry, or the archive reader's own ZipArchiveError.
     static Bytes entryData(const std::filesystem::path& file, std::string_view name);
 
-    // The whole file in memory; files over maxFileBytes fail with RasterArtwork's tooLarge.
+    // The whole file in memory. Fails with FileReadError's notRegularFile for a folder, pipe
+    // or device (never waiting on a pipe) and tooLarge for files over maxFileBytes, and with
+    // std::filesystem::filesystem_error when the file cannot be opened or read.
     static Bytes readFile(const std::filesystem::path& file);
+
+private:
+    static QMDesignDocument readPackage(ByteView package, bool designOnly);
 };
 
 } // namespace qm

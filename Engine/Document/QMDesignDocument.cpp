@@ -39,8 +39,37 @@ std::string QMDesignDocument::Error::caseText() const
         return "wrongMimeType";
     case Case::readOnly:
         return "readOnly";
+    case Case::tooLarge:
+        return caseWithPayload("tooLarge", payload_.empty() ? std::string() : quoted(payload_));
     }
     return "unknown";
+}
+
+std::optional<std::string> QMDesignDocument::Error::errorDescription() const
+{
+    switch (case_) {
+    case Case::missingEntry:
+        return "The document's “" + payload_ + "” part is missing.";
+    case Case::corruptEntry:
+        return "The document's “" + payload_ + "” part is damaged.";
+    case Case::writeFailed: {
+        std::string reason = payload_;
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
+            reason.pop_back();
+        return reason.empty() ? "The document could not be written." : "The document could not be written: " + reason + ".";
+    }
+    case Case::notAnArchive:
+        return "The file is not a Quillmarsh document, or it is damaged.";
+    case Case::wrongMimeType:
+        return "The file is not a Quillmarsh document.";
+    case Case::readOnly:
+        return "The document is open read-only and can't be saved over.";
+    case Case::tooLarge:
+        if (payload_.empty())
+            return "The document is too large to open: its parts take more than 512 MB unpacked.";
+        return "The document's “" + payload_ + "” part is too large to open (more than 256 MB unpacked).";
+    }
+    return std::nullopt;
 }
 
 std::string QMDesignDocument::Warning::caseText() const

@@ -28,11 +28,11 @@ namespace qm {
 // A plain value: copies share nothing. Reading and writing live in PackageReader and
 // PackageWriter; the members below forward to them.
 struct QMDesignDocument {
-    // Failures of reading and writing a package. No case carries a sentence of its own; the
-    // user sees the case name with its payload, e.g. corruptEntry("design.json").
+    // Failures of reading and writing a package. Each case has a sentence for the user; the
+    // case text, e.g. corruptEntry("design.json"), is for logs and tests.
     class Error : public qm::Error {
     public:
-        enum class Case { missingEntry, corruptEntry, writeFailed, notAnArchive, wrongMimeType, readOnly };
+        enum class Case { missingEntry, corruptEntry, writeFailed, notAnArchive, wrongMimeType, readOnly, tooLarge };
 
         static Error missingEntry(std::string name) { return Error(Case::missingEntry, std::move(name)); }
         static Error corruptEntry(std::string name) { return Error(Case::corruptEntry, std::move(name)); }
@@ -40,12 +40,17 @@ struct QMDesignDocument {
         static Error notAnArchive() { return Error(Case::notAnArchive, {}); }
         static Error wrongMimeType() { return Error(Case::wrongMimeType, {}); }
         static Error readOnly() { return Error(Case::readOnly, {}); }
+        // An entry (by name) or, with no name, the entries together take more than the
+        // package limits allow once unpacked.
+        static Error tooLarge(std::string name = {}) { return Error(Case::tooLarge, std::move(name)); }
 
         Case errorCase() const { return case_; }
-        // The entry name (missingEntry, corruptEntry) or message (writeFailed); empty otherwise.
+        // The entry name (missingEntry, corruptEntry, tooLarge) or message (writeFailed); empty
+        // otherwise.
         const std::string& payload() const { return payload_; }
 
         bool operator==(const Error& other) const { return case_ == other.case_ && payload_ == other.payload_; }
+        std::optional<std::string> errorDescription() const override;
         std::string caseText() const override;
 
     private:

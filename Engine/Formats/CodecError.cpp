@@ -62,6 +62,29 @@ bool CodecError::operator==(const CodecError& other) const
     return false;
 }
 
+std::optional<std::string> CodecError::errorDescription() const
+{
+    switch (case_) {
+    case Case::truncated: return "The file ends before its stitch data is complete.";
+    case Case::corrupt: return "The file is damaged (" + text_ + ").";
+    case Case::unsupportedVersion: return "The file is of a version Quillmarsh cannot read (" + text_ + ").";
+    case Case::limitExceeded:
+        switch (limit_) {
+        case Limit::maxStitches:
+            return "The design has " + formatInteger(actual_) + " stitches; the format allows at most " +
+                   formatInteger(limitValue_) + ".";
+        case Limit::maxColors:
+            return "The design has " + formatInteger(actual_) + " colors; the format allows at most " +
+                   formatInteger(limitValue_) + ".";
+        case Limit::maxDesignSize: break;
+        }
+        return "The design is larger than the format allows.";
+    case Case::unrecognized: return "The file is not in the format its name gives.";
+    case Case::writeUnsupported: return "Quillmarsh can't write this format.";
+    }
+    return "The file is damaged.";
+}
+
 std::string CodecError::caseText() const
 {
     switch (case_) {

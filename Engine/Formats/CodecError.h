@@ -9,8 +9,9 @@
 
 namespace qm {
 
-// The one error of every codec. It carries no sentence of its own: the user sees its case
-// text, e.g. truncated(needed: 512, have: 10) or corrupt("delta exceeds 12.1 mm after preflight").
+// The one error of every codec. The user reads a sentence for each case ("The file ends before
+// its stitch data is complete."); the case text, e.g. truncated(needed: 512, have: 10) or
+// corrupt("delta exceeds 12.1 mm after preflight"), is for logs and tests.
 class CodecError : public Error {
 public:
     enum class Case { truncated, corrupt, unsupportedVersion, limitExceeded, unrecognized, writeUnsupported };
@@ -39,6 +40,7 @@ public:
     // Equal when the case and every payload value are equal.
     bool operator==(const CodecError& other) const;
 
+    std::optional<std::string> errorDescription() const override;
     std::string caseText() const override;
 
     static std::string_view rawValue(Limit limit);

@@ -21,14 +21,18 @@ constexpr std::int64_t kCurveMaxPoints = 100000;
 constexpr double kDefaultCornerRadiusMM = 1.0;
 constexpr std::int64_t kRunRecordBudget = 2000000;
 
+constexpr const char* kStitchLengthMessage = "A run's stitch length must be more than 0 mm.";
+constexpr const char* kPassesMessage = "A run is sewn in 1, 2 or 3 passes.";
+constexpr const char* kTieLengthMessage = "A run's tie stitch length must be more than 0 mm.";
+
 void checkParameters(const RunParameters& parameters)
 {
     if (!std::isfinite(parameters.stitchLength) || !(parameters.stitchLength > 0))
-        throw GenerationError::invalidParameter("stitchLength");
+        throw GenerationError::invalidParameter(kStitchLengthMessage);
     if (parameters.passes < 1 || parameters.passes > 3)
-        throw GenerationError::invalidParameter("passes");
+        throw GenerationError::invalidParameter(kPassesMessage);
     if (!std::isfinite(parameters.tieLength) || !(parameters.tieLength > 0))
-        throw GenerationError::invalidParameter("tieLength");
+        throw GenerationError::invalidParameter(kTieLengthMessage);
 }
 
 // One traversal of the path: every segment divided into equal stitches no longer than the

@@ -96,7 +96,7 @@ std::string DesignMimeTypes::sharedMimeInfoXML(const std::vector<DesignMimeType>
             xml += "    <sub-class-of type=\"application/zip\"/>\n";
         xml += "    <generic-icon name=\"image-x-generic\"/>\n";
         const std::string weight =
-            type.magic.empty() ? " weight=\"" + std::to_string(DesignMimeTypes::weakGlobWeight) + "\"" : "";
+            type.magic.empty() ? " weight=\"" + std::to_string(DesignMimeTypes::strongGlobWeight) + "\"" : "";
         for (const auto& glob : type.globs)
             xml += "    <glob pattern=\"" + escapeXML(glob) + "\"" + weight + "/>\n";
         if (!type.magic.empty()) {

@@ -1,34 +1,11 @@
 #include "Render/Thumbnails/ThumbnailError.h"
 
-#include "Engine/Formats/CodecError.h"
-
 namespace qm {
-
-namespace {
-
-// What a codec's failure means to someone holding the file, as the end of a sentence.
-std::string codecReason(const CodecError& error)
-{
-    switch (error.kind()) {
-    case CodecError::Case::truncated: return "the file ends before its stitch data is complete";
-    case CodecError::Case::corrupt: return "the file is damaged (" + error.message() + ")";
-    case CodecError::Case::unsupportedVersion:
-        return "the file is of a version this program cannot read (" + error.version() + ")";
-    case CodecError::Case::limitExceeded: return "the design is larger than its format allows";
-    case CodecError::Case::unrecognized: return "the file is not in the format its name gives";
-    case CodecError::Case::writeUnsupported: return "the format cannot be written";
-    }
-    return "the file is damaged";
-}
-
-} // namespace
 
 ThumbnailError ThumbnailError::decodeFailed(const Error& cause)
 {
     std::string reason;
-    if (const auto* codec = dynamic_cast<const CodecError*>(&cause))
-        reason = codecReason(*codec);
-    else if (auto sentence = cause.errorDescription(); sentence && !sentence->empty())
+    if (auto sentence = cause.errorDescription(); sentence && !sentence->empty())
         reason = userFacingMessageTrimmed(cause);
     // The sentence continues after a colon: "The file…" becomes "the file…" (not "PES…").
     if (reason.size() > 1 && reason[0] >= 'A' && reason[0] <= 'Z' && reason[1] >= 'a' && reason[1] <= 'z')

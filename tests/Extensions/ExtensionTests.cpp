@@ -325,15 +325,15 @@ TEST(DesignMimeTypes, EveryReadableFormatHasATypeAndTheEntryNamesThemAll)
     for (const auto& type : types)
         EXPECT_NE(application.find(type.type + ";"), std::string::npos) << type.type;
 
-    // Formats with a recognisable start declare it; the others yield shared extensions to
-    // the programs that own them (Photo CD *.pcd, GIMP patterns *.pat).
+    // Formats with a recognisable start declare it; the others win shared extensions over the
+    // system's default weight of 50 (Photo CD *.pcd, GIMP patterns *.pat).
     EXPECT_NE(xml.find("<match type=\"string\" value=\"LA:\" offset=\"0\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<match type=\"string\" value=\"#PES\" offset=\"0\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<match type=\"string\" value=\"mimetypeapplication/vnd.quillmarsh.design+zip\" offset=\"30\"/>"),
               std::string::npos);
     EXPECT_NE(xml.find("<glob pattern=\"*.dst\"/>"), std::string::npos);
     for (const char* glob : {"*.pcd", "*.pat", "*.jef", "*.exp"})
-        EXPECT_NE(xml.find("<glob pattern=\"" + std::string(glob) + "\" weight=\"30\"/>"), std::string::npos) << glob;
+        EXPECT_NE(xml.find("<glob pattern=\"" + std::string(glob) + "\" weight=\"60\"/>"), std::string::npos) << glob;
     for (const auto& type : types)
         if (!type.magic.empty())
             for (const auto& glob : type.globs)

@@ -90,14 +90,17 @@ TEST_F(InstalledPrograms, InstallPutsProgramsEntryAndMimeTypesUnderThePrefix)
         EXPECT_EQ(query.output, std::string(c.type) + "\n") << c.file;
     }
 
-    // Other programs keep their files: a Photo CD image and a GIMP pattern are not designs.
+    // Extensions shared with other programs' files go to the designs, except where the other
+    // file declares itself by its content: a GIMP pattern with its "GPAT" mark stays one.
     std::string pattern(20, '\0');
     pattern[3] = 28;
     pattern[7] = 1;
     pattern += "GPAT" + std::string(8, '\0');
     writeFile(files / "stone.pat", pattern);
-    writeFile(files / "holiday.pcd", std::string(4096, '\xFF'));
-    for (const Case& c : {Case{"stone.pat", "image/x-gimp-pat"}, Case{"holiday.pcd", "image/x-photo-cd"},
+    writeFile(files / "rose.pat", std::string(512, '\x01'));
+    writeFile(files / "rose.pcd", std::string(4096, '\xFF'));
+    for (const Case& c : {Case{"stone.pat", "image/x-gimp-pat"}, Case{"rose.pat", "application/x-embroidery-pat"},
+                          Case{"rose.pcd", "application/x-embroidery-pcs"},
                           Case{"rose.dst", "application/x-embroidery-dst"}}) {
         const CommandResult info = run(environment + "gio info -a standard::content-type " + quoted(files / c.file));
         EXPECT_NE(info.output.find("standard::content-type: " + std::string(c.type) + "\n"), std::string::npos)

@@ -103,7 +103,11 @@ StitchSequence SHVCodec::read(ByteView data) const
     while (reader.remaining() >= 2) {
         const std::uint8_t b0 = reader.readUInt8();
         const std::uint8_t b1 = reader.readUInt8();
-        if (limit && units >= *limit) {
+        // A colour's records end where its count of record units is used up. Records after
+        // the last colour's count still sew in that colour: there is no colour to change to.
+        if (limit && units >= *limit && colour + 1 >= recordCounts.size()) {
+            limit.reset();
+        } else if (limit && units >= *limit) {
             block.append(Stitch::colorChange);
             sequence.blocks.push_back(block.takeKeepingBuffer(static_cast<std::int64_t>(sequence.blocks.size()) + 1));
             ++colour;

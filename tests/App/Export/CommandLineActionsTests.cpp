@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include <QProcess>
 
 #include "App/Export/CommandLineActions.h"
@@ -117,6 +119,102 @@ TEST_F(CommandLine, AddLetteringKeepsTheKindOfTheInput)
     EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "The height must be a number of millimetres.");
 }
 
+// Inputs are regular files: a folder, a pipe or a missing file is refused at once, in a sentence.
+TEST_F(CommandLine, InputsMustBeRegularFiles)
+{
+    const auto folder = fixture.path("folder.qmdesign");
+    std::filesystem::create_directory(folder);
+    const auto pipe = fixture.path("pipe.dst");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto missing = fixture.path("missing.qmdesign");
+    struct Case {
+        std::filesystem::path input;
+        std::string sentence;
+    };
+    for (const Case& c : {Case{folder, "“" + folder.string() + "” is not a file."},
+                          Case{pipe, "“" + pipe.string() + "” is not a file."},
+                          Case{missing, "The file “" + missing.string() + "” could not be found."}}) {
+        for (const char* action : {"convert", "add-lettering"}) {
+            const auto result = action == std::string("convert")
+                                    ? run(action, {c.input.string(), fixture.path("out.pes").string()})
+                                    : run(action, {c.input.string(), "Rose", fixture.path("out").string()});
+            EXPECT_EQ(result.status, 1) << action << " " << c.input;
+            EXPECT_EQ(result.err, c.sentence + "\n") << action;
+            EXPECT_TRUE(result.out.empty());
+        }
+    }
+}
+
+// An existing regular file is replaced whole; a link, pipe or folder at the output name is
+// refused and left as it is, and so is a name the one-line report could not show.
+TEST_F(CommandLine, OnlyARegularFileAtTheOutputIsReplaced)
+{
+    const auto existing = fixture.path("existing.pes");
+    test::writeBytes(existing, {1, 2, 3});
+    auto result = run("convert", {design.string(), existing.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(test::fileBytes(existing), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    const auto target = fixture.path("target.pes");
+    test::writeBytes(target, {7});
+    const auto link = fixture.path("link.pes");
+    std::filesystem::create_symlink(target, link);
+    const auto pipe = fixture.path("pipe.pes");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto folderPES = fixture.path("out");
+    std::filesystem::create_directories(folderPES / "rose.pes");
+    const auto newline = fixture.path("two\nlines.pes");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sentence;
+    };
+    const std::string notAFile = "” is not a regular file, so it is not replaced. Remove it or choose another output name.";
+    const std::string control =
+        "File names with line breaks or other control characters are not written. Choose another name.";
+    const std::vector<Case> cases = {
+        {{design.string(), link.string()}, "“" + link.string() + notAFile},
+        {{design.string(), pipe.string()}, "“" + pipe.string() + notAFile},
+        {{"--format", "pes", design.string(), folderPES.string()}, "“" + (folderPES / "rose.pes").string() + notAFile},
+        {{design.string(), newline.string()}, control},
+    };
+    for (const auto& c : cases) {
+        result = run("convert", c.arguments);
+        EXPECT_EQ(result.status, 1) << c.arguments.back();
+        EXPECT_EQ(result.err, c.sentence + "\n");
+        EXPECT_TRUE(result.out.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(test::fileBytes(target), (std::vector<std::uint8_t>{7}));
+    EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+    EXPECT_FALSE(std::filesystem::exists(newline));
+    result = run("add-lettering", {design.string(), "Rose", fixture.path("a\tb.qmdesign").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, control + "\n");
+}
+
+// A colour index outside the palette would sew in an arbitrary colour: refused, naming the
+// object, and nothing is written.
+TEST_F(CommandLine, ColourOutsideThePaletteIsRefused)
+{
+    for (const std::int64_t index : {std::int64_t{99999}, std::int64_t{-1}, std::int64_t{1}}) {
+        auto bad = test::runDesign();
+        bad.objects[0].modifyBase([&](ObjectBase& base) { base.colorIndex = index; });
+        const auto input = fixture.path("colour" + std::to_string(index) + ".qmdesign");
+        QMDesignDocument(bad).write(input);
+        const std::string sentence = "The object “Run” uses color " + std::to_string(index) +
+                                     ", but the design's palette has 1 color (numbered from 0). Choose one of its "
+                                     "colors for the object and convert again.\n";
+        const auto output = fixture.path("colour.dst");
+        auto result = run("convert", {input.string(), output.string()});
+        EXPECT_EQ(result.status, 1) << index;
+        EXPECT_EQ(result.err, sentence);
+        EXPECT_FALSE(std::filesystem::exists(output));
+        result = run("add-lettering", {input.string(), "Rose", fixture.path("out.qmdesign").string()});
+        EXPECT_EQ(result.status, 1) << index;
+        EXPECT_EQ(result.err, sentence);
+    }
+}
+
 TEST(LetteringCoverage, ListsExactlyWhatTheSatinFontLacks)
 {
     EXPECT_NO_THROW(builtInFontCovering("Rose\n\r"));
@@ -182,6 +280,31 @@ TEST_F(CommandLine, ProgramRunsTheActionsWithoutAWindow)
     ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: quillmarsh add-lettering"));
+}
+
+// A word that is neither an action nor a file is a wrong command line; without a display the
+// window is not tried: either way the program says so and ends at once.
+TEST_F(CommandLine, ProgramRefusesUnknownWordsAndAMissingDisplay)
+{
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(environment);
+    for (const char* word : {"frobnicate", "resize-to-hoop"}) {
+        process.start(QM_PROGRAM, {word, QString::fromStdString(design.string())});
+        ASSERT_TRUE(process.waitForFinished(60000)) << word;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 2) << word;
+        const auto err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(err, "Unknown action or file “" + std::string(word) + "”.\n" + programUsage);
+    }
+    process.start(QM_PROGRAM, {QString::fromStdString(design.string())});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), std::string(noDisplayMessage) + "\n");
 }
 #endif
 

@@ -122,6 +122,7 @@ TEST(PrivacyTexts, LinuxWordingAndTheChannelFootnote)
     for (const auto& section : sections) {
         EXPECT_EQ(section.body.find("Mac"), std::string::npos) << section.heading;
         EXPECT_EQ(section.body.find("macOS"), std::string::npos) << section.heading;
+        EXPECT_EQ(section.body.find("iCloud"), std::string::npos) << section.heading;
     }
     EXPECT_EQ(PrivacyTexts::diagnosticFootnote().find("macOS"), std::string::npos);
 }

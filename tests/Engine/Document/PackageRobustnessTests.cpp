@@ -79,3 +79,31 @@ TEST(DesignJsonPreservation, DesignJsonBeyondTheDecodingBudgetIsRefused)
     EXPECT_GT(DesignJsonPreservation::decodingCost(small), small.size());
     EXPECT_EQ(DesignJsonPreservation::decodeDesignJSON(small).design, smallDesign(1));
 }
+
+// White space between tokens is kept by the parser while it skips it: a long run (a small
+// package inflating to hundreds of megabytes of spaces) is refused before parsing. White space
+// inside strings, and the indentation of pretty-printed text, are not runs of that kind.
+TEST(DesignJsonPreservation, LongRunsOfWhiteSpaceAreRefusedBeforeParsing)
+{
+    const std::string text = designJsonText(smallDesign(1));
+    const auto padded = [&](std::size_t spaces, char space) {
+        std::string out = text;
+        out.insert(out.size() - 1, std::string(spaces, space));
+        return out;
+    };
+    const std::size_t limit = DesignJsonPreservation::maxWhiteSpaceRun;
+    EXPECT_EQ(DesignJsonPreservation::decodeDesignJSON(padded(limit / 2, ' ')).design, smallDesign(1));
+    for (const char space : {' ', '\n', '\t'}) {
+        try {
+            DesignJsonPreservation::decodeDesignJSON(padded(limit + 1, space));
+            ADD_FAILURE() << "decoded";
+        } catch (const QMDesignDocument::Error& error) {
+            EXPECT_EQ(error, QMDesignDocument::Error::corruptEntry("design.json"));
+        }
+    }
+    EXPECT_EQ(DesignJsonPreservation::longestWhiteSpaceRun("{\"name\":\"" + std::string(100'000, ' ') + "\"}"), 0u);
+    EXPECT_EQ(DesignJsonPreservation::longestWhiteSpaceRun("{\"a\\\"\":  [1,\n   2]}"), 4u);
+    const std::string pretty = dumpJsonPretty(parseJson(text));
+    EXPECT_LT(DesignJsonPreservation::longestWhiteSpaceRun(pretty), 64u);
+    EXPECT_EQ(DesignJsonPreservation::decodeDesignJSON(pretty).design, smallDesign(1));
+}

@@ -77,7 +77,14 @@ TEST(QMDesignDocument, ErrorAndWarningTexts)
 {
     EXPECT_EQ(QMDesignDocument::Error::corruptEntry("design.json").caseText(), "corruptEntry(\"design.json\")");
     EXPECT_EQ(QMDesignDocument::Error::notAnArchive().caseText(), "notAnArchive");
-    EXPECT_EQ(userFacingMessage(QMDesignDocument::Error::readOnly()), "readOnly");
+    // The user reads sentences, never case names.
+    EXPECT_EQ(userFacingMessage(QMDesignDocument::Error::readOnly()),
+              "The document is open read-only and can't be saved over.");
+    EXPECT_EQ(userFacingMessage(QMDesignDocument::Error::writeFailed("No space left on device")),
+              "The document could not be written: No space left on device.");
+    EXPECT_EQ(userFacingMessage(QMDesignDocument::Error::corruptEntry("meta.json")),
+              "The document's “meta.json” part is damaged.");
+    EXPECT_EQ(QMDesignDocument::Error::tooLarge("design.json").caseText(), "tooLarge(\"design.json\")");
     EXPECT_EQ(QMDesignDocument::Warning::newerFormat(2).caseText(), "newerFormat(2)");
     EXPECT_EQ(QMDesignDocument::Warning::unsupportedReader("0.3.0").caseText(), "unsupportedReader(\"0.3.0\")");
     EXPECT_LT(QMDesignDocument::Warning::newerFormat(9), QMDesignDocument::Warning::staleStitchCache());

@@ -86,26 +86,34 @@ TEST(CodecError, ComparesCaseAndPayload)
               CodecError::limitExceeded(CodecError::Limit::maxColors, 2, 3));
 }
 
-TEST(CodecError, CaseTextNamesTheCaseAndPayload)
+TEST(CodecError, CaseTextNamesTheCaseAndPayloadAndTheUserReadsASentence)
 {
     struct Case {
         CodecError error;
         std::string text;
+        std::string sentence;
     };
     const Case cases[] = {
-        {CodecError::truncated(512, 10), "truncated(needed: 512, have: 10)"},
+        {CodecError::truncated(512, 10), "truncated(needed: 512, have: 10)",
+         "The file ends before its stitch data is complete."},
         {CodecError::corrupt("delta exceeds 12.1 mm after preflight"),
-         "corrupt(\"delta exceeds 12.1 mm after preflight\")"},
-        {CodecError::corrupt("say \"hi\"\n"), "corrupt(\"say \\\"hi\\\"\\n\")"},
-        {CodecError::unsupportedVersion("#PES0099"), "unsupportedVersion(\"#PES0099\")"},
-        {CodecError::limitExceeded(CodecError::Limit::maxStitches, 5, 6), "limitExceeded(maxStitches, limit: 5, actual: 6)"},
-        {CodecError::unrecognized(), "unrecognized"},
-        {CodecError::writeUnsupported(), "writeUnsupported"},
+         "corrupt(\"delta exceeds 12.1 mm after preflight\")",
+         "The file is damaged (delta exceeds 12.1 mm after preflight)."},
+        {CodecError::corrupt("say \"hi\"\n"), "corrupt(\"say \\\"hi\\\"\\n\")", "The file is damaged (say \"hi\"\n)."},
+        {CodecError::unsupportedVersion("#PES0099"), "unsupportedVersion(\"#PES0099\")",
+         "The file is of a version Quillmarsh cannot read (#PES0099)."},
+        {CodecError::limitExceeded(CodecError::Limit::maxStitches, 5, 6), "limitExceeded(maxStitches, limit: 5, actual: 6)",
+         "The design has 6 stitches; the format allows at most 5."},
+        {CodecError::limitExceeded(CodecError::Limit::maxColors, 99, 120), "limitExceeded(maxColors, limit: 99, actual: 120)",
+         "The design has 120 colors; the format allows at most 99."},
+        {CodecError::limitExceeded(CodecError::Limit::maxDesignSize, 4000, 4100),
+         "limitExceeded(maxDesignSize, limit: 4000, actual: 4100)", "The design is larger than the format allows."},
+        {CodecError::unrecognized(), "unrecognized", "The file is not in the format its name gives."},
+        {CodecError::writeUnsupported(), "writeUnsupported", "Quillmarsh can't write this format."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.caseText(), c.text);
-        EXPECT_EQ(c.error.errorDescription(), std::nullopt);
-        EXPECT_EQ(userFacingMessage(c.error), c.text);
+        EXPECT_EQ(userFacingMessage(c.error), c.sentence);
     }
 }
 

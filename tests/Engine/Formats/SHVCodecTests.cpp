@@ -165,7 +165,8 @@ TEST(SHVCodec, FirstRecordOverlapsTheEndOfTheColourTable)
     EXPECT_EQ(noColour.size(), 86u + 1 + 1 + 2 + 4 + 1 + 18);
     const StitchSequence s = SHVCodec().read(noColour);
     EXPECT_TRUE(s.colors.empty());
-    EXPECT_EQ(s.blocks, (std::vector<StitchBlock>{makeBlock(0, {C(0, 0)}), makeBlock(1, {S(10, -10), E(10, -10)})}));
+    // No colour to change to: the records stay in the one block.
+    EXPECT_EQ(s.blocks, (std::vector<StitchBlock>{makeBlock(0, {S(10, -10), E(10, -10)})}));
 }
 
 TEST(SHVCodec, RecordsRunningOutMidColourEndTheDesign)
@@ -178,15 +179,19 @@ TEST(SHVCodec, RecordsRunningOutMidColourEndTheDesign)
     EXPECT_EQ(s.blocks, std::vector<StitchBlock>{makeBlock(0, {S(1, 2), S(0, 0), S(16, 0), E(16, 0)})});
 }
 
-TEST(SHVCodec, RecordsBeyondTheColourCountsOpenABlockWithoutColour)
+TEST(SHVCodec, RecordsBeyondTheColourCountsStayInTheLastColour)
 {
+    // No block without a colour: a one-colour design with a record after its count (as the
+    // sample files have) reads as one colour.
     const ShvHeader h{"Test", 0, 0, {{2, 5}, {1, 6}}};
     const Bytes records = {0x01, 0x00, 0x01, 0x00, 0x00, 0x01, 0x02, 0x02, 0x02, 0x02};
     const StitchSequence s = SHVCodec().read(shvFile(h, records));
     ASSERT_EQ(s.colors.size(), 2u);
     EXPECT_EQ(s.blocks, (std::vector<StitchBlock>{makeBlock(0, {S(1, 0), S(2, 0), C(2, 0)}),
-                                                  makeBlock(1, {S(2, 1), C(2, 1)}),
-                                                  makeBlock(2, {S(4, 3), S(6, 5), E(6, 5)})}));
+                                                  makeBlock(1, {S(2, 1), S(4, 3), S(6, 5), E(6, 5)})}));
+    const ShvHeader one{"Test", 0, 0, {{1, 5}}};
+    const StitchSequence single = SHVCodec().read(shvFile(one, {0x01, 0x00, 0x80, 0x02}));
+    EXPECT_EQ(single.blocks, (std::vector<StitchBlock>{makeBlock(0, {S(1, 0), E(1, 0)})}));
 }
 
 TEST(SHVCodec, ColourWithZeroRecordsStillTakesOneRecord)
@@ -212,7 +217,7 @@ TEST(SHVCodec, LongJumpsAndJumpMode)
 }
 
 // How many units each record takes decides where a colour's block ends. Colour 0 allows three
-// units; the records after the one under test are stitches by (1, 1).
+// units, colour 1 is unlimited; the records after the one under test are stitches by (1, 1).
 TEST(SHVCodec, RecordUnitsDecideWhereAColourEnds)
 {
     struct Case {
@@ -235,7 +240,7 @@ TEST(SHVCodec, RecordUnitsDecideWhereAColourEnds)
         Bytes records = c.first;
         for (int i = 0; i < 4; ++i)
             records.insert(records.end(), {0x01, 0x01});
-        const StitchSequence s = SHVCodec().read(shvFile({"Test", 0, 0, {{3, 0}}}, records));
+        const StitchSequence s = SHVCodec().read(shvFile({"Test", 0, 0, {{3, 0}, {0xFFFFFFFF, 1}}}, records));
         ASSERT_EQ(s.blocks.size(), 2u);
         StitchBlock expected(0);
         for (const auto& r : c.block0)

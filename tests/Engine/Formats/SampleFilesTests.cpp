@@ -144,5 +144,7 @@ TEST(SampleFiles, EveryFormatReadsAsTheDSTDesign)
             expectNear(b, reference, c.boundsTolerance);
         EXPECT_NEAR(double(s.totalStitchCount()), double(dst.totalStitchCount()), c.stitchTolerance);
         EXPECT_EQ(stitchPointsByBlock(s).size(), 1u);
+        // One colour, as the gallery and the metadata count it: no block without a colour.
+        EXPECT_EQ(s.blocks.size(), 1u);
     }
 }

@@ -166,7 +166,7 @@ std::map<std::string, std::string> computeDigests()
                 try {
                     lines[key] = hexDigest(registry.codecForFormatID(format.id)->write(design.sequence, variant.options).data);
                 } catch (const CodecError& error) {
-                    lines[key] = std::string("error ") + error.what();
+                    lines[key] = std::string("error ") + error.caseText();
                 }
             }
     // A named PES with metadata, written through the codec's own entry point.
@@ -178,7 +178,7 @@ std::map<std::string, std::string> computeDigests()
             lines[design.name + " pes named"] =
                 hexDigest(PESCodec().write(design.sequence, WriteOptions::defaults(), "Rose garden", metadata).data);
         } catch (const CodecError& error) {
-            lines[design.name + " pes named"] = std::string("error ") + error.what();
+            lines[design.name + " pes named"] = std::string("error ") + error.caseText();
         }
     }
     return lines;

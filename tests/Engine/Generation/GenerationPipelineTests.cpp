@@ -300,7 +300,8 @@ TEST(GenerationPipeline, FirstGeneratorErrorEndsTheRun)
     RunObject bad(makeBase(2), Polyline{{{0, 0}, {10, 0}}, false}, RunParameters{});
     bad.parameters.passes = 7;
     const auto design = makeDesign({stitches(1, 0, {st(0, 0), st(10, 0)}), DesignObject(bad)});
-    EXPECT_EQ(failureText([&] { generateDetailedSequence(design, GenerationContext{}); }), "passes");
+    EXPECT_EQ(failureText([&] { generateDetailedSequence(design, GenerationContext{}); }),
+              "A run is sewn in 1, 2 or 3 passes.");
     const auto lettering = makeDesign({DesignObject(LetteringObject(makeBase(3), "A", "f", LetteringParameters{}))});
     EXPECT_EQ(failureText([&] { generateSequence(lettering, GenerationContext{}); }),
               "Generation is not available for this lettering object.");

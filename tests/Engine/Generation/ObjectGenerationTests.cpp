@@ -145,7 +145,8 @@ TEST(ObjectGeneration, ErrorsPassThroughUnchanged)
 {
     RunObject run = squareRun(1);
     run.parameters.stitchLength = 0;
-    EXPECT_EQ(failureText([&] { generateStitches(DesignObject(run), GenerationContext{}); }), "stitchLength");
+    EXPECT_EQ(failureText([&] { generateStitches(DesignObject(run), GenerationContext{}); }),
+              "A run's stitch length must be more than 0 mm.");
     DesignObject fill(squareFill(2));
     fill.setSewingExit(FPoint{40, 40});
     EXPECT_EQ(failureText([&] { generateStitches(fill, GenerationContext{}); }),

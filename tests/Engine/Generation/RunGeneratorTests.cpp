@@ -143,20 +143,23 @@ TEST(RunGenerator, CornerTreatmentOfPolylinesAndCurves)
 
 TEST(RunGenerator, ParameterChecksInOrder)
 {
+    const char* stitchLength = "A run's stitch length must be more than 0 mm.";
+    const char* passes = "A run is sewn in 1, 2 or 3 passes.";
+    const char* tieLength = "A run's tie stitch length must be more than 0 mm.";
     const struct {
         double stitchLength;
         std::int64_t passes;
         double tieLength;
         const char* message;
     } cases[] = {
-        {0, 0, 0, "stitchLength"},
-        {-1, 1, 1, "stitchLength"},
-        {kNaN, 1, 1, "stitchLength"},
-        {std::numeric_limits<double>::infinity(), 1, 1, "stitchLength"},
-        {2, 0, 0, "passes"},
-        {2, 4, 1, "passes"},
-        {2, 1, 0, "tieLength"},
-        {2, 3, kNaN, "tieLength"},
+        {0, 0, 0, stitchLength},
+        {-1, 1, 1, stitchLength},
+        {kNaN, 1, 1, stitchLength},
+        {std::numeric_limits<double>::infinity(), 1, 1, stitchLength},
+        {2, 0, 0, passes},
+        {2, 4, 1, passes},
+        {2, 1, 0, tieLength},
+        {2, 3, kNaN, tieLength},
         {2, 3, 0.5, ""},
     };
     for (const auto& c : cases) {
