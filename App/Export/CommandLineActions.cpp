@@ -462,6 +462,9 @@ bool isUnknownProgramWord(const std::string& argument)
 {
     if (argument.empty() || argument[0] == '-' || isCommandLineAction(argument))
         return false;
+    // A name with a dot or a slash is a file the window opens (and reports when missing).
+    if (argument.find_first_of("./") != std::string::npos)
+        return false;
     std::error_code error;
     const auto status = std::filesystem::status(argument, error);
     return status.type() == std::filesystem::file_type::not_found;
