@@ -106,7 +106,8 @@ bool isCommandLineAction(const std::string& command);
 // The usage text of the `quillmarsh` program as a whole.
 extern const char* const programUsage;
 // True when the first argument of `quillmarsh` is a word it does not know: not an action, not
-// an option and no existing file or folder (a mistyped action).
+// an option, no existing file or folder and no file name (a word without a dot or slash: a
+// mistyped action).
 bool isUnknownProgramWord(const std::string& argument);
 // "Unknown action or file “WORD”." and the usage text on `err`; returns the exit status 2.
 int reportUnknownProgramWord(const std::string& argument, std::ostream& err);
