@@ -380,7 +380,7 @@ std::vector<SqlValue> designValues(const DesignRecord& r)
             optionalInteger(r.perceptualHash)};
 }
 
-static const char* const designColumns =
+const char* const designColumns =
     "bookmark, bookmarkIsStale, path, fileName, contentHash, fileSize, formatID, stitchCount, colorCount, widthMM, "
     "heightMM, thumbnailKey, rating, colorLabel, notes, dateAdded, dateModified, lastSeenAt, isMissing, rootID, "
     "perceptualHash";
@@ -449,12 +449,34 @@ std::string placeholders(std::size_t count)
 
 namespace {
 
-std::int64_t upsertOne(SQLite::Database& db, const DesignRecord& record)
+// The statements of a run of upserts, prepared once for the whole run: preparing them for
+// every record cost more than the writes themselves in a batch of thousands.
+struct UpsertStatements {
+    explicit UpsertStatements(SQLite::Database& db)
+        : find(db, "SELECT * FROM design WHERE contentHash = ?"),
+          insert(db, std::string("INSERT INTO design (") + sql::designColumns +
+                         ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+    {
+    }
+    SQLite::Statement find;
+    SQLite::Statement insert;
+};
+
+std::int64_t upsertOne(SQLite::Database& db, UpsertStatements& statements, const DesignRecord& record)
 {
-    SQLite::Statement find(db, "SELECT * FROM design WHERE contentHash = ?");
+    auto& find = statements.find;
+    find.reset();
+    find.clearBindings();
     find.bind(1, record.contentHash);
-    if (!find.executeStep())
-        return sql::insertDesign(db, record);
+    if (!find.executeStep()) {
+        find.reset();
+        auto& insert = statements.insert;
+        insert.reset();
+        insert.clearBindings();
+        bindAll(insert, sql::designValues(record));
+        insert.exec();
+        return db.getLastInsertRowid();
+    }
     DesignRecord stored = designRecordFromRow(find);
     find.reset();
     stored.bookmark = record.bookmark;
@@ -483,7 +505,10 @@ std::int64_t upsertOne(SQLite::Database& db, const DesignRecord& record)
 
 std::int64_t LibraryStore::upsert(const DesignRecord& record)
 {
-    return database_->write([&](SQLite::Database& db) { return upsertOne(db, record); });
+    return database_->write([&](SQLite::Database& db) {
+        UpsertStatements statements(db);
+        return upsertOne(db, statements, record);
+    });
 }
 
 std::vector<std::int64_t> LibraryStore::upsert(const std::vector<DesignRecord>& records)
@@ -493,8 +518,9 @@ std::vector<std::int64_t> LibraryStore::upsert(const std::vector<DesignRecord>& 
     return database_->write([&](SQLite::Database& db) {
         std::vector<std::int64_t> ids;
         ids.reserve(records.size());
+        UpsertStatements statements(db);
         for (const auto& record : records)
-            ids.push_back(upsertOne(db, record));
+            ids.push_back(upsertOne(db, statements, record));
         return ids;
     });
 }

@@ -61,13 +61,14 @@ void CanvasPointerInput::pointerLeft()
         inspector_->clearHover();
 }
 
-void CanvasPointerInput::pressed(Float2 px)
+void CanvasPointerInput::pressed(Float2 px, bool panOnly)
 {
     pressPx_ = px;
     lastDragPx_ = px;
     dragged_ = false;
+    panOnly_ = panOnly;
     movingObject_.reset();
-    if (objectDrag_ && canvas_ && inspector_) {
+    if (!panOnly && objectDrag_ && canvas_ && inspector_) {
         inspector_->updateHover(px, *canvas_, visibleSegments_, tolerancePx());
         const auto& hover = inspector_->hover();
         if (hover && hover->info.objectID && objectDrag_->canBegin && objectDrag_->canBegin(*hover->info.objectID))
@@ -104,7 +105,7 @@ void CanvasPointerInput::released(Float2 px, Qt::KeyboardModifiers modifiers, in
     if (dragged_) {
         if (movingObject_ && objectDrag_ && objectDrag_->ended)
             objectDrag_->ended();
-    } else if (onClick_ && canvas_ && inspector_) {
+    } else if (!panOnly_ && onClick_ && canvas_ && inspector_) {
         inspector_->updateHover(px, *canvas_, visibleSegments_, tolerancePx());
         const auto& hover = inspector_->hover();
         onClick_(hover ? hover->info.objectID : std::nullopt, modifiers, clickCount);
@@ -117,6 +118,7 @@ void CanvasPointerInput::reset()
     pressPx_.reset();
     lastDragPx_.reset();
     dragged_ = false;
+    panOnly_ = false;
     movingObject_.reset();
 }
 
@@ -125,20 +127,27 @@ void CanvasPointerInput::wheel(Float2 px, Float2 delta, bool precise, Qt::Keyboa
     if (!canvas_)
         return;
     const bool alt = modifiers.testFlag(Qt::AltModifier);
-    if (alt || !precise) {
+    const bool zooms = alt || modifiers.testFlag(Qt::ControlModifier);
+    const float step = (precise ? 1.0f : notchPanPoints) * backingScale();
+    if (zooms) {
         // X11 delivers the vertical wheel as a horizontal one while Alt is held.
         float dy = delta.y;
         if (dy == 0 && alt)
             dy = delta.x;
-        if (dy != 0) {
-            const double factor = precise ? std::exp(dy * preciseZoomRate) : (dy > 0 ? notchZoomFactor : 1.0 / notchZoomFactor);
-            canvas_->zoom(factor, px);
-        } else if (delta.x != 0) {
-            // A horizontal wheel (tilt wheel or second wheel) pans sideways.
-            canvas_->pan({delta.x * notchPanPoints * backingScale(), 0});
-        }
+        if (dy == 0)
+            return;
+        const double factor = precise ? std::exp(dy * preciseZoomRate) : (dy > 0 ? notchZoomFactor : 1.0 / notchZoomFactor);
+        canvas_->zoom(factor, px);
+    } else if (modifiers.testFlag(Qt::ShiftModifier)) {
+        // Shift turns the vertical wheel sideways (some systems already deliver it so).
+        const float dx = delta.y != 0 ? delta.y : delta.x;
+        if (dx == 0)
+            return;
+        canvas_->pan({dx * step, 0});
     } else {
-        canvas_->pan({delta.x * backingScale(), delta.y * backingScale()});
+        if (delta.x == 0 && delta.y == 0)
+            return;
+        canvas_->pan({delta.x * step, delta.y * step});
     }
     cameraChanged();
 }

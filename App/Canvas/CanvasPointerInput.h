@@ -38,7 +38,7 @@ public:
     // One wheel notch zooms by this factor; precise deltas by exp(delta × preciseZoomRate).
     static constexpr double notchZoomFactor = 1.1;
     static constexpr double preciseZoomRate = 0.01;
-    // View points a notch of a horizontal wheel pans.
+    // View points a wheel notch pans.
     static constexpr float notchPanPoints = 40;
 
     CanvasPointerInput(CanvasViewModel* canvas, StitchInspector* inspector);
@@ -52,13 +52,16 @@ public:
 
     void pointerMoved(Float2 px);
     void pointerLeft();
-    void pressed(Float2 px);
+    // `panOnly` (the middle button): the drag pans whatever lies under the pointer, and a
+    // press without movement clicks nothing.
+    void pressed(Float2 px, bool panOnly = false);
     void dragged(Float2 px, Qt::KeyboardModifiers modifiers);
     void released(Float2 px, Qt::KeyboardModifiers modifiers, int clickCount);
     // `delta` is in view points when `precise` (touchpads), else in wheel notches (120ths of
-    // the angle delta). Alt held, or a notched wheel, zooms about the pointer; a touchpad
-    // scroll pans. On X11 Alt turns the vertical wheel into a horizontal one, so with Alt a
-    // horizontal-only delta zooms too.
+    // the angle delta). As in Linux drawing programs: Ctrl (or Alt) zooms about the pointer;
+    // otherwise the wheel pans, vertically, or horizontally with Shift or a horizontal wheel;
+    // a touchpad scroll pans both ways. On X11 Alt turns the vertical wheel into a horizontal
+    // one, so with Alt a horizontal-only delta zooms too. The wheel never edits.
     void wheel(Float2 px, Float2 delta, bool precise, Qt::KeyboardModifiers modifiers);
     // `magnification` as the platform's pinch reports it (factor minus one).
     void pinch(Float2 px, double magnification);
@@ -72,6 +75,7 @@ public:
     Cursor cursor() const { return cursor_; }
     bool isPressed() const { return pressPx_.has_value(); }
     bool isDragging() const { return dragged_; }
+    bool isPanOnly() const { return panOnly_; }
     const std::optional<Uuid>& movingObject() const { return movingObject_; }
     const std::optional<Float2>& lastPointerPx() const { return lastPointerPx_; }
 
@@ -90,6 +94,7 @@ private:
     std::optional<Float2> lastDragPx_;
     std::optional<Float2> pressPx_;
     bool dragged_ = false;
+    bool panOnly_ = false;
     std::optional<Uuid> movingObject_;
     Cursor cursor_ = Cursor::arrow;
 };

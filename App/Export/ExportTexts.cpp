@@ -99,7 +99,7 @@ std::string replacingExtension(const std::string& fileName, const std::string& e
 
 std::string stitchAndByteCounts(std::int64_t stitches, std::int64_t bytes, const QLocale& locale)
 {
-    return std::to_string(stitches) + " stitch records · " + qm::formatInteger(bytes, locale).toStdString() + " bytes";
+    return qm::formatInteger(stitches, locale).toStdString() + " stitch records · " + qm::formatInteger(bytes, locale).toStdString() + " bytes";
 }
 
 } // namespace qm

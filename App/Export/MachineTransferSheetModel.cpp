@@ -1,6 +1,8 @@
 #include "App/Export/MachineTransferSheetModel.h"
 
 #include <fcntl.h>
+#include <algorithm>
+#include <cstdint>
 #include <sys/stat.h>
 
 #include <QLocale>
@@ -31,6 +33,21 @@ MachineTransferSheetModel::MachineTransferSheetModel(Inputs inputs, MachineDesti
 }
 
 MachineTransferSheetModel::~MachineTransferSheetModel() = default;
+
+std::optional<std::int64_t> MachineTransferSheetModel::availableBytes(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    const auto space = std::filesystem::space(folder, error);
+    if (error || space.available == static_cast<std::uintmax_t>(-1))
+        return std::nullopt;
+    return static_cast<std::int64_t>(std::min<std::uintmax_t>(space.available, INT64_MAX));
+}
+
+std::string MachineTransferSheetModel::notEnoughSpace(std::int64_t available, std::int64_t needed)
+{
+    return "The drive has only " + formatByteCount(available).toStdString() + " free, but the files need " +
+           formatByteCount(needed).toStdString() + ". Make room on the drive, then send the design again.";
+}
 
 void MachineTransferSheetModel::setFailure(std::optional<std::string> failure, std::optional<std::string> note)
 {
@@ -216,6 +233,17 @@ void MachineTransferSheetModel::checkDestination()
         emit changed();
         return;
     }
+    // Every file is written in full before any name changes: a drive with less room than the
+    // whole set is told so now, before anything is written.
+    std::int64_t needed = static_cast<std::int64_t>(inputs_.exported.data.size());
+    for (const auto& companion : inputs_.exported.companions)
+        needed += static_cast<std::int64_t>(companion.data.size());
+    if (inputs_.freeSpace)
+        if (const auto available = inputs_.freeSpace(*root_); available && *available < needed) {
+            setFailure(notEnoughSpace(*available, needed), std::string(keptEarlierFiles));
+            emit changed();
+            return;
+        }
     existingNames_ = MachineTransfer::existingFiles(inputs_.exported, *root_, folder_, filename_);
     if (existingNames_.empty()) {
         write(false);

@@ -34,7 +34,12 @@ public:
         std::function<void()> onSuccess;
         // The volumes mounted now; mountedMachineVolumes() in the application.
         std::function<std::vector<DetectedVolume>()> volumeSource = mountedMachineVolumes;
+        // The bytes free for this user on the drive holding a folder, when it can be told.
+        std::function<std::optional<std::int64_t>(const std::filesystem::path&)> freeSpace = availableBytes;
     };
+    static std::optional<std::int64_t> availableBytes(const std::filesystem::path& folder);
+    // "The drive has only 12 KB free, but the files need 40 KB. …"
+    static std::string notEnoughSpace(std::int64_t available, std::int64_t needed);
 
     static constexpr const char* noVolumes = "No removable or network volumes detected. Connect a drive, mount a "
                                              "network share, or choose a destination.";

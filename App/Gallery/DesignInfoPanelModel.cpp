@@ -1,7 +1,7 @@
 #include "App/Gallery/DesignInfoPanelModel.h"
 
+#include <algorithm>
 #include <set>
-
 
 #include "App/Gallery/DesignCellText.h"
 #include "App/Kit/Formatting.h"
@@ -22,6 +22,9 @@ DesignInfoPanelModel::DesignInfoPanelModel(GalleryLibrary* library, QLocale loca
         });
         connect(library_, &GalleryLibrary::tagsChanged, this, &DesignInfoPanelModel::changed);
     }
+    retry_.setSingleShot(true);
+    retry_.setInterval(notesRetryInterval);
+    connect(&retry_, &QTimer::timeout, this, &DesignInfoPanelModel::retryNotes);
     syncNotes();
 }
 
@@ -227,7 +230,11 @@ void DesignInfoPanelModel::syncNotes()
     if (notesKey_ && *notesKey_ == key)
         return;
     notesKey_ = key;
-    const QString loaded = designs.size() == 1 ? QString::fromStdString(designs.front().notes) : QString();
+    QString loaded = designs.size() == 1 ? QString::fromStdString(designs.front().notes) : QString();
+    // A text not yet stored (waiting, or kept after a failed write) is what the user typed.
+    for (const auto& waiting : pendingNotes_)
+        if (designs.size() == 1 && waiting.record.id == key)
+            loaded = QString::fromStdString(waiting.text);
     if (notesFailure_) {
         notesFailure_.reset();
         emit notesFailureChanged();
@@ -254,8 +261,9 @@ void DesignInfoPanelModel::notesEdited(const QString& text)
     // written after the write under way.
     if (!pendingNotes_.empty() && pendingNotes_.back().record.id == designs.front().id)
         pendingNotes_.back().text = value;
-    else if (value != designs.front().notes || writing_)
+    else if (value != designs.front().notes || writing_ || retry_.isActive())
         pendingNotes_.push_back({designs.front(), value});
+    retry_.stop();
     writeNextNotes();
 }
 
@@ -266,25 +274,40 @@ void DesignInfoPanelModel::writeNextNotes()
     NotesWrite next = std::move(pendingNotes_.front());
     pendingNotes_.pop_front();
     writing_ = true;
-    const QString name = QString::fromStdString(next.record.fileName);
-    const std::optional<DesignID> id = next.record.id;
     QPointer<DesignInfoPanelModel> self(this);
-    library_->setNotes(next.text, next.record, [self, name, id](std::optional<std::string> failure) {
+    library_->setNotes(next.text, next.record, [self, next](std::optional<std::string> failure) {
         if (!self)
             return;
         self->writing_ = false;
+        const QString name = QString::fromStdString(next.record.fileName);
+        const std::optional<DesignID> id = next.record.id;
         std::optional<QString> shown;
-        if (failure)
+        if (failure) {
             shown = QStringLiteral("The notes of “%1” could not be saved: %2")
                         .arg(name, QString::fromStdString(*failure));
+            // The text is kept for another try unless a newer one of the same design waits.
+            const bool superseded = std::any_of(self->pendingNotes_.begin(), self->pendingNotes_.end(),
+                                                [&](const NotesWrite& w) { return w.record.id == id; });
+            if (!superseded)
+                self->pendingNotes_.push_front(next);
+            self->retry_.start();
+        }
         // Only the design on show reports; a failure stays until a later write succeeds.
         const bool current = self->notesKey_ && *self->notesKey_ == id;
         if (current && self->notesFailure_ != shown) {
             self->notesFailure_ = shown;
             emit self->notesFailureChanged();
         }
-        self->writeNextNotes();
+        // After a failure the next write waits for the retry (or the next keystroke).
+        if (!failure)
+            self->writeNextNotes();
     });
+}
+
+void DesignInfoPanelModel::retryNotes()
+{
+    retry_.stop();
+    writeNextNotes();
 }
 
 } // namespace qm

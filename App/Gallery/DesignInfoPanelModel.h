@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "App/Gallery/GalleryLibrary.h"
 
@@ -70,9 +71,15 @@ public:
     // The user changed the text: written at once, one write after another in typing order,
     // the newest text last.
     void notesEdited(const QString& text);
-    // Why the last notes write failed; cleared by the next successful one.
+    // Why the last notes write failed; cleared by the next successful one. A failed text is
+    // kept and written again every notesRetryInterval (and with the next keystroke), so what
+    // was typed while the disk was full is stored once it can be.
     const std::optional<QString>& notesFailure() const { return notesFailure_; }
     bool isWritingNotes() const { return writing_; }
+    bool hasNotesRetry() const { return retry_.isActive(); }
+    static constexpr int notesRetryInterval = 3000; // milliseconds
+    // Writes the kept texts now (what the retry timer does).
+    void retryNotes();
 
     // Blanks (spaces and tabs) trimmed from both ends.
     static QString trimBlanks(const QString& text);
@@ -99,6 +106,7 @@ private:
     std::deque<NotesWrite> pendingNotes_;
     bool writing_ = false;
     std::optional<QString> notesFailure_;
+    QTimer retry_;
 };
 
 } // namespace qm

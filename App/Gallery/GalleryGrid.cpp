@@ -77,6 +77,11 @@ QString GalleryGrid::accessibilityValue(int designs, int selected, int columns)
     return QStringLiteral("%1 designs, %2 selected, %3 columns").arg(designs).arg(selected).arg(columns);
 }
 
+int GalleryKeys::pageRows(double height)
+{
+    return std::max(1, static_cast<int>((height - 2 * GalleryGrid::padding + GalleryGrid::spacing) / rowPitch));
+}
+
 GalleryKeys::Outcome GalleryKeys::press(const Press& press, const GallerySelection& selection,
                                         const std::vector<DesignRecord>& designs, int columns)
 {
@@ -87,7 +92,7 @@ GalleryKeys::Outcome GalleryKeys::press(const Press& press, const GallerySelecti
     Outcome outcome;
     auto moveTo = [&](GallerySelection::Direction direction) {
         GallerySelection next = selection;
-        outcome.scrollTo = next.move(direction, press.shift, columns, ordered);
+        outcome.scrollTo = next.move(direction, press.shift, columns, ordered, press.pageRows);
         outcome.selection = next;
         outcome.handled = true;
     };
@@ -96,6 +101,8 @@ GalleryKeys::Outcome GalleryKeys::press(const Press& press, const GallerySelecti
     case Key::right: moveTo(GallerySelection::Direction::right); break;
     case Key::up: moveTo(GallerySelection::Direction::up); break;
     case Key::down: moveTo(GallerySelection::Direction::down); break;
+    case Key::pageUp: moveTo(GallerySelection::Direction::pageUp); break;
+    case Key::pageDown: moveTo(GallerySelection::Direction::pageDown); break;
     case Key::home: moveTo(GallerySelection::Direction::home); break;
     case Key::end: moveTo(GallerySelection::Direction::end); break;
     case Key::returnKey:
@@ -141,6 +148,7 @@ GalleryEmptyState GalleryEmptyState::forQuery(const LibraryQuery& query)
 {
     GalleryEmptyState state;
     state.libraryEmpty = query.isEmpty();
+    state.variant = state.libraryEmpty ? Variant::libraryEmpty : Variant::noMatches;
     if (state.libraryEmpty) {
         state.title = QStringLiteral("No Designs Yet");
         state.description = QStringLiteral(
@@ -152,6 +160,16 @@ GalleryEmptyState GalleryEmptyState::forQuery(const LibraryQuery& query)
                                            "their drive and rescan the library.");
         state.actions = {Action::clearSearchAndFilters, Action::addFolder, Action::help};
     }
+    return state;
+}
+
+GalleryEmptyState GalleryEmptyState::loading()
+{
+    GalleryEmptyState state;
+    state.variant = Variant::loading;
+    state.libraryEmpty = false;
+    state.title = QStringLiteral("Loading Library…");
+    state.description = QStringLiteral("Reading your designs. They appear here in a moment.");
     return state;
 }
 

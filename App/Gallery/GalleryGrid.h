@@ -50,12 +50,14 @@ struct GalleryGrid {
 
 // The keys of the grid and what they do. Keys act only while the grid holds focus.
 struct GalleryKeys {
-    enum class Key { left, right, up, down, home, end, returnKey, space, a, escape, other };
+    enum class Key { left, right, up, down, pageUp, pageDown, home, end, returnKey, space, a, escape, other };
     struct Press {
         Key key = Key::other;
         bool shift = false;
         bool ctrl = false;
         bool repeat = false;
+        // The rows a page key moves: as many as the viewport shows whole (pageRows()).
+        int pageRows = 1;
     };
     struct Outcome {
         bool handled = false;
@@ -68,6 +70,8 @@ struct GalleryKeys {
     };
     static Outcome press(const Press& press, const GallerySelection& selection,
                          const std::vector<DesignRecord>& designs, int columns);
+    // The whole rows a viewport `height` high shows, at least 1.
+    static int pageRows(double height);
 };
 
 // A click on a cell: Ctrl toggles, Shift extends, Ctrl-Shift adds the range.
@@ -79,12 +83,16 @@ struct GalleryClicks {
 // What the gallery shows while the design list is empty.
 struct GalleryEmptyState {
     enum class Action { clearSearchAndFilters, addFolder, guidedProject, help };
+    enum class Variant { loading, libraryEmpty, noMatches };
+    Variant variant = Variant::libraryEmpty;
     bool libraryEmpty = true; // the default query: the library itself holds nothing
     QString title;
     QString description;
     std::vector<Action> actions;
 
     static GalleryEmptyState forQuery(const LibraryQuery& query);
+    // While the first list is read: "Loading Library…", no actions.
+    static GalleryEmptyState loading();
     static QString actionTitle(Action action);
 };
 

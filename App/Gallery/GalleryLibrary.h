@@ -44,6 +44,8 @@ public:
 
     // The current query result in display order.
     virtual const std::vector<DesignRecord>& designs() const = 0;
+    // True while the first design list is still being read: the empty list means nothing yet.
+    virtual bool isLoading() const { return false; }
     virtual const GallerySelection& selection() const = 0;
     // Stores a new selection; notifies only when it differs.
     virtual void setSelection(const GallerySelection& selection) = 0;
@@ -116,6 +118,7 @@ private:
 
 signals:
     void designsChanged();
+    void loadingChanged();
     void selectionChanged();
     void queryChanged();
     void tagsChanged();

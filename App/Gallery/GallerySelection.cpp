@@ -51,7 +51,7 @@ void GallerySelection::click(DesignID design, bool toggle, bool extend, const st
 }
 
 std::optional<DesignID> GallerySelection::move(Direction direction, bool extend, int columns,
-                                               const std::vector<DesignID>& ordered)
+                                               const std::vector<DesignID>& ordered, int pageRows)
 {
     if (ordered.empty())
         return std::nullopt;
@@ -67,6 +67,22 @@ std::optional<DesignID> GallerySelection::move(Direction direction, bool extend,
         case Direction::right: t = std::min(*i + 1, last); break;
         case Direction::up: t = *i < row ? 0 : *i - row; break;
         case Direction::down: t = std::min(*i + row, last); break;
+        case Direction::pageUp: {
+            const std::size_t step = row * static_cast<std::size_t>(std::max(pageRows, 1));
+            t = *i >= step ? *i - step : *i % row;
+            break;
+        }
+        case Direction::pageDown: {
+            const std::size_t step = row * static_cast<std::size_t>(std::max(pageRows, 1));
+            if (*i + step <= last) {
+                t = *i + step;
+            } else {
+                // The same column in the last row, or the last design when that row is shorter.
+                const std::size_t sameColumn = last - last % row + *i % row;
+                t = sameColumn <= last && sameColumn > *i ? sameColumn : last;
+            }
+            break;
+        }
         case Direction::home:
         case Direction::end: t = direction == Direction::end ? last : 0; break;
         }

@@ -46,6 +46,9 @@ struct SavePanelRequest {
     std::string suggestedName;
     std::vector<FileFilter> filters;
     std::optional<std::filesystem::path> directory;
+    // The panel asks before an existing file is chosen; off when the caller first checks
+    // whether the file may be written at all and asks itself.
+    bool confirmOverwrite = true;
     bool operator==(const SavePanelRequest&) const = default;
 };
 

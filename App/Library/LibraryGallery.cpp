@@ -14,6 +14,9 @@ LibraryGallery::LibraryGallery(LibraryModel& model, QObject* parent) : GalleryLi
         case LibraryField::designs:
             emit designsChanged();
             break;
+        case LibraryField::loading:
+            emit loadingChanged();
+            break;
         case LibraryField::selection:
             emit selectionChanged();
             break;
@@ -34,6 +37,11 @@ LibraryGallery::LibraryGallery(LibraryModel& model, QObject* parent) : GalleryLi
             break;
         }
     });
+}
+
+bool LibraryGallery::isLoading() const
+{
+    return model_.isLoading();
 }
 
 const std::vector<DesignRecord>& LibraryGallery::designs() const

@@ -18,6 +18,7 @@ public:
     explicit LibraryGallery(LibraryModel& model, QObject* parent = nullptr);
 
     const std::vector<DesignRecord>& designs() const override;
+    bool isLoading() const override;
     const GallerySelection& selection() const override;
     void setSelection(const GallerySelection& selection) override;
     const LibraryQuery& query() const override;

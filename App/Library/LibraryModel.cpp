@@ -182,6 +182,7 @@ std::unique_ptr<LibraryModel> LibraryModel::make(const AppEnvironment& environme
                                                     standardThumbnails(environment), std::move(services));
         model->startupKind_ = StartupKind::stress;
         model->startupStress_ = *count;
+        model->loading_ = true;
         return model;
     }
     const auto file = std::filesystem::path(environment.libraryFile().toStdString());
@@ -190,6 +191,7 @@ std::unique_ptr<LibraryModel> LibraryModel::make(const AppEnvironment& environme
     auto store = std::make_unique<LibraryStore>(file);
     auto model = std::make_unique<LibraryModel>(std::move(store), standardThumbnails(environment), std::move(services));
     model->startupKind_ = StartupKind::standard;
+    model->loading_ = true;
     if (const auto root = environment.nonEmpty("QUILLMARSH_LIBRARY_ROOT"))
         model->startupRoot_ = std::filesystem::path(*root);
     model->recoveryFolder_ = recoveryFolder(environment);
@@ -221,17 +223,29 @@ std::unique_ptr<LibraryModel> LibraryModel::makeWithFallback(const AppEnvironmen
 std::shared_ptr<Completion> LibraryModel::runStartup()
 {
     const auto kind = std::exchange(startupKind_, StartupKind::none);
+    std::shared_ptr<Completion> done;
     switch (kind) {
-    case StartupKind::none:
-        return Completion::finished();
-    case StartupKind::stress:
-        return seedStressRecords(startupStress_);
-    case StartupKind::fallback:
-        return restoreRecovery();
-    case StartupKind::standard:
-        return startupStandard(startupRoot_);
+    case StartupKind::none: done = Completion::finished(); break;
+    case StartupKind::stress: done = seedStressRecords(startupStress_); break;
+    case StartupKind::fallback: done = restoreRecovery(); break;
+    case StartupKind::standard: done = startupStandard(startupRoot_); break;
     }
-    return Completion::finished();
+    if (!done)
+        done = Completion::finished();
+    QPointer<LibraryModel> self(this);
+    done->whenFinished(this, [self] {
+        if (self)
+            self->finishLoading();
+    });
+    return done;
+}
+
+void LibraryModel::finishLoading()
+{
+    if (!loading_)
+        return;
+    loading_ = false;
+    emit changed(LibraryField::loading);
 }
 
 std::shared_ptr<Completion> LibraryModel::restoreRecovery()
@@ -420,6 +434,7 @@ std::shared_ptr<Completion> LibraryModel::reload()
                 publish(totalCount_, *result->totalCount, LibraryField::totalCount);
             if (result->tagCounts)
                 publish(tagCounts_, std::move(*result->tagCounts), LibraryField::tagCounts);
+            finishLoading();
             if (!result->error.empty()) {
                 setOpenError(result->error);
                 done->finish();
@@ -804,8 +819,9 @@ std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std
     };
     replaceNotes(notes);
     // Writes go through the store's one queue, so they land in the order they were made. A
-    // failed write puts back the notes shown before and says so, rather than showing unsaved
-    // notes as saved.
+    // failed write puts back the notes stored before and tells `done`, rather than showing
+    // unsaved notes as saved. No alert: the notes field says it under the text, and an alert
+    // would take the keystrokes of someone still typing.
     auto finished = Completion::make();
     onStore<bool>(
         [id, notes](LibraryStore& store) {
@@ -815,8 +831,7 @@ std::shared_ptr<Completion> LibraryModel::setNotes(const std::string& notes, std
         [this, id, notes, previous, replaceNotes, finished, done](std::optional<bool> written, std::string error) {
             std::optional<std::string> failure;
             if (!written) {
-                failure = "Your notes couldn't be saved. " + error;
-                setOpenError(failure);
+                failure = error;
                 // Only when no later edit has replaced the failed text meanwhile.
                 const auto shown =
                     std::find_if(designs_->begin(), designs_->end(), [&](const auto& r) { return r.id == id; });

@@ -72,6 +72,7 @@ enum class LibraryField {
     batchConversion,
     previewOnly,
     detachedSessions,
+    loading,
 };
 
 // The application-wide hub of the design library: owns the catalogue store, the folder
@@ -159,6 +160,10 @@ public:
     static DesignRecord stressRecord(std::int64_t index, Date start);
 
     // --- view state
+    // True from the making of a library with a start-up until its first design list is
+    // published (or the start-up ended without one): the lists are not known yet, so the
+    // windows show that they are loading rather than an empty library.
+    bool isLoading() const { return loading_; }
     const std::vector<DesignRecord>& designs() const { return *designs_; }
     const std::vector<WatchedRoot>& roots() const { return roots_; }
     bool isScanning() const { return scanningCount_ > 0; }
@@ -363,6 +368,8 @@ private:
     std::optional<PreviewOnlyItem> previewOnly_;
 
     StartupKind startupKind_ = StartupKind::none;
+    bool loading_ = false;
+    void finishLoading();
     std::int64_t startupStress_ = 0;
     std::optional<std::filesystem::path> startupRoot_;
     std::filesystem::path recoveryFolder_;

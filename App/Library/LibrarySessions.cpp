@@ -19,6 +19,8 @@ namespace qm {
 
 namespace {
 
+constexpr const char* collisionMessage = "That file is already open in another session. Choose a different filename.";
+
 std::string lastComponent(const std::filesystem::path& file)
 {
     return file.filename().string();
@@ -457,11 +459,31 @@ bool LibraryModel::saveSession(std::optional<Uuid> id, bool saveAs)
         if (!services_.dialogs)
             return false;
         const auto base = std::filesystem::path(editor.displayName());
+        // The panel does not ask about replacing: a file open in another tab is refused first,
+        // and only a file that may be written is asked about.
         const auto chosen = services_.dialogs->saveFile({.title = saveAs ? "Save As" : "Save",
                                                          .suggestedName = base.stem().string() + ".qmdesign",
-                                                         .filters = {{"Quillmarsh Design", {"qmdesign"}}}});
+                                                         .filters = {{"Quillmarsh Design", {"qmdesign"}}},
+                                                         .confirmOverwrite = false});
         if (!chosen)
             return false;
+        const auto target = DocumentSessionStore::canonicalForm(*chosen);
+        for (const auto& other : documents_->sessions())
+            if (other.id != *id && other.canonicalURL == target) {
+                services_.dialogs->alert({.title = "Couldn't Save Design", .message = collisionMessage});
+                return false;
+            }
+        std::error_code ignored;
+        const bool own = session->canonicalURL == target;
+        if (!own && std::filesystem::exists(std::filesystem::symlink_status(*chosen, ignored))) {
+            const auto answer = services_.dialogs->alert(
+                {.title = "“" + chosen->filename().string() + "” already exists. Do you want to replace it?",
+                 .message = "A file with the same name already exists in that folder. Replacing it overwrites its "
+                            "contents.",
+                 .buttons = {{"Cancel", AlertButton::Role::cancel}, {"Replace", AlertButton::Role::destructive}}});
+            if (answer != 1)
+                return false;
+        }
         request = DocumentSessionStore::SaveRequest::destination(*chosen);
     }
     const auto result = documents_->save(*id, request);
@@ -474,9 +496,8 @@ bool LibraryModel::saveSession(std::optional<Uuid> id, bool saveAs)
     }
     if (services_.dialogs) {
         const std::string text = result.result == Case::failed ? result.message
-                                 : result.result == Case::collision
-                                     ? "That file is already open in another session. Choose a different filename."
-                                     : "The save was not completed.";
+                                 : result.result == Case::collision ? std::string(collisionMessage)
+                                                                    : "The save was not completed.";
         services_.dialogs->alert({.title = "Couldn't Save Design", .message = text});
     }
     return false;

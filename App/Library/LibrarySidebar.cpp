@@ -25,7 +25,8 @@ std::vector<SidebarSection> sidebarSections(const LibraryModel& library)
     std::vector<SidebarSection> sections;
 
     SidebarRow all{.kind = Kind::allDesigns, .title = "All Designs", .symbol = "square.grid.3x3",
-                   .badge = library.totalCount(), .accessibleName = "All Designs"};
+                   .badge = library.isLoading() ? std::nullopt : std::optional<std::int64_t>(library.totalCount()),
+                   .accessibleName = "All Designs"};
     all.highlighted = !selectedFolder && query.isEmpty();
     sections.push_back({"Library", {all}});
 

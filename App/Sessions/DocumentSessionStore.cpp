@@ -1,5 +1,7 @@
 #include "App/Sessions/DocumentSessionStore.h"
 
+#include <cctype>
+
 #include <algorithm>
 
 #include <sys/stat.h>
@@ -59,6 +61,20 @@ DocumentSessionStore::~DocumentSessionStore()
     if (recoveryLoop_)
         recoveryLoop_->stop();
 }
+
+namespace {
+
+// The text with closing punctuation, to end a message.
+std::string sentence(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?')
+        text += '.';
+    return text;
+}
+
+} // namespace
 
 // ---- Sessions ------------------------------------------------------------------------------
 
@@ -342,7 +358,7 @@ void DocumentSessionStore::enqueueRecoveryWork(RecoveryJob job, std::optional<Uu
             try {
                 job();
             } catch (const std::exception& error) {
-                failure = userFacingMessage(error);
+                failure = sentence(saveFailureMessage(error));
             } catch (...) {
                 failure = "Unknown error.";
             }

@@ -176,7 +176,14 @@ std::optional<NodeMarker> CanvasOverlayView::markerAt(QPointF point) const
 void CanvasOverlayView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    if (event->button() != Qt::LeftButton)
+    // The middle button pans in every tool and never edits; not while another drag is on.
+    if (event->button() == Qt::MiddleButton && gesture_ == Gesture::none) {
+        gesture_ = Gesture::middlePan;
+        input_.pressed(pixel(event->position()), true);
+        updateCursor();
+        return;
+    }
+    if (event->button() != Qt::LeftButton || gesture_ == Gesture::middlePan)
         return;
     const QPointF point = event->position();
     pressPoint_ = point;
@@ -217,6 +224,7 @@ void CanvasOverlayView::mouseMoveEvent(QMouseEvent* event)
         input_.pointerMoved(pixel(point));
         break;
     case Gesture::surface:
+    case Gesture::middlePan:
         input_.dragged(pixel(point), event->modifiers());
         break;
     case Gesture::measure:
@@ -254,12 +262,15 @@ void CanvasOverlayView::mouseMoveEvent(QMouseEvent* event)
 
 void CanvasOverlayView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if ((gesture_ == Gesture::middlePan) != (event->button() == Qt::MiddleButton))
+        return;
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
         return;
     const QPointF point = event->position();
     const Float2 view{float(point.x()), float(point.y())};
     switch (gesture_) {
     case Gesture::surface:
+    case Gesture::middlePan:
         input_.released(pixel(point), event->modifiers(), clickCount_);
         break;
     case Gesture::marquee:

@@ -54,7 +54,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    enum class Gesture { none, surface, measure, marquee, curveClick, nodeDrag, sketchStroke, knife };
+    enum class Gesture { none, surface, middlePan, measure, marquee, curveClick, nodeDrag, sketchStroke, knife };
     Float2 pixel(QPointF point) const;
     void updateCursor();
     void syncInput();

@@ -24,6 +24,34 @@ namespace {
 
 constexpr int thumbSide = 120;
 
+// A path that takes the width it is given and cuts its middle to fit, so a long path never
+// pushes the buttons beside it out of the window.
+class ElidedPathLabel final : public QLabel {
+public:
+    ElidedPathLabel(QString full, QWidget* parent) : QLabel(parent), full_(std::move(full))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(full_);
+    }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().height()};
+    }
+    QSize minimumSizeHint() const override { return {60, fontMetrics().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, width());
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString full_;
+};
+
 QPushButton* smallButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
@@ -88,6 +116,8 @@ DuplicateReviewView::DuplicateReviewView(GalleryLibrary* library, QWidget* paren
 
     body_ = new QStackedWidget(this);
     list_ = new QScrollArea(body_);
+    list_->setObjectName("duplicateList");
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
     empty_ = makeEmptyState(body_, "noDuplicates", "checkmark.seal", 40, "No Duplicates Found",
@@ -233,9 +263,7 @@ void DuplicateReviewView::rebuildBody()
                 auto* doc = new QLabel(section);
                 doc->setPixmap(symbolIcon("doc", palette().color(QPalette::PlaceholderText)).pixmap(14, 14));
                 line->addWidget(doc);
-                auto* path = new QLabel(section);
-                const QString shown = DuplicateReviewModel::abbreviatedPath(location.path);
-                path->setText(path->fontMetrics().elidedText(shown, Qt::ElideMiddle, 330));
+                auto* path = new ElidedPathLabel(DuplicateReviewModel::abbreviatedPath(location.path), section);
                 path->setToolTip(QString::fromStdString(location.path));
                 line->addWidget(path, 1);
                 auto* reveal = smallButton("Reveal", section);

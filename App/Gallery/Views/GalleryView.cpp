@@ -33,6 +33,8 @@ GalleryKeys::Key keyOf(int key)
     case Qt::Key_Right: return GalleryKeys::Key::right;
     case Qt::Key_Up: return GalleryKeys::Key::up;
     case Qt::Key_Down: return GalleryKeys::Key::down;
+    case Qt::Key_PageUp: return GalleryKeys::Key::pageUp;
+    case Qt::Key_PageDown: return GalleryKeys::Key::pageDown;
     case Qt::Key_Home: return GalleryKeys::Key::home;
     case Qt::Key_End: return GalleryKeys::Key::end;
     case Qt::Key_Return:
@@ -316,6 +318,7 @@ void GalleryGridView::keyPressEvent(QKeyEvent* event)
     press.shift = event->modifiers().testFlag(Qt::ShiftModifier);
     press.ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     press.repeat = event->isAutoRepeat();
+    press.pageRows = GalleryKeys::pageRows(viewport()->height());
     // Ctrl+Shift+A belongs to the Design menu, not to typing in the grid.
     if (press.key == GalleryKeys::Key::a && press.shift) {
         event->ignore();
@@ -417,6 +420,7 @@ GalleryView::GalleryView(GalleryLibrary* library, QWidget* parent)
     stack_->addWidget(empty_);
     if (library_) {
         connect(library_, &GalleryLibrary::designsChanged, this, &GalleryView::refresh);
+        connect(library_, &GalleryLibrary::loadingChanged, this, &GalleryView::refresh);
         connect(library_, &GalleryLibrary::queryChanged, this, &GalleryView::refresh);
     }
     refresh();
@@ -437,10 +441,12 @@ void GalleryView::refresh()
 
 void GalleryView::rebuildEmptyState()
 {
-    const auto state = GalleryEmptyState::forQuery(library_ ? library_->query() : LibraryQuery());
-    if (emptyVariant_ == state.libraryEmpty)
+    const auto state = library_ && library_->isLoading()
+                           ? GalleryEmptyState::loading()
+                           : GalleryEmptyState::forQuery(library_ ? library_->query() : LibraryQuery());
+    if (emptyVariant_ == state.variant)
         return;
-    emptyVariant_ = state.libraryEmpty;
+    emptyVariant_ = state.variant;
     qDeleteAll(empty_->children());
     auto* outer = new QVBoxLayout(empty_);
     outer->addStretch(1);
@@ -465,7 +471,7 @@ void GalleryView::rebuildEmptyState()
     }
     auto* titleRow = new QHBoxLayout;
     titleRow->addStretch(1);
-    if (!state.libraryEmpty) {
+    if (state.variant == GalleryEmptyState::Variant::noMatches) {
         auto* symbol = new QLabel(empty_);
         symbol->setPixmap(symbolIcon("square.grid.3x3").pixmap(22, 22));
         titleRow->addWidget(symbol);

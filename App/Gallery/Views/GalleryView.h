@@ -93,7 +93,7 @@ private:
     QStackedLayout* stack_;
     GalleryGridView* grid_;
     QWidget* empty_;
-    std::optional<bool> emptyVariant_;
+    std::optional<GalleryEmptyState::Variant> emptyVariant_;
 };
 
 } // namespace qm

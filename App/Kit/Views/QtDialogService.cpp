@@ -89,8 +89,10 @@ std::optional<std::filesystem::path> QtDialogService::saveFile(const SavePanelRe
     auto start = startFolder(request.directory);
     if (!request.suggestedName.empty())
         start = start.isEmpty() ? text(request.suggestedName) : start + "/" + text(request.suggestedName);
+    const QFileDialog::Options options =
+        request.confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite);
     const auto file = QFileDialog::getSaveFileName(QApplication::activeWindow(), text(request.title), start,
-                                                   nameFilters(request.filters));
+                                                   nameFilters(request.filters), nullptr, options);
     if (file.isEmpty())
         return std::nullopt;
     return std::filesystem::path(file.toStdString());

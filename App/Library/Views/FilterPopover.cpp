@@ -23,7 +23,8 @@ FilterPopover::FilterPopover(LibraryModel& library, std::function<void()> onSave
 {
     setObjectName("filterPopover");
     setFrameShape(QFrame::StyledPanel);
-    setFixedWidth(320);
+    // At least this wide; wider when a format's name needs it.
+    setMinimumWidth(320);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(12);

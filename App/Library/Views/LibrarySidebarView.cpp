@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "App/Kit/Formatting.h"
 #include "App/Kit/Icons.h"
 #include "App/Library/LibraryModel.h"
 
@@ -67,6 +68,7 @@ LibrarySidebarView::LibrarySidebarView(LibraryModel& library, QWidget* parent)
         case LibraryField::smartFolders:
         case LibraryField::selectedSmartFolderID:
         case LibraryField::totalCount:
+        case LibraryField::loading:
         case LibraryField::tagCounts:
         case LibraryField::roots:
             rebuild();
@@ -102,7 +104,8 @@ void LibrarySidebarView::rebuild()
             item->setIcon(0, symbolIcon(row.symbol, row.secondary ? palette().color(QPalette::PlaceholderText)
                                                                   : QColor()));
             if (row.badge) {
-                item->setText(1, QString::number(*row.badge));
+                // Grouped as every other count of the window ("100,000").
+                item->setText(1, formatInteger(*row.badge, locale()));
                 item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
                 item->setForeground(1, palette().color(QPalette::PlaceholderText));
             }

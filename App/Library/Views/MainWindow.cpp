@@ -362,7 +362,7 @@ void MainWindow::refreshPane()
     }
     const bool designInFront = library_.focusedSession().has_value();
     if (scanningEntry_)
-        scanningEntry_->setVisible(library_.isScanning());
+        scanningEntry_->setVisible(library_.isScanning() || library_.isLoading());
     if (rescan_)
         rescan_->setEnabled(!library_.isScanning() && !library_.roots().empty());
     if (findDuplicates_)

@@ -64,9 +64,11 @@ void TemporaryFileSet::write(const std::string& name, ByteView data)
     entries_.push_back(e);
     try {
         folder_.writeNewFile(e.temporary, data);
-    } catch (...) {
-        // Whatever part of it was created goes with the rest of the set.
-        throw;
+    } catch (const FileSystemError& failure) {
+        // Whatever part of it was created goes with the rest of the set. The user is told the
+        // file they asked for, not the hidden temporary ("Couldn't write “rose.pes”: No space
+        // left on device.").
+        throw FileSystemError("write", name, failure.code());
     }
 }
 

@@ -136,26 +136,37 @@ TEST(CanvasPointerInput, RefusedOrMissingInspectorPans)
     }
 }
 
-TEST(CanvasPointerInput, WheelZoomsOrPansByItsKind)
+TEST(CanvasPointerInput, WheelPansAndCtrlWheelZooms)
 {
+    // As in Linux drawing programs: the wheel pans vertically, Shift+wheel horizontally,
+    // Ctrl+wheel zooms about the pointer (Alt too: some window managers keep Ctrl+wheel).
     struct Row {
         const char* name;
         Float2 delta;
         bool precise;
         Qt::KeyboardModifiers modifiers;
         double factor; // 0: pans instead
+        Float2 panPoints;
     };
     const Row rows[] = {
-        {"notch up", {0, 1}, false, {}, 1.1},
-        {"notch down", {0, -1}, false, {}, 1 / 1.1},
-        {"alt precise", {0, 10}, true, Qt::AltModifier, std::exp(0.1)},
-        {"alt vertical wheel arrives horizontal on X11", {1, 0}, false, Qt::AltModifier, 1.1},
-        {"touchpad scroll", {3, -4}, true, {}, 0},
+        {"notch up pans up", {0, 1}, false, {}, 0, {0, 40}},
+        {"notch down pans down", {0, -1}, false, {}, 0, {0, -40}},
+        {"shift notch pans sideways", {0, -1}, false, Qt::ShiftModifier, 0, {-40, 0}},
+        {"shift notch delivered sideways", {-1, 0}, false, Qt::ShiftModifier, 0, {-40, 0}},
+        {"horizontal wheel pans sideways", {1, 0}, false, {}, 0, {40, 0}},
+        {"ctrl notch up zooms in", {0, 1}, false, Qt::ControlModifier, 1.1, {}},
+        {"ctrl notch down zooms out", {0, -1}, false, Qt::ControlModifier, 1 / 1.1, {}},
+        {"ctrl shift notch zooms", {0, 1}, false, Qt::ControlModifier | Qt::ShiftModifier, 1.1, {}},
+        {"ctrl precise", {0, 10}, true, Qt::ControlModifier, std::exp(0.1), {}},
+        {"alt precise", {0, 10}, true, Qt::AltModifier, std::exp(0.1), {}},
+        {"alt vertical wheel arrives horizontal on X11", {1, 0}, false, Qt::AltModifier, 1.1, {}},
+        {"touchpad scroll", {3, -4}, true, {}, 0, {3, -4}},
+        {"shift touchpad scroll", {0, 5}, true, Qt::ShiftModifier, 0, {5, 0}},
     };
     for (const auto& row : rows) {
         PointerFixture f;
         f.canvas().setZoom(200);
-        const auto anchor = f.pixel(5, 5);
+        const auto anchor = f.onStitch();
         const auto before = f.canvas().scenePoint(anchor);
         const auto centre = f.canvas().camera().center;
         f.input.wheel(anchor, row.delta, row.precise, row.modifiers);
@@ -166,10 +177,40 @@ TEST(CanvasPointerInput, WheelZoomsOrPansByItsKind)
         } else {
             EXPECT_FLOAT_EQ(f.canvas().camera().zoomPercent, 200) << row.name;
             const float s = f.canvas().camera().scale();
-            EXPECT_NEAR(f.canvas().camera().center.x, centre.x - row.delta.x * 2 / s, 1e-4) << row.name;
-            EXPECT_NEAR(f.canvas().camera().center.y, centre.y - row.delta.y * 2 / s, 1e-4) << row.name;
+            EXPECT_NEAR(f.canvas().camera().center.x, centre.x - row.panPoints.x * 2 / s, 1e-4) << row.name;
+            EXPECT_NEAR(f.canvas().camera().center.y, centre.y - row.panPoints.y * 2 / s, 1e-4) << row.name;
         }
+        // Over a stitch, no wheel ever clicks or moves an object.
+        EXPECT_TRUE(f.rec.clicks.empty()) << row.name;
+        EXPECT_TRUE(f.rec.moves.empty()) << row.name;
     }
+}
+
+TEST(CanvasPointerInput, APanOnlyPressPansOverAnObjectAndNeverClicksIt)
+{
+    PointerFixture f;
+    f.canvas().setZoom(200);
+    const auto centre = f.canvas().camera().center;
+    const float s = f.canvas().camera().scale();
+    const auto start = f.onStitch();
+    f.input.pressed(start, true);
+    EXPECT_EQ(f.input.cursor(), CanvasPointerInput::Cursor::closedHand);
+    EXPECT_FALSE(f.input.movingObject());
+    f.input.dragged({start.x + 30, start.y + 20}, {});
+    f.input.released({start.x + 30, start.y + 20}, {}, 1);
+    EXPECT_TRUE(f.rec.moves.empty());
+    EXPECT_EQ(f.rec.ended, 0);
+    EXPECT_TRUE(f.rec.clicks.empty());
+    EXPECT_NEAR(f.canvas().camera().center.x, centre.x - 30 / s, 1e-3);
+    EXPECT_NEAR(f.canvas().camera().center.y, centre.y - 20 / s, 1e-3);
+    // A middle click without movement selects nothing either.
+    f.input.pressed(start, true);
+    f.input.released(start, {}, 1);
+    EXPECT_TRUE(f.rec.clicks.empty());
+    // The next plain press is a normal one again.
+    f.input.pressed(start);
+    f.input.released(start, {}, 1);
+    EXPECT_EQ(f.rec.clicks.size(), 1u);
 }
 
 TEST(CanvasPointerInput, PinchZoomsAboutThePointer)

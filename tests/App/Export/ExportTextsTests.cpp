@@ -56,7 +56,9 @@ TEST(ExportTexts, NamesHoopsAndLists)
     EXPECT_EQ(offeredExportHoop(3)->heightMM, 300);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(companionExtensionList({{"inf", {}}, {"bmp", {}}}, english), ".INF and .BMP");
-    EXPECT_EQ(stitchAndByteCounts(1234, 56789, english), "1234 stitch records · 56,789 bytes");
+    // Both numbers grouped, as the canvas writes its stitch count.
+    EXPECT_EQ(stitchAndByteCounts(5662, 56789, english), "5,662 stitch records · 56,789 bytes");
+    EXPECT_EQ(stitchAndByteCounts(12, 999, english), "12 stitch records · 999 bytes");
     const auto formats = writableMachineFormats();
     ASSERT_FALSE(formats.empty());
     for (const auto& format : formats)

@@ -112,6 +112,40 @@ TEST_F(TransferSheet, ExistingFilesAreListedAndReplacedOnlyOnConfirmation)
     EXPECT_TRUE(model->success());
 }
 
+TEST_F(TransferSheet, ADriveWithTooLittleRoomIsToldBeforeWriting)
+{
+    const auto stick = makeFolder("STICK");
+    const auto exported = preparedExport("exp", true);
+    std::int64_t needed = static_cast<std::int64_t>(exported.data.size());
+    for (const auto& companion : exported.companions)
+        needed += static_cast<std::int64_t>(companion.data.size());
+    std::optional<std::int64_t> free = needed - 1;
+    MachineTransferSheetModel::Inputs inputs{exported, "rose.qmdesign", std::nullopt, [this] { ++successes; },
+                                             [this] { return mounted; },
+                                             [&free](const std::filesystem::path&) { return free; }};
+    MachineTransferSheetModel model(std::move(inputs), MachineDestinationPreferences(*fixture.settings),
+                                    fixture.services());
+    model.restoreDestination();
+    fixture.dialogs->answerFolder(stick);
+    model.chooseDestination(std::nullopt);
+    model.checkDestination();
+    EXPECT_EQ(model.failure(), MachineTransferSheetModel::notEnoughSpace(needed - 1, needed));
+    EXPECT_EQ(model.failureNote(), std::string(MachineTransferSheetModel::keptEarlierFiles));
+    EXPECT_TRUE(std::filesystem::is_empty(stick));
+    EXPECT_EQ(successes, 0);
+    // Exactly enough room, or a drive that cannot tell: the set is written.
+    for (const auto room : {std::optional<std::int64_t>(needed), std::optional<std::int64_t>()}) {
+        free = room;
+        std::filesystem::remove_all(stick);
+        std::filesystem::create_directories(stick);
+        model.checkDestination();
+        EXPECT_FALSE(model.failure());
+        EXPECT_EQ(test::fileBytes(stick / "rose.exp"), exported.data);
+    }
+    EXPECT_EQ(successes, 2);
+    EXPECT_EQ(MachineTransferSheetModel::notEnoughSpace(1000, 40000).rfind("The drive has only ", 0), 0u);
+}
+
 TEST_F(TransferSheet, RefusedNamesAndFoldersShowTheirSentences)
 {
     const auto stick = makeFolder("STICK");

@@ -165,6 +165,38 @@ TEST_F(PanelFixture, FailedNotesWriteIsShownUntilAWriteSucceeds)
     EXPECT_FALSE(panel->notesFailure());
 }
 
+// A full disk: what is typed stays in the field, is written again later and stored once
+// there is room; nothing typed is dropped in between.
+TEST_F(PanelFixture, NotesTypedWhileWritesFailAreKeptAndStoredLater)
+{
+    select({2});
+    panel->notesEdited("n");
+    library.finishNotes("No space left on device.");
+    ASSERT_TRUE(panel->notesFailure());
+    EXPECT_TRUE(panel->hasNotesRetry());
+    for (const char* typed : {"ne", "nee", "needs recolor"})
+        panel->notesEdited(typed);
+    EXPECT_EQ(panel->notesDraft(), QStringLiteral("needs recolor"));
+    library.finishNotes("No space left on device.");
+    EXPECT_TRUE(library.notesWrites.empty());
+    EXPECT_TRUE(panel->hasNotesRetry());
+    EXPECT_EQ(panel->notesDraft(), QStringLiteral("needs recolor"));
+
+    // Looking at another design and back shows the text still waiting, not the stored one.
+    select({1});
+    select({2});
+    EXPECT_EQ(panel->notesDraft(), QStringLiteral("needs recolor"));
+
+    // Room again: the retry stores the whole text.
+    panel->retryNotes();
+    ASSERT_EQ(library.notesWrites.size(), 1u);
+    library.finishNotes();
+    EXPECT_EQ(library.records[1].notes, "needs recolor");
+    EXPECT_FALSE(panel->notesFailure());
+    EXPECT_FALSE(panel->hasNotesRetry());
+    EXPECT_TRUE(library.notesWrites.empty());
+}
+
 TEST_F(PanelFixture, NotesOfAnEarlierDesignStillWriteAfterTheSelectionMoves)
 {
     select({1});

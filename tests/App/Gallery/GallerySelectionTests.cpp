@@ -86,6 +86,37 @@ TEST(GallerySelectionMove, Table)
     }
 }
 
+TEST(GallerySelectionMove, PageKeysMoveAScreenOfRows)
+{
+    // ten: 10..19 in rows of 4 (10 11 12 13 / 14 15 16 17 / 18 19); two rows to a page.
+    struct Case {
+        const char* name;
+        GallerySelection before;
+        Direction direction;
+        bool extend;
+        int pageRows;
+        DesignID landed;
+    };
+    const std::vector<Case> cases = {
+        {"page down from the first row", sel({11}, 11, 11), Direction::pageDown, false, 2, 19},
+        {"page down one row a page", sel({11}, 11, 11), Direction::pageDown, false, 1, 15},
+        {"page down past the end keeps the column in the last row", sel({13}, 13, 13), Direction::pageDown, false, 1, 17},
+        {"page down into a short last row lands last", sel({13}, 13, 13), Direction::pageDown, false, 2, 19},
+        {"page down on the last row lands last", sel({18}, 18, 18), Direction::pageDown, false, 2, 19},
+        {"page up keeps the column", sel({18}, 18, 18), Direction::pageUp, false, 1, 14},
+        {"page up past the start keeps the column in the first row", sel({19}, 19, 19), Direction::pageUp, false, 5, 11},
+        {"zero page rows counts as one", sel({12}, 12, 12), Direction::pageDown, false, 0, 16},
+    };
+    for (const auto& c : cases) {
+        GallerySelection s = c.before;
+        EXPECT_EQ(s.move(c.direction, c.extend, 4, ten, c.pageRows), c.landed) << c.name;
+        EXPECT_EQ(s, sel({c.landed}, c.landed, c.landed)) << c.name;
+    }
+    GallerySelection extended = sel({11}, 11, 11);
+    extended.move(Direction::pageDown, true, 4, ten, 1);
+    EXPECT_EQ(extended, sel({11, 12, 13, 14, 15}, 11, 15));
+}
+
 TEST(GallerySelectionMove, ShiftEndThenPlainLeftMakesNewAnchor)
 {
     GallerySelection s = sel({12}, 12, 12);

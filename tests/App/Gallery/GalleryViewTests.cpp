@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include "App/Kit/Views/FlowLayout.h"
 #include "App/Gallery/Views/GalleryView.h"
 #include "GalleryTestSupport.h"
+#include "tests/App/AppScreenshot.h"
 
 namespace qm {
 namespace {
@@ -87,6 +89,26 @@ TEST_F(GalleryViewFixture, KeyboardMoveScrollsTheCursorIntoView)
     grid()->scrollToDesign(60, false);
     const QRect last = grid()->cellRectInViewport(59);
     EXPECT_TRUE(grid()->viewport()->rect().contains(last)) << last.top() << " " << last.bottom();
+}
+
+TEST_F(GalleryViewFixture, PageKeysMoveAScreenAndScrollWithIt)
+{
+    // 400 high: one whole row to a screen; 3 columns.
+    make(60, {678, 480});
+    const int rows = GalleryKeys::pageRows(grid()->viewport()->height());
+    ASSERT_GE(rows, 1);
+    click(1);
+    QTest::keyClick(grid(), Qt::Key_PageDown);
+    const DesignID down = 2 + 3 * rows;
+    EXPECT_EQ(library.current, (GallerySelection{{down}, down, down}));
+    grid()->scrollToDesign(down, false);
+    EXPECT_TRUE(grid()->viewport()->rect().contains(grid()->cellRectInViewport(static_cast<int>(down - 1))));
+    EXPECT_GT(grid()->verticalScrollBar()->value(), 0);
+    QTest::keyClick(grid(), Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(library.current.cursor, down + 3 * rows);
+    EXPECT_EQ(library.current.selected.size(), static_cast<std::size_t>(3 * rows + 1));
+    QTest::keyClick(grid(), Qt::Key_PageUp);
+    EXPECT_EQ(library.current, (GallerySelection{{down}, down, down}));
 }
 
 // Right-clicking a design outside the selection acts on that design alone and leaves the
@@ -246,6 +268,46 @@ TEST(DuplicateReviewViewTest, TrashCopiesConfirmsOnceAndShowsWhatStayed)
     auto* failure = view.findChild<QLabel*>("trashFailure");
     ASSERT_NE(failure, nullptr);
     EXPECT_TRUE(failure->text().contains("Read-only file system"));
+}
+
+// At its smallest size the window shows every button of every row: long paths are cut,
+// nothing scrolls sideways.
+TEST(DuplicateReviewViewTest, ButtonsStayInsideTheSmallestWindow)
+{
+    test::FakeGalleryLibrary library;
+    DuplicateGroup exact;
+    exact.id = "exact-1";
+    exact.kind = DuplicateGroup::Kind::exact;
+    exact.members = {test::design(1, "rose.pes")};
+    for (const char* path : {"/home/someone/Embroidery/Machine Files/Spring Collection 2024/Florals/rose.pes",
+                             "/home/someone/Downloads/unpacked archive of designs/another folder/rose.pes"})
+        exact.locations.push_back(DesignLocation{std::nullopt, 1, path, std::nullopt, {}});
+    DuplicateGroup near;
+    near.id = "near-1";
+    near.kind = DuplicateGroup::Kind::near;
+    near.members = {test::design(2, "tulip with a rather long name.pes"), test::design(3, "tulip.jef")};
+    library.groups = {exact, near};
+    DuplicateReviewView view(&library);
+    view.resize(view.minimumSize());
+    view.show();
+    test::drainEvents();
+    auto* scroll = view.findChild<QScrollArea*>("duplicateList");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    const QRect visible = scroll->viewport()->rect();
+    int buttons = 0;
+    for (auto* button : scroll->widget()->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible())
+            continue;
+        ++buttons;
+        const QRect at(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_LE(at.right(), visible.right()) << button->text().toStdString();
+    }
+    EXPECT_GE(buttons, 7);
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->parentWidget() == &view)
+            EXPECT_LE(button->geometry().right(), view.width()) << button->text().toStdString();
+    test::screenshot(&view, "duplicates-smallest");
 }
 
 } // namespace

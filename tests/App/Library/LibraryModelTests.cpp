@@ -382,7 +382,7 @@ TEST(LibraryModelOperations, RatingLabelAndLessonReports)
     EXPECT_EQ(reports.size(), 1u);
 }
 
-TEST(LibraryModelOperations, NotesAreWrittenInOrderAndAFailedWriteIsShownNotKept)
+TEST(LibraryModelOperations, NotesAreWrittenInOrderAndAFailedWriteIsToldNotKept)
 {
     LibraryFixture fixture;
     auto queue = std::make_shared<ManualExecutor>();
@@ -400,13 +400,16 @@ TEST(LibraryModelOperations, NotesAreWrittenInOrderAndAFailedWriteIsShownNotKept
     EXPECT_EQ(model.store().design(a)->notes, "second");
     EXPECT_FALSE(model.openError());
 
-    // The design disappears from the catalogue before the write lands.
-    model.setNotes("lost", a);
+    // The design disappears from the catalogue before the write lands. The failure goes to
+    // the caller (the notes field shows it); no alert, which would take the next keystrokes.
+    std::optional<std::optional<std::string>> told;
+    model.setNotes("lost", a, [&](std::optional<std::string> failure) { told = failure; });
     model.store().deleteDesign(a);
     queue->runOne();
     EXPECT_EQ(model.designs()[0].notes, "second");
-    ASSERT_TRUE(model.openError());
-    EXPECT_EQ(model.openError()->rfind("Your notes couldn't be saved.", 0), 0u);
+    EXPECT_FALSE(model.openError());
+    ASSERT_TRUE(told && *told);
+    EXPECT_FALSE(told->value().empty());
 }
 
 // --- duplicates

@@ -223,6 +223,46 @@ TEST(LibrarySessions, SaveOfUntitledAsksForAFileAndCollisionIsExplained)
     (void)a;
 }
 
+TEST(LibrarySessions, SaveAsRefusesAFileOpenInAnotherTabBeforeAskingToReplaceIt)
+{
+    SessionFixture f;
+    const auto a = f.open("a.qmdesign");
+    const auto b = f.open("b.qmdesign");
+    const auto other = f.write("other.qmdesign");
+    struct Case {
+        const char* name;
+        std::filesystem::path chosen;
+        std::vector<std::string> answers; // alert buttons, in order
+        std::vector<std::string> asked;   // alert titles, in order
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"open in another tab: refused at once", f.root / "a.qmdesign", {"OK"}, {"Couldn't Save Design"}, false},
+        {"an existing file: asked, then cancelled", other, {"Cancel"},
+         {"“other.qmdesign” already exists. Do you want to replace it?"}, false},
+        {"an existing file: asked, then replaced", other, {"Replace"},
+         {"“other.qmdesign” already exists. Do you want to replace it?"}, true},
+        {"its own file: nothing asked", f.root / "other.qmdesign", {}, {}, true},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogService dialogs;
+        *f.dialogs = dialogs;
+        f.dialogs->answerSave(c.chosen);
+        for (const auto& answer : c.answers)
+            f.dialogs->answerAlert(answer);
+        EXPECT_EQ(f.model->saveSession(b, true), c.saved) << c.name;
+        const auto* panel = std::get_if<SavePanelRequest>(&f.dialogs->requests().front());
+        ASSERT_NE(panel, nullptr) << c.name;
+        EXPECT_FALSE(panel->confirmOverwrite) << c.name;
+        std::vector<std::string> asked;
+        for (const auto& alert : f.dialogs->alerts())
+            asked.push_back(alert.title);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_TRUE(f.dialogs->exhausted()) << c.name;
+    }
+    (void)a;
+}
+
 TEST(LibrarySessions, SaveInClosePromptOfANewerVersionDesignSaysItCannotBeSaved)
 {
     SessionFixture f;

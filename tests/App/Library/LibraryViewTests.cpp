@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "App/Gallery/Views/DesignInfoPanel.h"
+#include "App/Gallery/Views/GalleryView.h"
 #include "App/Library/FilterChoices.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/FilterPopover.h"
@@ -190,6 +191,71 @@ TEST_F(WindowFixture, EmptyProfileThenSamplesSearchFilterAndSmartFolder)
     QApplication::setPalette(darkPalette());
     settle();
     screenshot(window.get(), "library-samples-dark");
+}
+
+TEST_F(WindowFixture, FilterButtonsShowTheirWholeNames)
+{
+    window->showFilters();
+    auto* popover = window->filterPopover();
+    ASSERT_NE(popover, nullptr);
+    settle();
+    for (const auto& id : FilterChoices::formats()) {
+        auto* toggle = popover->format(id);
+        ASSERT_NE(toggle, nullptr) << id;
+        EXPECT_GE(toggle->width(), toggle->sizeHint().width()) << id;
+        EXPECT_LE(toggle->geometry().right(), popover->contentsRect().right()) << id;
+    }
+    screenshot(popover, "library-filter-formats");
+}
+
+// A large library takes a moment to read: the window says it is loading, never "No Designs
+// Yet" with "All Designs 0", until the first list is there.
+TEST(LibraryLoading, TheWindowSaysItIsLoadingUntilTheFirstListArrives)
+{
+    LibraryFixture fixture;
+    auto queue = std::make_shared<ManualExecutor>();
+    auto services = fixture.services();
+    services.storeQueue = queue;
+    auto model = LibraryModel::make(AppEnvironment(Environment{{"QUILLMARSH_GALLERY_STRESS", "30"}}), services);
+    EXPECT_TRUE(model->isLoading());
+    MainWindow window(*model, AppEnvironment(Environment{{"QUILLMARSH_TEST_HOST", "1"}}));
+    window.resize(1180, 760);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* gallery = window.findChild<GalleryView*>();
+    ASSERT_NE(gallery, nullptr);
+    auto emptyTitle = [&] {
+        auto* title = gallery->findChild<QLabel*>("galleryEmptyTitle");
+        return title ? title->text() : QString();
+    };
+    EXPECT_TRUE(gallery->showsEmptyState());
+    EXPECT_EQ(emptyTitle(), QStringLiteral("Loading Library…"));
+    EXPECT_EQ(window.sidebar()->item("All Designs")->text(1), QString());
+    EXPECT_EQ(gallery->findChild<QPushButton*>("addFolder"), nullptr);
+    screenshot(&window, "library-loading");
+
+    queue->runAll();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->designs().size(), 30u);
+    EXPECT_FALSE(gallery->showsEmptyState());
+    EXPECT_EQ(window.sidebar()->item("All Designs")->text(1), QStringLiteral("30"));
+}
+
+TEST(LibrarySidebarCounts, LargeCountsAreGrouped)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    LibraryFixture fixture;
+    std::vector<DesignRecord> records;
+    for (int i = 0; i < 1234; ++i)
+        records.push_back(makeRecord("h" + std::to_string(i), "d" + std::to_string(i) + ".dst"));
+    fixture.model->store().upsert(records);
+    fixture.model->reload();
+    LibrarySidebarView sidebar(*fixture.model);
+    ASSERT_NE(sidebar.item("All Designs"), nullptr);
+    EXPECT_EQ(sidebar.item("All Designs")->text(1), QStringLiteral("1,234"));
+    QLocale::setDefault(before);
 }
 
 TEST_F(WindowFixture, DesignTabsStripAndOwnWindow)

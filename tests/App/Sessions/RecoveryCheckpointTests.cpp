@@ -157,6 +157,31 @@ TEST(RecoveryCheckpoints, AFailingWriteIsToldOnceRetriedAndKeepsTheOlderCopy)
     }
 }
 
+TEST(RecoveryCheckpoints, AFailedWriteIsToldInASentence)
+{
+    // The package writer's failure carries the system's words, not a case name.
+    struct Case {
+        std::function<void()> fail;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {[] { throw QMDesignDocument::Error::writeFailed("No space left on device"); },
+         "Recovery could not be updated. Save your designs now. No space left on device."},
+        {[] { throw QMDesignDocument::Error::writeFailed("The destination is a folder."); },
+         "Recovery could not be updated. Save your designs now. The destination is a folder."},
+    };
+    for (const auto& c : cases) {
+        StoreFixture f;
+        f.startRecovery();
+        const auto s = f.store->newSession();
+        f.failWrite = c.fail;
+        s.editor->addRun();
+        tick(f);
+        ASSERT_TRUE(f.store->recoveryError());
+        EXPECT_EQ(*f.store->recoveryError(), c.told);
+    }
+}
+
 TEST(RecoveryCheckpoints, TheLoopStopsWithTheStore)
 {
     StoreFixture f;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "Engine/Foundation/Error.h"
 #include "Engine/Production/Export/MachineTransfer.h"
 #include "tests/Engine/Production/ExportTestSupport.h"
 
@@ -186,6 +188,23 @@ TEST(MachineTransfer, AFailurePartWayLeavesTheOldSetOrTheWholeNewSet)
         } else {
             EXPECT_TRUE(folderNames(root.path).empty());
         }
+    }
+}
+
+TEST(MachineTransfer, AFullDriveIsToldWithTheFileNotItsTemporary)
+{
+    TemporaryFolder root;
+    InstalledFaults installed;
+    installed.faults.writeError = [](const std::string&) { return ENOSPC; };
+    try {
+        MachineTransfer::write(berninaExport(), root.path, "", "rose.exp", false);
+        ADD_FAILURE() << "written on a full drive";
+    } catch (const FileSystemError& error) {
+        const std::string told = userFacingMessage(error);
+        EXPECT_EQ(told.find(".quillmarsh-"), std::string::npos) << told;
+        EXPECT_EQ(told.find(".tmp"), std::string::npos) << told;
+        EXPECT_EQ(told.rfind("Couldn't write “rose.", 0), 0u) << told;
+        EXPECT_NE(told.find(std::strerror(ENOSPC)), std::string::npos) << told;
     }
 }
 
