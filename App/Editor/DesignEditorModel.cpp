@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "App/Editor/EditorDocument.h"
 #include "App/Editor/EditorSupport.h"
+#include "App/Editor/ScenePipeline.h"
 #include "App/Kit/Observable.h"
 #include "Engine/Document/DesignImporter.h"
 #include "Engine/Editing/ArtworkRetention.h"
@@ -19,25 +21,7 @@ namespace qm {
 
 namespace {
 
-constexpr const char* sceneJobKey = "scene";
 constexpr const char* dragReportJobKey = "dragReport";
-
-// What a background regeneration hands back: the scene, or the sentence of a preview that
-// could not be generated.
-struct SceneResult {
-    std::shared_ptr<const StitchScene> scene;
-    std::optional<std::string> error;
-    std::shared_ptr<const GeneratedScene> generated;
-};
-
-bool selectable(const Design& design, const Uuid& id)
-{
-    const auto index = design.indexOf(id);
-    if (!index)
-        return false;
-    const ObjectBase& base = design.objects[*index].base();
-    return base.visible && !base.locked;
-}
 
 } // namespace
 
@@ -97,7 +81,8 @@ std::string_view sheetFlagName(EditorSheet sheet)
 
 DesignEditorModel::DesignEditorModel(Design design, std::string sourceName, EditorEnvironment environment,
                                      QObject* parent)
-    : QObject(parent), environment_(std::move(environment)), design_(std::move(design)),
+    : QObject(parent), environment_(std::move(environment)),
+      document_(std::make_unique<EditorDocument>(std::move(design))),
       sourceName_(std::move(sourceName))
 {
     if (!environment_.executor)
@@ -105,18 +90,22 @@ DesignEditorModel::DesignEditorModel(Design design, std::string sourceName, Edit
     if (!environment_.clock)
         environment_.clock = systemClock();
     jobs_ = std::make_unique<LatestJobs>(this, environment_.executor);
+    scenes_ = std::make_unique<ScenePipeline>(
+        this, environment_, [this](ScenePointer scene) { assignScene(std::move(scene)); },
+        [this](const std::string& sentence) {
+            if (previewObject_ || selectionDragPreview_)
+                setError(sentence);
+        });
 
-    savedDesign_ = design_;
-    document_ = QMDesignDocument(design_);
+    const Design& opened = document_->design();
     try {
-        generated_ = editor::generateScene(Design(design_), nullptr);
-        scene_ = generated_->scene;
+        scene_ = scenes_->generateNow(opened);
     } catch (...) {
         initialGenerationFailed_ = true;
-        scene_ = editor::paletteScene(design_);
+        scene_ = editor::paletteScene(opened);
     }
-    if (!design_.objects.empty())
-        setSelectedObjectID(design_.objects.front().id());
+    if (!opened.objects.empty())
+        setSelectedObjectID(opened.objects.front().id());
 }
 
 DesignEditorModel::DesignEditorModel(QMDesignDocument document, const std::filesystem::path& url,
@@ -124,23 +113,34 @@ DesignEditorModel::DesignEditorModel(QMDesignDocument document, const std::files
                                      QObject* parent)
     : DesignEditorModel(document.design, sourceName.value_or(url.filename().string()), std::move(environment), parent)
 {
-    document_ = std::move(document);
     fileURL_ = editor::lowerExtension(url) == "qmdesign" ? std::optional(url) : std::nullopt;
     // A stored history with an unsafe artwork layer is left out (with the document's warning);
-    // anything else that cannot be decoded fails the construction.
-    assignUndo(openedUndoStack(document_));
-    UndoStack unbounded = undo_;
-    unbounded.maxEstimatedBytes.reset();
-    assignUndo(std::move(unbounded));
-    savedUndo_ = undo_;
-    isReadOnly_ = document_.isReadOnly || !document_.foreignObjects.empty() || initialGenerationFailed_;
-    if (isReadOnly_ && document_.cachedStitches)
-        scene_ = std::make_shared<const StitchScene>(*document_.cachedStitches);
+    // anything else that cannot be decoded fails the construction. A history stored without a
+    // budget gets the default one.
+    UndoStack history = openedUndoStack(document);
+    document_->setPackage(std::move(document));
+    document_->setLoadedHistory(history);
+    notify(EditorField::undo);
+    ++recoveryRevision_;
+    notify(EditorField::recoveryRevision);
+    // Then bounded by its budget, the default one when it was stored without.
+    if (!history.maxEstimatedBytes) {
+        history.maxEstimatedBytes = UndoStack::defaultMaxEstimatedBytes;
+        history.trimToBudget();
+        document_->setLoadedHistory(std::move(history));
+    }
+    notify(EditorField::undo);
+    ++recoveryRevision_;
+    notify(EditorField::recoveryRevision);
+    const QMDesignDocument& package = document_->package();
+    isReadOnly_ = package.isReadOnly || !package.foreignObjects.empty() || initialGenerationFailed_;
+    if (isReadOnly_ && package.cachedStitches)
+        scene_ = std::make_shared<const StitchScene>(*package.cachedStitches);
 }
 
 DesignEditorModel::~DesignEditorModel()
 {
-    previewTimer_.reset();
+    scenes_.reset();
     jobs_.reset();
 }
 
@@ -169,13 +169,43 @@ const std::set<std::string>& DesignEditorModel::vectorArtworkExtensions()
     return extensions;
 }
 
+// ---- State ---------------------------------------------------------------------------------
+
+const Design& DesignEditorModel::design() const
+{
+    return document_->design();
+}
+
+const UndoStack& DesignEditorModel::undoStack() const
+{
+    return document_->history();
+}
+
+std::uint64_t DesignEditorModel::revision() const
+{
+    return document_->revision();
+}
+
+const QMDesignDocument& DesignEditorModel::document() const
+{
+    return document_->package();
+}
+
+const Design& DesignEditorModel::savedDesign() const
+{
+    return document_->savedDesign();
+}
+
+const UndoStack& DesignEditorModel::savedUndo() const
+{
+    return document_->savedHistory();
+}
+
 // ---- Setters -------------------------------------------------------------------------------
 
 void DesignEditorModel::assignDesign(Design design)
 {
-    const bool differs = !(design == design_);
-    design_ = std::move(design);
-    if (differs) {
+    if (document_->replaceDesign(std::move(design))) {
         dragSession_.reset();
         notify(EditorField::design);
     }
@@ -183,10 +213,16 @@ void DesignEditorModel::assignDesign(Design design)
     notify(EditorField::recoveryRevision);
 }
 
-void DesignEditorModel::assignUndo(UndoStack undo)
+void DesignEditorModel::documentDidChange(bool designChanged)
 {
-    if (assignIfChanged(undo_, std::move(undo)))
-        notify(EditorField::undo);
+    // The history's change, then the design's: each advances the recovery revision.
+    notify(EditorField::undo);
+    ++recoveryRevision_;
+    notify(EditorField::recoveryRevision);
+    if (designChanged) {
+        dragSession_.reset();
+        notify(EditorField::design);
+    }
     ++recoveryRevision_;
     notify(EditorField::recoveryRevision);
 }
@@ -301,31 +337,31 @@ void DesignEditorModel::setScriptedExportOutcome(std::optional<ScriptedExportOut
 
 void DesignEditorModel::setSelectedObjectID(std::optional<Uuid> id)
 {
-    if (assignIfChanged(selectedObjectID_, id))
+    if (assignIfChanged(selection_.primaryID, id))
         notify(EditorField::selectedObjectID);
-    if (!isSettingMarqueeSelection_)
+    if (!selection_.isSettingMarquee)
         setSelectedObjectIDs(id ? std::set<Uuid>{*id} : std::set<Uuid>{});
 }
 
 void DesignEditorModel::setSelectedObjectIDs(std::set<Uuid> ids)
 {
-    if (assignIfChanged(selectedObjectIDs_, std::move(ids))) {
+    if (assignIfChanged(selection_.objectIDs, std::move(ids))) {
         dragSession_.reset();
         notify(EditorField::selectedObjectIDs);
     }
-    if (!selectedObjectIDs_.empty())
+    if (!selection_.objectIDs.empty())
         setSelectedArtworkID(std::nullopt);
 }
 
 void DesignEditorModel::setSettingMarqueeSelection(bool value)
 {
-    if (assignIfChanged(isSettingMarqueeSelection_, value))
+    if (assignIfChanged(selection_.isSettingMarquee, value))
         notify(EditorField::isSettingMarqueeSelection);
 }
 
 void DesignEditorModel::setSelectedArtworkID(std::optional<Uuid> id)
 {
-    if (assignIfChanged(selectedArtworkID_, id)) {
+    if (assignIfChanged(selection_.artworkID, id)) {
         notify(EditorField::selectedArtworkID);
         setArtworkPreview(std::nullopt);
     }
@@ -339,26 +375,14 @@ void DesignEditorModel::setArtworkPreview(std::optional<ArtworkLayer> layer)
 
 void DesignEditorModel::setSelectedStitchIndex(std::optional<std::int64_t> index)
 {
-    if (assignIfChanged(selectedStitchIndex_, index))
+    if (assignIfChanged(selection_.stitchIndex, index))
         notify(EditorField::selectedStitchIndex);
 }
 
 void DesignEditorModel::setDocument(QMDesignDocument document)
 {
-    document_ = std::move(document);
+    document_->setPackage(std::move(document));
     notify(EditorField::document);
-}
-
-void DesignEditorModel::setSavedDesign(Design design)
-{
-    if (assignIfChanged(savedDesign_, std::move(design)))
-        notify(EditorField::savedDesign);
-}
-
-void DesignEditorModel::setSavedUndo(UndoStack undo)
-{
-    if (assignIfChanged(savedUndo_, std::move(undo)))
-        notify(EditorField::savedUndo);
 }
 
 void DesignEditorModel::setFileURL(std::optional<std::filesystem::path> url)
@@ -381,14 +405,19 @@ void DesignEditorModel::save(const std::filesystem::path& target)
         throw QMDesignDocument::Error::readOnly();
     if (editor::lowerExtension(target) != "qmdesign")
         throw QMDesignDocument::Error::writeFailed("Choose a .qmdesign file to preserve editable objects and history.");
-    QMDesignDocument copy = document_.withDesign(design_);
-    dropUnreferencedArtwork(copy, undo_);
-    writeDocument(copy, undo_, target);
+    QMDesignDocument copy = document_->package().withDesign(design());
+    dropUnreferencedArtwork(copy, undoStack());
+    writeDocument(copy, undoStack(), target);
 
     setDocument(std::move(copy));
     setFileURL(target);
-    setSavedDesign(design_);
-    setSavedUndo(undo_);
+    const bool savedDesignChanged = !(document_->savedDesign() == design());
+    const bool savedUndoChanged = !(document_->savedHistory() == undoStack());
+    document_->markSaved();
+    if (savedDesignChanged)
+        notify(EditorField::savedDesign);
+    if (savedUndoChanged)
+        notify(EditorField::savedUndo);
     setRecovered(false);
     setRequiresInitialSave(false);
     setError(std::nullopt);
@@ -396,34 +425,34 @@ void DesignEditorModel::save(const std::filesystem::path& target)
 
 bool DesignEditorModel::hasUnsavedChanges() const
 {
-    return requiresInitialSave_ || isRecovered_ || !(design_ == savedDesign_) || !(undo_ == savedUndo_);
+    return requiresInitialSave_ || isRecovered_ || !document_->isAtSavedState();
 }
 
 std::pair<QMDesignDocument, UndoStack> DesignEditorModel::recoverySnapshot() const
 {
-    QMDesignDocument copy = document_.withDesign(design_);
-    dropUnreferencedArtwork(copy, undo_);
-    return {std::move(copy), undo_};
+    QMDesignDocument copy = document_->package().withDesign(design());
+    dropUnreferencedArtwork(copy, undoStack());
+    return {std::move(copy), undoStack()};
 }
 
 // ---- Queries -------------------------------------------------------------------------------
 
 std::optional<ArtworkLayer> DesignEditorModel::selectedArtwork() const
 {
-    if (!selectedArtworkID_)
+    if (!selection_.artworkID)
         return std::nullopt;
-    for (const auto& layer : design_.artwork)
-        if (layer.id == *selectedArtworkID_ && layer.visible && !layer.locked)
+    for (const auto& layer : design().artwork)
+        if (layer.id == *selection_.artworkID && layer.visible && !layer.locked)
             return layer;
     return std::nullopt;
 }
 
 std::string DesignEditorModel::canvasAccessibilityValue() const
 {
-    const auto objectCount = static_cast<std::int64_t>(design_.objects.size());
+    const auto objectCount = static_cast<std::int64_t>(design().objects.size());
     std::set<std::int64_t> colors;
     std::set<Uuid> visible;
-    for (const auto& object : design_.objects) {
+    for (const auto& object : design().objects) {
         colors.insert(object.base().colorIndex);
         if (object.base().visible)
             visible.insert(object.id());
@@ -431,14 +460,14 @@ std::string DesignEditorModel::canvasAccessibilityValue() const
     const auto colorCount = static_cast<std::int64_t>(colors.size());
     std::string text = formatInteger(objectCount) + (objectCount == 1 ? " object" : " objects") + ", " +
                        formatInteger(colorCount) + (colorCount == 1 ? " color" : " colors");
-    if (const auto bounds = selectionBounds(design_, visible))
+    if (const auto bounds = selectionBounds(design(), visible))
         text += ", source extent " + formatFixed(bounds->width(), 1) + " by " + formatFixed(bounds->height(), 1) +
                 " millimetres";
-    if (selectedObjectIDs_.size() == 1) {
+    if (selection_.objectIDs.size() == 1) {
         if (const auto object = selectedObject())
             text += ". Selected: " + object->base().name + ".";
-    } else if (selectedObjectIDs_.size() > 1) {
-        text += ". " + formatInteger(static_cast<std::int64_t>(selectedObjectIDs_.size())) + " objects selected.";
+    } else if (selection_.objectIDs.size() > 1) {
+        text += ". " + formatInteger(static_cast<std::int64_t>(selection_.objectIDs.size())) + " objects selected.";
     } else {
         text += ". Nothing selected.";
     }
@@ -449,13 +478,13 @@ std::int64_t DesignEditorModel::unthreadedColorCount() const
 {
     if (isReadOnly_)
         return 0;
-    const bool imported = std::any_of(design_.objects.begin(), design_.objects.end(), [](const DesignObject& object) {
+    const bool imported = std::any_of(design().objects.begin(), design().objects.end(), [](const DesignObject& object) {
         return object.kind() == DesignObject::Kind::importedStitches;
     });
     if (!imported)
         return 0;
     std::int64_t count = 0;
-    for (std::size_t i = 0; i < design_.colors.size(); ++i)
+    for (std::size_t i = 0; i < design().colors.size(); ++i)
         if (colorNeedsThread(static_cast<std::int64_t>(i)))
             ++count;
     return count;
@@ -463,11 +492,11 @@ std::int64_t DesignEditorModel::unthreadedColorCount() const
 
 bool DesignEditorModel::colorNeedsThread(std::int64_t index) const
 {
-    if (index < 0 || index >= static_cast<std::int64_t>(design_.colors.size()))
+    if (index < 0 || index >= static_cast<std::int64_t>(design().colors.size()))
         return false;
-    if (design_.colors[static_cast<std::size_t>(index)].thread)
+    if (design().colors[static_cast<std::size_t>(index)].thread)
         return false;
-    return std::any_of(design_.objects.begin(), design_.objects.end(),
+    return std::any_of(design().objects.begin(), design().objects.end(),
                        [index](const DesignObject& object) { return PaletteEditing::uses(index, object); });
 }
 
@@ -493,7 +522,7 @@ Design DesignEditorModel::displayedDesign() const
 {
     if (selectionDragPreview_)
         return *selectionDragPreview_;
-    Design shown = design_;
+    Design shown = design();
     if (previewObject_)
         if (const auto index = shown.indexOf(previewObject_->id()))
             shown.objects[*index] = *previewObject_;
@@ -515,29 +544,23 @@ void DesignEditorModel::selectObject(const std::optional<Uuid>& id, bool extendi
 {
     if (!id && !extending)
         setSelectedArtworkID(std::nullopt);
-    std::set<Uuid> selection = extending ? selectedObjectIDs_ : std::set<Uuid>{};
-    if (id && selectable(design_, *id)) {
-        if (extending && selection.contains(*id))
-            selection.erase(*id);
-        else
-            selection.insert(*id);
-    }
+    const std::set<Uuid> selection = selection_.clicked(design(), id, extending);
     selectObjects(std::vector<Uuid>(selection.begin(), selection.end()));
 }
 
 bool DesignEditorModel::canTransformSelection() const
 {
-    if (isReadOnly_ || selectedObjectIDs_.empty())
+    if (isReadOnly_ || selection_.objectIDs.empty())
         return false;
-    return std::all_of(selectedObjectIDs_.begin(), selectedObjectIDs_.end(),
-                       [this](const Uuid& id) { return selectable(design_, id); });
+    return std::all_of(selection_.objectIDs.begin(), selection_.objectIDs.end(),
+                       [this](const Uuid& id) { return EditorSelection::selectable(design(), id); });
 }
 
 std::optional<DesignObject> DesignEditorModel::selectedObject() const
 {
-    if (!selectedObjectID_)
+    if (!selection_.primaryID)
         return std::nullopt;
-    return design_.object(*selectedObjectID_);
+    return design().object(*selection_.primaryID);
 }
 
 std::string DesignEditorModel::displayName() const
@@ -547,66 +570,60 @@ std::string DesignEditorModel::displayName() const
 
 std::optional<std::string> DesignEditorModel::undoLabel() const
 {
-    return undo_.undoLabel();
+    return undoStack().undoLabel();
 }
 
 std::optional<std::string> DesignEditorModel::redoLabel() const
 {
-    return undo_.redoLabel();
+    return undoStack().redoLabel();
 }
 
 // ---- The single edit path ------------------------------------------------------------------
 
-void DesignEditorModel::perform(const DesignCommand& command, const std::string& label)
+void DesignEditorModel::perform(DesignCommand command, const std::string& label)
+{
+    commit(document_->revision(), label, std::move(command));
+}
+
+bool DesignEditorModel::commit(std::uint64_t expectedRevision, const std::string& label, DesignCommand command)
 {
     setPendingUnderlaySuggestions({});
     if (isReadOnly_) {
         setError(std::string(readOnlyMessage));
-        return;
+        return false;
     }
-    Design working = design_;
-    UndoStack history = undo_;
+    std::optional<EditorChange> change;
     try {
-        history.perform(command, label, working, std::nullopt);
+        change = document_->commit(expectedRevision, label, std::move(command));
     } catch (const std::exception& error) {
         setError(editor::describe(error));
-        return;
+        return false;
     }
-    if (working == design_)
-        return;
-    Design before = design_;
-    assignUndo(std::move(history));
-    assignDesign(std::move(working));
-    designDidChange(before);
+    if (!change)
+        return false;
+    if (change->changed)
+        didChange(change->changed, change->stitchesUnchanged);
+    return true;
 }
 
 void DesignEditorModel::undo(bool redo)
 {
     if (isReadOnly_)
         return;
-    Design working = design_;
-    UndoStack history = undo_;
+    EditorChange change;
     try {
-        if (redo)
-            history.redo(working);
-        else
-            history.undo(working);
+        change = document_->undo(redo);
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return;
     }
-    Design before = design_;
-    assignUndo(std::move(history));
-    assignDesign(std::move(working));
-    designDidChange(before);
+    didChange(change.changed, change.stitchesUnchanged);
 }
 
-void DesignEditorModel::designDidChange(const Design& before)
+void DesignEditorModel::didChange(bool changed, bool stitchesUnchanged)
 {
-    Design comparable = before;
-    comparable.artwork = design_.artwork;
-    comparable.metadata.productionSettings = design_.metadata.productionSettings;
-    if (comparable == design_) {
+    documentDidChange(changed);
+    if (!changed || stitchesUnchanged) {
         setError(std::nullopt);
         return;
     }
@@ -619,7 +636,7 @@ void DesignEditorModel::refreshAfterEdit()
     dragSession_.reset();
     jobs_->cancel(dragReportJobKey);
     setSelectionDragPreview(std::nullopt, std::nullopt);
-    requestScene(design_, false);
+    requestScene(design(), false);
     setError(std::nullopt);
 }
 
@@ -627,80 +644,12 @@ void DesignEditorModel::refreshAfterEdit()
 
 bool DesignEditorModel::isRegenerating() const
 {
-    return jobs_->isBusy(sceneJobKey) || pendingPreviewDesign_.has_value();
+    return scenes_->isRegenerating();
 }
 
 void DesignEditorModel::requestScene(Design design, bool preview)
 {
-    if (!preview) {
-        pendingPreviewDesign_.reset();
-        previewTimer_.reset();
-        startSceneJob(std::move(design), false);
-        return;
-    }
-    pendingPreviewDesign_ = std::move(design);
-    flushPendingPreview();
-}
-
-void DesignEditorModel::flushPendingPreview()
-{
-    if (!pendingPreviewDesign_ || previewJobRunning_)
-        return;
-    const auto now = environment_.clock->monotonicNow();
-    const auto interval = environment_.previewInterval;
-    if (interval.count() > 0 && lastPreviewStart_ && now - *lastPreviewStart_ < interval) {
-        if (!previewTimer_ || !previewTimer_->isActive()) {
-            const auto wait = std::chrono::duration_cast<Clock::Duration>(*lastPreviewStart_ + interval - now);
-            previewTimer_ = environment_.clock->schedule(wait, false, [this] { flushPendingPreview(); });
-        }
-        return;
-    }
-    previewTimer_.reset();
-    lastPreviewStart_ = now;
-    Design design = std::move(*pendingPreviewDesign_);
-    pendingPreviewDesign_.reset();
-    startSceneJob(std::move(design), true);
-}
-
-void DesignEditorModel::startSceneJob(Design design, bool preview)
-{
-    previewJobRunning_ = preview;
-    auto work = [design = std::move(design), preview, earlier = generated_]() mutable -> SceneResult {
-        try {
-            auto generated = editor::generateScene(std::move(design), earlier.get());
-            auto scene = generated->scene;
-            return {std::move(scene), std::nullopt, std::move(generated)};
-        } catch (const CancellationError&) {
-            throw;
-        } catch (const std::exception& error) {
-            if (!preview)
-                return {editor::paletteScene(design), std::nullopt, nullptr};
-            return {nullptr, editor::describe(error), nullptr};
-        } catch (...) {
-            if (!preview)
-                return {editor::paletteScene(design), std::nullopt, nullptr};
-            throw;
-        }
-    };
-    auto delivered = [this, preview](SceneResult result) {
-        if (preview)
-            previewJobRunning_ = false;
-        if (result.generated)
-            generated_ = std::move(result.generated);
-        if (result.scene)
-            assignScene(std::move(result.scene));
-        else if (result.error && (previewObject_ || selectionDragPreview_))
-            setError(result.error);
-        if (preview)
-            flushPendingPreview();
-    };
-    auto failed = [this, preview](const std::exception&) {
-        if (preview) {
-            previewJobRunning_ = false;
-            flushPendingPreview();
-        }
-    };
-    jobs_->start(sceneJobKey, std::move(work), std::move(delivered), std::move(failed));
+    scenes_->request(std::move(design), preview);
 }
 
 } // namespace qm

@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include "App/Editor/EditorEnvironment.h"
+#include "App/Editor/EditorSelection.h"
 #include "App/Kit/LatestJobs.h"
 #include "Engine/Artwork/PhotoStitch.h"
 #include "Engine/Artwork/RasterFillConversion.h"
@@ -51,8 +52,9 @@
 namespace qm {
 
 class ClockTimer;
+class EditorDocument;
+class ScenePipeline;
 struct MachineExport;
-struct GeneratedScene;
 
 // The editor's sheets; each is presented by the editor screen while its flag is true.
 enum class EditorSheet {
@@ -125,10 +127,12 @@ enum class EditorField {
     isReadOnly,
 };
 
-// The editor of one open design: the committed design and its undo history, the native
-// document it was loaded from or will be saved into, the render scene the canvas draws, the
-// selection, live previews, the sheet flags and the last error. Every change of the design
-// goes through perform() as one labelled, undoable step.
+// The editor of one open design. Its parts: the EditorDocument (the design, the native
+// document it was loaded from or will be saved into, the undo history, the revision and the
+// saved state), the EditorSelection, the ScenePipeline (the render scene the canvas draws,
+// generated in the background), and here the live previews, the sheet flags and the last
+// error. Every change of the design goes through commit() (perform() at the current revision)
+// as one labelled, undoable step.
 //
 // Main thread only. Every tracked field notifies through changed() when it is assigned a value
 // that differs from the old one; the scene, the document, the guided project, the pending
@@ -198,8 +202,12 @@ public:
 
     // ---- State -------------------------------------------------------------------------
 
-    const Design& design() const { return design_; }
-    const UndoStack& undoStack() const { return undo_; }
+    const Design& design() const;
+    const UndoStack& undoStack() const;
+    // The document: design, package, history, revision and saved state.
+    const EditorDocument& editorDocument() const { return *document_; }
+    // Increases on every change of the design or the history.
+    std::uint64_t revision() const;
     std::uint64_t recoveryRevision() const { return recoveryRevision_; }
     bool isRecovered() const { return isRecovered_; }
     void setRecovered(bool value);
@@ -244,27 +252,27 @@ public:
     const std::optional<ScriptedExportOutcome>& scriptedExportOutcome() const { return scriptedExportOutcome_; }
     void setScriptedExportOutcome(std::optional<ScriptedExportOutcome> outcome);
 
-    const std::optional<Uuid>& selectedObjectID() const { return selectedObjectID_; }
+    const std::optional<Uuid>& selectedObjectID() const { return selection_.primaryID; }
     // Unless a marquee selection is being stored, also makes selectedObjectIDs that one id
     // (or empty).
     void setSelectedObjectID(std::optional<Uuid> id);
-    const std::set<Uuid>& selectedObjectIDs() const { return selectedObjectIDs_; }
+    const std::set<Uuid>& selectedObjectIDs() const { return selection_.objectIDs; }
     // A non-empty set clears the artwork selection.
     void setSelectedObjectIDs(std::set<Uuid> ids);
-    bool isSettingMarqueeSelection() const { return isSettingMarqueeSelection_; }
+    bool isSettingMarqueeSelection() const { return selection_.isSettingMarquee; }
     void setSettingMarqueeSelection(bool value);
-    const std::optional<Uuid>& selectedArtworkID() const { return selectedArtworkID_; }
+    const std::optional<Uuid>& selectedArtworkID() const { return selection_.artworkID; }
     // A different id clears the artwork preview.
     void setSelectedArtworkID(std::optional<Uuid> id);
     const std::optional<ArtworkLayer>& artworkPreview() const { return artworkPreview_; }
-    const std::optional<std::int64_t>& selectedStitchIndex() const { return selectedStitchIndex_; }
+    const std::optional<std::int64_t>& selectedStitchIndex() const { return selection_.stitchIndex; }
     void setSelectedStitchIndex(std::optional<std::int64_t> index);
 
     // "Untitled", a built-in item's name or the opened file's name (untracked, fixed).
     const std::string& sourceName() const { return sourceName_; }
-    const QMDesignDocument& document() const { return document_; }
-    const Design& savedDesign() const { return savedDesign_; }
-    const UndoStack& savedUndo() const { return savedUndo_; }
+    const QMDesignDocument& document() const;
+    const Design& savedDesign() const;
+    const UndoStack& savedUndo() const;
     const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
     // Set by the session store when it binds or unbinds the editor's file.
     void setFileURL(std::optional<std::filesystem::path> url);
@@ -322,7 +330,11 @@ public:
 
     // Commits the command as one undo step labelled `label`, or leaves the reason in
     // lastError. A command that changes nothing records nothing.
-    void perform(const DesignCommand& command, const std::string& label);
+    void perform(DesignCommand command, const std::string& label);
+    // The same when the document is still at `expectedRevision` (what a sheet saw when it
+    // opened); false, changing nothing, when it is not, when read-only or when the command
+    // fails (its sentence in lastError). True for a command that changes nothing.
+    bool commit(std::uint64_t expectedRevision, const std::string& label, DesignCommand command);
     // Steps the history back (false) or forward (true) by one.
     void undo(bool redo);
 
@@ -602,8 +614,13 @@ signals:
 private:
     friend struct DesignEditorModelAccess;
 
+    // Replaces the design outside the history.
     void assignDesign(Design design);
-    void assignUndo(UndoStack undo);
+    // Notifies a change of the document: the design when it changed, the history and the
+    // recovery revision always.
+    void documentDidChange(bool designChanged);
+    // After a commit or an undo: the scene follows a change the stitches depend on.
+    void didChange(bool changed, bool stitchesUnchanged);
     // One node edit of the selected object as one step: refused on read-only documents and for
     // nodes of other objects; an edit that changes nothing is no step; failures become the error.
     void editSelectedNode(const GeometryNode::ID& node,
@@ -629,12 +646,9 @@ private:
     void setPendingUnderlaySuggestions(std::vector<UnderlaySuggestion> suggestions);
     void setArtworkPreview(std::optional<ArtworkLayer> layer);
     void setDocument(QMDesignDocument document);
-    void setSavedDesign(Design design);
-    void setSavedUndo(UndoStack undo);
     void setReadOnly(bool value);
     void notify(EditorField field) { emit changed(field); }
 
-    void designDidChange(const Design& before);
     void refreshAfterEdit();
     // Shows the object preview of `edited` in place of the committed `base`.
     void showObjectPreview(const DesignObject& base, const DesignObject& edited);
@@ -642,19 +656,15 @@ private:
     // Scene regeneration: committed designs start at once (superseding any preview work),
     // previews at most once per interval, one running and the newest waiting.
     void requestScene(Design design, bool preview);
-    void startSceneJob(Design design, bool preview);
-    void flushPendingPreview();
 
     EditorEnvironment environment_;
 
-    Design design_;
-    UndoStack undo_{std::nullopt};
+    // Never null.
+    std::unique_ptr<EditorDocument> document_;
     std::uint64_t recoveryRevision_ = 0;
     bool isRecovered_ = false;
     bool requiresInitialSave_ = false;
     ScenePointer scene_;
-    // The stitches the last delivered scene was built from; the next scene starts from them.
-    std::shared_ptr<const GeneratedScene> generated_;
     std::optional<std::string> lastError_;
     std::optional<DesignObject> previewObject_;
     std::optional<DesignObject> previewOriginal_;
@@ -672,16 +682,9 @@ private:
     QPointer<QObject> workspace_;
     std::optional<ScriptedExport> scriptedExport_;
     std::optional<ScriptedExportOutcome> scriptedExportOutcome_;
-    std::optional<Uuid> selectedObjectID_;
-    std::set<Uuid> selectedObjectIDs_;
-    bool isSettingMarqueeSelection_ = false;
-    std::optional<Uuid> selectedArtworkID_;
+    EditorSelection selection_;
     std::optional<ArtworkLayer> artworkPreview_;
-    std::optional<std::int64_t> selectedStitchIndex_;
     std::string sourceName_;
-    QMDesignDocument document_;
-    Design savedDesign_;
-    UndoStack savedUndo_{std::nullopt};
     std::optional<std::filesystem::path> fileURL_;
     bool isReadOnly_ = false;
     mutable std::map<std::string, QImage> artworkImages_;
@@ -692,10 +695,8 @@ private:
     std::optional<SelectionDragSession> dragSession_;
 
     std::unique_ptr<LatestJobs> jobs_;
-    bool previewJobRunning_ = false;
-    std::optional<Design> pendingPreviewDesign_;
-    std::unique_ptr<ClockTimer> previewTimer_;
-    std::optional<std::chrono::steady_clock::time_point> lastPreviewStart_;
+    // The background scene; never null until destruction.
+    std::unique_ptr<ScenePipeline> scenes_;
 };
 
 } // namespace qm

@@ -23,8 +23,8 @@ std::optional<RasterRenderLayer> DesignEditorModel::renderLayer(const ArtworkLay
     const ArtworkLayer& shown = artworkPreview_ && artworkPreview_->id == layer.id ? *artworkPreview_ : layer;
     auto image = artworkImages_.find(shown.assetPath);
     if (image == artworkImages_.end()) {
-        const auto entry = document_.extraEntries.find(shown.assetPath);
-        if (entry == document_.extraEntries.end())
+        const auto entry = document().extraEntries.find(shown.assetPath);
+        if (entry == document().extraEntries.end())
             return std::nullopt;
         try {
             const auto decoded = RasterArtwork::image(entry->second);
@@ -42,7 +42,7 @@ std::optional<RasterRenderLayer> DesignEditorModel::renderLayer(const ArtworkLay
 std::vector<RasterRenderLayer> DesignEditorModel::artworkRenderLayers() const
 {
     std::vector<RasterRenderLayer> layers;
-    for (const auto& layer : design_.artwork)
+    for (const auto& layer : design().artwork)
         if (auto rendered = renderLayer(layer))
             layers.push_back(std::move(*rendered));
     return layers;
@@ -74,13 +74,13 @@ void DesignEditorModel::importVectorReference(const std::filesystem::path& file,
         report(std::make_exception_ptr(QMDesignDocument::Error::readOnly()));
         return;
     }
-    Design snapshot = design_;
+    Design snapshot = design();
     auto loaded = [this, file, snapshot = std::move(snapshot), report](VectorReferenceArtwork artwork) {
         try {
-            if (isReadOnly_ || !(design_ == snapshot))
+            if (isReadOnly_ || !(design() == snapshot))
                 throw GenerationError::invalidParameter(
                     "The design or editing access changed during import. Import the reference again.");
-            QMDesignDocument copy = document_.withDesign(design_);
+            QMDesignDocument copy = document().withDesign(design());
             const std::string entry = Uuid::random().string();
             const std::string rasterPath = std::string(RasterArtwork::assetFolder) + entry + ".raster";
             const std::string sourcePath = std::string(RasterArtwork::vectorSourceFolder) + entry + ".svg";
@@ -119,7 +119,7 @@ void DesignEditorModel::importArtwork(const std::filesystem::path& file)
 {
     if (isReadOnly_)
         throw QMDesignDocument::Error::readOnly();
-    QMDesignDocument copy = document_.withDesign(design_);
+    QMDesignDocument copy = document().withDesign(design());
     ArtworkLayer layer = copy.importArtwork(file);
     layer.tx = -layer.a / 2;
     layer.ty = -layer.d / 2;
@@ -132,37 +132,37 @@ void DesignEditorModel::importArtwork(const std::filesystem::path& file)
 
 void DesignEditorModel::editArtwork(const ArtworkLayer& layer)
 {
-    const auto index = artworkIndex(design_.artwork, layer.id);
+    const auto index = artworkIndex(design().artwork, layer.id);
     if (!index)
         return;
-    const ArtworkLayer& current = design_.artwork[*index];
+    const ArtworkLayer& current = design().artwork[*index];
     // The layer's document entries are fixed: an edit never re-points them.
     if (current.locked || layer.assetPath != current.assetPath || layer.vectorSourcePath != current.vectorSourcePath)
         return;
-    std::vector<ArtworkLayer> layers = design_.artwork;
+    std::vector<ArtworkLayer> layers = design().artwork;
     layers[*index] = layer;
-    if (layers == design_.artwork)
+    if (layers == design().artwork)
         return;
     perform(DesignCommand::SetArtwork{std::move(layers)}, "Edit Artwork");
 }
 
 void DesignEditorModel::setArtworkLocked(const Uuid& id, bool locked)
 {
-    const auto index = artworkIndex(design_.artwork, id);
+    const auto index = artworkIndex(design().artwork, id);
     if (!index)
         return;
-    std::vector<ArtworkLayer> layers = design_.artwork;
+    std::vector<ArtworkLayer> layers = design().artwork;
     layers[*index].locked = locked;
     perform(DesignCommand::SetArtwork{std::move(layers)}, locked ? "Lock Artwork" : "Unlock Artwork");
 }
 
 void DesignEditorModel::deleteArtwork(const Uuid& id)
 {
-    const auto index = artworkIndex(design_.artwork, id);
-    if (!index || design_.artwork[*index].locked)
+    const auto index = artworkIndex(design().artwork, id);
+    if (!index || design().artwork[*index].locked)
         return;
     std::vector<ArtworkLayer> layers;
-    for (const auto& layer : design_.artwork)
+    for (const auto& layer : design().artwork)
         if (layer.id != id)
             layers.push_back(layer);
     perform(DesignCommand::SetArtwork{std::move(layers)}, "Delete Artwork");
@@ -172,7 +172,7 @@ void DesignEditorModel::selectArtwork(const Uuid& id)
 {
     if (isReadOnly_)
         return;
-    const bool selectable = std::any_of(design_.artwork.begin(), design_.artwork.end(), [&](const ArtworkLayer& layer) {
+    const bool selectable = std::any_of(design().artwork.begin(), design().artwork.end(), [&](const ArtworkLayer& layer) {
         return layer.id == id && layer.visible && !layer.locked;
     });
     if (!selectable)
@@ -183,7 +183,7 @@ void DesignEditorModel::selectArtwork(const Uuid& id)
 
 void DesignEditorModel::previewArtwork(const ArtworkLayer& layer)
 {
-    if (selectedArtworkID_ && *selectedArtworkID_ == layer.id)
+    if (selection_.artworkID && *selection_.artworkID == layer.id)
         setArtworkPreview(layer);
 }
 
@@ -195,10 +195,10 @@ bool DesignEditorModel::commitArtworkPreview(const std::string& label)
     }
     const ArtworkLayer preview = *artworkPreview_;
     setArtworkPreview(std::nullopt);
-    const auto index = artworkIndex(design_.artwork, preview.id);
+    const auto index = artworkIndex(design().artwork, preview.id);
     if (!index)
         return false;
-    const ArtworkLayer expected = design_.artwork[*index];
+    const ArtworkLayer expected = design().artwork[*index];
     return applyArtworkPlacement(preview, expected, label);
 }
 
@@ -209,8 +209,8 @@ bool DesignEditorModel::applyArtworkPlacement(const ArtworkLayer& layer, const A
         setError(std::string("This document is read-only."));
         return false;
     }
-    const auto index = artworkIndex(design_.artwork, expected.id);
-    if (!index || !(design_.artwork[*index] == expected)) {
+    const auto index = artworkIndex(design().artwork, expected.id);
+    if (!index || !(design().artwork[*index] == expected)) {
         setError(std::string("The artwork changed. Reopen Size & Rotation to review it again."));
         return false;
     }
@@ -229,10 +229,10 @@ bool DesignEditorModel::applyArtworkPlacement(const ArtworkLayer& layer, const A
         setError(std::nullopt);
         return true;
     }
-    std::vector<ArtworkLayer> layers = design_.artwork;
+    std::vector<ArtworkLayer> layers = design().artwork;
     layers[*index] = layer;
     perform(DesignCommand::SetArtwork{std::move(layers)}, label);
-    return *index < design_.artwork.size() && design_.artwork[*index] == layer;
+    return *index < design().artwork.size() && design().artwork[*index] == layer;
 }
 
 bool DesignEditorModel::prepareRasterArtwork(const std::filesystem::path& file)
@@ -294,7 +294,7 @@ bool DesignEditorModel::applyVectorImport(const VectorDocument& document, const 
     rebuildScene();
     const std::size_t n = document.shapes.size();
     const std::vector<bool> chosen = included.value_or(std::vector<bool>(n, true));
-    if (isReadOnly_ || !(design_ == expected) || mappings.size() != n || widths.size() != n || chosen.size() != n ||
+    if (isReadOnly_ || !(design() == expected) || mappings.size() != n || widths.size() != n || chosen.size() != n ||
         !std::isfinite(minimumSizeMM) || minimumSizeMM < 0 || minimumSizeMM > 1000) {
         setError(std::string("The design changed or is read-only. Reopen the import."));
         return false;
@@ -321,8 +321,8 @@ bool DesignEditorModel::applyVectorImport(const VectorDocument& document, const 
         for (std::size_t i = 0; i < n; ++i)
             order[i] = std::get<2>(keys[i]);
     }
-    const FabricPreset& preset = FabricPreset::named(design_.metadata.fabricPresetID);
-    std::vector<ColorStop> palette = design_.colors;
+    const FabricPreset& preset = FabricPreset::named(design().metadata.fabricPresetID);
+    std::vector<ColorStop> palette = design().colors;
     std::vector<DesignObject> objects;
     try {
         for (const std::size_t i : order) {
@@ -367,7 +367,7 @@ bool DesignEditorModel::applyVectorImport(const VectorDocument& document, const 
     }
     DesignCommand::Batch batch;
     batch.commands.emplace_back(DesignCommand::SetPalette{std::move(palette)});
-    const auto count = static_cast<std::int64_t>(design_.objects.size());
+    const auto count = static_cast<std::int64_t>(design().objects.size());
     for (std::size_t k = 0; k < objects.size(); ++k)
         batch.commands.emplace_back(DesignCommand::Insert{objects[k], count + static_cast<std::int64_t>(k)});
     perform(DesignCommand(std::move(batch)), "Import " + std::string(rawValue(document.format)));

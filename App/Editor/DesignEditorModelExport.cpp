@@ -10,7 +10,7 @@ void DesignEditorModel::writeExport(const MachineExport& exported, const std::fi
 {
     if (isReadOnly_)
         throw QMDesignDocument::Error::readOnly();
-    if (!(design_ == reviewedDesign))
+    if (!(design() == reviewedDesign))
         throw GenerationError::invalidParameter("The design changed. Review export again.");
     exported.write(destination, replaceCompanions);
     if (guidedProject_)

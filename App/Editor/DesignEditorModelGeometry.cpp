@@ -24,20 +24,20 @@ bool DesignEditorModel::applySatinBlend(const std::vector<DesignObject>& preview
         setError(std::string(blendStale));
         return false;
     };
-    if (isReadOnly_ || !(design_ == expected) || selectedObjectID_ != sourceID)
+    if (isReadOnly_ || !(design() == expected) || selection_.primaryID != sourceID)
         return stale();
-    const auto index = design_.indexOf(sourceID);
+    const auto index = design().indexOf(sourceID);
     if (!index)
         return stale();
-    const auto* source = design_.objects[*index].as<SatinObject>();
+    const auto* source = design().objects[*index].as<SatinObject>();
     if (!source || !source->base.visible || source->base.locked)
         return stale();
     if (preview.size() != 2 || !preview[0].as<SatinObject>() || !preview[1].as<SatinObject>() ||
         !preview[0].as<SatinObject>()->parameters.blendProfile)
         return stale();
     const auto& second = preview[1].base();
-    if (second.colorIndex < 0 || second.colorIndex >= static_cast<std::int64_t>(design_.colors.size()) ||
-        design_.indexOf(second.id))
+    if (second.colorIndex < 0 || second.colorIndex >= static_cast<std::int64_t>(design().colors.size()) ||
+        design().indexOf(second.id))
         return stale();
     const auto& profile = *preview[0].as<SatinObject>()->parameters.blendProfile;
     std::vector<DesignObject> derived;
@@ -91,20 +91,20 @@ bool DesignEditorModel::applyFillGeometry(PolygonGeometry::Operation operation, 
                                           PolygonGeometry::Join join, const Design& expected)
 {
     rebuildScene();
-    if (isReadOnly_ || !(design_ == expected)) {
+    if (isReadOnly_ || !(design() == expected)) {
         setError(std::string(fillGeometryStale));
         return false;
     }
-    const auto index = design_.indexOf(target);
-    const FillObject* fill = index ? design_.objects[*index].as<FillObject>() : nullptr;
+    const auto index = design().indexOf(target);
+    const FillObject* fill = index ? design().objects[*index].as<FillObject>() : nullptr;
     if (!fill) {
         setError(std::string(fillGeometryStale));
         return false;
     }
     std::optional<FillObject> second;
     if (other) {
-        const auto otherIndex = design_.indexOf(*other);
-        const FillObject* otherFill = otherIndex ? design_.objects[*otherIndex].as<FillObject>() : nullptr;
+        const auto otherIndex = design().indexOf(*other);
+        const FillObject* otherFill = otherIndex ? design().objects[*otherIndex].as<FillObject>() : nullptr;
         const bool adjacent = otherIndex && (*otherIndex + 1 == *index || *index + 1 == *otherIndex);
         if (!otherFill || !adjacent) {
             setError(std::string("Choose an adjacent fill with matching settings."));
@@ -123,9 +123,9 @@ bool DesignEditorModel::cutFill(const Uuid& target, const Design& expected, cons
                                 const std::string& failureSuffix)
 {
     rebuildScene();
-    const auto index = design_.indexOf(target);
-    const FillObject* fill = index ? design_.objects[*index].as<FillObject>() : nullptr;
-    if (isReadOnly_ || !(design_ == expected) || !fill) {
+    const auto index = design().indexOf(target);
+    const FillObject* fill = index ? design().objects[*index].as<FillObject>() : nullptr;
+    if (isReadOnly_ || !(design() == expected) || !fill) {
         setError(std::string(staleMessage));
         return false;
     }

@@ -61,15 +61,15 @@ bool DesignEditorModel::applyMonogram(const MonogramPreparation& preparation)
         setError(std::string(readOnlyMessage));
         return false;
     }
-    if (!(design_ == preparation.source)) {
+    if (!(design() == preparation.source)) {
         setError(std::string("The design changed. Close and reopen Add Monogram to refresh the preview."));
         return false;
     }
     const Design& result = preparation.result;
     DesignCommand::Batch batch;
-    if (result.colors != design_.colors)
+    if (result.colors != design().colors)
         batch.commands.emplace_back(DesignCommand::SetPalette{result.colors});
-    for (std::size_t i = design_.objects.size(); i < result.objects.size(); ++i)
+    for (std::size_t i = design().objects.size(); i < result.objects.size(); ++i)
         batch.commands.emplace_back(DesignCommand::Insert{result.objects[i], static_cast<std::int64_t>(i)});
     perform(DesignCommand(std::move(batch)), "Add Monogram");
     if (lastError_)
@@ -81,27 +81,27 @@ bool DesignEditorModel::applyMonogram(const MonogramPreparation& preparation)
 bool DesignEditorModel::applyLettering(const LetteringObject& draft, const std::optional<LetteringObject>& replacing,
                                        const Design& expected)
 {
-    if (isReadOnly_ || !(design_ == expected)) {
+    if (isReadOnly_ || !(design() == expected)) {
         setError(std::string("The design changed. Reopen Lettering."));
         return false;
     }
     if (!replacing) {
-        if (design_.indexOf(draft.base.id))
+        if (design().indexOf(draft.base.id))
             return false;
         if (!passes(*this, [&] { LetteringLayout::generate(draft, GenerationContext::defaultContext()); }))
             return false;
         addObject(DesignObject(draft));
         return !lastError_;
     }
-    if (replacing->base.id != draft.base.id || !holdsUnchanged(design_, *replacing))
+    if (replacing->base.id != draft.base.id || !holdsUnchanged(design(), *replacing))
         return false;
     return applyObjectChange(DesignObject(draft), "Object Properties");
 }
 
 bool DesignEditorModel::convertLetteringToObjects(const LetteringObject& lettering, const Design& expected)
 {
-    const auto index = design_.indexOf(lettering.base.id);
-    if (isReadOnly_ || !(design_ == expected) || lettering.base.locked || !holdsUnchanged(design_, lettering) ||
+    const auto index = design().indexOf(lettering.base.id);
+    if (isReadOnly_ || !(design() == expected) || lettering.base.locked || !holdsUnchanged(design(), lettering) ||
         !index)
         return false;
     std::vector<DesignObject> objects;
@@ -109,7 +109,7 @@ bool DesignEditorModel::convertLetteringToObjects(const LetteringObject& letteri
         return false;
     for (auto& object : objects)
         object.modifyBase([&](ObjectBase& base) { base.sewingClip = lettering.base.sewingClip; });
-    if (objects.empty() || anyIdIn(design_, objects)) {
+    if (objects.empty() || anyIdIn(design(), objects)) {
         setError(std::string("Lettering is empty or component IDs conflict."));
         return false;
     }
@@ -125,26 +125,26 @@ bool DesignEditorModel::convertLetteringToObjects(const LetteringObject& letteri
 bool DesignEditorModel::applyFootprint(const FootprintObject& draft, const std::optional<FootprintObject>& replacing,
                                        const Design& expected)
 {
-    if (isReadOnly_ || !(design_ == expected) || draft.base.colorIndex < 0 ||
-        draft.base.colorIndex >= static_cast<std::int64_t>(design_.colors.size())) {
+    if (isReadOnly_ || !(design() == expected) || draft.base.colorIndex < 0 ||
+        draft.base.colorIndex >= static_cast<std::int64_t>(design().colors.size())) {
         setError(std::string("The design changed or the thread is invalid. Reopen Knockdown / Border."));
         return false;
     }
     if (replacing) {
-        if (replacing->base.id != draft.base.id || !holdsUnchanged(design_, *replacing))
+        if (replacing->base.id != draft.base.id || !holdsUnchanged(design(), *replacing))
             return false;
         return applyObjectChange(DesignObject(draft), "Object Properties");
     }
     std::vector<std::size_t> indices;
     bool hidden = false;
     for (const auto& id : draft.sourceIDs)
-        if (const auto index = design_.indexOf(id)) {
+        if (const auto index = design().indexOf(id)) {
             indices.push_back(*index);
-            hidden = hidden || !design_.objects[*index].base().visible;
+            hidden = hidden || !design().objects[*index].base().visible;
         }
     const std::set<Uuid> distinct(draft.sourceIDs.begin(), draft.sourceIDs.end());
     if (indices.empty() || indices.size() < draft.sourceIDs.size() || distinct.size() != draft.sourceIDs.size() ||
-        design_.indexOf(draft.base.id) || hidden) {
+        design().indexOf(draft.base.id) || hidden) {
         setError(std::string("Choose visible source objects."));
         return false;
     }
@@ -163,14 +163,14 @@ bool DesignEditorModel::applyFootprint(const FootprintObject& draft, const std::
 
 bool DesignEditorModel::expandFootprint(const FootprintObject& footprint, const Design& expected)
 {
-    const auto index = design_.indexOf(footprint.base.id);
-    if (isReadOnly_ || !(design_ == expected) || footprint.base.locked || !holdsUnchanged(design_, footprint) ||
+    const auto index = design().indexOf(footprint.base.id);
+    if (isReadOnly_ || !(design() == expected) || footprint.base.locked || !holdsUnchanged(design(), footprint) ||
         !index)
         return false;
     std::vector<DesignObject> objects;
     if (!passes(*this, [&] { objects = footprintEditableObjects(footprint); }))
         return false;
-    if (anyIdIn(design_, objects)) {
+    if (anyIdIn(design(), objects)) {
         setError(std::string("Component IDs conflict with existing objects."));
         return false;
     }
@@ -186,7 +186,7 @@ bool DesignEditorModel::expandFootprint(const FootprintObject& footprint, const 
 bool DesignEditorModel::applyObjectChange(const DesignObject& object, const std::string& label,
                                           const std::optional<DesignObject>& expected)
 {
-    const auto current = design_.object(object.id());
+    const auto current = design().object(object.id());
     if (!current || current->base().locked || isReadOnly_)
         return false;
     if (expected && !(*current == *expected)) {
@@ -203,7 +203,7 @@ bool DesignEditorModel::applyObjectChange(const DesignObject& object, const std:
 
 bool DesignEditorModel::convertFillToApplique(const DesignObject& object)
 {
-    const auto current = design_.object(object.id());
+    const auto current = design().object(object.id());
     if (!current || !(*current == object))
         return false;
     const auto* fill = object.as<FillObject>();

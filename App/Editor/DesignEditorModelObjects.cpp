@@ -24,14 +24,14 @@ Polyline segment(FPoint from, FPoint to)
 
 void DesignEditorModel::addObject(const DesignObject& object)
 {
-    const DesignObject prepared = FabricPreset::named(design_.metadata.fabricPresetID).applying(object);
+    const DesignObject prepared = FabricPreset::named(design().metadata.fabricPresetID).applying(object);
     DesignCommand::Batch batch;
-    if (design_.colors.empty())
+    if (design().colors.empty())
         batch.commands.emplace_back(DesignCommand::SetPalette{{ColorStop{RGB(0x1E, 0x3A, 0x8A), "Navy"}}});
-    batch.commands.emplace_back(DesignCommand::Insert{prepared, static_cast<std::int64_t>(design_.objects.size())});
+    batch.commands.emplace_back(DesignCommand::Insert{prepared, static_cast<std::int64_t>(design().objects.size())});
     perform(DesignCommand(std::move(batch)), "Add " + prepared.base().name);
     // A refused edit leaves the design as it was.
-    if (!design_.indexOf(prepared.id()))
+    if (!design().indexOf(prepared.id()))
         return;
     setSelectedObjectID(prepared.id());
     setSelectedStitchIndex(std::nullopt);
@@ -82,7 +82,7 @@ void DesignEditorModel::addSketch(const std::vector<FPoint>& samples, bool close
             object = FillObject(starterBase(selectedObject(), "Drawn Fill"), path, {}, FillParameters());
         else
             object = RunObject(starterBase(selectedObject(), "Drawn Run"), path, starterRun());
-        editor::generateObject(FabricPreset::named(design_.metadata.fabricPresetID).applying(*object));
+        editor::generateObject(FabricPreset::named(design().metadata.fabricPresetID).applying(*object));
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return;
@@ -143,8 +143,8 @@ void DesignEditorModel::useRunAsSatinSplit()
         return;
     std::optional<DesignObject> run;
     std::optional<DesignObject> satin;
-    for (const auto& object : design_.objects) {
-        if (!selectedObjectIDs_.contains(object.id()))
+    for (const auto& object : design().objects) {
+        if (!selection_.objectIDs.contains(object.id()))
             continue;
         if (!run && object.kind() == DesignObject::Kind::run)
             run = object;
@@ -160,7 +160,7 @@ void DesignEditorModel::useRunAsSatinSplit()
     }
     perform(DesignCommand::Batch{{DesignCommand::ReplaceObject{satin->id(), split}, DesignCommand::Remove{run->id()}}},
             "Use Run as Satin Split");
-    if (design_.indexOf(run->id()))
+    if (design().indexOf(run->id()))
         return;
     setSelectedObjectID(satin->id());
     setSelectedStitchIndex(std::nullopt);

@@ -11,19 +11,19 @@ bool DesignEditorModel::editPalette(const std::string& label, const std::functio
         return false;
     Design changed;
     try {
-        changed = transform(design_);
+        changed = transform(design());
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return false;
     }
-    if (changed == design_)
+    if (changed == design())
         return true;
     // Only the palette and the objects it remapped are carried over.
     DesignCommand::Batch batch;
     batch.commands.emplace_back(DesignCommand::SetPalette{changed.colors});
     for (const auto& object : changed.objects) {
-        const auto index = design_.indexOf(object.id());
-        if (!index || !(design_.objects[*index] == object))
+        const auto index = design().indexOf(object.id());
+        if (!index || !(design().objects[*index] == object))
             batch.commands.emplace_back(DesignCommand::ReplaceObject{object.id(), object});
     }
     perform(DesignCommand(std::move(batch)), label);

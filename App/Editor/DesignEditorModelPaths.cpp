@@ -14,8 +14,8 @@ namespace qm {
 bool DesignEditorModel::addParallelRun(const Uuid& runID, ParallelOffset::Side side, double distanceMM)
 {
     rebuildScene();
-    const auto index = design_.indexOf(runID);
-    const RunObject* run = index ? design_.objects[*index].as<RunObject>() : nullptr;
+    const auto index = design().indexOf(runID);
+    const RunObject* run = index ? design().objects[*index].as<RunObject>() : nullptr;
     if (isReadOnly_ || !run)
         return false;
     if (run->path.closed) {
@@ -61,13 +61,13 @@ bool DesignEditorModel::convertPath(const Uuid& runID, VectorPathConversion::Map
                                     PolygonGeometry::Join join, PolygonGeometry::Cap cap, const Design& expected)
 {
     rebuildScene();
-    const auto index = design_.indexOf(runID);
-    const RunObject* run = index ? design_.objects[*index].as<RunObject>() : nullptr;
-    if (isReadOnly_ || !(design_ == expected) || !run) {
+    const auto index = design().indexOf(runID);
+    const RunObject* run = index ? design().objects[*index].as<RunObject>() : nullptr;
+    if (isReadOnly_ || !(design() == expected) || !run) {
         setError(std::string("The design changed or is read-only. Reopen Convert Path."));
         return false;
     }
-    const FabricPreset& preset = FabricPreset::named(design_.metadata.fabricPresetID);
+    const FabricPreset& preset = FabricPreset::named(design().metadata.fabricPresetID);
     const SatinParameters satin(0.4, 0.2, Underlay({UnderlayKind::centerRun, UnderlayKind::zigzag}, 2.0, 0.3),
                                 CornerStyle::miter, 10.0);
     std::vector<DesignObject> results;
@@ -83,7 +83,7 @@ bool DesignEditorModel::convertPath(const Uuid& runID, VectorPathConversion::Map
                  ". Reduce width or simplify sharp/intersecting source geometry.");
         return false;
     }
-    if (results.size() == 1 && results.front() == design_.objects[*index]) {
+    if (results.size() == 1 && results.front() == design().objects[*index]) {
         setError(std::nullopt);
         return true;
     }

@@ -25,13 +25,15 @@ GeometryNode findNode(const DesignObject& object, const GeometryNode::ID& id)
 
 // The objects of `changed` that differ from (or are missing in) the committed design, as one
 // replacement each.
-std::vector<DesignCommand> replacementsOf(const Design& committed, const std::vector<DesignObject>& changed)
+std::vector<DesignCommand> replacementsOf(const Design& committed, std::vector<DesignObject> changed)
 {
     std::vector<DesignCommand> commands;
-    for (const auto& object : changed) {
+    for (auto& object : changed) {
         const auto index = committed.indexOf(object.id());
-        if (!index || !(committed.objects[*index] == object))
-            commands.emplace_back(DesignCommand::ReplaceObject{object.id(), object});
+        if (!index || !(committed.objects[*index] == object)) {
+            const Uuid id = object.id();
+            commands.emplace_back(DesignCommand::ReplaceObject{id, std::move(object)});
+        }
     }
     return commands;
 }
@@ -40,7 +42,7 @@ std::vector<DesignCommand> replacementsOf(const Design& committed, const std::ve
 
 void DesignEditorModel::showObjectPreview(const DesignObject& base, const DesignObject& edited)
 {
-    Design copy = design_;
+    Design copy = design();
     copy.update(base.id(), [&](DesignObject& object) { object = edited; });
     // The edited object proves here that it can be sewn; the whole copy is generated in the
     // background.
@@ -73,7 +75,7 @@ bool DesignEditorModel::previewObjectChange(const DesignObject& edited)
 
 bool DesignEditorModel::previewNodeMove(const GeometryNode::ID& node, FPoint to)
 {
-    if (isReadOnly_ || !selectedObjectID_ || node.objectID != *selectedObjectID_) {
+    if (isReadOnly_ || !selection_.primaryID || node.objectID != *selection_.primaryID) {
         rebuildScene();
         return false;
     }
@@ -96,7 +98,7 @@ bool DesignEditorModel::previewFootprintOffset(const FootprintObject& footprint,
 {
     const DesignObject committed(footprint);
     const auto selected = selectedObject();
-    if (isReadOnly_ || footprint.base.locked || !footprint.base.visible || selectedObjectID_ != footprint.base.id ||
+    if (isReadOnly_ || footprint.base.locked || !footprint.base.visible || selection_.primaryID != footprint.base.id ||
         !selected || !(*selected == committed)) {
         rebuildScene();
         return false;
@@ -118,7 +120,7 @@ bool DesignEditorModel::previewLetteringBaselineDrag(LetteringBaselineEditing::H
 {
     const DesignObject committed(lettering);
     const auto selected = selectedObject();
-    if (isReadOnly_ || !lettering.base.visible || selectedObjectID_ != lettering.base.id || !selected ||
+    if (isReadOnly_ || !lettering.base.visible || selection_.primaryID != lettering.base.id || !selected ||
         !(*selected == committed)) {
         rebuildScene();
         return false;
@@ -140,9 +142,9 @@ void DesignEditorModel::commitObjectPreview(const std::string& label)
     const DesignObject preview = *previewObject_;
     const DesignObject original = *previewOriginal_;
     rebuildScene();
-    if (selectedObjectID_ != original.id())
+    if (selection_.primaryID != original.id())
         return;
-    const auto current = design_.object(original.id());
+    const auto current = design().object(original.id());
     if (!current || !(*current == original))
         return;
     if (preview == original)
@@ -155,17 +157,17 @@ void DesignEditorModel::rebuildScene()
     if (!previewObject_)
         return;
     setPreviewPair(std::nullopt, std::nullopt);
-    requestScene(design_, false);
+    requestScene(design(), false);
 }
 
 bool DesignEditorModel::previewSelectionTransform(const SelectionDrag& drag)
 {
-    if (isReadOnly_ || selectedObjectIDs_.empty()) {
+    if (isReadOnly_ || selection_.objectIDs.empty()) {
         cancelSelectionTransform();
         return false;
     }
     if (!dragSession_)
-        dragSession_.emplace(design_, selectedObjectIDs_);
+        dragSession_.emplace(design(), selection_.objectIDs);
     Design shown;
     try {
         shown = dragSession_->update(drag);
@@ -188,7 +190,7 @@ bool DesignEditorModel::previewSelectionTransform(const SelectionDrag& drag)
     if (scaling) {
         jobs_->start(
             dragReportJobKey,
-            [design = design_, ids = selectedObjectIDs_, drag]() mutable -> std::optional<ResizeReport> {
+            [design = design(), ids = selection_.objectIDs, drag]() mutable -> std::optional<ResizeReport> {
                 return applyDrag(design, drag, ids);
             },
             [this, drag](std::optional<ResizeReport> result) {
@@ -220,14 +222,14 @@ void DesignEditorModel::commitSelectionTransform(const std::string& label)
             suggestions = outcome->report->underlaySuggestions;
         std::vector<DesignObject> changed;
         for (const auto& object : outcome->design.objects)
-            if (selectedObjectIDs_.contains(object.id()))
+            if (selection_.objectIDs.contains(object.id()))
                 changed.push_back(object);
-        auto commands = replacementsOf(design_, changed);
+        auto commands = replacementsOf(design(), std::move(changed));
         if (!commands.empty())
             perform(DesignCommand::Batch{std::move(commands)}, label);
     }
     if (recoveryRevision_ == revision)
-        requestScene(design_, false);
+        requestScene(design(), false);
     else
         setPendingUnderlaySuggestions(std::move(suggestions));
 }
@@ -239,7 +241,7 @@ void DesignEditorModel::cancelSelectionTransform()
     jobs_->cancel(dragReportJobKey);
     dragSession_.reset();
     setSelectionDragPreview(std::nullopt, std::nullopt);
-    requestScene(design_, false);
+    requestScene(design(), false);
 }
 
 bool DesignEditorModel::transformObjects(const std::set<Uuid>& ids, const AffineTransformMM& transform,
@@ -249,13 +251,13 @@ bool DesignEditorModel::transformObjects(const std::set<Uuid>& ids, const Affine
         return false;
     std::vector<DesignObject> moved;
     try {
-        for (auto& entry : transformedObjects(design_, ids, transform))
+        for (auto& entry : transformedObjects(design(), ids, transform))
             moved.push_back(std::move(entry.second));
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return false;
     }
-    auto commands = replacementsOf(design_, moved);
+    auto commands = replacementsOf(design(), std::move(moved));
     if (commands.empty())
         return true;
     perform(DesignCommand::Batch{std::move(commands)}, label);
@@ -269,7 +271,7 @@ bool DesignEditorModel::nudgeSelection(double dx, double dy)
     AffineTransformMM translation;
     translation.tx = dx;
     translation.ty = dy;
-    return transformObjects(selectedObjectIDs_, translation, "Nudge");
+    return transformObjects(selection_.objectIDs, translation, "Nudge");
 }
 
 void DesignEditorModel::insertOrDeleteNode(const GeometryNode::ID& node, bool insert)
@@ -295,7 +297,7 @@ void DesignEditorModel::editSelectedNode(
     const std::string& label)
 {
     rebuildScene();
-    if (isReadOnly_ || !selectedObjectID_ || node.objectID != *selectedObjectID_)
+    if (isReadOnly_ || !selection_.primaryID || node.objectID != *selection_.primaryID)
         return;
     const auto object = selectedObject();
     if (!object)

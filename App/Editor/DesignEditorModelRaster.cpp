@@ -34,7 +34,7 @@ bool DesignEditorModel::appendGeneratedObjects(std::vector<ColorStop> palette, c
 {
     DesignCommand::Batch batch;
     batch.commands.emplace_back(DesignCommand::SetPalette{std::move(palette)});
-    const auto count = static_cast<std::int64_t>(design_.objects.size());
+    const auto count = static_cast<std::int64_t>(design().objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i)
         batch.commands.emplace_back(DesignCommand::Insert{objects[i], count + static_cast<std::int64_t>(i)});
     perform(DesignCommand(std::move(batch)), label);
@@ -53,16 +53,16 @@ bool DesignEditorModel::addRasterFills(const RasterPreprocessor::Result& raster,
                                        std::optional<double> satinUpToWidthMM, const Design& expected)
 {
     rebuildScene();
-    if (isReadOnly_ || !(design_ == expected) || !std::isfinite(angle) || std::abs(angle) > 360) {
+    if (isReadOnly_ || !(design() == expected) || !std::isfinite(angle) || std::abs(angle) > 360) {
         setError(std::string("The design changed or the angle is invalid. Reopen raster preparation."));
         return false;
     }
-    const FabricPreset& preset = FabricPreset::named(design_.metadata.fabricPresetID);
+    const FabricPreset& preset = FabricPreset::named(design().metadata.fabricPresetID);
     FillParameters parameters;
     parameters.angle = angle;
     if (contourFill)
         parameters.patternID = std::string(FillPattern::contourID);
-    std::vector<ColorStop> palette = design_.colors;
+    std::vector<ColorStop> palette = design().colors;
     std::vector<DesignObject> objects;
     try {
         RasterFillConversion::Options options;
@@ -99,11 +99,11 @@ bool DesignEditorModel::addRasterFills(const RasterPreprocessor::Result& raster,
 bool DesignEditorModel::addPhotoFills(const PhotoStitch::Result& photo, const Design& expected)
 {
     rebuildScene();
-    if (isReadOnly_ || !(design_ == expected)) {
+    if (isReadOnly_ || !(design() == expected)) {
         setError(std::string("The design changed. Reopen raster preparation."));
         return false;
     }
-    std::vector<ColorStop> palette = design_.colors;
+    std::vector<ColorStop> palette = design().colors;
     std::vector<std::int64_t> mapped;
     for (const auto& entry : photo.palette)
         mapped.push_back(mergedIndex(palette, entry));

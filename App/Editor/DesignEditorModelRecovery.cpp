@@ -11,8 +11,8 @@ bool DesignEditorModel::applyStitchRecovery(const StitchRecovery::BlockRecovery&
 {
     const auto objects = recovery.objects();
     const DesignObject original(recovery.original);
-    const auto at = design_.indexOf(original.id());
-    if (isReadOnly_ || !at || objects.empty() || !(design_.objects[*at] == original) || original.base().locked) {
+    const auto at = design().indexOf(original.id());
+    if (isReadOnly_ || !at || objects.empty() || !(design().objects[*at] == original) || original.base().locked) {
         setError(std::string("This block changed since review. Reopen recovery to analyze it again."));
         return false;
     }
@@ -38,8 +38,8 @@ bool DesignEditorModel::restoreOriginalStitches(const StitchRecovery::BlockRecov
 {
     const auto objects = recovery.objects();
     const bool unchanged = std::all_of(objects.begin(), objects.end(), [&](const DesignObject& object) {
-        const auto index = design_.indexOf(object.id());
-        return index && design_.objects[*index] == object;
+        const auto index = design().indexOf(object.id());
+        return index && design().objects[*index] == object;
     });
     if (isReadOnly_ || objects.empty() || !unchanged) {
         setError(std::string("A recovered piece has changed. Use Undo to preserve the intervening edit history."));

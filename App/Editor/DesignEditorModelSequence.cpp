@@ -12,10 +12,10 @@ namespace qm {
 
 void DesignEditorModel::moveObject(const Uuid& id, std::int64_t offset)
 {
-    const auto index = design_.indexOf(id);
+    const auto index = design().indexOf(id);
     if (!index)
         return;
-    const auto last = static_cast<std::int64_t>(design_.objects.size()) - 1;
+    const auto last = static_cast<std::int64_t>(design().objects.size()) - 1;
     const auto target = std::clamp(static_cast<std::int64_t>(*index) + offset, std::int64_t{0}, last);
     if (target == static_cast<std::int64_t>(*index))
         return;
@@ -24,7 +24,7 @@ void DesignEditorModel::moveObject(const Uuid& id, std::int64_t offset)
 
 void DesignEditorModel::editImportedObjects(const std::string& label, const std::function<void(Design&)>& edit)
 {
-    Design edited = design_;
+    Design edited = design();
     try {
         edit(edited);
     } catch (const std::exception& error) {
@@ -33,7 +33,7 @@ void DesignEditorModel::editImportedObjects(const std::string& label, const std:
     }
     // The whole object list is replaced, so merges, splits and reorders of any extent are one step.
     DesignCommand::Batch batch;
-    for (const auto& object : design_.objects)
+    for (const auto& object : design().objects)
         batch.commands.emplace_back(DesignCommand::Remove{object.id()});
     std::int64_t at = 0;
     for (const auto& object : edited.objects)
@@ -48,23 +48,23 @@ void DesignEditorModel::regroupByColor(const std::string& label)
 
 void DesignEditorModel::mergeSelectedWithNext()
 {
-    if (!selectedObjectID_)
+    if (!selection_.primaryID)
         return;
-    const auto index = design_.indexOf(*selectedObjectID_);
-    if (!index || *index + 1 >= design_.objects.size())
+    const auto index = design().indexOf(*selection_.primaryID);
+    if (!index || *index + 1 >= design().objects.size())
         return;
-    const std::vector<Uuid> ids{*selectedObjectID_, design_.objects[*index + 1].id()};
+    const std::vector<Uuid> ids{*selection_.primaryID, design().objects[*index + 1].id()};
     editImportedObjects("Merge Blocks", [&ids](Design& design) { mergeImported(design, ids); });
 }
 
 bool DesignEditorModel::canUseRunAsSatinSplit() const
 {
-    if (isReadOnly_ || selectedObjectIDs_.size() != 2)
+    if (isReadOnly_ || selection_.objectIDs.size() != 2)
         return false;
     int runs = 0;
     int satins = 0;
-    for (const auto& id : selectedObjectIDs_) {
-        const auto object = design_.object(id);
+    for (const auto& id : selection_.objectIDs) {
+        const auto object = design().object(id);
         if (!object || !object->base().visible || object->base().locked)
             return false;
         runs += object->kind() == DesignObject::Kind::run ? 1 : 0;
@@ -79,18 +79,18 @@ namespace qm {
 
 void DesignEditorModel::setTieMode(TiePolicy policy)
 {
-    if (design_.metadata.tiePolicy.value_or(TiePolicy::manual) == policy)
+    if (design().metadata.tiePolicy.value_or(TiePolicy::manual) == policy)
         return;
-    DesignMetadata metadata = design_.metadata;
+    DesignMetadata metadata = design().metadata;
     metadata.tiePolicy = policy;
     perform(DesignCommand::SetMetadata{metadata}, std::string(qm::displayName(policy)) + " Ties");
 }
 
 void DesignEditorModel::setHiddenTravel(bool hidden)
 {
-    if (design_.metadata.hiddenTravel.value_or(false) == hidden)
+    if (design().metadata.hiddenTravel.value_or(false) == hidden)
         return;
-    DesignMetadata metadata = design_.metadata;
+    DesignMetadata metadata = design().metadata;
     metadata.hiddenTravel = hidden;
     perform(DesignCommand::SetMetadata{metadata}, hidden ? "Hide Travel" : "Show Travel as Jumps");
 }
@@ -121,7 +121,7 @@ void DesignEditorModel::setObjectVisibility(const Uuid& id, bool visible)
 {
     std::string error;
     const auto object = editedCopy(
-        design_, id,
+        design(), id,
         [&](Design& design) {
             design.update(id, [&](DesignObject& object) {
                 object.modifyBase([&](ObjectBase& base) { base.visible = visible; });
@@ -135,12 +135,12 @@ void DesignEditorModel::setObjectVisibility(const Uuid& id, bool visible)
 
 void DesignEditorModel::insertControlRecord(Stitch::Kind kind, std::int64_t before, const std::string& label)
 {
-    if (!selectedObjectID_)
+    if (!selection_.primaryID)
         return;
-    const Uuid id = *selectedObjectID_;
+    const Uuid id = *selection_.primaryID;
     std::string error;
     const auto object =
-        editedCopy(design_, id, [&](Design& design) { insertControl(design, kind, id, before); }, error);
+        editedCopy(design(), id, [&](Design& design) { insertControl(design, kind, id, before); }, error);
     if (!object)
         return setError(error);
     perform(DesignCommand::ReplaceObject{id, *object}, label);
@@ -149,13 +149,13 @@ void DesignEditorModel::insertControlRecord(Stitch::Kind kind, std::int64_t befo
 void DesignEditorModel::toggleStitchJump(std::int64_t at)
 {
     const auto block = selectedImportedBlock();
-    if (!selectedObjectID_ || !block || at < 0 || at >= static_cast<std::int64_t>(block->stitches().size()))
+    if (!selection_.primaryID || !block || at < 0 || at >= static_cast<std::int64_t>(block->stitches().size()))
         return;
-    const Uuid id = *selectedObjectID_;
+    const Uuid id = *selection_.primaryID;
     const bool isJump = block->stitches()[static_cast<std::size_t>(at)].kind == Stitch::Kind::jump;
     const auto kind = isJump ? Stitch::Kind::stitch : Stitch::Kind::jump;
     std::string error;
-    const auto object = editedCopy(design_, id, [&](Design& design) { setStitchKind(design, kind, id, at); }, error);
+    const auto object = editedCopy(design(), id, [&](Design& design) { setStitchKind(design, kind, id, at); }, error);
     if (!object)
         return setError(error);
     perform(DesignCommand::ReplaceObject{id, *object}, isJump ? "Make Stitch" : "Make Jump");
@@ -163,11 +163,11 @@ void DesignEditorModel::toggleStitchJump(std::int64_t at)
 
 void DesignEditorModel::removeStitchRecord(std::int64_t at)
 {
-    if (!selectedObjectID_)
+    if (!selection_.primaryID)
         return;
-    const Uuid id = *selectedObjectID_;
+    const Uuid id = *selection_.primaryID;
     std::string error;
-    const auto object = editedCopy(design_, id, [&](Design& design) { removeStitch(design, id, at); }, error);
+    const auto object = editedCopy(design(), id, [&](Design& design) { removeStitch(design, id, at); }, error);
     if (!object)
         return setError(error);
     perform(DesignCommand::ReplaceObject{id, *object}, "Remove Stitch");
@@ -175,9 +175,9 @@ void DesignEditorModel::removeStitchRecord(std::int64_t at)
 
 void DesignEditorModel::splitSelectedBlock(std::int64_t at)
 {
-    if (!selectedObjectID_)
+    if (!selection_.primaryID)
         return;
-    const Uuid id = *selectedObjectID_;
+    const Uuid id = *selection_.primaryID;
     editImportedObjects("Split Block", [&](Design& design) { splitImported(design, id, at); });
 }
 
@@ -188,7 +188,7 @@ bool DesignEditorModel::applySequenceProposal(const SequenceOptimizer::Proposal&
         return false;
     }
     try {
-        (void)proposal.applying(design_);
+        (void)proposal.applying(design());
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return false;
@@ -197,7 +197,7 @@ bool DesignEditorModel::applySequenceProposal(const SequenceOptimizer::Proposal&
         setError(std::nullopt);
         return false;
     }
-    Design working = design_;
+    Design working = design();
     DesignCommand::Batch batch;
     try {
         for (std::size_t index = 0; index < proposal.order.size(); ++index) {
@@ -222,7 +222,7 @@ bool DesignEditorModel::applyUnderlaySuggestions(const std::vector<UnderlaySugge
 {
     if (isReadOnly_ || suggestions.empty())
         return false;
-    Design copy = design_;
+    Design copy = design();
     try {
         qm::applyUnderlaySuggestions(copy, suggestions);
     } catch (const std::exception& error) {

@@ -9,7 +9,7 @@ namespace qm {
 
 bool DesignEditorModel::saveOrderSettings(const ProductionSettings& settings, const Design& expected)
 {
-    if (isReadOnly_ || !(design_ == expected))
+    if (isReadOnly_ || !(design() == expected))
         return false;
     try {
         ProductionOrder::validate(settings);
@@ -17,23 +17,23 @@ bool DesignEditorModel::saveOrderSettings(const ProductionSettings& settings, co
         setError(editor::describe(error));
         return false;
     }
-    DesignMetadata metadata = design_.metadata;
+    DesignMetadata metadata = design().metadata;
     metadata.productionSettings = settings;
     perform(DesignCommand::SetMetadata{std::move(metadata)}, "Save Order Settings");
-    return design_.metadata.productionSettings == settings;
+    return design().metadata.productionSettings == settings;
 }
 
 void DesignEditorModel::applyFabricPreset(const FabricPreset& preset)
 {
     DesignCommand::Batch batch;
-    for (const auto& object : design_.objects) {
+    for (const auto& object : design().objects) {
         if (object.base().locked)
             continue;
         DesignObject tuned = preset.applying(object);
         if (!(tuned == object))
             batch.commands.emplace_back(DesignCommand::ReplaceObject{object.id(), std::move(tuned)});
     }
-    DesignMetadata metadata = design_.metadata;
+    DesignMetadata metadata = design().metadata;
     metadata.fabricPresetID = preset.id;
     batch.commands.emplace_back(DesignCommand::SetMetadata{std::move(metadata)});
     perform(DesignCommand(std::move(batch)), "Fabric Preset");
@@ -57,14 +57,14 @@ std::optional<MachineProfile> DesignEditorModel::suggestedMachineProfile() const
     if (!formatID)
         return std::nullopt;
     std::optional<std::pair<double, double>> hoop;
-    if (design_.hoop)
-        hoop = std::pair{design_.hoop->widthMM, design_.hoop->heightMM};
+    if (design().hoop)
+        hoop = std::pair{design().hoop->widthMM, design().hoop->heightMM};
     return MachineProfile::suggested(*formatID, hoop);
 }
 
 void DesignEditorModel::setMachineProfile(const std::optional<std::string>& profileID)
 {
-    DesignMetadata metadata = design_.metadata;
+    DesignMetadata metadata = design().metadata;
     metadata.machineProfileID = profileID;
     perform(DesignCommand::SetMetadata{std::move(metadata)}, "Machine Profile");
 }

@@ -38,30 +38,39 @@ std::int64_t UndoStack::estimatedSize(const DesignCommand::Inverse& inverse)
     }
 }
 
-void UndoStack::perform(const DesignCommand& command, std::string label, Design& design,
+void UndoStack::perform(DesignCommand command, std::string label, Design& design,
                         std::optional<std::string> coalescingKey)
 {
-    Design working = design;
-    DesignCommand::Inverse inverse = command.apply(working);
-
+    // Applying either changes the design completely or throws having changed nothing.
+    DesignCommand::Inverse inverse = command.apply(design);
     // The step that stays last once the redo steps are dropped.
     const Step* last = cursor > 0 ? &steps[static_cast<std::size_t>(cursor - 1)] : nullptr;
-    const bool coalesce = coalescingKey && last && last->coalescingKey == coalescingKey &&
-                          last->command.mergeClass() == command.mergeClass();
-
-    design = std::move(working);
-    steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(cursor), steps.end());
-    if (coalesce) {
-        // The step keeps its first inverse, so that is what it is counted with.
-        Step& kept = steps.back();
-        kept.label = std::move(label);
-        kept.command = command;
-        kept.estimatedBytes = estimatedSize(command) + estimatedSize(kept.inverse);
-    } else {
-        const std::int64_t size = estimatedSize(command) + estimatedSize(inverse);
-        steps.push_back(Step{std::move(label), command, std::move(inverse), std::move(coalescingKey), size});
-        cursor = static_cast<std::int64_t>(steps.size());
+    std::optional<Step> built;
+    std::shared_ptr<const Step> step;
+    bool coalesce = false;
+    try {
+        coalesce = coalescingKey && last && last->coalescingKey == coalescingKey &&
+                   last->command.mergeClass() == command.mergeClass();
+        steps.reserve(static_cast<std::size_t>(cursor) + 1);
+        if (coalesce) {
+            // The step keeps its first inverse, so that is what it is counted with.
+            const std::int64_t size = estimatedSize(command) + estimatedSize(last->inverse);
+            built.emplace(Step{std::move(label), std::move(command), last->inverse, last->coalescingKey, size});
+        } else {
+            const std::int64_t size = estimatedSize(command) + estimatedSize(inverse);
+            built.emplace(Step{std::move(label), std::move(command), std::move(inverse), std::move(coalescingKey), size});
+        }
+        step = std::make_shared<const Step>(std::move(*built));
+    } catch (...) {
+        // Only memory can run out here; the design goes back to how it was.
+        (built && !coalesce ? built->inverse : inverse).apply(design);
+        throw;
     }
+    // Nothing below throws.
+    const std::int64_t kept = coalesce ? cursor - 1 : cursor;
+    steps.erase(steps.begin() + kept, steps.end());
+    steps.push_back(std::move(step));
+    cursor = static_cast<std::int64_t>(steps.size());
     trimToBudget();
 }
 
@@ -77,14 +86,64 @@ void UndoStack::redo(Design& design)
 {
     if (!canRedo())
         throw Error(Error::Case::nothingToRedo);
-    Step& step = steps[static_cast<std::size_t>(cursor)];
-    Design working = design;
-    DesignCommand::Inverse inverse = step.command.apply(working);
-    design = std::move(working);
-    step.inverse = std::move(inverse);
-    // The renewed inverse may differ in size from the one it replaces.
-    step.estimatedBytes = estimatedSize(step.command) + estimatedSize(step.inverse);
+    const auto index = static_cast<std::size_t>(cursor);
+    const Step& step = steps[index];
+    DesignCommand::Inverse inverse = step.command.apply(design);
+    // The step stays the same shared step while its inverse does not change.
+    if (!(inverse == step.inverse)) {
+        std::optional<Step> renewed;
+        try {
+            // The renewed inverse may differ in size from the one it replaces.
+            const std::int64_t size = estimatedSize(step.command) + estimatedSize(inverse);
+            renewed.emplace(Step{step.label, step.command, std::move(inverse), step.coalescingKey, size});
+            steps.replace(index, std::make_shared<const Step>(std::move(*renewed)));
+        } catch (...) {
+            (renewed ? renewed->inverse : inverse).apply(design);
+            throw;
+        }
+    }
     ++cursor;
+}
+
+UndoStack::Steps::Steps(std::initializer_list<Step> steps)
+{
+    steps_.reserve(steps.size());
+    for (const auto& step : steps)
+        push_back(step);
+}
+
+bool UndoStack::Steps::operator==(const Steps& other) const
+{
+    if (steps_.size() != other.steps_.size())
+        return false;
+    for (std::size_t i = 0; i < steps_.size(); ++i)
+        if (steps_[i] != other.steps_[i] && !(*steps_[i] == *other.steps_[i]))
+            return false;
+    return true;
+}
+
+Json UndoStack::Steps::toJson() const
+{
+    // The coding of a list of steps, errors prefixed with the index as it prefixes them.
+    Json out = Json::array();
+    auto& array = out.get_ref<Json::array_t&>();
+    array.reserve(steps_.size());
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        try {
+            array.push_back(steps_[i]->toJson());
+        } catch (const JsonEncodeError& e) {
+            throw e.prefixed("[" + std::to_string(i) + "]");
+        }
+    }
+    return out;
+}
+
+UndoStack::Steps UndoStack::Steps::fromJson(const Json& json)
+{
+    Steps steps;
+    for (auto& step : qm::fromJson<std::vector<Step>>(json))
+        steps.push_back(std::move(step));
+    return steps;
 }
 
 std::optional<std::string> UndoStack::undoLabel() const
@@ -170,14 +229,17 @@ UndoStack UndoStack::fromJson(const Json& json)
     UndoStack stack(r.optional<std::int64_t>("maxEstimatedBytes"));
     stack.cursor = r.required<std::int64_t>("cursor");
     stack.droppedSteps = r.required<std::int64_t>("droppedSteps");
-    stack.steps = r.required<std::vector<Step>>("steps");
-    if (stack.cursor < 0 || stack.cursor > static_cast<std::int64_t>(stack.steps.size()))
+    std::vector<Step> decoded = r.required<std::vector<Step>>("steps");
+    if (stack.cursor < 0 || stack.cursor > static_cast<std::int64_t>(decoded.size()))
         throw Error(Error::Case::invalidHistory);
     if (stack.droppedSteps < 0 || (stack.maxEstimatedBytes && *stack.maxEstimatedBytes < 0))
         throw Error(Error::Case::invalidHistory);
     // Stored sizes are not trusted: the budget works from sizes measured here.
-    for (auto& step : stack.steps)
+    stack.steps.reserve(decoded.size());
+    for (auto& step : decoded) {
         step.estimatedBytes = estimatedSize(step.command) + estimatedSize(step.inverse);
+        stack.steps.push_back(std::move(step));
+    }
     return stack;
 }
 

@@ -23,7 +23,7 @@ TEST(EditorState, ANewEditorOfAnEmptyDesignHasNothingSelectedAndNothingUnsaved)
     EXPECT_EQ(editor->recoveryRevision(), 0u);
     EXPECT_TRUE(editor->scene()->segments().empty());
     EXPECT_EQ(editor->scene()->objectRanges().size(), 0u);
-    EXPECT_EQ(editor->undoStack().maxEstimatedBytes, std::nullopt);
+    EXPECT_EQ(editor->undoStack().maxEstimatedBytes, UndoStack::defaultMaxEstimatedBytes);
     EXPECT_EQ(editor->sourceName(), "Untitled");
     EXPECT_EQ(editor->displayName(), "Untitled");
     for (auto sheet : allEditorSheets())
@@ -48,6 +48,33 @@ TEST(EditorState, AssigningAnEqualDesignNotifiesNoOneButAdvancesTheRevision)
     EXPECT_EQ(spy.count(EditorField::design), 0);
     EXPECT_EQ(spy.count(EditorField::recoveryRevision), 1);
     EXPECT_EQ(editor->recoveryRevision(), 1u);
+}
+
+TEST(EditorState, CommitsAtAnOlderRevisionAreRefusedAndEveryChangeAdvancesTheRevision)
+{
+    auto editor = test::editor(design({run(1)}));
+    const auto opened = editor->revision();
+    EXPECT_TRUE(editor->commit(opened, "Rename", DesignCommand::Rename{"A"}));
+    const auto renamed = editor->revision();
+    EXPECT_GT(renamed, opened);
+
+    // A sheet that opened before the rename applies nothing.
+    EXPECT_FALSE(editor->commit(opened, "Rename", DesignCommand::Rename{"B"}));
+    EXPECT_EQ(editor->design().name, "A");
+    EXPECT_EQ(editor->undoStack().steps.size(), 1u);
+    EXPECT_EQ(editor->revision(), renamed);
+
+    // A command that changes nothing records nothing and keeps the revision.
+    EXPECT_TRUE(editor->commit(renamed, "Rename", DesignCommand::Rename{"A"}));
+    EXPECT_EQ(editor->undoStack().steps.size(), 1u);
+    EXPECT_EQ(editor->revision(), renamed);
+
+    editor->undo(false);
+    EXPECT_GT(editor->revision(), renamed);
+    const auto undone = editor->revision();
+    editor->undo(true);
+    EXPECT_GT(editor->revision(), undone);
+    EXPECT_EQ(editor->design().name, "A");
 }
 
 TEST(EditorState, SelectionSetterRules)
@@ -142,11 +169,15 @@ TEST_F(EditorSaving, ASaveClearsEveryReasonForUnsavedChanges)
     EXPECT_FALSE(editor->requiresInitialSave());
     EXPECT_EQ(editor->recoveryRevision(), revision);
 
-    // An edit followed by its undo still counts as unsaved: the history differs.
+    // An edit followed by its undo is back at the saved state; a different edit is not.
     editor->perform(DesignCommand::Rename{"Again"}, "Rename");
     editor->undo(false);
     EXPECT_EQ(editor->design(), editor->savedDesign());
+    EXPECT_FALSE(editor->hasUnsavedChanges());
+    editor->undo(false);
     EXPECT_TRUE(editor->hasUnsavedChanges());
+    editor->undo(true);
+    EXPECT_FALSE(editor->hasUnsavedChanges());
 }
 
 TEST_F(EditorSaving, AReadOnlyDocumentIsNotSaved)

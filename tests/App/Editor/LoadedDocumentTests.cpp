@@ -37,7 +37,7 @@ TEST(LoadedDocument, TheSaveTargetIsANativeFileOnly)
     EXPECT_EQ(named.sourceName(), "Recovered Rose");
 }
 
-TEST(LoadedDocument, TheStoredHistoryBecomesTheEditorsWithoutBudget)
+TEST(LoadedDocument, TheStoredHistoryBecomesTheEditorsWithItsBudget)
 {
     QMDesignDocument empty(design({run(1)}));
     DesignEditorModel fresh(empty, "/tmp/a.qmdesign", std::nullopt, environment());
@@ -55,12 +55,51 @@ TEST(LoadedDocument, TheStoredHistoryBecomesTheEditorsWithoutBudget)
     QMDesignDocument document(current);
     setUndoStack(document, stored);
     DesignEditorModel editor(document, "/tmp/a.qmdesign", std::nullopt, environment());
-    EXPECT_EQ(editor.undoStack().maxEstimatedBytes, std::nullopt);
+    EXPECT_EQ(editor.undoStack().maxEstimatedBytes, 1'000'000);
     EXPECT_EQ(editor.undoStack().steps, stored.steps);
     EXPECT_EQ(editor.undoStack().cursor, stored.cursor);
     EXPECT_EQ(editor.undoStack().droppedSteps, 2);
     EXPECT_EQ(editor.savedUndo(), editor.undoStack());
     EXPECT_FALSE(editor.hasUnsavedChanges());
+}
+
+TEST(LoadedDocument, UndoingBackToTheOpenedStateClearsTheUnsavedMark)
+{
+    // A machine file opens without history, a native one with its stored history; either way
+    // the opened state is the saved one.
+    for (const char* path : {"/tmp/rose.dst", "/tmp/rose.qmdesign"}) {
+        const bool native = std::string(path).ends_with(".qmdesign");
+        Design start = design({run(1)});
+        if (native)
+            start.name = "Name 1";
+        QMDesignDocument document(start);
+        if (native)
+            setUndoStack(document, historyOf(design({run(1)}), 2, UndoStack::defaultMaxEstimatedBytes));
+        DesignEditorModel editor(document, path, std::nullopt, environment());
+        ASSERT_FALSE(editor.hasUnsavedChanges()) << path;
+        ASSERT_EQ(editor.undoStack().canUndo(), native) << path;
+
+        editor.perform(DesignCommand::Rename{"Edited"}, "Rename");
+        EXPECT_TRUE(editor.hasUnsavedChanges()) << path;
+        editor.undo(false);
+        EXPECT_FALSE(editor.hasUnsavedChanges()) << path;
+        editor.undo(true);
+        EXPECT_TRUE(editor.hasUnsavedChanges()) << path;
+        editor.undo(false);
+        EXPECT_FALSE(editor.hasUnsavedChanges()) << path;
+
+        if (editor.undoStack().canUndo()) {
+            // Stepping before the opened state is a change too.
+            editor.undo(false);
+            EXPECT_TRUE(editor.hasUnsavedChanges()) << path;
+            editor.undo(true);
+            EXPECT_FALSE(editor.hasUnsavedChanges()) << path;
+        }
+        // An edit that replaces the undone one is no way back.
+        editor.perform(DesignCommand::Rename{"Other"}, "Rename");
+        editor.perform(DesignCommand::Rename{start.name}, "Rename");
+        EXPECT_TRUE(editor.hasUnsavedChanges()) << path;
+    }
 }
 
 TEST(LoadedDocument, AHistoryWhoseCursorLiesOutsideItsStepsIsDroppedWithAWarning)

@@ -195,7 +195,9 @@ TEST(HistoryFormat, UnwritableStackKeepsFormerBytes)
     QMDesignDocument document(design);
     setUndoStack(document, stack);
     const auto former = document.history;
-    stack.steps[0].command = C::SetHoop{Hoop("H", std::nan(""), 1)};
+    UndoStack::Step unwritable = stack.steps[0];
+    unwritable.command = C::SetHoop{Hoop("H", std::nan(""), 1)};
+    stack.steps.replace(0, std::move(unwritable));
     EXPECT_THROW(setUndoStack(document, stack), JsonEncodeError);
     EXPECT_EQ(document.history, former);
 }

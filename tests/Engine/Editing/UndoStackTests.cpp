@@ -115,6 +115,32 @@ TEST(UndoStack, CoalescingReplacementsOfOneObject)
     EXPECT_EQ(e.name, "Test");
 }
 
+TEST(UndoStack, CopiesShareTheirStepsAndNeitherChangesTheOther)
+{
+    Design design = makeDesign(2);
+    UndoStack stack;
+    stack.perform(C::Rename{"a"}, "a", design);
+    stack.perform(C::Remove{numberedID(1)}, "Remove", design);
+    const UndoStack copy = stack;
+    ASSERT_EQ(copy, stack);
+    EXPECT_EQ(copy.steps.shared(0), stack.steps.shared(0));
+    EXPECT_EQ(copy.steps.shared(1), stack.steps.shared(1));
+
+    // Undoing and redoing where nothing changed meanwhile keeps the very same steps.
+    stack.undo(design);
+    stack.redo(design);
+    EXPECT_EQ(copy.steps.shared(1), stack.steps.shared(1));
+
+    // A new step after an undo leaves the copy's steps as they were.
+    stack.undo(design);
+    stack.perform(C::Rename{"b"}, "b", design);
+    EXPECT_EQ(copy.steps.size(), 2u);
+    EXPECT_EQ(copy.steps[1].label, "Remove");
+    EXPECT_EQ(stack.steps[1].label, "b");
+    EXPECT_EQ(copy.steps.shared(0), stack.steps.shared(0));
+    EXPECT_NE(copy, stack);
+}
+
 TEST(UndoStack, BudgetDropsOldestSteps)
 {
     // Sizes as stored; trimming follows the budget rule.

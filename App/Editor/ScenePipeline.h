@@ -1,0 +1,67 @@
+#pragma once
+
+// The editor's background scene: the stitches and scene of the committed design, and of live
+// previews, generated off the main thread, latest only. A committed design starts at once and
+// supersedes any preview work; previews start at most once per preview interval, one running
+// and the newest waiting. Each design's generation starts from what the last delivered scene
+// was built from.
+//
+// Main thread only; results arrive on the owner's thread. Destroying the pipeline cancels its
+// work and delivers nothing more.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "App/Editor/EditorEnvironment.h"
+
+class QObject;
+
+namespace qm {
+
+class ClockTimer;
+class LatestJobs;
+class StitchScene;
+struct GeneratedScene;
+
+class ScenePipeline {
+public:
+    using ScenePointer = std::shared_ptr<const StitchScene>;
+
+    // `delivered` gets every new scene; `previewFailed` the sentence of a preview that could
+    // not be generated (a committed design that cannot be generated shows its palette).
+    ScenePipeline(QObject* owner, const EditorEnvironment& environment, std::function<void(ScenePointer)> delivered,
+                  std::function<void(const std::string&)> previewFailed);
+    ~ScenePipeline();
+    ScenePipeline(const ScenePipeline&) = delete;
+    ScenePipeline& operator=(const ScenePipeline&) = delete;
+
+    // Generates the design at once, on the calling thread: the first scene of a new editor.
+    // Throws the generator's error.
+    ScenePointer generateNow(const Design& design);
+    // Asks for the scene of the committed design (preview false) or of a live preview.
+    void request(Design design, bool preview);
+    // True while a regeneration runs or waits.
+    bool isRegenerating() const;
+
+private:
+    void flushPendingPreview();
+    void start(Design design, bool preview);
+
+    std::shared_ptr<Executor> executor_;
+    std::shared_ptr<Clock> clock_;
+    std::chrono::nanoseconds previewInterval_;
+    std::function<void(ScenePointer)> delivered_;
+    std::function<void(const std::string&)> previewFailed_;
+    // The stitches the last delivered scene was built from; the next scene starts from them.
+    std::shared_ptr<const GeneratedScene> generated_;
+    std::unique_ptr<LatestJobs> jobs_;
+    bool previewJobRunning_ = false;
+    std::optional<Design> pendingPreviewDesign_;
+    std::unique_ptr<ClockTimer> previewTimer_;
+    std::optional<std::chrono::steady_clock::time_point> lastPreviewStart_;
+};
+
+} // namespace qm
