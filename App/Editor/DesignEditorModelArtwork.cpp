@@ -9,6 +9,7 @@
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/VectorArtworkFile.h"
 #include "App/Kit/DialogService.h"
+#include "Engine/Generation/TravelTrims.h"
 #include "Engine/Artwork/ArtworkFileLoading.h"
 #include "Engine/Document/ArtworkAssets.h"
 #include "Engine/Generation/GenerationError.h"
@@ -353,6 +354,8 @@ bool DesignEditorModel::applyVectorImport(const VectorDocument& document, const 
             if (objects.size() > 512)
                 throw VectorDocument::Failure::invalid("Import exceeds 512 editable objects");
         }
+        // A long travel between two shapes is trimmed, as between the pieces of one shape.
+        markTrimsBeforeLongTravel(objects);
         std::int64_t records = 0;
         for (const auto& object : objects) {
             records += static_cast<std::int64_t>(editor::generateObject(object).stitches().size());

@@ -249,15 +249,15 @@ bool DesignEditorModel::transformObjects(const std::set<Uuid>& ids, const Affine
 {
     if (isReadOnly_ || ids.empty())
         return false;
-    std::vector<DesignObject> moved;
+    // Each object's step is the transform itself, so a moved imported block keeps no copies of
+    // its records in the history.
+    std::vector<DesignCommand> commands;
     try {
-        for (auto& entry : transformedObjects(design(), ids, transform))
-            moved.push_back(std::move(entry.second));
+        commands = transformCommands(design(), ids, transform);
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return false;
     }
-    auto commands = replacementsOf(design(), std::move(moved));
     if (commands.empty())
         return true;
     perform(DesignCommand::Batch{std::move(commands)}, label);
