@@ -46,6 +46,9 @@ Change effect(const DesignCommand& command, const DesignCommand::Inverse& invers
             using T = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<T, C::Insert> || std::is_same_v<T, C::Remove>) {
                 return {true, false};
+            } else if constexpr (std::is_same_v<T, C::TransformObject>) {
+                // Made only for objects the transform changes.
+                return {true, false};
             } else if constexpr (std::is_same_v<T, C::Move>) {
                 const auto* back = std::get_if<I::MoveBack>(&inverse.value);
                 return {!back || back->to != c.to, false};
