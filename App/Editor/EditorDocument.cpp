@@ -105,6 +105,8 @@ struct FinalValues {
     const decltype(DesignCommand::SetHoop::hoop)* hoop = nullptr;
     const decltype(DesignCommand::SetArtwork::layers)* artwork = nullptr;
     const decltype(DesignCommand::SetMetadata::metadata)* metadata = nullptr;
+    // A transform step is made only for an object the transform changes.
+    bool transforms = false;
 
     void collect(const DesignCommand& command)
     {
@@ -119,6 +121,8 @@ struct FinalValues {
                             return;
                         }
                     objects.emplace_back(c.id, &c.after);
+                } else if constexpr (std::is_same_v<T, C::TransformObject>) {
+                    transforms = true;
                 } else if constexpr (std::is_same_v<T, C::Rename>) {
                     name = &c.to;
                 } else if constexpr (std::is_same_v<T, C::SetPalette>) {
@@ -147,7 +151,7 @@ struct FinalValues {
             if (!index || !(design.objects[*index] == *after))
                 stitches = true;
         }
-        stitches = stitches || (name && *name != design.name) || (colors && !(*colors == design.colors)) ||
+        stitches = stitches || transforms || (name && *name != design.name) || (colors && !(*colors == design.colors)) ||
                    (hoop && !(*hoop == design.hoop)) ||
                    (metadata && !sameApartFromSettings(*metadata, design.metadata));
         const bool other = (artwork && !(*artwork == design.artwork)) || (metadata && !(*metadata == design.metadata));
