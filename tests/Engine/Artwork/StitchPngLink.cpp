@@ -1,2 +1,0 @@
-// The stitch PNG helper of the generation tests, compiled into this program too.
-#include "tests/Engine/Generation/StitchPng.cpp"
