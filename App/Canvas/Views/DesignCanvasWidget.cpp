@@ -4,7 +4,6 @@
 #include "App/Sequence/Views/SelectionTransformOverlay.h"
 #include "App/Sequence/Views/UnderlaySuggestionBanner.h"
 
-#include <algorithm>
 #include <functional>
 
 #include <QActionGroup>
@@ -76,56 +75,6 @@ QHBoxLayout* rowIn(QWidget* widget, int horizontal, int vertical, int spacing)
     row->setSpacing(spacing);
     return row;
 }
-
-// The status bar: the playback controls and the view readouts side by side, or on two lines
-// when the canvas is too narrow for one, so that no readout is ever cut or scrolled away.
-class StatusBar final : public QWidget {
-public:
-    StatusBar()
-    {
-        setObjectName("statusBar");
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        outer_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-        outer_->setContentsMargins(10, 6, 10, 6);
-        outer_->setSpacing(10);
-        playback_ = new QWidget(this);
-        playback_->setObjectName("statusPlayback");
-        view_ = new QWidget(this);
-        view_->setObjectName("statusView");
-        outer_->addWidget(playback_, 1);
-        outer_->addWidget(view_, 1);
-    }
-    QWidget* playbackGroup() const { return playback_; }
-    QWidget* viewGroup() const { return view_; }
-    bool isWrapped() const { return outer_->direction() == QBoxLayout::TopToBottom; }
-
-    QSize minimumSizeHint() const override
-    {
-        const auto m = outer_->contentsMargins();
-        const int wide = std::max(playback_->minimumSizeHint().width(), view_->minimumSizeHint().width());
-        return {wide + m.left() + m.right(), QWidget::minimumSizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        const auto m = outer_->contentsMargins();
-        const int oneLine = playback_->minimumSizeHint().width() + outer_->spacing() +
-                            view_->minimumSizeHint().width() + m.left() + m.right();
-        const auto direction = width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (direction != outer_->direction()) {
-            outer_->setDirection(direction);
-            outer_->setSpacing(direction == QBoxLayout::LeftToRight ? 10 : 4);
-            updateGeometry();
-        }
-    }
-
-private:
-    QBoxLayout* outer_ = nullptr;
-    QWidget* playback_ = nullptr;
-    QWidget* view_ = nullptr;
-};
 
 QScrollArea* strip(QWidget* content)
 {
@@ -246,7 +195,7 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
     column->addWidget(divider(false));
     column->addWidget(strip(buildOptionsBar()));
     column->addWidget(divider(false));
-    column->addWidget(buildStatusBar());
+    column->addWidget(strip(buildStatusBar()));
     column->addWidget(hovered_);
 
     connect(model_, &DesignCanvasModel::needsDisplay, this, &DesignCanvasWidget::refresh);
@@ -431,8 +380,9 @@ QWidget* DesignCanvasWidget::buildOptionsBar()
 
 QWidget* DesignCanvasWidget::buildStatusBar()
 {
-    auto* bar = new StatusBar;
-    auto* row = rowIn(bar->playbackGroup(), 0, 0, 10);
+    auto* bar = new QWidget;
+    bar->setObjectName("statusBar");
+    auto* row = rowIn(bar, 10, 6, 10);
 
     auto* transport = new QWidget;
     transport->setAccessibleName("Playback");
@@ -449,7 +399,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
 
     position_ = new QSlider(Qt::Horizontal);
     position_->setAccessibleName("Stitch position");
-    position_->setMinimumWidth(120);
+    position_->setMinimumWidth(180);
     position_->setMaximumWidth(420);
     connect(position_, &QSlider::valueChanged, this, [this](int value) {
         if (value != model_->playback().position())
@@ -470,8 +420,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
     connect(speed_, &QComboBox::activated, this,
             [this](int index) { model_->playback().setSpeed(PlaybackModel::allSpeeds[std::size_t(index)]); });
     row->addWidget(speed_);
-
-    row = rowIn(bar->viewGroup(), 0, 0, 10);
+    row->addWidget(divider(true));
 
     if (model_->editor()) {
         density_ = new QCheckBox("Density");
@@ -638,12 +587,6 @@ void DesignCanvasWidget::refresh()
                                             QString::number(playback.count()));
     }
     positionText_->setText(playbackPositionText(playback.position(), playback.count()));
-    // Wide enough for the longest position of this design, so no digit is ever cut off and
-    // the readout does not jump while playing.
-    const int positionWidth =
-        positionText_->fontMetrics().horizontalAdvance(playbackPositionText(playback.count(), playback.count())) + 4;
-    if (positionText_->minimumWidth() != std::max(96, positionWidth))
-        positionText_->setMinimumWidth(std::max(96, positionWidth));
     speed_->setCurrentIndex(int(playback.speed()));
     if (density_) {
         const QSignalBlocker block(density_);

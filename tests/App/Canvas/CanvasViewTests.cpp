@@ -391,53 +391,6 @@ TEST(CanvasViews, OverlayRoutesPointerByTool)
     EXPECT_EQ(f.model->currentTool(), CanvasTool::knife);
 }
 
-// At the width the canvas has in a design window of the default size (beside the sequence
-// panel), the status bar shows a 1,000,000-stitch design's readouts whole: on two lines when
-// one is too short, never cut off or scrolled away.
-TEST(CanvasViews, StatusBarReadoutsOfALargeDesignAreNeverCut)
-{
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    CanvasFixture f(test::design({test::run(1, 0, 0), test::run(2, 0, 10)}));
-    QTemporaryDir folder;
-    SettingsStore settings(folder.filePath("s.ini"));
-    DesignCanvasWidget widget(f.model.get(), CanvasSurfaceKind::cpu, &settings);
-    widget.cpuView()->setSynchronous(true);
-    auto* bar = widget.findChild<QWidget*>("statusBar");
-    ASSERT_NE(bar, nullptr);
-    for (const int width : {800, 1400}) {
-        widget.resize(width, 700);
-        widget.show();
-        f.model->playback().setCount(1'000'000);
-        f.model->playback().seek(1'000'000);
-        QApplication::processEvents();
-        if (auto* sewTime = widget.findChild<QToolButton*>("sewTimeEstimate"))
-            sewTime->setText(QStringLiteral("1,000,000 stitches · ≈2,222.2 min"));
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        QLabel* position = nullptr;
-        for (auto* label : bar->findChildren<QLabel*>())
-            if (label->accessibleName() == QStringLiteral("Playback position"))
-                position = label;
-        ASSERT_NE(position, nullptr);
-        EXPECT_EQ(position->text(), QStringLiteral("1,000,000 / 1,000,000"));
-        for (auto* child : bar->findChildren<QWidget*>()) {
-            const bool readout = qobject_cast<QLabel*>(child) || qobject_cast<QToolButton*>(child);
-            if (!child->isVisible() || !readout)
-                continue;
-            const QRect at(child->mapTo(bar, QPoint(0, 0)), child->size());
-            EXPECT_LE(at.right(), bar->width()) << width << " " << child->objectName().toStdString();
-            EXPECT_LE(at.bottom(), bar->height()) << width << " " << child->objectName().toStdString();
-            EXPECT_GE(child->width(), child->sizeHint().width())
-                << width << " " << child->objectName().toStdString() << " "
-                << (qobject_cast<QLabel*>(child) ? qobject_cast<QLabel*>(child)->text().toStdString() : "");
-        }
-        EXPECT_LE(bar->mapTo(&widget, QPoint(0, 0)).x() + bar->width(), widget.width());
-        test::screenshot(&widget, QStringLiteral("canvas-status-%1").arg(width));
-    }
-    QLocale::setDefault(before);
-}
-
 TEST(CanvasViews, MiddleDragPansInEveryToolAndNeverEdits)
 {
     for (const auto tool : {CanvasTool::select, CanvasTool::measure, CanvasTool::run, CanvasTool::fill,

@@ -1,3 +1,2 @@
-// The stitch PNG helper of the generation tests, built once into this test program for the
-// lettering, artwork and recovery tests that draw stitches.
+// The stitch PNG helper of the generation tests, for looking at lettering.
 #include "tests/Engine/Generation/StitchPng.cpp"

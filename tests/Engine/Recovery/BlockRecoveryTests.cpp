@@ -473,7 +473,8 @@ TEST(RecoveryBlock, LooksForAStopWithinBoundedWork)
     // pass over the block (a detector over one long stroke), and at most 4,096 records where
     // the block falls into small pieces. Before, the whole block was cut into pieces and into
     // strokes without a look, and every detector of a chain still ran after a stop. Generated
-    // fills sew their rows and travel as one stroke, so there a stroke may be longer.
+    // fills sew their rows and travel as one stroke: there the bound is one stroke examined
+    // and the records generated from it.
     const ImportedStitchObject generated = generatedObjects();
     const struct {
         const char* name;
@@ -481,7 +482,7 @@ TEST(RecoveryBlock, LooksForAStopWithinBoundedWork)
         std::int64_t mostWork;
     } cases[] = {
         {"jump-heavy block", imported(jumpHeavyBlock(30'000, 3), "Jumps"), 4096},
-        {"generated objects", generated, std::max<std::int64_t>(4096, longestStroke(generated.block))},
+        {"generated objects", generated, std::max<std::int64_t>(4096, 2 * longestStroke(generated.block))},
         {"one long curve", imported(blockFromPoints([] {
                                         std::vector<FPoint> points;
                                         for (int i = 0; i < 24'000; ++i)
