@@ -770,6 +770,27 @@ std::optional<std::vector<FPoint>> sewnWay(const RotatedRings& frame, const FPoi
     return inside;
 }
 
+// Calls `sew` with each needle point along `points` (machine frame, millimetres), after the
+// first point, no more than `stitchLengthMM` apart. Every step counts against the record limit,
+// from the `requested` records already laid out, so that the limit bounds the work.
+template <class Sew>
+void forEachStep(const std::vector<FPoint>& points, double stitchLengthMM, std::int64_t requested, Sew&& sew)
+{
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        const FPoint& a = points[k - 1];
+        const FPoint& b = points[k];
+        const std::int64_t n = segmentStepCount(a.distance(b), stitchLengthMM);
+        if (requested + n > kGeneratedRecordLimit)
+            throw GenerationError::invalidParameter("Too many generated stitches");
+        requested += n;
+        for (std::int64_t i = 1; i <= n; ++i) {
+            const double f = static_cast<double>(i) / static_cast<double>(n);
+            sew(Point(static_cast<std::int32_t>(std::round((a.x + (b.x - a.x) * f) * 10)),
+                      static_cast<std::int32_t>(std::round((a.y + (b.y - a.y) * f) * 10))));
+        }
+    }
+}
+
 // Appends stitches from the needle through `path` (machine frame, millimetres; the first
 // point is where the needle stands), no longer than `stitchLengthMM`, passing over points
 // too near the last one kept.
@@ -791,24 +812,12 @@ void appendTravelStitches(const std::vector<FPoint>& path, double stitchLengthMM
     else if (apart(path.back(), kept.back()))
         kept.push_back(path.back());
     Point last = *block.lastPosition();
-    auto requested = static_cast<std::int64_t>(block.stitches().size());
-    for (std::size_t k = 1; k < kept.size(); ++k) {
-        const FPoint& a = kept[k - 1];
-        const FPoint& b = kept[k];
-        const std::int64_t n = segmentStepCount(a.distance(b), stitchLengthMM);
-        if (requested + n > kGeneratedRecordLimit)
-            throw GenerationError::invalidParameter("Too many generated stitches");
-        requested += n;
-        for (std::int64_t i = 1; i <= n; ++i) {
-            const double f = static_cast<double>(i) / static_cast<double>(n);
-            const Point p(static_cast<std::int32_t>(std::round((a.x + (b.x - a.x) * f) * 10)),
-                          static_cast<std::int32_t>(std::round((a.y + (b.y - a.y) * f) * 10)));
-            if (p == last)
-                continue;
-            block.append(Stitch::stitchTo(p));
-            last = p;
-        }
-    }
+    forEachStep(kept, stitchLengthMM, static_cast<std::int64_t>(block.stitches().size()), [&](const Point& p) {
+        if (p == last)
+            return;
+        block.append(Stitch::stitchTo(p));
+        last = p;
+    });
 }
 
 // Appends the run through `points` (machine frame, millimetres) without a jump: the needle
@@ -837,28 +846,17 @@ void appendJoinedRun(const std::vector<FPoint>& points, StitchBlock& block, doub
         block.append(Stitch::stitchTo(start));
     }
     bool tied = !tieIn;
-    auto requested = static_cast<std::int64_t>(records.size());
-    for (std::size_t k = 1; k < points.size(); ++k) {
-        const FPoint& a = points[k - 1];
-        const FPoint& b = points[k];
-        const std::int64_t n = segmentStepCount(a.distance(b), stitchLengthMM);
-        if (requested + n > kGeneratedRecordLimit)
-            throw GenerationError::invalidParameter("Too many generated stitches");
-        requested += n;
-        for (std::int64_t i = 1; i <= n; ++i) {
-            const double f = static_cast<double>(i) / static_cast<double>(n);
-            const Point p = machine(FPoint{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f});
-            if (p == last)
-                continue;
-            if (!tied) {
-                for (const auto& stitch : tieStitches(start, p, kFillTrimTie))
-                    block.append(stitch);
-                tied = true;
-            }
-            block.append(Stitch::stitchTo(p));
-            last = p;
+    forEachStep(points, stitchLengthMM, static_cast<std::int64_t>(records.size()), [&](const Point& p) {
+        if (p == last)
+            return;
+        if (!tied) {
+            for (const auto& stitch : tieStitches(start, p, kFillTrimTie))
+                block.append(stitch);
+            tied = true;
         }
-    }
+        block.append(Stitch::stitchTo(p));
+        last = p;
+    });
 }
 
 // Ties off back along the stitches just sewn, trims and jumps to `to`.
