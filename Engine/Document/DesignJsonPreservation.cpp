@@ -168,10 +168,11 @@ const Json* lookup(const std::unordered_map<std::string, const Json*>& index, co
     return found == index.end() ? nullptr : found->second;
 }
 
-// Deepest nesting of arrays and objects in JSON text, counted without parsing.
-bool nestingWithin(std::string_view text, int limit)
+// Calls `visit` with each character of JSON text outside its strings, the opening quote of a
+// string included; stops early when `visit` returns false. Returns whether it went through.
+template <class Visit>
+bool forEachOutsideStrings(std::string_view text, Visit&& visit)
 {
-    int depth = 0;
     bool inString = false;
     bool escaped = false;
     for (char c : text) {
@@ -184,16 +185,24 @@ bool nestingWithin(std::string_view text, int limit)
                 inString = false;
             continue;
         }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
+        inString = c == '"';
+        if (!visit(c))
+            return false;
     }
     return true;
+}
+
+// Deepest nesting of arrays and objects in JSON text, counted without parsing.
+bool nestingWithin(std::string_view text, int limit)
+{
+    int depth = 0;
+    return forEachOutsideStrings(text, [&](char c) {
+        if (c == '[' || c == '{')
+            return ++depth <= limit;
+        if (c == ']' || c == '}')
+            --depth;
+        return true;
+    });
 }
 
 // Parses the foreign objects and inserts them at their indexes (in ascending index, later
@@ -251,25 +260,13 @@ std::size_t DesignJsonPreservation::longestWhiteSpaceRun(std::string_view text)
 {
     std::size_t longest = 0;
     std::size_t run = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+    forEachOutsideStrings(text, [&](char c) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
             longest = std::max(longest, ++run);
-            continue;
-        }
-        run = 0;
-        inString = c == '"';
-    }
+        else
+            run = 0;
+        return true;
+    });
     return longest;
 }
 
