@@ -32,16 +32,7 @@ LibraryModel& stressLibrary()
 {
     static LibraryModel* model = [] {
         bench::application("qm_bench_app_library");
-        LibraryModel::Services services;
-        services.storeQueue = std::make_shared<SerialQueue>(true);
-        services.background = inlineExecutor();
-        services.startWatching = [] {};
-        services.renderThumbnail = [](const std::filesystem::path&, std::int64_t sizePx) {
-            const int side = static_cast<int>(sizePx);
-            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            return image;
-        };
+        LibraryModel::Services services = inlineServices();
         auto made = LibraryModel::make(AppEnvironment(Environment{{"QUILLMARSH_GALLERY_STRESS", "100000"}}), services);
         made->runStartup();
         return made.release();
