@@ -81,7 +81,9 @@ int main(int argc, char** argv)
     }
 
     qm::QuillmarshApp app({.environment = appEnvironment, .dialogs = {}, .version = QM_VERSION});
-    QObject::connect(&app, &qm::QuillmarshApp::terminated, &application, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(
+        &app, &qm::QuillmarshApp::terminated, &application, [&app] { QApplication::exit(app.exitStatus()); },
+        Qt::QueuedConnection);
     QObject::connect(&instance, &qm::SingleInstance::filesReceived, &app, &qm::QuillmarshApp::openFiles);
     app.start();
     app.openFiles(files);

@@ -23,6 +23,8 @@
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Shell/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
+#include "App/Automation/AutomationRunner.h"
+#include "App/Automation/Views/AutomationWindows.h"
 #include "App/Library/AutomationStart.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/MainWindow.h"
@@ -197,7 +199,17 @@ void QuillmarshApp::showWorkspace()
             return screen;
         };
         workspace_->startAutomation = [this] {
-            AutomationStart::startFromEnvironment(*library_, options_.environment.variables());
+            static bool once = false;
+            AutomationStart::startFromEnvironment(
+                *library_, options_.environment.variables(), once, [this](LibraryModel& library, const std::string&) {
+                    automationWindows_ = std::make_unique<AutomationWindows>(settings_.get(), [this](int status) {
+                        exitStatus_ = status;
+                        quit();
+                    });
+                    auto* runner = new AutomationRunner(library, *automationWindows_, options_.environment.variables(),
+                                                        systemClock(), {}, library_.get());
+                    runner->start();
+                });
         };
         installMenus(workspace_);
         auto* router = new SheetRouter(workspace_);
