@@ -133,6 +133,8 @@ private:
     // Runs the loop's step now and then every interval until it answers true, then its end.
     void repeat(std::shared_ptr<Repeat> loop);
     void waitForCanvas(std::function<void(CanvasWorkspace&)> next, const Done& done);
+    // Waits for the canvas, does the work and finishes the step without a detail.
+    void onCanvas(const Done& done, std::function<void(CanvasWorkspace&)> work);
     void dismissSheets(std::function<void()> done);
     double elapsed() const;
     std::optional<std::filesystem::path> libraryRootFile(const std::optional<std::string>& name) const;

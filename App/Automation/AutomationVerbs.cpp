@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "App/Automation/AutomationAnimation.h"
 #include "App/Automation/AutomationRunner.h"
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
@@ -36,11 +37,6 @@ std::int64_t stitchAt(double fraction, std::int64_t count)
 {
     const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 1.0;
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::round(clamped * static_cast<double>(count))), 0, count);
-}
-
-double smoothstep(double p)
-{
-    return p * p * (3 - 2 * p);
 }
 
 const std::array<std::pair<const char*, EditorSheet>, 24>& editorSheets()
@@ -228,73 +224,66 @@ bool AutomationRunner::performLibraryVerb(const AutomationScript::Step& step, co
     }
 }
 
+void AutomationRunner::onCanvas(const Done& done, std::function<void(CanvasWorkspace&)> work)
+{
+    waitForCanvas(
+        [work = std::move(work), done](CanvasWorkspace& workspace) {
+            work(workspace);
+            done(std::nullopt, nullptr);
+        },
+        done);
+}
+
 bool AutomationRunner::performCanvasVerb(const AutomationScript::Step& step, const Done& done)
 {
-    const auto succeed = [done](CanvasWorkspace&) { done(std::nullopt, nullptr); };
     switch (step.verb) {
-    case Verb::setBackground: {
-        const auto name = step.name.value_or(std::string());
-        waitForCanvas(
-            [name, done](CanvasWorkspace& workspace) {
-                if (name == "none") {
-                    workspace.setFabric(std::nullopt);
-                    done(std::nullopt, nullptr);
+    case Verb::setBackground:
+        onCanvas(done, [name = step.name.value_or(std::string())](CanvasWorkspace& workspace) {
+            if (name == "none") {
+                workspace.setFabric(std::nullopt);
+                return;
+            }
+            std::vector<std::string> names;
+            for (const auto preset : render::allFabricPresets) {
+                names.emplace_back(render::rawValue(preset));
+                if (render::rawValue(preset) == name) {
+                    workspace.setFabric(preset);
                     return;
                 }
-                std::vector<std::string> names;
-                for (const auto preset : render::allFabricPresets) {
-                    names.emplace_back(render::rawValue(preset));
-                    if (render::rawValue(preset) == name) {
-                        workspace.setFabric(preset);
-                        done(std::nullopt, nullptr);
-                        return;
-                    }
-                }
-                throw AutomationFailure("Backgrounds: none, " + joined(names) + ".");
-            },
-            done);
+            }
+            throw AutomationFailure("Backgrounds: none, " + joined(names) + ".");
+        });
         return true;
-    }
-    case Verb::setOverlay: {
-        const auto name = step.name.value_or(std::string());
-        const bool on = step.on.value_or(true);
-        waitForCanvas(
-            [name, on, done](CanvasWorkspace& workspace) {
-                if (name == "density")
-                    workspace.setShowDensity(on);
-                else if (name == "jumps")
-                    workspace.setShowJumps(on);
-                else if (name == "nodes")
-                    workspace.setShowNodes(on);
-                else if (name == "rulers")
-                    workspace.setShowRulers(on);
-                else if (name == "sequence")
-                    workspace.setShowSequence(on);
-                else {
-                    workspace.setShowSequence(on || workspace.showSequence());
-                    workspace.setShowChecks(on);
-                }
-                done(std::nullopt, nullptr);
-            },
-            done);
+    case Verb::setOverlay:
+        onCanvas(done, [name = step.name.value_or(std::string()), on = step.on.value_or(true)](CanvasWorkspace& workspace) {
+            if (name == "density")
+                workspace.setShowDensity(on);
+            else if (name == "jumps")
+                workspace.setShowJumps(on);
+            else if (name == "nodes")
+                workspace.setShowNodes(on);
+            else if (name == "rulers")
+                workspace.setShowRulers(on);
+            else if (name == "sequence")
+                workspace.setShowSequence(on);
+            else {
+                // Showing the checks shows the sequence panel they sit in.
+                workspace.setShowSequence(on || workspace.showSequence());
+                workspace.setShowChecks(on);
+            }
+        });
         return true;
-    }
     case Verb::setTilt: {
         const float target = static_cast<float>(std::clamp(step.value.value_or(0.0), 0.0, 75.0));
         const auto seconds = step.seconds;
         waitForCanvas(
             [this, target, seconds, done](CanvasWorkspace& workspace) {
                 QPointer<CanvasWorkspace> canvas(&workspace);
-                if (!seconds || !(*seconds > 0)) {
-                    workspace.canvas().setTilt(target);
-                    done(std::nullopt, nullptr);
-                    return;
-                }
                 const float start = workspace.canvas().storedTilt();
                 animate(
-                    *seconds,
+                    seconds && *seconds > 0 ? *seconds : 0,
                     [canvas, start, target](double p) {
-                        const float s = static_cast<float>(smoothstep(p));
+                        const float s = static_cast<float>(AutomationAnimation::smoothstep(p));
                         if (canvas)
                             canvas->canvas().setTilt(start + (target - start) * s);
                     },
@@ -308,35 +297,20 @@ bool AutomationRunner::performCanvasVerb(const AutomationScript::Step& step, con
         return true;
     }
     case Verb::zoomToFit:
-        waitForCanvas(
-            [done](CanvasWorkspace& workspace) {
-                workspace.canvas().requestFit();
-                done(std::nullopt, nullptr);
-            },
-            done);
+        onCanvas(done, [](CanvasWorkspace& workspace) { workspace.canvas().requestFit(); });
         return true;
-    case Verb::setZoom: {
-        const double percent = static_cast<float>(step.value.value_or(100));
-        waitForCanvas(
-            [percent, done](CanvasWorkspace& workspace) {
-                workspace.canvas().setZoom(percent);
-                done(std::nullopt, nullptr);
-            },
-            done);
+    case Verb::setZoom:
+        onCanvas(done, [percent = static_cast<float>(step.value.value_or(100))](CanvasWorkspace& workspace) {
+            workspace.canvas().setZoom(percent);
+        });
         return true;
-    }
-    case Verb::seek: {
-        const double value = step.value.value_or(1);
-        waitForCanvas(
-            [value, done](CanvasWorkspace& workspace) {
-                auto& playback = workspace.playback();
-                playback.pause();
-                playback.seek(stitchAt(value, playback.count()));
-                done(std::nullopt, nullptr);
-            },
-            done);
+    case Verb::seek:
+        onCanvas(done, [value = step.value.value_or(1)](CanvasWorkspace& workspace) {
+            auto& playback = workspace.playback();
+            playback.pause();
+            playback.seek(stitchAt(value, playback.count()));
+        });
         return true;
-    }
     case Verb::scrub: {
         const double from = step.from.value_or(0), to = step.to.value_or(1), seconds = step.seconds.value_or(1);
         waitForCanvas(
@@ -355,20 +329,10 @@ bool AutomationRunner::performCanvasVerb(const AutomationScript::Step& step, con
         return true;
     }
     case Verb::play:
-        waitForCanvas(
-            [done](CanvasWorkspace& workspace) {
-                workspace.playback().play();
-                done(std::nullopt, nullptr);
-            },
-            done);
+        onCanvas(done, [](CanvasWorkspace& workspace) { workspace.playback().play(); });
         return true;
     case Verb::pause:
-        waitForCanvas(
-            [done](CanvasWorkspace& workspace) {
-                workspace.playback().pause();
-                done(std::nullopt, nullptr);
-            },
-            done);
+        onCanvas(done, [](CanvasWorkspace& workspace) { workspace.playback().pause(); });
         return true;
     case Verb::setSpeed: {
         const auto speed = PlaybackModel::speedFromRawValue(step.name.value_or(std::string()));
@@ -378,17 +342,10 @@ bool AutomationRunner::performCanvasVerb(const AutomationScript::Step& step, con
                 names.emplace_back(PlaybackModel::rawValue(each));
             throw AutomationFailure("Speeds: " + joined(names) + ".");
         }
-        const auto chosen = *speed;
-        waitForCanvas(
-            [chosen, done](CanvasWorkspace& workspace) {
-                workspace.playback().setSpeed(chosen);
-                done(std::nullopt, nullptr);
-            },
-            done);
+        onCanvas(done, [speed = *speed](CanvasWorkspace& workspace) { workspace.playback().setSpeed(speed); });
         return true;
     }
     default:
-        (void)succeed;
         return false;
     }
 }
