@@ -70,7 +70,8 @@ void AutomationRunner::logEntry(std::optional<std::size_t> index, const std::str
     if (index)
         entry.step = static_cast<std::int64_t>(*index + 1);
     entry.detail = std::move(detail);
-    log_->append(std::move(entry));
+    log_->append(entry);
+    emit logged(entry);
 }
 
 void AutomationRunner::start()

@@ -96,6 +96,8 @@ public:
     static void clearEditorSheets(DesignEditorModel& editor);
 
 signals:
+    // After each entry reached the log.
+    void logged(const qm::AutomationLogEntry& entry);
     void finished();
 
 private:

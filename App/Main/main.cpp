@@ -88,7 +88,8 @@ int main(int argc, char** argv)
     app.start();
     app.openFiles(files);
 
-    if (auto folder = appEnvironment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"))
+    // An automation script takes its own screenshots, at its marks.
+    if (auto folder = appEnvironment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"); folder && !appEnvironment.isAutomation())
         qm::runScreenshots(app, QString::fromStdString(*folder));
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,8 +27,10 @@ QDialog* attachedSheet(QWidget* window)
 {
     if (!window)
         return nullptr;
-    for (auto* dialog : window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
-        if (dialog->isVisible() && dialog->isWindow())
+    // A sheet is a window-modal dialog whose parent sits anywhere in the window.
+    for (auto* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog && dialog->isVisible() && dialog->parentWidget() && dialog->parentWidget()->window() == window)
             return dialog;
     return nullptr;
 }
@@ -284,6 +287,19 @@ AutomationDesk::KeyReport AutomationWindows::keyReport(const AutomationKey& key)
     const auto characters = QString::fromStdString(key.characters).toLower();
     collectMenuItems(window->menuBar()->actions(), characters, report.menus);
     return report;
+}
+
+bool AutomationWindows::saveScreenshot(const std::string& folder, std::int64_t step, const std::string& label)
+{
+    auto* window = keyTargetWindow();
+    if (!window)
+        return false;
+    QString name = QString::number(step).rightJustified(2, '0') + "-";
+    for (const QChar c : QString::fromStdString(label))
+        name += c.isLetterOrNumber() || c == '-' || c == '_' ? c : QChar('-');
+    QDir dir(QString::fromStdString(folder));
+    dir.mkpath(".");
+    return window->grab().save(dir.filePath(name + ".png"));
 }
 
 void AutomationWindows::quitApplication(int status)

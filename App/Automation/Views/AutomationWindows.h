@@ -37,6 +37,9 @@ public:
     static QWidget* keyTargetWindow();
     // "role “label” (Class)" of the focused control of the window, "none" without one.
     static std::string focusDescription(QWidget* window);
+    // Saves the window in front as "<step>-<label>.png" in the folder (made when missing); the
+    // label keeps letters, digits, "-" and "_" only.
+    static bool saveScreenshot(const std::string& folder, std::int64_t step, const std::string& label);
 
 private:
     SettingsStore* settings_;

@@ -208,6 +208,13 @@ void QuillmarshApp::showWorkspace()
                     });
                     auto* runner = new AutomationRunner(library, *automationWindows_, options_.environment.variables(),
                                                         systemClock(), {}, library_.get());
+                    // With a screenshot folder, every mark of the script is a picture of the window
+                    // in front, named after the step and its label.
+                    if (const auto folder = options_.environment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"))
+                        connect(runner, &AutomationRunner::logged, this, [folder = *folder](const AutomationLogEntry& entry) {
+                            if (entry.verb == "mark" && entry.status == "ok" && entry.step)
+                                AutomationWindows::saveScreenshot(folder, *entry.step, entry.detail.value_or(""));
+                        });
                     runner->start();
                 });
         };
