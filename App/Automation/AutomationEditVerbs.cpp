@@ -343,6 +343,7 @@ bool AutomationRunner::performObjectVerb(const AutomationScript::Step& step, con
         const auto design = editor.design();
         for (const auto& issue : QualityLint::inspect(design))
             if (const auto fix = QualityLint::fix(issue, design)) {
+                editor.setError(std::nullopt);
                 if (!editor.applyObjectChange(fix->object, fix->title))
                     refuse(editor, "The fix did not apply.");
                 done(fix->title, nullptr);
