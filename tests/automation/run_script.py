@@ -3,6 +3,7 @@
 what the run left behind against the script's "expect" member (which the program ignores).
 
 usage: run_script.py QUILLMARSH METADATA-PROGRAM SAMPLES-DIR SCRIPT.json
+Without a display it exits with 77, which ctest counts as skipped.
 
 "expect" may hold:
   "exit":   the program's exit status (0 when absent)
@@ -79,6 +80,9 @@ def matches(entry, wanted):
 
 def main():
     program, metadata, samples, script = sys.argv[1:5]
+    if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
+        print("skipped: the program needs a display (run under xvfb-run)")
+        return 77
     with open(script, encoding="utf-8") as f:
         expect = json.load(f).get("expect", {})
 
