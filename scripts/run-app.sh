@@ -44,17 +44,49 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   exec "${run_env[@]}" "$prefix/bin/quillmarsh" 2>>"$root/build/quillmarsh.log"
 fi
 
-# No display: a virtual one, the workspace window and one opened design, then screenshots.
+# No display: a virtual one, on which an automation script shows the library, opens one design
+# and works its canvas; each of its marks is a screenshot, so the pictures show what it drove.
 design=$(find "$samples" -type f \( -iname '*.dst' -o -iname '*.pes' -o -iname '*.qmdesign' \) | sort | head -n 1)
 rm -rf "$shots"
-echo "No display here: running on a virtual one and taking screenshots…"
-if ! "${run_env[@]}" QUILLMARSH_SCREENSHOT_DIR="$shots" timeout 120 \
-     xvfb-run -a -s "-screen 0 1280x1024x24" "$prefix/bin/quillmarsh" ${design:+"$design"} \
-     >"$root/build/quillmarsh.log" 2>&1; then
+# The script and its output folder live in a temporary folder: automation refuses folders such as
+# ~/Documents, where a checkout may be.
+automation=$(mktemp -d /tmp/quillmarsh-run-XXXXXX)
+trap 'rm -rf "$automation"' EXIT
+script="$automation/screenshots.json"
+cat >"$script" <<JSON
+{
+  "onFailure": "continue",
+  "steps": [
+    {"do": "waitForLibrary", "seconds": 30},
+    {"do": "setWindowFrame", "frame": [0, 0, 1200, 800]},
+    {"do": "wait", "seconds": 2},
+    {"do": "mark", "label": "library"},
+    {"do": "openDesign", "name": "$(basename "${design:-none}")"},
+    {"do": "zoomToFit"},
+    {"do": "setOverlay", "name": "checks", "on": true},
+    {"do": "seek", "value": 0.6},
+    {"do": "wait", "seconds": 1},
+    {"do": "mark", "label": "design"},
+    {"do": "setTilt", "value": 40, "seconds": 1},
+    {"do": "mark", "label": "design-tilted"},
+    {"do": "showExport", "format": "dst"},
+    {"do": "wait", "seconds": 2},
+    {"do": "mark", "label": "export-sheet"},
+    {"do": "quit"}
+  ]
+}
+JSON
+echo "No display here: running an automation script on a virtual one and taking screenshots…"
+if ! "${run_env[@]}" QUILLMARSH_SCREENSHOT_DIR="$shots" QUILLMARSH_AUTOMATION_SCRIPT="$script" \
+     QUILLMARSH_AUTOMATION_OUTPUT="$automation" timeout 180 \
+     xvfb-run -a -s "-screen 0 1280x1024x24" "$prefix/bin/quillmarsh" \
+     >"$root/build/quillmarsh.log" 2>&1 || ! compgen -G "$shots/*.png" >/dev/null; then
+  cp "$automation/automation-log.jsonl" "$root/build/automation-log.jsonl" 2>/dev/null || true
   tail -n 20 "$root/build/quillmarsh.log" >&2
   echo "Quillmarsh did not finish its screenshots; its output is in build/quillmarsh.log." >&2
   exit 1
 fi
-echo "Screenshots of the workspace window${design:+, $(basename "$design")} and the settings window:"
+cp "$automation/automation-log.jsonl" "$root/build/automation-log.jsonl"
+echo "Screenshots of what an automation script drove (its log is build/automation-log.jsonl):"
 for shot in "$shots"/*.png; do echo "  $shot"; done
 echo "On a desktop, run \`make run\` again to use Quillmarsh, or start $prefix/bin/quillmarsh FILE…"

@@ -392,12 +392,38 @@ void MachineExportSheetModel::setShowTransfer(bool value)
 
 // ---- Scripted export -----------------------------------------------------------------------------
 
+namespace {
+
+// Why a scripted request cannot be carried out (a hoop the sheet does not offer, a destination
+// outside an existing folder), or nothing.
+std::optional<std::string> scriptedExportRefusal(const DesignEditorModel::ScriptedExport& request)
+{
+    if (request.hoopName && std::none_of(offeredExportHoops().begin(), offeredExportHoops().end(),
+                                         [&](const Hoop& hoop) { return hoop.name == *request.hoopName; }))
+        return "The export sheet offers no hoop named “" + *request.hoopName + "”.";
+    if (request.destination) {
+        std::error_code error;
+        if (request.destination->empty() || !std::filesystem::is_directory(request.destination->parent_path(), error))
+            return "The export destination “" + request.destination->string() + "” is not in an existing folder.";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void MachineExportSheetModel::takeScriptedExport()
 {
     if (!editor_)
         return;
     if (const auto& request = editor_->scriptedExport()) {
         const auto wanted = *request;
+        // A request the sheet cannot carry out is answered at once, so the script does not
+        // wait for its time limit.
+        if (const auto refusal = scriptedExportRefusal(wanted)) {
+            editor_->setScriptedExport(std::nullopt);
+            editor_->setScriptedExportOutcome(DesignEditorModel::ScriptedExportOutcome::failed(*refusal));
+            return;
+        }
         int choice = 0;
         if (wanted.hoopName)
             for (int k = 1; k <= 3; ++k)

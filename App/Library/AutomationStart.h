@@ -10,8 +10,9 @@ class LibraryModel;
 
 // The start of an automation run after the library's start-up: at most once per process, and
 // only when the environment is not empty, QUILLMARSH_TEST_HOST is absent and
-// QUILLMARSH_AUTOMATION_SCRIPT names a script. `run` performs it (this version has no script
-// runner: the default only says so on the standard error stream). True when a run started.
+// QUILLMARSH_AUTOMATION_SCRIPT names a script. `run` performs it (the application hands in the
+// automation runner; without one the script is only named on the standard error stream). True
+// when a run started.
 class AutomationStart {
 public:
     using Run = std::function<void(LibraryModel&, const std::string& script)>;

@@ -81,12 +81,15 @@ int main(int argc, char** argv)
     }
 
     qm::QuillmarshApp app({.environment = appEnvironment, .dialogs = {}, .version = QM_VERSION});
-    QObject::connect(&app, &qm::QuillmarshApp::terminated, &application, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(
+        &app, &qm::QuillmarshApp::terminated, &application, [&app] { QApplication::exit(app.exitStatus()); },
+        Qt::QueuedConnection);
     QObject::connect(&instance, &qm::SingleInstance::filesReceived, &app, &qm::QuillmarshApp::openFiles);
     app.start();
     app.openFiles(files);
 
-    if (auto folder = appEnvironment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"))
+    // An automation script takes its own screenshots, at its marks.
+    if (auto folder = appEnvironment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"); folder && !appEnvironment.isAutomation())
         qm::runScreenshots(app, QString::fromStdString(*folder));
     return QApplication::exec();
 }

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QEvent>
+#include <QShowEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -227,6 +228,13 @@ void DesignCanvasWidget::setDark(bool dark)
     overlay_->setDark(dark);
     rebuildToolStrip();
     refresh();
+}
+
+void DesignCanvasWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (auto* editor = model_->editor())
+        editor->setWorkspace(&model_->workspace());
 }
 
 void DesignCanvasWidget::resizeEvent(QResizeEvent* event)

@@ -23,6 +23,8 @@
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Shell/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
+#include "App/Automation/AutomationRunner.h"
+#include "App/Automation/Views/AutomationWindows.h"
 #include "App/Library/AutomationStart.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/MainWindow.h"
@@ -197,7 +199,24 @@ void QuillmarshApp::showWorkspace()
             return screen;
         };
         workspace_->startAutomation = [this] {
-            AutomationStart::startFromEnvironment(*library_, options_.environment.variables());
+            static bool once = false;
+            AutomationStart::startFromEnvironment(
+                *library_, options_.environment.variables(), once, [this](LibraryModel& library, const std::string&) {
+                    automationWindows_ = std::make_unique<AutomationWindows>(settings_.get(), [this](int status) {
+                        exitStatus_ = status;
+                        quit();
+                    });
+                    auto* runner = new AutomationRunner(library, *automationWindows_, options_.environment.variables(),
+                                                        systemClock(), {}, library_.get());
+                    // With a screenshot folder, every mark of the script is a picture of the window
+                    // in front, named after the step and its label.
+                    if (const auto folder = options_.environment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"))
+                        connect(runner, &AutomationRunner::logged, this, [folder = *folder](const AutomationLogEntry& entry) {
+                            if (entry.verb == "mark" && entry.status == "ok" && entry.step)
+                                AutomationWindows::saveScreenshot(folder, *entry.step, entry.detail.value_or(""));
+                        });
+                    runner->start();
+                });
         };
         installMenus(workspace_);
         auto* router = new SheetRouter(workspace_);

@@ -17,6 +17,7 @@ class QMainWindow;
 namespace qm {
 
 class AppearanceSetting;
+class AutomationWindows;
 class DesignWindow;
 class DialogService;
 class DocumentApplicationDelegate;
@@ -68,6 +69,9 @@ public:
     AppearanceSetting& appearance() { return *appearance_; }
     SettingsStore& settings() { return *settings_; }
     DocumentApplicationDelegate& delegate() { return *delegate_; }
+    // The status the process ends with once terminated (an automation run that could not load
+    // its script ends with 1).
+    int exitStatus() const { return exitStatus_; }
 
 signals:
     // The application may end now.
@@ -95,6 +99,8 @@ private:
     QPointer<SettingsTabs> settingsWindow_;
     bool quitting_ = false;
     bool terminated_ = false;
+    std::unique_ptr<AutomationWindows> automationWindows_;
+    int exitStatus_ = 0;
 };
 
 } // namespace qm

@@ -291,18 +291,30 @@ INSTANTIATE_TEST_SUITE_P(
                                        "extension.")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ExportSheet, RequestWithAnUnofferedHoopStaysPending)
+TEST_F(ExportSheet, RequestsTheSheetCannotCarryOutFailAtOnce)
 {
     auto model = sheet();
     model->start();
-    DesignEditorModel::ScriptedExport request{"pes", "100 x 100 mm", true, fixture.path("rose.pes")};
-    editor->setScriptedExport(request);
-    EXPECT_EQ(editor->scriptedExport(), request);
-    EXPECT_FALSE(editor->scriptedExportOutcome());
-    // A request without a destination is never answered either.
+    // A request without a destination waits for one.
     editor->setScriptedExport(DesignEditorModel::ScriptedExport{"dst", std::nullopt, false, std::nullopt});
     EXPECT_EQ(model->formatID(), "dst");
     EXPECT_FALSE(editor->scriptedExportOutcome());
+
+    const std::vector<std::pair<DesignEditorModel::ScriptedExport, std::string>> refused{
+        {{"pes", "100 x 100 mm", true, fixture.path("rose.pes")},
+         "The export sheet offers no hoop named “100 x 100 mm”."},
+        {{"dst", std::nullopt, true, fixture.path("missing") / "rose.dst"},
+         "The export destination “" + (fixture.path("missing") / "rose.dst").string() +
+             "” is not in an existing folder."},
+    };
+    for (const auto& [request, sentence] : refused) {
+        editor->setScriptedExportOutcome(std::nullopt);
+        editor->setScriptedExport(request);
+        EXPECT_FALSE(editor->scriptedExport());
+        ASSERT_TRUE(editor->scriptedExportOutcome());
+        EXPECT_EQ(*editor->scriptedExportOutcome(), Outcome::failed(sentence));
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.path("rose.pes")));
 }
 
 } // namespace

@@ -1,0 +1,385 @@
+// The runner's verbs that add to or edit the design in front: lettering, raster and vector
+// artwork, animated edits, objects, windows and keys.
+
+#include <cmath>
+
+#include "App/Automation/AutomationAnimation.h"
+#include "App/Automation/AutomationRunner.h"
+#include "App/Canvas/CanvasWorkspace.h"
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Library/LibraryModel.h"
+#include "Engine/Artwork/RasterDigitizingImage.h"
+#include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "Engine/Production/Checks/QualityLint.h"
+
+namespace qm {
+
+namespace {
+
+using Verb = AutomationScript::Verb;
+
+std::exception_ptr failure(const std::string& sentence)
+{
+    return std::make_exception_ptr(AutomationFailure(sentence));
+}
+
+// The editor's error text when it holds one, else the verb's own sentence.
+[[noreturn]] void refuse(const DesignEditorModel& editor, const std::string& sentence)
+{
+    throw AutomationFailure(editor.lastError().value_or(sentence));
+}
+
+std::string objectCount(const DesignEditorModel& editor)
+{
+    return std::to_string(editor.design().objects.size()) + " objects";
+}
+
+// The pending picture of the raster preparation, decoded; "No artwork is waiting to be
+// digitized." without one.
+RasterDigitizingImage pendingPicture(DesignEditorModel& editor)
+{
+    const auto& pending = editor.pendingRaster();
+    if (!pending) {
+        editor.setError(std::string("No artwork is waiting to be digitized."));
+        throw AutomationFailure("No artwork is waiting to be digitized.");
+    }
+    return RasterDigitizingImage(pending->data);
+}
+
+} // namespace
+
+bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, const Done& done)
+{
+    switch (step.verb) {
+    case Verb::placeText: {
+        auto& editor = requireEditor();
+        const auto& frame = *step.frame;
+        if (editor.isReadOnly() || !std::isfinite(frame[0]) || !std::isfinite(frame[1]))
+            refuse(editor, "Could not place text.");
+        const auto& font = BuiltInFonts::satinSans();
+        const auto selected = editor.selectedObject();
+        LetteringParameters parameters;
+        parameters.origin = FPoint{frame[0], frame[1]};
+        parameters.heightMM = std::max(10.0, FabricPreset::named(editor.design().metadata.fabricPresetID).minimumTextHeightMM);
+        LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", selected ? selected->base().colorIndex : 0,
+                                             Provenance::authored, true, false),
+                                  step.name.value_or(std::string()), font.id, parameters);
+        lettering.embeddedFont = font;
+        editor.setError(std::nullopt);
+        if (!editor.applyLettering(lettering, std::nullopt, editor.design()))
+            refuse(editor, "Could not place text.");
+        done(std::nullopt, nullptr);
+        return true;
+    }
+    case Verb::editText: {
+        auto& editor = requireEditor();
+        const auto selected = editor.selectedObject();
+        if (!selected || selected->kind() != DesignObjectKind::lettering)
+            throw AutomationFailure("Select lettering first.");
+        auto* workspace = qobject_cast<CanvasWorkspace*>(editor.workspace());
+        if (!workspace)
+            throw AutomationFailure("The canvas is not showing.");
+        workspace->setEditingTextID(selected->id());
+        done(std::nullopt, nullptr);
+        return true;
+    }
+    case Verb::digitizeRaster:
+    case Verb::importVectors: {
+        auto& editor = requireEditor();
+        const auto file = libraryRootFile(step.name);
+        if (!file)
+            throw AutomationFailure(std::string(AutomationScript::verbText(step.verb)) +
+                                    " needs a file name inside QUILLMARSH_LIBRARY_ROOT.");
+        if (step.verb == Verb::digitizeRaster) {
+            if (!editor.prepareRasterArtwork(*file))
+                refuse(editor, "Could not read the artwork.");
+            done(std::nullopt, nullptr);
+        } else {
+            if (!editor.importVectorArtwork(*file))
+                refuse(editor, "Could not read the artwork.");
+            const auto shapes = editor.pendingSVG() ? editor.pendingSVG()->shapes.size() : 0;
+            done(std::to_string(shapes) + " shapes", nullptr);
+        }
+        return true;
+    }
+    case Verb::createRasterFills: {
+        auto& editor = requireEditor();
+        const auto picture = pendingPicture(editor);
+        RasterPreprocessor::Settings settings;
+        settings.colorCount = 6;
+        settings.denoise = false;
+        settings.minimumRegionPixels = 12;
+        settings.maximumHolePixels = 6;
+        settings.alphaThreshold = 128;
+        settings.mergeSimilarDeltaE = 8.0;
+        settings.foldEdgeShadesAbove = 0.7;
+        const auto reduced = RasterPreprocessor::process(picture.width, picture.height, picture.pixels, settings, std::nullopt);
+        editor.setError(std::nullopt);
+        if (!editor.addRasterFills(reduced, step.value.value_or(100), 45, 0.75, false, true, 6.0, editor.design()))
+            refuse(editor, "Could not create fills.");
+        editor.setShowing(EditorSheet::rasterPreparation, false);
+        done(objectCount(editor), nullptr);
+        return true;
+    }
+    case Verb::createPhotoStitch: {
+        auto& editor = requireEditor();
+        const auto picture = pendingPicture(editor);
+        PhotoStitch::Options options;
+        options.threadCount = 4;
+        options.toneSteps = 4;
+        options.widthMM = step.value.value_or(100);
+        options.fabric = RGB(255, 255, 255);
+        options.solidSpacingMM = 0.4;
+        options.sparsestSpacingMM = 2.0;
+        options.angle = 45;
+        options.resolution = 96;
+        options.minimumRegionCells = 6;
+        options.layerBudget = 2.0;
+        options.smoothTones = true;
+        options.edgeOverlapMM = 0.2;
+        options.preferSatin = false;
+        options.continuousCoverage = step.on.value_or(false);
+        const auto photo = PhotoStitch::convert(picture.width, picture.height, picture.pixels, options);
+        editor.setError(std::nullopt);
+        if (!editor.addPhotoFills(photo, editor.design()))
+            refuse(editor, "Could not create the photo fills.");
+        editor.setShowing(EditorSheet::rasterPreparation, false);
+        done(objectCount(editor), nullptr);
+        return true;
+    }
+    case Verb::openShowcase:
+        if (!hooks_.openShowcase)
+            throw AutomationFailure("The showcase design is not part of this version.");
+        hooks_.openShowcase();
+        done(std::nullopt, nullptr);
+        return true;
+    case Verb::importArtwork: {
+        auto& editor = requireEditor();
+        const auto file = libraryRootFile(step.name);
+        if (!file)
+            throw AutomationFailure("importArtwork needs a file name inside QUILLMARSH_LIBRARY_ROOT.");
+        auto extension = file->extension().string();
+        for (auto& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".svg") {
+            editor.importArtwork(*file);
+            done(std::to_string(editor.design().artwork.size()) + " artwork layers", nullptr);
+            return true;
+        }
+        QPointer<DesignEditorModel> watched(&editor);
+        editor.importVectorReference(*file, [watched, done](std::exception_ptr error) {
+            if (error) {
+                done(std::nullopt, error);
+                return;
+            }
+            if (!watched) {
+                done(std::nullopt, failure("No design is open."));
+                return;
+            }
+            done(std::to_string(watched->design().artwork.size()) + " artwork layers", nullptr);
+        });
+        return true;
+    }
+    case Verb::adjustArtwork: {
+        auto& editor = requireEditor();
+        if (editor.design().artwork.empty())
+            throw AutomationFailure("There is no artwork to adjust.");
+        const auto id = editor.design().artwork.front().id;
+        editor.selectArtwork(id);
+        if (editor.selectedArtworkID() != id)
+            throw AutomationFailure("Unlock and show the artwork first.");
+        done(std::nullopt, nullptr);
+        return true;
+    }
+    case Verb::animateSelection:
+    case Verb::animateArtwork: {
+        auto& editor = requireEditor();
+        const auto kind = step.name.value_or("move");
+        const double v = step.value.value_or(0);
+        const double seconds = std::max(step.seconds.value_or(1.5), 0.1);
+        QPointer<DesignEditorModel> watched(&editor);
+        if (step.verb == Verb::animateSelection) {
+            const auto bounds = selectionBounds(editor.design(), editor.selectedObjectIDs());
+            if (!bounds)
+                throw AutomationFailure("Select an object first.");
+            const auto box = *bounds;
+            animate(
+                seconds,
+                [watched, kind, v, box](double p) {
+                    if (watched)
+                        watched->previewSelectionTransform(
+                            AutomationAnimation::selectionDrag(kind, v, AutomationAnimation::smoothstep(p), box));
+                },
+                [watched, kind, done] {
+                    if (watched)
+                        watched->commitSelectionTransform(AutomationAnimation::selectionLabel(kind));
+                    done(std::nullopt, nullptr);
+                });
+            return true;
+        }
+        const auto start = editor.selectedArtwork();
+        if (!start)
+            throw AutomationFailure("Run adjustArtwork first.");
+        const auto layer = *start;
+        animate(
+            seconds,
+            [watched, kind, v, layer](double p) {
+                if (!watched)
+                    return;
+                if (const auto frame = AutomationAnimation::artworkLayer(kind, v, AutomationAnimation::smoothstep(p), layer))
+                    watched->previewArtwork(*frame);
+            },
+            [watched, kind, done] {
+                if (!watched) {
+                    done(std::nullopt, failure("No design is open."));
+                    return;
+                }
+                if (!watched->commitArtworkPreview(AutomationAnimation::artworkLabel(kind))) {
+                    done(std::nullopt, failure(watched->lastError().value_or("The artwork did not move.")));
+                    return;
+                }
+                done(std::nullopt, nullptr);
+            });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool AutomationRunner::performObjectVerb(const AutomationScript::Step& step, const Done& done)
+{
+    switch (step.verb) {
+    case Verb::moveDesignToWindow: {
+        const auto focused = library_.focusedSession();
+        const auto active = library_.documents().activeSessionID();
+        if (!focused || !active)
+            throw AutomationFailure("No design is open in the workspace.");
+        const auto id = *active;
+        library_.moveSessionToWindow(id);
+        std::string prefix;
+        if (const auto* session = library_.documents().session(id))
+            prefix = session->editor->displayName();
+        poll(5, [this, prefix] { return desk_.hasVisibleWindow(prefix); }, [done](bool shown) {
+            if (shown)
+                done(std::nullopt, nullptr);
+            else
+                done(std::nullopt, failure("The design window did not open."));
+        });
+        return true;
+    }
+    case Verb::moveDesignToWorkspace: {
+        std::optional<Uuid> detached;
+        for (const auto& session : library_.documents().sessions())
+            if (library_.detachedSessionIDs().count(session.id)) {
+                detached = session.id;
+                break;
+            }
+        if (!detached)
+            throw AutomationFailure("No design is in its own window.");
+        library_.moveSessionToWorkspace(*detached);
+        waitForCanvas([done](CanvasWorkspace&) { done(std::nullopt, nullptr); }, done);
+        return true;
+    }
+    case Verb::pressKey: {
+        const auto key = AutomationKey::parse(step.name.value_or(std::string()));
+        if (!key)
+            throw AutomationFailure("“pressKey” does not know the key “" + step.name.value_or(std::string()) + "”.");
+        const double value = step.value.value_or(1);
+        if (!std::isfinite(value) || std::abs(value) > 1e6)
+            throw AutomationFailure("“pressKey” needs “value” as a whole number of presses.");
+        const auto presses = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::trunc(value)));
+        auto remaining = std::make_shared<std::int64_t>(presses);
+        auto pressed = std::make_shared<bool>(true);
+        auto loop = std::make_shared<Repeat>();
+        loop->interval = 0.15;
+        loop->step = [this, key = *key, remaining, pressed] {
+            if (*remaining == 0)
+                return true;
+            *pressed = *pressed && desk_.sendKey(key);
+            --*remaining;
+            return !*pressed;
+        };
+        loop->onEnd = [this, key = *key, pressed, done] {
+            if (!*pressed) {
+                done(std::nullopt, failure("No window to send keys to."));
+                return;
+            }
+            const auto report = desk_.keyReport(key);
+            std::string detail = report.focus;
+            if (const auto focused = library_.focusedSession(); focused && focused->editor)
+                if (const auto label = focused->editor->undoLabel())
+                    detail += " · undo: " + *label;
+            detail += std::string(" · active=") + (report.active ? "true" : "false");
+            detail += std::string(" keyWindow=") + (report.keyWindowReceived ? "true" : "false");
+            detail += " · " + report.menus;
+            done(detail, nullptr);
+        };
+        repeat(std::move(loop));
+        return true;
+    }
+    case Verb::selectObject: {
+        auto& editor = requireEditor();
+        const auto name = step.name.value_or(std::string());
+        for (const auto& object : editor.design().objects)
+            if (object.base().name == name) {
+                if (step.on.value_or(false)) {
+                    std::vector<Uuid> ids(editor.selectedObjectIDs().begin(), editor.selectedObjectIDs().end());
+                    if (!editor.selectedObjectIDs().count(object.id()))
+                        ids.push_back(object.id());
+                    editor.selectObjects(ids);
+                } else {
+                    editor.setSelectedObjectID(object.id());
+                }
+                done(std::nullopt, nullptr);
+                return true;
+            }
+        throw AutomationFailure("No object named “" + name + "”.");
+    }
+    case Verb::applyFix: {
+        auto& editor = requireEditor();
+        const auto design = editor.design();
+        for (const auto& issue : QualityLint::inspect(design))
+            if (const auto fix = QualityLint::fix(issue, design)) {
+                editor.setError(std::nullopt);
+                if (!editor.applyObjectChange(fix->object, fix->title))
+                    refuse(editor, "The fix did not apply.");
+                done(fix->title, nullptr);
+                return true;
+            }
+        throw AutomationFailure("No design check offers a fix.");
+    }
+    case Verb::setSequenceOption: {
+        auto& editor = requireEditor();
+        const auto name = step.name.value_or(std::string());
+        const bool on = step.on.value_or(true);
+        if (name == "tie")
+            editor.setTieMode(on ? TiePolicy::automatic : TiePolicy::manual);
+        else if (name == "lock")
+            editor.setTieMode(on ? TiePolicy::lockStitch : TiePolicy::manual);
+        else if (name == "hideTravel")
+            editor.setHiddenTravel(on);
+        else
+            throw AutomationFailure("setSequenceOption name: tie, lock or hideTravel.");
+        done(std::nullopt, nullptr);
+        return true;
+    }
+    case Verb::useRunAsSatinSplit: {
+        auto& editor = requireEditor();
+        if (!editor.canUseRunAsSatinSplit())
+            throw AutomationFailure("Select one unlocked run and one satin.");
+        editor.setError(std::nullopt);
+        editor.useRunAsSatinSplit();
+        if (editor.lastError())
+            throw AutomationFailure(*editor.lastError());
+        done(std::nullopt, nullptr);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace qm
