@@ -12,14 +12,19 @@
 
 #include "App/Kit/AppEnvironment.h"
 
+class QDialog;
 class QMainWindow;
+class QWidget;
 
 namespace qm {
 
 class AppearanceSetting;
+class DesignEditorModel;
 class DesignWindow;
 class DialogService;
 class DocumentApplicationDelegate;
+class HelpSheets;
+class LessonTracker;
 class HttpFetcher;
 class HttpUsageTransport;
 class MenuBarController;
@@ -68,6 +73,7 @@ public:
     AppearanceSetting& appearance() { return *appearance_; }
     SettingsStore& settings() { return *settings_; }
     DocumentApplicationDelegate& delegate() { return *delegate_; }
+    HelpSheets& helpSheets() { return *helpSheets_; }
 
 signals:
     // The application may end now.
@@ -79,6 +85,9 @@ private:
     void installMenus(QMainWindow* window);
     void showPreviewOnly();
     void showOpenError();
+    QDialog* makeDiagnosticSheet(QWidget* parent);
+    void startGuided();
+    QWidget* withGuidedPanel(QWidget* screen, DesignEditorModel& editor);
 
     Options options_;
     QPalette systemPalette_;
@@ -90,6 +99,8 @@ private:
     std::unique_ptr<UpdaterController> updater_;
     std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<DocumentApplicationDelegate> delegate_;
+    std::unique_ptr<HelpSheets> helpSheets_;
+    std::shared_ptr<LessonTracker> lessons_;
     ScrollPerfProbe* probe_ = nullptr;
     QPointer<MainWindow> workspace_;
     QPointer<SettingsTabs> settingsWindow_;
