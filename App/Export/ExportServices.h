@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "App/Kit/Executor.h"
@@ -10,6 +11,8 @@ namespace qm {
 
 class DialogService;
 class SettingsStore;
+struct Design;
+struct LessonSession;
 
 // What the export, send and batch sheets work with, injected so that their models run without
 // a display and tests run deterministically.
@@ -22,6 +25,9 @@ struct ExportServices {
     SettingsStore* settings = nullptr;
     // Counts one usage event ("sentToMachine"); none counts nothing.
     std::function<void(const std::string& event)> recordUsage;
+    // Follows the editor's lesson after a machine file was written (the lesson tracker);
+    // none only marks the session as exported.
+    std::function<void(std::optional<LessonSession>& session, const Design& design)> noteLessonExport;
 };
 
 // The sentence shown for a failure of the export features: the user-facing message of the

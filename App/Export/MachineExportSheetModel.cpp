@@ -347,8 +347,11 @@ void MachineExportSheetModel::finishWrite(bool scripted, const std::optional<std
         return;
     }
     if (auto session = editor_->lessonSession()) {
-        session->exported = true;
-        editor_->setLessonSession(*session);
+        if (services_.noteLessonExport)
+            services_.noteLessonExport(session, editor_->design());
+        else
+            session->exported = true;
+        editor_->setLessonSession(session);
     }
     if (scripted) {
         editor_->setScriptedExport(std::nullopt);

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "App/Kit/MenuComposition.h"
+#include "App/Kit/Shortcuts.h"
 
 namespace qm {
 
@@ -37,10 +38,10 @@ std::vector<MenuItem> ratingAndLabelMenus(QPointer<GalleryLibrary> library, cons
     MenuSubmenu rating{prefix + ".rating", "Rating", {}, true};
     for (int n = 5; n >= 1; --n)
         rating.items.push_back(item(prefix + ".rating." + std::to_string(n), DesignActions::starTitle(n),
-                                    shortcuts ? "Ctrl+" + std::to_string(n) : "",
+                                    shortcuts ? linuxShortcut("⌃" + std::to_string(n)) : "",
                                     later(library, [n, ids](GalleryLibrary& l) { l.setRating(n, ids(l)); })));
     rating.items.push_back(MenuSeparator{});
-    rating.items.push_back(item(prefix + ".rating.none", "None", shortcuts ? "Ctrl+0" : "",
+    rating.items.push_back(item(prefix + ".rating.none", "None", shortcuts ? linuxShortcut("⌃0") : "",
                                 later(library, [ids](GalleryLibrary& l) { l.clearRating(ids(l)); })));
 
     MenuSubmenu label{prefix + ".colorLabel", "Color Label", {}, true};

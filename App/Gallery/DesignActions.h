@@ -35,8 +35,9 @@ private:
     std::optional<DesignRecord> target_;
 };
 
-// The "Design" menu of the focused library: Rating (Ctrl+5...Ctrl+1, None Ctrl+0), Color
-// Label and Select All Designs (Ctrl+Shift+A); "No library" without a focused library.
+// The "Design" menu of the focused library: Rating (Alt+5...Alt+1, None Alt+0: ⌃digit through
+// the one shortcut table), Color Label and Select All Designs (Ctrl+Shift+A); "No library"
+// without a focused library.
 struct DesignCommands {
     static std::vector<MenuItem> items(GalleryLibrary* library);
     // Selects every design of the current list; anchor and cursor kept.

@@ -1,14 +1,4 @@
 #pragma once
 
-#include <string_view>
-
-namespace qm {
-
-// The help topics the inspector's rows point at, with the title and summary their help
-// buttons show.
-enum class HelpTopic { spacing, underlay, compensation, lettering, applique };
-
-std::string_view helpTopicTitle(HelpTopic topic);
-std::string_view helpTopicSummary(HelpTopic topic);
-
-} // namespace qm
+// The inspector's help buttons name topics of the one help reference.
+#include "App/Help/HelpTopic.h"

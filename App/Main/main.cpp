@@ -15,6 +15,7 @@
 #include "App/Kit/SingleInstance.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/ScreenshotRun.h"
+#include "Platform/Crash/CrashHandler.h"
 
 #ifndef QM_VERSION
 #define QM_VERSION "1.0.0"
@@ -64,6 +65,9 @@ int main(int argc, char** argv)
             files << QFileInfo(argument).absoluteFilePath();
 
     const auto appEnvironment = qm::AppEnvironment::fromProcess();
+    // A crash leaves a crash file in "<data folder>/Crashes" for Help › Review a Diagnostic Report.
+    qm::CrashHandler::install(qm::CrashHandler::crashFolder(appEnvironment.dataFolder().toStdString()), QM_VERSION,
+                              "");
     qm::SingleInstance instance(appEnvironment.instanceFolder());
     switch (instance.start()) {
     case qm::SingleInstance::Start::secondary:

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Kit/Icons.h"
 
 namespace qm {
@@ -27,12 +28,8 @@ QWidget* sheetTitleRow(const QString& title, const QString& helpTopic, QWidget* 
     label->setAccessibleName(title);
     layout->addWidget(label);
     layout->addStretch(1);
-    auto* help = new QToolButton(row);
-    help->setText("?");
-    help->setObjectName("contextHelp." + helpTopic);
-    help->setAccessibleName("Help");
-    help->setToolTip("Help: " + helpTopic);
-    layout->addWidget(help);
+    if (const auto topic = helpTopicFromRawValue(helpTopic.toStdString()))
+        layout->addWidget(new ContextHelpButton(*topic, false, row));
     return row;
 }
 

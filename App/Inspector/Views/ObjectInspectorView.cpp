@@ -1,5 +1,8 @@
 #include "App/Inspector/Views/ObjectInspectorView.h"
 
+#include "App/Help/Views/ContextHelpButton.h"
+#include "App/Help/Views/HelpReferenceSheet.h"
+
 #include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -450,6 +453,7 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
 
     if (const auto* value = std::get_if<ValueRow>(&row)) {
         NumberRowWidget::Callbacks callbacks;
+        callbacks.openHelp = [this](HelpTopic topic) { openHelpReference(topic, this); };
         callbacks.typed = [inspector, current](double typed) {
             if (auto r = current(); r && inspector)
                 inspector->typeValue(std::get<ValueRow>(*r), typed);
@@ -584,14 +588,7 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
         auto* header = new QHBoxLayout;
         header->setSpacing(4);
         header->addWidget(calloutLabel("Underlay", widget));
-        auto* help = new QToolButton(widget);
-        help->setAutoRaise(true);
-        help->setIcon(symbolIcon("questionmark.circle", palette().color(QPalette::PlaceholderText)));
-        help->setIconSize(QSize(14, 14));
-        help->setToolTip(qs(std::string(helpTopicSummary(HelpTopic::underlay))));
-        help->setAccessibleName(qs("Learn about " + std::string(helpTopicTitle(HelpTopic::underlay))));
-        help->setEnabled(false);
-        header->addWidget(help);
+        header->addWidget(new ContextHelpButton(HelpTopic::underlay, true, widget));
         header->addStretch(1);
         column->addLayout(header);
         auto* flowHost = new QWidget(widget);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Kit/Icons.h"
 
 namespace qm {
@@ -106,10 +107,7 @@ PreviewOnlySheet::PreviewOnlySheet(const PreviewOnlyItem& item, Reveal reveal, Q
     name->setFont(titleFont);
     name->setFullText(qs(content.fileName));
     header->addWidget(name, 1);
-    auto* help = new QPushButton(symbolIcon("questionmark.circle"), "Learn More", this);
-    help->setAccessibleName("Learn about Export");
-    help->setEnabled(false); // the help reference arrives with the help window
-    header->addWidget(help);
+    header->addWidget(new ContextHelpButton(HelpTopic::export_, false, this));
     layout->addLayout(header);
 
     auto* body = new QHBoxLayout;

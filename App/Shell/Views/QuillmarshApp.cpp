@@ -5,11 +5,23 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Export/ExportServices.h"
 #include "App/Export/Views/MachineExportSheet.h"
+#include "App/Gallery/Views/GalleryView.h"
+#include "App/Help/GuidedProject.h"
+#include "App/Help/GuidedProjectStart.h"
+#include "App/Help/HelpSheets.h"
+#include "App/Help/LearningCommands.h"
+#include "App/Help/LessonTracker.h"
+#include "App/Help/Views/DiagnosticReportSheet.h"
+#include "App/Help/Views/GuidedProjectPanel.h"
+#include "App/Help/Views/HelpReferenceSheet.h"
+#include "App/Help/Views/ShortcutReferenceSheet.h"
 #include "App/Kit/Executor.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
@@ -35,8 +47,33 @@
 #include "App/Shell/Views/SettingsPanes.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "Engine/Foundation/Uuid.h"
+#include "Platform/Crash/CrashHandler.h"
+#include "Platform/Network/QtDiagnosticTransport.h"
 
 namespace qm {
+
+namespace {
+
+// The library-level sheets and the guided project the automation runner may open.
+AutomationRunner::Hooks automationHooks(HelpSheets& helpSheets, std::function<void()> startGuided)
+{
+    HelpSheets* sheets = &helpSheets;
+    return {.openShowcase = {},
+            .startGuidedProject = std::move(startGuided),
+            .showLibrarySheet = [sheets](const std::string& name) {
+                if (name == "help")
+                    sheets->setShown(HelpSheets::Sheet::helpReference, true);
+                else if (name == "shortcuts")
+                    sheets->setShown(HelpSheets::Sheet::shortcutReference, true);
+                else if (name == "diagnostics")
+                    sheets->setShown(HelpSheets::Sheet::diagnostics, true);
+                else
+                    return false;
+                return true;
+            }};
+}
+
+} // namespace
 
 QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), systemPalette_(QApplication::palette())
@@ -60,11 +97,31 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         *settings_, clock, options_.dialogs, fetcher_->function(),
         [](const QUrl& page) { QDesktopServices::openUrl(page); }, options_.version);
 
+    helpSheets_ = std::make_unique<HelpSheets>();
+    // Lessons are followed only while usage statistics may be reported.
+    lessons_ = std::make_shared<LessonTracker>(LessonTracker::Usage{
+        .allowed = [this] { return usage_->isEnabled() && !usage_->isSilenced(); },
+        .record = [this](const std::string& event) { usage_->record(event); }});
+    {
+        auto editorEnvironment = EditorEnvironment::standard();
+        if (!editorEnvironment.beginLesson)
+            editorEnvironment.beginLesson =
+                [tracker = std::weak_ptr<LessonTracker>(lessons_)](const std::filesystem::path& file) {
+                    auto live = tracker.lock();
+                    return live ? live->begin(file) : std::nullopt;
+                };
+        EditorEnvironment::setDefault(std::move(editorEnvironment));
+    }
     auto services = LibraryModel::Services::standard(options_.dialogs);
     services.recordUsage = [this](const std::string& event) { usage_->record(event); };
     services.exports.settings = settings_.get();
     services.exports.recordUsage = services.recordUsage;
     library_ = LibraryModel::makeWithFallback(environment, std::move(services));
+    library_->noteOrganized = [tracker = std::weak_ptr<LessonTracker>(lessons_)](
+                                  const std::vector<std::string>& contentHashes) {
+        if (auto live = tracker.lock())
+            live->noteOrganized(contentHashes);
+    };
     library_->presentWindow = [this](const LibraryModel::WindowTarget& target) {
         if (target.design)
             openDesignWindow(*target.design);
@@ -80,7 +137,12 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
                                                      .settings = settings_.get(),
                                                      .recordUsage = [this](const std::string& event) {
                                                          usage_->record(event);
-                                                     }},
+                                                     },
+                                                     .noteLessonExport =
+                                                         [this](std::optional<LessonSession>& session,
+                                                                const Design& design) {
+                                                             lessons_->noteSaved(session, design, true);
+                                                         }},
                                       context.parent);
     });
     EditorSheetCatalog::add(EditorSheet::sequenceOptimization, [](const EditorSheetCatalog::Context& context) {
@@ -161,11 +223,28 @@ void QuillmarshApp::installMenus(QMainWindow* window)
             },
         .updater = updater_.get(),
     };
+    auto* sheets = helpSheets_.get();
+    LearningActions learning{
+        .showHelpReference = [sheets] { sheets->setShown(HelpSheets::Sheet::helpReference, true); },
+        .startGuidedProject = [this] { startGuided(); },
+        .showShortcutReference = [sheets] { sheets->setShown(HelpSheets::Sheet::shortcutReference, true); },
+        .showDiagnostics = [sheets] { sheets->setShown(HelpSheets::Sheet::diagnostics, true); },
+        .noticesFile = bundledNoticesFile(options_.environment.cacheFolder()),
+        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .feedbackMail =
+            [version = options_.version] {
+                return feedbackMailURL(QVariantMap{{"version", QString::fromStdString(version)}},
+                                       OperatingSystemVersion::current());
+            },
+    };
     auto* scope = focusScopeOf(window);
     auto* controller = new MenuBarController(
         window->menuBar(),
-        [actions, scope] {
-            return composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), scope->values());
+        [actions, learning, scope] {
+            auto groups = shellCommandGroups(actions);
+            // The learning group comes first and fills the Help menu's help group.
+            groups.front() = [learning](const FocusedValues& focused) { return learningCommands(learning, focused); };
+            return composeMenuBar(shellStandardMenus(actions), groups, scope->values());
         },
         window);
     controller->refreshOn(scope, &FocusScope::changed);
@@ -196,8 +275,13 @@ void QuillmarshApp::showWorkspace()
                 return nullptr;
             auto* screen = new DesignEditorScreen(library_.get(), open->editor, settings_.get(), parent);
             screen->publishWhileShown(*focusScopeOf(workspace_));
-            return screen;
+            return withGuidedPanel(screen, *open->editor);
         };
+        workspace_->startGuidedProject = [this] { startGuided(); };
+        // The empty library's "Learn More" opens the help at the library topic.
+        for (auto* gallery : workspace_->findChildren<GalleryView*>())
+            connect(gallery, &GalleryView::helpRequested, gallery,
+                    [gallery] { openHelpReference(HelpTopic::library, gallery); });
         workspace_->startAutomation = [this] {
             static bool once = false;
             AutomationStart::startFromEnvironment(
@@ -207,7 +291,9 @@ void QuillmarshApp::showWorkspace()
                         quit();
                     });
                     auto* runner = new AutomationRunner(library, *automationWindows_, options_.environment.variables(),
-                                                        systemClock(), {}, library_.get());
+                                                        systemClock(),
+                                                        automationHooks(*helpSheets_, [this] { startGuided(); }),
+                                                        library_.get());
                     // With a screenshot folder, every mark of the script is a picture of the window
                     // in front, named after the step and its label.
                     if (const auto folder = options_.environment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"))
@@ -231,6 +317,22 @@ void QuillmarshApp::showWorkspace()
                 return new PreviewOnlySheet(*library_->previewOnly(), &showInFileManager, parent);
             });
         router->refreshOn(library_.get(), &LibraryModel::changed);
+        // The help sheets of the Help menu and the guided panel.
+        auto* sheets = helpSheets_.get();
+        auto route = [router, sheets](const char* id, HelpSheets::Sheet sheet, SheetRouter::Make make) {
+            router->add({.id = id,
+                         .isRaised = [sheets, sheet] { return sheets->isShown(sheet); },
+                         .hasContent = [] { return true; },
+                         .clear = [sheets, sheet] { sheets->setShown(sheet, false); }},
+                        std::move(make));
+        };
+        route("helpReference", HelpSheets::Sheet::helpReference,
+              [](QWidget* parent) -> QDialog* { return new HelpReferenceSheet(HelpTopic::stitches, parent); });
+        route("shortcutReference", HelpSheets::Sheet::shortcutReference,
+              [](QWidget* parent) -> QDialog* { return new ShortcutReferenceSheet(parent); });
+        route("diagnosticReportSheet", HelpSheets::Sheet::diagnostics,
+              [this](QWidget* parent) { return makeDiagnosticSheet(parent); });
+        router->refreshOn(sheets, &HelpSheets::changed);
     }
     // The workspace hands over the session store each time it shows, and starts reporting.
     delegate_->setDocuments(library_.get());
@@ -240,11 +342,75 @@ void QuillmarshApp::showWorkspace()
     usage_->start();
 }
 
+void QuillmarshApp::startGuided()
+{
+    startGuidedProject(*library_, [this](const std::string& event) { usage_->record(event); });
+}
+
+QWidget* QuillmarshApp::withGuidedPanel(QWidget* screen, DesignEditorModel& editor)
+{
+    auto* guide = guidedProjectOf(editor);
+    if (!guide)
+        return screen;
+    // A guided design shows its panel above the editor.
+    auto* parent = screen->parentWidget();
+    auto* host = new QWidget(parent);
+    host->setObjectName("guidedDesign");
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* sheets = helpSheets_.get();
+    QPointer<DesignEditorModel> guided(&editor);
+    column->addWidget(new GuidedProjectPanel(
+        *guide, editor,
+        {.showShortcutReference = [sheets] { sheets->setShown(HelpSheets::Sheet::shortcutReference, true); },
+         .save =
+             [this, guided] {
+                 if (guided)
+                     if (const auto* session = library_->documents().sessionOf(guided.data()))
+                         library_->saveSession(session->id, false);
+             },
+         .sampleReviewAvailable = EditorSheetCatalog::has(EditorSheet::svgImport)},
+        host));
+    screen->setParent(host);
+    column->addWidget(screen, 1);
+    return host;
+}
+
+QDialog* QuillmarshApp::makeDiagnosticSheet(QWidget* parent)
+{
+    // Online sending stays off unless the settings switch it on (exactly "true") and name the
+    // diagnostics service.
+    const auto service = settings_->value("diagnosticsServiceAddress").toString().toStdString();
+    const bool enabled =
+        settings_->value("QuillmarshDiagnosticSubmissionEnabled").toString() == "true" && !service.empty();
+    return new DiagnosticReportSheet(
+        {.dialogs = options_.dialogs,
+         .crashFolder = CrashHandler::crashFolder(options_.environment.dataFolder().toStdString()),
+         .appVersion = options_.version,
+         .build = {},
+         .submissionEnabled = enabled,
+         .submission = enabled ? std::make_shared<const DiagnosticSubmission>(
+                                     std::make_shared<QtDiagnosticTransport>(), service)
+                               : nullptr,
+         .executor = poolExecutor()},
+        parent);
+}
+
 void QuillmarshApp::showSettings()
 {
     if (!settingsWindow_) {
         settingsWindow_ = new SettingsTabs(*settings_, *appearance_, *updater_, *usage_);
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        // The privacy tab's "Review a Diagnostic Report…" opens the sheet over the settings.
+        if (auto* review = settingsWindow_->findChild<QPushButton*>("reviewDiagnosticReport")) {
+            review->setEnabled(true);
+            connect(review, &QPushButton::clicked, settingsWindow_, [this] {
+                auto* sheet = makeDiagnosticSheet(settingsWindow_);
+                sheet->setAttribute(Qt::WA_DeleteOnClose);
+                sheet->show();
+            });
+        }
     }
     settingsWindow_->show();
     settingsWindow_->raise();
@@ -275,6 +441,12 @@ void QuillmarshApp::openDesignWindow(const Uuid& session)
             return;
         }
     auto* window = new DesignWindow(*library_, session, settings_.get());
+    // A guided design's own window shows its panel above the editor too.
+    if (const auto* open = library_->documents().session(session); open && window->editorScreen() &&
+                                                                     guidedProjectOf(*open->editor)) {
+        auto* screen = window->takeCentralWidget();
+        window->setCentralWidget(withGuidedPanel(screen, *open->editor));
+    }
     installMenus(window);
     window->show();
     window->raise();

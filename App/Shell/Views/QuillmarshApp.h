@@ -12,15 +12,20 @@
 
 #include "App/Kit/AppEnvironment.h"
 
+class QDialog;
 class QMainWindow;
+class QWidget;
 
 namespace qm {
 
 class AppearanceSetting;
 class AutomationWindows;
+class DesignEditorModel;
 class DesignWindow;
 class DialogService;
 class DocumentApplicationDelegate;
+class HelpSheets;
+class LessonTracker;
 class HttpFetcher;
 class HttpUsageTransport;
 class MenuBarController;
@@ -72,6 +77,7 @@ public:
     // The status the process ends with once terminated (an automation run that could not load
     // its script ends with 1).
     int exitStatus() const { return exitStatus_; }
+    HelpSheets& helpSheets() { return *helpSheets_; }
 
 signals:
     // The application may end now.
@@ -83,6 +89,9 @@ private:
     void installMenus(QMainWindow* window);
     void showPreviewOnly();
     void showOpenError();
+    QDialog* makeDiagnosticSheet(QWidget* parent);
+    void startGuided();
+    QWidget* withGuidedPanel(QWidget* screen, DesignEditorModel& editor);
 
     Options options_;
     QPalette systemPalette_;
@@ -94,6 +103,8 @@ private:
     std::unique_ptr<UpdaterController> updater_;
     std::unique_ptr<LibraryModel> library_;
     std::unique_ptr<DocumentApplicationDelegate> delegate_;
+    std::unique_ptr<HelpSheets> helpSheets_;
+    std::shared_ptr<LessonTracker> lessons_;
     ScrollPerfProbe* probe_ = nullptr;
     QPointer<MainWindow> workspace_;
     QPointer<SettingsTabs> settingsWindow_;

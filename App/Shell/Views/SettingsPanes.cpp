@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Shell/Appearance.h"
@@ -91,11 +92,7 @@ PrivacySettingsView::PrivacySettingsView(UpdaterController& updater, UsageReport
 
     auto* privacy = new QGroupBox("Privacy", this);
     auto* p = new QVBoxLayout(privacy);
-    auto* help = new QPushButton(symbolIcon("questionmark.circle"), "Learn More", privacy);
-    help->setObjectName("privacyHelp");
-    help->setAccessibleName("Learn about Privacy");
-    help->setEnabled(false); // the help reference arrives with the help window
-    p->addWidget(help, 0, Qt::AlignLeft);
+    p->addWidget(new ContextHelpButton(HelpTopic::privacy, false, privacy), 0, Qt::AlignLeft);
     auto* intro = new QLabel(qs(PrivacyTexts::privacyIntro()), privacy);
     intro->setWordWrap(true);
     p->addWidget(intro);

@@ -2,6 +2,7 @@
 
 #include "App/Gallery/DesignActions.h"
 #include "App/Kit/MenuComposition.h"
+#include "App/Kit/Shortcuts.h"
 #include "GalleryTestSupport.h"
 
 namespace qm {
@@ -110,11 +111,13 @@ TEST_F(ActionsFixture, DesignMenu)
     auto menus = composeMenuBar(standardMenus(), {DesignCommands::contributions(focused)});
     const MenuCommand* three = findCommand(menus, "design.rating.3");
     ASSERT_NE(three, nullptr);
-    EXPECT_EQ(three->shortcut, "Ctrl+3");
+    // The rating keys are those of the one shortcut table (⌃3 is Alt+3 on Linux).
+    EXPECT_EQ(three->shortcut, linuxShortcut("⌃3"));
+    EXPECT_EQ(three->shortcut, "Alt+3");
     three->action(); // sets, never toggles
     findCommand(menus, "design.rating.none")->action();
     findCommand(menus, "design.colorLabel.blue")->action();
-    EXPECT_EQ(findCommand(menus, "design.rating.none")->shortcut, "Ctrl+0");
+    EXPECT_EQ(findCommand(menus, "design.rating.none")->shortcut, "Alt+0");
     const MenuCommand* all = findCommand(menus, "design.selectAll");
     EXPECT_EQ(all->title, "Select All Designs");
     EXPECT_EQ(all->shortcut, "Ctrl+Shift+A");
