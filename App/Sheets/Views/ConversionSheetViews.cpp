@@ -55,9 +55,9 @@ constexpr const char* geometrySummary = "Conversions turn a run's source path in
 
 } // namespace
 
-PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* parent) : QDialog(parent), model_(model)
+PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* parent)
+    : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
-    model_->setParent(this);
     setObjectName("PathConversionSheet");
     auto* m = model_;
     auto* column = sheetKit::frame(this, PathConversionModel::title, geometrySummary, 560, 14);
@@ -127,12 +127,7 @@ PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* pa
     column->addWidget(failure_);
     changed_ = orangeLine(designChangedNotice);
     column->addWidget(changed_);
-    convert_ = sheetKit::buttonRow(this, column, "Convert");
-    convert_->setObjectName("convertPath");
-    connect(convert_, &QPushButton::clicked, this, [this] {
-        if (model_->convert())
-            accept();
-    });
+    convert_ = sheetKit::buttonRow(this, column, "Convert", "convertPath", [this] { return model_->convert(); });
     connect(model_, &PathConversionModel::changed, this, &PathConversionSheet::refresh);
     refresh();
 }
@@ -140,12 +135,6 @@ PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* pa
 PathConversionSheet* PathConversionSheet::make(DesignEditorModel& editor, QWidget* parent)
 {
     return new PathConversionSheet(new PathConversionModel(&editor), parent);
-}
-
-void PathConversionSheet::done(int result)
-{
-    model_->close();
-    QDialog::done(result);
 }
 
 void PathConversionSheet::refresh()
@@ -157,9 +146,9 @@ void PathConversionSheet::refresh()
     sheetKit::fit(this);
 }
 
-SatinBlendSheet::SatinBlendSheet(SatinBlendModel* model, QWidget* parent) : QDialog(parent), model_(model)
+SatinBlendSheet::SatinBlendSheet(SatinBlendModel* model, QWidget* parent)
+    : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
-    model_->setParent(this);
     setObjectName("SatinBlendSheet");
     auto* m = model_;
     auto* column = sheetKit::frame(this, SatinBlendModel::title, "Two satin passes fade between two threads.", 560, 14);
@@ -233,12 +222,7 @@ SatinBlendSheet::SatinBlendSheet(SatinBlendModel* model, QWidget* parent) : QDia
     column->addWidget(changed_);
     failure_ = sheetKit::failureLine();
     column->addWidget(failure_);
-    apply_ = sheetKit::buttonRow(this, column, "Apply Blend");
-    apply_->setObjectName("applyBlend");
-    connect(apply_, &QPushButton::clicked, this, [this] {
-        if (model_->apply())
-            accept();
-    });
+    apply_ = sheetKit::buttonRow(this, column, "Apply Blend", "applyBlend", [this] { return model_->apply(); });
     connect(model_, &SatinBlendModel::changed, this, &SatinBlendSheet::refresh);
     refresh();
 }
@@ -246,12 +230,6 @@ SatinBlendSheet::SatinBlendSheet(SatinBlendModel* model, QWidget* parent) : QDia
 SatinBlendSheet* SatinBlendSheet::make(DesignEditorModel& editor, std::shared_ptr<Executor> executor, QWidget* parent)
 {
     return new SatinBlendSheet(new SatinBlendModel(&editor, std::move(executor)), parent);
-}
-
-void SatinBlendSheet::done(int result)
-{
-    model_->close();
-    QDialog::done(result);
 }
 
 void SatinBlendSheet::refresh()

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "App/Sheets/Views/SheetKit.h"
+
 #include "App/Kit/Executor.h"
 
 class QComboBox;
@@ -20,15 +22,12 @@ class PathConversionModel;
 class SatinBlendModel;
 
 // "Convert Path": the mapping, the width and, for outlines, corners and ends.
-class PathConversionSheet final : public QDialog {
+class PathConversionSheet final : public ModelSheet {
     Q_OBJECT
 public:
     PathConversionSheet(PathConversionModel* model, QWidget* parent = nullptr);
     static PathConversionSheet* make(DesignEditorModel& editor, QWidget* parent);
     PathConversionModel& model() { return *model_; }
-
-protected:
-    void done(int result) override;
 
 private:
     void refresh();
@@ -42,15 +41,12 @@ private:
 
 // "Blend Satin": the second thread, the coverage at both ends, the rendered preview and
 // "Apply Blend".
-class SatinBlendSheet final : public QDialog {
+class SatinBlendSheet final : public ModelSheet {
     Q_OBJECT
 public:
     SatinBlendSheet(SatinBlendModel* model, QWidget* parent = nullptr);
     static SatinBlendSheet* make(DesignEditorModel& editor, std::shared_ptr<Executor> executor, QWidget* parent);
     SatinBlendModel& model() { return *model_; }
-
-protected:
-    void done(int result) override;
 
 private:
     void refresh();

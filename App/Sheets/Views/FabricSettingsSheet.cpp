@@ -12,9 +12,9 @@
 
 namespace qm {
 
-FabricSettingsSheet::FabricSettingsSheet(FabricSettingsModel* model, QWidget* parent) : QDialog(parent), model_(model)
+FabricSettingsSheet::FabricSettingsSheet(FabricSettingsModel* model, QWidget* parent)
+    : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
-    model_->setParent(this);
     setObjectName("FabricSettingsSheet");
     auto* column = sheetKit::frame(this, FabricSettingsModel::title,
                                    QString::fromStdString(std::string(helpTopicSummary(HelpTopic::spacing))), 480, 16);
@@ -39,11 +39,9 @@ FabricSettingsSheet::FabricSettingsSheet(FabricSettingsModel* model, QWidget* pa
     applyNote->setWordWrap(true);
     column->addWidget(applyNote);
     column->addWidget(sheetKit::note(FabricSettingsModel::caution, false));
-    auto* apply = sheetKit::buttonRow(this, column, "Apply to Design");
-    apply->setObjectName("applyFabric");
-    connect(apply, &QPushButton::clicked, this, [this] {
+    sheetKit::buttonRow(this, column, "Apply to Design", "applyFabric", [this] {
         model_->apply();
-        accept();
+        return true; // closes whatever the edit path did
     });
     connect(model_, &FabricSettingsModel::changed, this, &FabricSettingsSheet::refresh);
     refresh();
@@ -52,12 +50,6 @@ FabricSettingsSheet::FabricSettingsSheet(FabricSettingsModel* model, QWidget* pa
 FabricSettingsSheet* FabricSettingsSheet::make(DesignEditorModel& editor, QWidget* parent)
 {
     return new FabricSettingsSheet(new FabricSettingsModel(&editor), parent);
-}
-
-void FabricSettingsSheet::done(int result)
-{
-    model_->close();
-    QDialog::done(result);
 }
 
 void FabricSettingsSheet::refresh()

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "App/Sheets/Views/SheetKit.h"
+
 class QComboBox;
 class QLabel;
 
@@ -11,15 +13,12 @@ class DesignEditorModel;
 class FabricSettingsModel;
 
 // "Fabric Settings": a fabric preset, its explanation and starting values, and "Apply to Design".
-class FabricSettingsSheet final : public QDialog {
+class FabricSettingsSheet final : public ModelSheet {
     Q_OBJECT
 public:
     FabricSettingsSheet(FabricSettingsModel* model, QWidget* parent = nullptr);
     static FabricSettingsSheet* make(DesignEditorModel& editor, QWidget* parent);
     FabricSettingsModel& model() { return *model_; }
-
-protected:
-    void done(int result) override;
 
 private:
     void refresh();

@@ -23,9 +23,9 @@ QString qs(const std::string& text)
 
 } // namespace
 
-MachineProfileSheet::MachineProfileSheet(MachineProfileModel* model, QWidget* parent) : QDialog(parent), model_(model)
+MachineProfileSheet::MachineProfileSheet(MachineProfileModel* model, QWidget* parent)
+    : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
-    model_->setParent(this);
     setObjectName("MachineProfileSheet");
     auto* column = sheetKit::frame(this, MachineProfileModel::title, exportSummary, 480, 16);
     suggestion_ = new QWidget;
@@ -66,11 +66,9 @@ MachineProfileSheet::MachineProfileSheet(MachineProfileModel* model, QWidget* pa
     none_ = sheetKit::note(MachineProfileModel::noProfileText, false);
     column->addWidget(none_);
     column->addWidget(sheetKit::note(MachineProfileModel::disclaimer, false));
-    auto* apply = sheetKit::buttonRow(this, column, "Apply to Design");
-    apply->setObjectName("applyMachineProfile");
-    connect(apply, &QPushButton::clicked, this, [this] {
+    sheetKit::buttonRow(this, column, "Apply to Design", "applyMachineProfile", [this] {
         model_->apply();
-        accept();
+        return true; // closes whatever the edit path did
     });
     connect(model_, &MachineProfileModel::changed, this, &MachineProfileSheet::refresh);
     refresh();
@@ -79,12 +77,6 @@ MachineProfileSheet::MachineProfileSheet(MachineProfileModel* model, QWidget* pa
 MachineProfileSheet* MachineProfileSheet::make(DesignEditorModel& editor, QWidget* parent)
 {
     return new MachineProfileSheet(new MachineProfileModel(&editor), parent);
-}
-
-void MachineProfileSheet::done(int result)
-{
-    model_->close();
-    QDialog::done(result);
 }
 
 void MachineProfileSheet::refresh()

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "App/Sheets/Views/SheetKit.h"
+
 class QComboBox;
 class QLabel;
 class QWidget;
@@ -13,15 +15,12 @@ class MachineProfileModel;
 
 // "Machine Profile": the suggestion from the document's format, the machine picker, the chosen
 // profile's details and "Apply to Design".
-class MachineProfileSheet final : public QDialog {
+class MachineProfileSheet final : public ModelSheet {
     Q_OBJECT
 public:
     MachineProfileSheet(MachineProfileModel* model, QWidget* parent = nullptr);
     static MachineProfileSheet* make(DesignEditorModel& editor, QWidget* parent);
     MachineProfileModel& model() { return *model_; }
-
-protected:
-    void done(int result) override;
 
 private:
     void refresh();

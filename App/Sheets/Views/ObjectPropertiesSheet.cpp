@@ -100,9 +100,9 @@ QWidget* stack(std::initializer_list<QWidget*> widgets, int spacing = 8)
 
 ObjectPropertiesSheet::ObjectPropertiesSheet(ObjectPropertiesModel* model, std::shared_ptr<DialogService> dialogs,
                                              QWidget* parent)
-    : QDialog(parent), model_(model), dialogs_(dialogs ? std::move(dialogs) : std::make_shared<QtDialogService>())
+    : ModelSheet(model, [model] { model->close(); }, parent), model_(model),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_shared<QtDialogService>())
 {
-    model_->setParent(this);
     setObjectName("ObjectPropertiesSheet");
     build();
     connect(model_, &ObjectPropertiesModel::changed, this, &ObjectPropertiesSheet::refresh);
@@ -121,12 +121,6 @@ ObjectPropertiesSheet* ObjectPropertiesSheet::make(DesignEditorModel& editor, st
     if (!object || ObjectPropertiesModel::formFor(*object) != PropertiesForm::own)
         return nullptr;
     return new ObjectPropertiesSheet(new ObjectPropertiesModel(&editor, std::move(*object)), std::move(dialogs), parent);
-}
-
-void ObjectPropertiesSheet::done(int result)
-{
-    model_->close();
-    QDialog::done(result);
 }
 
 void ObjectPropertiesSheet::build()
@@ -221,12 +215,7 @@ void ObjectPropertiesSheet::build()
     body->addWidget(failure_);
     body->addStretch(1);
 
-    auto* apply = sheetKit::buttonRow(this, column, "Apply");
-    apply->setObjectName("applyProperties");
-    connect(apply, &QPushButton::clicked, this, [this] {
-        if (model_->apply())
-            accept();
-    });
+    sheetKit::buttonRow(this, column, "Apply", "applyProperties", [this] { return model_->apply(); });
     refreshThreads();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "App/Sheets/Views/SheetKit.h"
+
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -18,7 +20,7 @@ class ObjectPropertiesModel;
 // The object properties sheet: name, thread, the geometry as text, entry and exit points and the
 // section of the object's kind, over an ObjectPropertiesModel; Apply commits the draft as one
 // undo step, Cancel leaves the design as it is.
-class ObjectPropertiesSheet final : public QDialog {
+class ObjectPropertiesSheet final : public ModelSheet {
     Q_OBJECT
 public:
     ObjectPropertiesSheet(ObjectPropertiesModel* model, std::shared_ptr<DialogService> dialogs,
@@ -29,9 +31,6 @@ public:
     // The sheet of the editor's selected object when this form edits it, else nullptr.
     static ObjectPropertiesSheet* make(DesignEditorModel& editor, std::shared_ptr<DialogService> dialogs,
                                        QWidget* parent);
-
-protected:
-    void done(int result) override;
 
 private:
     void build();

@@ -23,9 +23,8 @@ constexpr const char* canvasSummary = "Transforms move, rotate, scale, skew and 
 } // namespace
 
 ObjectTransformSheet::ObjectTransformSheet(ObjectTransformModel* model, QWidget* parent)
-    : QDialog(parent), model_(model)
+    : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
-    model_->setParent(this);
     setObjectName("ObjectTransformSheet");
     auto* column = sheetKit::frame(this, ObjectTransformModel::title, canvasSummary, 530, 14);
     auto* m = model_;
@@ -120,12 +119,7 @@ ObjectTransformSheet::ObjectTransformSheet(ObjectTransformModel* model, QWidget*
     failure_ = sheetKit::failureLine();
     column->addWidget(failure_);
 
-    apply_ = sheetKit::buttonRow(this, column, "Apply");
-    apply_->setObjectName("applyTransform");
-    connect(apply_, &QPushButton::clicked, this, [this] {
-        if (model_->apply())
-            accept();
-    });
+    apply_ = sheetKit::buttonRow(this, column, "Apply", "applyTransform", [this] { return model_->apply(); });
     connect(model_, &ObjectTransformModel::changed, this, &ObjectTransformSheet::refresh);
     refresh();
 }
@@ -133,12 +127,6 @@ ObjectTransformSheet::ObjectTransformSheet(ObjectTransformModel* model, QWidget*
 ObjectTransformSheet* ObjectTransformSheet::make(DesignEditorModel& editor, QWidget* parent)
 {
     return new ObjectTransformSheet(new ObjectTransformModel(&editor), parent);
-}
-
-void ObjectTransformSheet::done(int result)
-{
-    model_->close();
-    QDialog::done(result);
 }
 
 void ObjectTransformSheet::showRows(const std::vector<ObjectTransformModel::Row>& rows)

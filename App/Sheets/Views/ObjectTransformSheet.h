@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "App/Sheets/Views/SheetKit.h"
+
 #include "App/Sheets/ObjectTransformModel.h"
 
 class QCheckBox;
@@ -17,16 +19,13 @@ class DesignEditorModel;
 
 // "Transform Objects": the set of objects, the move, scale, skew and rotation fields, the mirror
 // switches and Apply, over an ObjectTransformModel.
-class ObjectTransformSheet final : public QDialog {
+class ObjectTransformSheet final : public ModelSheet {
     Q_OBJECT
 public:
     ObjectTransformSheet(ObjectTransformModel* model, QWidget* parent = nullptr);
     static ObjectTransformSheet* make(DesignEditorModel& editor, QWidget* parent);
 
     ObjectTransformModel& model() { return *model_; }
-
-protected:
-    void done(int result) override;
 
 private:
     void refresh();

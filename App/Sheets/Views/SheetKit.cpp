@@ -16,6 +16,23 @@
 #include "App/Kit/Icons.h"
 #include "App/Sequence/Views/PanelFonts.h"
 
+namespace qm {
+
+ModelSheet::ModelSheet(QObject* model, std::function<void()> closed, QWidget* parent)
+    : QDialog(parent), closed_(std::move(closed))
+{
+    model->setParent(this);
+}
+
+void ModelSheet::done(int result)
+{
+    if (closed_)
+        closed_();
+    QDialog::done(result);
+}
+
+} // namespace qm
+
 namespace qm::sheetKit {
 
 namespace {
@@ -215,21 +232,26 @@ QCheckBox* toggle(const QString& title, std::function<bool()> read, std::functio
     return box;
 }
 
-QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confirmTitle, const QString& cancelTitle)
+QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confirmTitle, const QString& confirmName,
+                       std::function<bool()> confirm)
 {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* cancel = new QPushButton(cancelTitle);
+    auto* cancel = new QPushButton("Cancel");
     cancel->setObjectName("sheetCancel");
     cancel->setAutoDefault(false);
     row->addWidget(cancel);
-    auto* confirm = new QPushButton(confirmTitle);
-    confirm->setObjectName("sheetConfirm");
-    confirm->setDefault(true);
-    row->addWidget(confirm);
+    auto* button = new QPushButton(confirmTitle);
+    button->setObjectName(confirmName);
+    button->setDefault(true);
+    row->addWidget(button);
     column->addLayout(row);
     QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
-    return confirm;
+    QObject::connect(button, &QPushButton::clicked, sheet, [sheet, confirm] {
+        if (confirm())
+            sheet->accept();
+    });
+    return button;
 }
 
 void fit(QDialog* sheet)

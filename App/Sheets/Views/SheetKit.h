@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include <QDialog>
 #include <QString>
 
 class QBoxLayout;
@@ -20,6 +21,24 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+
+namespace qm {
+
+// A window-modal sheet over a display-free model: the model is the sheet's child, and however
+// the sheet closes (its buttons, Escape, the window manager) `closed` runs first, so the model
+// stops its work and lowers the editor's flag.
+class ModelSheet : public QDialog {
+public:
+    ModelSheet(QObject* model, std::function<void()> closed, QWidget* parent);
+
+protected:
+    void done(int result) override;
+
+private:
+    std::function<void()> closed_;
+};
+
+} // namespace qm
 
 namespace qm::sheetKit {
 
@@ -48,9 +67,10 @@ QWidget* coordinateEditor(const QString& label, std::function<std::string()> rea
                           std::function<void(std::string)> write);
 QCheckBox* toggle(const QString& title, std::function<bool()> read, std::function<void(bool)> write);
 
-// The trailing button row: Cancel rejects; returns the default button.
-QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confirmTitle,
-                       const QString& cancelTitle = "Cancel");
+// The trailing button row: Cancel rejects; the default button, named `confirmName`, runs
+// `confirm` and accepts the sheet when it returns true. Returns the default button.
+QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confirmTitle, const QString& confirmName,
+                       std::function<bool()> confirm);
 
 // Sets the sheet's height to what its rows need at its fixed width.
 void fit(QDialog* sheet);

@@ -48,6 +48,56 @@ PhotoCoverageField someCoverage()
     return field;
 }
 
+// The draft each kind opens with: the values the object sets, the declared defaults elsewhere.
+TEST(ObjectPropertiesModel, DraftWhenTheSheetOpens)
+{
+    const Draft defaults;
+    EXPECT_EQ(defaults.stitchLength, 2.5);
+    EXPECT_EQ(defaults.motifID, "diamond");
+    EXPECT_EQ(defaults.density, 0.4);
+    EXPECT_EQ(defaults.maxWidth, 10);
+    EXPECT_EQ(defaults.underlaySpacing, 2);
+    EXPECT_EQ(defaults.underlayInset, 0.3);
+    EXPECT_EQ(defaults.angle, 45);
+    EXPECT_EQ(defaults.patternID, "tatami-standard");
+    EXPECT_EQ(defaults.seedText, "0");
+    EXPECT_EQ(defaults.cellSize, 2.5);
+    struct Case {
+        const char* name;
+        DesignObject object;
+        std::function<void(const Draft&)> check;
+    };
+    const Case cases[] = {
+        {"split fractions", changed<SatinObject>(satin(1), [](SatinObject& s) {
+             s.parameters.splitFractions = std::vector<double>{0.25, 0.5, 0.29};
+         }), [](const Draft& d) { EXPECT_EQ(d.splitText, "25.0, 50.0, 28.999999999999996"); }},
+        {"photo fill", changed<FillObject>(fill(1), [](FillObject& f) { f.coverage = someCoverage(); }),
+         [](const Draft& d) { EXPECT_TRUE(d.continuousCoverage); }},
+        {"motif area without holes", changed<MotifObject>(motif(1), [](MotifObject& m) { m.area = MotifArea({}, 30); }),
+         [](const Draft& d) {
+             EXPECT_TRUE(d.motifArea);
+             EXPECT_EQ(d.rightText, "");
+             EXPECT_EQ(d.motifAngle, 30);
+         }},
+        {"motif path", motif(1), [](const Draft& d) {
+             EXPECT_FALSE(d.motifArea);
+             EXPECT_EQ(d.motifAngle, 0);
+             EXPECT_EQ(d.motifID, "chevron");
+         }},
+        {"imported", imported(1), [&](const Draft& d) {
+             Draft expected;
+             expected.name = "Block 1";
+             EXPECT_EQ(d, expected);
+         }},
+        {"run point text", changed<RunObject>(run(1), [](RunObject& r) { r.path = line({{12, 3.5}, {1e-5, -0.0}}); }),
+         [](const Draft& d) { EXPECT_EQ(d.leftText, "12.0, 3.5\n1e-05, -0.0"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(ObjectPropertiesDraft::of(c.object));
+    }
+}
+
 TEST(ObjectPropertiesModel, FormsByKind)
 {
     auto curve = changed<RunObject>(run(1), [](RunObject& r) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -25,6 +26,7 @@
 #include "App/Sheets/Views/ObjectPropertiesSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sheets/Views/ObjectTransformSheet.h"
+#include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
 
@@ -36,15 +38,7 @@ using namespace test;
 // Written when QUILLMARSH_SCREENSHOT_DIR names a folder.
 void shoot(QWidget& widget, const QString& name)
 {
-    widget.repaint();
-    QApplication::processEvents();
-    const QPixmap pixmap = widget.grab();
-    EXPECT_FALSE(pixmap.isNull());
-    const QString folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    pixmap.save(QDir(folder).filePath(name + ".png"));
+    EXPECT_TRUE(test::screenshot(&widget, name)) << name.toStdString();
 }
 
 // Nothing visible is cut off: every shown widget lies inside its parent, and labels that do not
@@ -133,6 +127,9 @@ TEST(SheetViews, ObjectPropertiesForEveryKindLightAndDark)
             QApplication::processEvents();
             expectNothingClipped(*sheet, name.toStdString());
             shoot(*sheet, QString("properties-%1-%2").arg(name, dark ? "dark" : "light"));
+            // The whole scrolled content, for the rows below the fold.
+            if (auto* scroll = sheet->findChild<QScrollArea*>("propertiesScroll"))
+                shoot(*scroll->widget(), QString("properties-%1-%2-content").arg(name, dark ? "dark" : "light"));
         }
         QApplication::setPalette(previous);
     }
