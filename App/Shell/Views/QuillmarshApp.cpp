@@ -24,6 +24,7 @@
 #include "App/Help/Views/ShortcutReferenceSheet.h"
 #include "App/Kit/Executor.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
+#include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Clock.h"
@@ -148,6 +149,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
     EditorSheetCatalog::add(EditorSheet::sequenceOptimization, [](const EditorSheetCatalog::Context& context) {
         return new SequenceOptimizationSheet(&context.editor, context.parent);
     });
+    registerObjectSheets(options_.dialogs);
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
         if (field == LibraryField::previewOnly)
@@ -178,6 +180,7 @@ QuillmarshApp::~QuillmarshApp()
     setEditorSheetAvailability(nullptr);
     EditorSheetCatalog::add(EditorSheet::exportMachineFile, nullptr);
     EditorSheetCatalog::add(EditorSheet::sequenceOptimization, nullptr);
+    unregisterObjectSheets();
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();

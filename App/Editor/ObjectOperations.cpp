@@ -1,0 +1,42 @@
+#include "App/Editor/ObjectOperations.h"
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
+
+namespace qm::objectOperations {
+
+EditOutcome changeObject(const Design& design, const DesignObject& edited, const DesignObject& expected)
+{
+    const auto current = design.object(edited.id());
+    if (!current || !(*current == expected))
+        return EditOutcome::refused(objectChangedRefusal);
+    if (current->base().locked)
+        return EditOutcome::refused(objectLockedRefusal);
+    try {
+        editor::generateObject(edited);
+    } catch (const std::exception& error) {
+        return EditOutcome::refused(editor::describe(error));
+    }
+    DesignObject replacement = edited;
+    replacement.modifyBase([&](ObjectBase& base) { base.provenance = current->base().provenance; });
+    return EditOutcome::perform(DesignCommand::ReplaceObject{replacement.id(), std::move(replacement)});
+}
+
+std::optional<std::string> commit(DesignEditorModel& editor, std::uint64_t revision, const std::string& label,
+                                  EditOutcome outcome, std::string_view staleRefusal)
+{
+    if (editor.isReadOnly())
+        return std::string(DesignEditorModel::readOnlyMessage);
+    if (!outcome.command)
+        return outcome.refusal;
+    const auto before = editor.lastError();
+    editor.setError(std::nullopt);
+    if (editor.commit(revision, label, std::move(*outcome.command)))
+        return std::nullopt;
+    if (editor.lastError())
+        return editor.lastError();
+    editor.setError(before);
+    return std::string(staleRefusal);
+}
+
+} // namespace qm::objectOperations

@@ -1,0 +1,47 @@
+#pragma once
+
+// Editing operations as free functions of the design: each gives the command that performs
+// it, or the sentence that refuses it, and the caller commits the command at the revision it
+// checked. A refusal is the operation's own; it never reads an error left by an earlier one.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Model/Design.h"
+
+namespace qm {
+
+class DesignEditorModel;
+
+// A command to commit, or the sentence that refuses the operation.
+struct EditOutcome {
+    std::optional<DesignCommand> command;
+    std::string refusal;
+
+    static EditOutcome refused(std::string_view sentence) { return {std::nullopt, std::string(sentence)}; }
+    static EditOutcome perform(DesignCommand command) { return {std::move(command), {}}; }
+};
+
+namespace objectOperations {
+
+inline constexpr std::string_view objectChangedRefusal = "The object changed. Reopen its properties before applying.";
+inline constexpr std::string_view objectLockedRefusal = "The object is locked. Unlock it before applying.";
+
+// Replaces the design's object with the edited one's id, which must still equal `expected`
+// (when the design holds no such object any more, it changed too) and be unlocked; the edited
+// object must sew with the default generation options and keeps the provenance of the object
+// it replaces.
+EditOutcome changeObject(const Design& design, const DesignObject& edited, const DesignObject& expected);
+
+// Commits the outcome through the editor's single edit path as one step `label`, at
+// `revision`. Returns nothing when it is in force, else the sentence: the outcome's refusal,
+// the read-only message, the command's failure, or `staleRefusal` when the document moved on.
+std::optional<std::string> commit(DesignEditorModel& editor, std::uint64_t revision, const std::string& label,
+                                  EditOutcome outcome, std::string_view staleRefusal);
+
+} // namespace objectOperations
+
+} // namespace qm

@@ -1,0 +1,250 @@
+#include "App/Sheets/ConversionSheets.h"
+
+#include <cmath>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
+#include "App/Inspector/ThreadNames.h"
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Foundation/Text.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/SatinBlend.h"
+#include "Render/Renderers/CPUStitchRenderer.h"
+#include "Render/Scene/StitchScene.h"
+
+namespace qm {
+
+PathConversionModel::PathConversionModel(DesignEditorModel* editor, QObject* parent)
+    : QObject(parent), editor_(editor)
+{
+    if (editor) {
+        snapshot_ = editor->design();
+        firstID_ = editor->selectedObjectID();
+        connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
+            if (field == EditorField::design || field == EditorField::isReadOnly)
+                emit changed();
+        });
+    }
+}
+
+void PathConversionModel::setMapping(VectorPathMapping mapping)
+{
+    if (mapping != mapping_) {
+        mapping_ = mapping;
+        emit changed();
+    }
+}
+
+void PathConversionModel::setJoin(PolygonGeometry::Join join)
+{
+    if (join != join_) {
+        join_ = join;
+        emit changed();
+    }
+}
+
+void PathConversionModel::setCap(PolygonGeometry::Cap cap)
+{
+    if (cap != cap_) {
+        cap_ = cap;
+        emit changed();
+    }
+}
+
+void PathConversionModel::setWidthMM(double width)
+{
+    if (!(width == widthMM_)) {
+        widthMM_ = width;
+        emit changed();
+    }
+}
+
+bool PathConversionModel::designChanged() const
+{
+    return editor_ && !(editor_->design() == snapshot_);
+}
+
+bool PathConversionModel::canConvert() const
+{
+    return editor_ && firstID_ && !editor_->isReadOnly() && !designChanged() && std::isfinite(widthMM_) &&
+           widthMM_ >= 0.1 && widthMM_ <= 100;
+}
+
+bool PathConversionModel::convert()
+{
+    if (!editor_ || !firstID_)
+        return false;
+    // The editor leaves its own sentence on refusal; an earlier one is not this refusal's.
+    editor_->setError(std::nullopt);
+    if (editor_->convertPath(*firstID_, mapping_, widthMM_, join_, cap_, snapshot_)) {
+        error_.reset();
+        emit changed();
+        return true;
+    }
+    error_ = editor_->lastError().value_or("The design changed or is read-only. Reopen Convert Path.");
+    emit changed();
+    return false;
+}
+
+void PathConversionModel::close()
+{
+    if (editor_)
+        editor_->setShowing(EditorSheet::pathConversion, false);
+}
+
+SatinBlendModel::Preview SatinBlendModel::buildPreview(const SatinObject& source, const Design& snapshot,
+                                                       const Uuid& secondID, const Request& request)
+{
+    Preview preview;
+    preview.objects = SatinBlend::make(source, request.color, secondID, request.start, request.end);
+    const Design design(Uuid::random(), "Blend preview", snapshot.colors, preview.objects, std::nullopt,
+                        DesignMetadata{});
+    const auto generated = generateDetailedSequence(design, GenerationContext::defaultContext());
+    checkCancellation();
+    const StitchScene scene(generated.sequence);
+    const RenderOptions options(RenderBackground::color({0.30f, 0.31f, 0.33f, 1.0f}), 0.5f, false, 0.05);
+    preview.image = CPUStitchRenderer().render(scene, QSizeF(840, 400), options);
+    checkCancellation();
+    for (const auto& block : generated.sequence.blocks)
+        preview.stitchCount += block.stitchCount();
+    return preview;
+}
+
+SatinBlendModel::SatinBlendModel(DesignEditorModel* editor, std::shared_ptr<Executor> executor, QObject* parent)
+    : QObject(parent), editor_(editor), secondID_(Uuid::random()), jobs_(this, std::move(executor))
+{
+    if (editor) {
+        snapshot_ = editor->design();
+        const auto selected = editor->selectedObject();
+        if (selected)
+            if (const auto* satin = selected->as<SatinObject>())
+                source_ = *satin;
+        const std::int64_t own = selected ? selected->base().colorIndex : -1;
+        request_.color = -1;
+        for (std::int64_t i = 0; i < static_cast<std::int64_t>(snapshot_.colors.size()); ++i)
+            if (i != own) {
+                request_.color = i;
+                break;
+            }
+        connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
+            if (field == EditorField::design || field == EditorField::isReadOnly)
+                emit changed();
+        });
+    }
+    startPreview();
+}
+
+SatinBlendModel::~SatinBlendModel()
+{
+    jobs_.cancelAll();
+}
+
+bool SatinBlendModel::isAvailable() const
+{
+    return source_.has_value() && snapshot_.colors.size() >= 2;
+}
+
+void SatinBlendModel::setRequest(const Request& request)
+{
+    if (request == request_)
+        return;
+    request_ = request;
+    startPreview();
+}
+
+void SatinBlendModel::startPreview()
+{
+    const Request request = request_;
+    preview_.reset();
+    reviewed_.reset();
+    failure_.reset();
+    emit changed();
+    if (!source_ || request.color < 0 || request.color >= static_cast<std::int64_t>(snapshot_.colors.size())) {
+        jobs_.cancel("preview");
+        return;
+    }
+    jobs_.start(
+        "preview",
+        [source = *source_, snapshot = snapshot_, secondID = secondID_, request] {
+            return buildPreview(source, snapshot, secondID, request);
+        },
+        [this, request](Preview preview) {
+            if (!(request == request_))
+                return;
+            preview_ = std::move(preview);
+            reviewed_ = request;
+            emit changed();
+        },
+        [this, request](const std::exception& error) {
+            if (!(request == request_))
+                return;
+            failure_ = editor::describe(error);
+            emit changed();
+        });
+}
+
+std::vector<std::pair<std::int64_t, std::string>> SatinBlendModel::secondThreads() const
+{
+    std::vector<std::pair<std::int64_t, std::string>> threads;
+    const std::int64_t own = source_ ? source_->base.colorIndex : -1;
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(snapshot_.colors.size()); ++i)
+        if (i != own)
+            threads.emplace_back(i, colorStopDisplayName(snapshot_.colors[static_cast<std::size_t>(i)], i));
+    return threads;
+}
+
+std::string SatinBlendModel::firstThreadText() const
+{
+    if (!source_)
+        return {};
+    const auto index = source_->base.colorIndex;
+    if (index >= 0 && index < static_cast<std::int64_t>(snapshot_.colors.size()))
+        return "First thread: " + colorStopDisplayName(snapshot_.colors[static_cast<std::size_t>(index)], index);
+    return "First thread: " + source_->base.name;
+}
+
+std::string SatinBlendModel::spacingText() const
+{
+    return "The second thread supplies the remaining coverage. Base row spacing: " +
+           formatFixed(source_ ? source_->parameters.density : 0, 2) + " mm.";
+}
+
+const SatinBlendModel::Preview* SatinBlendModel::currentPreview() const
+{
+    return preview_ && reviewed_ == request_ ? &*preview_ : nullptr;
+}
+
+bool SatinBlendModel::designChanged() const
+{
+    return editor_ && !(editor_->design() == snapshot_);
+}
+
+bool SatinBlendModel::canApply() const
+{
+    return editor_ && currentPreview() && !designChanged() && !editor_->isReadOnly();
+}
+
+bool SatinBlendModel::apply()
+{
+    const auto* preview = currentPreview();
+    if (!editor_ || !source_ || !preview)
+        return false;
+    editor_->setError(std::nullopt);
+    if (editor_->applySatinBlend(preview->objects, source_->base.id, snapshot_))
+        return true;
+    failure_ = editor_->lastError().value_or("The design or selection changed. Reopen Blend Satin.");
+    emit changed();
+    return false;
+}
+
+void SatinBlendModel::close()
+{
+    jobs_.cancelAll();
+    if (editor_)
+        editor_->setShowing(EditorSheet::satinBlend, false);
+}
+
+} // namespace qm
+
+#include "moc_ConversionSheets.cpp"

@@ -1,0 +1,273 @@
+#include "App/Sheets/Views/SheetKit.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "App/Inspector/NumberRow.h"
+#include "App/Kit/Icons.h"
+#include "App/Sequence/Views/PanelFonts.h"
+
+namespace qm {
+
+ModelSheet::ModelSheet(QObject* model, std::function<void()> closed, QWidget* parent)
+    : QDialog(parent), closed_(std::move(closed))
+{
+    model->setParent(this);
+}
+
+void ModelSheet::done(int result)
+{
+    if (closed_)
+        closed_();
+    QDialog::done(result);
+}
+
+} // namespace qm
+
+namespace qm::sheetKit {
+
+namespace {
+
+constexpr const char* refresherName = "sheetFieldRefresher";
+
+// Shows a field's value again from its model; skipped while the user types in the field.
+class FieldRefresher final : public QObject {
+public:
+    FieldRefresher(QWidget* field, std::function<void()> refresh) : QObject(field), field_(field), refresh_(std::move(refresh))
+    {
+        setObjectName(refresherName);
+    }
+    void run()
+    {
+        if (!field_->hasFocus())
+            refresh_();
+    }
+
+private:
+    QWidget* field_;
+    std::function<void()> refresh_;
+};
+
+QString localeNumber(double value)
+{
+    return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QPalette tinted(QPalette palette, QColor color)
+{
+    palette.setColor(QPalette::WindowText, color);
+    return palette;
+}
+
+} // namespace
+
+QVBoxLayout* frame(QDialog* sheet, const QString& title, const QString& helpSummary, int width, int spacing)
+{
+    sheet->setWindowTitle(title);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setFixedWidth(width);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(spacing);
+    auto* header = new QHBoxLayout;
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setObjectName("sheetTitle");
+    titleLabel->setFont(scaledFont(titleLabel->font(), 1.4, true));
+    header->addWidget(titleLabel);
+    header->addStretch(1);
+    auto* help = new QToolButton;
+    help->setObjectName("sheetHelp");
+    help->setIcon(symbolIcon("questionmark.circle"));
+    help->setAutoRaise(true);
+    help->setToolTip(helpSummary);
+    help->setAccessibleName("Help");
+    header->addWidget(help);
+    column->addLayout(header);
+    return column;
+}
+
+QLabel* note(const QString& text, bool caption)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setFont(scaledFont(label->font(), caption ? 0.85 : 0.95));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* heading(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setFont(scaledFont(label->font(), 1.0, true));
+    return label;
+}
+
+QLabel* failureLine()
+{
+    auto* line = new QLabel;
+    line->setObjectName("sheetFailure");
+    line->setWordWrap(true);
+    line->setPalette(tinted(line->palette(), QColor(215, 38, 38)));
+    line->setVisible(false);
+    return line;
+}
+
+void showFailure(QLabel* line, const std::optional<QString>& text)
+{
+    line->setText(text.value_or(QString()));
+    line->setAccessibleName(text ? "Error: " + *text : QString());
+    line->setVisible(text.has_value() && !text->isEmpty());
+}
+
+QLineEdit* numberField(const QString& accessibleName, std::function<double()> read, std::function<void(double)> write)
+{
+    auto* field = new QLineEdit;
+    field->setFixedWidth(100);
+    field->setAccessibleName(accessibleName);
+    field->setText(localeNumber(read()));
+    QObject::connect(field, &QLineEdit::textEdited, field, [write](const QString& text) {
+        if (auto value = numberRow::parseField(text))
+            write(*value);
+    });
+    // Leaving the field shows the number it holds, in the locale's form.
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field, read] { field->setText(localeNumber(read())); });
+    new FieldRefresher(field, [field, read] { field->setText(localeNumber(read())); });
+    return field;
+}
+
+void refreshNumber(QLineEdit* field)
+{
+    if (auto* refresher = field->findChild<QObject*>(refresherName, Qt::FindDirectChildrenOnly))
+        static_cast<FieldRefresher*>(refresher)->run();
+}
+
+QWidget* numberRow(const QString& label, const std::optional<QString>& helpSummary, std::function<double()> read,
+                   std::function<void(double)> write)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(label));
+    row->addStretch(1);
+    if (helpSummary) {
+        auto* help = new QToolButton;
+        help->setIcon(symbolIcon("questionmark.circle"));
+        help->setAutoRaise(true);
+        help->setToolTip(*helpSummary);
+        help->setAccessibleName("Help");
+        row->addWidget(help);
+    }
+    row->addWidget(numberField(label, std::move(read), std::move(write)));
+    column->addLayout(row);
+    if (helpSummary)
+        column->addWidget(note(*helpSummary));
+    return box;
+}
+
+QWidget* textField(const QString& title, const QString& accessibleName, std::function<std::string()> read,
+                   std::function<void(std::string)> write)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new QLabel(title));
+    auto* field = new QLineEdit(QString::fromStdString(read()));
+    field->setAccessibleName(accessibleName);
+    field->setObjectName(accessibleName);
+    QObject::connect(field, &QLineEdit::textEdited, field,
+                     [write](const QString& text) { write(text.toStdString()); });
+    new FieldRefresher(field, [field, read] {
+        const auto text = QString::fromStdString(read());
+        if (field->text() != text)
+            field->setText(text);
+    });
+    column->addWidget(field);
+    return box;
+}
+
+QWidget* coordinateEditor(const QString& label, std::function<std::string()> read, std::function<void(std::string)> write)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(heading(label));
+    auto* editor = new QPlainTextEdit(QString::fromStdString(read()));
+    editor->setObjectName(label);
+    editor->setAccessibleName(label);
+    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    editor->setFixedHeight(100);
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QObject::connect(editor, &QPlainTextEdit::textChanged, editor,
+                     [editor, write] { write(editor->toPlainText().toStdString()); });
+    new FieldRefresher(editor, [editor, read] {
+        const auto text = QString::fromStdString(read());
+        if (editor->toPlainText() != text)
+            editor->setPlainText(text);
+    });
+    column->addWidget(editor);
+    return box;
+}
+
+QCheckBox* toggle(const QString& title, std::function<bool()> read, std::function<void(bool)> write)
+{
+    auto* box = new QCheckBox(title);
+    box->setChecked(read());
+    QObject::connect(box, &QCheckBox::toggled, box, [write](bool on) { write(on); });
+    new FieldRefresher(box, [box, read] {
+        const QSignalBlocker quiet(box);
+        box->setChecked(read());
+    });
+    return box;
+}
+
+QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confirmTitle, const QString& confirmName,
+                       std::function<bool()> confirm)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new QPushButton("Cancel");
+    cancel->setObjectName("sheetCancel");
+    cancel->setAutoDefault(false);
+    row->addWidget(cancel);
+    auto* button = new QPushButton(confirmTitle);
+    button->setObjectName(confirmName);
+    button->setDefault(true);
+    row->addWidget(button);
+    column->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    QObject::connect(button, &QPushButton::clicked, sheet, [sheet, confirm] {
+        if (confirm())
+            sheet->accept();
+    });
+    return button;
+}
+
+void fit(QDialog* sheet)
+{
+    // The width is fixed; the height follows the rows shown now.
+    sheet->layout()->activate();
+    sheet->resize(sheet->width(), sheet->layout()->hasHeightForWidth()
+                                      ? sheet->layout()->totalHeightForWidth(sheet->width())
+                                      : sheet->layout()->totalSizeHint().height());
+}
+
+void refreshFields(QWidget* root)
+{
+    // The refreshers are found by name: they are plain QObjects without meta-objects of their own.
+    for (auto* refresher : root->findChildren<QObject*>(refresherName))
+        static_cast<FieldRefresher*>(refresher)->run();
+}
+
+} // namespace qm::sheetKit

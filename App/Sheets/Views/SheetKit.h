@@ -1,0 +1,81 @@
+#pragma once
+
+// The parts every editor sheet is built from: the frame (a leading-aligned column padded 24 on
+// every side, of fixed width, a bold title row with a help button at its trailing end), notes,
+// the red failure line, number rows that show and read numbers in the user's locale, text
+// editors for coordinates, and the trailing button row with Cancel (Escape) and the default
+// button (Return).
+
+#include <functional>
+#include <optional>
+
+#include <QDialog>
+#include <QString>
+
+class QBoxLayout;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace qm {
+
+// A window-modal sheet over a display-free model: the model is the sheet's child, and however
+// the sheet closes (its buttons, Escape, the window manager) `closed` runs first, so the model
+// stops its work and lowers the editor's flag.
+class ModelSheet : public QDialog {
+public:
+    ModelSheet(QObject* model, std::function<void()> closed, QWidget* parent);
+
+protected:
+    void done(int result) override;
+
+private:
+    std::function<void()> closed_;
+};
+
+} // namespace qm
+
+namespace qm::sheetKit {
+
+// Lays the sheet out: returns the column the content goes into, after the title row.
+QVBoxLayout* frame(QDialog* sheet, const QString& title, const QString& helpSummary, int width, int spacing);
+// A wrapping note in the secondary colour: caption size, or callout size.
+QLabel* note(const QString& text, bool caption = true);
+// The failure line: red, wrapping, hidden while empty; its accessible name starts "Error: ".
+QLabel* failureLine();
+void showFailure(QLabel* line, const std::optional<QString>& text);
+// A bold heading.
+QLabel* heading(const QString& text);
+
+// A number field 100 wide showing `value` in the user's locale.
+QLineEdit* numberField(const QString& accessibleName, std::function<double()> read, std::function<void(double)> write);
+// Shows the number field's value again (after the model changed it).
+void refreshNumber(QLineEdit* field);
+// A row "label … [field]" with the help summary below it in caption size when given.
+QWidget* numberRow(const QString& label, const std::optional<QString>& helpSummary, std::function<double()> read,
+                   std::function<void(double)> write);
+// A single-line text field with its title above it.
+QWidget* textField(const QString& title, const QString& accessibleName, std::function<std::string()> read,
+                   std::function<void(std::string)> write);
+// A labelled monospaced text editor 100 high.
+QWidget* coordinateEditor(const QString& label, std::function<std::string()> read,
+                          std::function<void(std::string)> write);
+QCheckBox* toggle(const QString& title, std::function<bool()> read, std::function<void(bool)> write);
+
+// The trailing button row: Cancel rejects; the default button, named `confirmName`, runs
+// `confirm` and accepts the sheet when it returns true. Returns the default button.
+QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confirmTitle, const QString& confirmName,
+                       std::function<bool()> confirm);
+
+// Sets the sheet's height to what its rows need at its fixed width.
+void fit(QDialog* sheet);
+
+// Shows every refreshable field of the sheet again from its model.
+void refreshFields(QWidget* root);
+
+} // namespace qm::sheetKit

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+#include "App/Editor/EditorCommands.h"
+#include "App/Kit/DialogService.h"
+#include "App/Sessions/Views/EditorSheetCatalog.h"
+#include "App/Shell/Appearance.h"
+#include "App/Sheets/DesignSettingsSheets.h"
+#include "App/Sheets/ObjectPropertiesModel.h"
+#include "App/Sheets/ObjectTransformModel.h"
+#include "App/Sheets/ConversionSheets.h"
+#include "App/Sheets/Views/ConversionSheetViews.h"
+#include "App/Sheets/Views/FabricSettingsSheet.h"
+#include "App/Sheets/Views/MachineProfileSheet.h"
+#include "App/Sheets/Views/ObjectPropertiesSheet.h"
+#include "App/Sheets/Views/ObjectSheets.h"
+#include "App/Sheets/Views/ObjectTransformSheet.h"
+#include "tests/App/AppScreenshot.h"
+#include "tests/App/Canvas/CanvasTestSupport.h"
+#include "tests/App/Inspector/InspectorTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+// Written when QUILLMARSH_SCREENSHOT_DIR names a folder.
+void shoot(QWidget& widget, const QString& name)
+{
+    EXPECT_TRUE(test::screenshot(&widget, name)) << name.toStdString();
+}
+
+// Nothing visible is cut off: every shown widget lies inside its parent, and labels that do not
+// wrap get the width they ask for.
+void expectNothingClipped(QWidget& sheet, const std::string& name)
+{
+    for (auto* child : sheet.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&sheet) || !child->parentWidget() || child->inherits("QScrollBar"))
+            continue;
+        const auto* parent = child->parentWidget();
+        if (parent->inherits("QAbstractScrollArea") || parent->objectName() == "qt_scrollarea_viewport")
+            continue;
+        EXPECT_LE(child->geometry().right(), parent->rect().right() + 1)
+            << name << ": " << child->metaObject()->className() << " " << child->objectName().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(child); label && !label->wordWrap() && !label->text().isEmpty())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name << ": " << label->text().toStdString();
+    }
+}
+
+template <class T>
+T* named(QWidget& root, const QString& name)
+{
+    auto* found = root.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+// A design of the shamrock sample's stitches and one authored object of every kind the form edits.
+Design sampleDesign()
+{
+    auto value = design({run(1, 0, 60), satin(2, 40), fill(3, 60, 0), motif(4), imported(5)});
+    value.objects[4].modifyPayload([](DesignObject::Payload& p) {
+        auto& block = std::get<ImportedStitchObject>(p);
+        if (const auto file = sampleFile("shamrockin.dst"); !file.empty()) {
+            const auto document = DesignEditorModel::loadDocument(file);
+            for (const auto& object : document.design.objects)
+                if (const auto* stitches = object.as<ImportedStitchObject>()) {
+                    block.block = stitches->block;
+                    break;
+                }
+        }
+    });
+    auto cross = fill(6, 0, -40);
+    cross.modifyPayload([](DesignObject::Payload& p) { std::get<FillObject>(p).parameters.crossStitchCellSizeMM = 2.5; });
+    auto contour = fill(7, 40, -40);
+    contour.modifyPayload([](DesignObject::Payload& p) {
+        auto& f = std::get<FillObject>(p);
+        f.parameters.patternID = "contour-echo";
+        f.parameters.underlay.overrides = {{UnderlayKind::tatami, 3, 0.5, 3}};
+    });
+    value.objects.push_back(cross);
+    value.objects.push_back(contour);
+    return value;
+}
+
+struct Screen {
+    std::unique_ptr<DesignEditorModel> editor = test::editor(sampleDesign(), "sample.qmdesign");
+    std::shared_ptr<ScriptedDialogService> dialogs = std::make_shared<ScriptedDialogService>();
+
+    std::unique_ptr<ObjectPropertiesSheet> properties(std::uint64_t n)
+    {
+        editor->setSelectedObjectID(id(n));
+        return std::unique_ptr<ObjectPropertiesSheet>(ObjectPropertiesSheet::make(*editor, dialogs, nullptr));
+    }
+};
+
+TEST(SheetViews, ObjectPropertiesForEveryKindLightAndDark)
+{
+    const std::vector<std::pair<std::uint64_t, QString>> kinds = {{1, "run"},          {2, "satin"},
+                                                                  {3, "fill"},         {4, "motif"},
+                                                                  {5, "imported"},     {6, "cross-stitch"},
+                                                                  {7, "contour"}};
+    for (const bool dark : {false, true}) {
+        const QPalette previous = QApplication::palette();
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        Screen screen;
+        for (const auto& [n, name] : kinds) {
+            auto sheet = screen.properties(n);
+            ASSERT_TRUE(sheet);
+            sheet->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+            // Open the collapsed groups so they are looked at too.
+            for (auto* button : sheet->findChildren<QToolButton*>())
+                if (button->isCheckable())
+                    button->setChecked(true);
+            QApplication::processEvents();
+            expectNothingClipped(*sheet, name.toStdString());
+            shoot(*sheet, QString("properties-%1-%2").arg(name, dark ? "dark" : "light"));
+            // The whole scrolled content, for the rows below the fold.
+            if (auto* scroll = sheet->findChild<QScrollArea*>("propertiesScroll"))
+                shoot(*scroll->widget(), QString("properties-%1-%2-content").arg(name, dark ? "dark" : "light"));
+        }
+        QApplication::setPalette(previous);
+    }
+}
+
+TEST(SheetViews, ObjectPropertiesApplyUndoRedo)
+{
+    Screen screen;
+    auto sheet = screen.properties(1);
+    sheet->show();
+    auto* name = named<QLineEdit>(*sheet, "Object name");
+    name->selectAll();
+    QTest::keyClicks(name, "Border run");
+    auto* path = named<QPlainTextEdit>(*sheet, "Path");
+    path->setPlainText("0, 60\n10, 65\n20, 60");
+    auto* stitch = sheet->findChild<QLineEdit*>("Stitch length (mm)") ;
+    if (!stitch)
+        for (auto* field : sheet->findChildren<QLineEdit*>())
+            if (field->accessibleName() == "Stitch length (mm)")
+                stitch = field;
+    ASSERT_NE(stitch, nullptr);
+    stitch->selectAll();
+    QTest::keyClicks(stitch, QLocale().toString(3.5));
+    QTest::mouseClick(named<QPushButton>(*sheet, "applyProperties"), Qt::LeftButton);
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    const auto applied = *screen.editor->design().object(id(1));
+    EXPECT_EQ(applied.base().name, "Border run");
+    EXPECT_EQ(applied.as<RunObject>()->path.points, (std::vector<FPoint>{{0, 60}, {10, 65}, {20, 60}}));
+    EXPECT_EQ(applied.as<RunObject>()->parameters.stitchLength, 3.5);
+    screen.editor->undo(false);
+    EXPECT_EQ(screen.editor->design().object(id(1)), sampleDesign().objects[0]);
+    screen.editor->undo(true);
+    EXPECT_EQ(screen.editor->design().object(id(1)), applied);
+}
+
+TEST(SheetViews, ObjectPropertiesShowsItsOwnRefusal)
+{
+    Screen screen;
+    screen.editor->setError(std::string("Something earlier."));
+    auto sheet = screen.properties(2);
+    sheet->show();
+    auto* failure = named<QLabel>(*sheet, "sheetFailure");
+    EXPECT_FALSE(failure->isVisible());
+    named<QPlainTextEdit>(*sheet, "Right rail")->setPlainText("nan, 1\n2, 2");
+    QTest::mouseClick(named<QPushButton>(*sheet, "applyProperties"), Qt::LeftButton);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->text(), "Use one finite x, y coordinate pair per line.");
+    EXPECT_EQ(failure->accessibleName(), "Error: Use one finite x, y coordinate pair per line.");
+    // Another object changed nothing; a change of this object elsewhere is refused.
+    screen.editor->transformObjects({id(2)}, AffineTransformMM{1, 0, 0, 1, 1, 0}, "Nudge");
+    named<QPlainTextEdit>(*sheet, "Right rail")->setPlainText("42, -10\n42, 10");
+    QTest::mouseClick(named<QPushButton>(*sheet, "applyProperties"), Qt::LeftButton);
+    EXPECT_EQ(failure->text(), "The object changed. Reopen its properties before applying.");
+}
+
+TEST(SheetViews, ObjectPropertiesSectionsFollowTheDraft)
+{
+    Screen screen;
+    auto sheet = screen.properties(3);
+    sheet->show();
+    auto* pattern = named<QComboBox>(*sheet, "fillPattern");
+    QLabel* angle = nullptr;
+    for (auto* label : sheet->findChildren<QLabel*>())
+        if (label->text() == "Fill angle (degrees)")
+            angle = label;
+    ASSERT_NE(angle, nullptr);
+    const int contour = pattern->findData(QString("contour-echo"));
+    ASSERT_GE(contour, 0);
+    pattern->setCurrentIndex(contour);
+    emit pattern->activated(contour);
+    EXPECT_EQ(angle->text(), "Underlay angle (degrees)");
+    EXPECT_EQ(screen.editor->design().object(id(3))->as<FillObject>()->parameters.patternID, "tatami-standard");
+    QTest::mouseClick(named<QPushButton>(*sheet, "sheetCancel"), Qt::LeftButton);
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_EQ(screen.editor->design(), sampleDesign());
+}
+
+TEST(SheetViews, TransformSheet)
+{
+    for (const bool dark : {false, true}) {
+        const QPalette previous = QApplication::palette();
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        Screen screen;
+        screen.editor->setSelectedObjectIDs({id(1), id(5)});
+        std::unique_ptr<ObjectTransformSheet> sheet(ObjectTransformSheet::make(*screen.editor, nullptr));
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        EXPECT_EQ(named<QLabel>(*sheet, "transformCount")->text(), "2 selected");
+        auto* scale = named<QLineEdit>(*sheet, "Scale X");
+        scale->selectAll();
+        QTest::keyClicks(scale, "120");
+        auto* apply = named<QPushButton>(*sheet, "applyTransform");
+        EXPECT_FALSE(apply->isEnabled());
+        EXPECT_TRUE(named<QCheckBox>(*sheet, "densityConsent")->isVisible());
+        expectNothingClipped(*sheet, "transform");
+        shoot(*sheet, QString("transform-%1").arg(dark ? "dark" : "light"));
+        if (dark)
+            break;
+        named<QCheckBox>(*sheet, "densityConsent")->setChecked(true);
+        EXPECT_TRUE(apply->isEnabled());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+        EXPECT_EQ(screen.editor->undoLabel(), "Transform");
+        const auto after = screen.editor->design();
+        EXPECT_NE(after, sampleDesign());
+        screen.editor->undo(false);
+        EXPECT_EQ(screen.editor->design(), sampleDesign());
+        screen.editor->undo(true);
+        EXPECT_EQ(screen.editor->design(), after);
+        QApplication::setPalette(previous);
+    }
+}
+
+TEST(SheetViews, FabricAndMachineProfileSheets)
+{
+    for (const bool dark : {false, true}) {
+        const QPalette previous = QApplication::palette();
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        auto editor = test::editor(sampleDesign(), "shamrockin.pes");
+        std::unique_ptr<FabricSettingsSheet> fabric(FabricSettingsSheet::make(*editor, nullptr));
+        fabric->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fabric.get()));
+        expectNothingClipped(*fabric, "fabric");
+        shoot(*fabric, QString("fabric-%1").arg(dark ? "dark" : "light"));
+        std::unique_ptr<MachineProfileSheet> machine(MachineProfileSheet::make(*editor, nullptr));
+        machine->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(machine.get()));
+        expectNothingClipped(*machine, "machine");
+        shoot(*machine, QString("machine-profile-%1").arg(dark ? "dark" : "light"));
+        if (!dark) {
+            auto* picker = named<QComboBox>(*fabric, "fabricPicker");
+            const int denim = picker->findData(QString("denim"));
+            picker->setCurrentIndex(denim);
+            emit picker->activated(denim);
+            QTest::mouseClick(named<QPushButton>(*fabric, "applyFabric"), Qt::LeftButton);
+            EXPECT_EQ(editor->design().metadata.fabricPresetID, "denim");
+            QTest::mouseClick(named<QPushButton>(*machine, "useSuggested"), Qt::LeftButton);
+            QTest::mouseClick(named<QPushButton>(*machine, "applyMachineProfile"), Qt::LeftButton);
+            EXPECT_TRUE(editor->design().metadata.machineProfileID);
+            EXPECT_EQ(editor->undoLabel(), "Machine Profile");
+            editor->undo(false);
+            editor->undo(false);
+            EXPECT_EQ(editor->design(), sampleDesign());
+        }
+        QApplication::setPalette(previous);
+    }
+}
+
+TEST(SheetViews, ConversionSheets)
+{
+    for (const bool dark : {false, true}) {
+        const QPalette previous = QApplication::palette();
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        const QString theme = dark ? "dark" : "light";
+        {
+            Screen screen;
+            screen.editor->setSelectedObjectID(id(1));
+            std::unique_ptr<PathConversionSheet> sheet(PathConversionSheet::make(*screen.editor, nullptr));
+            sheet->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+            auto* mapping = named<QComboBox>(*sheet, "conversionMapping");
+            const int outline = mapping->findData(int(VectorPathMapping::outline));
+            mapping->setCurrentIndex(outline);
+            emit mapping->activated(outline);
+            QApplication::processEvents();
+            expectNothingClipped(*sheet, "path conversion");
+            shoot(*sheet, "convert-path-" + theme);
+            const int satinIndex = mapping->findData(int(VectorPathMapping::satin));
+            mapping->setCurrentIndex(satinIndex);
+            emit mapping->activated(satinIndex);
+            QTest::mouseClick(named<QPushButton>(*sheet, "convertPath"), Qt::LeftButton);
+            EXPECT_EQ(sheet->result(), QDialog::Accepted);
+            EXPECT_EQ(screen.editor->design().object(id(1))->kind(), DesignObject::Kind::satin);
+            screen.editor->undo(false);
+            EXPECT_EQ(screen.editor->design(), sampleDesign());
+        }
+        {
+            Screen screen;
+            screen.editor->setSelectedObjectID(id(2));
+            std::unique_ptr<SatinBlendSheet> sheet(SatinBlendSheet::make(*screen.editor, inlineExecutor(), nullptr));
+            sheet->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+            QApplication::processEvents();
+            EXPECT_TRUE(named<QLabel>(*sheet, "blendPreview")->isVisible());
+            expectNothingClipped(*sheet, "satin blend");
+            shoot(*sheet, "blend-satin-" + theme);
+            QTest::mouseClick(named<QPushButton>(*sheet, "applyBlend"), Qt::LeftButton);
+            EXPECT_EQ(sheet->result(), QDialog::Accepted);
+            EXPECT_EQ(screen.editor->undoLabel(), "Blend Satin");
+            const auto after = screen.editor->design();
+            screen.editor->undo(false);
+            EXPECT_EQ(screen.editor->design(), sampleDesign());
+            screen.editor->undo(true);
+            EXPECT_EQ(screen.editor->design(), after);
+        }
+        QApplication::setPalette(previous);
+    }
+}
+
+TEST(SheetViews, RegisteredSheetsEnableTheirCommands)
+{
+    registerObjectSheets(std::make_shared<ScriptedDialogService>());
+    for (const auto flag : {EditorSheet::objectProperties, EditorSheet::transform, EditorSheet::fabricSettings,
+                            EditorSheet::machineProfile, EditorSheet::pathConversion, EditorSheet::satinBlend})
+        EXPECT_TRUE(EditorSheetCatalog::has(flag));
+    Screen screen;
+    screen.editor->setSelectedObjectID(id(1));
+    const auto* make = EditorSheetCatalog::find(EditorSheet::objectProperties);
+    ASSERT_TRUE(make);
+    std::unique_ptr<QDialog> sheet((*make)({*screen.editor, nullptr, nullptr}));
+    EXPECT_TRUE(sheet);
+    // A lettering object has a sheet of its own: nothing to show here.
+    auto lettering = test::editor(design({satinLettering(1)}));
+    lettering->setSelectedObjectID(id(1));
+    EXPECT_EQ((*make)({*lettering, nullptr, nullptr}), nullptr);
+    unregisterObjectSheets();
+    EXPECT_FALSE(EditorSheetCatalog::has(EditorSheet::transform));
+}
+
+} // namespace
+} // namespace qm
