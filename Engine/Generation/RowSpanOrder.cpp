@@ -124,8 +124,10 @@ std::optional<RingPlace> placeOnRings(const RotatedRings& frame, const FPoint& p
     return best;
 }
 
-// The ring's corners passed going from one place to another on it, the shorter way round.
-std::vector<FPoint> walkRing(const std::vector<FPoint>& ring, const RingPlace& from, const RingPlace& to)
+// The ring's corners passed going from one place to another on it, the shorter way round
+// (the longer when `longer`).
+std::vector<FPoint> walkRing(const std::vector<FPoint>& ring, const RingPlace& from, const RingPlace& to,
+                             bool longer = false)
 {
     const std::size_t n = ring.size();
     std::vector<FPoint> forward, backward;
@@ -150,7 +152,7 @@ std::vector<FPoint> walkRing(const std::vector<FPoint>& ring, const RingPlace& f
         }
         return total + at.distance(to.point);
     };
-    return length(forward) <= length(backward) ? forward : backward;
+    return (length(forward) <= length(backward)) != longer ? forward : backward;
 }
 
 struct Section {
@@ -666,6 +668,12 @@ constexpr double kTravelSampleMM = 0.2;
 constexpr double kEdgeWalkFactor = 3.0;
 constexpr double kEdgeWalkAllowanceMM = 5.0;
 
+// Travel may lie on top of rows already sewn for at most this long on its way; longer, it
+// shows as a thread across the finished fill.
+constexpr double kTravelOverSewnRowsMM = 0.5;
+// Travel this near the outline or a hole runs along the edge, not over the rows.
+constexpr double kAlongEdgeMM = 0.5;
+
 double distanceToRings(const RotatedRings& frame, const FPoint& p)
 {
     double best = std::numeric_limits<double>::infinity();
@@ -712,6 +720,80 @@ bool legOnFill(const RotatedRings& frame, const FPoint& a, const FPoint& b, std:
     return true;
 }
 
+// The rows of a fill sewn so far, to tell where travel would lie on top of them.
+class SewnRows {
+public:
+    explicit SewnRows(const std::vector<RowSpan>& spans) : spans_(spans), sewn_(spans.size(), false)
+    {
+        for (std::size_t k = 0; k < spans.size();) {
+            std::size_t end = k;
+            while (end < spans.size() && spans[end].row == spans[k].row)
+                ++end;
+            rows_.push_back(Row{spans[k].y, k, end});
+            k = end;
+        }
+        std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.y < b.y; });
+        double spacing = std::numeric_limits<double>::infinity();
+        for (std::size_t r = 1; r < rows_.size(); ++r)
+            if (rows_[r].y > rows_[r - 1].y)
+                spacing = std::min(spacing, rows_[r].y - rows_[r - 1].y);
+        halfSpacing_ = std::isfinite(spacing) ? spacing / 2 : 0;
+    }
+
+    void markSewn(std::size_t span) { sewn_[span] = true; }
+
+    // Whether `p` (rotated frame) lies on a row already sewn: within half a row spacing of it,
+    // between its ends.
+    bool covers(const FPoint& p) const
+    {
+        auto row = std::lower_bound(rows_.begin(), rows_.end(), p.y - halfSpacing_,
+                                    [](const Row& r, double y) { return r.y < y; });
+        for (; row != rows_.end() && row->y <= p.y + halfSpacing_; ++row)
+            for (std::size_t k = row->begin; k < row->end; ++k)
+                if (sewn_[k] && std::min(spans_[k].startX, spans_[k].endX) <= p.x &&
+                    p.x <= std::max(spans_[k].startX, spans_[k].endX))
+                    return true;
+        return false;
+    }
+
+private:
+    struct Row {
+        double y = 0;
+        std::size_t begin = 0, end = 0; // its spans in `spans_`
+    };
+    const std::vector<RowSpan>& spans_;
+    std::vector<bool> sewn_;
+    std::vector<Row> rows_;
+    double halfSpacing_ = 0;
+};
+
+// How long the way through `path` (rotated frame) lies on top of rows already sewn, away from
+// the edges; past the budget, the whole way counts.
+double lengthOverSewnRows(const RotatedRings& frame, const SewnRows& sewn, const std::vector<FPoint>& path,
+                          std::int64_t& work)
+{
+    const std::int64_t ringCost = std::max<std::int64_t>(frame.totalPoints, 1);
+    double over = 0;
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        const FPoint& a = path[k - 1];
+        const FPoint& b = path[k];
+        const double length = a.distance(b);
+        const auto samples = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(length / kTravelSampleMM)));
+        for (std::int64_t s = 0; s < samples; ++s) {
+            const double t = (static_cast<double>(s) + 0.5) / static_cast<double>(samples);
+            const FPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            if (!sewn.covers(p))
+                continue;
+            if (work + ringCost > kInsideCheckBudget)
+                return std::numeric_limits<double>::infinity();
+            work += ringCost;
+            if (distanceToRings(frame, p) > kAlongEdgeMM)
+                over += length / static_cast<double>(samples);
+        }
+    }
+    return over;
+}
+
 double pathLength(const std::vector<FPoint>& path)
 {
     double total = 0;
@@ -723,9 +805,13 @@ double pathLength(const std::vector<FPoint>& path)
 // The way from `from` to `to` (both on the fill's boundary or inside it) as the points of the
 // rotated frame between them: along the ring both lie on when that is not much longer than
 // the way through `via`, else through `via` with each leg taken around the holes and corners
-// it would cross; nothing when neither stays on the fill.
+// it would cross; nothing when neither stays on the fill. With `sewn` rows given, a way that
+// would lie on top of them gives way to the shortest that does not: through `via`, across to
+// the landing row and along it, or along the ring either way round. Where none does, nothing
+// when a straight jump stays over the fill (a trim there), else the way stays: sewn travel
+// inside the fill rather than a jump across a hole.
 std::optional<std::vector<FPoint>> sewnWay(const RotatedRings& frame, const FPoint& from, const std::vector<FPoint>& via,
-                                           const FPoint& to, std::int64_t& work)
+                                           const FPoint& to, std::int64_t& work, const SewnRows* sewn = nullptr)
 {
     // A turn between neighbouring rows: one stitch, within a hair of the edge it follows.
     if (via.empty() && from.distance(to) <= kShortJumpMM)
@@ -749,17 +835,50 @@ std::optional<std::vector<FPoint>> sewnWay(const RotatedRings& frame, const FPoi
     }
     // Along the edge: only when both ends lie on one ring.
     const double insideLength = inside ? pathLength(*inside) : std::numeric_limits<double>::infinity();
+    std::optional<RingPlace> a, b;
     if (from.distance(to) > 0 && work + 4 * std::max<std::int64_t>(frame.totalPoints, 1) <= kInsideCheckBudget) {
         work += 2 * std::max<std::int64_t>(frame.totalPoints, 1);
-        const auto a = placeOnRings(frame, from);
-        const auto b = a ? placeOnRings(frame, to) : std::nullopt;
-        if (a && b && a->ring == b->ring) {
-            std::vector<FPoint> edge{from};
-            for (const auto& corner : walkRing(frame.rings[a->ring], *a, *b))
-                edge.push_back(corner);
-            edge.push_back(to);
-            if (!inside || pathLength(edge) <= kEdgeWalkFactor * insideLength + kEdgeWalkAllowanceMM)
-                inside = std::move(edge);
+        a = placeOnRings(frame, from);
+        b = a ? placeOnRings(frame, to) : std::nullopt;
+        if (!(a && b && a->ring == b->ring))
+            a.reset();
+    }
+    auto alongEdge = [&](bool longer) {
+        std::vector<FPoint> edge{from};
+        for (const auto& corner : walkRing(frame.rings[a->ring], *a, *b, longer))
+            edge.push_back(corner);
+        edge.push_back(to);
+        return edge;
+    };
+    std::optional<std::vector<FPoint>> through = inside;
+    if (a) {
+        auto edge = alongEdge(false);
+        if (!inside || pathLength(edge) <= kEdgeWalkFactor * insideLength + kEdgeWalkAllowanceMM)
+            inside = std::move(edge);
+    }
+    if (sewn && inside && lengthOverSewnRows(frame, *sewn, *inside, work) > kTravelOverSewnRowsMM) {
+        std::vector<std::vector<FPoint>> ways;
+        if (through)
+            ways.push_back(std::move(*through));
+        // Across the rows to the height of the row where the needle lands, then along that row
+        // (still to come) to its start: the row sewn next covers the way.
+        if (const FPoint corner{from.x, to.y}; legOnFill(frame, from, corner, work) && legOnFill(frame, corner, to, work))
+            ways.push_back({from, corner, to});
+        if (a) {
+            ways.push_back(alongEdge(false));
+            ways.push_back(alongEdge(true));
+        }
+        // Where none keeps off them, a trim whose jump stays over the fill is cleaner than
+        // thread across the finished rows; a jump across a hole or past the outline is not.
+        if (jumpStaysInside(frame, from, to))
+            inside.reset();
+        double shortest = std::numeric_limits<double>::infinity();
+        for (auto& way : ways) {
+            const double length = pathLength(way);
+            if (length < shortest && lengthOverSewnRows(frame, *sewn, way, work) <= kTravelOverSewnRowsMM) {
+                shortest = length;
+                inside = std::move(way);
+            }
         }
     }
     // The ends themselves are where the needle leaves and lands, which the caller adds.
@@ -881,12 +1000,13 @@ void appendTrimTo(StitchBlock& block, const Point& to)
 
 void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, const std::vector<OrderedSpan>& order,
                  const std::vector<double>& phases, double stitchLengthMM, JitterSource* jitter,
-                 double jitterAmount, StitchBlock& block)
+                 double jitterAmount, StitchBlock& block, bool offSewnRows)
 {
     const double c = frame.cosine;
     const double s = frame.sine;
     auto back = [&](const FPoint& p) { return FPoint{p.x * c - p.y * s, p.x * s + p.y * c}; };
     std::int64_t work = 0;
+    SewnRows sewnRows(spans);
     // Where the last span ended: the needle and the same place on the fill's boundary.
     std::optional<FPoint> endAt, endScan;
     std::vector<FPoint> points, path;
@@ -901,7 +1021,7 @@ void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, c
         if (!block.isEmpty()) {
             const FPoint needle = endAt ? *endAt : *rotatedPosition(frame, block);
             const FPoint from = endScan ? *endScan : needle;
-            if (auto way = sewnWay(frame, from, sewn.travel, startScan, work)) {
+            if (auto way = sewnWay(frame, from, sewn.travel, startScan, work, offSewnRows ? &sewnRows : nullptr)) {
                 // From the needle straight into the way and out of it to the span: the span
                 // ends lie on the boundary's points widened or narrowed along the row.
                 path.clear();
@@ -917,6 +1037,7 @@ void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, c
             }
         }
         appendJoinedRun(points, block, stitchLengthMM, tieIn);
+        sewnRows.markSewn(sewn.index);
         endAt = FPoint{sewn.reversed ? span.startX : span.endX, span.y};
         endScan = FPoint{sewn.reversed ? span.scanStartX : span.scanEndX, span.y};
     }
