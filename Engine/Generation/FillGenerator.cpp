@@ -293,7 +293,7 @@ void generateRowFill(const std::vector<Polyline>& rings, const std::vector<doubl
 
     // Sections of rows sewn serpentine, so that travel never runs back across a hole; the
     // turns and the travel between sections are sewn rather than jumped.
-    const auto order = detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block));
+    const auto order = detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block), !underlay);
     detail::sewRowSpans(frame, rowSpans, order, grid, stitchLengthMM, jitterSeed != 0 ? &jitter : nullptr,
                         jitterAmount, block, !underlay);
 }

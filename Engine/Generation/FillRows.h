@@ -106,9 +106,11 @@ struct OrderedSpan {
 // the overlaps of neighbouring rows, shortened where straight jumps stay inside); only when no
 // section touching the sewn ones is left does it jump to the nearest of all. `from` is where
 // the needle stands before the fill (rotated frame), when an earlier pass sewed there: the
-// travel from it to the first span stays inside the fill too.
+// travel from it to the first span stays inside the fill too. With `offSewnRows` (a cover),
+// the nearest section end that travel reaches without lying on rows already sewn (straight,
+// across to its row and along it, or along the edge) comes first.
 std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans,
-                                       const std::optional<FPoint>& from = std::nullopt);
+                                       const std::optional<FPoint>& from = std::nullopt, bool offSewnRows = false);
 
 // Where the needle passes between two points of the rotated frame on or inside the fill so
 // that no jump crosses a hole or leaves the outline: nothing when the straight jump stays

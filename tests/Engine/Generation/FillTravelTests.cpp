@@ -331,13 +331,11 @@ double travelOverFinishedRowsMM(const std::vector<Stitch>& records, std::size_t 
 
 TEST(FillTravel, TravelStaysOffRowsAlreadySewn)
 {
-    // Between sections the cover's thread runs under rows still to come or along the edge
-    // rather than on top of the rows already sewn: on the rings, gears and letters at every
-    // size, rows across and along (the shape turned a quarter). Where the next section lies
-    // across a hole and no way round keeps off the sewn rows, the travel still crosses them
-    // (up to 36 mm on the 50 mm gear before, 18 mm now): the bound keeps what is reached. The
-    // underlay's travel may cross its own rows: the cover hides it.
-    constexpr double kToleranceMM = 20.0;
+    // Between sections the cover's thread runs under rows still to come or along the edge,
+    // never on top of the rows already sewn (36 mm of it on the 50 mm gear before): on the
+    // rings, gears and letters at every size, rows across and along (the shape turned a
+    // quarter). The underlay's travel may cross its own rows: the cover hides it.
+    constexpr double kToleranceMM = 1.0;
     double worst = 0;
     for (double size : kSizesMM)
         for (const auto& base : shapes(size))
