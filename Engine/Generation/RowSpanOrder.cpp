@@ -97,6 +97,16 @@ struct RingPlace {
     FPoint point;
 };
 
+// From the nearest point of the segment a-b to p.
+FPoint offsetFromSegment(const FPoint& p, const FPoint& a, const FPoint& b)
+{
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double lengthSquared = dx * dx + dy * dy;
+    const double t = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+    return FPoint{p.x - a.x - t * dx, p.y - a.y - t * dy};
+}
+
 // The ring edge that `p` lies on (within rounding), when there is one.
 std::optional<RingPlace> placeOnRings(const RotatedRings& frame, const FPoint& p)
 {
@@ -106,15 +116,8 @@ std::optional<RingPlace> placeOnRings(const RotatedRings& frame, const FPoint& p
     for (std::size_t r = 0; r < frame.rings.size(); ++r) {
         const auto& ring = frame.rings[r];
         for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
-            const FPoint& a = ring[k];
-            const FPoint& b = ring[k + 1 == n ? 0 : k + 1];
-            const double dx = b.x - a.x;
-            const double dy = b.y - a.y;
-            const double lengthSquared = dx * dx + dy * dy;
-            const double t = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
-            const double ex = p.x - a.x - t * dx;
-            const double ey = p.y - a.y - t * dy;
-            const double d = ex * ex + ey * ey;
+            const FPoint e = offsetFromSegment(p, ring[k], ring[k + 1 == n ? 0 : k + 1]);
+            const double d = e.x * e.x + e.y * e.y;
             if (d <= bestDistance) {
                 bestDistance = d;
                 best = RingPlace{r, k, p};
@@ -185,14 +188,8 @@ double distanceToRings(const RotatedRings& frame, const FPoint& p)
             continue;
         const auto& ring = frame.rings[r];
         for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
-            const FPoint& a = ring[k];
-            const FPoint& b = ring[k + 1 == n ? 0 : k + 1];
-            const double dx = b.x - a.x;
-            const double dy = b.y - a.y;
-            const double lengthSquared = dx * dx + dy * dy;
-            const double t =
-                lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
-            best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+            const FPoint e = offsetFromSegment(p, ring[k], ring[k + 1 == n ? 0 : k + 1]);
+            best = std::min(best, std::hypot(e.x, e.y));
         }
     }
     return best;
