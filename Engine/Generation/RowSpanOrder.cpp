@@ -267,7 +267,8 @@ private:
 };
 
 // How long the way through `path` (rotated frame) lies on top of rows already sewn, away from
-// the edges; past the budget, the whole way counts.
+// the edges, counted up to a little past kTravelOverSewnRowsMM; past the budget, the whole
+// way counts.
 double lengthOverSewnRows(const RotatedRings& frame, const SewnRows& sewn, const std::vector<FPoint>& path,
                           std::int64_t& work)
 {
@@ -288,6 +289,9 @@ double lengthOverSewnRows(const RotatedRings& frame, const SewnRows& sewn, const
             work += ringCost;
             if (distanceToRings(frame, p) > kAlongEdgeMM)
                 over += length / static_cast<double>(samples);
+            // Past the most allowed, how much more no caller asks.
+            if (over > kTravelOverSewnRowsMM)
+                return over;
         }
     }
     return over;
@@ -733,15 +737,16 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
                     chosen = code;
                     break;
                 }
-                const FPoint corner{atScan.x, to.y};
-                if (legOnFill(frame, atScan, corner, checkWork) && legOnFill(frame, corner, to, checkWork) &&
-                    lengthOverSewnRows(frame, sewnRows, {atScan, corner, to}, checkWork) <= kTravelOverSewnRowsMM) {
+                // The edge first: the way across and along samples the fill and costs most.
+                const auto a = placeOnRings(frame, atScan);
+                const auto b = a ? placeOnRings(frame, to) : std::nullopt;
+                if (a && b && a->ring == b->ring) {
                     chosen = code;
                     break;
                 }
-                const auto a = placeOnRings(frame, atScan);
-                const auto b = a ? placeOnRings(frame, to) : std::nullopt;
-                if (a && b && a->ring == b->ring)
+                const FPoint corner{atScan.x, to.y};
+                if (legOnFill(frame, atScan, corner, checkWork) && legOnFill(frame, corner, to, checkWork) &&
+                    lengthOverSewnRows(frame, sewnRows, {atScan, corner, to}, checkWork) <= kTravelOverSewnRowsMM)
                     chosen = code;
             }
         const bool chosenOffSewnRows = chosen != kNone;
@@ -876,12 +881,16 @@ std::optional<std::vector<FPoint>> sewnWay(const RotatedRings& frame, const FPoi
         return edge;
     };
     std::optional<std::vector<FPoint>> through = inside;
+    // A way along the ring lies on the edge, off the rows, and needs no check.
+    bool onEdge = false;
     if (a) {
         auto edge = alongEdge(false);
-        if (!inside || pathLength(edge) <= kEdgeWalkFactor * insideLength + kEdgeWalkAllowanceMM)
+        if (!inside || pathLength(edge) <= kEdgeWalkFactor * insideLength + kEdgeWalkAllowanceMM) {
             inside = std::move(edge);
+            onEdge = true;
+        }
     }
-    if (sewn && inside && lengthOverSewnRows(frame, *sewn, *inside, work) > kTravelOverSewnRowsMM) {
+    if (sewn && inside && !onEdge && lengthOverSewnRows(frame, *sewn, *inside, work) > kTravelOverSewnRowsMM) {
         std::vector<std::vector<FPoint>> ways;
         if (through)
             ways.push_back(std::move(*through));
