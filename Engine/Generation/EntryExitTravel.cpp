@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <queue>
+#include <tuple>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
@@ -51,16 +54,6 @@ void forEachEdge(const Polyline& ring, Visit&& visit)
         visit(pts[i], pts[(i + 1) % pts.size()]);
 }
 
-// The coverage without its empty ring lists.
-TravelCoverage nonEmptyLists(const TravelCoverage& coverage)
-{
-    TravelCoverage lists;
-    for (const auto& list : coverage)
-        if (!list.empty())
-            lists.push_back(list);
-    return lists;
-}
-
 std::int64_t pointCount(const TravelCoverage& coverage)
 {
     std::int64_t count = 0;
@@ -86,47 +79,279 @@ FPoint onGrid(const FPoint& p)
     return FPoint{std::round(p.x * 10) / 10.0, std::round(p.y * 10) / 10.0};
 }
 
+// A coverage with the extent of each ring, so that tests pass over the rings a point or a
+// segment cannot meet; the answers are those of the plain tests.
+struct RingExtent {
+    const Polyline* ring = nullptr;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+struct IndexedCoverage {
+    // The non-empty lists, each ring with its extent.
+    std::vector<std::vector<RingExtent>> lists;
+
+    IndexedCoverage() = default;
+    explicit IndexedCoverage(const TravelCoverage& coverage)
+    {
+        for (const auto& list : coverage) {
+            if (list.empty())
+                continue;
+            auto& indexed = lists.emplace_back();
+            indexed.reserve(list.size());
+            for (const auto& ring : list) {
+                RingExtent extent{&ring};
+                if (!ring.points.empty()) {
+                    extent.minX = extent.maxX = ring.points.front().x;
+                    extent.minY = extent.maxY = ring.points.front().y;
+                    for (const auto& p : ring.points) {
+                        extent.minX = std::min(extent.minX, p.x);
+                        extent.maxX = std::max(extent.maxX, p.x);
+                        extent.minY = std::min(extent.minY, p.y);
+                        extent.maxY = std::max(extent.maxY, p.y);
+                    }
+                }
+                indexed.push_back(extent);
+            }
+        }
+    }
+
+    // The coverage of one indexed list alone.
+    static IndexedCoverage single(const std::vector<RingExtent>& list)
+    {
+        IndexedCoverage one;
+        one.lists.push_back(list);
+        return one;
+    }
+};
+
+// Slack around an extent: a point this near a ring's edge may count as on it.
+constexpr double kExtentSlackMM = 1e-6;
+
+bool outsideExtent(const FPoint& p, const RingExtent& extent, double slack)
+{
+    return p.x < extent.minX - slack || p.x > extent.maxX + slack || p.y < extent.minY - slack ||
+           p.y > extent.maxY + slack;
+}
+
+// classifyPoint, answering outside at once for a point beyond the ring's extent: a point
+// there lies on no edge, and the ring crosses the line through it an even number of times
+// on its side.
+RingPointClass classifyIndexed(const FPoint& point, const RingExtent& extent)
+{
+    if (outsideExtent(point, extent, kExtentSlackMM))
+        return RingPointClass::outside;
+    return classifyPoint(point, *extent.ring);
+}
+
+bool pointInIndexed(const FPoint& point, const IndexedCoverage& coverage)
+{
+    for (const auto& list : coverage.lists) {
+        if (classifyIndexed(point, list.front()) == RingPointClass::outside)
+            continue;
+        bool rejected = false;
+        for (std::size_t h = 1; h < list.size() && !rejected; ++h)
+            rejected = classifyIndexed(point, list[h]) == RingPointClass::inside;
+        if (!rejected)
+            return true;
+    }
+    return false;
+}
+
+// segmentInCoverage over the rings whose extent meets the segment's bounds: a ring beside
+// them neither crosses the segment nor runs along it.
+bool segmentInIndexed(const FPoint& from, const FPoint& to, const IndexedCoverage& coverage)
+{
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    if (dx == 0 && dy == 0)
+        return pointInIndexed(from, coverage);
+    const double lengthSquared = dx * dx + dy * dy;
+    // An edge along the segment counts within 1e-9 / length of its line.
+    const double slack = std::max(kExtentSlackMM, 2e-9 / std::sqrt(lengthSquared));
+    const RingExtent bounds{nullptr, std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                            std::max(from.y, to.y)};
+    std::vector<double> parameters{0.0, 1.0};
+    auto addProjection = [&](const FPoint& p) {
+        const double t = ((p.x - from.x) * dx + (p.y - from.y) * dy) / lengthSquared;
+        if (t >= 0 && t <= 1)
+            parameters.push_back(t);
+    };
+    for (const auto& list : coverage.lists)
+        for (const auto& extent : list) {
+            if (extent.maxX < bounds.minX - slack || extent.minX > bounds.maxX + slack ||
+                extent.maxY < bounds.minY - slack || extent.minY > bounds.maxY + slack)
+                continue;
+            forEachEdge(*extent.ring, [&](const FPoint& u, const FPoint& v) {
+                const double ex = v.x - u.x;
+                const double ey = v.y - u.y;
+                const double denominator = cross(dx, dy, ex, ey);
+                const double wx = u.x - from.x;
+                const double wy = u.y - from.y;
+                if (std::fabs(denominator) > 1e-10) {
+                    const double t = cross(wx, wy, ex, ey) / denominator;
+                    const double s = cross(wx, wy, dx, dy) / denominator;
+                    if (t >= 0 && t <= 1 && s >= 0 && s <= 1)
+                        parameters.push_back(t);
+                } else if (std::fabs(dy * wx - dx * wy) < 1e-9) {
+                    addProjection(u);
+                    addProjection(v);
+                }
+            });
+        }
+    std::sort(parameters.begin(), parameters.end());
+    for (std::size_t i = 1; i < parameters.size(); ++i) {
+        const double a = parameters[i - 1];
+        const double b = parameters[i];
+        if (b - a <= 1e-10)
+            continue;
+        const double middle = (a + b) / 2;
+        if (!pointInIndexed(FPoint{from.x + dx * middle, from.y + dy * middle}, coverage))
+            return false;
+    }
+    return true;
+}
+
+// How far a grid candidate of nearestCoveredPoint lies from the edge point it is taken
+// around, at most: half a grid step plus one, in each axis.
+constexpr double kCandidateReachMM = 0.15 * 1.4142135623730951 + 1e-9;
+
+std::optional<FPoint> nearestInIndexed(const FPoint& point, const IndexedCoverage& coverage)
+{
+    if (pointInIndexed(point, coverage))
+        return point;
+    std::optional<FPoint> best;
+    double bestDistance = kTravelSnapDistanceMM;
+    for (const auto& list : coverage.lists)
+        for (const auto& extent : list) {
+            // No candidate around a ring farther than the best found so far can be nearer.
+            if (outsideExtent(point, extent, bestDistance + kCandidateReachMM))
+                continue;
+            forEachEdge(*extent.ring, [&](const FPoint& a, const FPoint& b) {
+                const double ex = b.x - a.x;
+                const double ey = b.y - a.y;
+                const double lengthSquared = ex * ex + ey * ey;
+                if (!(lengthSquared > 0))
+                    return;
+                const double t =
+                    std::clamp(((point.x - a.x) * ex + (point.y - a.y) * ey) / lengthSquared, 0.0, 1.0);
+                const double px = a.x + ex * t;
+                const double py = a.y + ey * t;
+                if (std::hypot(px - point.x, py - point.y) > bestDistance + kCandidateReachMM)
+                    return;
+                const double m = std::round(px * 10);
+                const double n = std::round(py * 10);
+                for (int i = -1; i <= 1; ++i)
+                    for (int j = -1; j <= 1; ++j) {
+                        const FPoint candidate{(m + i) / 10.0, (n + j) / 10.0};
+                        const double d = candidate.distance(point);
+                        if (d < bestDistance && pointInIndexed(candidate, coverage)) {
+                            bestDistance = d;
+                            best = candidate;
+                        }
+                    }
+            });
+        }
+    return best;
+}
+
+// Whether the lists covering `a` and those covering `b` are joined by lists whose extents
+// meet: when not, the covered area holding one is apart from the other's, and no covered
+// path joins them.
+bool coverageMayJoin(const FPoint& a, const FPoint& b, const IndexedCoverage& coverage)
+{
+    // Extents nearer than this count as meeting, far beyond what the segment checks resolve.
+    constexpr double kApartMM = 1e-3;
+    const std::size_t n = coverage.lists.size();
+    std::vector<RingExtent> extents;
+    extents.reserve(n);
+    for (const auto& list : coverage.lists) {
+        RingExtent whole = list.front();
+        for (const auto& extent : list) {
+            whole.minX = std::min(whole.minX, extent.minX);
+            whole.minY = std::min(whole.minY, extent.minY);
+            whole.maxX = std::max(whole.maxX, extent.maxX);
+            whole.maxY = std::max(whole.maxY, extent.maxY);
+        }
+        extents.push_back(whole);
+    }
+    auto covers = [&](std::size_t k, const FPoint& p) {
+        return pointInIndexed(p, IndexedCoverage::single(coverage.lists[k]));
+    };
+    std::vector<bool> reached(n, false);
+    std::vector<std::size_t> queue;
+    for (std::size_t k = 0; k < n; ++k)
+        if (covers(k, a)) {
+            reached[k] = true;
+            queue.push_back(k);
+        }
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::size_t k = queue[head];
+        if (covers(k, b))
+            return true;
+        for (std::size_t j = 0; j < n; ++j)
+            if (!reached[j] && extents[j].minX <= extents[k].maxX + kApartMM &&
+                extents[k].minX <= extents[j].maxX + kApartMM && extents[j].minY <= extents[k].maxY + kApartMM &&
+                extents[k].minY <= extents[j].maxY + kApartMM) {
+                reached[j] = true;
+                queue.push_back(j);
+            }
+    }
+    return false;
+}
+
 // Shortest covered path from node 0 to node 1 over the visibility graph; nothing when none
 // exists or the task is cancelled.
-std::optional<std::vector<FPoint>> graphPath(const FPoint& start, const FPoint& end, const TravelCoverage& coverage)
+std::optional<std::vector<FPoint>> graphPath(const FPoint& start, const FPoint& end, const IndexedCoverage& coverage)
 {
     std::vector<FPoint> nodes{start, end};
-    for (const auto& list : coverage)
-        for (const auto& ring : list)
-            for (const auto& p : ring.points) {
+    for (const auto& list : coverage.lists)
+        for (const auto& extent : list)
+            for (const auto& p : extent.ring->points) {
                 const FPoint node = onGrid(p);
-                if (pointInCoverage(node, coverage) && std::find(nodes.begin(), nodes.end(), node) == nodes.end())
+                if (pointInIndexed(node, coverage) && std::find(nodes.begin(), nodes.end(), node) == nodes.end())
                     nodes.push_back(node);
             }
 
-    const std::size_t n = nodes.size();
-    const double infinity = std::numeric_limits<double>::infinity();
-    std::vector<double> distance(n, infinity);
-    std::vector<std::optional<std::size_t>> predecessor(n);
-    std::vector<bool> visited(n, false);
-    distance[0] = 0;
-    for (std::size_t remaining = n; remaining > 0; --remaining) {
-        if (isCancelled())
-            return std::nullopt;
-        std::optional<std::size_t> current;
-        for (std::size_t i = 0; i < n; ++i)
-            if (!visited[i] && (!current || distance[i] < distance[*current]))
-                current = i;
-        const std::size_t u = *current;
-        if (distance[u] == infinity)
-            return std::nullopt;
-        if (u == 1)
-            break;
-        visited[u] = true;
-        for (std::size_t v = 0; v < n; ++v) {
-            if (visited[v])
-                continue;
-            const double through = distance[u] + nodes[u].distance(nodes[v]);
-            if (distance[v] > through && segmentInCoverage(nodes[u], nodes[v], coverage)) {
-                distance[v] = through;
-                predecessor[v] = u;
-            }
+    // Dijkstra's search with the visibility of an edge checked only when the edge would
+    // settle a node: candidates wait in order of (distance through them, node, when the node
+    // they come from was settled), so nodes settle in the order, at the distances and from
+    // the predecessors that checking every edge up front gives, at a fraction of the checks.
+    struct Candidate {
+        double through = 0;
+        std::size_t node = 0;
+        std::size_t fromOrder = 0;
+        std::size_t from = 0;
+        bool operator>(const Candidate& other) const
+        {
+            return std::tie(through, node, fromOrder) > std::tie(other.through, other.node, other.fromOrder);
         }
+    };
+    const std::size_t n = nodes.size();
+    std::vector<std::optional<std::size_t>> predecessor(n);
+    std::vector<double> distance(n, 0);
+    std::vector<bool> visited(n, false);
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> candidates;
+    std::size_t settled = 0;
+    auto settle = [&](std::size_t u) {
+        visited[u] = true;
+        const std::size_t order = settled++;
+        for (std::size_t v = 0; v < n; ++v)
+            if (!visited[v])
+                candidates.push(Candidate{distance[u] + nodes[u].distance(nodes[v]), v, order, u});
+    };
+    settle(0);
+    while (!visited[1]) {
+        if (isCancelled() || candidates.empty())
+            return std::nullopt;
+        const Candidate next = candidates.top();
+        candidates.pop();
+        if (visited[next.node] || !segmentInIndexed(nodes[next.from], nodes[next.node], coverage))
+            continue;
+        distance[next.node] = next.through;
+        predecessor[next.node] = next.from;
+        if (next.node != 1)
+            settle(next.node);
+        else
+            visited[1] = true;
     }
 
     std::vector<FPoint> path{nodes[1]};
@@ -155,14 +380,18 @@ RingPointClass classifyPoint(const FPoint& point, const Polyline& ring)
         const FPoint& b = pts[(i + 1) % pts.size()];
         const double ex = b.x - a.x;
         const double ey = b.y - a.y;
-        const double length = std::sqrt(ex * ex + ey * ey);
-        if (length > 0) {
-            const double px = point.x - a.x;
-            const double py = point.y - a.y;
-            const double t = (px * ex + py * ey) / (length * length);
-            if (t >= 0 && t <= 1 && std::fabs(cross(px, py, ex, ey)) <= 1e-8 * length) {
-                onBoundary = true;
-                break;
+        const double px = point.x - a.x;
+        const double py = point.y - a.y;
+        // The length is at most |ex| + |ey|: a point farther off the edge's line than that
+        // allows is not on it, and the square root is spared.
+        if (std::fabs(cross(px, py, ex, ey)) <= 2e-8 * (std::fabs(ex) + std::fabs(ey))) {
+            const double length = std::sqrt(ex * ex + ey * ey);
+            if (length > 0) {
+                const double t = (px * ex + py * ey) / (length * length);
+                if (t >= 0 && t <= 1 && std::fabs(cross(px, py, ex, ey)) <= 1e-8 * length) {
+                    onBoundary = true;
+                    break;
+                }
             }
         }
         if ((point.y < a.y) != (point.y < b.y) && point.x < a.x + (point.y - a.y) * (b.x - a.x) / (b.y - a.y))
@@ -175,91 +404,17 @@ RingPointClass classifyPoint(const FPoint& point, const Polyline& ring)
 
 bool pointInCoverage(const FPoint& point, const TravelCoverage& coverage)
 {
-    for (const auto& list : coverage) {
-        if (list.empty() || classifyPoint(point, list.front()) == RingPointClass::outside)
-            continue;
-        bool rejected = false;
-        for (std::size_t h = 1; h < list.size() && !rejected; ++h)
-            rejected = classifyPoint(point, list[h]) == RingPointClass::inside;
-        if (!rejected)
-            return true;
-    }
-    return false;
+    return pointInIndexed(point, IndexedCoverage(coverage));
 }
 
 bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverage& coverage)
 {
-    const double dx = to.x - from.x;
-    const double dy = to.y - from.y;
-    if (dx == 0 && dy == 0)
-        return pointInCoverage(from, coverage);
-    const double lengthSquared = dx * dx + dy * dy;
-    std::vector<double> parameters{0.0, 1.0};
-    auto addProjection = [&](const FPoint& p) {
-        const double t = ((p.x - from.x) * dx + (p.y - from.y) * dy) / lengthSquared;
-        if (t >= 0 && t <= 1)
-            parameters.push_back(t);
-    };
-    for (const auto& list : coverage)
-        for (const auto& ring : list)
-            forEachEdge(ring, [&](const FPoint& u, const FPoint& v) {
-                const double ex = v.x - u.x;
-                const double ey = v.y - u.y;
-                const double denominator = cross(dx, dy, ex, ey);
-                const double wx = u.x - from.x;
-                const double wy = u.y - from.y;
-                if (std::fabs(denominator) > 1e-10) {
-                    const double t = cross(wx, wy, ex, ey) / denominator;
-                    const double s = cross(wx, wy, dx, dy) / denominator;
-                    if (t >= 0 && t <= 1 && s >= 0 && s <= 1)
-                        parameters.push_back(t);
-                } else if (std::fabs(dy * wx - dx * wy) < 1e-9) {
-                    addProjection(u);
-                    addProjection(v);
-                }
-            });
-    std::sort(parameters.begin(), parameters.end());
-    for (std::size_t i = 1; i < parameters.size(); ++i) {
-        const double a = parameters[i - 1];
-        const double b = parameters[i];
-        if (b - a <= 1e-10)
-            continue;
-        const double middle = (a + b) / 2;
-        if (!pointInCoverage(FPoint{from.x + dx * middle, from.y + dy * middle}, coverage))
-            return false;
-    }
-    return true;
+    return segmentInIndexed(from, to, IndexedCoverage(coverage));
 }
 
 std::optional<FPoint> nearestCoveredPoint(const FPoint& point, const TravelCoverage& coverage)
 {
-    if (pointInCoverage(point, coverage))
-        return point;
-    std::optional<FPoint> best;
-    double bestDistance = kTravelSnapDistanceMM;
-    for (const auto& list : coverage)
-        for (const auto& ring : list)
-            forEachEdge(ring, [&](const FPoint& a, const FPoint& b) {
-                const double ex = b.x - a.x;
-                const double ey = b.y - a.y;
-                const double lengthSquared = ex * ex + ey * ey;
-                if (!(lengthSquared > 0))
-                    return;
-                const double t =
-                    std::clamp(((point.x - a.x) * ex + (point.y - a.y) * ey) / lengthSquared, 0.0, 1.0);
-                const double m = std::round((a.x + ex * t) * 10);
-                const double n = std::round((a.y + ey * t) * 10);
-                for (int i = -1; i <= 1; ++i)
-                    for (int j = -1; j <= 1; ++j) {
-                        const FPoint candidate{(m + i) / 10.0, (n + j) / 10.0};
-                        const double d = candidate.distance(point);
-                        if (d < bestDistance && pointInCoverage(candidate, coverage)) {
-                            bestDistance = d;
-                            best = candidate;
-                        }
-                    }
-            });
-    return best;
+    return nearestInIndexed(point, IndexedCoverage(coverage));
 }
 
 std::vector<Polyline> coverageOutlineRings(const DesignObject& object)
@@ -304,25 +459,25 @@ std::vector<Polyline> clippedCoverageRings(const DesignObject& object)
 
 std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, const TravelCoverage& givenCoverage)
 {
-    const TravelCoverage coverage = nonEmptyLists(givenCoverage);
-    const std::int64_t ringPoints = pointCount(coverage);
-    if (ringPoints == 0 || ringPoints > kTravelMaxCoveragePoints || !coordinatesRoutable(coverage))
+    const std::int64_t ringPoints = pointCount(givenCoverage);
+    if (ringPoints == 0 || ringPoints > kTravelMaxCoveragePoints || !coordinatesRoutable(givenCoverage))
         return std::nullopt;
     if (start == end)
         return std::nullopt;
+    const IndexedCoverage coverage(givenCoverage);
 
-    const auto snappedStart = nearestCoveredPoint(toMM(start), coverage);
+    const auto snappedStart = nearestInIndexed(toMM(start), coverage);
     if (!snappedStart)
         return std::nullopt;
-    const auto snappedEnd = nearestCoveredPoint(toMM(end), coverage);
+    const auto snappedEnd = nearestInIndexed(toMM(end), coverage);
     if (!snappedEnd)
         return std::nullopt;
 
     std::vector<FPoint> path;
-    if (segmentInCoverage(*snappedStart, *snappedEnd, coverage)) {
+    if (segmentInIndexed(*snappedStart, *snappedEnd, coverage)) {
         path = {*snappedStart, *snappedEnd};
     } else {
-        if (ringPoints > kTravelMaxGraphPoints)
+        if (ringPoints > kTravelMaxGraphPoints || !coverageMayJoin(*snappedStart, *snappedEnd, coverage))
             return std::nullopt;
         auto found = graphPath(*snappedStart, *snappedEnd, coverage);
         if (!found)
@@ -346,7 +501,7 @@ std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, cons
         }
     }
     for (std::size_t k = 1; k < points.size(); ++k)
-        if (!segmentInCoverage(toMM(points[k - 1]), toMM(points[k]), coverage))
+        if (!segmentInIndexed(toMM(points[k - 1]), toMM(points[k]), coverage))
             return std::nullopt;
 
     if (points.front() != start)

@@ -243,7 +243,8 @@ double JitterSource::next()
 
 void generateRowFill(const std::vector<Polyline>& rings, const std::vector<double>& phases, std::uint64_t jitterSeed,
                      bool centerRow, double angleDegrees, double spacingMM, double stitchLengthMM,
-                     double compensationMM, double compensationPercent, double jitterAmount, StitchBlock& block)
+                     double compensationMM, double compensationPercent, double jitterAmount, StitchBlock& block,
+                     bool underlay)
 {
     if (rings.empty() || rings.front().points.empty())
         return;
@@ -292,9 +293,9 @@ void generateRowFill(const std::vector<Polyline>& rings, const std::vector<doubl
 
     // Sections of rows sewn serpentine, so that travel never runs back across a hole; the
     // turns and the travel between sections are sewn rather than jumped.
-    const auto order = detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block));
+    const auto order = detail::orderRowSpans(frame, rowSpans, detail::rotatedPosition(frame, block), !underlay);
     detail::sewRowSpans(frame, rowSpans, order, grid, stitchLengthMM, jitterSeed != 0 ? &jitter : nullptr,
-                        jitterAmount, block);
+                        jitterAmount, block, !underlay);
 }
 
 StitchBlock generateFillStitches(const FillObject& fill, bool includeCover)
@@ -362,7 +363,7 @@ StitchBlock generateFillStitches(const FillObject& fill, bool includeCover)
             continue;
         const auto settings = underlay.settings(pass.kind, pass.defaultStitchLength);
         generateRowFill(rings, kUnderlayPhases, 0, pass.centerRow, parameters.angle + pass.angleOffset,
-                        settings.spacingMM, settings.stitchLengthMM, -settings.insetMM, 0, 0, block);
+                        settings.spacingMM, settings.stitchLengthMM, -settings.insetMM, 0, 0, block, true);
     }
 
     if (includeCover) {

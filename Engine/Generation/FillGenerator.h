@@ -31,9 +31,12 @@ StitchBlock generateFillStitches(const FillObject& fill, bool includeCover = tru
 // Fails with "Spacing would exceed the generation limit", "Ambiguous polygon
 // intersections", "Too many generated stitches", the geometry guard's message, or
 // kRowFillTooComplexMessage when rows times outline points exceed the work budget.
+// Travel of a cover keeps off the rows it has sewn; an `underlay`'s may cross its own rows,
+// which the cover hides.
 void generateRowFill(const std::vector<Polyline>& rings, const std::vector<double>& phases, std::uint64_t jitterSeed,
                      bool centerRow, double angleDegrees, double spacingMM, double stitchLengthMM,
-                     double compensationMM, double compensationPercent, double jitterAmount, StitchBlock& block);
+                     double compensationMM, double compensationPercent, double jitterAmount, StitchBlock& block,
+                     bool underlay = false);
 
 // One inside interval of a horizontal line.
 struct FillSpan {

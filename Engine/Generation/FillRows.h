@@ -106,9 +106,11 @@ struct OrderedSpan {
 // the overlaps of neighbouring rows, shortened where straight jumps stay inside); only when no
 // section touching the sewn ones is left does it jump to the nearest of all. `from` is where
 // the needle stands before the fill (rotated frame), when an earlier pass sewed there: the
-// travel from it to the first span stays inside the fill too.
+// travel from it to the first span stays inside the fill too. With `offSewnRows` (a cover),
+// the nearest section end that travel reaches without lying on rows already sewn (straight,
+// across to its row and along it, or along the edge) comes first.
 std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans,
-                                       const std::optional<FPoint>& from = std::nullopt);
+                                       const std::optional<FPoint>& from = std::nullopt, bool offSewnRows = false);
 
 // Where the needle passes between two points of the rotated frame on or inside the fill so
 // that no jump crosses a hole or leaves the outline: nothing when the straight jump stays
@@ -122,11 +124,14 @@ std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& fr
 // and the travel from one section to another are stitches: along the edge of the outline or
 // hole both ends lie on when that way is not much longer, else through the span's travel
 // points inside the fill (around holes and concave corners). Where no such way stays on the
-// fill, the thread is tied off, trimmed, and tied in where the span starts. Row i takes
+// fill, the thread is tied off, trimmed, and tied in where the span starts. With
+// `offSewnRows`, a way that would lie on top of rows already sewn for more than half a
+// millimetre gives way to one across to the landing row and along it (covered by that row)
+// or along the edge, where one of them keeps off the sewn rows. Row i takes
 // phases[i % count]; `jitter` moves the interior needle positions as in rowSpanPoints.
 void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, const std::vector<OrderedSpan>& order,
                  const std::vector<double>& phases, double stitchLengthMM, JitterSource* jitter,
-                 double jitterAmount, StitchBlock& block);
+                 double jitterAmount, StitchBlock& block, bool offSewnRows = true);
 
 // The tie each trim inside a fill is locked with, whatever the design's tie policy.
 inline constexpr TiePolicy kFillTrimTie = TiePolicy::lockStitch;

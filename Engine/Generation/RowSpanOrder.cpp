@@ -97,6 +97,16 @@ struct RingPlace {
     FPoint point;
 };
 
+// From the nearest point of the segment a-b to p.
+FPoint offsetFromSegment(const FPoint& p, const FPoint& a, const FPoint& b)
+{
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double lengthSquared = dx * dx + dy * dy;
+    const double t = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+    return FPoint{p.x - a.x - t * dx, p.y - a.y - t * dy};
+}
+
 // The ring edge that `p` lies on (within rounding), when there is one.
 std::optional<RingPlace> placeOnRings(const RotatedRings& frame, const FPoint& p)
 {
@@ -106,15 +116,8 @@ std::optional<RingPlace> placeOnRings(const RotatedRings& frame, const FPoint& p
     for (std::size_t r = 0; r < frame.rings.size(); ++r) {
         const auto& ring = frame.rings[r];
         for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
-            const FPoint& a = ring[k];
-            const FPoint& b = ring[k + 1 == n ? 0 : k + 1];
-            const double dx = b.x - a.x;
-            const double dy = b.y - a.y;
-            const double lengthSquared = dx * dx + dy * dy;
-            const double t = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
-            const double ex = p.x - a.x - t * dx;
-            const double ey = p.y - a.y - t * dy;
-            const double d = ex * ex + ey * ey;
+            const FPoint e = offsetFromSegment(p, ring[k], ring[k + 1 == n ? 0 : k + 1]);
+            const double d = e.x * e.x + e.y * e.y;
             if (d <= bestDistance) {
                 bestDistance = d;
                 best = RingPlace{r, k, p};
@@ -124,8 +127,10 @@ std::optional<RingPlace> placeOnRings(const RotatedRings& frame, const FPoint& p
     return best;
 }
 
-// The ring's corners passed going from one place to another on it, the shorter way round.
-std::vector<FPoint> walkRing(const std::vector<FPoint>& ring, const RingPlace& from, const RingPlace& to)
+// The ring's corners passed going from one place to another on it, the shorter way round
+// (the longer when `longer`).
+std::vector<FPoint> walkRing(const std::vector<FPoint>& ring, const RingPlace& from, const RingPlace& to,
+                             bool longer = false)
 {
     const std::size_t n = ring.size();
     std::vector<FPoint> forward, backward;
@@ -150,7 +155,146 @@ std::vector<FPoint> walkRing(const std::vector<FPoint>& ring, const RingPlace& f
         }
         return total + at.distance(to.point);
     };
-    return length(forward) <= length(backward) ? forward : backward;
+    return (length(forward) <= length(backward)) != longer ? forward : backward;
+}
+
+// Longest stitch of sewn travel, along an edge or inside the fill (shorter when the rows'
+// stitches are).
+constexpr double kTravelStitchMM = 3.5;
+// Travel points whose needle position lies nearer than this to the last one kept are passed
+// over: no stitch shorter than the quality check's shortest.
+constexpr double kShortestTravelStitchMM = 0.2;
+// How far from a ring a travel point may lie and still count as on it.
+constexpr double kOnRingMM = 0.05;
+// Sampling step of the check that a travel leg stays on the fill.
+constexpr double kTravelSampleMM = 0.2;
+// Travel along the edge is taken while it is at most this many times the way through the fill,
+// plus the allowance below.
+constexpr double kEdgeWalkFactor = 3.0;
+constexpr double kEdgeWalkAllowanceMM = 5.0;
+
+// Travel may lie on top of rows already sewn for at most this long on its way; longer, it
+// shows as a thread across the finished fill.
+constexpr double kTravelOverSewnRowsMM = 0.5;
+// Travel this near the outline or a hole runs along the edge, not over the rows.
+constexpr double kAlongEdgeMM = 0.5;
+
+double distanceToRings(const RotatedRings& frame, const FPoint& p)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t r = 0; r < frame.rings.size(); ++r) {
+        const auto& extent = frame.extents[r];
+        if (p.x < extent.minX - best || p.x > extent.maxX + best || p.y < extent.minY - best || p.y > extent.maxY + best)
+            continue;
+        const auto& ring = frame.rings[r];
+        for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
+            const FPoint e = offsetFromSegment(p, ring[k], ring[k + 1 == n ? 0 : k + 1]);
+            best = std::min(best, std::hypot(e.x, e.y));
+        }
+    }
+    return best;
+}
+
+// Whether the needle can sew from a to b without leaving the fill: short, or a straight line
+// inside, or every point along it inside or on a ring. Past the budget nothing is trusted.
+bool legOnFill(const RotatedRings& frame, const FPoint& a, const FPoint& b, std::int64_t& work)
+{
+    const double length = a.distance(b);
+    if (length <= kShortJumpMM)
+        return true;
+    const std::int64_t ringCost = std::max<std::int64_t>(frame.totalPoints, 1);
+    const auto samples = static_cast<std::int64_t>(std::ceil(length / kTravelSampleMM));
+    if (work + 2 * ringCost * (samples + 1) > kInsideCheckBudget)
+        return false;
+    work += 2 * ringCost;
+    if (jumpStaysInside(frame, a, b))
+        return true;
+    for (std::int64_t s = 1; s < samples; ++s) {
+        work += 2 * ringCost;
+        const double t = static_cast<double>(s) / static_cast<double>(samples);
+        const FPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        if (!insideRings(frame, p) && distanceToRings(frame, p) > kOnRingMM)
+            return false;
+    }
+    return true;
+}
+
+// The rows of a fill sewn so far, to tell where travel would lie on top of them.
+class SewnRows {
+public:
+    explicit SewnRows(const std::vector<RowSpan>& spans) : spans_(spans), sewn_(spans.size(), false)
+    {
+        for (std::size_t k = 0; k < spans.size();) {
+            std::size_t end = k;
+            while (end < spans.size() && spans[end].row == spans[k].row)
+                ++end;
+            rows_.push_back(Row{spans[k].y, k, end});
+            k = end;
+        }
+        std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.y < b.y; });
+        double spacing = std::numeric_limits<double>::infinity();
+        for (std::size_t r = 1; r < rows_.size(); ++r)
+            if (rows_[r].y > rows_[r - 1].y)
+                spacing = std::min(spacing, rows_[r].y - rows_[r - 1].y);
+        halfSpacing_ = std::isfinite(spacing) ? spacing / 2 : 0;
+    }
+
+    void markSewn(std::size_t span) { sewn_[span] = true; }
+
+    // Whether `p` (rotated frame) lies on a row already sewn: within half a row spacing of it,
+    // between its ends.
+    bool covers(const FPoint& p) const
+    {
+        auto row = std::lower_bound(rows_.begin(), rows_.end(), p.y - halfSpacing_,
+                                    [](const Row& r, double y) { return r.y < y; });
+        for (; row != rows_.end() && row->y <= p.y + halfSpacing_; ++row)
+            for (std::size_t k = row->begin; k < row->end; ++k)
+                if (sewn_[k] && std::min(spans_[k].startX, spans_[k].endX) <= p.x &&
+                    p.x <= std::max(spans_[k].startX, spans_[k].endX))
+                    return true;
+        return false;
+    }
+
+private:
+    struct Row {
+        double y = 0;
+        std::size_t begin = 0, end = 0; // its spans in `spans_`
+    };
+    const std::vector<RowSpan>& spans_;
+    std::vector<bool> sewn_;
+    std::vector<Row> rows_;
+    double halfSpacing_ = 0;
+};
+
+// How long the way through `path` (rotated frame) lies on top of rows already sewn, away from
+// the edges, counted up to a little past kTravelOverSewnRowsMM; past the budget, the whole
+// way counts.
+double lengthOverSewnRows(const RotatedRings& frame, const SewnRows& sewn, const std::vector<FPoint>& path,
+                          std::int64_t& work)
+{
+    const std::int64_t ringCost = std::max<std::int64_t>(frame.totalPoints, 1);
+    double over = 0;
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        const FPoint& a = path[k - 1];
+        const FPoint& b = path[k];
+        const double length = a.distance(b);
+        const auto samples = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(length / kTravelSampleMM)));
+        for (std::int64_t s = 0; s < samples; ++s) {
+            const double t = (static_cast<double>(s) + 0.5) / static_cast<double>(samples);
+            const FPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            if (!sewn.covers(p))
+                continue;
+            if (work + ringCost > kInsideCheckBudget)
+                return std::numeric_limits<double>::infinity();
+            work += ringCost;
+            if (distanceToRings(frame, p) > kAlongEdgeMM)
+                over += length / static_cast<double>(samples);
+            // Past the most allowed, how much more no caller asks.
+            if (over > kTravelOverSewnRowsMM)
+                return over;
+        }
+    }
+    return over;
 }
 
 struct Section {
@@ -253,7 +397,7 @@ std::vector<FPoint> travelAlongEdges(const RotatedRings& frame, const FPoint& fr
 }
 
 std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans,
-                                       const std::optional<FPoint>& from)
+                                       const std::optional<FPoint>& from, bool offSewnRows)
 {
     const std::size_t n = spans.size();
     std::vector<OrderedSpan> order;
@@ -340,6 +484,7 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
         return FPoint{entry.reversed ? span.scanEndX : span.scanStartX, span.y};
     };
     std::size_t lastSpan = 0; // the last span sewn
+    SewnRows sewnRows(spans);
     // Sews the section serpentine from the entry; returns where the needle ends, on the
     // span ends and on the boundary.
     auto sew = [&](const Section& section, const Entry& entry) {
@@ -347,6 +492,7 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
         std::size_t last = 0;
         for (std::size_t r = 0; r < section.count; ++r) {
             last = chain[section.first + (entry.fromLastRow ? section.count - 1 - r : r)];
+            sewnRows.markSewn(last);
             order.push_back(OrderedSpan{last, reversed, {}});
             reversed = !reversed;
         }
@@ -575,8 +721,35 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
             }
         std::sort(candidates.begin(), candidates.end());
         // Of the nearest few section ends, the one with the shortest travel inside the fill:
-        // a straight jump where it stays inside, else through the sections in between.
+        // a straight jump where it stays inside, else through the sections in between. A
+        // cover first takes the nearest end that travel reaches off the rows already sewn:
+        // straight, across to the entry row and along it, or along the edge both lie on.
         std::size_t chosen = kNone;
+        if (offSewnRows)
+            for (std::size_t c = 0; c < candidates.size() && c < kRouteCandidates && chosen == kNone; ++c) {
+                const std::size_t code = candidates[c].second;
+                const FPoint to = entryScanPoint(sections[remaining[code / 4]], entryOf(code % 4));
+                if (checkWork + 4 * checkCost > kInsideCheckBudget)
+                    break;
+                checkWork += 4 * checkCost;
+                if (jumpStaysInside(frame, atScan, to) &&
+                    lengthOverSewnRows(frame, sewnRows, {atScan, to}, checkWork) <= kTravelOverSewnRowsMM) {
+                    chosen = code;
+                    break;
+                }
+                // The edge first: the way across and along samples the fill and costs most.
+                const auto a = placeOnRings(frame, atScan);
+                const auto b = a ? placeOnRings(frame, to) : std::nullopt;
+                if (a && b && a->ring == b->ring) {
+                    chosen = code;
+                    break;
+                }
+                const FPoint corner{atScan.x, to.y};
+                if (legOnFill(frame, atScan, corner, checkWork) && legOnFill(frame, corner, to, checkWork) &&
+                    lengthOverSewnRows(frame, sewnRows, {atScan, corner, to}, checkWork) <= kTravelOverSewnRowsMM)
+                    chosen = code;
+            }
+        const bool chosenOffSewnRows = chosen != kNone;
         double chosenLength = std::numeric_limits<double>::infinity();
         std::optional<Route> best;
         bool grown = false;
@@ -597,7 +770,7 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
             const std::size_t code = candidates[c].second;
             return jumpStaysInside(frame, atScan, entryScanPoint(sections[remaining[code / 4]], entryOf(code % 4)));
         };
-        for (std::size_t c = 0; c < candidates.size() && c < kRouteCandidates; ++c) {
+        for (std::size_t c = 0; !chosenOffSewnRows && c < candidates.size() && c < kRouteCandidates; ++c) {
             if (candidates[c].first >= chosenLength * chosenLength)
                 break;
             const std::size_t code = candidates[c].second;
@@ -651,67 +824,6 @@ namespace qm::detail {
 
 namespace {
 
-// Longest stitch of sewn travel, along an edge or inside the fill (shorter when the rows'
-// stitches are).
-constexpr double kTravelStitchMM = 3.5;
-// Travel points whose needle position lies nearer than this to the last one kept are passed
-// over: no stitch shorter than the quality check's shortest.
-constexpr double kShortestTravelStitchMM = 0.2;
-// How far from a ring a travel point may lie and still count as on it.
-constexpr double kOnRingMM = 0.05;
-// Sampling step of the check that a travel leg stays on the fill.
-constexpr double kTravelSampleMM = 0.2;
-// Travel along the edge is taken while it is at most this many times the way through the fill,
-// plus the allowance below.
-constexpr double kEdgeWalkFactor = 3.0;
-constexpr double kEdgeWalkAllowanceMM = 5.0;
-
-double distanceToRings(const RotatedRings& frame, const FPoint& p)
-{
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t r = 0; r < frame.rings.size(); ++r) {
-        const auto& extent = frame.extents[r];
-        if (p.x < extent.minX - best || p.x > extent.maxX + best || p.y < extent.minY - best || p.y > extent.maxY + best)
-            continue;
-        const auto& ring = frame.rings[r];
-        for (std::size_t k = 0, n = ring.size(); k < n; ++k) {
-            const FPoint& a = ring[k];
-            const FPoint& b = ring[k + 1 == n ? 0 : k + 1];
-            const double dx = b.x - a.x;
-            const double dy = b.y - a.y;
-            const double lengthSquared = dx * dx + dy * dy;
-            const double t =
-                lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
-            best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
-        }
-    }
-    return best;
-}
-
-// Whether the needle can sew from a to b without leaving the fill: short, or a straight line
-// inside, or every point along it inside or on a ring. Past the budget nothing is trusted.
-bool legOnFill(const RotatedRings& frame, const FPoint& a, const FPoint& b, std::int64_t& work)
-{
-    const double length = a.distance(b);
-    if (length <= kShortJumpMM)
-        return true;
-    const std::int64_t ringCost = std::max<std::int64_t>(frame.totalPoints, 1);
-    const auto samples = static_cast<std::int64_t>(std::ceil(length / kTravelSampleMM));
-    if (work + 2 * ringCost * (samples + 1) > kInsideCheckBudget)
-        return false;
-    work += 2 * ringCost;
-    if (jumpStaysInside(frame, a, b))
-        return true;
-    for (std::int64_t s = 1; s < samples; ++s) {
-        work += 2 * ringCost;
-        const double t = static_cast<double>(s) / static_cast<double>(samples);
-        const FPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-        if (!insideRings(frame, p) && distanceToRings(frame, p) > kOnRingMM)
-            return false;
-    }
-    return true;
-}
-
 double pathLength(const std::vector<FPoint>& path)
 {
     double total = 0;
@@ -723,9 +835,13 @@ double pathLength(const std::vector<FPoint>& path)
 // The way from `from` to `to` (both on the fill's boundary or inside it) as the points of the
 // rotated frame between them: along the ring both lie on when that is not much longer than
 // the way through `via`, else through `via` with each leg taken around the holes and corners
-// it would cross; nothing when neither stays on the fill.
+// it would cross; nothing when neither stays on the fill. With `sewn` rows given, a way that
+// would lie on top of them gives way to the shortest that does not: through `via`, across to
+// the landing row and along it, or along the ring either way round. Where none does, nothing
+// when a straight jump stays over the fill (a trim there), else the way stays: sewn travel
+// inside the fill rather than a jump across a hole.
 std::optional<std::vector<FPoint>> sewnWay(const RotatedRings& frame, const FPoint& from, const std::vector<FPoint>& via,
-                                           const FPoint& to, std::int64_t& work)
+                                           const FPoint& to, std::int64_t& work, const SewnRows* sewn = nullptr)
 {
     // A turn between neighbouring rows: one stitch, within a hair of the edge it follows.
     if (via.empty() && from.distance(to) <= kShortJumpMM)
@@ -749,17 +865,54 @@ std::optional<std::vector<FPoint>> sewnWay(const RotatedRings& frame, const FPoi
     }
     // Along the edge: only when both ends lie on one ring.
     const double insideLength = inside ? pathLength(*inside) : std::numeric_limits<double>::infinity();
+    std::optional<RingPlace> a, b;
     if (from.distance(to) > 0 && work + 4 * std::max<std::int64_t>(frame.totalPoints, 1) <= kInsideCheckBudget) {
         work += 2 * std::max<std::int64_t>(frame.totalPoints, 1);
-        const auto a = placeOnRings(frame, from);
-        const auto b = a ? placeOnRings(frame, to) : std::nullopt;
-        if (a && b && a->ring == b->ring) {
-            std::vector<FPoint> edge{from};
-            for (const auto& corner : walkRing(frame.rings[a->ring], *a, *b))
-                edge.push_back(corner);
-            edge.push_back(to);
-            if (!inside || pathLength(edge) <= kEdgeWalkFactor * insideLength + kEdgeWalkAllowanceMM)
-                inside = std::move(edge);
+        a = placeOnRings(frame, from);
+        b = a ? placeOnRings(frame, to) : std::nullopt;
+        if (!(a && b && a->ring == b->ring))
+            a.reset();
+    }
+    auto alongEdge = [&](bool longer) {
+        std::vector<FPoint> edge{from};
+        for (const auto& corner : walkRing(frame.rings[a->ring], *a, *b, longer))
+            edge.push_back(corner);
+        edge.push_back(to);
+        return edge;
+    };
+    std::optional<std::vector<FPoint>> through = inside;
+    // A way along the ring lies on the edge, off the rows, and needs no check.
+    bool onEdge = false;
+    if (a) {
+        auto edge = alongEdge(false);
+        if (!inside || pathLength(edge) <= kEdgeWalkFactor * insideLength + kEdgeWalkAllowanceMM) {
+            inside = std::move(edge);
+            onEdge = true;
+        }
+    }
+    if (sewn && inside && !onEdge && lengthOverSewnRows(frame, *sewn, *inside, work) > kTravelOverSewnRowsMM) {
+        std::vector<std::vector<FPoint>> ways;
+        if (through)
+            ways.push_back(std::move(*through));
+        // Across the rows to the height of the row where the needle lands, then along that row
+        // (still to come) to its start: the row sewn next covers the way.
+        if (const FPoint corner{from.x, to.y}; legOnFill(frame, from, corner, work) && legOnFill(frame, corner, to, work))
+            ways.push_back({from, corner, to});
+        if (a) {
+            ways.push_back(alongEdge(false));
+            ways.push_back(alongEdge(true));
+        }
+        // Where none keeps off them, a trim whose jump stays over the fill is cleaner than
+        // thread across the finished rows; a jump across a hole or past the outline is not.
+        if (jumpStaysInside(frame, from, to))
+            inside.reset();
+        double shortest = std::numeric_limits<double>::infinity();
+        for (auto& way : ways) {
+            const double length = pathLength(way);
+            if (length < shortest && lengthOverSewnRows(frame, *sewn, way, work) <= kTravelOverSewnRowsMM) {
+                shortest = length;
+                inside = std::move(way);
+            }
         }
     }
     // The ends themselves are where the needle leaves and lands, which the caller adds.
@@ -881,12 +1034,13 @@ void appendTrimTo(StitchBlock& block, const Point& to)
 
 void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, const std::vector<OrderedSpan>& order,
                  const std::vector<double>& phases, double stitchLengthMM, JitterSource* jitter,
-                 double jitterAmount, StitchBlock& block)
+                 double jitterAmount, StitchBlock& block, bool offSewnRows)
 {
     const double c = frame.cosine;
     const double s = frame.sine;
     auto back = [&](const FPoint& p) { return FPoint{p.x * c - p.y * s, p.x * s + p.y * c}; };
     std::int64_t work = 0;
+    SewnRows sewnRows(spans);
     // Where the last span ended: the needle and the same place on the fill's boundary.
     std::optional<FPoint> endAt, endScan;
     std::vector<FPoint> points, path;
@@ -901,7 +1055,7 @@ void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, c
         if (!block.isEmpty()) {
             const FPoint needle = endAt ? *endAt : *rotatedPosition(frame, block);
             const FPoint from = endScan ? *endScan : needle;
-            if (auto way = sewnWay(frame, from, sewn.travel, startScan, work)) {
+            if (auto way = sewnWay(frame, from, sewn.travel, startScan, work, offSewnRows ? &sewnRows : nullptr)) {
                 // From the needle straight into the way and out of it to the span: the span
                 // ends lie on the boundary's points widened or narrowed along the row.
                 path.clear();
@@ -917,6 +1071,7 @@ void sewRowSpans(const RotatedRings& frame, const std::vector<RowSpan>& spans, c
             }
         }
         appendJoinedRun(points, block, stitchLengthMM, tieIn);
+        sewnRows.markSewn(sewn.index);
         endAt = FPoint{sewn.reversed ? span.startX : span.endX, span.y};
         endScan = FPoint{sewn.reversed ? span.scanStartX : span.scanEndX, span.y};
     }

@@ -505,9 +505,15 @@ TEST(RowFill, SpansMatchPolygonIntersections)
             const std::tuple<long, long, long> key{std::lround(row["y"].get<double>() * 10),
                                                    std::lround(span[0].get<double>() * 10),
                                                    std::lround(span[1].get<double>() * 10)};
-            // A span shorter than 0.3 mm would sew only one stitch too short to keep.
+            // A span shorter than 0.3 mm would sew only one stitch too short to keep. A span
+            // that starts a hair from where the one before it in its row ended is sewn on from
+            // there (no stitch shorter than the shortest): its stitch may start a tenth away.
             const bool tiny = span[1].get<double>() - span[0].get<double>() < 0.3;
-            EXPECT_EQ(sewn.count(key), tiny ? 0u : 1u) << row["y"].get<double>() << " " << span[0].get<double>();
+            std::size_t matches = 0;
+            for (const auto& [y, left, right] : sewn)
+                matches += y == std::get<0>(key) && std::abs(left - std::get<1>(key)) <= 1 &&
+                           std::abs(right - std::get<2>(key)) <= 1;
+            EXPECT_EQ(matches, tiny ? 0u : 1u) << row["y"].get<double>() << " " << span[0].get<double>();
             ++found;
         }
     EXPECT_EQ(found, expectedRuns);

@@ -67,7 +67,8 @@ inline std::vector<std::vector<Point>> runs(const StitchBlock& block)
 
 // The rows of a row fill as sewn: runs of two or more consecutive stitches at one height in
 // the frame where rows at `angleDegrees` are horizontal (within rounding). The turns and the
-// travel between rows are left out, and so is travel along a horizontal edge of `fill`.
+// travel between rows are left out, and so is travel along a horizontal edge of `fill` or
+// along a row to its start.
 inline std::vector<std::vector<Point>> rows(const StitchBlock& block, const FillObject& fill, double angleDegrees)
 {
     const double a = angleDegrees * 3.14159265358979323846 / 180;
@@ -104,11 +105,16 @@ inline std::vector<std::vector<Point>> rows(const StitchBlock& block, const Fill
             continue;
         }
         const Point& p = record.point;
-        // A row runs one way: where the needle turns back at the same height, travel begins.
+        // A row runs one way: where the needle turns back at the same height, the run before
+        // was travel along the row to its start.
         const bool turnsBack = current.size() >= 2 &&
                                (along(p) - along(current.back())) * (along(current.back()) - along(current[current.size() - 2])) < 0;
-        if (!current.empty() && (std::abs(height(p) - height(current.front())) > tolerance || turnsBack))
+        if (turnsBack && std::abs(height(p) - height(current.front())) <= tolerance) {
+            // Travel along a row still to come, to the row's start: the row begins where it ends.
+            current = {current.back()};
+        } else if (!current.empty() && std::abs(height(p) - height(current.front())) > tolerance) {
             close();
+        }
         current.push_back(p);
     }
     close();

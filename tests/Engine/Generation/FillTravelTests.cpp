@@ -230,3 +230,137 @@ TEST(FillTravel, ASpanOutOfReachIsTrimmedAndTied)
     EXPECT_EQ(f.untrimmedJumps, 0);
     EXPECT_EQ(f.untiedTrims, 0);
 }
+
+namespace {
+
+std::vector<Polyline*> ringsOf(Shape& shape)
+{
+    std::vector<Polyline*> rings{&shape.outline};
+    for (auto& hole : shape.holes)
+        rings.push_back(&hole);
+    return rings;
+}
+
+// Length of the travel of one pass (records first to last) that lies on top of rows the pass
+// has already sewn, in mm. Rows run along x (a fill at angle 0): a row is a run of stitches at
+// one height from edge to edge (travel along a row still to come starts or ends inside), and
+// it covers the fabric half a row spacing either side of it once sewn. Every other stitch is
+// travel; the parts of it within half a millimetre of the outline or a hole (turns and travel
+// along the edge) do not count.
+double travelOverFinishedRowsMM(const std::vector<Stitch>& records, std::size_t first, std::size_t last,
+                                const Shape& shape)
+{
+    constexpr double kCellMM = 0.1;
+    constexpr int kHalfRowCells = 2; // rows 0.4 mm apart: ±0.2 mm of each row is sewn
+    constexpr int kExtent = 400;     // cells either side of the origin (the shapes reach 25 mm)
+    constexpr int kSide = 2 * kExtent + 1;
+    std::vector<bool> sewn(std::size_t(kSide) * kSide, false);
+    auto cell = [&](double mm) { return static_cast<int>(std::lround(mm / kCellMM)) + kExtent; };
+    auto at = [&](int cx, int cy) -> std::vector<bool>::reference { return sewn[std::size_t(cy) * kSide + cx]; };
+    auto edgeDistance = [&](FPoint p) {
+        double d = distanceToRing(shape.outline.points, p);
+        for (const auto& hole : shape.holes)
+            d = std::min(d, distanceToRing(hole.points, p));
+        return d;
+    };
+    auto mm = [](Point p) { return FPoint{p.x / 10.0, p.y / 10.0}; };
+
+    // The stitches of the pass as segments, those of rows marked.
+    struct Segment {
+        Point from, to;
+        bool row = false;
+    };
+    std::vector<Segment> segments;
+    std::optional<Point> needle;
+    for (std::size_t k = first; k < last; ++k) {
+        const Stitch& record = records[k];
+        if (record.kind == Stitch::Kind::jump || record.kind == Stitch::Kind::trim)
+            needle.reset();
+        if (record.kind != Stitch::Kind::stitch)
+            continue;
+        if (needle && *needle != record.point)
+            segments.push_back(Segment{*needle, record.point});
+        needle = record.point;
+    }
+    for (std::size_t i = 0; i < segments.size();) {
+        // A run one way at one height.
+        std::size_t j = i;
+        auto level = [&](std::size_t k) { return segments[k].from.y == segments[k].to.y; };
+        auto way = [&](std::size_t k) { return segments[k].to.x > segments[k].from.x; };
+        while (j < segments.size() && level(j) && level(i) && segments[j].from.y == segments[i].from.y &&
+               way(j) == way(i) && (j == i || segments[j].from == segments[j - 1].to))
+            ++j;
+        if (j == i) {
+            ++i;
+            continue;
+        }
+        // Travel along a row still to come to its start: the row sets off back from its end.
+        const bool leadsIn = j < segments.size() && level(j) && segments[j].from == segments[j - 1].to &&
+                             segments[j].from.y == segments[i].from.y;
+        const bool row = !leadsIn && edgeDistance(mm(segments[i].from)) <= 0.6 &&
+                         edgeDistance(mm(segments[j - 1].to)) <= 0.6;
+        for (std::size_t k = i; k < j; ++k)
+            segments[k].row = row;
+        i = j;
+    }
+
+    double over = 0;
+    for (const auto& segment : segments) {
+        const FPoint a = mm(segment.from);
+        const FPoint b = mm(segment.to);
+        const double length = a.distance(b);
+        const int samples = std::max(1, static_cast<int>(std::ceil(length / kCellMM)));
+        for (int s = 1; s < samples; ++s) {
+            const FPoint p{a.x + (b.x - a.x) * s / samples, a.y + (b.y - a.y) * s / samples};
+            const int cx = cell(p.x), cy = cell(p.y);
+            if (cx >= 0 && cy >= 0 && cx < kSide && cy < kSide && at(cx, cy) && edgeDistance(p) > 0.5)
+                over += length / samples;
+        }
+        if (segment.row) {
+            const int cy = cell(a.y);
+            for (int cx = cell(std::min(a.x, b.x)); cx <= cell(std::max(a.x, b.x)); ++cx)
+                for (int dy = -kHalfRowCells; dy <= kHalfRowCells; ++dy)
+                    if (cx >= 0 && cx < kSide && cy + dy >= 0 && cy + dy < kSide)
+                        at(cx, cy + dy) = true;
+        }
+    }
+    return over;
+}
+
+} // namespace
+
+TEST(FillTravel, TravelStaysOffRowsAlreadySewn)
+{
+    // Between sections the cover's thread runs under rows still to come or along the edge,
+    // never on top of the rows already sewn (36 mm of it on the 50 mm gear before): on the
+    // rings, gears and letters at every size, rows across and along (the shape turned a
+    // quarter). The underlay's travel may cross its own rows: the cover hides it.
+    constexpr double kToleranceMM = 1.0;
+    double worst = 0;
+    for (double size : kSizesMM)
+        for (const auto& base : shapes(size))
+            for (bool turned : {false, true}) {
+                Shape shape = base;
+                if (turned)
+                    for (Polyline* ring : ringsOf(shape))
+                        for (auto& p : ring->points)
+                            p = FPoint{-p.y, p.x};
+                const FillObject fill = defaultFill(shape, 0.0);
+                const auto block = generateFillStitches(fill);
+                const auto underlayRecords = generateFillStitches(fill, false).stitches().size();
+                const auto& records = block.stitches();
+                const double cover = travelOverFinishedRowsMM(records, underlayRecords, records.size(), shape);
+                std::ostringstream name;
+                name << shape.name << " " << size << " mm" << (turned ? ", turned" : "");
+                EXPECT_LE(cover, kToleranceMM) << name.str();
+                worst = std::max(worst, cover);
+                std::cout << "[ fill travel ] " << name.str() << ": " << cover << " mm of travel over rows already sewn\n";
+                if (!turned) {
+                    StitchSequence sequence;
+                    sequence.colors = {ColorStop{RGB(40, 90, 170)}};
+                    sequence.blocks = {StitchBlock(0, std::vector<Stitch>(records.begin() + underlayRecords, records.end()))};
+                    test::writeRenderIfRequested("fill-cover-" + shape.name + "-" + std::to_string(int(size)) + "mm", sequence);
+                }
+            }
+    std::cout << "[ fill travel ] most travel over rows already sewn: " << worst << " mm\n";
+}

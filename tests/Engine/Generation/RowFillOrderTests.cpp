@@ -255,15 +255,16 @@ TEST(RowFillOrder, SectionsAreSewnSerpentine)
     EXPECT_EQ(rows[0].front(), Point(0, 2));
     EXPECT_EQ(rows[0].back(), Point(100, 2));
     // Bottom, then the left of the hole entered right above where the bottom ended, then the
-    // top (the jump stays left of the hole), then the right of the hole from its top.
-    const std::size_t sectionStarts[] = {10, 15, 25};
+    // right of the hole from its top (along the hole's top edge), then the top (along the
+    // outline's right edge): no travel runs over rows already sewn.
+    const std::size_t sectionStarts[] = {10, 15, 20};
     EXPECT_EQ(rows[9].back(), Point(0, 38));
     EXPECT_EQ(rows[10].front(), Point(0, 42));
     EXPECT_EQ(rows[14].back(), Point(40, 58));
-    EXPECT_EQ(rows[15].front(), Point(0, 62));
-    EXPECT_EQ(rows[24].back(), Point(0, 98));
-    EXPECT_EQ(rows[25].front(), Point(100, 58));
-    EXPECT_EQ(rows[29].back(), Point(60, 42));
+    EXPECT_EQ(rows[15].front(), Point(60, 58));
+    EXPECT_EQ(rows[19].back(), Point(100, 42));
+    EXPECT_EQ(rows[20].front(), Point(100, 62));
+    EXPECT_EQ(rows[29].back(), Point(100, 98));
     std::vector<int> seen;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const auto& run = rows[k];
