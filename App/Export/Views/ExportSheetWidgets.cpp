@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 
 namespace qm {
 
@@ -31,7 +32,8 @@ QWidget* sheetTitleRow(const QString& title, const QString& helpTopic, QWidget* 
     help->setText("?");
     help->setObjectName("contextHelp." + helpTopic);
     help->setAccessibleName("Help");
-    help->setToolTip("Help: " + helpTopic);
+    help->setToolTip("Help");
+    connectHelpButton(help, helpTopic.toStdString());
     layout->addWidget(help);
     return row;
 }

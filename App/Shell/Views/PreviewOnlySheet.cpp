@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 
 namespace qm {
 
@@ -108,7 +109,7 @@ PreviewOnlySheet::PreviewOnlySheet(const PreviewOnlyItem& item, Reveal reveal, Q
     header->addWidget(name, 1);
     auto* help = new QPushButton(symbolIcon("questionmark.circle"), "Learn More", this);
     help->setAccessibleName("Learn about Export");
-    help->setEnabled(false); // the help reference arrives with the help window
+    connectHelpButton(help, "Export");
     header->addWidget(help);
     layout->addLayout(header);
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Shell/Appearance.h"
 #include "App/Shell/PrivacyTexts.h"
@@ -94,7 +95,7 @@ PrivacySettingsView::PrivacySettingsView(UpdaterController& updater, UsageReport
     auto* help = new QPushButton(symbolIcon("questionmark.circle"), "Learn More", privacy);
     help->setObjectName("privacyHelp");
     help->setAccessibleName("Learn about Privacy");
-    help->setEnabled(false); // the help reference arrives with the help window
+    connectHelpButton(help, "Privacy");
     p->addWidget(help, 0, Qt::AlignLeft);
     auto* intro = new QLabel(qs(PrivacyTexts::privacyIntro()), privacy);
     intro->setWordWrap(true);
