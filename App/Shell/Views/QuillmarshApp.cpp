@@ -11,6 +11,7 @@
 #include "App/Export/ExportServices.h"
 #include "App/Export/Views/MachineExportSheet.h"
 #include "App/Kit/Executor.h"
+#include "App/Kit/RecentDocuments.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
@@ -62,6 +63,8 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
     services.recordUsage = [this](const std::string& event) { usage_->record(event); };
     services.exports.settings = settings_.get();
     services.exports.recordUsage = services.recordUsage;
+    services.recentDocuments = std::make_shared<RecentDocuments>(
+        environment.recentDocumentsFile().toStdString(), RecentDocuments::Application{"Quillmarsh", "'quillmarsh %u'"});
     library_ = LibraryModel::makeWithFallback(environment, std::move(services));
     library_->presentWindow = [this](const LibraryModel::WindowTarget& target) {
         if (target.design)
