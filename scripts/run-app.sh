@@ -48,7 +48,7 @@ fi
 design=$(find "$samples" -type f \( -iname '*.dst' -o -iname '*.pes' -o -iname '*.qmdesign' \) | sort | head -n 1)
 rm -rf "$shots"
 echo "No display here: running on a virtual one and taking screenshots…"
-if ! "${run_env[@]}" QUILLMARSH_SCREENSHOT_DIR="$shots" timeout 120 \
+if ! "${run_env[@]}" QUILLMARSH_SCREENSHOT_DIR="$shots" timeout 300 \
      xvfb-run -a -s "-screen 0 1280x1024x24" "$prefix/bin/quillmarsh" ${design:+"$design"} \
      >"$root/build/quillmarsh.log" 2>&1; then
   tail -n 20 "$root/build/quillmarsh.log" >&2
