@@ -78,7 +78,7 @@ cat >"$script" <<JSON
 JSON
 echo "No display here: running an automation script on a virtual one and taking screenshots…"
 if ! "${run_env[@]}" QUILLMARSH_SCREENSHOT_DIR="$shots" QUILLMARSH_AUTOMATION_SCRIPT="$script" \
-     QUILLMARSH_AUTOMATION_OUTPUT="$automation" timeout 180 \
+     QUILLMARSH_AUTOMATION_OUTPUT="$automation" timeout 300 \
      xvfb-run -a -s "-screen 0 1280x1024x24" "$prefix/bin/quillmarsh" \
      >"$root/build/quillmarsh.log" 2>&1 || ! compgen -G "$shots/*.png" >/dev/null; then
   cp "$automation/automation-log.jsonl" "$root/build/automation-log.jsonl" 2>/dev/null || true

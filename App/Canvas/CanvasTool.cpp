@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
+
 namespace qm {
 
 namespace {
@@ -86,6 +89,11 @@ std::vector<CanvasTool> availableCanvasTools(bool editing)
     if (editing)
         return {allCanvasTools.begin(), allCanvasTools.end()};
     return {CanvasTool::select, CanvasTool::measure};
+}
+
+bool canvasToolAvailable(CanvasTool tool)
+{
+    return tool != CanvasTool::text || editorSheetAvailable(EditorSheet::lettering);
 }
 
 std::string toolButtonTooltip(CanvasTool tool)

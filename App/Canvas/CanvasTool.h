@@ -28,6 +28,8 @@ std::string_view helpText(CanvasTool tool);
 std::optional<CanvasTool> canvasToolForKey(std::string_view characters);
 // All nine while editing; otherwise select and measure.
 std::vector<CanvasTool> availableCanvasTools(bool editing);
+// False for a tool whose work is done in a sheet this build does not have (Text: lettering).
+bool canvasToolAvailable(CanvasTool tool);
 // "Select (V, with the canvas focused) — Click an object …".
 std::string toolButtonTooltip(CanvasTool tool);
 // "Marquee tool".

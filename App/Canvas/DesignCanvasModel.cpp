@@ -5,6 +5,7 @@
 
 #include "App/Canvas/CurveRunDrawing.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
 #include "App/Kit/SettingsStore.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Editing/SelectionHandles.h"
@@ -138,6 +139,8 @@ CanvasTool DesignCanvasModel::currentTool() const
 
 void DesignCanvasModel::setCurrentTool(CanvasTool tool)
 {
+    if (!canvasToolAvailable(tool))
+        return;
     switch (tool) {
     case CanvasTool::select:
         setSketchTool(SketchTool::none);
@@ -578,7 +581,7 @@ void DesignCanvasModel::insertDefaultCurve()
 
 std::optional<std::int64_t> DesignCanvasModel::threadChartOffer() const
 {
-    if (!editor_ || editor_->threadEstimationOfferDismissed())
+    if (!editor_ || editor_->threadEstimationOfferDismissed() || !editorSheetAvailable(EditorSheet::threadEstimation))
         return std::nullopt;
     if (!settings_ || settings_->value(QLatin1String(threadChartSetting)).toByteArray().isEmpty())
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
 #include "App/Kit/SettingsStore.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Json.h"
@@ -113,17 +114,32 @@ QString SewTimeStatusModel::label(const QLocale& locale) const
     return QStringLiteral("Estimating…");
 }
 
+QString SewTimeStatusModel::shortLabel(const QLocale& locale) const
+{
+    const QString full = label(locale);
+    const auto at = full.indexOf(QStringLiteral(" · "));
+    return at < 0 ? full : full.mid(at + 3);
+}
+
 QString SewTimeStatusModel::helpText() const
 {
     if (failure_)
         return QString::fromStdString(*failure_);
-    return QStringLiteral("Approximate sew time using ") + QString::fromStdString(resolvedProfile().name) +
-           QStringLiteral(". Click to configure machine speed and pause assumptions.");
+    const QString basis =
+        QStringLiteral("Approximate sew time using ") + QString::fromStdString(resolvedProfile().name) + '.';
+    if (!canConfigure())
+        return basis;
+    return basis + QStringLiteral(" Click to configure machine speed and pause assumptions.");
+}
+
+bool SewTimeStatusModel::canConfigure() const
+{
+    return editor_ && editorSheetAvailable(EditorSheet::sewTime);
 }
 
 void SewTimeStatusModel::click()
 {
-    if (editor_)
+    if (canConfigure())
         editor_->setShowing(EditorSheet::sewTime, true);
 }
 

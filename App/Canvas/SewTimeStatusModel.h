@@ -46,7 +46,11 @@ public:
     std::string requestKey() const;
     // "12,345 stitches · ≈42.5 min", "Estimate unavailable" or "Estimating…".
     QString label(const QLocale& locale = QLocale()) const;
+    // The same without the stitch count, where the whole label does not fit: "≈42.5 min".
+    QString shortLabel(const QLocale& locale = QLocale()) const;
     QString helpText() const;
+    // True when a click has a sheet to open: the readout is a button only then.
+    bool canConfigure() const;
     // Opens the sew-time sheet.
     void click();
 

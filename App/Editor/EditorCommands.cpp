@@ -5,6 +5,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/MainThread.h"
 #include "App/Kit/Shortcuts.h"
+#include "Engine/Document/ImportedStitchEditing.h"
 
 namespace qm {
 
@@ -119,7 +120,8 @@ MenuContribution digitizeMenu(const EditorState& state, const ItemMaker& make)
             make.sheet("editor.fabricSettings", "Fabric Settings…", "", writable, EditorSheet::fabricSettings),
             make.sheet("editor.machineProfile", "Machine Profile…", "", writable, EditorSheet::machineProfile),
             MenuSeparator{},
-            make.operation("editor.importVectorArtwork", "Import Vector Artwork…", "", writable,
+            make.operation("editor.importVectorArtwork", "Import Vector Artwork…", "",
+                           writable && editorSheetAvailable(EditorSheet::svgImport),
                            [](DesignEditorModel& e) { e.chooseVectorArtwork(); }),
             make.operation("editor.addRun", "Add Run", "", writable, [](DesignEditorModel& e) { e.addRun(); }),
             make.operation("editor.addSatinColumn", "Add Satin Column", "", writable,
@@ -152,6 +154,15 @@ std::vector<MenuContribution> arrangeAndSequenceMenus(const EditorState& state, 
     const bool writable = state.writable;
     const bool exists = state.editor != nullptr;
     const bool hasSelection = exists && state.editor->selectedObjectID().has_value();
+    // Merging joins two neighbouring blocks of imported stitches of one colour.
+    bool mergeable = false;
+    if (hasSelection && writable && state.selectedIs(DesignObject::Kind::importedStitches)) {
+        const auto& objects = state.editor->design().objects;
+        const auto index = state.editor->design().indexOf(*state.editor->selectedObjectID());
+        mergeable = index && *index + 1 < objects.size() &&
+                    objects[*index + 1].kind() == DesignObject::Kind::importedStitches &&
+                    objects[*index + 1].base().colorIndex == objects[*index].base().colorIndex;
+    }
     const bool recoverable = exists && state.editor->selectedImportedBlock().has_value() &&
                              state.selectedUnlocked() && writable;
     auto moveSelected = [](std::int64_t offset) {
@@ -179,9 +190,10 @@ std::vector<MenuContribution> arrangeAndSequenceMenus(const EditorState& state, 
                 MenuSeparator{},
                 make.sheet("editor.suggestSewingOrder", "Suggest Sewing Order…", "⌥⌘O",
                            writable && state.objectCount >= 2, EditorSheet::sequenceOptimization),
-                make.operation("editor.regroupByColor", "Regroup by Color", "", exists,
+                make.operation("editor.regroupByColor", "Regroup by Color", "",
+                               exists && !isGroupedByColor(state.editor->design()),
                                [](DesignEditorModel& e) { e.regroupByColor("Regroup by Color"); }),
-                make.operation("editor.mergeWithNextBlock", "Merge with Next Block", "", hasSelection,
+                make.operation("editor.mergeWithNextBlock", "Merge with Next Block", "", mergeable,
                                [](DesignEditorModel& e) { e.mergeSelectedWithNext(); }),
                 MenuSeparator{},
                 make.operation("editor.moveBlockUp", "Move Block Up", "⌥⌘↑", hasSelection, moveSelected(-1)),

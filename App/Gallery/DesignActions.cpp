@@ -57,6 +57,16 @@ std::vector<MenuItem> ratingAndLabelMenus(QPointer<GalleryLibrary> library, cons
     return {rating, label};
 }
 
+// A submenu and every item in it, enabled or not: an item's shortcut works outside its menu.
+void enableAll(MenuItem& entry, bool enabled)
+{
+    auto& menu = std::get<MenuSubmenu>(entry);
+    menu.enabled = enabled;
+    for (auto& inner : menu.items)
+        if (auto* command = std::get_if<MenuCommand>(&inner))
+            command->enabled = enabled;
+}
+
 std::vector<DesignID> selectedIDs(GalleryLibrary& library)
 {
     const auto& chosen = library.selection().selected;
@@ -111,7 +121,7 @@ std::vector<MenuItem> DesignActions::items() const
                                      false);
     const bool enabled = isEnabled();
     for (auto& entry : items)
-        std::get<MenuSubmenu>(entry).enabled = enabled;
+        enableAll(entry, enabled);
     return items;
 }
 
@@ -123,10 +133,15 @@ std::vector<MenuItem> DesignCommands::items(GalleryLibrary* library)
         return {none};
     }
     QPointer<GalleryLibrary> guarded(library);
+    // Rating and labels need a selection; Select All needs designs.
     auto items = ratingAndLabelMenus(guarded, "design", selectedIDs, true);
+    for (auto& entry : items)
+        enableAll(entry, !library->selection().selected.empty());
     items.push_back(MenuSeparator{});
-    items.push_back(item("design.selectAll", "Select All Designs", "Ctrl+Shift+A",
-                         later(guarded, [](GalleryLibrary& l) { selectAllDesigns(l); })));
+    auto selectAll = item("design.selectAll", "Select All Designs", "Ctrl+Shift+A",
+                          later(guarded, [](GalleryLibrary& l) { selectAllDesigns(l); }));
+    selectAll.enabled = !library->designs().empty();
+    items.push_back(std::move(selectAll));
     return items;
 }
 

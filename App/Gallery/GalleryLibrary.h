@@ -61,6 +61,8 @@ public:
     // Leaves any smart folder and applies the empty query.
     virtual void clearSearchAndFilters() = 0;
     virtual void startGuidedProject() = 0;
+    // False while this build has no guided project to start: its button is offered disabled.
+    virtual bool canStartGuidedProject() const { return true; }
 
     // The store sets the rating (clamped 0...5), the library reloads; ratings above 0 are
     // reported to the lesson tracker.

@@ -106,6 +106,11 @@ QString AppEnvironment::settingsFile() const
     return base(QStandardPaths::GenericConfigLocation) + "/Quillmarsh/quillmarsh.ini";
 }
 
+QString AppEnvironment::recentDocumentsFile() const
+{
+    return base(QStandardPaths::GenericDataLocation) + "/recently-used.xbel";
+}
+
 QString AppEnvironment::libraryFile() const
 {
     if (const auto named = nonEmpty("QUILLMARSH_LIBRARY_DB"))

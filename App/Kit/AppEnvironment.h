@@ -56,6 +56,8 @@ public:
     QString libraryFile() const;
     // "Recovery" beside the library file.
     QString recoveryFolder() const;
+    // The desktop's list of recently used files: recently-used.xbel in the data home.
+    QString recentDocumentsFile() const;
     // The folder of the single-instance lock.
     QString instanceFolder() const { return dataFolder(); }
 

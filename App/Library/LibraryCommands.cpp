@@ -19,6 +19,33 @@ MenuCommand item(std::string id, std::string title, std::string shortcut, bool e
     return command;
 }
 
+// File › Open Recent: the designs opened or saved last, then Clear Menu; disabled while empty.
+MenuSubmenu recentMenu(const QPointer<LibraryModel>& library)
+{
+    MenuSubmenu menu{"library.openRecent", "Open Recent", {}, false};
+    if (!library)
+        return menu;
+    const auto files = library->recentDesigns();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto entry = item("library.openRecent." + std::to_string(i), files[i].filename().string(), "", true,
+                          [library, file = files[i]] {
+                              if (library)
+                                  library->openURLs({file});
+                          });
+        entry.helpText = files[i].string();
+        menu.items.push_back(std::move(entry));
+    }
+    menu.enabled = !files.empty();
+    if (menu.enabled) {
+        menu.items.push_back(MenuSeparator{});
+        menu.items.push_back(item("library.clearRecent", "Clear Menu", "", true, [library] {
+            if (library)
+                library->clearRecentDesigns();
+        }));
+    }
+    return menu;
+}
+
 } // namespace
 
 std::vector<MenuContribution> libraryCommands(const FocusedValues& focused)
@@ -36,6 +63,7 @@ std::vector<MenuContribution> libraryCommands(const FocusedValues& focused)
         item("library.new", "New Design", "Ctrl+N", has, with([](LibraryModel& l) { l.newDesign(); })),
         item("library.open", "Open…", "Ctrl+O", has && library->openingCount() == 0,
              with([](LibraryModel& l) { l.openWithPanel(); })),
+        recentMenu(library),
         item("library.addFolder", "Add Folder to Library…", "Ctrl+Shift+O", has,
              with([](LibraryModel& l) { l.addFolder(); })),
         item("library.rescan", "Rescan Library", "Ctrl+Shift+R", has && !library->isScanning(),

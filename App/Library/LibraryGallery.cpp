@@ -91,8 +91,13 @@ void LibraryGallery::clearSearchAndFilters()
 
 void LibraryGallery::startGuidedProject()
 {
-    if (guidedProject)
+    if (canStartGuidedProject())
         guidedProject();
+}
+
+bool LibraryGallery::canStartGuidedProject() const
+{
+    return guidedProject && hasGuidedProject && hasGuidedProject();
 }
 
 void LibraryGallery::setRating(std::int64_t rating, const std::vector<DesignID>& ids)

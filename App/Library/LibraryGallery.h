@@ -29,6 +29,7 @@ public:
     void addFolder() override;
     void clearSearchAndFilters() override;
     void startGuidedProject() override;
+    bool canStartGuidedProject() const override;
 
     void setRating(std::int64_t rating, const std::vector<DesignID>& ids) override;
     void clearRating(const std::vector<DesignID>& ids) override;
@@ -57,8 +58,10 @@ public:
 
     // Shows a file in the file manager (installed by the window).
     std::function<void(const std::filesystem::path&)> reveal;
-    // Starts the guided project (installed by the window while that panel is not built here).
+    // Starts the guided project, and says whether there is one (installed by the window while
+    // that panel is not built here).
     std::function<void()> guidedProject;
+    std::function<bool()> hasGuidedProject;
 
 private:
     LibraryModel& model_;

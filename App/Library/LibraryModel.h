@@ -44,6 +44,7 @@ namespace qm {
 
 class DesignEditorModel;
 class LibraryScanner;
+class RecentDocuments;
 class WorkPool;
 
 // The fields of the library model that observers follow (one signal carries which changed).
@@ -73,6 +74,7 @@ enum class LibraryField {
     previewOnly,
     detachedSessions,
     loading,
+    recentDesigns,
 };
 
 // The application-wide hub of the design library: owns the catalogue store, the folder
@@ -129,6 +131,9 @@ public:
         std::function<Date()> now = [] { return Date::now(); };
         // What the batch conversion sheet works with.
         ExportServices exports;
+        // The desktop's list of recent files, which opened and saved designs join; none: the
+        // list is neither read nor written.
+        std::shared_ptr<RecentDocuments> recentDocuments;
         // Paces the reload that follows designs a scan wrote (the system clock by default).
         std::shared_ptr<Clock> clock;
         // A serial store queue, background work on the model's own pool, the default trash,
@@ -294,6 +299,10 @@ public:
     static std::vector<std::string> openableExtensions();
     // Asks for files with the open panel and opens them.
     std::shared_ptr<Completion> openWithPanel();
+    // The designs this program opened or saved last (File › Open Recent), most recent first,
+    // those whose file is gone left out; and Clear Menu.
+    std::vector<std::filesystem::path> recentDesigns() const;
+    void clearRecentDesigns();
 
     // Saving and closing.
     bool saveSession(std::optional<Uuid> id, bool saveAs = false);
@@ -352,6 +361,7 @@ private:
     void watchEditors();
     void present(const WindowTarget& target);
     void noteUsage(const std::string& event);
+    void noteRecent(const std::filesystem::path& opened);
     std::optional<CloseDecision> decide(const DocumentSessionStore::Session& session, const Confirm& confirm);
     void startNextHash();
 
@@ -394,6 +404,8 @@ private:
     bool showingLibrary_ = false;
     int openingCount_ = 0;
     std::optional<std::string> openError_;
+    // This program's part of the recent list, read when first asked for.
+    mutable std::optional<std::vector<std::filesystem::path>> recent_;
 
     std::vector<DuplicateGroup> duplicateGroups_;
     bool showDuplicatesSheet_ = false;

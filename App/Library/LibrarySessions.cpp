@@ -2,9 +2,11 @@
 // workspace tabs or in windows of their own, saving and closing them.
 #include <algorithm>
 
+#include <QMimeDatabase>
 #include <QVariant>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/RecentDocuments.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/PackageReader.h"
@@ -64,6 +66,63 @@ void LibraryModel::noteUsage(const std::string& event)
 {
     if (services_.recordUsage)
         services_.recordUsage(event);
+}
+
+void LibraryModel::noteRecent(const std::filesystem::path& opened)
+{
+    if (!services_.recentDocuments)
+        return;
+    const auto file = std::filesystem::absolute(opened).lexically_normal();
+    recentDesigns(); // reads the list first, so the menu keeps the older entries
+    const auto mimeType =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdString(file.string()), QMimeDatabase::MatchExtension).name();
+    try {
+        services_.recentDocuments->add(file, mimeType.toStdString(), std::chrono::system_clock::now());
+    } catch (const std::exception& error) {
+        // The desktop's list is a convenience: a list that cannot be written leaves the design
+        // opened or saved all the same.
+        qWarning("Recent files not updated: %s", userFacingMessage(error).c_str());
+    }
+    auto& recent = *recent_;
+    recent.erase(std::remove(recent.begin(), recent.end(), file), recent.end());
+    recent.insert(recent.begin(), file);
+    if (recent.size() > RecentDocuments::menuLimit)
+        recent.resize(RecentDocuments::menuLimit);
+    emit changed(LibraryField::recentDesigns);
+}
+
+std::vector<std::filesystem::path> LibraryModel::recentDesigns() const
+{
+    if (!services_.recentDocuments)
+        return {};
+    if (!recent_) {
+        try {
+            recent_ = services_.recentDocuments->documents();
+        } catch (const std::exception& error) {
+            qWarning("Recent files not read: %s", userFacingMessage(error).c_str());
+            recent_.emplace();
+        }
+    }
+    std::vector<std::filesystem::path> present;
+    for (const auto& file : *recent_) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error))
+            present.push_back(file);
+    }
+    return present;
+}
+
+void LibraryModel::clearRecentDesigns()
+{
+    if (!services_.recentDocuments)
+        return;
+    try {
+        services_.recentDocuments->clear();
+    } catch (const std::exception& error) {
+        qWarning("Recent files not cleared: %s", userFacingMessage(error).c_str());
+    }
+    recent_.emplace();
+    emit changed(LibraryField::recentDesigns);
 }
 
 std::vector<DocumentSessionStore::Session> LibraryModel::workspaceSessionList() const
@@ -223,6 +282,7 @@ std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& 
                 }
                 setOpenError(std::nullopt);
                 noteUsage("designsOpened");
+                noteRecent(file);
                 // The design opened, but the user is told what the reader could not read.
                 // Nor is an undo history left out silently.
                 const auto history = opened.editor ? historyNotice(opened.editor->document()) : std::nullopt;
@@ -490,6 +550,8 @@ bool LibraryModel::saveSession(std::optional<Uuid> id, bool saveAs)
     using Case = DocumentSessionStore::SaveResult::Case;
     if (result.result == Case::saved) {
         noteUsage("designsSaved");
+        if (const auto* saved = documents_->session(*id); saved && saved->editor && saved->editor->fileURL())
+            noteRecent(*saved->editor->fileURL());
         if (!result.message.empty() && services_.dialogs)
             services_.dialogs->alert({.title = "Design Saved", .message = result.message});
         return true;

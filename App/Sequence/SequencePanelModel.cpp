@@ -4,7 +4,9 @@
 
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
 #include "App/Playback/PlaybackModel.h"
+#include "Engine/Document/ImportedStitchEditing.h"
 
 namespace qm {
 
@@ -81,14 +83,15 @@ QString SequencePanelModel::notice() const
 
 bool SequencePanelModel::canSuggestOrder() const
 {
-    return editor_ && !editor_->isReadOnly() && editor_->design().objects.size() >= 2;
+    return editor_ && !editor_->isReadOnly() && editor_->design().objects.size() >= 2 &&
+           editorSheetAvailable(EditorSheet::sequenceOptimization);
 }
 
 bool SequencePanelModel::settingsEnabled() const { return editor_ && !editor_->isReadOnly(); }
 
 bool SequencePanelModel::canRecoverBlock() const
 {
-    if (!editor_ || editor_->isReadOnly())
+    if (!editor_ || editor_->isReadOnly() || !editorSheetAvailable(EditorSheet::recovery))
         return false;
     const auto object = editor_->selectedObject();
     return object && !object->base().locked;
@@ -117,9 +120,14 @@ void SequencePanelModel::chooseRow(std::optional<Uuid> id)
     editor_->setSelectedStitchIndex(std::nullopt);
 }
 
+bool SequencePanelModel::canRegroupByColor() const
+{
+    return editor_ && !isGroupedByColor(editor_->design());
+}
+
 void SequencePanelModel::regroupByColor()
 {
-    if (editor_)
+    if (canRegroupByColor())
         editor_->regroupByColor("Regroup by Color");
 }
 

@@ -62,6 +62,8 @@ public:
 
     // The list's selection: the only selected object, and no selected record.
     void chooseRow(std::optional<Uuid> id);
+    // Regrouping has something to do: a colour's objects stand apart.
+    bool canRegroupByColor() const;
     void regroupByColor();
     void suggestSewingOrder();
     void recoverSelectedBlock();

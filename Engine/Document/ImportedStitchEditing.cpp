@@ -129,6 +129,23 @@ void regroupByColor(Design& design)
         design.move(order[place], static_cast<std::int64_t>(place));
 }
 
+bool isGroupedByColor(const Design& design)
+{
+    std::unordered_set<std::int64_t> finished;
+    std::optional<std::int64_t> current;
+    for (const DesignObject& object : design.objects) {
+        const std::int64_t color = object.base().colorIndex;
+        if (current == color)
+            continue;
+        if (finished.count(color))
+            return false;
+        if (current)
+            finished.insert(*current);
+        current = color;
+    }
+    return true;
+}
+
 void insertControl(Design& design, Stitch::Kind kind, const Uuid& id, std::int64_t before)
 {
     if (kind != Stitch::Kind::trim && kind != Stitch::Kind::stop)

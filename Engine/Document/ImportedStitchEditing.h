@@ -65,6 +65,8 @@ Uuid splitImported(Design& design, const Uuid& id, std::int64_t atStitch);
 
 // Stable grouping of all objects by colour, colours in order of first appearance.
 void regroupByColor(Design& design);
+// True when every colour's objects already stand together, so regrouping changes nothing.
+bool isGroupedByColor(const Design& design);
 
 // Inserts a trim or stop record before index `before` (0 … number of records).
 void insertControl(Design& design, Stitch::Kind kind, const Uuid& id, std::int64_t before);

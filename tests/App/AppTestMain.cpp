@@ -2,6 +2,20 @@
 
 #include <QApplication>
 
+namespace {
+QtMessageHandler qtHandler = nullptr;
+
+// A control that opens what this build does not have is a programming error ("A control raised
+// the sheet ..."): it fails the test that pressed it.
+void failOnDeadControls(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg && message.startsWith(QLatin1String("A control ")))
+        ADD_FAILURE() << message.toStdString();
+    if (qtHandler)
+        qtHandler(type, context, message);
+}
+} // namespace
+
 // The main function of every application test program: one QApplication on Qt's offscreen
 // platform unless the environment picks another (the OpenGL views run under xvfb-run with
 // QT_QPA_PLATFORM=xcb), then the GoogleTest cases.
@@ -12,6 +26,7 @@ int main(int argc, char** argv)
     // Qt's own chatter (fonts, platform notes) stays out of the test output.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.qpa.*=false;qt.text.font.*=false");
+    qtHandler = qInstallMessageHandler(failOnDeadControls);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("QuillmarshTests");
     QApplication::setApplicationName("QuillmarshTests");

@@ -394,6 +394,8 @@ void CanvasOverlayView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const bool sketchCurve = model_->hasLayer(CanvasLayer::sketchOverlay) && model_->sketchTool() == SketchTool::curve;
     cancelCurve_->setVisible(sketchCurve);
+    // Nothing to cancel before the first point.
+    cancelCurve_->setEnabled(!curve_.points().empty());
     if (model_->hasLayer(CanvasLayer::densityHeatmap))
         paintHeatMap(p);
     if (model_->hasLayer(CanvasLayer::geometryNodes))

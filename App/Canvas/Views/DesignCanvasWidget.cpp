@@ -4,6 +4,7 @@
 #include "App/Sequence/Views/SelectionTransformOverlay.h"
 #include "App/Sequence/Views/UnderlaySuggestionBanner.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QActionGroup>
@@ -33,9 +34,12 @@
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/GLCanvasView.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
+#include "App/Kit/ControlTargets.h"
 #include "App/Kit/FocusScope.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/SettingsStore.h"
+#include "App/Kit/Views/ControlAvailability.h"
 
 namespace qm {
 
@@ -240,6 +244,26 @@ void DesignCanvasWidget::showEvent(QShowEvent* event)
 void DesignCanvasWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitStatusBar();
+}
+
+void DesignCanvasWidget::fitStatusBar()
+{
+    if (!statusBar_)
+        return;
+    const auto fits = [this] {
+        statusBar_->layout()->activate();
+        return statusBar_->minimumSizeHint().width() + 16 <= width();
+    };
+    if (sewTime_ && sewTimeButton_)
+        sewTimeButton_->setText(sewTime_->label());
+    if (tiltBox_)
+        tiltBox_->setVisible(true);
+    if (!fits() && sewTime_ && sewTimeButton_)
+        sewTimeButton_->setText(sewTime_->shortLabel());
+    if (!fits() && tiltBox_)
+        tiltBox_->setVisible(false);
+    statusBar_->layout()->activate();
 }
 
 bool DesignCanvasWidget::eventFilter(QObject* watched, QEvent* event)
@@ -304,6 +328,7 @@ void DesignCanvasWidget::rebuildToolStrip()
         button->setToolTip(QString::fromStdString(toolButtonTooltip(tool)));
         button->setAccessibleName(QString::fromStdString(toolAccessibilityLabel(tool)));
         connect(button, &QToolButton::clicked, this, [this, tool] { model_->setCurrentTool(tool); });
+        offerWhenAvailable(button, canvasToolAvailable(tool));
         toolStrip_->insertWidget(index++, button);
         toolButtons_.push_back(button);
     }
@@ -390,6 +415,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
 {
     auto* bar = new QWidget;
     bar->setObjectName("statusBar");
+    statusBar_ = bar;
     auto* row = rowIn(bar, 10, 6, 10);
 
     auto* transport = new QWidget;
@@ -407,7 +433,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
 
     position_ = new QSlider(Qt::Horizontal);
     position_->setAccessibleName("Stitch position");
-    position_->setMinimumWidth(180);
+    position_->setMinimumWidth(100);
     position_->setMaximumWidth(420);
     connect(position_, &QSlider::valueChanged, this, [this](int value) {
         if (value != model_->playback().position())
@@ -416,7 +442,6 @@ QWidget* DesignCanvasWidget::buildStatusBar()
     row->addWidget(position_, 1);
     positionText_ = new QLabel;
     positionText_->setAccessibleName("Playback position");
-    positionText_->setMinimumWidth(96);
     positionText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     positionText_->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(positionText_);
@@ -474,8 +499,9 @@ QWidget* DesignCanvasWidget::buildStatusBar()
         connect(rulers, &QAction::toggled, this, [this](bool on) { model_->workspace().setShowRulers(on); });
         if (model_->editor()) {
             menu->addSeparator();
-            connect(menu->addAction("Artwork…"), &QAction::triggered, this,
-                    [this] { model_->setShowArtwork(!model_->showArtwork()); });
+            auto* artwork = menu->addAction("Artwork…");
+            connect(artwork, &QAction::triggered, this, [this] { model_->setShowArtwork(!model_->showArtwork()); });
+            offerWhenAvailable(artwork, ControlTargets::available(ControlTarget::artworkPanel));
             auto* sequence = menu->addAction(ws.showSequence() ? "Hide Sequence Panel" : "Show Sequence Panel");
             sequence->setShortcut(QKeySequence("Ctrl+Alt+0"));
             connect(sequence, &QAction::triggered, this,
@@ -504,6 +530,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
     }
 
     auto* tiltBox = new QWidget;
+    tiltBox_ = tiltBox;
     tiltBox->setToolTip("3D tilt (Ctrl+Shift+T toggles 45°)");
     auto* tiltRow = rowIn(tiltBox, 0, 0, 6);
     auto* tiltIcon = new QLabel;
@@ -595,6 +622,9 @@ void DesignCanvasWidget::refresh()
                                             QString::number(playback.count()));
     }
     positionText_->setText(playbackPositionText(playback.position(), playback.count()));
+    // Wide enough for the longest position of this design, so no digit is ever cut.
+    const QString widest = playbackPositionText(playback.count(), playback.count());
+    positionText_->setFixedWidth(std::max(96, positionText_->fontMetrics().horizontalAdvance(widest) * 11 / 10 + 8));
     speed_->setCurrentIndex(int(playback.speed()));
     if (density_) {
         const QSignalBlocker block(density_);
@@ -602,8 +632,8 @@ void DesignCanvasWidget::refresh()
     }
     rulerNote_->setVisible(model_->workspace().showRulers() && model_->canvas().storedTilt() != 0);
     if (sewTime_) {
-        sewTimeButton_->setText(sewTime_->label());
-        sewTimeButton_->setToolTip(sewTime_->helpText());
+        sewTimeButton_->setToolTip(sewTime_->label() + "\n" + sewTime_->helpText());
+        sewTimeButton_->setEnabled(sewTime_->canConfigure());
     } else if (segmentsText_) {
         const auto scene = model_->scene();
         segmentsText_->setText(sceneSummaryText(scene ? std::int64_t(scene->segments().size()) : 0,
@@ -631,6 +661,7 @@ void DesignCanvasWidget::refresh()
     const auto& hover = model_->inspector().hover();
     hovered_->setText(hover ? stitchSummary(hover->info) : QString());
     hovered_->setFixedHeight(hover ? 16 : 0);
+    fitStatusBar();
 }
 
 } // namespace qm

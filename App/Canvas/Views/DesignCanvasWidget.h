@@ -60,6 +60,10 @@ protected:
 private:
     QWidget* buildOptionsBar();
     QWidget* buildStatusBar();
+    // Keeps the status bar on its one line without scrolling: where it would not fit the
+    // canvas's width, the sew-time readout drops its stitch count, then the tilt slider goes
+    // (View › 3D Tilt and Ctrl+Shift+T stay).
+    void fitStatusBar();
     void buildThreadOffer();
     void placeOverlays();
     void refresh();
@@ -99,6 +103,8 @@ private:
     QToolButton* viewMenu_ = nullptr;
     QLabel* rulerNote_ = nullptr;
     QToolButton* sewTimeButton_ = nullptr;
+    QWidget* statusBar_ = nullptr;
+    QWidget* tiltBox_ = nullptr;
     QLabel* segmentsText_ = nullptr;
     QSlider* tilt_ = nullptr;
     QLabel* tiltText_ = nullptr;

@@ -21,6 +21,7 @@
 #include "App/Gallery/Views/DesignCellPainter.h"
 #include "App/Gallery/Views/GalleryAccessibility.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 
 namespace qm {
 
@@ -523,12 +524,13 @@ void GalleryView::rebuildEmptyState()
                 if (library)
                     library->startGuidedProject();
             });
+            offerWhenAvailable(button, library_->canStartGuidedProject());
             break;
         case GalleryEmptyState::Action::help:
             button->setObjectName("help");
             button->setIcon(symbolIcon("questionmark.circle"));
             button->setAccessibleName("Learn about Library");
-            connect(button, &QPushButton::clicked, this, &GalleryView::helpRequested);
+            connectHelpButton(button, "library");
             break;
         }
         actions->addWidget(button);

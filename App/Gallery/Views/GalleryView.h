@@ -81,10 +81,6 @@ public:
     QWidget* emptyState() const { return empty_; }
     bool showsEmptyState() const;
 
-signals:
-    // The empty state's "Learn More": the help reference on the library.
-    void helpRequested();
-
 private:
     void refresh();
     void rebuildEmptyState();

@@ -28,6 +28,7 @@
 #include "App/Kit/Clock.h"
 #include "App/Kit/FocusScope.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 #include "App/Kit/Views/FileManager.h"
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Library/FilterChoices.h"
@@ -38,6 +39,7 @@
 #include "App/Library/Views/LibrarySidebarView.h"
 #include "App/Library/Views/SaveSmartFolderSheet.h"
 #include "App/Library/Views/SessionStripView.h"
+#include "App/Sessions/DesignDrop.h"
 
 namespace qm {
 
@@ -74,6 +76,7 @@ MainWindow::MainWindow(LibraryModel& library, AppEnvironment environment, Settin
         if (startGuidedProject)
             startGuidedProject();
     };
+    gallery_->hasGuidedProject = [this] { return static_cast<bool>(startGuidedProject); };
     showSample_ = environment_.has("QUILLMARSH_SAMPLE");
 
     auto* central = new QWidget(this);
@@ -417,7 +420,7 @@ void MainWindow::refreshDetail()
     sidebar_->setVisible(!focused);
     sidebar_->setUnavailable(unavailableRows());
     // Offered disabled until the window can start a guided project.
-    strip_->guidedProjectButton()->setEnabled(static_cast<bool>(startGuidedProject));
+    offerWhenAvailable(strip_->guidedProjectButton(), static_cast<bool>(startGuidedProject));
 }
 
 std::set<SidebarRow::Kind> MainWindow::unavailableRows() const
@@ -524,14 +527,10 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    std::vector<std::filesystem::path> files;
-    for (const auto& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files.emplace_back(url.toLocalFile().toStdString());
-    if (files.empty())
-        return;
-    event->acceptProposedAction();
-    openIncoming(files);
+    // One route for every drop: artwork goes to the design tab in front, as on a design window.
+    const auto focused = showsDesignTab() ? library_.focusedSession() : std::nullopt;
+    answerDesignDrop(*event, focused ? focused->editor : nullptr, this,
+                     [this](const auto& items) { openIncoming(items); });
 }
 
 } // namespace qm

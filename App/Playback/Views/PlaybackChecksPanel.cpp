@@ -14,6 +14,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 #include "App/Playback/PlaybackChecksModel.h"
 #include "App/Playback/PlaybackModel.h"
 #include "App/Sequence/Views/PanelFonts.h"
@@ -80,6 +81,7 @@ PlaybackChecksPanel::PlaybackChecksPanel(DesignEditorModel* editor, PlaybackMode
     help->setObjectName("checksHelp");
     help->setToolTip("How the playback checks work");
     help->setAccessibleName("Learn about Playback Checks");
+    connectHelpButton(help, "checks");
     column->addWidget(help, 0, Qt::AlignLeft);
     column->addWidget(captionLabel(PlaybackChecksTexts::explanation));
 

@@ -12,6 +12,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 #include "App/Kit/Views/SheetRouter.h"
 #include "App/Sequence/SequenceOptimizationModel.h"
 #include "App/Sequence/Views/PanelFonts.h"
@@ -71,6 +72,7 @@ void SequenceOptimizationSheet::build()
     auto* help = new QPushButton(symbolIcon("questionmark.circle"), "Learn More");
     help->setAccessibleName("Learn about Sewing Order");
     help->setToolTip("How sewing-order suggestions are made");
+    connectHelpButton(help, "sequencing");
     header->addWidget(help);
     column->addLayout(header);
 

@@ -20,8 +20,10 @@
 
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 #include "App/Playback/PlaybackModel.h"
 #include "App/Playback/Views/PlaybackChecksPanel.h"
 #include "App/Sequence/SequencePanelModel.h"
@@ -173,14 +175,14 @@ SequencePanel::SequencePanel(DesignEditorModel* editor, PlaybackModel* playback,
     title->setFont(scaledFont(title->font(), 1.0, true));
     header->addWidget(title);
     header->addStretch(1);
-    auto* regroup = new QToolButton;
-    regroup->setObjectName("regroupByColor");
-    regroup->setIcon(symbolIcon("paintpalette"));
-    regroup->setToolTip("Regroup by color");
-    regroup->setAccessibleName("Regroup by Color");
-    regroup->setAutoRaise(true);
-    connect(regroup, &QToolButton::clicked, this, [this] { model_->regroupByColor(); });
-    header->addWidget(regroup);
+    regroup_ = new QToolButton;
+    regroup_->setObjectName("regroupByColor");
+    regroup_->setIcon(symbolIcon("paintpalette"));
+    regroup_->setToolTip("Regroup by color");
+    regroup_->setAccessibleName("Regroup by Color");
+    regroup_->setAutoRaise(true);
+    connect(regroup_, &QToolButton::clicked, this, [this] { model_->regroupByColor(); });
+    header->addWidget(regroup_);
     column->addLayout(header);
 
     auto* switcher = new QHBoxLayout;
@@ -379,7 +381,8 @@ void SequencePanel::refresh()
     checksTab_->setChecked(checks);
     tabs_->setCurrentIndex(checks ? 1 : 0);
 
-    suggest_->setEnabled(model_->canSuggestOrder());
+    regroup_->setEnabled(model_->canRegroupByColor());
+    offerWhenAvailable(suggest_, editorSheetAvailable(EditorSheet::sequenceOptimization), model_->canSuggestOrder());
     settings_->setEnabled(model_->settingsEnabled());
     ties_->setCurrentIndex(static_cast<int>(model_->tiePolicy()));
     travel_->setChecked(model_->hiddenTravel());
@@ -392,7 +395,7 @@ void SequencePanel::refresh()
 
     switch (model_->selectionArea()) {
     case SequencePanelModel::SelectionArea::records:
-        recover_->setEnabled(model_->canRecoverBlock());
+        offerWhenAvailable(recover_, editorSheetAvailable(EditorSheet::recovery), model_->canRecoverBlock());
         records_->refresh();
         area_->setCurrentIndex(0);
         break;

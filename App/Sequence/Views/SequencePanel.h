@@ -60,6 +60,7 @@ private:
     QStackedWidget* tabs_ = nullptr;
     PlaybackChecksPanel* checksPanel_ = nullptr;
     QPushButton* suggest_ = nullptr;
+    QToolButton* regroup_ = nullptr;
     QComboBox* ties_ = nullptr;
     QCheckBox* travel_ = nullptr;
     QWidget* settings_ = nullptr;

@@ -113,7 +113,16 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
             });
 
     sheets_ = new SheetRouter(this);
-    auto routes = EditorScreen::sheetRoutes(*editor_, [](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
+    // Only a raised flag is asked about: a control that raised a sheet nobody registered is a
+    // programming error (its control should have been disabled), said on the error log.
+    auto routes = EditorScreen::sheetRoutes(*editor_, [](EditorSheet flag) {
+        if (EditorSheetCatalog::has(flag))
+            return true;
+        const auto name = sheetFlagName(flag);
+        qCritical("A control raised the sheet %.*s, which this build does not register.", int(name.size()),
+                  name.data());
+        return false;
+    });
     const auto& table = EditorScreen::sheetTable();
     for (std::size_t i = 0; i < routes.size(); ++i) {
         QPointer<DesignEditorScreen> self(this);

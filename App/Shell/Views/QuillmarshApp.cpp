@@ -12,8 +12,8 @@
 #include "App/Editor/EditorCommands.h"
 #include "App/Export/ExportServices.h"
 #include "App/Export/Views/MachineExportSheet.h"
-#include "App/Gallery/Views/GalleryView.h"
 #include "App/Help/GuidedProject.h"
+#include "App/Kit/ControlTargets.h"
 #include "App/Help/GuidedProjectStart.h"
 #include "App/Help/HelpSheets.h"
 #include "App/Help/LearningCommands.h"
@@ -23,6 +23,7 @@
 #include "App/Help/Views/HelpReferenceSheet.h"
 #include "App/Help/Views/ShortcutReferenceSheet.h"
 #include "App/Kit/Executor.h"
+#include "App/Kit/RecentDocuments.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
@@ -117,6 +118,8 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
     services.recordUsage = [this](const std::string& event) { usage_->record(event); };
     services.exports.settings = settings_.get();
     services.exports.recordUsage = services.recordUsage;
+    services.recentDocuments = std::make_shared<RecentDocuments>(
+        environment.recentDocumentsFile().toStdString(), RecentDocuments::Application{"Quillmarsh", "'quillmarsh %u'"});
     library_ = LibraryModel::makeWithFallback(environment, std::move(services));
     library_->noteOrganized = [tracker = std::weak_ptr<LessonTracker>(lessons_)](
                                   const std::vector<std::string>& contentHashes) {
@@ -129,6 +132,10 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         else
             showWorkspace();
     };
+    // "Learn More" and "?" buttons open the help reference on their topic, over the window in front.
+    ControlTargets::provide(ControlTarget::helpReference, [](const std::string& topic) {
+        openHelpReference(helpTopicFromRawValue(topic).value_or(HelpTopic::library), QApplication::activeWindow());
+    });
     // The editor screens present the sheets registered here; menu items of sheets this build
     // does not have stay disabled.
     EditorSheetCatalog::add(EditorSheet::exportMachineFile, [this](const EditorSheetCatalog::Context& context) {
@@ -178,6 +185,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
 QuillmarshApp::~QuillmarshApp()
 {
     setEditorSheetAvailability(nullptr);
+    ControlTargets::provide(ControlTarget::helpReference, nullptr);
     EditorSheetCatalog::add(EditorSheet::exportMachineFile, nullptr);
     EditorSheetCatalog::add(EditorSheet::sequenceOptimization, nullptr);
     unregisterObjectSheets();
@@ -281,10 +289,6 @@ void QuillmarshApp::showWorkspace()
             return withGuidedPanel(screen, *open->editor);
         };
         workspace_->startGuidedProject = [this] { startGuided(); };
-        // The empty library's "Learn More" opens the help at the library topic.
-        for (auto* gallery : workspace_->findChildren<GalleryView*>())
-            connect(gallery, &GalleryView::helpRequested, gallery,
-                    [gallery] { openHelpReference(HelpTopic::library, gallery); });
         workspace_->startAutomation = [this] {
             static bool once = false;
             AutomationStart::startFromEnvironment(

@@ -18,12 +18,18 @@ namespace qm {
 
 namespace {
 
+// The windows show what a user would see once the program has settled: the library listed
+// (its start-up and first scan done), the thumbnails in, every design drawn.
 bool ready(QuillmarshApp& app)
 {
     for (auto* window : app.designWindows())
         if (!window->isReady())
             return false;
-    return !app.workspace() || app.workspace()->thumbnailsLoaded();
+    const auto& library = app.library();
+    if (library.isLoading() || library.isScanning() || library.openingCount() > 0)
+        return false;
+    auto* workspace = app.workspace();
+    return !workspace || (workspace->startupRan() && workspace->thumbnailsLoaded());
 }
 
 void save(QWidget* window, const QDir& dir, const QString& name, QStringList& saved)
@@ -45,8 +51,9 @@ void runScreenshots(QuillmarshApp& app, const QString& folder)
     auto saved = std::make_shared<QStringList>();
     auto designsTaken = std::make_shared<bool>(false);
     QObject::connect(poll, &QTimer::timeout, &app, [&app, folder, poll, started, saved, designsTaken] {
-        // Designs and thumbnails load in the background; give them up to 20 seconds.
-        if (!ready(app) && started->elapsed() < 20000)
+        // The library, designs and thumbnails load in the background; on a loaded machine the
+        // first scan takes a while, so give them up to 90 seconds.
+        if (!ready(app) && started->elapsed() < 90000)
             return;
         QDir dir(folder);
         dir.mkpath(".");

@@ -54,19 +54,6 @@ void GuardedWindow::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-namespace {
-
-std::vector<std::filesystem::path> droppedFiles(const QDropEvent& event)
-{
-    std::vector<std::filesystem::path> files;
-    for (const auto& url : event.mimeData()->urls())
-        if (url.isLocalFile())
-            files.emplace_back(url.toLocalFile().toStdString());
-    return files;
-}
-
-} // namespace
-
 DesignWindow::DesignWindow(LibraryModel& library, const Uuid& session, SettingsStore* settings, QWidget* parent)
     : GuardedWindow(&library, session, parent), library_(&library), session_(session)
 {
@@ -167,19 +154,10 @@ void DesignWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void DesignWindow::dropEvent(QDropEvent* event)
 {
-    QPointer<LibraryModel> library = library_;
-    const bool accepted =
-        handleDesignDrop(droppedFiles(*event), screen_ ? screen_->editor() : nullptr, [library](auto items) {
-            // Opened after the drop has been answered.
-            QTimer::singleShot(0, library, [library, items = std::move(items)] {
-                if (library)
-                    library->openURLs(items);
-            });
-        });
-    if (accepted)
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    if (!library_)
+        return event->ignore();
+    answerDesignDrop(*event, screen_ ? screen_->editor() : nullptr, library_.data(),
+                     [library = library_.data()](const auto& items) { library->openURLs(items); });
 }
 
 ScrollPerfProbe::ScrollPerfProbe(Environment environment, QObject* parent)

@@ -76,7 +76,7 @@ const std::set<std::string>& writableItems()
         "editor.importVectorArtwork", "editor.addRun", "editor.addSatinColumn",    "editor.prepareRaster",
         "editor.assistedTrace", "editor.addLettering", "editor.addMonogram",       "editor.addApplique",
         "editor.addTatamiFill", "editor.addCrossStitchFill", "editor.addMotifPath", "editor.addMotifArea",
-        "editor.transform",    "editor.threadPalette", "editor.matchThreads",      "editor.regroupByColor",
+        "editor.transform",    "editor.threadPalette", "editor.matchThreads",
     };
     return ids;
 }
@@ -89,8 +89,7 @@ std::set<std::string> writablePlus(std::set<std::string> more)
 
 TEST(EditorCommands, EnabledItemsFollowTheFocusedEditor)
 {
-    const std::set<std::string> selectionItems = {"editor.mergeWithNextBlock", "editor.moveBlockUp",
-                                                  "editor.moveBlockDown"};
+    // Merge with Next Block only where a block of imported stitches of the same colour follows.
     struct Case {
         const char* name;
         std::function<std::unique_ptr<DesignEditorModel>()> make;
@@ -106,7 +105,7 @@ TEST(EditorCommands, EnabledItemsFollowTheFocusedEditor)
              return e;
          },
          writablePlus({"editor.blendSatin", "editor.footprint", "editor.objectProperties", "editor.resize",
-                       "editor.hoopSplit", "editor.mergeWithNextBlock", "editor.moveBlockUp",
+                       "editor.hoopSplit", "editor.moveBlockUp",
                        "editor.moveBlockDown"})},
         {"locked satin selected",
          [] {
@@ -115,7 +114,7 @@ TEST(EditorCommands, EnabledItemsFollowTheFocusedEditor)
              return e;
          },
          writablePlus({"editor.footprint", "editor.objectProperties", "editor.resize", "editor.hoopSplit",
-                       "editor.suggestSewingOrder", "editor.mergeWithNextBlock", "editor.moveBlockUp",
+                       "editor.suggestSewingOrder", "editor.moveBlockUp",
                        "editor.moveBlockDown"})},
         {"unlocked imported block selected",
          [] {
@@ -132,7 +131,7 @@ TEST(EditorCommands, EnabledItemsFollowTheFocusedEditor)
              e->setSelectedObjectID(id(1));
              return e;
          },
-         writablePlus({"editor.footprint", "editor.resize", "editor.hoopSplit", "editor.mergeWithNextBlock",
+         writablePlus({"editor.footprint", "editor.resize", "editor.hoopSplit",
                        "editor.moveBlockUp", "editor.moveBlockDown"})},
         {"a run and a satin selected",
          [] {
@@ -162,10 +161,13 @@ TEST(EditorCommands, EnabledItemsFollowTheFocusedEditor)
              e->setSelectedObjectID(id(1));
              return e;
          },
-         {"editor.prepareRaster", "editor.hoopSplit", "editor.regroupByColor", "editor.mergeWithNextBlock",
-          "editor.moveBlockUp", "editor.moveBlockDown"}},
-        {"read-only empty document", [] { return readOnlyEditor(design({})); },
-         {"editor.prepareRaster", "editor.regroupByColor"}},
+         {"editor.prepareRaster", "editor.hoopSplit", "editor.moveBlockUp", "editor.moveBlockDown"}},
+        {"read-only empty document", [] { return readOnlyEditor(design({})); }, {"editor.prepareRaster"}},
+        // Regrouping only where a colour's objects stand apart.
+        {"colours out of order", [] { return editor(design({run(1, 0, 0, 0), run(2, 0, 5, 1), run(3, 0, 10, 0)})); },
+         writablePlus({"editor.regroupByColor", "editor.footprint", "editor.resize", "editor.hoopSplit",
+                       "editor.suggestSewingOrder", "editor.objectProperties", "editor.moveBlockUp",
+                       "editor.moveBlockDown"})},
     };
     const EditorSaveAction save = [](DesignEditorModel&, bool) {};
     for (const auto& c : cases) {

@@ -249,6 +249,7 @@ TEST(SequencePanel, SettingsAndRegroupAreSingleSteps)
     SequencePanelModel panel(editor.get(), &workspace.playback(), &workspace, inlineExecutor(),
                              [](const Design&) { return std::vector<QualityIssue>{}; });
     const auto steps = editor->undoStack().depth();
+    EXPECT_TRUE(panel.canRegroupByColor());
     panel.regroupByColor();
     EXPECT_EQ(editor->undoLabel(), "Regroup by Color");
     std::vector<Uuid> order;
@@ -256,6 +257,7 @@ TEST(SequencePanel, SettingsAndRegroupAreSingleSteps)
         order.push_back(o.id());
     EXPECT_EQ(order, (std::vector<Uuid>{test::id(1), test::id(3), test::id(2), test::id(5), test::id(4)}));
     EXPECT_EQ(editor->undoStack().depth(), steps + 1);
+    EXPECT_FALSE(panel.canRegroupByColor()) << "grouped: the button is disabled";
     panel.regroupByColor();
     EXPECT_EQ(editor->undoStack().depth(), steps + 1) << "an unchanged order records nothing";
 

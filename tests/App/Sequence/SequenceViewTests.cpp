@@ -362,7 +362,8 @@ TEST(SequenceViews, EmptyAndReadOnlyDesigns)
     EXPECT_EQ(locked.findChild<QLabel*>("sequenceNotice")->text(), SequencePanelModel::readOnlyNotice);
     EXPECT_FALSE(locked.findChild<QWidget*>("threadTies")->isEnabled());
     EXPECT_FALSE(locked.findChild<QPushButton*>("suggestSewingOrder")->isEnabled());
-    EXPECT_TRUE(locked.findChild<QToolButton*>("regroupByColor")->isEnabled());
+    // One colour: nothing to regroup.
+    EXPECT_FALSE(locked.findChild<QToolButton*>("regroupByColor")->isEnabled());
 }
 
 TEST(SequenceViews, ShowAllRecordsAndHandleCursors)

@@ -30,6 +30,7 @@
 #include "App/Shell/Views/ShellWindows.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
 #include "tests/App/AppScreenshot.h"
+#include "tests/App/CapturedErrors.h"
 
 namespace qm {
 namespace {
@@ -329,10 +330,17 @@ TEST(SessionViews, TheScreenPresentsOnlySheetsWithSomethingToShow)
         EXPECT_EQ(made, 0);
         EXPECT_FALSE(editor->isShowing(EditorSheet::objectProperties));
         EXPECT_EQ(screen.sheets()->presented(), nullptr);
-        // A missing sheet is never presented either.
-        editor->setShowing(EditorSheet::resize, true);
-        screen.sheets()->refresh();
-        EXPECT_FALSE(editor->isShowing(EditorSheet::resize));
+        // A missing sheet is never presented either, and raising it is reported as the
+        // programming error it is (its control should have been disabled).
+        {
+            const test::CapturedErrors errors;
+            editor->setShowing(EditorSheet::resize, true);
+            screen.sheets()->refresh();
+            EXPECT_FALSE(editor->isShowing(EditorSheet::resize));
+            ASSERT_EQ(errors.messages().size(), 1u);
+            EXPECT_EQ(errors.messages().front(),
+                      "A control raised the sheet showResize, which this build does not register.");
+        }
 
         editor->setSelectedObjectID(test::id(1));
         editor->setShowing(EditorSheet::objectProperties, true);

@@ -35,7 +35,8 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
     auto menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), workspace);
 
     EXPECT_EQ(titles(menuNamed(menus, "File")),
-              (std::vector<std::string>{"New Design", "Open…", "Add Folder to Library…", "Rescan Library", "-",
+              (std::vector<std::string>{"New Design", "Open…", "-" /* the Open Recent submenu */,
+                                        "Add Folder to Library…", "Rescan Library", "-",
                                         "Convert Selected Designs…", "Find Duplicates…", "-", "Close", "Close Window", "-",
                                         "Save", "Save As…", "-", "Sew-Time Estimate…", "Production Order…",
                                         "Export Machine File…", "-", "Print Stitch-Out Sheet…", "-", "Quit"}));

@@ -4,6 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +33,7 @@
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Shell/Views/ShellWindows.h"
+#include "OpenInWindow.h"
 #include "ShellTestSupport.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -69,29 +73,7 @@ struct AppFixture : ::testing::Test {
         EditorEnvironment::setDefault({});
         QApplication::setPalette(QPalette());
     }
-    // Opens a design file as the application does (a workspace tab), waits for its session
-    // and moves it into a window of its own.
-    DesignWindow* openInWindow(const QString& file)
-    {
-        app->openFiles({file});
-        const auto canonical = DocumentSessionStore::canonicalForm(file.toStdString());
-        std::optional<Uuid> id;
-        QTest::qWaitFor(
-            [&] {
-                for (const auto& session : app->library().documents().sessions())
-                    if (session.canonicalURL == canonical)
-                        id = session.id;
-                return id.has_value();
-            },
-            10000);
-        if (!id)
-            return nullptr;
-        app->library().moveSessionToWindow(*id);
-        for (auto* window : app->designWindows())
-            if (window->session() == *id)
-                return window;
-        return nullptr;
-    }
+    DesignWindow* openInWindow(const QString& file) { return test::openInWindow(*app, file); }
     std::vector<DocumentSessionStore::Session> sessions() { return app->library().documents().sessions(); }
 
     QString designFile(const std::string& name, Design design = Design())
@@ -381,6 +363,107 @@ TEST_F(AppFixture, APreviewOnlyFileShowsItsSheetOnTheWorkspaceAndClosingClearsIt
     EXPECT_TRUE(sheet->isVisible());
     child<QPushButton>(sheet, "done")->click();
     EXPECT_FALSE(app->library().previewOnly().has_value());
+}
+
+// An opened or saved design joins the desktop's recent files and File › Open Recent; a design
+// whose file is gone leaves the menu; Clear Menu empties it.
+TEST_F(AppFixture, OpenedDesignsAreInOpenRecent)
+{
+    make();
+    app->start();
+    const auto rose = designFile("Rose");
+    const auto tulip = designFile("Tulip");
+    for (const auto& file : {rose, tulip}) {
+        app->openFiles({file});
+        const auto canonical = DocumentSessionStore::canonicalForm(file.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const auto& session : sessions())
+                    if (session.canonicalURL == canonical)
+                        return true;
+                return false;
+            },
+            10000));
+    }
+    EXPECT_EQ(app->library().recentDesigns(),
+              (std::vector<std::filesystem::path>{tulip.toStdString(), rose.toStdString()}));
+    auto* workspace = app->workspace();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<QAction*>("library.openRecent.1") != nullptr; }, 2000));
+    EXPECT_EQ(workspace->findChild<QAction*>("library.openRecent.0")->text(), "Tulip.qmdesign");
+
+    QFile::remove(tulip);
+    EXPECT_EQ(app->library().recentDesigns(), (std::vector<std::filesystem::path>{rose.toStdString()}));
+    auto* clear = workspace->findChild<QAction*>("library.clearRecent");
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+    EXPECT_TRUE(app->library().recentDesigns().empty());
+}
+
+// Drops a file on a window as a file manager would; true when the window took it.
+bool dropFile(QWidget* window, const QString& file)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDropEvent event(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+    return event.isAccepted();
+}
+
+// One drop route: a picture dropped on the workspace window or a design window goes to the
+// editor of the design in front; with the library in front it is a file to open; where this
+// build has no sheet for it, the drop is refused and nothing is opened.
+TEST_F(AppFixture, APictureDroppedOnEitherWindowGoesToTheDesignInFront)
+{
+    EditorSheetCatalog::add(EditorSheet::rasterPreparation,
+                            [](const EditorSheetCatalog::Context& context) { return new QDialog(context.parent); });
+    make();
+    app->start();
+    const QString picture = designs.filePath("Logo.png");
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a picture");
+    }
+    app->openFiles({designFile("Rose")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sessions().empty() && app->workspace()->showsDesignTab(); }, 10000));
+    auto* editor = sessions().at(0).editor.get();
+
+    EXPECT_TRUE(dropFile(app->workspace(), picture));
+    ASSERT_TRUE(editor->pendingRaster().has_value());
+    EXPECT_EQ(editor->pendingRaster()->name, "Logo.png");
+    EXPECT_TRUE(editor->isShowing(EditorSheet::rasterPreparation));
+    editor->setShowing(EditorSheet::rasterPreparation, false);
+    QTest::qWait(20);
+    EXPECT_FALSE(app->library().openError().has_value());
+    EXPECT_EQ(sessions().size(), 1u);
+
+    // The library in front: the picture is a file to open, which is no design.
+    app->library().setShowingLibrary(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->workspace()->showsDesignTab(); }, 2000));
+    dialogs->answerAlertIndex(0);
+    EXPECT_TRUE(dropFile(app->workspace(), picture));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->exhausted(); }, 5000));
+    EXPECT_NE(dialogs->alerts().back().message.find("“Logo.png”"), std::string::npos);
+    app->library().clearOpenError();
+
+    // The design in a window of its own takes it the same way.
+    app->library().moveSessionToWindow(sessions().at(0).id);
+    ASSERT_EQ(app->designWindows().size(), 1u);
+    auto* window = app->designWindows().front();
+    EXPECT_TRUE(dropFile(window, picture));
+    EXPECT_TRUE(editor->isShowing(EditorSheet::rasterPreparation));
+    editor->setShowing(EditorSheet::rasterPreparation, false);
+    QTest::qWait(20);
+
+    // No sheet to prepare it with: refused, and not opened as a design either.
+    EditorSheetCatalog::add(EditorSheet::rasterPreparation, nullptr);
+    EXPECT_FALSE(dropFile(window, picture));
+    QTest::qWait(20);
+    EXPECT_FALSE(editor->isShowing(EditorSheet::rasterPreparation));
+    EXPECT_FALSE(app->library().openError().has_value());
+    EXPECT_EQ(sessions().size(), 1u);
 }
 
 TEST(PreviewOnlySheetView, ShowsTheFactsAndReturnCloses)
