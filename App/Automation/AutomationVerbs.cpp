@@ -6,6 +6,7 @@
 #include "App/Automation/AutomationRunner.h"
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorCommands.h"
 #include "App/Library/LibraryModel.h"
 
 namespace qm {
@@ -367,6 +368,8 @@ bool AutomationRunner::performSheetVerb(const AutomationScript::Step& step, cons
         auto& editor = requireEditor();
         for (const auto& [sheetName, sheet] : editorSheets())
             if (name == sheetName) {
+                if (!editorSheetAvailable(sheet))
+                    throw AutomationFailure("The “" + name + "” sheet is not part of this version.");
                 editor.setShowing(sheet, true);
                 done(std::nullopt, nullptr);
                 return true;

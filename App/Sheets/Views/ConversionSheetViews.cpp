@@ -13,6 +13,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Sheets/ConversionSheets.h"
+#include "App/Help/HelpTopic.h"
 #include "App/Sheets/Views/SheetKit.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Model/SatinObject.h"
@@ -60,7 +61,7 @@ PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* pa
 {
     setObjectName("PathConversionSheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, PathConversionModel::title, geometrySummary, 560, 14);
+    auto* column = sheetKit::frame(this, PathConversionModel::title, HelpTopic::geometry, geometrySummary, 560, 14);
     auto* intro = new QLabel("Convert the selected run's source geometry into editable rails or fill boundaries. "
                              "Thread and recovered-source status are retained; new stitch settings use the active "
                              "fabric preset.");
@@ -151,7 +152,7 @@ SatinBlendSheet::SatinBlendSheet(SatinBlendModel* model, QWidget* parent)
 {
     setObjectName("SatinBlendSheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, SatinBlendModel::title, "Two satin passes fade between two threads.", 560, 14);
+    auto* column = sheetKit::frame(this, SatinBlendModel::title, HelpTopic::stitches, "Two satin passes fade between two threads.", 560, 14);
     auto* intro = new QLabel("Fade between two threads along the selected column. Both passes remain editable; only "
                              "the first carries underlay.");
     intro->setWordWrap(true);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "App/Sheets/DesignSettingsSheets.h"
+#include "App/Help/HelpTopic.h"
 #include "App/Sheets/Views/SheetKit.h"
 
 namespace qm {
@@ -27,7 +28,7 @@ MachineProfileSheet::MachineProfileSheet(MachineProfileModel* model, QWidget* pa
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("MachineProfileSheet");
-    auto* column = sheetKit::frame(this, MachineProfileModel::title, exportSummary, 480, 16);
+    auto* column = sheetKit::frame(this, MachineProfileModel::title, HelpTopic::export_, exportSummary, 480, 16);
     suggestion_ = new QWidget;
     auto* suggestionRow = new QHBoxLayout(suggestion_);
     suggestionRow->setContentsMargins(0, 0, 0, 0);

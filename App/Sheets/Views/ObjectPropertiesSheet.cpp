@@ -125,7 +125,7 @@ ObjectPropertiesSheet* ObjectPropertiesSheet::make(DesignEditorModel& editor, st
 
 void ObjectPropertiesSheet::build()
 {
-    auto* column = sheetKit::frame(this, ObjectPropertiesModel::title, stitchesSummary, 560, 14);
+    auto* column = sheetKit::frame(this, ObjectPropertiesModel::title, HelpTopic::stitches, stitchesSummary, 560, 14);
     auto& bind = bindingsOf(this).list;
     auto* m = model_;
     const auto write = [m](auto change) { return [m, change](auto value) { m->edit([&](Draft& d) { change(d, value); }); }; };

@@ -11,6 +11,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Sheets/ObjectTransformModel.h"
+#include "App/Help/HelpTopic.h"
 #include "App/Sheets/Views/SheetKit.h"
 
 namespace qm {
@@ -26,7 +27,7 @@ ObjectTransformSheet::ObjectTransformSheet(ObjectTransformModel* model, QWidget*
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("ObjectTransformSheet");
-    auto* column = sheetKit::frame(this, ObjectTransformModel::title, canvasSummary, 530, 14);
+    auto* column = sheetKit::frame(this, ObjectTransformModel::title, HelpTopic::canvas, canvasSummary, 530, 14);
     auto* m = model_;
 
     auto* countRow = new QHBoxLayout;

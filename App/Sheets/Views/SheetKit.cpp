@@ -12,8 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "App/Help/HelpTopic.h"
 #include "App/Inspector/NumberRow.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 #include "App/Sequence/Views/PanelFonts.h"
 
 namespace qm {
@@ -70,7 +72,8 @@ QPalette tinted(QPalette palette, QColor color)
 
 } // namespace
 
-QVBoxLayout* frame(QDialog* sheet, const QString& title, const QString& helpSummary, int width, int spacing)
+QVBoxLayout* frame(QDialog* sheet, const QString& title, HelpTopic helpTopic, const QString& helpSummary, int width,
+                   int spacing)
 {
     sheet->setWindowTitle(title);
     sheet->setWindowModality(Qt::WindowModal);
@@ -90,6 +93,7 @@ QVBoxLayout* frame(QDialog* sheet, const QString& title, const QString& helpSumm
     help->setAutoRaise(true);
     help->setToolTip(helpSummary);
     help->setAccessibleName("Help");
+    connectHelpButton(help, std::string(helpTopicRawValue(helpTopic)));
     header->addWidget(help);
     column->addLayout(header);
     return column;

@@ -24,6 +24,8 @@ class QWidget;
 
 namespace qm {
 
+enum class HelpTopic;
+
 // A window-modal sheet over a display-free model: the model is the sheet's child, and however
 // the sheet closes (its buttons, Escape, the window manager) `closed` runs first, so the model
 // stops its work and lowers the editor's flag.
@@ -42,8 +44,10 @@ private:
 
 namespace qm::sheetKit {
 
-// Lays the sheet out: returns the column the content goes into, after the title row.
-QVBoxLayout* frame(QDialog* sheet, const QString& title, const QString& helpSummary, int width, int spacing);
+// Lays the sheet out: returns the column the content goes into, after the title row. The title
+// row's help button shows the summary and opens the help reference on `helpTopic`.
+QVBoxLayout* frame(QDialog* sheet, const QString& title, HelpTopic helpTopic, const QString& helpSummary, int width,
+                   int spacing);
 // A wrapping note in the secondary colour: caption size, or callout size.
 QLabel* note(const QString& text, bool caption = true);
 // The failure line: red, wrapping, hidden while empty; its accessible name starts "Error: ".

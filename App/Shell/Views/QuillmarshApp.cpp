@@ -97,7 +97,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
     fetcher_ = new HttpFetcher(this);
     updater_ = std::make_unique<UpdaterController>(
         *settings_, clock, options_.dialogs, fetcher_->function(),
-        [](const QUrl& page) { QDesktopServices::openUrl(page); }, options_.version);
+        [this](const QUrl& page) { openUrl(page); }, options_.version);
 
     helpSheets_ = std::make_unique<HelpSheets>();
     // Lessons are followed only while usage statistics may be reported.
@@ -241,7 +241,7 @@ void QuillmarshApp::installMenus(QMainWindow* window)
         .showShortcutReference = [sheets] { sheets->setShown(HelpSheets::Sheet::shortcutReference, true); },
         .showDiagnostics = [sheets] { sheets->setShown(HelpSheets::Sheet::diagnostics, true); },
         .noticesFile = bundledNoticesFile(options_.environment.cacheFolder()),
-        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .openUrl = [this](const QUrl& url) { openUrl(url); },
         .feedbackMail =
             [version = options_.version] {
                 return feedbackMailURL(QVariantMap{{"version", QString::fromStdString(version)}},
@@ -347,6 +347,14 @@ void QuillmarshApp::showWorkspace()
     workspace_->raise();
     workspace_->activateWindow();
     usage_->start();
+}
+
+void QuillmarshApp::openUrl(const QUrl& url) const
+{
+    if (options_.openUrl)
+        options_.openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
 }
 
 void QuillmarshApp::startGuided()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "App/Kit/AppEnvironment.h"
 
 class QDialog;
+class QUrl;
 class QMainWindow;
 class QWidget;
 
@@ -50,6 +52,8 @@ public:
         // Replaces the alerts and panels (tests).
         std::shared_ptr<DialogService> dialogs;
         std::string version = "1.0.0";
+        // Opens a web page, a mail or a file in the desktop's handler (tests record it instead).
+        std::function<void(const QUrl&)> openUrl;
     };
 
     explicit QuillmarshApp(Options options, QObject* parent = nullptr);
@@ -91,6 +95,7 @@ private:
     void showOpenError();
     QDialog* makeDiagnosticSheet(QWidget* parent);
     void startGuided();
+    void openUrl(const QUrl& url) const;
     QWidget* withGuidedPanel(QWidget* screen, DesignEditorModel& editor);
 
     Options options_;

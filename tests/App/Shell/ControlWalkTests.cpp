@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 #include <QScopeGuard>
 #include <QTimer>
@@ -134,6 +135,9 @@ QString describe(QWidget* widget)
 // Walks the controls of a window: presses every enabled button and triggers every enabled
 // action, and records each one after which nothing happened — no window, sheet, menu or
 // message opened, no model changed, nothing visible changed.
+// Pages, mails and files handed to the desktop by the walked program.
+int urlsOpened = 0;
+
 class ControlWalk {
 public:
     ControlWalk(CancellingDialogs& dialogs, std::vector<QObject*> models) : dialogs_(dialogs), models_(std::move(models))
@@ -240,6 +244,7 @@ private:
         int modals = 0;
         qsizetype emissions = 0;
         QString clipboard;
+        int urls = 0;
         bool operator==(const State&) const = default;
     };
 
@@ -253,7 +258,7 @@ private:
                 screen += action->isChecked() ? '1' : '0';
         }
         return {screen,          QApplication::activeWindow(), dialogs_.shown, closedModals_, watched.emissions(),
-                QApplication::clipboard()->text()};
+                QApplication::clipboard()->text(), urlsOpened};
     }
 
     static QList<QWidget*> visibleWindows()
@@ -379,7 +384,9 @@ struct ControlWalkFixture : ::testing::Test {
         environment.clock = std::make_shared<ManualClock>();
         EditorEnvironment::setDefault(environment);
         app = std::make_unique<QuillmarshApp>(QuillmarshApp::Options{
-            .environment = AppEnvironment(Environment{{"QUILLMARSH_TEST_HOST", ""}}), .dialogs = dialogs});
+            .environment = AppEnvironment(Environment{{"QUILLMARSH_TEST_HOST", ""}}),
+            .dialogs = dialogs,
+            .openUrl = [](const QUrl&) { ++urlsOpened; }});
         app->start();
     }
     void TearDown() override
@@ -429,12 +436,12 @@ TEST_F(ControlWalkFixture, EveryEnabledControlDoesSomething)
     walk.walk(app->workspace());
 
     EXPECT_GT(walk.pressed.size(), 100u) << listed(walk.pressed);
-    // What this build does not have yet is offered disabled, and says so.
+    // The empty library's help and guided-project buttons lead somewhere in this build.
     for (const char* name : {"help", "guidedProject"}) {
         auto* button = app->workspace()->findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
-        EXPECT_FALSE(button->isEnabled()) << name;
-        EXPECT_EQ(button->toolTip(), unavailableControlTip) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
+        EXPECT_NE(button->toolTip(), unavailableControlTip) << name;
     }
     EXPECT_TRUE(walk.dead.empty()) << "Enabled controls that do nothing:" << listed(walk.dead);
 }
