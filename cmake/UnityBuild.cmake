@@ -73,6 +73,7 @@ qm_unity_alone(qm_test_app_editor
   tests/App/Sequence/SequenceViewTests.cpp)
 qm_unity_alone(qm_test_app_shell
   tests/App/Kit/ClockTests.cpp
+  tests/App/Sessions/RecoveryArchiveTests.cpp
   tests/App/Sessions/WindowPlacementTests.cpp)
 qm_unity_alone(qm_test_document
   tests/Engine/Document/DesignFileReaderTests.cpp
