@@ -83,6 +83,10 @@ qm_unity_alone(qm_test_app_editor
   tests/App/Playback/PlaybackCommandsTests.cpp
   tests/App/Sequence/SequenceViewTests.cpp)
 qm_unity_alone(qm_test_app_shell
+  tests/App/Automation/AutomationScriptTests.cpp
+  tests/App/Help/DiagnosticReportModelTests.cpp
+  tests/App/Help/HelpViewTests.cpp
+  tests/App/Help/LessonTrackerTests.cpp
   tests/App/Kit/ClockTests.cpp
   tests/App/Sessions/RecoveryArchiveTests.cpp
   tests/App/Sessions/WindowPlacementTests.cpp)
@@ -178,26 +182,35 @@ qm_unity_alone(qm_test_recovery
 qm_unity_alone(qm_vector
   Engine/Vector/SVGReader.cpp)
 qm_unity_alone(qm_app_models
+  App/Automation/AutomationEditVerbs.cpp
+  App/Automation/AutomationVerbs.cpp
   App/Editor/DesignEditorModelObjects.cpp
   App/Editor/DesignEditorModelPreviews.cpp
   App/Export/CommandLineActions.cpp
   App/Export/ExportReport.cpp
+  App/Export/ExportTexts.cpp
   App/Export/MachineTransferSheetModel.cpp
+  App/Help/GuidedPanelState.cpp
+  App/Help/LearningCommands.cpp
+  App/Help/SystemVersion.cpp
   App/Inspector/ObjectPropertiesDraft.cpp
   App/Inspector/ThreadNames.cpp
   App/Kit/MenuComposition.cpp
+  App/Kit/Shortcuts.cpp
   App/Library/LibraryCommands.cpp
   App/Library/LibrarySessions.cpp
   App/Sequence/SequenceOptimizationModel.cpp
   App/Sessions/DocumentWindowCommands.cpp
   App/Shell/PrivacyTexts.cpp)
 qm_unity_alone(qm_app_views
+  App/Help/Views/HelpReferenceSheet.cpp
   App/Inspector/Views/ObjectInspectorView.cpp
   App/Kit/Views/QtDialogService.cpp
   App/Sequence/Views/SelectionTransformOverlay.cpp
   App/Sequence/Views/SequencePanel.cpp
   App/Sequence/Views/StitchListView.cpp
-  App/Shell/Views/PreviewOnlySheet.cpp)
+  App/Shell/Views/PreviewOnlySheet.cpp
+  App/Shell/Views/SettingsPanes.cpp)
 qm_unity_alone(qm_library
   Library/LibraryScanner.cpp)
 qm_unity_alone(qm_model
