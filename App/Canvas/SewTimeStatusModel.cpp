@@ -6,6 +6,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/SettingsStore.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Json.h"
 #include "Engine/Generation/GenerationContext.h"
@@ -124,7 +125,7 @@ QString SewTimeStatusModel::helpText() const
 void SewTimeStatusModel::click()
 {
     if (editor_)
-        editor_->setShowing(EditorSheet::sewTime, true);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::sewTime, true);
 }
 
 bool SewTimeStatusModel::isRunning() const

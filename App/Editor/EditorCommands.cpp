@@ -5,6 +5,8 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/MainThread.h"
 #include "App/Kit/Shortcuts.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Editing/UndoStack.h"
 
 namespace qm {
 
@@ -56,7 +58,7 @@ public:
                       EditorSheet flag) const
     {
         return operation(std::move(id), std::move(title), macShortcut, enabled && editorSheetAvailable(flag),
-                         [flag](DesignEditorModel& editor) { editor.setShowing(flag, true); });
+                         [flag](DesignEditorModel& editor) { EditorScreenModel::of(editor).setShowing(flag, true); });
     }
 
 private:
@@ -93,9 +95,9 @@ std::vector<MenuContribution> fileAndEditItems(const EditorState& state, const I
         MenuContribution::replacing(
             MenuPlace::undoRedo,
             {make.operation("editor.undo", undoLabel ? "Undo " + *undoLabel : "Undo", "⌘Z", canUndo,
-                            [](DesignEditorModel& e) { e.undo(false); }),
+                            [](DesignEditorModel& e) { e.undo(); }),
              make.operation("editor.redo", redoLabel ? "Redo " + *redoLabel : "Redo", "⇧⌘Z", canRedo,
-                            [](DesignEditorModel& e) { e.undo(true); })}),
+                            [](DesignEditorModel& e) { e.redo(); })}),
     };
 }
 

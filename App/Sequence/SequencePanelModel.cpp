@@ -5,6 +5,8 @@
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Playback/PlaybackModel.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 
@@ -126,13 +128,13 @@ void SequencePanelModel::regroupByColor()
 void SequencePanelModel::suggestSewingOrder()
 {
     if (canSuggestOrder())
-        editor_->setShowing(EditorSheet::sequenceOptimization, true);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::sequenceOptimization, true);
 }
 
 void SequencePanelModel::recoverSelectedBlock()
 {
     if (canRecoverBlock())
-        editor_->setShowing(EditorSheet::recovery, true);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::recovery, true);
 }
 
 TiePolicy SequencePanelModel::tiePolicy() const

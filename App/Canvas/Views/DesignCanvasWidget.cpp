@@ -35,6 +35,7 @@
 #include "App/Kit/FocusScope.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/SettingsStore.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 

@@ -12,6 +12,7 @@
 #include "App/Export/Views/MachineExportSheet.h"
 #include "App/Kit/Executor.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
+#include "App/Sessions/EditorSheet.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Clock.h"
