@@ -201,7 +201,8 @@ qm_unity_alone(qm_app_models
   App/Library/LibrarySessions.cpp
   App/Sequence/SequenceOptimizationModel.cpp
   App/Sessions/DocumentWindowCommands.cpp
-  App/Shell/PrivacyTexts.cpp)
+  App/Shell/PrivacyTexts.cpp
+  App/Sheets/DesignSettingsSheets.cpp)
 qm_unity_alone(qm_app_views
   App/Help/Views/HelpReferenceSheet.cpp
   App/Inspector/Views/ObjectInspectorView.cpp
@@ -210,7 +211,9 @@ qm_unity_alone(qm_app_views
   App/Sequence/Views/SequencePanel.cpp
   App/Sequence/Views/StitchListView.cpp
   App/Shell/Views/PreviewOnlySheet.cpp
-  App/Shell/Views/SettingsPanes.cpp)
+  App/Shell/Views/SettingsPanes.cpp
+  App/Sheets/Views/MachineProfileSheet.cpp
+  App/Sheets/Views/ObjectPropertiesSheet.cpp)
 qm_unity_alone(qm_library
   Library/LibraryScanner.cpp)
 qm_unity_alone(qm_model

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "App/Automation/AutomationAnimation.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Automation/AutomationRunner.h"
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
@@ -119,7 +120,7 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
         editor.setError(std::nullopt);
         if (!editor.addRasterFills(reduced, step.value.value_or(100), 45, 0.75, false, true, 6.0, editor.design()))
             refuse(editor, "Could not create fills.");
-        editor.setShowing(EditorSheet::rasterPreparation, false);
+        EditorScreenModel::of(editor).setShowing(EditorSheet::rasterPreparation, false);
         done(objectCount(editor), nullptr);
         return true;
     }
@@ -145,7 +146,7 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
         editor.setError(std::nullopt);
         if (!editor.addPhotoFills(photo, editor.design()))
             refuse(editor, "Could not create the photo fills.");
-        editor.setShowing(EditorSheet::rasterPreparation, false);
+        EditorScreenModel::of(editor).setShowing(EditorSheet::rasterPreparation, false);
         done(objectCount(editor), nullptr);
         return true;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "App/Automation/AutomationAnimation.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Automation/AutomationRunner.h"
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
@@ -93,10 +94,10 @@ const std::vector<std::string>& AutomationRunner::editorSheetNames()
 void AutomationRunner::clearEditorSheets(DesignEditorModel& editor)
 {
     for (const auto sheet : allEditorSheets())
-        editor.setShowing(sheet, false);
+        EditorScreenModel::of(editor).setShowing(sheet, false);
     editor.setPendingRaster(std::nullopt);
     editor.setPendingSVG(std::nullopt);
-    editor.setScriptedExport(std::nullopt);
+    EditorScreenModel::of(editor).setScriptedExport(std::nullopt);
 }
 
 void AutomationRunner::dismissSheets(std::function<void()> done)
@@ -370,7 +371,7 @@ bool AutomationRunner::performSheetVerb(const AutomationScript::Step& step, cons
             if (name == sheetName) {
                 if (!editorSheetAvailable(sheet))
                     throw AutomationFailure("The “" + name + "” sheet is not part of this version.");
-                editor.setShowing(sheet, true);
+                EditorScreenModel::of(editor).setShowing(sheet, true);
                 done(std::nullopt, nullptr);
                 return true;
             }
@@ -422,7 +423,7 @@ bool AutomationRunner::performDocumentVerb(const AutomationScript::Step& step, c
             editor.setError(std::nullopt);
             if (!editor.applyVectorImport(*pending, mappings, widths, std::nullopt, false, editor.design(), 0))
                 throw AutomationFailure(editor.lastError().value_or("The import did not complete."));
-            editor.setShowing(EditorSheet::svgImport, false);
+            EditorScreenModel::of(editor).setShowing(EditorSheet::svgImport, false);
             editor.setPendingSVG(std::nullopt);
             done(std::nullopt, nullptr);
             return true;
@@ -456,47 +457,47 @@ bool AutomationRunner::performDocumentVerb(const AutomationScript::Step& step, c
     }
     case Verb::showExport: {
         auto& editor = requireEditor();
-        editor.setScriptedExportOutcome(std::nullopt);
-        DesignEditorModel::ScriptedExport request;
+        EditorScreenModel::of(editor).setScriptedExportOutcome(std::nullopt);
+        EditorScreenModel::ScriptedExport request;
         request.formatID = step.format.value_or(std::string());
         request.hoopName = step.hoop;
         request.acknowledgeWarnings = step.acknowledgeWarnings.value_or(false);
-        editor.setScriptedExport(request);
-        editor.setShowing(EditorSheet::exportMachineFile, true);
+        EditorScreenModel::of(editor).setScriptedExport(request);
+        EditorScreenModel::of(editor).setShowing(EditorSheet::exportMachineFile, true);
         done(std::nullopt, nullptr);
         return true;
     }
     case Verb::exportFile: {
         auto& editor = requireEditor();
-        auto request = editor.scriptedExport();
+        auto request = EditorScreenModel::of(editor).scriptedExport();
         // The sheet refuses a request it cannot carry out as soon as it takes it.
-        if (const auto& refused = editor.scriptedExportOutcome();
-            !request && refused && refused->outcome == DesignEditorModel::ScriptedExportOutcome::Case::failed &&
-            editor.isShowing(EditorSheet::exportMachineFile))
+        if (const auto& refused = EditorScreenModel::of(editor).scriptedExportOutcome();
+            !request && refused && refused->outcome == EditorScreenModel::ScriptedExportOutcome::Case::failed &&
+            EditorScreenModel::of(editor).isShowing(EditorSheet::exportMachineFile))
             throw AutomationFailure(refused->reason);
-        if (!request || !editor.isShowing(EditorSheet::exportMachineFile))
+        if (!request || !EditorScreenModel::of(editor).isShowing(EditorSheet::exportMachineFile))
             throw AutomationFailure("Run “showExport” first so the report is on screen.");
         const auto file = sandbox_->newFile(step.name.value_or(std::string()));
         if (step.acknowledgeWarnings)
             request->acknowledgeWarnings = *step.acknowledgeWarnings;
         request->destination = file;
-        editor.setScriptedExportOutcome(std::nullopt);
-        editor.setScriptedExport(request);
+        EditorScreenModel::of(editor).setScriptedExportOutcome(std::nullopt);
+        EditorScreenModel::of(editor).setScriptedExport(request);
         QPointer<DesignEditorModel> watched(&editor);
         poll(
-            step.seconds.value_or(30), [watched] { return !watched || watched->scriptedExportOutcome().has_value(); },
+            step.seconds.value_or(30), [watched] { return !watched || EditorScreenModel::of(*watched).scriptedExportOutcome().has_value(); },
             [watched, done](bool answered) {
                 if (!watched) {
                     done(std::nullopt, failure("No design is open."));
                     return;
                 }
-                const auto outcome = watched->scriptedExportOutcome();
-                watched->setScriptedExport(std::nullopt);
+                const auto outcome = EditorScreenModel::of(*watched).scriptedExportOutcome();
+                EditorScreenModel::of(*watched).setScriptedExport(std::nullopt);
                 if (!answered || !outcome) {
                     done(std::nullopt, failure("The export report was not ready in time."));
                     return;
                 }
-                if (outcome->outcome == DesignEditorModel::ScriptedExportOutcome::Case::written)
+                if (outcome->outcome == EditorScreenModel::ScriptedExportOutcome::Case::written)
                     done(outcome->destination.filename().string(), nullptr);
                 else
                     done(std::nullopt, failure(outcome->reason));

@@ -7,6 +7,8 @@
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Model/RunObject.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 

@@ -4,6 +4,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorSheet.h"
 
 namespace qm {
 

@@ -7,10 +7,14 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Kit/SettingsStore.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Error.h"
+#include "Render/Renderers/RasterRenderLayer.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 
@@ -594,7 +598,7 @@ std::optional<std::int64_t> DesignCanvasModel::threadChartOffer() const
 void DesignCanvasModel::matchToChart()
 {
     if (editor_)
-        editor_->setShowing(EditorSheet::threadEstimation, true);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::threadEstimation, true);
 }
 
 void DesignCanvasModel::dismissThreadChartOffer()

@@ -7,6 +7,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Kit/SettingsStore.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Json.h"
 #include "Engine/Generation/GenerationContext.h"
@@ -140,7 +141,7 @@ bool SewTimeStatusModel::canConfigure() const
 void SewTimeStatusModel::click()
 {
     if (canConfigure())
-        editor_->setShowing(EditorSheet::sewTime, true);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::sewTime, true);
 }
 
 bool SewTimeStatusModel::isRunning() const

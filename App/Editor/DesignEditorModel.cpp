@@ -5,17 +5,25 @@
 #include "App/Editor/EditorDocument.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/ScenePipeline.h"
+#include "App/Kit/LatestJobs.h"
 #include "App/Kit/Observable.h"
 #include "Engine/Document/DesignImporter.h"
+#include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/ArtworkRetention.h"
+#include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/DocumentHistory.h"
 #include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Editing/SelectionDragSession.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Formats/ReadResult.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Model/PaletteEditing.h"
 #include "Platform/Files/BoundedFileRead.h"
 #include "Render/Loader/DesignFileLoader.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 
@@ -24,58 +32,6 @@ namespace {
 constexpr const char* dragReportJobKey = "dragReport";
 
 } // namespace
-
-const std::array<EditorSheet, editorSheetCount>& allEditorSheets()
-{
-    static const std::array<EditorSheet, editorSheetCount> sheets = {
-        EditorSheet::exportMachineFile, EditorSheet::sewTime,
-        EditorSheet::production,        EditorSheet::stitchOut,
-        EditorSheet::palette,           EditorSheet::threadEstimation,
-        EditorSheet::recovery,          EditorSheet::sequenceOptimization,
-        EditorSheet::transform,         EditorSheet::resize,
-        EditorSheet::hoopSplit,         EditorSheet::satinBlend,
-        EditorSheet::curveJoin,         EditorSheet::polygonEditing,
-        EditorSheet::pathConversion,    EditorSheet::svgImport,
-        EditorSheet::decisionTrail,     EditorSheet::assistedTrace,
-        EditorSheet::rasterPreparation, EditorSheet::lettering,
-        EditorSheet::monogram,          EditorSheet::footprint,
-        EditorSheet::objectProperties,  EditorSheet::fabricSettings,
-        EditorSheet::machineProfile,
-    };
-    return sheets;
-}
-
-std::string_view sheetFlagName(EditorSheet sheet)
-{
-    switch (sheet) {
-    case EditorSheet::exportMachineFile: return "showExport";
-    case EditorSheet::sewTime: return "showSewTime";
-    case EditorSheet::production: return "showProduction";
-    case EditorSheet::stitchOut: return "showStitchOut";
-    case EditorSheet::palette: return "showPalette";
-    case EditorSheet::threadEstimation: return "showThreadEstimation";
-    case EditorSheet::recovery: return "showRecovery";
-    case EditorSheet::sequenceOptimization: return "showSequenceOptimization";
-    case EditorSheet::transform: return "showTransform";
-    case EditorSheet::resize: return "showResize";
-    case EditorSheet::hoopSplit: return "showHoopSplit";
-    case EditorSheet::satinBlend: return "showSatinBlend";
-    case EditorSheet::curveJoin: return "showCurveJoin";
-    case EditorSheet::polygonEditing: return "showPolygonEditing";
-    case EditorSheet::pathConversion: return "showPathConversion";
-    case EditorSheet::svgImport: return "showSVGImport";
-    case EditorSheet::decisionTrail: return "showDecisionTrail";
-    case EditorSheet::assistedTrace: return "showAssistedTrace";
-    case EditorSheet::rasterPreparation: return "showRasterPreparation";
-    case EditorSheet::lettering: return "showLettering";
-    case EditorSheet::monogram: return "showMonogram";
-    case EditorSheet::footprint: return "showFootprint";
-    case EditorSheet::objectProperties: return "showObjectProperties";
-    case EditorSheet::fabricSettings: return "showFabricSettings";
-    case EditorSheet::machineProfile: return "showMachineProfile";
-    }
-    return "";
-}
 
 // ---- Creation ------------------------------------------------------------------------------
 
@@ -267,6 +223,11 @@ void DesignEditorModel::setSelectionDragPreview(std::optional<Design> preview, s
         notify(EditorField::selectionDragReport);
 }
 
+void DesignEditorModel::dismissUnderlaySuggestions()
+{
+    setPendingUnderlaySuggestions({});
+}
+
 void DesignEditorModel::setPendingUnderlaySuggestions(std::vector<UnderlaySuggestion> suggestions)
 {
     if (assignIfChanged(pendingUnderlaySuggestions_, std::move(suggestions)))
@@ -279,30 +240,10 @@ void DesignEditorModel::setGuidedProject(std::shared_ptr<GuidedProjectLink> proj
     notify(EditorField::guidedProject);
 }
 
-void DesignEditorModel::setShowing(EditorSheet sheet, bool showing)
-{
-    if (assignIfChanged(sheets_[static_cast<std::size_t>(sheet)], showing)) {
-        notify(EditorField::sheets);
-        emit sheetChanged(sheet);
-    }
-}
-
 void DesignEditorModel::setThreadEstimationOfferDismissed(bool value)
 {
     if (assignIfChanged(threadEstimationOfferDismissed_, value))
         notify(EditorField::threadEstimationOfferDismissed);
-}
-
-void DesignEditorModel::setHoopSplitPreview(std::optional<HoopSplitPlan> plan)
-{
-    hoopSplitPreview_ = std::move(plan);
-    notify(EditorField::hoopSplitPreview);
-}
-
-void DesignEditorModel::setShowcase(bool value)
-{
-    if (assignIfChanged(isShowcase_, value))
-        notify(EditorField::isShowcase);
 }
 
 void DesignEditorModel::setPendingRaster(std::optional<PendingRaster> raster)
@@ -321,18 +262,6 @@ void DesignEditorModel::setLessonSession(std::optional<LessonSession> session)
 {
     if (assignIfChanged(lessonSession_, std::move(session)))
         notify(EditorField::lessonSession);
-}
-
-void DesignEditorModel::setScriptedExport(std::optional<ScriptedExport> request)
-{
-    if (assignIfChanged(scriptedExport_, std::move(request)))
-        notify(EditorField::scriptedExport);
-}
-
-void DesignEditorModel::setScriptedExportOutcome(std::optional<ScriptedExportOutcome> outcome)
-{
-    if (assignIfChanged(scriptedExportOutcome_, std::move(outcome)))
-        notify(EditorField::scriptedExportOutcome);
 }
 
 void DesignEditorModel::setSelectedObjectID(std::optional<Uuid> id)
@@ -606,13 +535,23 @@ bool DesignEditorModel::commit(std::uint64_t expectedRevision, const std::string
     return true;
 }
 
-void DesignEditorModel::undo(bool redo)
+void DesignEditorModel::undo()
+{
+    stepHistory(false);
+}
+
+void DesignEditorModel::redo()
+{
+    stepHistory(true);
+}
+
+void DesignEditorModel::stepHistory(bool forward)
 {
     if (isReadOnly_)
         return;
     EditorChange change;
     try {
-        change = document_->undo(redo);
+        change = forward ? document_->redo() : document_->undo();
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return;

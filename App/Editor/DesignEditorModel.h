@@ -19,76 +19,40 @@
 
 #include "App/Editor/EditorEnvironment.h"
 #include "App/Editor/EditorSelection.h"
-#include "App/Kit/LatestJobs.h"
 #include "Engine/Artwork/PhotoStitch.h"
-#include "Engine/Artwork/RasterFillConversion.h"
 #include "Engine/Artwork/RasterPreprocessor.h"
-#include "Engine/Document/QMDesignDocument.h"
-#include "Engine/Editing/CoverSpacing.h"
-#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/DesignResize.h"
 #include "Engine/Editing/GeometryNodes.h"
 #include "Engine/Editing/LetteringBaselineEditing.h"
-#include "Engine/Editing/SelectionDragSession.h"
-#include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Editing/SequenceOptimizer.h"
-#include "Engine/Editing/UndoStack.h"
 #include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Formats/Color/ThreadEstimation.h"
-#include "Engine/Lettering/MonogramPreparation.h"
-#include "Engine/Formats/ReadResult.h"
-#include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Geometry/ParallelOffset.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/Design.h"
-#include "Engine/Production/Checks/FabricPreset.h"
-#include "Engine/Production/Export/MachineProfile.h"
-#include "Engine/Production/HoopSplit/HoopSplitting.h"
 #include "Engine/Recovery/StitchRecovery.h"
 #include "Engine/Vector/VectorDocument.h"
-#include "Render/Renderers/RasterRenderLayer.h"
-#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 
 class ClockTimer;
 class EditorDocument;
+class LatestJobs;
 class ScenePipeline;
+class SelectionDragSession;
+class StitchScene;
+struct AffineTransformMM;
+struct DesignCommand;
+struct FabricPreset;
 struct MachineExport;
-
-// The editor's sheets; each is presented by the editor screen while its flag is true.
-enum class EditorSheet {
-    exportMachineFile,
-    sewTime,
-    production,
-    stitchOut,
-    palette,
-    threadEstimation,
-    recovery,
-    sequenceOptimization,
-    transform,
-    resize,
-    hoopSplit,
-    satinBlend,
-    curveJoin,
-    polygonEditing,
-    pathConversion,
-    svgImport,
-    decisionTrail,
-    assistedTrace,
-    rasterPreparation,
-    lettering,
-    monogram,
-    footprint,
-    objectProperties,
-    fabricSettings,
-    machineProfile,
-};
-inline constexpr std::size_t editorSheetCount = 25;
-// Every sheet, in declaration order.
-const std::array<EditorSheet, editorSheetCount>& allEditorSheets();
-// The flag's name: "showExport", "showSewTime", ...
-std::string_view sheetFlagName(EditorSheet sheet);
+struct MachineProfile;
+struct MonogramPreparation;
+struct QMDesignDocument;
+struct RasterRenderLayer;
+struct SelectionDrag;
+struct UnderlaySuggestion;
+struct UndoStack;
+enum class ReadWarning;
 
 // The observable fields of the editor, one per change notification.
 enum class EditorField {
@@ -105,15 +69,10 @@ enum class EditorField {
     selectionDragReport,
     pendingUnderlaySuggestions,
     guidedProject,
-    sheets, // any sheet flag; sheetChanged names which
     threadEstimationOfferDismissed,
-    hoopSplitPreview,
-    isShowcase,
     pendingRaster,
     pendingSVG,
     lessonSession,
-    scriptedExport,
-    scriptedExportOutcome,
     selectedObjectID,
     selectedObjectIDs,
     isSettingMarqueeSelection,
@@ -130,15 +89,16 @@ enum class EditorField {
 // The editor of one open design. Its parts: the EditorDocument (the design, the native
 // document it was loaded from or will be saved into, the undo history, the revision and the
 // saved state), the EditorSelection, the ScenePipeline (the render scene the canvas draws,
-// generated in the background), and here the live previews, the sheet flags and the last
-// error. Every change of the design goes through commit() (perform() at the current revision)
-// as one labelled, undoable step.
+// generated in the background), and here the live previews and the last error. Which sheets
+// the editor's screen shows is the EditorScreenModel's (presentation state). Every change of
+// the design goes through commit() (perform() at the current revision) as one labelled,
+// undoable step.
 //
 // Main thread only. Every tracked field notifies through changed() when it is assigned a value
-// that differs from the old one; the scene, the document, the guided project, the pending
-// vector import and the hoop split preview notify on every assignment. Stitches of committed
-// edits and previews are generated in the background (latest only); the scene arrives on the
-// main thread when they are done.
+// that differs from the old one; the scene, the document, the guided project and the pending
+// vector import notify on every assignment. Stitches of committed edits and previews are
+// generated in the background (latest only); the scene arrives on the main thread when they
+// are done.
 class DesignEditorModel final : public QObject {
     Q_OBJECT
 public:
@@ -147,29 +107,6 @@ public:
         std::string name;
         Bytes data;
         bool operator==(const PendingRaster&) const = default;
-    };
-
-    // A pending export request of the automation runner.
-    struct ScriptedExport {
-        std::string formatID;
-        std::optional<std::string> hoopName;
-        bool acknowledgeWarnings = false;
-        std::optional<std::filesystem::path> destination;
-        bool operator==(const ScriptedExport&) const = default;
-    };
-
-    // The result of a scripted export: written to `destination`, or failed with `reason`.
-    struct ScriptedExportOutcome {
-        enum class Case { written, failed };
-        Case outcome = Case::failed;
-        std::filesystem::path destination;
-        std::string reason;
-        static ScriptedExportOutcome written(std::filesystem::path destination)
-        {
-            return {Case::written, std::move(destination), {}};
-        }
-        static ScriptedExportOutcome failed(std::string reason) { return {Case::failed, {}, std::move(reason)}; }
-        bool operator==(const ScriptedExportOutcome&) const = default;
     };
 
     using ScenePointer = std::shared_ptr<const StitchScene>;
@@ -227,15 +164,8 @@ public:
     const std::shared_ptr<GuidedProjectLink>& guidedProject() const { return guidedProject_; }
     void setGuidedProject(std::shared_ptr<GuidedProjectLink> project);
 
-    bool isShowing(EditorSheet sheet) const { return sheets_[static_cast<std::size_t>(sheet)]; }
-    void setShowing(EditorSheet sheet, bool showing);
-
     bool threadEstimationOfferDismissed() const { return threadEstimationOfferDismissed_; }
     void setThreadEstimationOfferDismissed(bool value);
-    const std::optional<HoopSplitPlan>& hoopSplitPreview() const { return hoopSplitPreview_; }
-    void setHoopSplitPreview(std::optional<HoopSplitPlan> plan);
-    bool isShowcase() const { return isShowcase_; }
-    void setShowcase(bool value);
     const std::optional<PendingRaster>& pendingRaster() const { return pendingRaster_; }
     void setPendingRaster(std::optional<PendingRaster> raster);
     const std::optional<VectorDocument>& pendingSVG() const { return pendingSVG_; }
@@ -246,11 +176,6 @@ public:
     // The canvas workspace that shows this editor, held weakly (untracked).
     QObject* workspace() const { return workspace_.data(); }
     void setWorkspace(QObject* workspace) { workspace_ = workspace; }
-
-    const std::optional<ScriptedExport>& scriptedExport() const { return scriptedExport_; }
-    void setScriptedExport(std::optional<ScriptedExport> request);
-    const std::optional<ScriptedExportOutcome>& scriptedExportOutcome() const { return scriptedExportOutcome_; }
-    void setScriptedExportOutcome(std::optional<ScriptedExportOutcome> outcome);
 
     const std::optional<Uuid>& selectedObjectID() const { return selection_.primaryID; }
     // Unless a marquee selection is being stored, also makes selectedObjectIDs that one id
@@ -335,8 +260,9 @@ public:
     // opened); false, changing nothing, when it is not, when read-only or when the command
     // fails (its sentence in lastError). True for a command that changes nothing.
     bool commit(std::uint64_t expectedRevision, const std::string& label, DesignCommand command);
-    // Steps the history back (false) or forward (true) by one.
-    void undo(bool redo);
+    // Steps the history back, or forward, by one.
+    void undo();
+    void redo();
 
     // ---- New objects -------------------------------------------------------------------
 
@@ -571,7 +497,7 @@ public:
     // applies nothing, clears the pending list and leaves its sentence in lastError.
     bool applyUnderlaySuggestions(const std::vector<UnderlaySuggestion>& suggestions);
     // Keeps the current underlay: the pending suggestions go away, no step is made.
-    void dismissUnderlaySuggestions() { setPendingUnderlaySuggestions({}); }
+    void dismissUnderlaySuggestions();
 
     // ---- Live previews and direct edits --------------------------------------------------
 
@@ -609,7 +535,6 @@ public:
 
 signals:
     void changed(qm::EditorField field);
-    void sheetChanged(qm::EditorSheet sheet);
 
 private:
     friend struct DesignEditorModelAccess;
@@ -621,6 +546,8 @@ private:
     void documentDidChange(bool designChanged);
     // After a commit or an undo: the scene follows a change the stitches depend on.
     void didChange(bool changed, bool stitchesUnchanged);
+    // undo() (false) or redo() (true).
+    void stepHistory(bool forward);
     // One node edit of the selected object as one step: refused on read-only documents and for
     // nodes of other objects; an edit that changes nothing is no step; failures become the error.
     void editSelectedNode(const GeometryNode::ID& node,
@@ -672,16 +599,11 @@ private:
     std::optional<ResizeReport> selectionDragReport_;
     std::vector<UnderlaySuggestion> pendingUnderlaySuggestions_;
     std::shared_ptr<GuidedProjectLink> guidedProject_;
-    std::array<bool, editorSheetCount> sheets_{};
     bool threadEstimationOfferDismissed_ = false;
-    std::optional<HoopSplitPlan> hoopSplitPreview_;
-    bool isShowcase_ = false;
     std::optional<PendingRaster> pendingRaster_;
     std::optional<VectorDocument> pendingSVG_;
     std::optional<LessonSession> lessonSession_;
     QPointer<QObject> workspace_;
-    std::optional<ScriptedExport> scriptedExport_;
-    std::optional<ScriptedExportOutcome> scriptedExportOutcome_;
     EditorSelection selection_;
     std::optional<ArtworkLayer> artworkPreview_;
     std::string sourceName_;
@@ -692,7 +614,7 @@ private:
 
     // The selection drag in progress: cheap display transforms per move, the full drag once
     // at the commit.
-    std::optional<SelectionDragSession> dragSession_;
+    std::unique_ptr<SelectionDragSession> dragSession_;
 
     std::unique_ptr<LatestJobs> jobs_;
     // The background scene; never null until destruction.

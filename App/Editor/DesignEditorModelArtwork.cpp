@@ -9,6 +9,10 @@
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/VectorArtworkFile.h"
 #include "App/Kit/DialogService.h"
+#include "App/Kit/LatestJobs.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Generation/TravelTrims.h"
 #include "Engine/Artwork/ArtworkFileLoading.h"
 #include "Engine/Document/ArtworkAssets.h"
@@ -16,6 +20,7 @@
 #include "Engine/Formats/Color/ColorNaming.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Render/Pdf/VectorReferenceArtwork.h"
+#include "Render/Renderers/RasterRenderLayer.h"
 
 namespace qm {
 
@@ -252,7 +257,7 @@ bool DesignEditorModel::prepareRasterArtwork(const std::filesystem::path& file)
         return false;
     }
     setPendingRaster(PendingRaster{file.filename().string(), std::move(*data)});
-    setShowing(EditorSheet::rasterPreparation, true);
+    EditorScreenModel::of(*this).setShowing(EditorSheet::rasterPreparation, true);
     return true;
 }
 
@@ -268,7 +273,7 @@ bool DesignEditorModel::importVectorArtwork(const std::filesystem::path& file)
         return false;
     }
     setPendingSVG(std::move(document));
-    setShowing(EditorSheet::svgImport, true);
+    EditorScreenModel::of(*this).setShowing(EditorSheet::svgImport, true);
     if (!lessonSession_ && environment_.beginLesson)
         setLessonSession(environment_.beginLesson(file));
     return true;

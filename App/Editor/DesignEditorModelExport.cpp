@@ -1,5 +1,6 @@
 #include "App/Editor/DesignEditorModel.h"
 
+#include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Production/Export/MachineExport.h"
 

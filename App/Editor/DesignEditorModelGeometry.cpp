@@ -3,6 +3,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/FillGeometryEditing.h"
 #include "Engine/Generation/SatinBlend.h"
 

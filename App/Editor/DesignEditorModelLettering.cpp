@@ -7,10 +7,12 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Generation/FootprintGeneration.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Lettering/LetteringLayout.h"
+#include "Engine/Lettering/MonogramPreparation.h"
 
 namespace qm {
 

@@ -2,6 +2,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Generation/AuthoredSketch.h"
 #include "Engine/Generation/SatinSplitPaths.h"
 #include "Engine/Production/Checks/FabricPreset.h"

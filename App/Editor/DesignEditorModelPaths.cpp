@@ -5,6 +5,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Geometry/ParallelOffset.h"
 #include "Engine/Production/Checks/FabricPreset.h"

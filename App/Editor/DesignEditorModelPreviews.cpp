@@ -6,7 +6,13 @@
 #include <cmath>
 
 #include "App/Editor/EditorSupport.h"
+#include "App/Kit/LatestJobs.h"
+#include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Editing/SelectionDragSession.h"
+#include "Engine/Editing/SelectionHandles.h"
+#include "Engine/Geometry/AffineTransformMM.h"
 
 namespace qm {
 
@@ -167,7 +173,7 @@ bool DesignEditorModel::previewSelectionTransform(const SelectionDrag& drag)
         return false;
     }
     if (!dragSession_)
-        dragSession_.emplace(design(), selection_.objectIDs);
+        dragSession_ = std::make_unique<SelectionDragSession>(design(), selection_.objectIDs);
     Design shown;
     try {
         shown = dragSession_->update(drag);

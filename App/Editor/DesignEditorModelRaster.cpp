@@ -6,6 +6,8 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Artwork/RasterFillConversion.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Formats/Color/ColorNaming.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/FillPattern.h"

@@ -4,6 +4,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Editing/DesignCommand.h"
 
 namespace qm {
 

@@ -7,6 +7,8 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "Engine/Document/ImportedStitchEditing.h"
+#include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/DesignCommand.h"
 
 namespace qm {
 

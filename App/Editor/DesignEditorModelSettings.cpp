@@ -2,7 +2,10 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Formats/CodecRegistry.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "Engine/Production/Export/MachineProfile.h"
 #include "Engine/Production/Sewing/ProductionOrder.h"
 
 namespace qm {

@@ -6,6 +6,8 @@
 #include "App/Kit/MainThread.h"
 #include "App/Kit/Shortcuts.h"
 #include "Engine/Document/ImportedStitchEditing.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Editing/UndoStack.h"
 
 namespace qm {
 
@@ -57,7 +59,7 @@ public:
                       EditorSheet flag) const
     {
         return operation(std::move(id), std::move(title), macShortcut, enabled && editorSheetAvailable(flag),
-                         [flag](DesignEditorModel& editor) { editor.setShowing(flag, true); });
+                         [flag](DesignEditorModel& editor) { EditorScreenModel::of(editor).setShowing(flag, true); });
     }
 
 private:
@@ -94,9 +96,9 @@ std::vector<MenuContribution> fileAndEditItems(const EditorState& state, const I
         MenuContribution::replacing(
             MenuPlace::undoRedo,
             {make.operation("editor.undo", undoLabel ? "Undo " + *undoLabel : "Undo", "⌘Z", canUndo,
-                            [](DesignEditorModel& e) { e.undo(false); }),
+                            [](DesignEditorModel& e) { e.undo(); }),
              make.operation("editor.redo", redoLabel ? "Redo " + *redoLabel : "Redo", "⇧⌘Z", canRedo,
-                            [](DesignEditorModel& e) { e.undo(true); })}),
+                            [](DesignEditorModel& e) { e.redo(); })}),
     };
 }
 

@@ -204,14 +204,16 @@ std::optional<Change> EditorDocument::commit(std::uint64_t expectedRevision, std
     return change;
 }
 
-Change EditorDocument::undo(bool redo)
+Change EditorDocument::redo()
 {
-    if (redo) {
-        history_.redo(design_);
-        const UndoStack::Step& step = history_.steps[static_cast<std::size_t>(history_.cursor - 1)];
-        ++revision_;
-        return isStructural(step.command) ? Change{true, false} : effect(step.command, step.inverse);
-    }
+    history_.redo(design_);
+    const UndoStack::Step& step = history_.steps[static_cast<std::size_t>(history_.cursor - 1)];
+    ++revision_;
+    return isStructural(step.command) ? Change{true, false} : effect(step.command, step.inverse);
+}
+
+Change EditorDocument::undo()
+{
     history_.undo(design_);
     const UndoStack::Step& step = history_.steps[static_cast<std::size_t>(history_.cursor)];
     ++revision_;

@@ -53,9 +53,10 @@ public:
     // A command that changes nothing records nothing. Throws the command's error, changing
     // nothing.
     std::optional<Change> commit(std::uint64_t expectedRevision, std::string label, DesignCommand command);
-    // Steps the history back (false) or forward (true). Throws UndoStack::Error or the step's
-    // error, changing nothing.
-    Change undo(bool redo);
+    // Steps the history back, or forward. Throws UndoStack::Error or the step's error, changing
+    // nothing.
+    Change undo();
+    Change redo();
 
     // Replaces the design outside the history; true when the new design differs.
     bool replaceDesign(Design design);

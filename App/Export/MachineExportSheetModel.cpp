@@ -8,9 +8,11 @@
 #include "App/Kit/LatestJobs.h"
 #include "App/Kit/Observable.h"
 #include "App/Kit/SettingsStore.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Production/Export/MachineProfile.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 
@@ -46,7 +48,9 @@ MachineExportSheetModel::MachineExportSheetModel(DesignEditorModel& editor, Expo
     connect(&editor, &DesignEditorModel::changed, this, [this](EditorField field) {
         if (field == EditorField::design)
             designChanged();
-        else if (field == EditorField::scriptedExport)
+    });
+    connect(&EditorScreenModel::of(editor), &EditorScreenModel::changed, this, [this](EditorScreenField field) {
+        if (field == EditorScreenField::scriptedExport)
             takeScriptedExport();
     });
 }
@@ -69,7 +73,7 @@ void MachineExportSheetModel::cancel()
 {
     stopPreparation();
     if (editor_)
-        editor_->setShowing(EditorSheet::exportMachineFile, false);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::exportMachineFile, false);
     emit closeRequested();
 }
 
@@ -285,7 +289,7 @@ void MachineExportSheetModel::saveExport()
 {
     if (!editor_ || !canExport())
         return;
-    const auto& request = editor_->scriptedExport();
+    const auto& request = EditorScreenModel::of(*editor_).scriptedExport();
     const bool scripted = request && request->destination;
     std::filesystem::path destination;
     bool replaceCompanions = false;
@@ -339,8 +343,8 @@ void MachineExportSheetModel::finishWrite(bool scripted, const std::optional<std
     if (failure) {
         failure_ = failure;
         if (scripted) {
-            editor_->setScriptedExport(std::nullopt);
-            editor_->setScriptedExportOutcome(DesignEditorModel::ScriptedExportOutcome::failed(*failure));
+            EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
+            EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed(*failure));
         }
         emit announced(QString::fromStdString("Error: " + *failure));
         emit changed();
@@ -354,8 +358,8 @@ void MachineExportSheetModel::finishWrite(bool scripted, const std::optional<std
         editor_->setLessonSession(session);
     }
     if (scripted) {
-        editor_->setScriptedExport(std::nullopt);
-        editor_->setScriptedExportOutcome(DesignEditorModel::ScriptedExportOutcome::written(destination));
+        EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
+        EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::written(destination));
     }
     written_ = true;
     emit changed();
@@ -399,7 +403,7 @@ namespace {
 
 // Why a scripted request cannot be carried out (a hoop the sheet does not offer, a destination
 // outside an existing folder), or nothing.
-std::optional<std::string> scriptedExportRefusal(const DesignEditorModel::ScriptedExport& request)
+std::optional<std::string> scriptedExportRefusal(const EditorScreenModel::ScriptedExport& request)
 {
     if (request.hoopName && std::none_of(offeredExportHoops().begin(), offeredExportHoops().end(),
                                          [&](const Hoop& hoop) { return hoop.name == *request.hoopName; }))
@@ -418,13 +422,13 @@ void MachineExportSheetModel::takeScriptedExport()
 {
     if (!editor_)
         return;
-    if (const auto& request = editor_->scriptedExport()) {
+    if (const auto& request = EditorScreenModel::of(*editor_).scriptedExport()) {
         const auto wanted = *request;
         // A request the sheet cannot carry out is answered at once, so the script does not
         // wait for its time limit.
         if (const auto refusal = scriptedExportRefusal(wanted)) {
-            editor_->setScriptedExport(std::nullopt);
-            editor_->setScriptedExportOutcome(DesignEditorModel::ScriptedExportOutcome::failed(*refusal));
+            EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
+            EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed(*refusal));
             return;
         }
         int choice = 0;
@@ -444,7 +448,7 @@ void MachineExportSheetModel::completeScriptedExport()
 {
     if (!editor_)
         return;
-    const auto request = editor_->scriptedExport();
+    const auto request = EditorScreenModel::of(*editor_).scriptedExport();
     if (!request || !request->destination)
         return;
     if (formatID_ != request->formatID)
@@ -459,14 +463,14 @@ void MachineExportSheetModel::completeScriptedExport()
         return;
     if (!preview_) {
         const std::string reason = failure_ ? *failure_ : std::string("No export report is available.");
-        editor_->setScriptedExport(std::nullopt);
-        editor_->setScriptedExportOutcome(DesignEditorModel::ScriptedExportOutcome::failed(reason));
+        EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
+        EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed(reason));
         return;
     }
     if (preview_->requiresAcknowledgment()) {
         if (!request->acknowledgeWarnings) {
-            editor_->setScriptedExport(std::nullopt);
-            editor_->setScriptedExportOutcome(DesignEditorModel::ScriptedExportOutcome::failed(unacknowledgedScript));
+            EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
+            EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed(unacknowledgedScript));
             return;
         }
         setAcknowledged(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Vector/VectorDocument.h"
 
@@ -153,7 +154,7 @@ void GuidedProject::importSample(DesignEditorModel& editor)
         return;
     }
     editor.setPendingSVG(std::move(document));
-    editor.setShowing(EditorSheet::svgImport, true);
+    EditorScreenModel::of(editor).setShowing(EditorSheet::svgImport, true);
 }
 
 } // namespace qm

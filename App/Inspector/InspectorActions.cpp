@@ -1,6 +1,7 @@
 #include "App/Inspector/InspectorActions.h"
 
 #include "App/Inspector/ObjectInspector.h"
+#include "App/Sessions/EditorSheet.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Editor/DesignEditorModel.h"
+#include "App/Sessions/EditorSheet.h"
 
 namespace qm {
 

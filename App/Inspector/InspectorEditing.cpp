@@ -1,6 +1,7 @@
 #include "App/Inspector/InspectorEditing.h"
 
 #include "App/Editor/DesignEditorModel.h"
+#include "Engine/Editing/DesignCommand.h"
 
 namespace qm::inspectorEditing {
 

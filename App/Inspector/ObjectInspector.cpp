@@ -6,6 +6,7 @@
 #include "App/Inspector/ThreadNames.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/Observable.h"
+#include "App/Sessions/EditorScreenModel.h"
 
 namespace qm {
 
@@ -429,8 +430,8 @@ void ObjectInspector::setTrimBefore(bool on)
 
 void ObjectInspector::raiseEditorFlag(EditorSheet sheet)
 {
-    if (editor_ && !editor_->isShowing(sheet))
-        editor_->setShowing(sheet, true);
+    if (editor_ && !EditorScreenModel::of(*editor_).isShowing(sheet))
+        EditorScreenModel::of(*editor_).setShowing(sheet, true);
 }
 
 void ObjectInspector::toggleLock()

@@ -12,6 +12,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Inspector/InspectorRows.h"
+#include "App/Sessions/EditorSheet.h"
 #include "Engine/Geometry/ParallelOffset.h"
 #include "Engine/Model/EmbroideryFont.h"
 

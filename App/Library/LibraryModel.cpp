@@ -12,6 +12,8 @@
 #include "App/Kit/SerialQueue.h"
 #include "App/Kit/WorkPool.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Formats/ReadResult.h"
 #include "Engine/Foundation/Error.h"
 #include "Library/LibraryFileRef.h"
 #include "Library/LibraryScanner.h"

@@ -6,6 +6,7 @@
 #include "App/Kit/Observable.h"
 #include "App/Playback/PlaybackModel.h"
 #include "Engine/Production/Checks/QualityLint.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 

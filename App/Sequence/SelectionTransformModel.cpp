@@ -6,6 +6,7 @@
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Editing/SelectionHandles.h"
 
 namespace qm {
 

@@ -2,6 +2,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "App/Sessions/EditorScreenModel.h"
 
 namespace qm {
 
@@ -55,7 +56,7 @@ void SequenceOptimizationModel::close()
 {
     jobs_.cancelAll();
     if (editor_)
-        editor_->setShowing(EditorSheet::sequenceOptimization, false);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::sequenceOptimization, false);
 }
 
 void SequenceOptimizationModel::selectRow(const Uuid& id)

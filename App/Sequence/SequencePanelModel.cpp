@@ -7,6 +7,8 @@
 #include "App/Editor/EditorCommands.h"
 #include "App/Playback/PlaybackModel.h"
 #include "Engine/Document/ImportedStitchEditing.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 
@@ -134,13 +136,13 @@ void SequencePanelModel::regroupByColor()
 void SequencePanelModel::suggestSewingOrder()
 {
     if (canSuggestOrder())
-        editor_->setShowing(EditorSheet::sequenceOptimization, true);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::sequenceOptimization, true);
 }
 
 void SequencePanelModel::recoverSelectedBlock()
 {
     if (canRecoverBlock())
-        editor_->setShowing(EditorSheet::recovery, true);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::recovery, true);
 }
 
 TiePolicy SequencePanelModel::tiePolicy() const

@@ -1,6 +1,7 @@
 #include "App/Sequence/UnderlayBannerModel.h"
 
 #include "App/Editor/DesignEditorModel.h"
+#include "Engine/Editing/CoverSpacing.h"
 
 namespace qm {
 

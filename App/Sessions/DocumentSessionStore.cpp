@@ -16,7 +16,9 @@
 #include "App/Kit/MainThread.h"
 #include "App/Kit/SerialQueue.h"
 #include "Engine/Document/PackageWriter.h"
+#include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/DocumentHistory.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Foundation/Error.h"
 #include "Platform/Files/BoundedFileRead.h"
 

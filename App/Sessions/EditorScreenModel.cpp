@@ -3,7 +3,95 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Formatting.h"
+#include "App/Kit/Observable.h"
+#include "Engine/Editing/UndoStack.h"
+
+namespace qm {
+
+const std::array<EditorSheet, editorSheetCount>& allEditorSheets()
+{
+    static const std::array<EditorSheet, editorSheetCount> sheets = {
+        EditorSheet::exportMachineFile, EditorSheet::sewTime,
+        EditorSheet::production,        EditorSheet::stitchOut,
+        EditorSheet::palette,           EditorSheet::threadEstimation,
+        EditorSheet::recovery,          EditorSheet::sequenceOptimization,
+        EditorSheet::transform,         EditorSheet::resize,
+        EditorSheet::hoopSplit,         EditorSheet::satinBlend,
+        EditorSheet::curveJoin,         EditorSheet::polygonEditing,
+        EditorSheet::pathConversion,    EditorSheet::svgImport,
+        EditorSheet::decisionTrail,     EditorSheet::assistedTrace,
+        EditorSheet::rasterPreparation, EditorSheet::lettering,
+        EditorSheet::monogram,          EditorSheet::footprint,
+        EditorSheet::objectProperties,  EditorSheet::fabricSettings,
+        EditorSheet::machineProfile,
+    };
+    return sheets;
+}
+
+std::string_view sheetFlagName(EditorSheet sheet)
+{
+    switch (sheet) {
+    case EditorSheet::exportMachineFile: return "showExport";
+    case EditorSheet::sewTime: return "showSewTime";
+    case EditorSheet::production: return "showProduction";
+    case EditorSheet::stitchOut: return "showStitchOut";
+    case EditorSheet::palette: return "showPalette";
+    case EditorSheet::threadEstimation: return "showThreadEstimation";
+    case EditorSheet::recovery: return "showRecovery";
+    case EditorSheet::sequenceOptimization: return "showSequenceOptimization";
+    case EditorSheet::transform: return "showTransform";
+    case EditorSheet::resize: return "showResize";
+    case EditorSheet::hoopSplit: return "showHoopSplit";
+    case EditorSheet::satinBlend: return "showSatinBlend";
+    case EditorSheet::curveJoin: return "showCurveJoin";
+    case EditorSheet::polygonEditing: return "showPolygonEditing";
+    case EditorSheet::pathConversion: return "showPathConversion";
+    case EditorSheet::svgImport: return "showSVGImport";
+    case EditorSheet::decisionTrail: return "showDecisionTrail";
+    case EditorSheet::assistedTrace: return "showAssistedTrace";
+    case EditorSheet::rasterPreparation: return "showRasterPreparation";
+    case EditorSheet::lettering: return "showLettering";
+    case EditorSheet::monogram: return "showMonogram";
+    case EditorSheet::footprint: return "showFootprint";
+    case EditorSheet::objectProperties: return "showObjectProperties";
+    case EditorSheet::fabricSettings: return "showFabricSettings";
+    case EditorSheet::machineProfile: return "showMachineProfile";
+    }
+    return "";
+}
+
+EditorScreenModel::EditorScreenModel(DesignEditorModel& editor) : QObject(&editor) {}
+
+EditorScreenModel& EditorScreenModel::of(DesignEditorModel& editor)
+{
+    if (auto* made = editor.findChild<EditorScreenModel*>(QString(), Qt::FindDirectChildrenOnly))
+        return *made;
+    return *new EditorScreenModel(editor);
+}
+
+void EditorScreenModel::setShowing(EditorSheet sheet, bool showing)
+{
+    if (assignIfChanged(sheets_[static_cast<std::size_t>(sheet)], showing)) {
+        emit changed(EditorScreenField::sheets);
+        emit sheetChanged(sheet);
+    }
+}
+
+void EditorScreenModel::setScriptedExport(std::optional<ScriptedExport> request)
+{
+    if (assignIfChanged(scriptedExport_, std::move(request)))
+        emit changed(EditorScreenField::scriptedExport);
+}
+
+void EditorScreenModel::setScriptedExportOutcome(std::optional<ScriptedExportOutcome> outcome)
+{
+    if (assignIfChanged(scriptedExportOutcome_, std::move(outcome)))
+        emit changed(EditorScreenField::scriptedExportOutcome);
+}
+
+} // namespace qm
 
 namespace qm::EditorScreen {
 
@@ -114,7 +202,7 @@ std::vector<SheetRoute> sheetRoutes(DesignEditorModel& editor, const std::functi
     for (const auto& row : sheetTable()) {
         const EditorSheet flag = row.flag;
         routes.push_back({.id = std::string(row.sheet),
-                          .isRaised = [target, flag] { return target && target->isShowing(flag); },
+                          .isRaised = [target, flag] { return target && EditorScreenModel::of(*target).isShowing(flag); },
                           .hasContent =
                               [target, row, available] {
                                   return target && (!available || available(row.flag)) &&
@@ -123,10 +211,12 @@ std::vector<SheetRoute> sheetRoutes(DesignEditorModel& editor, const std::functi
                           .clear =
                               [target, flag] {
                                   if (target)
-                                      target->setShowing(flag, false);
+                                      EditorScreenModel::of(*target).setShowing(flag, false);
                               }});
     }
     return routes;
 }
 
 } // namespace qm::EditorScreen
+
+#include "moc_EditorScreenModel.cpp"

@@ -1,15 +1,83 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "App/Editor/DesignEditorModel.h"
+#include <QObject>
+
 #include "App/Kit/SheetRouting.h"
+#include "App/Sessions/EditorSheet.h"
 
 namespace qm {
+
+class DesignEditorModel;
+enum class EditorField;
+
+// The observable fields of an editor's screen model, one per change notification.
+enum class EditorScreenField {
+    sheets, // any sheet flag; sheetChanged names which
+    scriptedExport,
+    scriptedExportOutcome,
+};
+
+// The presentation state of one editor's screen: which sheets are raised, and the automation
+// runner's export request with its outcome. It is no part of the document: made on first use
+// by of() as a child of the editor (destroyed with it), so that every model holding the editor
+// reaches the same state. Main thread only; every field notifies through changed() when it is
+// assigned a value that differs from the old one.
+class EditorScreenModel final : public QObject {
+    Q_OBJECT
+public:
+    // A pending export request of the automation runner.
+    struct ScriptedExport {
+        std::string formatID;
+        std::optional<std::string> hoopName;
+        bool acknowledgeWarnings = false;
+        std::optional<std::filesystem::path> destination;
+        bool operator==(const ScriptedExport&) const = default;
+    };
+
+    // The result of a scripted export: written to `destination`, or failed with `reason`.
+    struct ScriptedExportOutcome {
+        enum class Case { written, failed };
+        Case outcome = Case::failed;
+        std::filesystem::path destination;
+        std::string reason;
+        static ScriptedExportOutcome written(std::filesystem::path destination)
+        {
+            return {Case::written, std::move(destination), {}};
+        }
+        static ScriptedExportOutcome failed(std::string reason) { return {Case::failed, {}, std::move(reason)}; }
+        bool operator==(const ScriptedExportOutcome&) const = default;
+    };
+
+    // The screen model of the editor, made on the first call.
+    static EditorScreenModel& of(DesignEditorModel& editor);
+
+    bool isShowing(EditorSheet sheet) const { return sheets_[static_cast<std::size_t>(sheet)]; }
+    void setShowing(EditorSheet sheet, bool showing);
+
+    const std::optional<ScriptedExport>& scriptedExport() const { return scriptedExport_; }
+    void setScriptedExport(std::optional<ScriptedExport> request);
+    const std::optional<ScriptedExportOutcome>& scriptedExportOutcome() const { return scriptedExportOutcome_; }
+    void setScriptedExportOutcome(std::optional<ScriptedExportOutcome> outcome);
+
+signals:
+    void changed(qm::EditorScreenField field);
+    void sheetChanged(qm::EditorSheet sheet);
+
+private:
+    explicit EditorScreenModel(DesignEditorModel& editor);
+
+    std::array<bool, editorSheetCount> sheets_{};
+    std::optional<ScriptedExport> scriptedExport_;
+    std::optional<ScriptedExportOutcome> scriptedExportOutcome_;
+};
 
 // What the editor screen of one design shows, computed from its editor: the window's title and
 // subtitle, the state of the Undo and Redo buttons, and which sheet each of the editor's flags

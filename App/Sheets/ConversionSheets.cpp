@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Inspector/ThreadNames.h"
@@ -90,7 +91,7 @@ bool PathConversionModel::convert()
 void PathConversionModel::close()
 {
     if (editor_)
-        editor_->setShowing(EditorSheet::pathConversion, false);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::pathConversion, false);
 }
 
 SatinBlendModel::Preview SatinBlendModel::buildPreview(const SatinObject& source, const Design& snapshot,
@@ -242,7 +243,7 @@ void SatinBlendModel::close()
 {
     jobs_.cancelAll();
     if (editor_)
-        editor_->setShowing(EditorSheet::satinBlend, false);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::satinBlend, false);
 }
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "App/Sheets/DesignSettingsSheets.h"
 
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Production/Sewing/SewTimeEstimator.h"
@@ -36,7 +37,7 @@ void FabricSettingsModel::apply()
 void FabricSettingsModel::close()
 {
     if (editor_)
-        editor_->setShowing(EditorSheet::fabricSettings, false);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::fabricSettings, false);
 }
 
 MachineProfileModel::MachineProfileModel(DesignEditorModel* editor, QObject* parent)
@@ -108,7 +109,7 @@ void MachineProfileModel::apply()
 void MachineProfileModel::close()
 {
     if (editor_)
-        editor_->setShowing(EditorSheet::machineProfile, false);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::machineProfile, false);
 }
 
 } // namespace qm

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/ObjectOperations.h"
@@ -326,7 +327,7 @@ bool ObjectPropertiesModel::apply()
 void ObjectPropertiesModel::close()
 {
     if (editor_)
-        editor_->setShowing(EditorSheet::objectProperties, false);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::objectProperties, false);
 }
 
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/ObjectOperations.h"
@@ -145,7 +146,7 @@ bool ObjectTransformModel::apply()
 void ObjectTransformModel::close()
 {
     if (editor_)
-        editor_->setShowing(EditorSheet::transform, false);
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::transform, false);
 }
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "Engine/Stitches/StitchBlock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -19,8 +20,28 @@ constexpr double mergeJumpThreshold = 10.0; // units (1 mm)
 
 StitchBlock::StitchBlock(std::int64_t colorIndex, std::vector<Stitch> stitches) : colorIndex(colorIndex)
 {
-    stitches_ = std::move(stitches);
+    if (!stitches.empty())
+        records_ = std::make_shared<std::vector<Stitch>>(std::move(stitches));
     rebuild();
+}
+
+const std::vector<Stitch>& StitchBlock::noRecords()
+{
+    static const std::vector<Stitch> none;
+    return none;
+}
+
+std::vector<Stitch>& StitchBlock::writableRecords()
+{
+    if (!records_)
+        records_ = std::make_shared<std::vector<Stitch>>();
+    else if (records_.use_count() > 1)
+        records_ = std::make_shared<std::vector<Stitch>>(*records_);
+    else
+        // The last other copy may just have been released on another thread: its reads of
+        // the records happen before the writes that follow.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    return *records_;
 }
 
 namespace {
@@ -71,7 +92,7 @@ void StitchBlock::append(const Stitch& stitch)
         record.point = lastPosition_.value_or(Point::zero);
         break;
     }
-    stitches_.push_back(record);
+    writableRecords().push_back(record);
 }
 
 // Recomputes the statistics from the records, normalising them in place: the same as
@@ -91,8 +112,11 @@ void StitchBlock::rebuild()
 
 void StitchBlock::append(const Stitch* first, const Stitch* last)
 {
-    const std::size_t from = stitches_.size();
-    stitches_.insert(stitches_.end(), first, last);
+    if (first == last)
+        return;
+    std::vector<Stitch>& records = writableRecords();
+    const std::size_t from = records.size();
+    records.insert(records.end(), first, last);
     summarise(from);
 }
 
@@ -107,8 +131,11 @@ void StitchBlock::summarise(std::size_t from)
     std::int64_t trims = trimCount_;
     std::int64_t stops = stopCount_;
     double length = threadLength_;
-    Stitch* record = stitches_.data() + from;
-    Stitch* const end = stitches_.data() + stitches_.size();
+    if (!records_)
+        return;
+    std::vector<Stitch>& records = writableRecords();
+    Stitch* record = records.data() + from;
+    Stitch* const end = records.data() + records.size();
     if (!lastPosition_) {
         for (; record != end && !record->movesNeedle(); ++record) {
             trims += record->kind == Stitch::Kind::trim;
@@ -193,7 +220,10 @@ void StitchBlock::summarise(std::size_t from)
     double length = threadLength_;
     bool positioned = lastPosition_.has_value();
     Point last = lastPosition_.value_or(Point::zero);
-    for (auto it = stitches_.begin() + static_cast<std::ptrdiff_t>(from); it != stitches_.end(); ++it) {
+    if (!records_)
+        return;
+    std::vector<Stitch>& records = writableRecords();
+    for (auto it = records.begin() + static_cast<std::ptrdiff_t>(from); it != records.end(); ++it) {
         Stitch& record = *it;
         switch (record.kind) {
         case Stitch::Kind::stitch:
@@ -238,9 +268,9 @@ void StitchBlock::summarise(std::size_t from)
 StitchBlock StitchBlock::merged(const StitchBlock& other) const
 {
     StitchBlock result = *this;
-    result.stitches_.reserve(stitches_.size() + other.stitches_.size() + 1);
+    result.reserve(stitches().size() + other.stitches().size() + 1);
     if (lastPosition_) {
-        for (const Stitch& record : other.stitches_) {
+        for (const Stitch& record : other.stitches()) {
             if (record.kind == Stitch::Kind::jump)
                 break;
             if (record.kind == Stitch::Kind::stitch) {
@@ -250,7 +280,7 @@ StitchBlock StitchBlock::merged(const StitchBlock& other) const
             }
         }
     }
-    for (const Stitch& record : other.stitches_)
+    for (const Stitch& record : other.stitches())
         if (record.kind != Stitch::Kind::end)
             result.append(record);
     return result;
@@ -258,63 +288,65 @@ StitchBlock StitchBlock::merged(const StitchBlock& other) const
 
 std::optional<std::pair<StitchBlock, StitchBlock>> StitchBlock::split(std::int64_t index) const
 {
-    const auto count = static_cast<std::int64_t>(stitches_.size());
+    const std::vector<Stitch>& records = stitches();
+    const auto count = static_cast<std::int64_t>(records.size());
     if (index < 1 || index >= count)
         return std::nullopt;
-    const auto cut = stitches_.begin() + index;
+    const auto cut = records.begin() + index;
 
     StitchBlock right(colorIndex);
-    right.stitches_.reserve(static_cast<std::size_t>(count - index) + 1);
+    right.reserve(static_cast<std::size_t>(count - index) + 1);
     if (cut->kind != Stitch::Kind::jump) {
-        auto latest = std::find_if(std::make_reverse_iterator(cut), stitches_.rend(),
+        auto latest = std::find_if(std::make_reverse_iterator(cut), records.rend(),
                                    [](const Stitch& s) { return s.movesNeedle(); });
-        if (latest != stitches_.rend())
+        if (latest != records.rend())
             right.append(Stitch::jumpTo(latest->point));
     }
-    for (auto it = cut; it != stitches_.end(); ++it)
+    for (auto it = cut; it != records.end(); ++it)
         right.append(*it);
 
-    StitchBlock left(colorIndex, std::vector<Stitch>(stitches_.begin(), cut));
+    StitchBlock left(colorIndex, std::vector<Stitch>(records.begin(), cut));
     return std::make_pair(std::move(left), std::move(right));
 }
 
 void StitchBlock::insert(const Stitch& stitch, std::int64_t index)
 {
-    const auto count = static_cast<std::int64_t>(stitches_.size());
+    const auto count = static_cast<std::int64_t>(stitches().size());
     const auto at = std::clamp<std::int64_t>(index, 0, count);
     if (at == count) {
         // Appending gives the same block as a rebuild, without redoing the others.
         append(stitch);
         return;
     }
-    stitches_.insert(stitches_.begin() + at, stitch);
+    std::vector<Stitch>& records = writableRecords();
+    records.insert(records.begin() + at, stitch);
     rebuild();
 }
 
 void StitchBlock::setKind(Stitch::Kind kind, std::int64_t index)
 {
-    if (index < 0 || index >= static_cast<std::int64_t>(stitches_.size()))
+    if (index < 0 || index >= static_cast<std::int64_t>(stitches().size()))
         return;
     if (!movesNeedle(kind))
         return;
-    Stitch& record = stitches_[static_cast<std::size_t>(index)];
-    if (!record.movesNeedle())
+    if (!stitches()[static_cast<std::size_t>(index)].movesNeedle())
         return;
-    record.kind = kind;
+    writableRecords()[static_cast<std::size_t>(index)].kind = kind;
     rebuild();
 }
 
 void StitchBlock::remove(std::int64_t index)
 {
-    if (index < 0 || index >= static_cast<std::int64_t>(stitches_.size()))
+    if (index < 0 || index >= static_cast<std::int64_t>(stitches().size()))
         return;
-    stitches_.erase(stitches_.begin() + index);
+    std::vector<Stitch>& records = writableRecords();
+    records.erase(records.begin() + index);
     rebuild();
 }
 
 Json StitchBlock::toJson() const
 {
-    return JsonWriter().set("colorIndex", colorIndex).set("stitches", stitches_).take();
+    return JsonWriter().set("colorIndex", colorIndex).set("stitches", stitches()).take();
 }
 
 StitchBlock StitchBlock::fromJson(const Json& json)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ namespace qm {
 // appending the records one by one to an empty block yields. Whenever a trim, stop,
 // colour-change or end record enters the block, its point becomes the block's last needle
 // position, or (0, 0) before the first needle record.
+//
+// Copies share their records until one of them changes its own (copy on write): copying a
+// block of a million records costs no copy of them, and a copy handed to another thread is
+// only ever read there. A block is still a plain value: changing one copy never changes
+// another.
 class StitchBlock {
 public:
     // Index into the palette of the block's sequence or design; may lie outside it.
@@ -31,7 +37,7 @@ public:
     // An empty block to which every record is appended in order.
     explicit StitchBlock(std::int64_t colorIndex, std::vector<Stitch> stitches = {});
 
-    const std::vector<Stitch>& stitches() const { return stitches_; }
+    const std::vector<Stitch>& stitches() const { return records_ ? *records_ : noRecords(); }
     // Covers the points of stitch and jump records.
     const Bounds& bounds() const { return bounds_; }
     // Covers the points of stitch records only.
@@ -46,10 +52,10 @@ public:
     // Needle position after the last stitch or jump record; nothing before the first.
     const std::optional<Point>& lastPosition() const { return lastPosition_; }
     // True when the block holds no record at all.
-    bool isEmpty() const { return stitches_.empty(); }
+    bool isEmpty() const { return !records_ || records_->empty(); }
 
     // Reserves room for `count` records (appending stays amortised O(1) without it).
-    void reserve(std::size_t count) { stitches_.reserve(count); }
+    void reserve(std::size_t count) { writableRecords().reserve(count); }
 
     // Normalises the record, appends it and updates the statistics.
     void append(const Stitch& stitch);
@@ -73,7 +79,7 @@ public:
     // Blocks are equal when their colour index and records are equal.
     bool operator==(const StitchBlock& other) const
     {
-        return colorIndex == other.colorIndex && stitches_ == other.stitches_;
+        return colorIndex == other.colorIndex && (records_ == other.records_ || stitches() == other.stitches());
     }
 
     // {"colorIndex", "stitches"}; decoding rebuilds the statistics (and normalises).
@@ -91,12 +97,16 @@ public:
     std::int64_t compactRecordsTextSize() const;
 
 private:
+    static const std::vector<Stitch>& noRecords();
+    // The records, made this block's own first when another copy shares them.
+    std::vector<Stitch>& writableRecords();
     void rebuild();
     // Adds the statistics of the records from index `from` on to those of the records before
     // it, normalising them in place.
     void summarise(std::size_t from);
 
-    std::vector<Stitch> stitches_;
+    // Shared by copies and never changed while shared; none when the block holds no record.
+    std::shared_ptr<std::vector<Stitch>> records_;
     Bounds bounds_;
     Bounds sewnBounds_;
     std::int64_t stitchCount_ = 0;

@@ -575,7 +575,7 @@ private:
 std::string StitchBlock::jsonText(bool pretty) const
 {
     TextWriter writer(pretty);
-    writer.reserve(stitches_.size() * (pretty ? 3 : 1) * approximateRecordBytes + 64);
+    writer.reserve(stitches().size() * (pretty ? 3 : 1) * approximateRecordBytes + 64);
     writer.block(*this, 0);
     return writer.take();
 }
@@ -587,8 +587,9 @@ void appendCompactRecordsText(const StitchBlock& block, std::string& out)
 
 std::int64_t StitchBlock::compactRecordsTextSize() const
 {
-    const std::int64_t separators = stitches_.empty() ? 0 : static_cast<std::int64_t>(stitches_.size()) - 1;
-    return separators + compactBytes(stitches_.data(), stitches_.data() + stitches_.size());
+    const std::vector<Stitch>& records = stitches();
+    const std::int64_t separators = records.empty() ? 0 : static_cast<std::int64_t>(records.size()) - 1;
+    return separators + compactBytes(records.data(), records.data() + records.size());
 }
 
 namespace {

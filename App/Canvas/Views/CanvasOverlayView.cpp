@@ -14,6 +14,8 @@
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Model/RunObject.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 

@@ -40,6 +40,7 @@
 #include "App/Kit/Icons.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Kit/Views/ControlAvailability.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 

@@ -15,6 +15,7 @@
 #include "App/Export/Views/ExportSheetWidgets.h"
 #include "App/Export/Views/MachineTransferSheet.h"
 #include "App/Kit/Views/SheetRouter.h"
+#include "App/Sessions/EditorScreenModel.h"
 
 namespace qm {
 
@@ -186,11 +187,11 @@ void addMachineExportRoute(SheetRouter& router, DesignEditorModel& editor, Expor
     QPointer<DesignEditorModel> model = &editor;
     router.add(
         SheetRoute{"machineExportSheet",
-                   [model] { return model && model->isShowing(EditorSheet::exportMachineFile); },
+                   [model] { return model && EditorScreenModel::of(*model).isShowing(EditorSheet::exportMachineFile); },
                    {},
                    [model] {
                        if (model)
-                           model->setShowing(EditorSheet::exportMachineFile, false);
+                           EditorScreenModel::of(*model).setShowing(EditorSheet::exportMachineFile, false);
                    }},
         [model, services](QWidget* parent) -> QDialog* {
             if (!model)

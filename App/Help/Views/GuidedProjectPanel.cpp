@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/GuidedPanelState.h"
 #include "App/Help/GuidedProject.h"
@@ -152,7 +153,7 @@ void GuidedProjectPanel::refresh()
             name = "exportMachineFile";
             act = [editor] {
                 if (editor)
-                    editor->setShowing(EditorSheet::exportMachineFile, true);
+                    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
             };
             break;
         case Action::finish:

@@ -26,6 +26,7 @@
 #include "App/Kit/Views/FlowLayout.h"
 #include "App/Inspector/Views/NumberRowWidget.h"
 #include "App/Kit/Icons.h"
+#include "App/Sessions/EditorSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 
 namespace qm {

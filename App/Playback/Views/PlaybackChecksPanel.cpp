@@ -18,6 +18,7 @@
 #include "App/Playback/PlaybackChecksModel.h"
 #include "App/Playback/PlaybackModel.h"
 #include "App/Sequence/Views/PanelFonts.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 

@@ -14,6 +14,7 @@
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Shell/Appearance.h"
+#include "Engine/Editing/SelectionHandles.h"
 
 namespace qm {
 

@@ -16,6 +16,7 @@
 #include "App/Kit/Views/SheetRouter.h"
 #include "App/Sequence/SequenceOptimizationModel.h"
 #include "App/Sequence/Views/PanelFonts.h"
+#include "App/Sessions/EditorScreenModel.h"
 
 namespace qm {
 
@@ -274,11 +275,11 @@ void addSequenceOptimizationRoute(SheetRouter& router, DesignEditorModel& editor
     QPointer<DesignEditorModel> model = &editor;
     router.add(
         SheetRoute{"sequenceOptimizationSheet",
-                   [model] { return model && model->isShowing(EditorSheet::sequenceOptimization); },
+                   [model] { return model && EditorScreenModel::of(*model).isShowing(EditorSheet::sequenceOptimization); },
                    {},
                    [model] {
                        if (model)
-                           model->setShowing(EditorSheet::sequenceOptimization, false);
+                           EditorScreenModel::of(*model).setShowing(EditorSheet::sequenceOptimization, false);
                    }},
         [model](QWidget* parent) -> QDialog* { return model ? new SequenceOptimizationSheet(model, parent) : nullptr; });
 }

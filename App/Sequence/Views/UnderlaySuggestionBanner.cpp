@@ -10,6 +10,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Icons.h"
 #include "App/Sequence/UnderlayBannerModel.h"
+#include "Engine/Editing/CoverSpacing.h"
 
 namespace qm {
 

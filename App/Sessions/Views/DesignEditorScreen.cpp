@@ -55,11 +55,11 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
     QPointer<DesignEditorModel> target(editor_.get());
     connect(undo_, &QAction::triggered, this, [target] {
         if (target)
-            target->undo(false);
+            target->undo();
     });
     connect(redo_, &QAction::triggered, this, [target] {
         if (target)
-            target->undo(true);
+            target->redo();
     });
     column->addWidget(toolbar_);
 
@@ -133,7 +133,7 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
             return (*make)({*self->editor_, self->library_.data(), parent});
         });
     }
-    sheets_->refreshOn(editor_.get(), &DesignEditorModel::sheetChanged);
+    sheets_->refreshOn(&EditorScreenModel::of(*editor_), &EditorScreenModel::sheetChanged);
 
     connect(editor_.get(), &DesignEditorModel::changed, this, [this](EditorField field) {
         if (EditorScreen::affectsUnsavedChanges(field) || field == EditorField::fileURL ||

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "App/Sessions/EditorSheet.h"
+
 namespace qm::EditorSheetCatalog {
 
 namespace {

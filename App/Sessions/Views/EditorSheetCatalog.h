@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Sessions/EditorSheet.h"
 
 namespace qm {
 

@@ -26,6 +26,7 @@
 #include "App/Kit/RecentDocuments.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
+#include "App/Sessions/EditorSheet.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Clock.h"

@@ -13,12 +13,16 @@
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
+#include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
+#include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Model/FillObject.h"
 #include "Engine/Model/ImportedStitchObject.h"
 #include "Engine/Model/RunObject.h"
 #include "Engine/Model/SatinObject.h"
+#include "Render/Scene/StitchScene.h"
 #include "bench/App/AppBenchSupport.h"
 
 using namespace qm;

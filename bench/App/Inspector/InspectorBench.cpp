@@ -13,6 +13,7 @@
 #include "App/Kit/Executor.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
+#include "Render/Scene/StitchScene.h"
 
 using namespace qm;
 

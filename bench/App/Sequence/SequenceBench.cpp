@@ -22,6 +22,7 @@
 #include "Engine/Production/Checks/QualityLint.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
 #include "Render/Renderers/GPUStitchRenderer.h"
+#include "Render/Scene/StitchScene.h"
 
 using namespace qm;
 using qm::bench::app;

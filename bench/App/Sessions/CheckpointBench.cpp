@@ -8,6 +8,8 @@
 #include "App/Sessions/DocumentRecoveryArchive.h"
 #include "App/Sessions/DocumentSessionStore.h"
 #include "Engine/Document/PackageWriter.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "bench/Engine/Document/LargeDesign.h"
 

@@ -4,6 +4,7 @@
 
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Kit/SettingsStore.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm::test {

@@ -2,6 +2,7 @@
 
 #include "App/Canvas/CanvasTexts.h"
 #include "App/Canvas/SewTimeStatusModel.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Formats/Color/ColorNaming.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
@@ -171,7 +172,7 @@ TEST(SewTimeStatus, LabelFollowsTheLatestRun)
     f.settings->setValue("selectedSewSpeedProfile", "missing");
     EXPECT_EQ(status.resolvedProfile(), SewSpeedProfile::standard());
     status.click();
-    EXPECT_TRUE(f.editor->isShowing(EditorSheet::sewTime));
+    EXPECT_TRUE(EditorScreenModel::of(*f.editor).isShowing(EditorSheet::sewTime));
 }
 
 TEST(SewTimeStatus, SupersededRunIsCancelledAndDropped)

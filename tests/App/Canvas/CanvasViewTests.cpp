@@ -428,6 +428,9 @@ TEST(CanvasViews, MiddleDragPansInEveryToolAndNeverEdits)
 } // namespace qm
 
 #include "App/Canvas/CanvasLevelOfDetail.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Render/Renderers/RasterRenderLayer.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 namespace {

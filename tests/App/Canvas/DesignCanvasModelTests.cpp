@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "App/Canvas/CanvasOverlayGeometry.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
@@ -295,7 +296,7 @@ TEST(DesignCanvasModel, ThreadChartOffer)
     f.settings->setValue("threadChart.userData", QByteArray("chart"));
     EXPECT_EQ(m.threadChartOffer(), 2);
     m.matchToChart();
-    EXPECT_TRUE(f.editor->isShowing(EditorSheet::threadEstimation));
+    EXPECT_TRUE(EditorScreenModel::of(*f.editor).isShowing(EditorSheet::threadEstimation));
     EXPECT_EQ(m.threadChartOffer(), 2) << "the offer stays visible";
     m.dismissThreadChartOffer();
     EXPECT_FALSE(m.threadChartOffer());

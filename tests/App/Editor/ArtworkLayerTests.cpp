@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include "App/Editor/EditorSupport.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/UndoStack.h"
+#include "Render/Renderers/RasterRenderLayer.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
 
@@ -68,10 +72,10 @@ TEST(ArtworkLayers, RasterImportAddsACentredLayerAndKeepsItsEntryAcrossUndo)
     EXPECT_TRUE(added.assetPath.starts_with("assets/artwork/"));
     EXPECT_EQ(editor->undoLabel(), "Import Artwork");
     EXPECT_EQ(editor->artworkRenderLayers().size(), 1u);
-    editor->undo(false);
+    editor->undo();
     EXPECT_TRUE(editor->design().artwork.empty());
     EXPECT_TRUE(editor->document().extraEntries.contains(added.assetPath));
-    editor->undo(true);
+    editor->redo();
     EXPECT_EQ(editor->artworkRenderLayers().size(), 1u);
 }
 
@@ -210,7 +214,7 @@ TEST(ArtworkLayers, LayerEditsAndSilentRefusals)
         EXPECT_EQ(editor->design().artwork, c.after.value_or(before.artwork)) << c.name;
         EXPECT_EQ(editor->undoLabel(), c.label) << c.name;
         if (c.after) {
-            editor->undo(false);
+            editor->undo();
             EXPECT_EQ(editor->design(), before) << c.name;
         }
     }
@@ -218,7 +222,7 @@ TEST(ArtworkLayers, LayerEditsAndSilentRefusals)
     auto editor = artworkEditor({layer(1)});
     editor->deleteArtwork(id(1));
     EXPECT_TRUE(editor->artworkRenderLayers().empty());
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->artworkRenderLayers().size(), 1u);
 }
 
@@ -339,7 +343,7 @@ TEST(ArtworkLayers, RasterPreparationReadsRegularFilesUpToTheLimit)
     for (const auto& c : cases) {
         auto editor = artworkEditor({}, c.readOnly);
         EXPECT_EQ(editor->prepareRasterArtwork(c.file), c.held) << c.name;
-        EXPECT_EQ(editor->isShowing(EditorSheet::rasterPreparation), c.held) << c.name;
+        EXPECT_EQ(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation), c.held) << c.name;
         EXPECT_EQ(editor->pendingRaster().has_value(), c.held) << c.name;
         EXPECT_EQ(editor->lastError().has_value(), c.error) << c.name;
     }

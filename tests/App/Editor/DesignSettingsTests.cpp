@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/Color/ThreadChart.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+#include "Engine/Production/Export/MachineProfile.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -57,7 +61,7 @@ TEST(ThreadSuggestions, WriteThreadsOrReportAChangedPalette)
         EXPECT_EQ(editor->undoLabel(), "Match Threads") << c.name;
         EXPECT_EQ(editor->design().objects, before.objects) << c.name;
         EXPECT_FALSE(editor->colorNeedsThread(0)) << c.name;
-        editor->undo(false);
+        editor->undo();
         EXPECT_EQ(editor->design(), before) << c.name;
     }
 }
@@ -118,7 +122,7 @@ TEST(FabricPresets, TuneUnlockedObjectsAndRecordTheFabric)
     EXPECT_EQ(editor->design().objects[1], before.objects[1]);
     EXPECT_EQ(editor->design().objects[2], target.applying(before.objects[2]));
     EXPECT_EQ(editor->undoLabel(), "Fabric Preset");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), before);
 
     auto readOnly = readOnlyEditor(before);

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/Render/SceneComparison.h"
 
@@ -82,8 +84,8 @@ TEST(DragScenes, EveryPreviewAndEditShowsTheSceneOfTheDesignOnShow)
         {"drag with ties", [](DesignEditorModel& e) { drag(e, 5, run(5, 8, 40, 1)); }},
         {"hidden travel", [](DesignEditorModel& e) { e.setHiddenTravel(true); }},
         {"drag with hidden travel", [](DesignEditorModel& e) { drag(e, 4, satin(4, 33, 1)); }},
-        {"undo", [](DesignEditorModel& e) { e.undo(false); }},
-        {"redo", [](DesignEditorModel& e) { e.undo(true); }},
+        {"undo", [](DesignEditorModel& e) { e.undo(); }},
+        {"redo", [](DesignEditorModel& e) { e.redo(); }},
     };
     auto editor = test::editor(design({run(1), fill(2, 0, 0, 10, 1), imported(3, 1, 3000, 2), satin(4, 30, 1),
                                        run(5, 0, 40, 1), fill(6, 50, 0, 10, 1)}));

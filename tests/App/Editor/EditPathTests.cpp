@@ -3,8 +3,12 @@
 #include <QTest>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -77,16 +81,16 @@ TEST(EditPath, UndoAndRedoWalkTheHistory)
     editor->previewObjectChange(run(1, 5));
     ASSERT_TRUE(editor->previewObject());
     editor->setError("Stale.");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), original);
     EXPECT_FALSE(editor->previewObject());
     EXPECT_NE(editor->scene()->id(), editedScene);
     EXPECT_FALSE(editor->lastError());
     EXPECT_EQ(editor->redoLabel(), "Delete");
 
-    editor->undo(true);
+    editor->redo();
     EXPECT_EQ(editor->design(), edited);
-    editor->undo(false);
+    editor->undo();
     editor->perform(DesignCommand::Rename{"Other"}, "Rename");
     EXPECT_FALSE(editor->undoStack().canRedo());
     EXPECT_EQ(editor->undoStack().steps.size(), 1u);
@@ -96,14 +100,14 @@ TEST(EditPath, UndoWithNothingToUndoSaysSo)
 {
     auto editor = test::editor(design({run(1)}));
     const auto revision = editor->recoveryRevision();
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->lastError(), "nothingToUndo");
-    editor->undo(true);
+    editor->redo();
     EXPECT_EQ(editor->lastError(), "nothingToRedo");
     EXPECT_EQ(editor->recoveryRevision(), revision);
 
     auto readOnly = readOnlyEditor(design({run(1)}));
-    readOnly->undo(false);
+    readOnly->undo();
     EXPECT_FALSE(readOnly->lastError());
 }
 
@@ -116,7 +120,7 @@ TEST(EditPath, ArtworkOnlyChangesKeepTheSceneAndPreviews)
     ASSERT_TRUE(editor->previewObjectChange(run(1, 3)));
     const auto sceneID = editor->scene()->id();
     FieldSpy spy(*editor);
-    editor->undo(false);
+    editor->undo();
     EXPECT_TRUE(editor->design().artwork.empty());
     EXPECT_EQ(spy.count(EditorField::scene), 0);
     EXPECT_EQ(editor->scene()->id(), sceneID);

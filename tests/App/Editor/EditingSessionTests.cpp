@@ -6,10 +6,13 @@
 #include <fstream>
 
 #include "App/Editor/EditorSupport.h"
+#include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Formats/Codecs/DSTCodec.h"
 #include "Engine/Formats/Codecs/PESCodec.h"
 #include "Engine/Generation/SatinBlend.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -149,7 +152,7 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
     std::vector<std::string> labels;
     while (reopened.undoStack().canUndo()) {
         labels.push_back(*reopened.undoLabel());
-        reopened.undo(false);
+        reopened.undo();
         ASSERT_FALSE(reopened.lastError()) << *reopened.lastError();
     }
     EXPECT_EQ(reopened.design(), opened);

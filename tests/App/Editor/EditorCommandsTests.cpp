@@ -5,7 +5,11 @@
 
 #include "App/Editor/EditorCommands.h"
 #include "App/Kit/Shortcuts.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/DocumentHistory.h"
+#include "Engine/Editing/UndoStack.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/MenuTestSupport.h"
 
@@ -299,11 +303,11 @@ TEST(EditorCommands, SheetItemsRaiseTheirFlagOnce)
     };
     for (const auto& [id, sheet] : cases) {
         auto editor = test::editor(design({satin(1)}));
-        QSignalSpy spy(editor.get(), &DesignEditorModel::sheetChanged);
+        QSignalSpy spy(&EditorScreenModel::of(*editor), &EditorScreenModel::sheetChanged);
         const auto menus = menusFor(editor.get());
         choose(menus, id);
         choose(menus, id);
-        EXPECT_TRUE(editor->isShowing(sheet)) << id;
+        EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(sheet)) << id;
         EXPECT_EQ(spy.count(), 1) << id;
     }
 }

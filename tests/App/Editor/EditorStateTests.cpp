@@ -5,8 +5,14 @@
 #include <QImage>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/FormatCodec.h"
+#include "Render/Renderers/RasterRenderLayer.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -27,7 +33,7 @@ TEST(EditorState, ANewEditorOfAnEmptyDesignHasNothingSelectedAndNothingUnsaved)
     EXPECT_EQ(editor->sourceName(), "Untitled");
     EXPECT_EQ(editor->displayName(), "Untitled");
     for (auto sheet : allEditorSheets())
-        EXPECT_FALSE(editor->isShowing(sheet)) << sheetFlagName(sheet);
+        EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(sheet)) << sheetFlagName(sheet);
 }
 
 TEST(EditorState, ANewEditorSelectsTheFirstObjectInSewingOrder)
@@ -69,10 +75,10 @@ TEST(EditorState, CommitsAtAnOlderRevisionAreRefusedAndEveryChangeAdvancesTheRev
     EXPECT_EQ(editor->undoStack().steps.size(), 1u);
     EXPECT_EQ(editor->revision(), renamed);
 
-    editor->undo(false);
+    editor->undo();
     EXPECT_GT(editor->revision(), renamed);
     const auto undone = editor->revision();
-    editor->undo(true);
+    editor->redo();
     EXPECT_GT(editor->revision(), undone);
     EXPECT_EQ(editor->design().name, "A");
 }
@@ -108,11 +114,11 @@ TEST(EditorState, SelectionSetterRules)
 TEST(EditorState, SheetFlagsNotifyOnlyOnChange)
 {
     auto editor = test::editor(design({}));
-    QSignalSpy sheets(editor.get(), &DesignEditorModel::sheetChanged);
-    editor->setShowing(EditorSheet::exportMachineFile, true);
-    editor->setShowing(EditorSheet::exportMachineFile, true);
+    QSignalSpy sheets(&EditorScreenModel::of(*editor), &EditorScreenModel::sheetChanged);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
     EXPECT_EQ(sheets.count(), 1);
-    EXPECT_TRUE(editor->isShowing(EditorSheet::exportMachineFile));
+    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
     EXPECT_EQ(sheetFlagName(EditorSheet::exportMachineFile), "showExport");
     EXPECT_EQ(sheetFlagName(EditorSheet::svgImport), "showSVGImport");
 }
@@ -120,14 +126,14 @@ TEST(EditorState, SheetFlagsNotifyOnlyOnChange)
 TEST(EditorState, ScriptedRequestsAssignedTwiceNotifyOnce)
 {
     auto editor = test::editor(design({}));
-    FieldSpy spy(*editor);
-    DesignEditorModel::ScriptedExport request{"pes", std::nullopt, false, std::nullopt};
-    editor->setScriptedExport(request);
-    editor->setScriptedExport(request);
-    EXPECT_EQ(spy.count(EditorField::scriptedExport), 1);
-    editor->setScriptedExportOutcome(DesignEditorModel::ScriptedExportOutcome::failed("No report."));
-    editor->setScriptedExportOutcome(DesignEditorModel::ScriptedExportOutcome::failed("No report."));
-    EXPECT_EQ(spy.count(EditorField::scriptedExportOutcome), 1);
+    ScreenFieldSpy spy(EditorScreenModel::of(*editor));
+    EditorScreenModel::ScriptedExport request{"pes", std::nullopt, false, std::nullopt};
+    EditorScreenModel::of(*editor).setScriptedExport(request);
+    EditorScreenModel::of(*editor).setScriptedExport(request);
+    EXPECT_EQ(spy.count(EditorScreenField::scriptedExport), 1);
+    EditorScreenModel::of(*editor).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed("No report."));
+    EditorScreenModel::of(*editor).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed("No report."));
+    EXPECT_EQ(spy.count(EditorScreenField::scriptedExportOutcome), 1);
 }
 
 class EditorSaving : public testing::Test {
@@ -171,12 +177,12 @@ TEST_F(EditorSaving, ASaveClearsEveryReasonForUnsavedChanges)
 
     // An edit followed by its undo is back at the saved state; a different edit is not.
     editor->perform(DesignCommand::Rename{"Again"}, "Rename");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), editor->savedDesign());
     EXPECT_FALSE(editor->hasUnsavedChanges());
-    editor->undo(false);
+    editor->undo();
     EXPECT_TRUE(editor->hasUnsavedChanges());
-    editor->undo(true);
+    editor->redo();
     EXPECT_FALSE(editor->hasUnsavedChanges());
 }
 
@@ -192,7 +198,7 @@ TEST_F(EditorSaving, TheSavedDocumentReopensWithItsHistory)
     auto editor = test::editor(design({run(1), run(2, 30)}));
     editor->perform(DesignCommand::Remove{id(2)}, "Delete");
     editor->perform(DesignCommand::Rename{"Named"}, "Rename");
-    editor->undo(false);
+    editor->undo();
     editor->save(file("h.qmdesign"));
 
     auto document = DesignEditorModel::loadDocument(file("h.qmdesign"));
@@ -201,10 +207,10 @@ TEST_F(EditorSaving, TheSavedDocumentReopensWithItsHistory)
     EXPECT_EQ(reopened.undoStack(), editor->undoStack());
     EXPECT_EQ(reopened.fileURL(), file("h.qmdesign"));
     EXPECT_FALSE(reopened.hasUnsavedChanges());
-    reopened.undo(false);
+    reopened.undo();
     EXPECT_EQ(reopened.design().objects.size(), 2u);
-    reopened.undo(true);
-    reopened.undo(true);
+    reopened.redo();
+    reopened.redo();
     EXPECT_EQ(reopened.design().name, "Named");
 }
 
@@ -237,9 +243,9 @@ TEST_F(EditorSaving, ArtworkThatNothingRefersToIsNotWritten)
     // Once no step can bring the deleted picture back, it is not written either.
     DesignEditorModel other(document, file("b.qmdesign"), std::nullopt, environment());
     other.perform(DesignCommand::SetArtwork{{value.artwork[0]}}, "Delete Artwork");
-    other.undo(false);
+    other.undo();
     other.perform(DesignCommand::SetArtwork{{value.artwork[1]}}, "Delete Artwork");
-    other.undo(false);
+    other.undo();
     other.perform(DesignCommand::Rename{"Cut the redo"}, "Rename");
     EXPECT_TRUE(other.recoverySnapshot().first.extraEntries.contains(undoable));
     other.perform(DesignCommand::SetArtwork{{value.artwork[0]}}, "Delete Artwork");

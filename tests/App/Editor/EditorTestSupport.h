@@ -13,6 +13,9 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Model/Design.h"
@@ -157,28 +160,32 @@ inline Bytes pngBytes(QColor colour, int width = 4, int height = 4)
     return Bytes(bytes.begin(), bytes.end());
 }
 
-// Counts the change notifications of one field.
-class FieldSpy {
+// Counts the change notifications of one field of a model that notifies through
+// changed(Field).
+template <class Model, class Field>
+class ChangeSpy {
 public:
-    explicit FieldSpy(const DesignEditorModel& editor)
+    explicit ChangeSpy(const Model& model)
     {
-        QObject::connect(&editor, &DesignEditorModel::changed, &context_,
-                         [this](EditorField field) { fields_.push_back(field); });
+        QObject::connect(&model, &Model::changed, &context_, [this](Field field) { fields_.push_back(field); });
     }
-    int count(EditorField field) const
+    int count(Field field) const
     {
         int n = 0;
         for (auto f : fields_)
             n += f == field ? 1 : 0;
         return n;
     }
-    const std::vector<EditorField>& fields() const { return fields_; }
+    const std::vector<Field>& fields() const { return fields_; }
     void clear() { fields_.clear(); }
 
 private:
     QObject context_;
-    std::vector<EditorField> fields_;
+    std::vector<Field> fields_;
 };
+
+using FieldSpy = ChangeSpy<DesignEditorModel, EditorField>;
+using ScreenFieldSpy = ChangeSpy<EditorScreenModel, EditorScreenField>;
 
 } // namespace test
 } // namespace qm

@@ -36,7 +36,7 @@ TEST(SatinBlendApply, CommitsTheReviewedPairAsOneStep)
     // Applying again finds the design changed.
     EXPECT_FALSE(editor->applySatinBlend(preview, id(2), before));
     EXPECT_EQ(editor->lastError(), "The design or selection changed. Reopen Blend Satin.");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), before);
 }
 
@@ -98,7 +98,7 @@ TEST(FillKnife, CutsIntoPiecesThatSewAfterTheFill)
     EXPECT_EQ(objects[3].id(), id(3));
     EXPECT_EQ(editor->selectedObjectIDs(), std::set<Uuid>{id(2)});
     EXPECT_EQ(editor->undoLabel(), "Knife Fill");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), before);
 
     // A drawn stroke across the fill cuts it the same way.
@@ -160,13 +160,13 @@ TEST(FillGeometry, AnOffsetAndAUnionWithTheFillBefore)
                                           PolygonGeometry::Join::miter, before))
         << editor->lastError().value_or("");
     EXPECT_EQ(editor->undoLabel(), "Edit Fill Geometry");
-    editor->undo(false);
+    editor->undo();
     ASSERT_TRUE(editor->applyFillGeometry(PolygonGeometry::Operation::union_, id(2), id(1), 0,
                                           PolygonGeometry::Join::miter, before))
         << editor->lastError().value_or("");
     ASSERT_EQ(editor->design().objects.size(), 2u);
     EXPECT_EQ(editor->design().objects[0].id(), id(2));
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), before);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Lettering/Monogram.h"
+#include "Engine/Lettering/MonogramPreparation.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -37,7 +39,7 @@ TEST(Monograms, AddedAsInsertsAndUndoneAsOne)
     EXPECT_EQ(editor->design().colors, prepared.result.colors);
     EXPECT_EQ(editor->selectedObjectID(), prepared.result.objects.back().id());
     EXPECT_EQ(editor->undoLabel(), "Add Monogram");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), start);
 
     // Refusals: any edit since the sheet opened, a read-only document.
@@ -60,14 +62,14 @@ TEST(Lettering, NewEditedAndConverted)
     EXPECT_EQ(editor->design().objects.back().id(), id(4));
     EXPECT_EQ(editor->selectedObjectID(), id(4));
     EXPECT_EQ(editor->undoLabel(), "Add Lettering");
-    editor->undo(false);
+    editor->undo();
 
     // An edit of the lettering as the sheet received it.
     LetteringObject edited = satinLettering(2, "ABD");
     ASSERT_TRUE(editor->applyLettering(edited, satinLettering(2), start));
     EXPECT_EQ(editor->design().objects[1].as<LetteringObject>()->text, "ABD");
     EXPECT_EQ(editor->undoLabel(), "Object Properties");
-    editor->undo(false);
+    editor->undo();
 
     // Converting replaces the lettering in place by its letters, the first selected.
     ASSERT_TRUE(editor->convertLetteringToObjects(satinLettering(2), start)) << editor->lastError().value_or("");
@@ -78,7 +80,7 @@ TEST(Lettering, NewEditedAndConverted)
     EXPECT_FALSE(editor->design().indexOf(id(2)));
     EXPECT_EQ(editor->selectedObjectID(), objects[1].id());
     EXPECT_EQ(editor->undoLabel(), "Convert Lettering to Objects");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), start);
 }
 
@@ -166,7 +168,7 @@ TEST(Footprints, KnockdownsSewBeforeAndBordersAfterTheirSources)
         EXPECT_EQ(editor->design().indexOf(id(20)), c.index);
         EXPECT_EQ(editor->selectedObjectID(), id(20));
         EXPECT_EQ(editor->undoLabel(), c.label);
-        editor->undo(false);
+        editor->undo();
         EXPECT_EQ(editor->design(), start);
     }
 }
@@ -180,7 +182,7 @@ TEST(Footprints, EditedAndExpanded)
     wider.offsetMM = 3;
     ASSERT_TRUE(editor->applyFootprint(wider, knockdown, start)) << editor->lastError().value_or("");
     EXPECT_EQ(editor->undoLabel(), "Object Properties");
-    editor->undo(false);
+    editor->undo();
 
     ASSERT_TRUE(editor->expandFootprint(knockdown, start)) << editor->lastError().value_or("");
     const auto& objects = editor->design().objects;
@@ -191,7 +193,7 @@ TEST(Footprints, EditedAndExpanded)
     EXPECT_EQ(objects[1].kind(), DesignObject::Kind::fill);
     EXPECT_EQ(editor->selectedObjectID(), objects[1].id());
     EXPECT_EQ(editor->undoLabel(), "Expand Footprint");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), start);
 }
 

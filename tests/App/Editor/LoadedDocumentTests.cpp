@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/DocumentHistory.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Foundation/Json.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -81,18 +85,18 @@ TEST(LoadedDocument, UndoingBackToTheOpenedStateClearsTheUnsavedMark)
 
         editor.perform(DesignCommand::Rename{"Edited"}, "Rename");
         EXPECT_TRUE(editor.hasUnsavedChanges()) << path;
-        editor.undo(false);
+        editor.undo();
         EXPECT_FALSE(editor.hasUnsavedChanges()) << path;
-        editor.undo(true);
+        editor.redo();
         EXPECT_TRUE(editor.hasUnsavedChanges()) << path;
-        editor.undo(false);
+        editor.undo();
         EXPECT_FALSE(editor.hasUnsavedChanges()) << path;
 
         if (editor.undoStack().canUndo()) {
             // Stepping before the opened state is a change too.
-            editor.undo(false);
+            editor.undo();
             EXPECT_TRUE(editor.hasUnsavedChanges()) << path;
-            editor.undo(true);
+            editor.redo();
             EXPECT_FALSE(editor.hasUnsavedChanges()) << path;
         }
         // An edit that replaces the undone one is no way back.

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 
 #include "App/Kit/DialogService.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/Render/PdfTestSupport.h"
@@ -92,8 +95,8 @@ TEST(NewObjects, AnEmptyPaletteGetsNavyInTheSameStep)
     EXPECT_EQ(editor->design().objects[0].base().colorIndex, 0);
     EXPECT_EQ(editor->design().objects[1].base().colorIndex, 0);
     EXPECT_EQ(editor->undoStack().steps.size(), 2u);
-    editor->undo(false);
-    editor->undo(false);
+    editor->undo();
+    editor->undo();
     EXPECT_TRUE(editor->design().colors.empty());
     EXPECT_TRUE(editor->design().objects.empty());
 }
@@ -121,7 +124,7 @@ TEST(SatinSplit, ARunBecomesTheSplitPathOfTheSatin)
     EXPECT_NE(editor->design().objects[0], before.objects[0]);
     EXPECT_EQ(editor->selectedObjectIDs(), std::set<Uuid>{id(1)});
     EXPECT_EQ(editor->undoLabel(), "Use Run as Satin Split");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), before);
 }
 
@@ -196,7 +199,7 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     dialogs->answerOpen({});
     editor.chooseVectorArtwork();
     EXPECT_FALSE(editor.pendingSVG());
-    EXPECT_FALSE(editor.isShowing(EditorSheet::svgImport));
+    EXPECT_FALSE(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport));
 
     dialogs->answerOpen({broken});
     editor.chooseVectorArtwork();
@@ -206,7 +209,7 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     dialogs->answerOpen({svg});
     editor.chooseVectorArtwork();
     EXPECT_TRUE(editor.pendingSVG());
-    EXPECT_TRUE(editor.isShowing(EditorSheet::svgImport));
+    EXPECT_TRUE(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport));
     const auto& request = std::get<OpenPanelRequest>(dialogs->requests().back());
     EXPECT_FALSE(request.multiple);
     EXPECT_EQ(request.title, "Choose SVG, PDF, Illustrator (PDF-compatible) or DXF artwork.");
@@ -252,8 +255,8 @@ TEST(PaletteEdits, OnlyThePaletteAndRemappedObjectsAreCarriedOver)
         throw Design::Error::indexOutOfRange(7);
     }));
     EXPECT_TRUE(editor->lastError());
-    editor->undo(false);
-    editor->undo(false);
+    editor->undo();
+    editor->undo();
     EXPECT_EQ(editor->design(), before);
 
     auto readOnly = readOnlyEditor(before);
@@ -304,7 +307,7 @@ TEST(VectorArtwork, EachFormatGoesToItsOwnReader)
         DesignEditorModel editor(design({}), "Untitled", environment());
         const bool imported = editor.importVectorArtwork(c.file);
         EXPECT_EQ(imported, c.format.has_value()) << c.file << ": " << editor.lastError().value_or("");
-        EXPECT_EQ(editor.isShowing(EditorSheet::svgImport), imported) << c.file;
+        EXPECT_EQ(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport), imported) << c.file;
         if (c.format) {
             ASSERT_TRUE(editor.pendingSVG()) << c.file;
             EXPECT_EQ(editor.pendingSVG()->format, *c.format) << c.file;

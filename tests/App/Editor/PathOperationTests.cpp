@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
@@ -19,7 +20,7 @@ TEST(ParallelRun, CopiesSewAfterTheRunAndUndoAsOne)
     EXPECT_EQ(copy.as<RunObject>()->path.points.front().y, 2.0);
     EXPECT_EQ(editor->selectedObjectIDs(), std::set<Uuid>{copy.id()});
     EXPECT_EQ(editor->undoLabel(), "Parallel Run");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), before);
 }
 

@@ -4,7 +4,13 @@
 #include <limits>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Editing/SelectionHandles.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Geometry/AffineTransformMM.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -36,7 +42,7 @@ TEST(Previews, AnObjectPreviewShowsLiveAndCommitsAsOneStep)
     EXPECT_EQ(editor->design().objects[0], run(1, 6));
     EXPECT_EQ(editor->undoStack().steps.size(), 1u);
     EXPECT_EQ(editor->undoLabel(), "Move");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), committed);
 }
 

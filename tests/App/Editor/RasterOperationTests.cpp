@@ -42,11 +42,11 @@ TEST(RasterFills, RegionsBecomeFillsInAMergedPalette)
         EXPECT_FALSE(design.colors[std::size_t(design.objects[i].base().colorIndex)].name.value_or("Artwork color")
                          .starts_with("Artwork color"));
     }
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), start);
 
     // The same raster again adds no palette entry: equal entries are reused.
-    editor->undo(true);
+    editor->redo();
     const auto colours = editor->design().colors.size();
     ASSERT_TRUE(editor->addRasterFills(raster, 40, 30, 1, true, false, std::nullopt, editor->design()));
     EXPECT_EQ(editor->design().colors.size(), colours);
@@ -84,7 +84,7 @@ TEST(PhotoFills, ThreadsMergeAndObjectsFollowTheDesign)
     EXPECT_EQ(editor->design().objects[0], before.objects[0]);
     EXPECT_EQ(editor->undoLabel(), "Photo Fills");
     EXPECT_FALSE(editor->pendingRaster());
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), before);
 }
 

@@ -97,8 +97,8 @@ TEST(StitchRecoveryApply, Refusals)
     EXPECT_FALSE(editor->restoreOriginalStitches(recovery));
     EXPECT_EQ(editor->lastError(), restoreSentence);
     EXPECT_EQ(editor->design(), nudged);
-    editor->undo(false);
-    editor->undo(false);
+    editor->undo();
+    editor->undo();
     EXPECT_EQ(editor->design(), base);
 }
 

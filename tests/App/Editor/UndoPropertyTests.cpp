@@ -8,8 +8,12 @@
 
 #include <QFile>
 
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Generation/SatinBlend.h"
+#include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
@@ -230,7 +234,7 @@ const std::vector<std::pair<std::string, Edit>>& edits()
          }},
         {"undo", [](DesignEditorModel& e, Random&) {
              if (e.undoStack().canUndo())
-                 e.undo(false);
+                 e.undo();
          }},
     };
     return list;
@@ -279,14 +283,14 @@ void walkTheHistory(DesignEditorModel& editor, const Design& original, const std
     std::vector<Design> forward{editor.design()};
     while (editor.undoStack().canUndo()) {
         const auto revision = editor.recoveryRevision();
-        editor.undo(false);
+        editor.undo();
         ASSERT_FALSE(editor.lastError()) << context << ": " << *editor.lastError();
         EXPECT_EQ(editor.recoveryRevision() - revision, 2u) << context;
         forward.push_back(editor.design());
     }
     EXPECT_EQ(editor.design(), original) << context;
     for (std::size_t step = forward.size() - 1; step-- > 0;) {
-        editor.undo(true);
+        editor.redo();
         ASSERT_FALSE(editor.lastError()) << context << ": " << *editor.lastError();
         EXPECT_EQ(editor.design(), forward[step]) << context << ", redo to step " << forward.size() - 1 - step;
     }

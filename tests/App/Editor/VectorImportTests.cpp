@@ -59,7 +59,7 @@ TEST(VectorImport, ShapesBecomeObjectsInOneStep)
                                                         preset.explanation));
     EXPECT_EQ(editor->selectedObjectID(), objects[1].id());
     EXPECT_FALSE(editor->pendingSVG());
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), start);
 }
 

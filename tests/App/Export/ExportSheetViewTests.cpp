@@ -12,6 +12,7 @@
 #include "App/Export/Views/MachineExportSheet.h"
 #include "App/Export/Views/MachineTransferSheet.h"
 #include "App/Kit/Views/SheetRouter.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "tests/App/Export/ExportTestSupport.h"
 
@@ -52,7 +53,7 @@ TEST(ExportSheetView, ReportWithWarningsUnlocksExportOnlyAfterReview)
     SheetRouter router(&window);
     addMachineExportRoute(router, *editor, fixture.services());
     window.show();
-    editor->setShowing(EditorSheet::exportMachineFile, true);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
     router.refresh();
     auto* sheet = qobject_cast<MachineExportSheet*>(router.presented());
     ASSERT_NE(sheet, nullptr);
@@ -74,7 +75,7 @@ TEST(ExportSheetView, ReportWithWarningsUnlocksExportOnlyAfterReview)
     // Cancel closes the sheet and lowers the flag.
     button(*sheet, "Cancel")->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(editor->isShowing(EditorSheet::exportMachineFile));
+    EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
 }
 
 TEST(ExportSheetView, CancelWhilePreparingClosesOnceAndDropsTheReport)
@@ -86,7 +87,7 @@ TEST(ExportSheetView, CancelWhilePreparingClosesOnceAndDropsTheReport)
     SheetRouter router(&window);
     addMachineExportRoute(router, *editor, fixture.services(executor));
     window.show();
-    editor->setShowing(EditorSheet::exportMachineFile, true);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
     router.refresh();
     QPointer<QDialog> sheet = router.presented();
     ASSERT_TRUE(sheet);
@@ -94,7 +95,7 @@ TEST(ExportSheetView, CancelWhilePreparingClosesOnceAndDropsTheReport)
     EXPECT_FALSE(button(*sheet, "Export…")->isEnabled());
     button(*sheet, "Cancel")->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(editor->isShowing(EditorSheet::exportMachineFile));
+    EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
     executor->runAll();
     EXPECT_TRUE(!sheet || !sheet->isVisible());
 }

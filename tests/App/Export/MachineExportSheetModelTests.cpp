@@ -3,6 +3,9 @@
 #include <QSignalSpy>
 
 #include "App/Export/MachineExportSheetModel.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Generation/GenerationError.h"
 #include "tests/App/Export/ExportTestSupport.h"
@@ -10,7 +13,7 @@
 namespace qm {
 namespace {
 
-using Outcome = DesignEditorModel::ScriptedExportOutcome;
+using Outcome = EditorScreenModel::ScriptedExportOutcome;
 using State = MachineExportSheetModel::State;
 
 struct ExportSheet : testing::Test {
@@ -147,13 +150,13 @@ TEST_F(ExportSheet, ExportsEveryWritableFormatAsReviewed)
         const auto extension = model->preview()->format().extensions.front();
         const auto destination = fixture.path("out-" + id + "." + extension);
         fixture.dialogs->answerSave(destination);
-        editor->setShowing(EditorSheet::exportMachineFile, true);
+        EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
         model->saveExport();
         const auto& request = std::get<SavePanelRequest>(fixture.dialogs->requests().back());
         EXPECT_EQ(request.suggestedName, "rose." + extension);
         EXPECT_EQ(request.filters.front().extensions, model->preview()->format().extensions);
         EXPECT_EQ(model->state(), State::written);
-        EXPECT_FALSE(editor->isShowing(EditorSheet::exportMachineFile));
+        EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
         const auto bytes = test::fileBytes(destination);
         EXPECT_EQ(bytes, model->preview()->data);
         const auto codec = registry.codecForFormatID(id);
@@ -192,7 +195,7 @@ TEST_F(ExportSheet, EditorRefusesAChangedDesignAndWritesAnEqualOne)
         EXPECT_EQ(userFacingMessage(error), "The design changed. Review export again.");
     }
     EXPECT_FALSE(std::filesystem::exists(fixture.path("a.pes")));
-    editor->undo(false);
+    editor->undo();
     editor->writeExport(exported, fixture.path("a.PES"), reviewed);
     EXPECT_TRUE(std::filesystem::exists(fixture.path("a.PES")));
     EXPECT_THROW(editor->writeExport(exported, fixture.path("a.dst"), reviewed), MachineExport::Error);
@@ -261,17 +264,17 @@ TEST_P(ScriptedExportTest, AnswersTheRequestOnce)
     editor = test::editor(test::runDesign(c.lengthMM), "rose.qmdesign");
     auto model = sheet();
     model->start();
-    test::FieldSpy spy(*editor);
+    test::ScreenFieldSpy spy(EditorScreenModel::of(*editor));
     const auto destination = fixture.path(c.file);
-    editor->setScriptedExport(DesignEditorModel::ScriptedExport{c.formatID, c.hoopName, c.acknowledge, destination});
-    EXPECT_FALSE(editor->scriptedExport());
-    ASSERT_TRUE(editor->scriptedExportOutcome());
-    EXPECT_EQ(spy.count(EditorField::scriptedExportOutcome), 1);
+    EditorScreenModel::of(*editor).setScriptedExport(EditorScreenModel::ScriptedExport{c.formatID, c.hoopName, c.acknowledge, destination});
+    EXPECT_FALSE(EditorScreenModel::of(*editor).scriptedExport());
+    ASSERT_TRUE(EditorScreenModel::of(*editor).scriptedExportOutcome());
+    EXPECT_EQ(spy.count(EditorScreenField::scriptedExportOutcome), 1);
     if (c.failure) {
-        EXPECT_EQ(*editor->scriptedExportOutcome(), Outcome::failed(*c.failure));
+        EXPECT_EQ(*EditorScreenModel::of(*editor).scriptedExportOutcome(), Outcome::failed(*c.failure));
         EXPECT_FALSE(std::filesystem::exists(destination));
     } else {
-        EXPECT_EQ(*editor->scriptedExportOutcome(), Outcome::written(destination));
+        EXPECT_EQ(*EditorScreenModel::of(*editor).scriptedExportOutcome(), Outcome::written(destination));
         EXPECT_EQ(test::fileBytes(destination), model->preview()->data);
         EXPECT_EQ(model->formatID(), c.formatID);
     }
@@ -296,11 +299,11 @@ TEST_F(ExportSheet, RequestsTheSheetCannotCarryOutFailAtOnce)
     auto model = sheet();
     model->start();
     // A request without a destination waits for one.
-    editor->setScriptedExport(DesignEditorModel::ScriptedExport{"dst", std::nullopt, false, std::nullopt});
+    EditorScreenModel::of(*editor).setScriptedExport(EditorScreenModel::ScriptedExport{"dst", std::nullopt, false, std::nullopt});
     EXPECT_EQ(model->formatID(), "dst");
-    EXPECT_FALSE(editor->scriptedExportOutcome());
+    EXPECT_FALSE(EditorScreenModel::of(*editor).scriptedExportOutcome());
 
-    const std::vector<std::pair<DesignEditorModel::ScriptedExport, std::string>> refused{
+    const std::vector<std::pair<EditorScreenModel::ScriptedExport, std::string>> refused{
         {{"pes", "100 x 100 mm", true, fixture.path("rose.pes")},
          "The export sheet offers no hoop named “100 x 100 mm”."},
         {{"dst", std::nullopt, true, fixture.path("missing") / "rose.dst"},
@@ -308,11 +311,11 @@ TEST_F(ExportSheet, RequestsTheSheetCannotCarryOutFailAtOnce)
              "” is not in an existing folder."},
     };
     for (const auto& [request, sentence] : refused) {
-        editor->setScriptedExportOutcome(std::nullopt);
-        editor->setScriptedExport(request);
-        EXPECT_FALSE(editor->scriptedExport());
-        ASSERT_TRUE(editor->scriptedExportOutcome());
-        EXPECT_EQ(*editor->scriptedExportOutcome(), Outcome::failed(sentence));
+        EditorScreenModel::of(*editor).setScriptedExportOutcome(std::nullopt);
+        EditorScreenModel::of(*editor).setScriptedExport(request);
+        EXPECT_FALSE(EditorScreenModel::of(*editor).scriptedExport());
+        ASSERT_TRUE(EditorScreenModel::of(*editor).scriptedExportOutcome());
+        EXPECT_EQ(*EditorScreenModel::of(*editor).scriptedExportOutcome(), Outcome::failed(sentence));
     }
     EXPECT_FALSE(std::filesystem::exists(fixture.path("rose.pes")));
 }

@@ -7,6 +7,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/GuidedPanelState.h"
 #include "App/Help/GuidedProject.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Vector/VectorDocument.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
@@ -59,7 +60,7 @@ TEST(GuidedProject, SampleIsTheFixedDrawing)
     Guided g;
     GuidedProject::importSample(*g.editor);
     EXPECT_TRUE(g.editor->pendingSVG().has_value());
-    EXPECT_TRUE(g.editor->isShowing(EditorSheet::svgImport));
+    EXPECT_TRUE(EditorScreenModel::of(*g.editor).isShowing(EditorSheet::svgImport));
     // Not over a design with objects, nor a read-only one.
     Guided full;
     full.addObjects();
@@ -68,7 +69,7 @@ TEST(GuidedProject, SampleIsTheFixedDrawing)
     auto readOnly = readOnlyEditor(design({}));
     GuidedProject::importSample(*readOnly);
     EXPECT_FALSE(readOnly->pendingSVG().has_value());
-    EXPECT_FALSE(readOnly->isShowing(EditorSheet::svgImport));
+    EXPECT_FALSE(EditorScreenModel::of(*readOnly).isShowing(EditorSheet::svgImport));
 }
 
 TEST(GuidedProject, StepRules)
@@ -95,7 +96,7 @@ TEST(GuidedProject, StepRules)
     replace(*g.editor, respaced(g.editor->design().objects[0], 0.6));
     EXPECT_TRUE(g.guide.objectsChangedSinceImport(*g.editor));
     EXPECT_TRUE(g.guide.canAdvance(*g.editor));
-    g.editor->undo(false);
+    g.editor->undo();
     EXPECT_FALSE(g.guide.canAdvance(*g.editor));
     g.guide.setSettingsReviewed(true);
     EXPECT_TRUE(g.guide.canAdvance(*g.editor));

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Export/Views/ExportSheetWidgets.h"
 #include "App/Help/GuidedProject.h"
 #include "App/Help/GuidedProjectStart.h"
@@ -402,7 +403,7 @@ TEST(GuidedProjectView, WalksTheStepsOfTheProject)
     EXPECT_EQ(guide.step(), 4);
     screenshots(&host, "guided-step-5");
     QTest::mouseClick(child<QPushButton>(panel, "exportMachineFile"), Qt::LeftButton);
-    EXPECT_TRUE(editor->isShowing(EditorSheet::exportMachineFile));
+    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
     guide.noteExport(editor->design());
     QCoreApplication::processEvents();
     QTest::mouseClick(child<QPushButton>(panel, "guidedNext"), Qt::LeftButton);

@@ -2,6 +2,7 @@
 
 #include "App/Inspector/InspectorActions.h"
 #include "App/Inspector/ObjectPropertiesDraft.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
 
 namespace qm {
@@ -88,9 +89,9 @@ TEST(InspectorActions, TrimLockAndConversions)
     EXPECT_EQ(f.editor->undoLabel(), "Unlock Geometry");
 
     performAction(inspector, InspectorAction::transform);
-    EXPECT_TRUE(f.editor->isShowing(EditorSheet::transform));
+    EXPECT_TRUE(EditorScreenModel::of(*f.editor).isShowing(EditorSheet::transform));
     performAction(inspector, InspectorAction::transform); // already raised: stays, no change
-    EXPECT_TRUE(f.editor->isShowing(EditorSheet::transform));
+    EXPECT_TRUE(EditorScreenModel::of(*f.editor).isShowing(EditorSheet::transform));
 
     // Parallel runs: "Left" offsets to the right of the sewing direction and "Right" to the left.
     inspector.addParallelRun(ParallelOffset::Side::right, 2.0);

@@ -68,7 +68,7 @@ TEST(InspectorEditPath, SliderDragIsOneStepWithAtMostOnePreviewPerFrame)
     EXPECT_EQ(inspector.draft(), f.stored());
     EXPECT_FALSE(f.editor->previewObject());
     EXPECT_EQ(f.clock->activeTimers(), 0u);
-    f.editor->undo(false);
+    f.editor->undo();
     EXPECT_DOUBLE_EQ(spacingOf(f.stored()), 0.4);
     EXPECT_DOUBLE_EQ(spacingOf(inspector.draft()), 0.4);
 }
@@ -149,7 +149,7 @@ TEST(InspectorEditPath, PhotoFillConversionIsUndoable)
     EXPECT_FALSE(f.stored().as<FillObject>()->coverage);
     EXPECT_EQ(f.stored().as<FillObject>()->outline, photo.as<FillObject>()->outline);
     EXPECT_TRUE(std::holds_alternative<ChoiceRow>(f.inspector->rows()[3])); // the pattern picker is back
-    f.editor->undo(false);
+    f.editor->undo();
     EXPECT_TRUE(f.inspector->draft().as<FillObject>()->coverage);
 }
 

@@ -7,6 +7,7 @@
 
 #include "App/Inspector/ObjectInspector.h"
 #include "App/Kit/Clock.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 

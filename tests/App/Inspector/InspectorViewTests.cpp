@@ -22,8 +22,11 @@
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Inspector/Views/NumberRowWidget.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Shell/Appearance.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Generation/FillPattern.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
 
@@ -236,11 +239,11 @@ TEST(InspectorView, RowsEditTheDesignWithOneStepEach)
     EXPECT_NEAR(w.object(1).as<RunObject>()->parameters.stitchLength, 3.3, 1e-9);
     EXPECT_EQ(w.editor->undoLabel(), "Stitch length");
 
-    w.editor->undo(false);
+    w.editor->undo();
     QApplication::processEvents();
     EXPECT_NEAR(w.object(1).as<RunObject>()->parameters.stitchLength, 2.5, 1e-9);
     EXPECT_EQ(w.find<NumberRowWidget>("Stitch length")->field()->text(), "2.5");
-    w.editor->undo(true);
+    w.editor->redo();
     QApplication::processEvents();
     EXPECT_EQ(w.find<NumberRowWidget>("Stitch length")->field()->text(), "3.3");
 
@@ -275,7 +278,7 @@ TEST(InspectorView, LetteringTypingIsOneStepAndTheCanvasFollowsEachKey)
     EXPECT_EQ(w.editor->undoStack().steps.size(), 1u);
     EXPECT_EQ(w.editor->undoLabel(), "Text");
     EXPECT_EQ(text->toPlainText(), "Quillsma");
-    w.editor->undo(false);
+    w.editor->undo();
     QApplication::processEvents();
     EXPECT_EQ(w.find<QPlainTextEdit>("letteringText")->toPlainText(), "Quill");
 }
@@ -315,7 +318,7 @@ TEST(InspectorView, RenameThreadAndActions)
     EXPECT_TRUE(w.view()->findChild<QWidget*>("kindRows")->isEnabled());
 
     QTest::mouseClick(w.find<QPushButton>("Fill Geometry…"), Qt::LeftButton);
-    EXPECT_TRUE(w.editor->isShowing(EditorSheet::polygonEditing));
+    EXPECT_TRUE(EditorScreenModel::of(*w.editor).isShowing(EditorSheet::polygonEditing));
 }
 
 TEST(InspectorView, Screenshots)

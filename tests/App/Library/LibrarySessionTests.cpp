@@ -6,7 +6,9 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Library/LibraryModel.h"
+#include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Formats/Codecs/JEFCodec.h"
+#include "Engine/Formats/ReadResult.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
 #include "LibraryTestFixture.h"

@@ -8,6 +8,7 @@
 #include "App/Library/LibraryCommands.h"
 #include "App/Library/LibrarySidebar.h"
 #include "App/Library/SessionStrip.h"
+#include "Engine/Document/QMDesignDocument.h"
 #include "LibraryTestFixture.h"
 
 using namespace qm;

@@ -3,7 +3,9 @@
 #include "App/Playback/PlaybackChecksModel.h"
 #include "App/Playback/PlaybackModel.h"
 #include "App/Playback/StitchInspector.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Foundation/Cancellation.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Playback/PlaybackTestSupport.h"
 

@@ -7,6 +7,9 @@
 #include "App/Sequence/BlockListModel.h"
 #include "App/Sequence/SequencePanelModel.h"
 #include "App/Sequence/StitchListModel.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Editing/UndoStack.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -236,7 +239,7 @@ TEST(SequencePanel, NoticesHeightsAndTheAreaUnderTheList)
     mixed.chooseRow(test::id(1));
     EXPECT_EQ(mixed.selectionArea(), SequencePanelModel::SelectionArea::inspector);
     mixed.suggestSewingOrder();
-    EXPECT_TRUE(editor->isShowing(EditorSheet::sequenceOptimization));
+    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::sequenceOptimization));
 }
 
 TEST(SequencePanel, SettingsAndRegroupAreSingleSteps)

@@ -252,7 +252,7 @@ TEST(SequenceViews, SheetAppliesASuggestedOrderAndUndoRestoresIt)
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(editor->undoLabel(), "Optimize Sewing Order");
     EXPECT_EQ(editor->design().objects[1].id(), test::id(3));
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design().objects[1].id(), test::id(2));
 }
 
@@ -477,6 +477,10 @@ TEST(SequenceViews, SheetShowsOutOfDateAndFailures)
 } // namespace qm
 
 #include "App/Kit/Views/SheetRouter.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/SelectionHandles.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 namespace {
@@ -489,14 +493,14 @@ TEST(SequenceViews, TheEditorFlagPresentsTheSheetAndClosingLowersIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetRouter router(&window);
     addSequenceOptimizationRoute(router, *editor);
-    editor->setShowing(EditorSheet::sequenceOptimization, true);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::sequenceOptimization, true);
     router.refresh();
     auto* sheet = qobject_cast<SequenceOptimizationSheet*>(router.presented());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->objectName(), "sequenceOptimizationSheet");
     sheet->reject();
     QApplication::processEvents();
-    EXPECT_FALSE(editor->isShowing(EditorSheet::sequenceOptimization));
+    EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::sequenceOptimization));
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "App/Sequence/SelectionTransformModel.h"
 #include "App/Sequence/SequenceOptimizationModel.h"
 #include "App/Sequence/UnderlayBannerModel.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/SelectionHandles.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Sequence/SequenceTestSupport.h"
@@ -48,16 +51,16 @@ TEST(SequenceSheet, StatesFromAnalysisToApply)
     editor->moveObject(test::id(1), 1);
     EXPECT_EQ(sheet.state(), State::outOfDate);
     EXPECT_FALSE(sheet.canApply());
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(sheet.state(), State::ready);
 
     ASSERT_TRUE(sheet.apply());
     EXPECT_EQ(editor->undoLabel(), "Optimize Sewing Order");
-    editor->setShowing(EditorSheet::sequenceOptimization, true);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::sequenceOptimization, true);
     sheet.close();
-    EXPECT_FALSE(editor->isShowing(EditorSheet::sequenceOptimization)) << "closing clears the sheet flag";
+    EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::sequenceOptimization)) << "closing clears the sheet flag";
     EXPECT_EQ(editor->design().objects[1].id(), test::id(3));
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design().objects[1].id(), test::id(2));
 }
 
@@ -191,7 +194,7 @@ TEST(SelectionHandles, ScaleFreeFromCentreAndRotateWithSnaps)
     f.overlay.dragEnded(SelectionHandle::right);
     EXPECT_EQ(f.editor->undoLabel(), "Resize");
     EXPECT_FALSE(f.overlay.readout(MeasurementUnit::millimetres)) << "the readout ends with the preview";
-    f.editor->undo(false);
+    f.editor->undo();
 
     // Rotation: a quarter turn about the centre, snapped to 15°.
     const auto centre = f.view(10, 10);
@@ -258,7 +261,7 @@ TEST(UnderlayBanner, TitlesKeepAndApply)
     }
 
     // After undo the suggestion no longer matches: nothing is applied and the banner goes.
-    editor->undo(false);
+    editor->undo();
     DesignEditorModelAccess::setPendingUnderlaySuggestions(*editor, list);
     for (auto& s : list)
         s.current = {UnderlayKind::edgeRun};

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <QPointer>
+
 #include "App/Kit/SheetRouting.h"
 #include "App/Sessions/DesignDrop.h"
 #include "App/Sessions/EditorScreenModel.h"
@@ -48,7 +50,7 @@ TEST(EditorScreenModel, HistoryButtonsFollowTheHistory)
     EXPECT_EQ(historyButtons(*editor), (HistoryButtons{false, "Undo", false, "Redo"}));
     editor->addRun();
     EXPECT_EQ(historyButtons(*editor), (HistoryButtons{true, "Undo Add Run", false, "Redo"}));
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(historyButtons(*editor), (HistoryButtons{false, "Undo", true, "Redo"}));
 
     const auto readOnly = test::readOnlyEditor(test::design({test::run(1)}));
@@ -101,18 +103,33 @@ TEST(EditorScreenModel, AFlagWithNothingToShowIsClearedAndNeverPresented)
     };
     for (const auto& c : cases) {
         c.prepare();
-        editor->setShowing(c.flag, true);
+        EditorScreenModel::of(*editor).setShowing(c.flag, true);
         const auto next = routing.next();
         EXPECT_EQ(next, c.presented ? indexOf(c.flag) : std::nullopt) << sheetRow(c.flag).sheet;
-        EXPECT_EQ(editor->isShowing(c.flag), c.presented) << sheetRow(c.flag).sheet;
-        editor->setShowing(c.flag, false);
+        EXPECT_EQ(EditorScreenModel::of(*editor).isShowing(c.flag), c.presented) << sheetRow(c.flag).sheet;
+        EditorScreenModel::of(*editor).setShowing(c.flag, false);
     }
     // Closing one sheet leaves every other flag as it was.
-    editor->setShowing(EditorSheet::resize, true);
-    editor->setShowing(EditorSheet::objectProperties, true);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::resize, true);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::objectProperties, true);
     routing.routes()[*indexOf(EditorSheet::resize)].clear();
-    EXPECT_FALSE(editor->isShowing(EditorSheet::resize));
-    EXPECT_TRUE(editor->isShowing(EditorSheet::objectProperties));
+    EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::resize));
+    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::objectProperties));
+}
+
+// Every model holding the editor reaches the same screen state, which goes with the editor.
+TEST(EditorScreenModel, OneScreenStatePerEditorThatGoesWithIt)
+{
+    auto editor = test::editor(test::design({}));
+    auto other = test::editor(test::design({}));
+    QPointer<EditorScreenModel> screen = &EditorScreenModel::of(*editor);
+    EXPECT_EQ(&EditorScreenModel::of(*editor), screen.data());
+    EXPECT_NE(&EditorScreenModel::of(*other), screen.data());
+    screen->setShowing(EditorSheet::palette, true);
+    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::palette));
+    EXPECT_FALSE(EditorScreenModel::of(*other).isShowing(EditorSheet::palette));
+    editor.reset();
+    EXPECT_TRUE(screen.isNull());
 }
 
 TEST(DesignDrop, RoutesSingleArtworkFilesToTheEditorAndTheRestToTheLibrary)
@@ -129,7 +146,7 @@ TEST(DesignDrop, RoutesSingleArtworkFilesToTheEditorAndTheRestToTheLibrary)
 
     EXPECT_FALSE(handleDesignDrop({}, editor.get(), open));
     EXPECT_TRUE(handleDesignDrop({png}, editor.get(), open));
-    EXPECT_TRUE(editor->isShowing(EditorSheet::rasterPreparation));
+    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation));
     ASSERT_TRUE(editor->pendingRaster());
     EXPECT_EQ(editor->pendingRaster()->name, "Logo.PNG");
     handleDesignDrop({dxf}, editor.get(), open);

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "Engine/Document/QMDesignDocument.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
 
 namespace qm {

@@ -13,6 +13,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Executor.h"
 #include "App/Sessions/DocumentSessionStore.h"
+#include "Engine/Document/QMDesignDocument.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
 

@@ -21,6 +21,7 @@
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Kit/Views/SheetRouter.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sessions/Views/RecoveryNotice.h"
@@ -28,6 +29,8 @@
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/ShellWindows.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/UndoStack.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/CapturedErrors.h"
@@ -249,7 +252,7 @@ TEST_F(SessionAppFixture, TheExportItemPresentsTheExportSheetOverTheDesignWindow
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheets->presented() != nullptr; }, 5000));
     EXPECT_EQ(sheets->presented()->objectName(), "MachineExportSheet");
     sheets->presented()->reject();
-    EXPECT_FALSE(window->editorScreen()->editor()->isShowing(EditorSheet::exportMachineFile));
+    EXPECT_FALSE(EditorScreenModel::of(*window->editorScreen()->editor()).isShowing(EditorSheet::exportMachineFile));
 }
 
 TEST_F(SessionAppFixture, AWindowForASessionThatIsATabClosesAtOnce)
@@ -324,32 +327,32 @@ TEST(SessionViews, TheScreenPresentsOnlySheetsWithSomethingToShow)
         DesignEditorScreen screen(nullptr, editor);
         screen.show();
         editor->setSelectedObjectID(std::nullopt);
-        editor->setShowing(EditorSheet::objectProperties, true);
+        EditorScreenModel::of(*editor).setShowing(EditorSheet::objectProperties, true);
         QTest::qWait(0);
         screen.sheets()->refresh();
         EXPECT_EQ(made, 0);
-        EXPECT_FALSE(editor->isShowing(EditorSheet::objectProperties));
+        EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::objectProperties));
         EXPECT_EQ(screen.sheets()->presented(), nullptr);
         // A missing sheet is never presented either, and raising it is reported as the
         // programming error it is (its control should have been disabled).
         {
             const test::CapturedErrors errors;
-            editor->setShowing(EditorSheet::resize, true);
+            EditorScreenModel::of(*editor).setShowing(EditorSheet::resize, true);
             screen.sheets()->refresh();
-            EXPECT_FALSE(editor->isShowing(EditorSheet::resize));
+            EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::resize));
             ASSERT_EQ(errors.messages().size(), 1u);
             EXPECT_EQ(errors.messages().front(),
                       "A control raised the sheet showResize, which this build does not register.");
         }
 
         editor->setSelectedObjectID(test::id(1));
-        editor->setShowing(EditorSheet::objectProperties, true);
+        EditorScreenModel::of(*editor).setShowing(EditorSheet::objectProperties, true);
         screen.sheets()->refresh();
         EXPECT_EQ(made, 1);
         ASSERT_NE(screen.sheets()->presented(), nullptr);
         EXPECT_EQ(screen.sheets()->presented()->objectName(), "ObjectPropertiesSheet");
         screen.sheets()->presented()->reject();
-        EXPECT_FALSE(editor->isShowing(EditorSheet::objectProperties));
+        EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::objectProperties));
     }
     EditorSheetCatalog::add(EditorSheet::objectProperties, nullptr);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "App/Sheets/ConversionSheets.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Editing/UndoStack.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
 
@@ -41,7 +43,7 @@ TEST(SatinBlendModel, PreviewOfTheCurrentChoicesOnly)
     ASSERT_TRUE(model.apply());
     EXPECT_EQ(editor->design().objects.size(), 3u);
     EXPECT_EQ(editor->undoLabel(), "Blend Satin");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design().objects.size(), 2u);
 }
 
@@ -60,7 +62,7 @@ TEST(SatinBlendModel, RefusalsOfThePreviewAndTheDesign)
     editor->perform(DesignCommand::Remove{id(2)}, "Delete");
     EXPECT_TRUE(model.designChanged());
     EXPECT_FALSE(model.canApply());
-    editor->undo(false);
+    editor->undo();
     EXPECT_TRUE(model.canApply());
 
     auto plain = test::editor(design({run(1)}, 1));
@@ -90,7 +92,7 @@ TEST(PathConversionModel, WidthRangeSnapshotAndConvert)
     editor->perform(DesignCommand::Remove{id(2)}, "Delete");
     EXPECT_TRUE(model.designChanged());
     EXPECT_FALSE(model.canConvert());
-    editor->undo(false);
+    editor->undo();
     EXPECT_TRUE(model.canConvert());
 
     model.setMapping(VectorPathMapping::satin);

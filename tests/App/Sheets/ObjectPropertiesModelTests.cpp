@@ -405,9 +405,9 @@ TEST(ObjectPropertiesModel, ApplyIsOneUndoStep)
     EXPECT_EQ(applied.as<RunObject>()->parameters.stitchLength, 3);
     EXPECT_EQ(sheet.editor->undoLabel(), "Object Properties");
     EXPECT_EQ(sheet.steps(), 1u);
-    sheet.editor->undo(false);
+    sheet.editor->undo();
     EXPECT_EQ(sheet.stored(), original);
-    sheet.editor->undo(true);
+    sheet.editor->redo();
     EXPECT_EQ(sheet.stored(), applied);
 }
 

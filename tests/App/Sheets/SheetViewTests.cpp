@@ -159,9 +159,9 @@ TEST(SheetViews, ObjectPropertiesApplyUndoRedo)
     EXPECT_EQ(applied.base().name, "Border run");
     EXPECT_EQ(applied.as<RunObject>()->path.points, (std::vector<FPoint>{{0, 60}, {10, 65}, {20, 60}}));
     EXPECT_EQ(applied.as<RunObject>()->parameters.stitchLength, 3.5);
-    screen.editor->undo(false);
+    screen.editor->undo();
     EXPECT_EQ(screen.editor->design().object(id(1)), sampleDesign().objects[0]);
-    screen.editor->undo(true);
+    screen.editor->redo();
     EXPECT_EQ(screen.editor->design().object(id(1)), applied);
 }
 
@@ -236,9 +236,9 @@ TEST(SheetViews, TransformSheet)
         EXPECT_EQ(screen.editor->undoLabel(), "Transform");
         const auto after = screen.editor->design();
         EXPECT_NE(after, sampleDesign());
-        screen.editor->undo(false);
+        screen.editor->undo();
         EXPECT_EQ(screen.editor->design(), sampleDesign());
-        screen.editor->undo(true);
+        screen.editor->redo();
         EXPECT_EQ(screen.editor->design(), after);
         QApplication::setPalette(previous);
     }
@@ -271,8 +271,8 @@ TEST(SheetViews, FabricAndMachineProfileSheets)
             QTest::mouseClick(named<QPushButton>(*machine, "applyMachineProfile"), Qt::LeftButton);
             EXPECT_TRUE(editor->design().metadata.machineProfileID);
             EXPECT_EQ(editor->undoLabel(), "Machine Profile");
-            editor->undo(false);
-            editor->undo(false);
+            editor->undo();
+            editor->undo();
             EXPECT_EQ(editor->design(), sampleDesign());
         }
         QApplication::setPalette(previous);
@@ -304,7 +304,7 @@ TEST(SheetViews, ConversionSheets)
             QTest::mouseClick(named<QPushButton>(*sheet, "convertPath"), Qt::LeftButton);
             EXPECT_EQ(sheet->result(), QDialog::Accepted);
             EXPECT_EQ(screen.editor->design().object(id(1))->kind(), DesignObject::Kind::satin);
-            screen.editor->undo(false);
+            screen.editor->undo();
             EXPECT_EQ(screen.editor->design(), sampleDesign());
         }
         {
@@ -321,9 +321,9 @@ TEST(SheetViews, ConversionSheets)
             EXPECT_EQ(sheet->result(), QDialog::Accepted);
             EXPECT_EQ(screen.editor->undoLabel(), "Blend Satin");
             const auto after = screen.editor->design();
-            screen.editor->undo(false);
+            screen.editor->undo();
             EXPECT_EQ(screen.editor->design(), sampleDesign());
-            screen.editor->undo(true);
+            screen.editor->redo();
             EXPECT_EQ(screen.editor->design(), after);
         }
         QApplication::setPalette(previous);

@@ -117,7 +117,7 @@ TEST(ObjectTransformModel, RotatingTwoObjectsExchangesThemAboutTheSetsCentre)
     expectNear(first[1], {40, 0});
     EXPECT_EQ(sheet.steps(), 1u);
     EXPECT_EQ(sheet.editor->undoLabel(), "Transform");
-    sheet.editor->undo(false);
+    sheet.editor->undo();
     EXPECT_EQ(sheet.editor->design().object(id(1)), run(1, 0, 0));
 }
 
@@ -186,7 +186,7 @@ TEST(FabricSettingsModel, StartsOnTheDesignsPresetAndAppliesInOneStep)
     model.apply();
     EXPECT_EQ(editor->design().metadata.fabricPresetID, "denim");
     EXPECT_EQ(editor->undoLabel(), "Fabric Preset");
-    editor->undo(false);
+    editor->undo();
     EXPECT_EQ(editor->design(), before);
 
     auto named = design({run(1)});

@@ -17,10 +17,12 @@
 #include <QTest>
 
 #include "App/Canvas/DesignCanvasModel.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/SettingsStore.h"
+#include "App/Sessions/EditorSheet.h"
 #include "App/Shell/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
 #include "App/Library/LibraryModel.h"
@@ -34,6 +36,7 @@
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "OpenInWindow.h"
+#include "Render/Scene/StitchScene.h"
 #include "ShellTestSupport.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -433,8 +436,8 @@ TEST_F(AppFixture, APictureDroppedOnEitherWindowGoesToTheDesignInFront)
     EXPECT_TRUE(dropFile(app->workspace(), picture));
     ASSERT_TRUE(editor->pendingRaster().has_value());
     EXPECT_EQ(editor->pendingRaster()->name, "Logo.png");
-    EXPECT_TRUE(editor->isShowing(EditorSheet::rasterPreparation));
-    editor->setShowing(EditorSheet::rasterPreparation, false);
+    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation));
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::rasterPreparation, false);
     QTest::qWait(20);
     EXPECT_FALSE(app->library().openError().has_value());
     EXPECT_EQ(sessions().size(), 1u);
@@ -453,15 +456,15 @@ TEST_F(AppFixture, APictureDroppedOnEitherWindowGoesToTheDesignInFront)
     ASSERT_EQ(app->designWindows().size(), 1u);
     auto* window = app->designWindows().front();
     EXPECT_TRUE(dropFile(window, picture));
-    EXPECT_TRUE(editor->isShowing(EditorSheet::rasterPreparation));
-    editor->setShowing(EditorSheet::rasterPreparation, false);
+    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation));
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::rasterPreparation, false);
     QTest::qWait(20);
 
     // No sheet to prepare it with: refused, and not opened as a design either.
     EditorSheetCatalog::add(EditorSheet::rasterPreparation, nullptr);
     EXPECT_FALSE(dropFile(window, picture));
     QTest::qWait(20);
-    EXPECT_FALSE(editor->isShowing(EditorSheet::rasterPreparation));
+    EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation));
     EXPECT_FALSE(app->library().openError().has_value());
     EXPECT_EQ(sessions().size(), 1u);
 }

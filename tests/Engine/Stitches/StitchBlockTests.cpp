@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -159,6 +161,47 @@ TEST(StitchBlock, EqualityAndHashUseColorAndRecords)
     EXPECT_EQ(set.size(), 2u);
 }
 
+// Copies share their records until one of them changes: every edit of a copy leaves the
+// block it was copied from, and its statistics, as they were.
+TEST(StitchBlock, CopiesShareRecordsUntilOneChanges)
+{
+    const StitchBlock original(3, {jp(0, 0), st(4, 0), st(4, 3), Stitch(K::trim, {}), st(10, 10)});
+    const std::vector<Stitch> records = original.stitches();
+    const Stitch more[] = {st(20, 20), jp(30, 30)};
+    struct Case {
+        const char* name;
+        std::function<void(StitchBlock&)> edit;
+    };
+    const Case cases[] = {
+        {"append", [](StitchBlock& b) { b.append(st(7, 7)); }},
+        {"append range", [&](StitchBlock& b) { b.append(std::begin(more), std::end(more)); }},
+        {"insert", [](StitchBlock& b) { b.insert(st(1, 1), 1); }},
+        {"set kind", [](StitchBlock& b) { b.setKind(K::jump, 2); }},
+        {"remove", [](StitchBlock& b) { b.remove(1); }},
+        {"reserve and append", [](StitchBlock& b) {
+             b.reserve(100);
+             b.append(st(9, 9));
+         }},
+        {"assigned a merge", [](StitchBlock& b) { b = b.merged(StitchBlock(0, {st(50, 50)})); }},
+    };
+    for (const auto& c : cases) {
+        StitchBlock copy = original;
+        EXPECT_EQ(copy.stitches().data(), original.stitches().data()) << c.name << ": a copy shares the records";
+        c.edit(copy);
+        EXPECT_NE(copy, original) << c.name;
+        EXPECT_EQ(original.stitches(), records) << c.name;
+        expectStatisticsOfRecords(original);
+        expectStatisticsOfRecords(copy);
+    }
+    // Equal blocks with records of their own compare by value; a moved-from block is empty.
+    StitchBlock separate(3, records);
+    EXPECT_EQ(separate, original);
+    StitchBlock moved = std::move(separate);
+    EXPECT_EQ(moved, original);
+    EXPECT_TRUE(StitchBlock().isEmpty());
+    EXPECT_EQ(StitchBlock(), StitchBlock(0, {}));
+}
+
 TEST(StitchBlock, Merge)
 {
     struct Case {
@@ -301,6 +344,9 @@ TEST(StitchBlock, StatisticsNeverDriftUnderRandomEdits)
     StitchBlock block(0);
     for (int step = 0; step < 400; ++step) {
         const auto size = static_cast<std::int64_t>(block.stitches().size());
+        // A copy taken before the edit (sharing the records) keeps them.
+        const StitchBlock before = block;
+        const std::vector<Stitch> beforeRecords = block.stitches();
         switch (pick(6)) {
         case 0: block.append(randomStitch()); break;
         case 1: block.insert(randomStitch(), pick(static_cast<int>(size) + 3) - 1); break;
@@ -315,6 +361,7 @@ TEST(StitchBlock, StatisticsNeverDriftUnderRandomEdits)
             break;
         }
         expectStatisticsOfRecords(block);
+        EXPECT_EQ(before.stitches(), beforeRecords);
         if (HasFailure())
             FAIL() << "step " << step;
     }
