@@ -93,11 +93,12 @@ const std::vector<std::string>& AutomationRunner::editorSheetNames()
 
 void AutomationRunner::clearEditorSheets(DesignEditorModel& editor)
 {
+    auto& screen = EditorScreenModel::of(editor);
     for (const auto sheet : allEditorSheets())
-        EditorScreenModel::of(editor).setShowing(sheet, false);
+        screen.setShowing(sheet, false);
     editor.setPendingRaster(std::nullopt);
     editor.setPendingSVG(std::nullopt);
-    EditorScreenModel::of(editor).setScriptedExport(std::nullopt);
+    screen.setScriptedExport(std::nullopt);
 }
 
 void AutomationRunner::dismissSheets(std::function<void()> done)
@@ -456,43 +457,44 @@ bool AutomationRunner::performDocumentVerb(const AutomationScript::Step& step, c
         return true;
     }
     case Verb::showExport: {
-        auto& editor = requireEditor();
-        EditorScreenModel::of(editor).setScriptedExportOutcome(std::nullopt);
+        auto& screen = EditorScreenModel::of(requireEditor());
+        screen.setScriptedExportOutcome(std::nullopt);
         EditorScreenModel::ScriptedExport request;
         request.formatID = step.format.value_or(std::string());
         request.hoopName = step.hoop;
         request.acknowledgeWarnings = step.acknowledgeWarnings.value_or(false);
-        EditorScreenModel::of(editor).setScriptedExport(request);
-        EditorScreenModel::of(editor).setShowing(EditorSheet::exportMachineFile, true);
+        screen.setScriptedExport(request);
+        screen.setShowing(EditorSheet::exportMachineFile, true);
         done(std::nullopt, nullptr);
         return true;
     }
     case Verb::exportFile: {
-        auto& editor = requireEditor();
-        auto request = EditorScreenModel::of(editor).scriptedExport();
+        auto& screen = EditorScreenModel::of(requireEditor());
+        auto request = screen.scriptedExport();
         // The sheet refuses a request it cannot carry out as soon as it takes it.
-        if (const auto& refused = EditorScreenModel::of(editor).scriptedExportOutcome();
+        if (const auto& refused = screen.scriptedExportOutcome();
             !request && refused && refused->outcome == EditorScreenModel::ScriptedExportOutcome::Case::failed &&
-            EditorScreenModel::of(editor).isShowing(EditorSheet::exportMachineFile))
+            screen.isShowing(EditorSheet::exportMachineFile))
             throw AutomationFailure(refused->reason);
-        if (!request || !EditorScreenModel::of(editor).isShowing(EditorSheet::exportMachineFile))
+        if (!request || !screen.isShowing(EditorSheet::exportMachineFile))
             throw AutomationFailure("Run “showExport” first so the report is on screen.");
         const auto file = sandbox_->newFile(step.name.value_or(std::string()));
         if (step.acknowledgeWarnings)
             request->acknowledgeWarnings = *step.acknowledgeWarnings;
         request->destination = file;
-        EditorScreenModel::of(editor).setScriptedExportOutcome(std::nullopt);
-        EditorScreenModel::of(editor).setScriptedExport(request);
-        QPointer<DesignEditorModel> watched(&editor);
+        screen.setScriptedExportOutcome(std::nullopt);
+        screen.setScriptedExport(request);
+        // The screen state goes with its editor, so a closed design ends the wait.
+        QPointer<EditorScreenModel> watched(&screen);
         poll(
-            step.seconds.value_or(30), [watched] { return !watched || EditorScreenModel::of(*watched).scriptedExportOutcome().has_value(); },
+            step.seconds.value_or(30), [watched] { return !watched || watched->scriptedExportOutcome().has_value(); },
             [watched, done](bool answered) {
                 if (!watched) {
                     done(std::nullopt, failure("No design is open."));
                     return;
                 }
-                const auto outcome = EditorScreenModel::of(*watched).scriptedExportOutcome();
-                EditorScreenModel::of(*watched).setScriptedExport(std::nullopt);
+                const auto outcome = watched->scriptedExportOutcome();
+                watched->setScriptedExport(std::nullopt);
                 if (!answered || !outcome) {
                     done(std::nullopt, failure("The export report was not ready in time."));
                     return;
