@@ -93,7 +93,8 @@ fuzz-check:
 # How long a cold `make test` build takes on a new machine: clones the committed HEAD into a
 # temporary folder and builds it with no compiler cache, then prints the wall time, the CPU
 # seconds and the build folder's size. MEASURE_ARGS passes options, e.g. --cores 0,1 (two
-# pinned cores), --fuzz (also the fuzz check), --target qm_test_generation (one part only).
+# pinned cores), --fuzz (also the fuzz check), --tests (also run the tests: a whole CI run),
+# --target qm_test_generation (one part only).
 measure-build:
 	bash scripts/measure-build.sh $(MEASURE_ARGS)
 
