@@ -79,6 +79,12 @@ QImage previewImage(const std::string& id)
     return reader.read();
 }
 
+// A button title shown as written: "&" is not a mnemonic marker.
+QString literalTitle(const std::string& text)
+{
+    return QString::fromStdString(text).replace('&', "&&");
+}
+
 QLabel* redLine()
 {
     auto* line = sheetKit::failureLine();
@@ -171,7 +177,7 @@ AssetCollectionSheet::AssetCollectionSheet(LibraryModel& library, std::shared_pt
     mode_->setExclusive(true);
     int index = 0;
     for (const char* label : {"Designs & Templates", "Fonts"}) {
-        auto* button = new QPushButton(label);
+        auto* button = new QPushButton(literalTitle(label));
         button->setObjectName(index == 0 ? "designsMode" : "fontsMode");
         button->setCheckable(true);
         button->setAutoDefault(false);
@@ -195,7 +201,7 @@ AssetCollectionSheet::AssetCollectionSheet(LibraryModel& library, std::shared_pt
     count_->setObjectName("collectionCount");
     countRow->addWidget(count_);
     countRow->addStretch(1);
-    auto* licenses = new QPushButton("Licenses & Credits");
+    auto* licenses = new QPushButton(literalTitle("Licenses & Credits"));
     licenses->setObjectName("licensesAndCredits");
     licenses->setAutoDefault(false);
     connect(licenses, &QPushButton::clicked, this, [this] {
@@ -240,6 +246,8 @@ AssetCollectionSheet::AssetCollectionSheet(LibraryModel& library, std::shared_pt
     contentLayout->addWidget(empty_);
     contentLayout->addStretch(1);
     scroll_->setWidget(content);
+    // The number of columns follows the width the grid gets.
+    scroll_->viewport()->installEventFilter(this);
     column->addWidget(scroll_, 1);
     column->addWidget(captionLabel(AssetCollectionModel::footer));
 
@@ -276,7 +284,8 @@ QWidget* AssetCollectionSheet::cardView(const AssetCollectionModel::Card& card)
         layout->addWidget(captionLabel(QString::fromStdString(card.category)));
     layout->addWidget(captionLabel(QString::fromStdString(card.summary)));
     layout->addStretch(1);
-    auto* use = new QPushButton("Use " + QString::fromStdString(card.name));
+    auto* use = new QPushButton(literalTitle("Use " + card.name));
+    use->setAccessibleName("Use " + QString::fromStdString(card.name));
     use->setObjectName(QString::fromStdString("use-" + card.id));
     use->setAutoDefault(false);
     use->setToolTip("Opens a new unsaved design");
@@ -324,13 +333,15 @@ void AssetCollectionSheet::refresh()
     fontFailure_->setVisible(fontFailure.has_value());
 }
 
-void AssetCollectionSheet::resizeEvent(QResizeEvent* event)
+bool AssetCollectionSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    const int available = scroll_->viewport()->width() - 4;
-    const int columns = std::max(1, (available + cardSpacing) / (minimumCardWidth + cardSpacing));
-    if (columns != columns_)
-        rebuildGrid();
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        const int available = static_cast<QResizeEvent*>(event)->size().width() - 4;
+        const int columns = std::max(1, (available + cardSpacing) / (minimumCardWidth + cardSpacing));
+        if (columns != columns_)
+            rebuildGrid();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace qm

@@ -42,7 +42,7 @@ public:
     AssetNoticesSheet* noticesSheet() const { return notices_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();

@@ -248,6 +248,7 @@ void FontCharacterSheet::refresh()
     status_->setVisible(model_->status().has_value());
     add_->setEnabled(model_->canAdd());
     refreshing_ = false;
+    sheetKit::fit(this);
 }
 
 } // namespace qm

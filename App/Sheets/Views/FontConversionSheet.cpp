@@ -392,6 +392,7 @@ void FontConversionSheet::refreshResults()
     layout->addStretch(1);
     delete results_->takeWidget();
     results_->setWidget(panel);
+    results_->setFixedHeight(std::min(250, panel->sizeHint().height() + 2));
 }
 
 void FontConversionSheet::refresh()
@@ -420,6 +421,7 @@ void FontConversionSheet::refresh()
     save_->setEnabled(model_->canUse());
     use_->setEnabled(model_->canUse());
     refreshing_ = false;
+    sheetKit::fit(this);
 }
 
 } // namespace qm

@@ -200,7 +200,7 @@ TEST(AssetCollectionViews, OpensADesignAsANewUnsavedSessionAndSavesTheNotices)
         QTest::keyClicks(child<QLineEdit>(sheet, "collectionSearch"), QString::fromStdString(entry.name).toUpper());
         auto* use = child<QPushButton>(sheet, QString::fromStdString("use-" + entry.id));
         ASSERT_NE(use, nullptr);
-        EXPECT_EQ(use->text().toStdString(), "Use " + entry.name);
+        EXPECT_EQ(use->accessibleName().toStdString(), "Use " + entry.name);
         QTest::mouseClick(use, Qt::LeftButton);
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
         ASSERT_EQ(library.model->documents().sessions().size(), 1u);
