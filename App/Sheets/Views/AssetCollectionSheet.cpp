@@ -218,11 +218,8 @@ AssetCollectionSheet::AssetCollectionSheet(LibraryModel& library, std::shared_pt
     failure_ = redLine();
     failure_->setObjectName("collectionFailure");
     column->addWidget(failure_);
-    fontFailure_ = new QLabel;
+    fontFailure_ = sheetKit::colouredLabel(new QLabel, QColor(230, 126, 0));
     fontFailure_->setWordWrap(true);
-    auto palette = fontFailure_->palette();
-    palette.setColor(QPalette::WindowText, QColor(230, 126, 0));
-    fontFailure_->setPalette(palette);
     column->addWidget(fontFailure_);
 
     scroll_ = new QScrollArea;

@@ -31,15 +31,6 @@ QString wordCapitalised(const std::string& name)
     return words.join(' ');
 }
 
-QLabel* tintedLabel(QLabel* label, QColor color)
-{
-    auto palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setForegroundRole(QPalette::WindowText);
-    return label;
-}
-
 } // namespace
 
 FontCharacterSheet::FontCharacterSheet(EmbroideryFont font, FontCharacterSheetModel::TextBinding text,
@@ -143,7 +134,7 @@ FontCharacterSheet::FontCharacterSheet(EmbroideryFont font, FontCharacterSheetMo
     length_->setObjectName("textLength");
     length_->setForegroundRole(QPalette::WindowText);
     detail->addWidget(length_);
-    refusal_ = tintedLabel(new QLabel, QColor(230, 126, 0));
+    refusal_ = sheetKit::colouredLabel(new QLabel, QColor(230, 126, 0));
     refusal_->setObjectName("characterRefusal");
     refusal_->setWordWrap(true);
     detail->addWidget(refusal_);

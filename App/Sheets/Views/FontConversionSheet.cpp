@@ -124,16 +124,6 @@ QWidget* optionRow(const QString& title, QWidget* control)
     return row;
 }
 
-QLabel* orangeCaption(const QString& text, QColor color)
-{
-    auto* label = captionLabel(text);
-    auto palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setForegroundRole(QPalette::WindowText);
-    return label;
-}
-
 } // namespace
 
 FontConversionSheet::FontConversionSheet(FontConversionSheetModel::Use use, std::shared_ptr<DialogService> dialogs,
@@ -388,7 +378,7 @@ void FontConversionSheet::refreshResults()
         }
     }
     if (const auto missing = FontConversionSheetModel::missingLine(*output))
-        layout->addWidget(orangeCaption(QString::fromStdString(*missing), QColor(230, 126, 0)));
+        layout->addWidget(sheetKit::colouredLabel(captionLabel(QString::fromStdString(*missing)), QColor(230, 126, 0)));
     layout->addStretch(1);
     delete results_->takeWidget();
     results_->setWidget(panel);
