@@ -357,6 +357,19 @@ TEST(FontConversionSheet, AFontThatCannotBeConvertedEndsTheRunNamingIt)
     EXPECT_TRUE(sheet.review().output());
 }
 
+TEST(FontConversionSheet, AFontWithoutOutlinesIsNamed)
+{
+    TrueTypeConversion::Output bare;
+    bare.font = fontOf({}, {" ", "A"});
+    bare.reports = {{"A", 0, 0, {}}};
+    const auto outcome = FontConversionSheetModel::checked("Blank-Regular", bare);
+    ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+    EXPECT_EQ(std::get<std::string>(outcome),
+              "The font “Blank-Regular” has no outlines for these characters. Choose other characters or another font.");
+    bare.font = fontOf({"A"});
+    EXPECT_TRUE(std::holds_alternative<TrueTypeConversion::Output>(FontConversionSheetModel::checked("X", bare)));
+}
+
 TEST(FontConversionSheet, FilterAndResultTexts)
 {
     FontConversionSheetModel sheet({}, nullptr);
