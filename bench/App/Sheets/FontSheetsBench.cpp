@@ -59,7 +59,7 @@ void BM_ConversionCancelLatency(benchmark::State& state)
     }
     state.counters["worst_ms"] = worst;
 }
-BENCHMARK(BM_ConversionCancelLatency)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ConversionCancelLatency)->Arg(5)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // 3,000 named characters from U+0021 on (letters, marks left out), each with one stitch run.
 EmbroideryFont largeFont()
