@@ -298,6 +298,37 @@ std::vector<std::string> installedFontNames()
     return out;
 }
 
+std::vector<InstalledFontFace> installedFontFaces()
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, nullptr);
+    FcFontSet* set = FcFontList(fontconfig(), pattern, objects);
+    std::vector<InstalledFontFace> out;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        FcChar8* family = nullptr;
+        FcChar8* style = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &name) != FcResultMatch || !name ||
+            FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+            continue;
+        FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style);
+        out.push_back({reinterpret_cast<const char*>(name), reinterpret_cast<const char*>(family),
+                       style ? std::string(reinterpret_cast<const char*>(style)) : std::string()});
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.postScriptName < b.postScriptName; });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const auto& a, const auto& b) { return a.postScriptName == b.postScriptName; }),
+              out.end());
+    return out;
+}
+
 std::optional<std::pair<std::filesystem::path, int>> locateInstalledFont(const std::string& postScriptName)
 {
     static std::mutex mutex;

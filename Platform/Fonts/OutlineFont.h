@@ -73,6 +73,15 @@ private:
 
 // PostScript names of the installed outline fonts, sorted, without repeats.
 std::vector<std::string> installedFontNames();
+// The family and style fontconfig gives each installed outline font, by PostScript name, so that
+// a sample can be drawn with the font itself.
+struct InstalledFontFace {
+    std::string postScriptName;
+    std::string family;
+    std::string style;
+    bool operator==(const InstalledFontFace&) const = default;
+};
+std::vector<InstalledFontFace> installedFontFaces();
 // The file and face index of the installed font with that PostScript name; when it is
 // installed in several files, the one `preferredFontFile` picks.
 std::optional<std::pair<std::filesystem::path, int>> locateInstalledFont(const std::string& postScriptName);

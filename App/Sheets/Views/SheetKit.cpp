@@ -108,6 +108,13 @@ QLabel* note(const QString& text, bool caption)
     return label;
 }
 
+QLabel* colouredLabel(QLabel* label, QColor color)
+{
+    label->setPalette(tinted(label->palette(), color));
+    label->setForegroundRole(QPalette::WindowText);
+    return label;
+}
+
 QLabel* heading(const QString& text)
 {
     auto* label = new QLabel(text);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include <QColor>
 #include <QDialog>
 #include <QString>
 
@@ -53,6 +54,8 @@ QLabel* note(const QString& text, bool caption = true);
 // The failure line: red, wrapping, hidden while empty; its accessible name starts "Error: ".
 QLabel* failureLine();
 void showFailure(QLabel* line, const std::optional<QString>& text);
+// The label drawn in a fixed colour (the orange warnings); returns the label.
+QLabel* colouredLabel(QLabel* label, QColor color);
 // A bold heading.
 QLabel* heading(const QString& text);
 

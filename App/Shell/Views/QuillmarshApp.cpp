@@ -49,6 +49,7 @@
 #include "App/Shell/Views/PreviewOnlySheet.h"
 #include "App/Shell/Views/SettingsPanes.h"
 #include "App/Shell/Views/ShellWindows.h"
+#include "App/Sheets/Views/AssetCollectionSheet.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Platform/Crash/CrashHandler.h"
 #include "Platform/Network/QtDiagnosticTransport.h"
@@ -290,6 +291,9 @@ void QuillmarshApp::showWorkspace()
             return withGuidedPanel(screen, *open->editor);
         };
         workspace_->startGuidedProject = [this] { startGuided(); };
+        workspace_->showAssetCollection = [this] {
+            AssetCollectionSheet::open(*library_, options_.dialogs, workspace_);
+        };
         workspace_->startAutomation = [this] {
             static bool once = false;
             AutomationStart::startFromEnvironment(

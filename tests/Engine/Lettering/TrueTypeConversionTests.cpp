@@ -71,6 +71,23 @@ TEST(TrueTypeConversion, DefaultsAndRefusals)
               "The font “NoSuchFont-Regular” is not installed.");
 }
 
+TEST(TrueTypeConversion, InstalledFacesNameTheFamilyAndStyleOfEveryListedFont)
+{
+    const auto names = TrueTypeConversion::installedFontNames();
+    const auto faces = installedFontFaces();
+    std::vector<std::string> faceNames;
+    for (const auto& face : faces) {
+        faceNames.push_back(face.postScriptName);
+        EXPECT_FALSE(face.family.empty()) << face.postScriptName;
+    }
+    EXPECT_EQ(faceNames, names);
+    const auto sans = std::find_if(faces.begin(), faces.end(), [](const auto& f) { return f.postScriptName == "DejaVuSans-Bold"; });
+    if (sans == faces.end())
+        GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+    EXPECT_EQ(sans->family, "DejaVu Sans");
+    EXPECT_EQ(sans->style, "Bold");
+}
+
 TEST(TrueTypeConversion, ConvertsAnInstalledFont)
 {
     const auto names = TrueTypeConversion::installedFontNames();
