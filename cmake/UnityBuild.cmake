@@ -220,3 +220,6 @@ qm_unity_alone(qm_model
   Engine/Model/TiePolicy.cpp)
 qm_unity_alone(qm_test_artwork
   tests/Engine/Artwork/VectorShapeObjectsTests.cpp)
+qm_unity_alone(qm_bench_formats
+  bench/Engine/Formats/LongJumpWriteBench.cpp
+  bench/Engine/Formats/PESBench.cpp)

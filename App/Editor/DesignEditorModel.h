@@ -359,21 +359,6 @@ public:
     bool knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected);
     bool knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected);
 
-    // ---- Palette ----------------------------------------------------------------------------
-
-    // Commits the palette of the transformed design and every object it changed (colour indices
-    // remapped) as one step; nothing else the transform changed is kept. True when applied or
-    // when nothing changed; false on a read-only document (silently) or when the transform
-    // fails (its sentence in lastError).
-    bool editPalette(const std::string& label, const std::function<Design(const Design&)>& transform);
-    // Appends the colour to the palette as one step.
-    bool addColor(const ColorStop& color, const std::string& label);
-
-    // Writes the accepted thread matches into the palette (with the chart colours when asked)
-    // as one step; a match proposed for another palette leaves its sentence in lastError.
-    bool applyThreadSuggestions(const std::vector<ThreadEstimation::Suggestion>& suggestions, const std::string& label,
-                                bool useChartColor);
-
     // ---- Design settings -------------------------------------------------------------------
 
     // Stores the costing settings in the design's metadata as "Save Order Settings". False
@@ -413,16 +398,6 @@ public:
                         const Design& expected);
     // A finished photo stitch appended the same way as one step "Photo Fills".
     bool addPhotoFills(const PhotoStitch::Result& photo, const Design& expected);
-
-    // ---- Stitch recovery ----------------------------------------------------------------
-
-    // Replaces the reviewed imported block by its pieces, sewn where the block sewed, as one
-    // step "Recover Stitch Object(s)", and selects them; refused when the block changed since
-    // the review.
-    bool applyStitchRecovery(const StitchRecovery::BlockRecovery& recovery);
-    // Puts the original block back in place of its unedited pieces as one step "Restore
-    // Original Stitches"; refused when a piece is missing or was edited.
-    bool restoreOriginalStitches(const StitchRecovery::BlockRecovery& recovery);
 
     // ---- Lettering, monograms and footprints ----------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Engine/Document/ArtworkAssets.h"
+#include "Engine/Foundation/Cancellation.h"
 #include "Render/Renderers/CapsuleRasterizer.h"
 
 namespace qm {
@@ -561,6 +562,8 @@ QImage CPUStitchRenderer::render(const StitchScene& scene, QSizeF size, const Re
         n = v <= 0 ? 0 : std::min<std::size_t>(n, static_cast<std::size_t>(v));
     }
     painter.end();
+    // A render for background work that was superseded stops before the threads are drawn.
+    checkCancellation();
     // On the flat fabric a chunk's millimetre box maps to a pixel box through its corners (the
     // map is x · scale + offset per axis, monotone in each coordinate); under the tilt every
     // chunk is drawn.

@@ -1,5 +1,6 @@
 #include "Engine/Formats/Color/LabColor.h"
 
+#include <array>
 #include <cmath>
 
 namespace qm {
@@ -7,12 +8,24 @@ namespace qm {
 namespace {
 
 // sRGB transfer function, inverted: 0...1 encoded value to linear light.
-double linearised(std::uint8_t channel)
+double linearisedValue(std::uint8_t channel)
 {
     const double v = static_cast<double>(channel) / 255.0;
     if (v <= 0.04045)
         return v / 12.92;
     return std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// The same values looked up: a chart of thousands of threads converts each channel once.
+double linearised(std::uint8_t channel)
+{
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> values{};
+        for (int c = 0; c < 256; ++c)
+            values[static_cast<std::size_t>(c)] = linearisedValue(static_cast<std::uint8_t>(c));
+        return values;
+    }();
+    return table[channel];
 }
 
 // The CIE Lab companding function with the exact rational constants 216/24389 and 24389/27.

@@ -1,5 +1,7 @@
 #include "Engine/Formats/Color/ThreadEstimation.h"
 
+#include <optional>
+
 #include "Engine/Model/ImportedStitchObject.h"
 #include "Engine/Model/PaletteEditing.h"
 
@@ -70,6 +72,8 @@ std::vector<ThreadEstimation::Suggestion> ThreadEstimation::suggestions(const De
                                                                         bool includeRecordedThreads)
 {
     std::vector<Suggestion> out;
+    // The chart is prepared once, at the first colour that needs it.
+    std::optional<ThreadMatcher::Prepared> prepared;
     for (std::size_t i = 0; i < design.colors.size(); ++i) {
         const ColorStop& entry = design.colors[i];
         const auto index = static_cast<std::int64_t>(i);
@@ -77,7 +81,9 @@ std::vector<ThreadEstimation::Suggestion> ThreadEstimation::suggestions(const De
             continue;
         if (!isSewn(index, design))
             continue;
-        out.push_back(Suggestion{index, entry, ThreadMatcher::nearest(entry.rgb, chart.colors())});
+        if (!prepared)
+            prepared.emplace(chart.colors());
+        out.push_back(Suggestion{index, entry, prepared->nearest(entry.rgb)});
     }
     return out;
 }

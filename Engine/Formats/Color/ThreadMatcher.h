@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Formats/Color/LabColor.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Stitches/ColorStop.h"
 #include "Engine/Stitches/RGB.h"
@@ -54,6 +55,25 @@ struct ThreadMatcher {
     // Every entry must carry a thread with a non-blank brand and code, else the whole call
     // fails with invalidThread at the first bad position; an empty list fails with emptyChart.
     static Match nearest(const RGB& color, const std::vector<ColorStop>& entries);
+
+    // A list checked and converted to Lab once, for many searches: nearest() gives exactly
+    // what ThreadMatcher::nearest gives for the same list, ties included. The entries are kept
+    // by reference and must outlive it. Entries are searched outward from the target's
+    // lightness and the search stops once the lightness difference alone rules out the rest
+    // (CIEDE2000 is never below |ΔL| ÷ SL).
+    class Prepared {
+    public:
+        // Fails as nearest() does: emptyChart, or invalidThread at the first bad position.
+        explicit Prepared(const std::vector<ColorStop>& entries);
+        Match nearest(const RGB& color) const;
+
+    private:
+        const std::vector<ColorStop>* entries_;
+        std::vector<double> lightness_; // by lightness order
+        std::vector<std::uint32_t> order_; // entry indices, ascending lightness
+        std::vector<LabColor> lab_; // by entry index
+        std::vector<double> chroma_; // by entry index
+    };
 };
 
 } // namespace qm

@@ -1,12 +1,15 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "Engine/Formats/Color/CIEDE2000.h"
 #include "Engine/Formats/Color/ColorNaming.h"
 #include "Engine/Formats/Color/LabColor.h"
+#include "Engine/Formats/Color/ThreadEstimation.h"
 #include "Engine/Formats/Color/ThreadMatcher.h"
+#include "Engine/Model/Design.h"
 
 using namespace qm;
 
@@ -68,5 +71,45 @@ void BM_DescriptiveName(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DescriptiveName);
+
+// A 30-colour palette against a 10,000-thread chart, as the thread estimation sheet asks: the
+// chart prepared once, each colour searched outward by lightness (goal: under 5 ms).
+void BM_PaletteAgainstChart(benchmark::State& state)
+{
+    const ThreadChart chart("Synthetic", syntheticChart(10'000));
+    Design design;
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 30; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        design.colors.push_back(ColorStop{RGB{std::uint8_t(seed >> 24), std::uint8_t(seed >> 16), std::uint8_t(seed >> 8)}});
+        design.objects.push_back(RunObject(ObjectBase(Uuid::random(), "Run", i, Provenance::authored, true, false),
+                                           Polyline{{{0, 0}, {10, 0}}, false}, RunParameters()));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ThreadEstimation::suggestions(design, chart, true));
+}
+BENCHMARK(BM_PaletteAgainstChart)->Unit(benchmark::kMillisecond);
+
+// The same 30 colours, each scanned over every converted entry (what every search cost before
+// the chart was prepared once).
+void BM_PaletteFullScan(benchmark::State& state)
+{
+    const auto chart = syntheticChart(10'000);
+    std::vector<RGB> palette;
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 30; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        palette.push_back(RGB{std::uint8_t(seed >> 24), std::uint8_t(seed >> 16), std::uint8_t(seed >> 8)});
+    }
+    for (auto _ : state)
+        for (const auto& colour : palette) {
+            const LabColor target(colour);
+            double best = 1e9;
+            for (const auto& entry : chart)
+                best = std::min(best, CIEDE2000::distance(target, LabColor(entry.rgb)));
+            benchmark::DoNotOptimize(best);
+        }
+}
+BENCHMARK(BM_PaletteFullScan)->Unit(benchmark::kMillisecond);
 
 } // namespace

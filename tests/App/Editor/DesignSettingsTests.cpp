@@ -6,6 +6,7 @@
 #include "Engine/Formats/Color/ThreadChart.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Engine/Production/Export/MachineProfile.h"
+#include "App/Editor/PaletteOperations.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -39,19 +40,22 @@ TEST(ThreadSuggestions, WriteThreadsOrReportAChangedPalette)
         {"chart colours", false, false, true, true, std::nullopt},
         {"palette changed", false, true, false, false,
          "The palette changed after these matches were proposed. Review the matches again."},
-        {"read-only", true, false, false, false, std::nullopt},
+        {"read-only", true, false, false, false, std::string(DesignEditorModel::readOnlyMessage)},
     };
     for (const auto& c : cases) {
         auto editor = c.readOnly ? readOnlyEditor(start) : test::editor(start);
         if (c.paletteChanged)
-            editor->editPalette("Edit Color", [](const Design& d) {
+            paletteOperations::applyPaletteEdit(*editor, "Edit Color", [](const Design& d) {
                 Design changed = d;
                 changed.colors[0].rgb = RGB{9, 9, 9};
                 return changed;
             });
         const Design before = editor->design();
-        EXPECT_EQ(editor->applyThreadSuggestions(suggestions, "Match Threads", c.useChartColor), c.applied) << c.name;
-        EXPECT_EQ(editor->lastError(), c.error) << c.name;
+        const auto refusal =
+            paletteOperations::applyThreadSuggestions(*editor, suggestions, c.useChartColor, "Match Threads");
+        EXPECT_EQ(!refusal, c.applied) << c.name;
+        EXPECT_EQ(refusal, c.error) << c.name;
+        EXPECT_FALSE(editor->lastError()) << c.name;
         if (!c.applied) {
             EXPECT_EQ(editor->design(), before) << c.name;
             continue;

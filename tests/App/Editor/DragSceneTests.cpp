@@ -11,6 +11,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Render/Scene/StitchScene.h"
+#include "App/Editor/PaletteOperations.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/Render/SceneComparison.h"
 
@@ -74,7 +75,7 @@ TEST(DragScenes, EveryPreviewAndEditShowsTheSceneOfTheDesignOnShow)
         {"commit both", [](DesignEditorModel& e) { e.commitSelectionTransform("Move"); }},
         {"change the palette",
          [](DesignEditorModel& e) {
-             ASSERT_TRUE(e.editPalette("Palette", [](const Design& d) {
+             ASSERT_FALSE(paletteOperations::applyPaletteEdit(e, "Palette", [](const Design& d) {
                  Design changed = d;
                  changed.colors[1].rgb = RGB(1, 2, 3);
                  return changed;

@@ -13,6 +13,8 @@
 #include "Engine/Formats/Codecs/PESCodec.h"
 #include "Engine/Generation/SatinBlend.h"
 #include "Render/Scene/StitchScene.h"
+#include "App/Editor/PaletteOperations.h"
+#include "App/Editor/RecoveryOperations.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -77,7 +79,7 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
     ASSERT_FALSE(opened.objects.empty());
 
     // A second thread colour for the new objects.
-    ASSERT_TRUE(editor.addColor(ColorStop{RGB(200, 30, 60), "Rose"}, "Add Color"));
+    ASSERT_FALSE(paletteOperations::appendPaletteColor(editor, ColorStop{RGB(200, 30, 60), "Rose"}, "Add Color"));
 
     // A satin and a fill, in the new colour, beside the shamrock.
     editor.setSelectedObjectID(std::nullopt);
@@ -116,7 +118,7 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
         if (!imported)
             continue;
         if (auto recovery = StitchRecovery::recover(*imported)) {
-            ASSERT_TRUE(editor.applyStitchRecovery(*recovery)) << editor.lastError().value_or("");
+            ASSERT_EQ(recoveryOperations::acceptRecovery(editor, *recovery), std::nullopt);
             recovered = true;
             break;
         }
@@ -124,7 +126,7 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
     EXPECT_TRUE(recovered);
 
     // The new colour renamed, the fill sewn first.
-    ASSERT_TRUE(editor.editPalette("Edit Color", [](const Design& d) {
+    ASSERT_FALSE(paletteOperations::applyPaletteEdit(editor, "Edit Color", [](const Design& d) {
         Design changed = d;
         changed.colors.back().name = "Deep Rose";
         return changed;

@@ -11,6 +11,7 @@
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Production/Checks/FabricPreset.h"
+#include "App/Editor/PaletteOperations.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/Render/PdfTestSupport.h"
 
@@ -230,38 +231,43 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
 
 TEST(PaletteEdits, OnlyThePaletteAndRemappedObjectsAreCarriedOver)
 {
+    using namespace paletteOperations;
     auto editor = test::editor(design({run(1, 0, 0, 0), satin(2, 30, 1)}, 2));
     const Design before = editor->design();
     // Swapping the two entries remaps both objects; the rename the transform also made is dropped.
-    ASSERT_TRUE(editor->editPalette("Reorder Palette", [](const Design& d) {
-        Design changed = d;
-        std::swap(changed.colors[0], changed.colors[1]);
-        for (auto& object : changed.objects)
-            object.modifyBase([](ObjectBase& b) { b.colorIndex = 1 - b.colorIndex; });
-        changed.name = "Not carried";
-        return changed;
-    }));
+    ASSERT_EQ(applyPaletteEdit(*editor, "Reorder Palette",
+                               [](const Design& d) {
+                                   Design changed = d;
+                                   std::swap(changed.colors[0], changed.colors[1]);
+                                   for (auto& object : changed.objects)
+                                       object.modifyBase([](ObjectBase& b) { b.colorIndex = 1 - b.colorIndex; });
+                                   changed.name = "Not carried";
+                                   return changed;
+                               }),
+              std::nullopt);
     EXPECT_EQ(editor->design().colors[0], before.colors[1]);
     EXPECT_EQ(editor->design().objects[0].base().colorIndex, 1);
     EXPECT_EQ(editor->design().name, before.name);
     EXPECT_EQ(editor->undoLabel(), "Reorder Palette");
 
-    ASSERT_TRUE(editor->addColor(ColorStop{RGB(1, 2, 3), "Added"}, "Add Color"));
+    ASSERT_EQ(appendPaletteColor(*editor, ColorStop{RGB(1, 2, 3), "Added"}, "Add Color"), std::nullopt);
     EXPECT_EQ(editor->design().colors.size(), 3u);
     const auto steps = editor->undoStack().steps.size();
-    EXPECT_TRUE(editor->editPalette("Edit Color", [](const Design& d) { return d; }));
+    EXPECT_EQ(applyPaletteEdit(*editor, "Edit Color", [](const Design& d) { return d; }), std::nullopt);
     EXPECT_EQ(editor->undoStack().steps.size(), steps);
-    EXPECT_FALSE(editor->editPalette("Edit Color", [](const Design&) -> Design {
+    EXPECT_TRUE(applyPaletteEdit(*editor, "Edit Color", [](const Design&) -> Design {
         throw Design::Error::indexOutOfRange(7);
     }));
-    EXPECT_TRUE(editor->lastError());
+    EXPECT_EQ(editor->undoStack().steps.size(), steps);
     editor->undo();
     editor->undo();
     EXPECT_EQ(editor->design(), before);
 
+    // A read-only document refuses with its sentence and records nothing.
     auto readOnly = readOnlyEditor(before);
-    EXPECT_FALSE(readOnly->addColor(ColorStop{RGB(1, 2, 3), "Added"}, "Add Color"));
-    EXPECT_FALSE(readOnly->lastError());
+    EXPECT_EQ(appendPaletteColor(*readOnly, ColorStop{RGB(1, 2, 3), "Added"}, "Add Color"),
+              std::string(DesignEditorModel::readOnlyMessage));
+    EXPECT_EQ(readOnly->design(), before);
 }
 
 // A one-page PDF whose page strokes one line.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "App/Editor/RecoveryOperations.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
 namespace {
 
 using namespace test;
+using recoveryOperations::acceptRecovery;
+using recoveryOperations::restoreRecovery;
 
 // A block explained by pieces chosen here: a run (keeping the block's id, as recovery does), the
 // block's own stitches kept, a fill.
@@ -27,7 +30,7 @@ TEST(StitchRecoveryApply, PiecesSewWhereTheBlockSewedAndRestoreGivesItBack)
     const Design before = editor->design();
     const auto recovery = threePieces(before.objects[1]);
 
-    ASSERT_TRUE(editor->applyStitchRecovery(recovery)) << editor->lastError().value_or("");
+    ASSERT_EQ(acceptRecovery(*editor, recovery), std::nullopt);
     std::vector<Uuid> order;
     for (const auto& object : editor->design().objects)
         order.push_back(object.id());
@@ -37,10 +40,10 @@ TEST(StitchRecoveryApply, PiecesSewWhereTheBlockSewedAndRestoreGivesItBack)
     EXPECT_EQ(editor->undoLabel(), "Recover Stitch Objects");
 
     // The same block a second time: it is no longer in the design.
-    EXPECT_FALSE(editor->applyStitchRecovery(recovery));
-    EXPECT_EQ(editor->lastError(), "This block changed since review. Reopen recovery to analyze it again.");
+    EXPECT_EQ(acceptRecovery(*editor, recovery),
+              "This block changed since review. Reopen recovery to analyze it again.");
 
-    ASSERT_TRUE(editor->restoreOriginalStitches(recovery));
+    ASSERT_EQ(restoreRecovery(*editor, recovery), std::nullopt);
     EXPECT_EQ(editor->design(), before);
     EXPECT_EQ(editor->selectedObjectID(), id(2));
     EXPECT_EQ(editor->undoLabel(), "Restore Original Stitches");
@@ -51,7 +54,7 @@ TEST(StitchRecoveryApply, ARealRecoveryOfOneBlockIsOneObject)
     auto editor = test::editor(design({imported(2, 0, 40)}));
     const auto recovery = StitchRecovery::recover(*editor->design().objects[0].as<ImportedStitchObject>());
     ASSERT_TRUE(recovery);
-    ASSERT_TRUE(editor->applyStitchRecovery(*recovery)) << editor->lastError().value_or("");
+    ASSERT_EQ(acceptRecovery(*editor, *recovery), std::nullopt);
     EXPECT_EQ(editor->undoLabel(),
               recovery->objects().size() == 1 ? "Recover Stitch Object" : "Recover Stitch Objects");
     EXPECT_EQ(editor->design().objects.size(), recovery->objects().size());
@@ -68,34 +71,29 @@ TEST(StitchRecoveryApply, Refusals)
     locked.objects[1].modifyBase([](ObjectBase& b) { b.locked = true; });
     auto lockedRecovery = threePieces(locked.objects[1]);
     auto editor = test::editor(locked);
-    EXPECT_FALSE(editor->applyStitchRecovery(lockedRecovery));
-    EXPECT_EQ(editor->lastError(), applySentence);
+    EXPECT_EQ(acceptRecovery(*editor, lockedRecovery), applySentence);
 
     auto changed = base;
     changed.objects[1] = imported(2, 0, 13);
     editor = test::editor(changed);
-    EXPECT_FALSE(editor->applyStitchRecovery(recovery));
-    EXPECT_EQ(editor->lastError(), applySentence);
+    EXPECT_EQ(acceptRecovery(*editor, recovery), applySentence);
     EXPECT_EQ(editor->design(), changed);
 
     auto empty = recovery;
     empty.pieces.clear();
     editor = test::editor(base);
-    EXPECT_FALSE(editor->applyStitchRecovery(empty));
-    EXPECT_EQ(editor->lastError(), applySentence);
+    EXPECT_EQ(acceptRecovery(*editor, empty), applySentence);
 
     auto readOnly = readOnlyEditor(base);
-    EXPECT_FALSE(readOnly->applyStitchRecovery(recovery));
-    EXPECT_EQ(readOnly->lastError(), applySentence);
+    EXPECT_EQ(acceptRecovery(*readOnly, recovery), applySentence);
 
     // A piece moved after the recovery: restore refuses, undo still works.
     editor = test::editor(base);
-    ASSERT_TRUE(editor->applyStitchRecovery(recovery));
+    ASSERT_EQ(acceptRecovery(*editor, recovery), std::nullopt);
     editor->setSelectedObjectID(id(72));
     ASSERT_TRUE(editor->nudgeSelection(1, 0));
     const Design nudged = editor->design();
-    EXPECT_FALSE(editor->restoreOriginalStitches(recovery));
-    EXPECT_EQ(editor->lastError(), restoreSentence);
+    EXPECT_EQ(restoreRecovery(*editor, recovery), restoreSentence);
     EXPECT_EQ(editor->design(), nudged);
     editor->undo();
     editor->undo();

@@ -15,6 +15,7 @@
 #include "Engine/Generation/SatinBlend.h"
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Production/Checks/FabricPreset.h"
+#include "App/Editor/RecoveryOperations.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -130,7 +131,7 @@ const std::vector<std::pair<std::string, Edit>>& edits()
              if (!id)
                  return;
              if (auto recovery = StitchRecovery::recover(*e.design().object(*id)->as<ImportedStitchObject>()))
-                 e.applyStitchRecovery(*recovery);
+                 recoveryOperations::acceptRecovery(e, *recovery);
          }},
         {"preview", [](DesignEditorModel& e, Random& r) {
              const auto id = anyOf(r, idsOf(e.design()));

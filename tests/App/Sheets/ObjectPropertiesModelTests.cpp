@@ -9,6 +9,7 @@
 #include "App/Sheets/ObjectPropertiesModel.h"
 #include "App/Sheets/ObjectPropertiesText.h"
 #include "Engine/Model/PhotoCoverageField.h"
+#include "App/Editor/PaletteOperations.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
 
 namespace qm {
@@ -568,7 +569,7 @@ TEST(ObjectPropertiesModel, ThreadOptionsFollowThePalette)
 {
     Sheet sheet({run(1)});
     EXPECT_EQ(sheet.model->threadOptions().size(), 2u);
-    sheet.editor->addColor(ColorStop{RGB(1, 2, 3), "Extra"}, "Add Color");
+    paletteOperations::appendPaletteColor(*sheet.editor, ColorStop{RGB(1, 2, 3), "Extra"}, "Add Color");
     ASSERT_EQ(sheet.model->threadOptions().size(), 3u);
     EXPECT_EQ(sheet.model->threadOptions().back().second, "Extra");
 }

@@ -116,3 +116,38 @@ TEST(ThreadMatcher, MatchEqualityAndHashing)
     std::unordered_set<ThreadMatcher::Match> set{a, a, b};
     EXPECT_EQ(set.size(), 2u);
 }
+
+// The search that stops early by lightness finds what a full scan in chart order finds, ties
+// and exact colours included, on charts of clustered, repeated and spread colours.
+TEST(ThreadMatcher, PreparedSearchEqualsAFullScan)
+{
+    std::uint32_t state = 7;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(state >> 24);
+    };
+    for (const int spread : {256, 16, 2}) {
+        std::vector<ColorStop> chart;
+        for (int i = 0; i < 2000; ++i)
+            chart.push_back(thread({std::uint8_t(next() % spread * (256 / spread)), std::uint8_t(next() % spread * (256 / spread)),
+                                    std::uint8_t(next() % spread * (256 / spread))},
+                                   "Brand", std::to_string(i)));
+        const ThreadMatcher::Prepared prepared(chart);
+        for (int t = 0; t < 300; ++t) {
+            const RGB target{next(), next(), next()};
+            const RGB probe = t % 3 == 0 ? chart[static_cast<std::size_t>(t)].rgb : target;
+            std::size_t best = 0;
+            double bestDistance = CIEDE2000::distance(LabColor(probe), LabColor(chart[0].rgb));
+            for (std::size_t i = 1; i < chart.size(); ++i) {
+                const double d = CIEDE2000::distance(LabColor(probe), LabColor(chart[i].rgb));
+                if (d < bestDistance) {
+                    best = i;
+                    bestDistance = d;
+                }
+            }
+            const auto match = prepared.nearest(probe);
+            ASSERT_EQ(match.index, static_cast<std::int64_t>(best)) << spread << " " << t;
+            ASSERT_EQ(match.deltaE, bestDistance);
+        }
+    }
+}
