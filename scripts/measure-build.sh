@@ -49,16 +49,19 @@ pin=()
 [[ -z "$cores" ]] || pin=(taskset -c "$cores")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-measure.XXXXXX")
+# The clone sits beside this repository, as CI's clone does, so that the tests find the shared
+# sample files at ../shared/samples.
+src=$(mktemp -d "$(dirname "$root")/qm-measure-src.XXXXXX")
 cleanup() {
   if [[ $keep == 1 ]]; then
-    echo "Kept $work"
+    echo "Kept $work and $src"
   else
-    rm -rf "$work"
+    rm -rf "$work" "$src"
   fi
 }
 trap cleanup EXIT
 
-src="$work/src"
+rmdir "$src"
 git clone -q --no-checkout "$root" "$src"
 git -C "$src" checkout -q --detach "$commit"
 log="$work/build.log"

@@ -49,6 +49,9 @@ struct EditorEnvironment {
     // The lesson tracker's start for an imported file: a session for a lesson sample, else
     // none.
     std::function<std::optional<LessonSession>(const std::filesystem::path& file)> beginLesson;
+    // The lesson tracker's note of progress: after a save of the design (exported false) or a
+    // written machine file (true). It may mark the session completed or exported.
+    std::function<void(std::optional<LessonSession>& session, const Design& design, bool exported)> noteLessonProgress;
 
     // The environment new editors get when none is given: the pool, the system clock and
     // whatever the application installed with setDefault.

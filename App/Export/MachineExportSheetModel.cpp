@@ -23,7 +23,7 @@ std::size_t hashOf(const Design& design) { return std::hash<std::string>{}(desig
 } // namespace
 
 MachineExportSheetModel::MachineExportSheetModel(DesignEditorModel& editor, ExportServices services, QObject* parent)
-    : QObject(parent), editor_(&editor), services_(std::move(services)),
+    : QObject(parent), editor_(&editor), screen_(&EditorScreenModel::of(editor)), services_(std::move(services)),
       jobs_(std::make_unique<LatestJobs>(this, services_.executor)), formats_(writableMachineFormats())
 {
     designHash_ = hashOf(editor.design());
@@ -49,7 +49,7 @@ MachineExportSheetModel::MachineExportSheetModel(DesignEditorModel& editor, Expo
         if (field == EditorField::design)
             designChanged();
     });
-    connect(&EditorScreenModel::of(editor), &EditorScreenModel::changed, this, [this](EditorScreenField field) {
+    connect(screen_.data(), &EditorScreenModel::changed, this, [this](EditorScreenField field) {
         if (field == EditorScreenField::scriptedExport)
             takeScriptedExport();
     });
@@ -72,8 +72,8 @@ void MachineExportSheetModel::stopPreparation()
 void MachineExportSheetModel::cancel()
 {
     stopPreparation();
-    if (editor_)
-        EditorScreenModel::of(*editor_).setShowing(EditorSheet::exportMachineFile, false);
+    if (screen_)
+        screen_->setShowing(EditorSheet::exportMachineFile, false);
     emit closeRequested();
 }
 
@@ -289,7 +289,7 @@ void MachineExportSheetModel::saveExport()
 {
     if (!editor_ || !canExport())
         return;
-    const auto& request = EditorScreenModel::of(*editor_).scriptedExport();
+    const auto& request = screen_->scriptedExport();
     const bool scripted = request && request->destination;
     std::filesystem::path destination;
     bool replaceCompanions = false;
@@ -343,8 +343,7 @@ void MachineExportSheetModel::finishWrite(bool scripted, const std::optional<std
     if (failure) {
         failure_ = failure;
         if (scripted) {
-            EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
-            EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed(*failure));
+            failScriptedExport(*failure);
         }
         emit announced(QString::fromStdString("Error: " + *failure));
         emit changed();
@@ -358,8 +357,8 @@ void MachineExportSheetModel::finishWrite(bool scripted, const std::optional<std
         editor_->setLessonSession(session);
     }
     if (scripted) {
-        EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
-        EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::written(destination));
+        screen_->setScriptedExport(std::nullopt);
+        screen_->setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::written(destination));
     }
     written_ = true;
     emit changed();
@@ -422,13 +421,12 @@ void MachineExportSheetModel::takeScriptedExport()
 {
     if (!editor_)
         return;
-    if (const auto& request = EditorScreenModel::of(*editor_).scriptedExport()) {
+    if (const auto& request = screen_->scriptedExport()) {
         const auto wanted = *request;
         // A request the sheet cannot carry out is answered at once, so the script does not
         // wait for its time limit.
         if (const auto refusal = scriptedExportRefusal(wanted)) {
-            EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
-            EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed(*refusal));
+            failScriptedExport(*refusal);
             return;
         }
         int choice = 0;
@@ -444,11 +442,17 @@ void MachineExportSheetModel::takeScriptedExport()
     completeScriptedExport();
 }
 
+void MachineExportSheetModel::failScriptedExport(const std::string& reason)
+{
+    screen_->setScriptedExport(std::nullopt);
+    screen_->setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed(reason));
+}
+
 void MachineExportSheetModel::completeScriptedExport()
 {
     if (!editor_)
         return;
-    const auto request = EditorScreenModel::of(*editor_).scriptedExport();
+    const auto request = screen_->scriptedExport();
     if (!request || !request->destination)
         return;
     if (formatID_ != request->formatID)
@@ -463,14 +467,12 @@ void MachineExportSheetModel::completeScriptedExport()
         return;
     if (!preview_) {
         const std::string reason = failure_ ? *failure_ : std::string("No export report is available.");
-        EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
-        EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed(reason));
+        failScriptedExport(reason);
         return;
     }
     if (preview_->requiresAcknowledgment()) {
         if (!request->acknowledgeWarnings) {
-            EditorScreenModel::of(*editor_).setScriptedExport(std::nullopt);
-            EditorScreenModel::of(*editor_).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed(unacknowledgedScript));
+            failScriptedExport(unacknowledgedScript);
             return;
         }
         setAcknowledged(true);

@@ -24,6 +24,7 @@
 namespace qm {
 
 class DesignEditorModel;
+class EditorScreenModel;
 class LatestJobs;
 
 class MachineExportSheetModel final : public QObject {
@@ -122,8 +123,13 @@ private:
     void finishWrite(bool scripted, const std::optional<std::string>& failure,
                      const std::filesystem::path& destination);
     std::optional<Hoop> chosenHoop() const;
+    // Ends the script's export request as failed for `reason`.
+    void failScriptedExport(const std::string& reason);
 
     QPointer<DesignEditorModel> editor_;
+    // The editor's screen state (sheet flags, the script's export request); it goes with the
+    // editor, so it is held as weakly as the editor.
+    QPointer<EditorScreenModel> screen_;
     ExportServices services_;
     std::unique_ptr<LatestJobs> jobs_;
 

@@ -186,6 +186,9 @@ DocumentSessionStore::Session DocumentSessionStore::open(QMDesignDocument docume
             return found;
         }
     auto editor = std::make_shared<DesignEditorModel>(std::move(document), canonical, std::nullopt, editors_);
+    // A lesson sample opened from the library starts its lesson.
+    if (editors_.beginLesson)
+        editor->setLessonSession(editors_.beginLesson(canonical));
     Session session{Uuid::random(), std::move(editor), canonical};
     sessions_.push_back(session);
     emit sessionsChanged();
@@ -246,6 +249,10 @@ DocumentSessionStore::SaveResult DocumentSessionStore::save(const Uuid& sessionI
         }
     emit sessionsChanged();
     discardRecovery(sessionID);
+    if (auto lesson = editor->lessonSession(); lesson && editors_.noteLessonProgress) {
+        editors_.noteLessonProgress(lesson, editor->design(), false);
+        editor->setLessonSession(std::move(lesson));
+    }
     return SaveResult::saved(target, shortenedHistoryNotice(editor->document()).value_or(std::string()));
 }
 

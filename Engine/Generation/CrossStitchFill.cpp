@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Engine/Generation/FillRows.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationOperations.h"
 
@@ -170,22 +171,35 @@ StitchBlock generateCrossStitch(const FillObject& fill)
     const auto columnCount = static_cast<std::int64_t>(columns);
     const auto rowCount = static_cast<std::int64_t>(rows);
     auto back = [&](double x, double y) { return FPoint{x * c - y * s, x * s + y * c}; };
-    std::vector<FPoint> run(2);
+    // Each cell is one run on its cross: the first diagonal, back along it to the centre,
+    // out to the second diagonal's start and across it. It ends on the corner where the
+    // next cell of the row starts, so neighbouring cells follow each other with no travel;
+    // a gap or a new row is crossed by travel stitches on the fill, or trimmed where no way
+    // reaches.
+    std::vector<Polyline> fillRings{fill.outline};
+    fillRings.insert(fillRings.end(), fill.holes.begin(), fill.holes.end());
+    const detail::RotatedRings frame(fillRings, 0);
+    std::vector<FPoint> run(5);
     for (std::int64_t r = 0; r < rowCount; ++r) {
+        const bool rightward = r % 2 == 0;
         for (std::int64_t k = 0; k < columnCount; ++k) {
-            const std::int64_t column = r % 2 == 0 ? k : columnCount - 1 - k;
+            const std::int64_t column = rightward ? k : columnCount - 1 - k;
             const double x0 = minX + cell * static_cast<double>(column);
             const double x1 = x0 + cell;
             const double y0 = minY + cell * static_cast<double>(r);
             const double y1 = y0 + cell;
             if (!crossStitchCellInside(x0, y0, cell, cell, rings))
                 continue;
-            run[0] = back(x0, y0);
-            run[1] = back(x1, y1);
-            appendRunStitches(run, block, parameters.stitchLength);
-            run[0] = back(x0, y1);
-            run[1] = back(x1, y0);
-            appendRunStitches(run, block, parameters.stitchLength);
+            // Leftward rows mirror the path, so each cell ends where the next one starts.
+            const double from = rightward ? x0 : x1;
+            const double to = rightward ? x1 : x0;
+            run[0] = back(from, y0);
+            run[1] = back(to, y1);
+            run[2] = back((x0 + x1) / 2, (y0 + y1) / 2);
+            run[3] = back(from, y1);
+            run[4] = back(to, y0);
+            validateStitchableGeometry(run);
+            detail::appendRunInFill(frame, run, parameters.stitchLength, block);
         }
     }
     return block;

@@ -1082,7 +1082,14 @@ void appendRunInFill(const RotatedRings& frame, const std::vector<FPoint>& point
 {
     if (points.empty())
         return;
-    const bool tieIn = block.lastPosition() && joinInFill(frame, points.front(), stitchLengthMM, block);
+    // A run that starts where the needle stands (the next cell of a cross-stitch row, the next
+    // loop of an echo) needs no way there.
+    bool tieIn = false;
+    if (const auto& at = block.lastPosition()) {
+        const double dx = at->x / 10.0 - points.front().x, dy = at->y / 10.0 - points.front().y;
+        if (std::hypot(dx, dy) >= kShortestTravelStitchMM)
+            tieIn = joinInFill(frame, points.front(), stitchLengthMM, block);
+    }
     appendJoinedRun(points, block, stitchLengthMM, tieIn);
 }
 

@@ -115,6 +115,13 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
                     auto live = tracker.lock();
                     return live ? live->begin(file) : std::nullopt;
                 };
+        if (!editorEnvironment.noteLessonProgress)
+            editorEnvironment.noteLessonProgress = [tracker = std::weak_ptr<LessonTracker>(lessons_)](
+                                                       std::optional<LessonSession>& session, const Design& design,
+                                                       bool exported) {
+                if (auto live = tracker.lock())
+                    live->noteSaved(session, design, exported);
+            };
         EditorEnvironment::setDefault(std::move(editorEnvironment));
     }
     auto services = LibraryModel::Services::standard(options_.dialogs);

@@ -202,6 +202,41 @@ TEST(SessionStore, AFailedSaveChangesNothing)
               Store::CloseResult::saveNotCompleted(Store::SaveResult::needsDestination()));
 }
 
+TEST(SessionStore, ALessonStartsWhenItsSampleOpensAndHearsOfEachSave)
+{
+    std::vector<std::string> heard;
+    StoreFixture f([&heard](EditorEnvironment& editors) {
+        editors.beginLesson = [&heard](const fs::path& file) -> std::optional<LessonSession> {
+            heard.push_back("begin " + file.filename().string());
+            if (file.filename() == "lesson.qmdesign")
+                return LessonSession{"lettering"};
+            return std::nullopt;
+        };
+        editors.noteLessonProgress = [&heard](std::optional<LessonSession>& session, const Design&, bool exported) {
+            heard.push_back(exported ? "exported" : "saved");
+            session->completed = true;
+        };
+    });
+    const auto lessonFile = f.writeDesign("lesson.qmdesign", test::design({test::run(1)}));
+    const auto otherFile = f.writeDesign("other.qmdesign", test::design({test::run(1)}));
+    const auto lesson = f.store->open(documentWith(1), lessonFile, true);
+    const auto other = f.store->open(documentWith(1), otherFile, false);
+    EXPECT_EQ(lesson.editor->lessonSession(), LessonSession{"lettering"});
+    EXPECT_FALSE(other.editor->lessonSession());
+
+    // Only the lesson's own save is reported, and what the tracker marks is kept.
+    ASSERT_EQ(f.store->save(other.id, Store::SaveRequest::current()).result, Store::SaveResult::Case::saved);
+    ASSERT_EQ(f.store->save(lesson.id, Store::SaveRequest::current()).result, Store::SaveResult::Case::saved);
+    EXPECT_EQ(heard, (std::vector<std::string>{"begin lesson.qmdesign", "begin other.qmdesign", "saved"}));
+    EXPECT_TRUE(lesson.editor->lessonSession()->completed);
+
+    // A failed save reports nothing.
+    heard.clear();
+    EXPECT_EQ(f.store->save(lesson.id, Store::SaveRequest::destination(f.root / "plain.dst")).result,
+              Store::SaveResult::Case::failed);
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST(SessionStore, CloseDecisions)
 {
     StoreFixture f;

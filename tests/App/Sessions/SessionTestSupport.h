@@ -39,7 +39,8 @@ struct StoreFixture {
     std::function<void()> failWrite;
     std::unique_ptr<DocumentSessionStore> store;
 
-    StoreFixture()
+    // `adjust` changes the environment the store gives its editors.
+    explicit StoreFixture(const std::function<void(EditorEnvironment&)>& adjust = {})
     {
         registerLetteringGeneration();
         DocumentSessionStore::RecoveryServices services;
@@ -57,7 +58,10 @@ struct StoreFixture {
             DocumentRecoveryArchive::remove(id, in);
         };
         services.scan = &DocumentRecoveryArchive::scan;
-        store = std::make_unique<DocumentSessionStore>(environment(clock), services);
+        auto editors = environment(clock);
+        if (adjust)
+            adjust(editors);
+        store = std::make_unique<DocumentSessionStore>(std::move(editors), services);
     }
 
     // Runs every queued job and delivers its outcome, until the chain is empty.

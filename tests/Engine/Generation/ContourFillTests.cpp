@@ -37,12 +37,39 @@ std::pair<int, int> extent(const std::vector<Point>& run)
     return {maxX - minX, maxY - minY};
 }
 
+// The closed loops sewn one after another: from a stitch, the stretch up to the next stitch
+// at the same place (three or more stitches on). Stitches that start no loop (travel between
+// loops) are passed over. Loops follow each other without jump records.
+std::vector<std::vector<Point>> closedLoops(const StitchBlock& block)
+{
+    std::vector<Point> points;
+    for (const auto& record : block.stitches())
+        if (record.kind == Stitch::Kind::stitch)
+            points.push_back(record.point);
+    std::vector<std::vector<Point>> loops;
+    std::size_t i = 0;
+    while (i + 3 < points.size()) {
+        std::size_t j = i + 3;
+        while (j < points.size() && points[j] != points[i])
+            ++j;
+        if (j == points.size()) {
+            ++i;
+            continue;
+        }
+        loops.emplace_back(points.begin() + static_cast<std::ptrdiff_t>(i),
+                           points.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+        i = j;
+    }
+    return loops;
+}
+
 } // namespace
 
 TEST(ContourFill, SquareLoopsFromOutsideIn)
 {
     const auto block = generateFillStitches(contourFill(square(0, 10)));
-    const auto loops = runs(block);
+    EXPECT_EQ(jumpCount(block), 0u);
+    const auto loops = closedLoops(block);
     ASSERT_EQ(loops.size(), 5u);
     const int sides[] = {90, 70, 50, 30, 10};
     for (std::size_t k = 0; k < loops.size(); ++k) {
@@ -55,14 +82,17 @@ TEST(ContourFill, CompensationPushesLoopsOutward)
 {
     auto fill = contourFill(square(0, 10));
     fill.parameters.pullCompensation = 0.25;
-    const auto loops = runs(generateFillStitches(fill));
+    const auto loops = closedLoops(generateFillStitches(fill));
     ASSERT_FALSE(loops.empty());
     EXPECT_EQ(extent(loops.front()), std::make_pair(95, 95));
 }
 
 TEST(ContourFill, HolesGetTheirOwnEchoes)
 {
-    const auto loops = runs(generateFillStitches(contourFill(square(0, 20), {square(8, 12)})));
+    const auto block = generateFillStitches(contourFill(square(0, 20), {square(8, 12)}));
+    // The loops are joined by stitches across the ring, never by jumps.
+    EXPECT_EQ(jumpCount(block), 0u);
+    const auto loops = closedLoops(block);
     // Offsets -0.5 ... -3.5 leave a ring between the shrunk outline and the grown hole:
     // an outer loop, then the loop around the hole. Further in only the outline's sharp
     // corners outlast the hole's rounded ones.
@@ -114,7 +144,9 @@ TEST(ContourFill, AppendsAfterTheUnderlay)
 {
     auto fill = contourFill(square(0, 10));
     fill.parameters.underlay = Underlay({UnderlayKind::edgeRun}, 2, 0.5);
-    const auto loops = runs(generateFillStitches(fill));
+    const auto block = generateFillStitches(fill);
+    EXPECT_EQ(jumpCount(block), 0u);
+    const auto loops = closedLoops(block);
     // The edge run 0.5 mm in, then the five contour loops.
     ASSERT_EQ(loops.size(), 6u);
     EXPECT_EQ(extent(loops[0]), std::make_pair(90, 90));

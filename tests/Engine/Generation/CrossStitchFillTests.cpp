@@ -17,8 +17,28 @@ FillObject crossFill(Polyline outline, double cell, std::vector<Polyline> holes 
 {
     auto fill = plainFill(std::move(outline), std::move(holes));
     fill.parameters.crossStitchCellSizeMM = cell;
-    fill.parameters.stitchLength = 3;
+    // Long enough that no diagonal is split.
+    fill.parameters.stitchLength = 10;
     return fill;
+}
+
+// The centres of the crosses in sewing order: each cross goes up its first diagonal, back to
+// the centre and out along the second, so a centre is the midpoint of the two stitches before
+// it and of the two after it.
+std::vector<Point> crossCentres(const StitchBlock& block)
+{
+    std::vector<Point> points;
+    for (const auto& record : block.stitches())
+        if (record.kind == Stitch::Kind::stitch)
+            points.push_back(record.point);
+    std::vector<Point> centres;
+    for (std::size_t i = 2; i + 2 < points.size(); ++i) {
+        const Point& p = points[i];
+        auto isMidpoint = [&](const Point& a, const Point& b) { return a.x + b.x == 2 * p.x && a.y + b.y == 2 * p.y; };
+        if (isMidpoint(points[i - 2], points[i - 1]) && isMidpoint(points[i + 1], points[i + 2]))
+            centres.push_back(p);
+    }
+    return centres;
 }
 
 const std::string kParameterMessage =
@@ -30,29 +50,35 @@ TEST(CrossStitch, TenMillimetreSquareTwoMillimetreCells)
 {
     const auto block = generateFillStitches(crossFill(square(0, 10), 2));
     EXPECT_EQ(block.colorIndex, 3);
-    const auto crosses = runs(block);
-    ASSERT_EQ(crosses.size(), 50u);
-    // Row 0 left to right: cell 0 then cell 1; each cell's first diagonal rises.
-    EXPECT_EQ(crosses[0].front(), Point(0, 0));
-    EXPECT_EQ(crosses[0].back(), Point(20, 20));
-    EXPECT_EQ(crosses[1].front(), Point(0, 20));
-    EXPECT_EQ(crosses[1].back(), Point(20, 0));
-    EXPECT_EQ(crosses[2].front(), Point(20, 0));
-    // Row 1 right to left: its first cell is the last column.
-    EXPECT_EQ(crosses[10].front(), Point(80, 20));
-    EXPECT_EQ(crosses[10].back(), Point(100, 40));
-    EXPECT_EQ(crosses[12].front(), Point(60, 20));
+    // Each cell ends where the next one starts, and a row ends beside the next row's start:
+    // no jump records anywhere.
+    EXPECT_EQ(jumpCount(block), 0u);
+    const auto centres = crossCentres(block);
+    ASSERT_EQ(centres.size(), 25u);
+    // Row 0 left to right, row 1 right to left.
+    EXPECT_EQ(centres[0], Point(10, 10));
+    EXPECT_EQ(centres[1], Point(30, 10));
+    EXPECT_EQ(centres[4], Point(90, 10));
+    EXPECT_EQ(centres[5], Point(90, 30));
+    EXPECT_EQ(centres[6], Point(70, 30));
+    // The first two crosses: up the first diagonal, back to the centre, out to the second
+    // diagonal's start and across it, ending where the next cross starts.
+    std::vector<Point> start;
+    for (const auto& record : block.stitches())
+        if (start.size() < 9)
+            start.push_back(record.point);
+    EXPECT_EQ(start, (std::vector<Point>{{0, 0}, {20, 20}, {10, 10}, {0, 20}, {20, 0}, {40, 20}, {30, 10}, {20, 20},
+                                         {40, 0}}));
 }
 
 TEST(CrossStitch, OnlyWholeCells)
 {
-    const auto crosses = runs(generateFillStitches(crossFill(square(0, 10), 3)));
-    ASSERT_EQ(crosses.size(), 18u);
-    for (const auto& run : crosses)
-        for (const auto& p : run) {
-            EXPECT_LE(p.x, 90);
-            EXPECT_LE(p.y, 90);
-        }
+    const auto block = generateFillStitches(crossFill(square(0, 10), 3));
+    EXPECT_EQ(crossCentres(block).size(), 9u);
+    for (const auto& record : block.stitches()) {
+        EXPECT_LE(record.point.x, 90);
+        EXPECT_LE(record.point.y, 90);
+    }
 }
 
 TEST(CrossStitch, ParameterChecks)
@@ -135,10 +161,21 @@ TEST(CrossStitch, AngleIsReducedModulo360)
 
 TEST(CrossStitch, HolesRemoveCells)
 {
-    const auto crosses = runs(generateFillStitches(crossFill(square(0, 10), 2, {square(4, 6)})));
+    const auto block = generateFillStitches(crossFill(square(0, 10), 2, {square(4, 6)}));
     // The hole covers exactly the middle cell; a cell with a corner on the hole's edge is
     // left out too, so the eight cells around it go as well.
-    EXPECT_EQ(crosses.size(), 32u);
+    EXPECT_EQ(crossCentres(block).size(), 16u);
+    // The needle gets round the hole by stitches on the fill, and none crosses the hole.
+    EXPECT_EQ(jumpCount(block), 0u);
+    const auto& records = block.stitches();
+    for (std::size_t k = 1; k < records.size(); ++k) {
+        const Point& a = records[k - 1].point;
+        const Point& b = records[k].point;
+        for (double t = 0.05; t < 1; t += 0.05) {
+            const double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+            EXPECT_FALSE(x > 40.5 && x < 59.5 && y > 40.5 && y < 59.5) << "stitch " << k << " crosses the hole";
+        }
+    }
 }
 
 TEST(CrossStitchCellInside, Cases)

@@ -69,6 +69,13 @@ inline std::vector<std::vector<Point>> runs(const StitchBlock& block)
 // the frame where rows at `angleDegrees` are horizontal (within rounding). The turns and the
 // travel between rows are left out, and so is travel along a horizontal edge of `fill` or
 // along a row to its start.
+// How many jump records the block holds.
+inline std::size_t jumpCount(const StitchBlock& block)
+{
+    return static_cast<std::size_t>(std::count_if(block.stitches().begin(), block.stitches().end(),
+                                                  [](const Stitch& s) { return s.kind == Stitch::Kind::jump; }));
+}
+
 inline std::vector<std::vector<Point>> rows(const StitchBlock& block, const FillObject& fill, double angleDegrees)
 {
     const double a = angleDegrees * 3.14159265358979323846 / 180;

@@ -364,3 +364,37 @@ TEST(FillTravel, TravelStaysOffRowsAlreadySewn)
             }
     std::cout << "[ fill travel ] most travel over rows already sewn: " << worst << " mm\n";
 }
+
+TEST(FillTravel, EchoAndCrossStitchFillsAreJoinedBySewnTravel)
+{
+    // The same shapes as echo loops (with the default underlay) and as cross-stitch: the next
+    // loop or cell is reached by stitches on the fill, a trim only where no way exists, and
+    // every trim is tied.
+    for (double size : kSizesMM)
+        for (const auto& shape : shapes(size)) {
+            auto echo = defaultFill(shape, 45);
+            echo.parameters.patternID = "contour-echo";
+            echo.parameters.spacing = 0.8;
+            auto cross = defaultFill(shape, 0);
+            cross.parameters.crossStitchCellSizeMM = std::max(0.5, size / 20);
+            cross.parameters.underlay.kinds.clear();
+            cross.parameters.pullCompensation = 0;
+            cross.parameters.pullCompensationPercent.reset();
+            for (const auto* fill : {&echo, &cross}) {
+                const Findings f = inspect(generateFillStitches(*fill), shape);
+                std::ostringstream name;
+                name << shape.name << " " << size << " mm, " << (fill == &echo ? "echo" : "cross-stitch");
+                EXPECT_EQ(f.untrimmedJumps, 0) << name.str() << ": " << f.untrimmedJumpMM << " mm";
+                EXPECT_EQ(f.untiedTrims, 0) << name.str();
+                EXPECT_EQ(f.stitchesOverBareFabric, 0) << name.str();
+                EXPECT_GT(f.stitches, 0) << name.str();
+                if (size == 20) {
+                    StitchSequence sequence;
+                    sequence.colors = {ColorStop{RGB(40, 90, 170)}};
+                    sequence.blocks = {generateFillStitches(*fill)};
+                    test::writeRenderIfRequested(std::string(fill == &echo ? "echo-" : "cross-") + shape.name,
+                                                 sequence);
+                }
+            }
+        }
+}

@@ -616,8 +616,12 @@ def cross(obj, block):
             col = k if r % 2 == 0 else cols-1-k
             x0 = minX + cell*col; x1 = x0 + cell; y0 = minY + cell*r; y1 = y0 + cell
             if cell_ok(x0, y0, x1, y1, rr):
-                block.run([back((x0,y0)), back((x1,y1))], p['stitchLength'])
-                block.run([back((x0,y1)), back((x1,y0))], p['stitchLength'])
+                # Up the first diagonal, back to the centre, across the second; leftward rows
+                # mirrored, so each cell ends where the next one starts.
+                fx, tx = (x0, x1) if r % 2 == 0 else (x1, x0)
+                block.piece()
+                block.run([back((fx,y0)), back((tx,y1)), back(((x0+x1)/2, (y0+y1)/2)), back((fx,y1)),
+                           back((tx,y0))], p['stitchLength'])
 BUILTIN = {'diamond': [(0,0),(0.5,-0.5),(1,0),(0.5,0.5),(0,0)], 'chevron': [(0,-0.5),(1,0),(0,0.5)], 'triangle': [(0,0),(0.5,-0.75),(1,0),(0,0)]}
 def motif_path(obj, block):
     p = obj['parameters']; size = p['motifSizeMM']; sp = p['spacingMM']
@@ -760,9 +764,15 @@ def main():
         satin(design_object(name, index, 'satin'), block)
         check('%s object %d: satin' % (name, index), stored_records(name, block_index), block.records())
 
-    block = Block()
+    block = Block(started=True)
     cross(design_object('cross_stitch_fill', 0, 'fill'), block)
-    check('cross_stitch_fill: cross-stitch', stored_records('cross_stitch_fill', 0), block.records())
+    # A cell that starts where the one before ended shares that needle point with it.
+    pieces = []
+    for piece in block.all_pieces():
+        if pieces and piece and piece[0] == pieces[-1][-1]:
+            piece = piece[1:]
+        pieces.append(piece)
+    check_pieces('cross_stitch_fill: cross-stitch', stored_records('cross_stitch_fill', 0), pieces)
 
     block = Block()
     motif_path(design_object('motifs', 0, 'motif'), block)
