@@ -134,7 +134,8 @@ QWidget* pickerRow(const QString& title, QComboBox* box)
     layout->addWidget(new QLabel(title));
     layout->addWidget(box, 1);
     box->setAccessibleName(title);
-    box->setObjectName(title);
+    if (box->objectName().isEmpty())
+        box->setObjectName(title);
     return row;
 }
 

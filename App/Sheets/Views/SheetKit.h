@@ -58,7 +58,7 @@ void showFailure(QLabel* line, const std::optional<QString>& text);
 QLabel* heading(const QString& text);
 // An orange wrapping notice (the design changed, a result that cannot be used).
 QLabel* warningLine(const QString& text, const QString& objectName = QString());
-// A row "title [box]"; the box is named and labelled by the title.
+// A row "title [box]"; the box is labelled by the title, and named by it unless it has a name.
 QWidget* pickerRow(const QString& title, QComboBox* box);
 
 // A number field 100 wide showing `value` in the user's locale.

@@ -4,27 +4,12 @@
 #include "App/Sheets/CurveRunPropertiesModel.h"
 #include "Engine/Editing/CurveEditing.h"
 #include "Engine/Editing/DesignCommand.h"
-#include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/App/Sheets/CurveTestSupport.h"
 
 namespace qm {
 namespace {
 
 using namespace test;
-
-// A run whose curve has one straight-ish segment per pair of consecutive anchors.
-DesignObject curveRun(std::uint64_t n, std::vector<FPoint> anchors, bool closed = false, std::int64_t colorIndex = 0)
-{
-    auto object = run(n, 0, 0, colorIndex);
-    std::vector<CubicBezierSegment> segments;
-    for (std::size_t i = 0; i + 1 < anchors.size(); ++i) {
-        const FPoint a = anchors[i], b = anchors[i + 1];
-        segments.emplace_back(id(1000 * n + i), a, FPoint{a.x + (b.x - a.x) / 3, a.y + 2},
-                              FPoint{a.x + 2 * (b.x - a.x) / 3, b.y + 2}, b);
-    }
-    object.as<RunObject>()->path = line(anchors);
-    object.as<RunObject>()->curve = BezierPath(id(100 + n), std::move(segments), closed);
-    return object;
-}
 
 std::unique_ptr<DesignEditorModel> curveEditor(std::vector<DesignObject> objects, std::uint64_t selected = 1)
 {

@@ -24,26 +24,13 @@
 #include "App/Sheets/Views/FootprintPropertiesSheet.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
+#include "tests/App/Sheets/CurveTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
 
 namespace qm {
 namespace {
 
 using namespace test;
-
-DesignObject curveRun(std::uint64_t n, std::vector<FPoint> anchors)
-{
-    auto object = run(n);
-    std::vector<CubicBezierSegment> segments;
-    for (std::size_t i = 0; i + 1 < anchors.size(); ++i) {
-        const FPoint a = anchors[i], b = anchors[i + 1];
-        segments.emplace_back(id(1000 * n + i), a, FPoint{a.x + (b.x - a.x) / 3, a.y + 4},
-                              FPoint{a.x + 2 * (b.x - a.x) / 3, b.y + 4}, b);
-    }
-    object.as<RunObject>()->path = line(anchors);
-    object.as<RunObject>()->curve = BezierPath(id(100 + n), std::move(segments), false);
-    return object;
-}
 
 template <class T>
 T* child(QWidget& root, const QString& name)
@@ -69,7 +56,7 @@ void choose(QComboBox* box, int index)
 
 TEST(EditingSheetViews, CurveRunTypedCoordinateSplitAndApply)
 {
-    auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}, {40, 10}})}));
+    auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}, {40, 10}}, false, 0, 4)}));
     editor->setSelectedObjectID(id(1));
     std::unique_ptr<CurveRunPropertiesSheet> sheet(CurveRunPropertiesSheet::make(*editor, nullptr));
     ASSERT_TRUE(sheet);
@@ -90,7 +77,7 @@ TEST(EditingSheetViews, CurveRunTypedCoordinateSplitAndApply)
 
 TEST(EditingSheetViews, CurveJoinPicksTheOtherCurve)
 {
-    auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}}), curveRun(2, {{20, 0}, {40, 10}})}));
+    auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}}, false, 0, 4), curveRun(2, {{20, 0}, {40, 10}}, false, 0, 4)}));
     editor->setSelectedObjectID(id(1));
     std::unique_ptr<CurveJoinSheet> sheet(CurveJoinSheet::make(*editor, nullptr));
     show(*sheet);
