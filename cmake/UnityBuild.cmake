@@ -223,3 +223,21 @@ qm_unity_alone(qm_test_artwork
 qm_unity_alone(qm_bench_formats
   bench/Engine/Formats/LongJumpWriteBench.cpp
   bench/Engine/Formats/PESBench.cpp)
+# The footprint and appliqué sheets, their operations and the offset handle compile on their own.
+qm_unity_alone(qm_app_models
+  App/Canvas/FootprintOffsetDrawing.cpp
+  App/Editor/FootprintOperations.cpp
+  App/Sheets/FootprintPropertiesModel.cpp
+  App/Sheets/DecisionTrailModel.cpp)
+qm_unity_alone(qm_app_views
+  App/Sheets/Views/AppliquePropertiesSheet.cpp
+  App/Sheets/Views/FootprintPropertiesSheet.cpp
+  App/Sheets/Views/DecisionTrailSheet.cpp
+  App/Sheets/Views/RegionPreview.cpp)
+qm_unity_alone(qm_test_app_sheets
+  tests/App/Sheets/AppliquePropertiesModelTests.cpp
+  tests/App/Sheets/FootprintPropertiesModelTests.cpp
+  tests/App/Sheets/EditingSheetViewTests.cpp
+  tests/App/Sheets/DecisionTrailModelTests.cpp)
+qm_unity_alone(qm_test_app_canvas
+  tests/App/Canvas/EditingOverlayTests.cpp)

@@ -4,6 +4,8 @@
 
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditingOperations.h"
+#include "App/Editor/EditorSupport.h"
 #include "Engine/Generation/AuthoredSketch.h"
 
 namespace qm {
@@ -101,39 +103,45 @@ void FillKnifeDrawing::dragChanged(Float2 start, Float2 current, const CanvasVie
     if (samples_.empty()) {
         if (auto first = designPoint(start, canvas)) {
             samples_ = {*first};
-            expected_ = editor.design();
+            revision_ = editor.revision();
             sourceID_ = editor.selectedObjectID();
         }
     }
     if (samples_.empty())
         return;
     if (auto point = designPoint(current, canvas)) {
-        if (freehand)
-            samples_.push_back(*point);
-        else
+        if (!freehand) {
             samples_ = {samples_.front(), *point};
+        } else if (samples_.size() < FreehandStroke::maxSamples) {
+            // Capped as the sketch stroke is; with the end point the stroke is then one sample
+            // too long, and its simplification says why.
+            samples_.push_back(*point);
+        }
     }
 }
 
 void FillKnifeDrawing::dragEnded(Float2 end, const CanvasViewModel& canvas, DesignEditorModel& editor, bool freehand,
                                  double toleranceMM)
 {
+    using namespace editingOperations;
     const auto last = designPoint(end, canvas);
-    if (canCut(editor) && !samples_.empty() && last && expected_ && sourceID_ &&
+    if (canCut(editor) && !samples_.empty() && last && revision_ && sourceID_ &&
         editor.selectedObjectID() == sourceID_) {
         if (!freehand) {
-            editor.knifeFill(*sourceID_, samples_.front(), *last, *expected_);
+            perform(editor, *revision_, knifeFillLabel, cutFill(editor.design(), *sourceID_, samples_.front(), *last),
+                    fillGeometryStale, sourceID_);
         } else {
             std::vector<FPoint> stroke = samples_;
             stroke.push_back(*last);
             std::optional<Polyline> path;
             try {
                 path = AuthoredSketch::path(stroke, false, toleranceMM);
-            } catch (const std::exception&) {
-                // A stroke that cannot be smoothed cuts nothing, silently.
+            } catch (const std::exception& error) {
+                editor.setError(editor::describe(error));
             }
             if (path)
-                editor.knifeFill(*sourceID_, *path, *expected_);
+                perform(editor, *revision_, knifeFillLabel, cutFill(editor.design(), *sourceID_, *path),
+                        strokeCutStale, sourceID_);
         }
     }
     reset();
@@ -142,7 +150,7 @@ void FillKnifeDrawing::dragEnded(Float2 end, const CanvasViewModel& canvas, Desi
 void FillKnifeDrawing::reset()
 {
     samples_.clear();
-    expected_.reset();
+    revision_.reset();
     sourceID_.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,7 +48,9 @@ private:
 
 // The knife on the canvas: a drag across the selected fill cuts it along the straight line
 // through the drag's ends or, freehand, along the smoothed stroke. The design and selection at
-// the drag's start are what the editor checks the cut against.
+// the drag's start are what the editor checks the cut against. A freehand stroke keeps at most
+// as many samples as a sketch stroke; one that cannot be smoothed leaves its reason in the
+// editor's error line.
 class FillKnifeDrawing {
 public:
     const std::vector<FPoint>& samples() const { return samples_; }
@@ -66,7 +69,8 @@ public:
 
 private:
     std::vector<FPoint> samples_;
-    std::optional<Design> expected_;
+    // The document's revision and the selection when the drag began.
+    std::optional<std::uint64_t> revision_;
     std::optional<Uuid> sourceID_;
 };
 

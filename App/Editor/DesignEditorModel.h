@@ -349,15 +349,6 @@ public:
     // pass) as one step "Blend Satin", after proving that the design, the selection and the
     // derived blend are still what the review showed; false with the reason in lastError.
     bool applySatinBlend(const std::vector<DesignObject>& preview, const Uuid& sourceID, const Design& expected);
-    // A boolean with an adjacent fill (removed afterwards) or an offset of the fill, as one
-    // step "Edit Fill Geometry"; the first piece keeps the fill's id and place, further pieces
-    // sew directly after it, and the fill is selected. False with the reason in lastError.
-    bool applyFillGeometry(PolygonGeometry::Operation operation, const Uuid& target, const std::optional<Uuid>& other,
-                           double offsetMM, PolygonGeometry::Join join, const Design& expected);
-    // Cuts the fill along the line through two points, or along a drawn stroke, as one step
-    // "Knife Fill", placed and selected as applyFillGeometry places its pieces.
-    bool knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected);
-    bool knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected);
 
     // ---- Design settings -------------------------------------------------------------------
 
@@ -408,9 +399,6 @@ public:
     // generation error when the changed object cannot be sewn. True when lastError is clear.
     bool applyObjectChange(const DesignObject& object, const std::string& label,
                            const std::optional<DesignObject>& expected = std::nullopt);
-    // Replaces a fill that still equals the design's copy by an appliqué of its outline and
-    // holes with the starter settings, as "Object Properties". False for anything else.
-    bool convertFillToApplique(const DesignObject& object);
     // Adds the prepared monogram's new colours and objects as one step "Add Monogram" and
     // selects its last object; refused with a sentence when read-only or the design changed.
     bool applyMonogram(const MonogramPreparation& preparation);
@@ -422,12 +410,6 @@ public:
     // Replaces the lettering by its laid-out objects in its place in the sewing order, as one
     // step "Convert Lettering to Objects", and selects the first.
     bool convertLetteringToObjects(const LetteringObject& lettering, const Design& expected);
-    // Adds a knockdown (before its first source) or border (after its last source) as "Add
-    // Knockdown" / "Add Border", or commits an edit of an existing footprint.
-    bool applyFootprint(const FootprintObject& draft, const std::optional<FootprintObject>& replacing,
-                        const Design& expected);
-    // Replaces the footprint by its editable objects in its place, as "Expand Footprint".
-    bool expandFootprint(const FootprintObject& footprint, const Design& expected);
 
     // ---- Sewing order and imported blocks ----------------------------------------------
 
@@ -478,7 +460,6 @@ public:
 
     bool previewObjectChange(const DesignObject& edited);
     bool previewNodeMove(const GeometryNode::ID& node, FPoint to);
-    bool previewFootprintOffset(const FootprintObject& footprint, double offsetMM);
     bool previewLetteringBaselineDrag(LetteringBaselineEditing::Handle handle, const LetteringObject& lettering,
                                       FPoint from, FPoint to);
     void commitObjectPreview(const std::string& label);
@@ -533,16 +514,6 @@ private:
     // pending raster and counts the usage event.
     bool appendGeneratedObjects(std::vector<ColorStop> palette, const std::vector<DesignObject>& objects,
                                 const std::string& label, const std::string& usageEvent);
-    // A knife cut of the target fill, refused with the stale message unless the design is the
-    // expected one and the target a fill of a writable document.
-    bool cutFill(const Uuid& target, const Design& expected, const char* staleMessage,
-                 const std::function<std::vector<DesignObject>(const FillObject&)>& cut,
-                 const std::string& failureSuffix);
-    // Proves every piece sews, then replaces the target by the first piece, inserts the others
-    // after it and removes `removed`, as one step; selects the target.
-    bool commitFillPieces(const Uuid& targetID, std::size_t targetIndex,
-                          const std::function<std::vector<DesignObject>()>& pieces, const std::optional<Uuid>& removed,
-                          const std::string& label, const std::string& failurePrefix, const std::string& failureSuffix);
     void setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original);
     void setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report);
     void setPendingUnderlaySuggestions(std::vector<UnderlaySuggestion> suggestions);

@@ -1,10 +1,9 @@
-// Satin blends and fill geometry: reviewed results re-checked against the committed design and
+// Satin blends: reviewed results re-checked against the committed design and
 // committed as one step.
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "Engine/Editing/DesignCommand.h"
-#include "Engine/Editing/FillGeometryEditing.h"
 #include "Engine/Generation/SatinBlend.h"
 
 namespace qm {
@@ -12,8 +11,6 @@ namespace qm {
 namespace {
 
 constexpr const char* blendStale = "The design or selection changed. Reopen Blend Satin.";
-constexpr const char* fillGeometryStale = "The design changed or is read-only. Reopen Fill Geometry.";
-constexpr const char* strokeCutStale = "The design changed or is read-only. Draw the cut again.";
 
 } // namespace
 
@@ -56,99 +53,6 @@ bool DesignEditorModel::applySatinBlend(const std::vector<DesignObject>& preview
                                   DesignCommand::Insert{preview[1], static_cast<std::int64_t>(*index) + 1}}},
             "Blend Satin");
     return !lastError_;
-}
-
-bool DesignEditorModel::commitFillPieces(const Uuid& targetID, std::size_t targetIndex,
-                                         const std::function<std::vector<DesignObject>()>& pieces,
-                                         const std::optional<Uuid>& removed, const std::string& label,
-                                         const std::string& failurePrefix, const std::string& failureSuffix)
-{
-    std::vector<DesignObject> results;
-    try {
-        results = pieces();
-        for (const auto& piece : results)
-            editor::generateObject(piece);
-    } catch (const std::exception& error) {
-        setError(failurePrefix + editor::describeTrimmed(error) + failureSuffix);
-        return false;
-    }
-    if (results.empty()) {
-        setError(failurePrefix + "The result is empty" + failureSuffix);
-        return false;
-    }
-    DesignCommand::Batch batch = editor::replacedInPlace(targetID, targetIndex, results);
-    if (removed)
-        batch.commands.emplace_back(DesignCommand::Remove{*removed});
-    perform(DesignCommand(std::move(batch)), label);
-    if (lastError_)
-        return false;
-    setSelectedObjectID(targetID);
-    setSelectedStitchIndex(std::nullopt);
-    return true;
-}
-
-bool DesignEditorModel::applyFillGeometry(PolygonGeometry::Operation operation, const Uuid& target,
-                                          const std::optional<Uuid>& other, double offsetMM,
-                                          PolygonGeometry::Join join, const Design& expected)
-{
-    rebuildScene();
-    if (isReadOnly_ || !(design() == expected)) {
-        setError(std::string(fillGeometryStale));
-        return false;
-    }
-    const auto index = design().indexOf(target);
-    const FillObject* fill = index ? design().objects[*index].as<FillObject>() : nullptr;
-    if (!fill) {
-        setError(std::string(fillGeometryStale));
-        return false;
-    }
-    std::optional<FillObject> second;
-    if (other) {
-        const auto otherIndex = design().indexOf(*other);
-        const FillObject* otherFill = otherIndex ? design().objects[*otherIndex].as<FillObject>() : nullptr;
-        const bool adjacent = otherIndex && (*otherIndex + 1 == *index || *index + 1 == *otherIndex);
-        if (!otherFill || !adjacent) {
-            setError(std::string("Choose an adjacent fill with matching settings."));
-            return false;
-        }
-        second = *otherFill;
-    }
-    const FillObject source = *fill;
-    return commitFillPieces(
-        target, *index, [&] { return FillGeometryEditing::apply(operation, source, second, offsetMM, join); }, other,
-        "Edit Fill Geometry", "Could not apply fill geometry: ", ". Empty results leave source objects unchanged.");
-}
-
-bool DesignEditorModel::cutFill(const Uuid& target, const Design& expected, const char* staleMessage,
-                                const std::function<std::vector<DesignObject>(const FillObject&)>& cut,
-                                const std::string& failureSuffix)
-{
-    rebuildScene();
-    const auto index = design().indexOf(target);
-    const FillObject* fill = index ? design().objects[*index].as<FillObject>() : nullptr;
-    if (isReadOnly_ || !(design() == expected) || !fill) {
-        setError(std::string(staleMessage));
-        return false;
-    }
-    const FillObject source = *fill;
-    return commitFillPieces(target, *index, [&] { return cut(source); }, std::nullopt, "Knife Fill",
-                            "Could not cut fill: ", failureSuffix);
-}
-
-bool DesignEditorModel::knifeFill(const Uuid& target, FPoint from, FPoint to, const Design& expected)
-{
-    return cutFill(
-        target, expected, fillGeometryStale,
-        [&](const FillObject& fill) { return FillGeometryEditing::knife(fill, from, to); },
-        ". Choose a line crossing the filled area.");
-}
-
-bool DesignEditorModel::knifeFill(const Uuid& target, const Polyline& stroke, const Design& expected)
-{
-    return cutFill(
-        target, expected, strokeCutStale,
-        [&](const FillObject& fill) { return FillGeometryEditing::knife(fill, stroke); },
-        ". Draw a stroke that crosses the filled area.");
 }
 
 } // namespace qm

@@ -124,67 +124,6 @@ bool DesignEditorModel::convertLetteringToObjects(const LetteringObject& letteri
     return true;
 }
 
-bool DesignEditorModel::applyFootprint(const FootprintObject& draft, const std::optional<FootprintObject>& replacing,
-                                       const Design& expected)
-{
-    if (isReadOnly_ || !(design() == expected) || draft.base.colorIndex < 0 ||
-        draft.base.colorIndex >= static_cast<std::int64_t>(design().colors.size())) {
-        setError(std::string("The design changed or the thread is invalid. Reopen Knockdown / Border."));
-        return false;
-    }
-    if (replacing) {
-        if (replacing->base.id != draft.base.id || !holdsUnchanged(design(), *replacing))
-            return false;
-        return applyObjectChange(DesignObject(draft), "Object Properties");
-    }
-    std::vector<std::size_t> indices;
-    bool hidden = false;
-    for (const auto& id : draft.sourceIDs)
-        if (const auto index = design().indexOf(id)) {
-            indices.push_back(*index);
-            hidden = hidden || !design().objects[*index].base().visible;
-        }
-    const std::set<Uuid> distinct(draft.sourceIDs.begin(), draft.sourceIDs.end());
-    if (indices.empty() || indices.size() < draft.sourceIDs.size() || distinct.size() != draft.sourceIDs.size() ||
-        design().indexOf(draft.base.id) || hidden) {
-        setError(std::string("Choose visible source objects."));
-        return false;
-    }
-    if (!passes(*this, [&] { generateStitches(draft, GenerationContext::defaultContext()); }))
-        return false;
-    const bool border = draft.mode == FootprintObject::Mode::border;
-    const std::size_t at = border ? *std::max_element(indices.begin(), indices.end()) + 1
-                                  : *std::min_element(indices.begin(), indices.end());
-    perform(DesignCommand::Insert{DesignObject(draft), static_cast<std::int64_t>(at)},
-            border ? "Add Border" : "Add Knockdown");
-    if (lastError_)
-        return false;
-    setSelectedObjectID(draft.base.id);
-    return true;
-}
-
-bool DesignEditorModel::expandFootprint(const FootprintObject& footprint, const Design& expected)
-{
-    const auto index = design().indexOf(footprint.base.id);
-    if (isReadOnly_ || !(design() == expected) || footprint.base.locked || !holdsUnchanged(design(), footprint) ||
-        !index)
-        return false;
-    std::vector<DesignObject> objects;
-    if (!passes(*this, [&] { objects = footprintEditableObjects(footprint); }))
-        return false;
-    if (anyIdIn(design(), objects)) {
-        setError(std::string("Component IDs conflict with existing objects."));
-        return false;
-    }
-    if (!passes(*this, [&] { generateStitches(footprint, GenerationContext::defaultContext()); }))
-        return false;
-    perform(replacementBatch(footprint.base.id, *index, objects), "Expand Footprint");
-    if (lastError_)
-        return false;
-    setSelectedObjectID(objects.empty() ? std::nullopt : std::optional<Uuid>(objects.front().id()));
-    return true;
-}
-
 bool DesignEditorModel::applyObjectChange(const DesignObject& object, const std::string& label,
                                           const std::optional<DesignObject>& expected)
 {
@@ -201,23 +140,6 @@ bool DesignEditorModel::applyObjectChange(const DesignObject& object, const std:
     copy.modifyBase([&](ObjectBase& base) { base.provenance = current->base().provenance; });
     perform(DesignCommand::ReplaceObject{copy.id(), copy}, label);
     return !lastError_;
-}
-
-bool DesignEditorModel::convertFillToApplique(const DesignObject& object)
-{
-    const auto current = design().object(object.id());
-    if (!current || !(*current == object))
-        return false;
-    const auto* fill = object.as<FillObject>();
-    if (!fill)
-        return false;
-    ObjectBase base = fill->base;
-    auto trail = base.decisionTrail.value_or(std::vector<DigitizingDecision>{});
-    trail.emplace_back("Appliqué source", "Converted from an editable fill outline and holes. Source provenance is "
-                                          "unchanged; machine-derived geometry remains blocked from cutter export.");
-    base.decisionTrail = std::move(trail);
-    AppliqueObject applique(std::move(base), fill->outline, fill->holes, AppliqueParameters{});
-    return applyObjectChange(DesignObject(std::move(applique)), "Object Properties");
 }
 
 } // namespace qm

@@ -100,27 +100,6 @@ bool DesignEditorModel::previewNodeMove(const GeometryNode::ID& node, FPoint to)
     return true;
 }
 
-bool DesignEditorModel::previewFootprintOffset(const FootprintObject& footprint, double offsetMM)
-{
-    const DesignObject committed(footprint);
-    const auto selected = selectedObject();
-    if (isReadOnly_ || footprint.base.locked || !footprint.base.visible || selection_.primaryID != footprint.base.id ||
-        !selected || !(*selected == committed)) {
-        rebuildScene();
-        return false;
-    }
-    FootprintObject edited = footprint;
-    edited.offsetMM = offsetMM;
-    try {
-        showObjectPreview(committed, DesignObject(std::move(edited)));
-    } catch (const std::exception& error) {
-        rebuildScene();
-        setError(editor::describe(error));
-        return false;
-    }
-    return true;
-}
-
 bool DesignEditorModel::previewLetteringBaselineDrag(LetteringBaselineEditing::Handle handle,
                                                      const LetteringObject& lettering, FPoint from, FPoint to)
 {

@@ -1,6 +1,7 @@
 #include "App/Inspector/InspectorEditing.h"
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditingOperations.h"
 #include "Engine/Editing/DesignCommand.h"
 
 namespace qm::inspectorEditing {
@@ -26,7 +27,12 @@ void setGeometryLocked(DesignEditorModel& editor, const Uuid& id, bool locked)
 
 bool convertFillToApplique(DesignEditorModel& editor, const DesignObject& object)
 {
-    return editor.convertFillToApplique(object);
+    // Anything but an unchanged, unlocked fill of a writable document is passed over silently.
+    auto outcome = editingOperations::convertFillToApplique(editor.design(), object);
+    if (!outcome.command || editor.isReadOnly())
+        return false;
+    return editingOperations::perform(editor, editor.revision(), editingOperations::objectPropertiesLabel,
+                                      std::move(outcome), objectOperations::objectChangedRefusal, std::nullopt);
 }
 
 bool addParallelRun(DesignEditorModel& editor, const Uuid& id, ParallelOffset::Side side, double distanceMM)

@@ -87,6 +87,9 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
     input_.setNeedsDisplay([this] { update(); });
     connect(model_, &DesignCanvasModel::needsDisplay, this, [this] {
         syncInput();
+        // The offset handle went away during its drag (nodes off, read-only): drop the preview.
+        if (footprintOffset_.isDragging() && !showsFootprintHandle() && model_->editor())
+            footprintOffset_.disappeared(*model_->editor());
         update();
     });
     connect(model_, &DesignCanvasModel::changed, this, [this](DesignCanvasModel::Field field) {
@@ -207,6 +210,9 @@ void CanvasOverlayView::mousePressEvent(QMouseEvent* event)
                model_->editor()) {
         gesture_ = Gesture::knife;
         dragStarted_ = false;
+    } else if (const auto handle = footprintHandlePoint(); handle && QLineF(*handle, point).length() <= 11) {
+        gesture_ = Gesture::footprintOffset;
+        dragStarted_ = false;
     } else if (auto marker = markerAt(point)) {
         gesture_ = Gesture::nodeDrag;
         nodeDrag_ = std::make_unique<NodeDragSession>(marker->node, Float2{float(point.x()), float(point.y())});
@@ -252,6 +258,12 @@ void CanvasOverlayView::mouseMoveEvent(QMouseEvent* event)
         if (dragStarted_)
             stroke_.dragChanged({float(pressPoint_.x()), float(pressPoint_.y())}, view, model_->canvas());
         break;
+    case Gesture::footprintOffset:
+        dragStarted_ = dragStarted_ || QLineF(pressPoint_, point).length() >= 1;
+        if (dragStarted_ && model_->editor())
+            footprintOffset_.dragChanged({float(pressPoint_.x()), float(pressPoint_.y())}, view, model_->canvas(),
+                                         *model_->editor());
+        break;
     case Gesture::knife:
         dragStarted_ = dragStarted_ || QLineF(pressPoint_, point).length() >= 3;
         if (dragStarted_ && model_->editor())
@@ -293,6 +305,10 @@ void CanvasOverlayView::mouseReleaseEvent(QMouseEvent* event)
         if (dragStarted_)
             stroke_.dragEnded(view, model_->canvas(), model_->editor(), model_->sketchTool() == SketchTool::fill,
                               model_->sketchTolerance());
+        break;
+    case Gesture::footprintOffset:
+        if (model_->editor())
+            footprintOffset_.dragEnded(*model_->editor());
         break;
     case Gesture::knife:
         if (dragStarted_ && model_->editor())
@@ -402,6 +418,8 @@ void CanvasOverlayView::paintEvent(QPaintEvent*)
         paintHeatMap(p);
     if (model_->hasLayer(CanvasLayer::geometryNodes))
         paintNodes(p);
+    if (showsFootprintHandle())
+        paintFootprintOffset(p);
     if (sketchCurve)
         paintCurveDrawing(p);
     if (model_->hasLayer(CanvasLayer::sketchOverlay) &&
@@ -605,6 +623,58 @@ void CanvasOverlayView::paintKnife(QPainter& p)
     p.drawText(QRectF(card.left() + 8, card.top() + 8 + big.height() + 4, w - 16, little.height()),
                Qt::AlignLeft | Qt::AlignVCenter, b);
     p.setFont(font());
+}
+
+bool CanvasOverlayView::showsFootprintHandle() const
+{
+    return model_->hasLayer(CanvasLayer::geometryNodes) && model_->editor() && !model_->editor()->isReadOnly();
+}
+
+std::optional<QPointF> CanvasOverlayView::footprintHandlePoint() const
+{
+    if (!showsFootprintHandle())
+        return std::nullopt;
+    const auto handle = FootprintOffsetDrag::handle(*model_->editor());
+    if (!handle)
+        return std::nullopt;
+    const auto view = model_->canvas().viewPoint({float(handle->handle.x), float(handle->handle.y)});
+    if (!view)
+        return std::nullopt;
+    return QPointF(view->x, view->y);
+}
+
+void CanvasOverlayView::paintFootprintOffset(QPainter& p)
+{
+    const auto handle = FootprintOffsetDrag::handle(*model_->editor());
+    if (!handle)
+        return;
+    const auto& canvas = model_->canvas();
+    const auto anchor = canvas.viewPoint({float(handle->anchor.x), float(handle->anchor.y)});
+    const auto centre = canvas.viewPoint({float(handle->handle.x), float(handle->handle.y)});
+    if (!anchor || !centre)
+        return;
+    QPen line = pen(orange(), 2, {4, 3});
+    line.setCapStyle(Qt::FlatCap);
+    line.setJoinStyle(Qt::MiterJoin);
+    line.setMiterLimit(10);
+    p.setPen(line);
+    p.drawLine(QPointF(anchor->x, anchor->y), QPointF(centre->x, centre->y));
+    // The handle: an orange disc with a white double arrow, ringed in the neutral colour.
+    const QPointF c(centre->x, centre->y);
+    p.setPen(QPen(neutralColor(dark_), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, 12, 12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(orange());
+    p.drawEllipse(c, 11, 11);
+    QPen arrow(Qt::white, 1.8);
+    arrow.setCapStyle(Qt::RoundCap);
+    arrow.setJoinStyle(Qt::RoundJoin);
+    p.setPen(arrow);
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(c + QPointF(-6, 0), c + QPointF(6, 0));
+    p.drawPolyline(QPolygonF({c + QPointF(-3, -3), c + QPointF(-6, 0), c + QPointF(-3, 3)}));
+    p.drawPolyline(QPolygonF({c + QPointF(3, -3), c + QPointF(6, 0), c + QPointF(3, 3)}));
 }
 
 void CanvasOverlayView::paintMarquee(QPainter& p)

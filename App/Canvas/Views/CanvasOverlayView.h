@@ -9,6 +9,7 @@
 #include "App/Canvas/CanvasOverlayGeometry.h"
 #include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/CurveRunDrawing.h"
+#include "App/Canvas/FootprintOffsetDrawing.h"
 #include "App/Canvas/SketchDrawing.h"
 
 class QPushButton;
@@ -34,6 +35,9 @@ public:
     const CurveRunDrawing& curveDrawing() const { return curve_; }
     const FreehandStroke& stroke() const { return stroke_; }
     const FillKnifeDrawing& knife() const { return knife_; }
+    const FootprintOffsetDrag& footprintOffset() const { return footprintOffset_; }
+    // The footprint offset handle's centre in view points, while it shows.
+    std::optional<QPointF> footprintHandlePoint() const;
     // For screenshots: a marquee rectangle in view points as if dragged.
     void showMarquee(Float2 start, Float2 current);
 
@@ -54,7 +58,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    enum class Gesture { none, surface, middlePan, measure, marquee, curveClick, nodeDrag, sketchStroke, knife };
+    enum class Gesture { none, surface, middlePan, measure, marquee, curveClick, nodeDrag, sketchStroke, knife,
+                         footprintOffset };
     Float2 pixel(QPointF point) const;
     void updateCursor();
     void syncInput();
@@ -67,6 +72,9 @@ private:
     QPainterPath viewPath(const std::vector<FPoint>& points) const;
     void paintSketchStroke(QPainter& p);
     void paintKnife(QPainter& p);
+    void paintFootprintOffset(QPainter& p);
+    // The handle shows with the nodes on a writable document.
+    bool showsFootprintHandle() const;
     void paintMarquee(QPainter& p);
     void paintSelection(QPainter& p);
     void paintMeasurement(QPainter& p);
@@ -80,6 +88,7 @@ private:
     CurveRunDrawing curve_;
     FreehandStroke stroke_;
     FillKnifeDrawing knife_;
+    FootprintOffsetDrag footprintOffset_;
     // The drag of a sketch or knife gesture has passed its threshold.
     bool dragStarted_ = false;
     QPushButton* cancelCurve_;

@@ -29,29 +29,6 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
-QLabel* orangeLine(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName("designChanged");
-    label->setWordWrap(true);
-    label->setAccessibleName("Warning: " + text);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(230, 126, 0));
-    label->setPalette(palette);
-    return label;
-}
-
-QWidget* labelledPicker(const QString& title, QComboBox* box)
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(title));
-    layout->addWidget(box, 1);
-    box->setAccessibleName(title);
-    return row;
-}
-
 constexpr const char* geometrySummary = "Conversions turn a run's source path into satin rails, fills or outlines.";
 
 } // namespace
@@ -79,7 +56,7 @@ PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* pa
         mapping->addItem(label, int(value));
     connect(mapping, &QComboBox::activated, this,
             [m, mapping](int index) { m->setMapping(VectorPathMapping(mapping->itemData(index).toInt())); });
-    column->addWidget(labelledPicker("Mapping", mapping));
+    column->addWidget(sheetKit::pickerRow("Mapping", mapping));
     auto* width = new QWidget;
     auto* widthColumn = new QVBoxLayout(width);
     widthColumn->setContentsMargins(0, 0, 0, 0);
@@ -108,8 +85,8 @@ PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* pa
         ends->addItem(label, int(value));
     connect(ends, &QComboBox::activated, this,
             [m, ends](int index) { m->setCap(PolygonGeometry::Cap(ends->itemData(index).toInt())); });
-    outlineColumn->addWidget(labelledPicker("Corners", corners));
-    outlineColumn->addWidget(labelledPicker("Open-path ends", ends));
+    outlineColumn->addWidget(sheetKit::pickerRow("Corners", corners));
+    outlineColumn->addWidget(sheetKit::pickerRow("Open-path ends", ends));
     outlineColumn->addWidget(sheetKit::note("Creates a filled band around the source path. Closed paths join their "
                                             "ends and retain interior holes where wide enough. Overlapping stroke "
                                             "areas merge. Narrow holes may close.",
@@ -126,7 +103,7 @@ PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* pa
                                      "restores the original curve and its settings."));
     failure_ = sheetKit::failureLine();
     column->addWidget(failure_);
-    changed_ = orangeLine(designChangedNotice);
+    changed_ = sheetKit::warningLine(designChangedNotice, "designChanged");
     column->addWidget(changed_);
     convert_ = sheetKit::buttonRow(this, column, "Convert", "convertPath", [this] { return model_->convert(); });
     connect(model_, &PathConversionModel::changed, this, &PathConversionSheet::refresh);
@@ -170,7 +147,7 @@ SatinBlendSheet::SatinBlendSheet(SatinBlendModel* model, QWidget* parent)
             request.color = second_->itemData(index).toLongLong();
             model_->setRequest(request);
         });
-        column->addWidget(labelledPicker("Second thread", second_));
+        column->addWidget(sheetKit::pickerRow("Second thread", second_));
         const auto coverageRow = [&](const QString& title, QSlider*& slider, QLabel*& value, bool start) {
             auto* row = new QHBoxLayout;
             auto* label = new QLabel(title);
@@ -219,7 +196,7 @@ SatinBlendSheet::SatinBlendSheet(SatinBlendModel* model, QWidget* parent)
         column->addWidget(sheetKit::note("Thread layering and fabric affect the sewn color. Test a sample before "
                                          "production."));
     }
-    changed_ = orangeLine(designChangedNotice);
+    changed_ = sheetKit::warningLine(designChangedNotice, "designChanged");
     column->addWidget(changed_);
     failure_ = sheetKit::failureLine();
     column->addWidget(failure_);

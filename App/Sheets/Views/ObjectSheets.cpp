@@ -1,8 +1,13 @@
 #include "App/Sheets/Views/ObjectSheets.h"
 
 #include "App/Sessions/Views/EditorSheetCatalog.h"
+#include "App/Sheets/Views/AppliquePropertiesSheet.h"
 #include "App/Sheets/Views/ConversionSheetViews.h"
+#include "App/Sheets/Views/CurveEditingSheets.h"
+#include "App/Sheets/Views/DecisionTrailSheet.h"
 #include "App/Sheets/Views/FabricSettingsSheet.h"
+#include "App/Sheets/Views/FillGeometrySheet.h"
+#include "App/Sheets/Views/FootprintPropertiesSheet.h"
 #include "App/Sheets/Views/MachineProfileSheet.h"
 #include "App/Sheets/Views/ObjectPropertiesSheet.h"
 #include "App/Sheets/Views/ObjectTransformSheet.h"
@@ -12,14 +17,22 @@ namespace qm {
 namespace {
 
 constexpr EditorSheet registered[] = {EditorSheet::objectProperties, EditorSheet::transform, EditorSheet::fabricSettings,
-                                       EditorSheet::machineProfile,   EditorSheet::pathConversion, EditorSheet::satinBlend};
+                                       EditorSheet::machineProfile,   EditorSheet::pathConversion, EditorSheet::satinBlend,
+                                       EditorSheet::curveJoin,      EditorSheet::polygonEditing,
+                                       EditorSheet::footprint,      EditorSheet::decisionTrail};
 
 } // namespace
 
 void registerObjectSheets(std::shared_ptr<DialogService> dialogs)
 {
     EditorSheetCatalog::add(EditorSheet::objectProperties, [dialogs](const EditorSheetCatalog::Context& context) {
-        return ObjectPropertiesSheet::make(context.editor, dialogs, context.parent);
+        if (auto* sheet = ObjectPropertiesSheet::make(context.editor, dialogs, context.parent))
+            return static_cast<QDialog*>(sheet);
+        if (auto* sheet = CurveRunPropertiesSheet::make(context.editor, context.parent))
+            return static_cast<QDialog*>(sheet);
+        if (auto* sheet = AppliquePropertiesSheet::make(context.editor, dialogs, context.parent))
+            return static_cast<QDialog*>(sheet);
+        return static_cast<QDialog*>(FootprintPropertiesSheet::makeEditing(context.editor, context.parent));
     });
     EditorSheetCatalog::add(EditorSheet::transform, [](const EditorSheetCatalog::Context& context) {
         return ObjectTransformSheet::make(context.editor, context.parent);
@@ -35,6 +48,18 @@ void registerObjectSheets(std::shared_ptr<DialogService> dialogs)
     });
     EditorSheetCatalog::add(EditorSheet::satinBlend, [](const EditorSheetCatalog::Context& context) {
         return SatinBlendSheet::make(context.editor, poolExecutor(), context.parent);
+    });
+    EditorSheetCatalog::add(EditorSheet::curveJoin, [](const EditorSheetCatalog::Context& context) {
+        return CurveJoinSheet::make(context.editor, context.parent);
+    });
+    EditorSheetCatalog::add(EditorSheet::polygonEditing, [](const EditorSheetCatalog::Context& context) {
+        return FillGeometrySheet::make(context.editor, context.parent);
+    });
+    EditorSheetCatalog::add(EditorSheet::footprint, [](const EditorSheetCatalog::Context& context) {
+        return FootprintPropertiesSheet::makeCreating(context.editor, context.parent);
+    });
+    EditorSheetCatalog::add(EditorSheet::decisionTrail, [](const EditorSheetCatalog::Context& context) {
+        return DecisionTrailSheet::make(context.editor, context.parent);
     });
 }
 

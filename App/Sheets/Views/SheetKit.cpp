@@ -1,6 +1,7 @@
 #include "App/Sheets/Views/SheetKit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -120,6 +121,29 @@ QLabel* heading(const QString& text)
     auto* label = new QLabel(text);
     label->setFont(scaledFont(label->font(), 1.0, true));
     return label;
+}
+
+QLabel* warningLine(const QString& text, const QString& objectName)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setAccessibleName("Warning: " + text);
+    label->setPalette(tinted(label->palette(), QColor(230, 126, 0)));
+    return label;
+}
+
+QWidget* pickerRow(const QString& title, QComboBox* box)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(title));
+    layout->addWidget(box, 1);
+    box->setAccessibleName(title);
+    if (box->objectName().isEmpty())
+        box->setObjectName(title);
+    return row;
 }
 
 QLabel* failureLine()

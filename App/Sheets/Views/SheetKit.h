@@ -15,6 +15,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -58,6 +59,10 @@ void showFailure(QLabel* line, const std::optional<QString>& text);
 QLabel* colouredLabel(QLabel* label, QColor color);
 // A bold heading.
 QLabel* heading(const QString& text);
+// An orange wrapping notice (the design changed, a result that cannot be used).
+QLabel* warningLine(const QString& text, const QString& objectName = QString());
+// A row "title [box]"; the box is labelled by the title, and named by it unless it has a name.
+QWidget* pickerRow(const QString& title, QComboBox* box);
 
 // A number field 100 wide showing `value` in the user's locale.
 QLineEdit* numberField(const QString& accessibleName, std::function<double()> read, std::function<void(double)> write);

@@ -24,6 +24,9 @@ QApplication& app()
         static int argc = 1;
         static char name[] = "qm_bench_app_sheets";
         static char* argv[] = {name, nullptr};
+        // Another bench of this program may have made it first.
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return existing;
         return new QApplication(argc, argv);
     }();
     return *instance;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Canvas/SketchDrawing.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
 namespace qm {
@@ -88,6 +89,42 @@ TEST(FillKnife, NothingIsCutWithoutAFillOrWhenTheSelectionChanged)
     knife.dragEnded(view(f, 10, 25), f.canvas(), *f.editor, false, 0.15);
     EXPECT_EQ(f.editor->design().objects.size(), 3u);
     EXPECT_FALSE(f.editor->lastError());
+}
+
+TEST(FillKnife, AFreehandStrokeKeepsAsManySamplesAsASketchAndSaysWhyItCannotCut)
+{
+    CanvasFixture f(test::design({test::run(1, 40, 40), test::fill(2, 0, 0, 20)}));
+    f.editor->setSelectedObjectID(test::id(2));
+    const Design before = f.editor->design();
+    FillKnifeDrawing knife;
+    const Float2 start = view(f, -5, 10);
+    for (std::size_t i = 0; i <= FreehandStroke::maxSamples + 50; ++i)
+        knife.dragChanged(start, view(f, -5 + 0.003f * float(i), 10 + 0.002f * float(i % 3)), f.canvas(), *f.editor,
+                          true);
+    EXPECT_EQ(knife.samples().size(), FreehandStroke::maxSamples);
+    knife.dragEnded(view(f, 25, 10), f.canvas(), *f.editor, true, 0.15);
+    EXPECT_EQ(f.editor->design(), before);
+    EXPECT_EQ(f.editor->lastError(), "Use positive finite smoothing and at most 10,000 pointer samples.");
+
+    // A stroke of one repeated point cannot be smoothed either.
+    f.editor->setError(std::nullopt);
+    knife.dragChanged(view(f, 5, 5), view(f, 5, 5), f.canvas(), *f.editor, true);
+    knife.dragEnded(view(f, 5, 5), f.canvas(), *f.editor, true, 0.15);
+    EXPECT_EQ(f.editor->lastError(), "Draw a path with distinct points.");
+    EXPECT_EQ(f.editor->design(), before);
+}
+
+TEST(FillKnife, AnEditDuringTheDragRefusesTheCut)
+{
+    CanvasFixture f(test::design({test::run(1, 40, 40), test::fill(2, 0, 0, 20)}));
+    f.editor->setSelectedObjectID(test::id(2));
+    FillKnifeDrawing knife;
+    knife.dragChanged(view(f, 10, -5), view(f, 10, 25), f.canvas(), *f.editor, false);
+    f.editor->perform(DesignCommand::Remove{test::id(1)}, "Delete");
+    const Design before = f.editor->design();
+    knife.dragEnded(view(f, 10, 25), f.canvas(), *f.editor, false, 0.15);
+    EXPECT_EQ(f.editor->design(), before);
+    EXPECT_EQ(f.editor->lastError(), "The design changed or is read-only. Reopen Fill Geometry.");
 }
 
 } // namespace

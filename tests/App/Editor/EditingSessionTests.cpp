@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "App/Editor/EditingOperations.h"
 #include "App/Editor/EditorSupport.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/ObjectTransforms.h"
@@ -107,8 +108,11 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
     // The fill is cut in two down its middle.
     const auto bounds = *geometryBounds(*editor.design().object(fillID));
     const double middle = (bounds.minX + bounds.maxX) / 2;
-    ASSERT_TRUE(editor.knifeFill(fillID, FPoint{middle, bounds.minY - 5}, FPoint{middle, bounds.maxY + 5},
-                                 editor.design()))
+    ASSERT_TRUE(editingOperations::perform(
+        editor, editor.revision(), editingOperations::knifeFillLabel,
+        editingOperations::cutFill(editor.design(), fillID, FPoint{middle, bounds.minY - 5},
+                                   FPoint{middle, bounds.maxY + 5}),
+        editingOperations::fillGeometryStale, fillID))
         << editor.lastError().value_or("");
 
     // The first machine block that recovery can explain becomes editable objects.

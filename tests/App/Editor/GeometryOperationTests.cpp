@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "App/Editor/EditingOperations.h"
 #include "Engine/Generation/SatinBlend.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
@@ -9,6 +10,30 @@ namespace qm {
 namespace {
 
 using namespace test;
+namespace ops = editingOperations;
+
+// The knife and the fill geometry as the canvas and the sheet commit them.
+bool knife(DesignEditorModel& e, std::uint64_t target, FPoint from, FPoint to, std::uint64_t revision)
+{
+    return ops::perform(e, revision, ops::knifeFillLabel, ops::cutFill(e.design(), id(target), from, to),
+                        ops::fillGeometryStale, id(target));
+}
+
+bool knife(DesignEditorModel& e, std::uint64_t target, const Polyline& stroke, std::uint64_t revision)
+{
+    return ops::perform(e, revision, ops::knifeFillLabel, ops::cutFill(e.design(), id(target), stroke),
+                        ops::strokeCutStale, id(target));
+}
+
+bool fillGeometry(DesignEditorModel& e, PolygonGeometry::Operation operation, std::uint64_t target,
+                  std::optional<std::uint64_t> other, double offsetMM)
+{
+    const auto otherID = other ? std::optional<Uuid>(id(*other)) : std::nullopt;
+    return ops::perform(e, e.revision(), ops::fillGeometryLabel,
+                        ops::applyFillGeometry(e.design(), operation, id(target), otherID, offsetMM,
+                                               PolygonGeometry::Join::miter),
+                        ops::fillGeometryStale, id(target));
+}
 
 std::vector<DesignObject> blendOf(const Design& design, std::uint64_t satinNumber, std::int64_t secondColor = 1,
                                   std::uint64_t secondNumber = 50)
@@ -90,7 +115,8 @@ TEST(FillKnife, CutsIntoPiecesThatSewAfterTheFill)
 {
     auto editor = test::editor(design({run(1), fill(2, 0, 0, 20), satin(3, 40)}));
     const Design before = editor->design();
-    ASSERT_TRUE(editor->knifeFill(id(2), FPoint{10, -5}, FPoint{10, 25}, before)) << editor->lastError().value_or("");
+    ASSERT_TRUE(knife(*editor, 2, FPoint{10, -5}, FPoint{10, 25}, editor->revision()))
+        << editor->lastError().value_or("");
     const auto& objects = editor->design().objects;
     ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(objects[1].id(), id(2));
@@ -102,42 +128,44 @@ TEST(FillKnife, CutsIntoPiecesThatSewAfterTheFill)
     EXPECT_EQ(editor->design(), before);
 
     // A drawn stroke across the fill cuts it the same way.
-    ASSERT_TRUE(editor->knifeFill(id(2), line({{-5, 10}, {10, 12}, {25, 10}}), before));
+    ASSERT_TRUE(knife(*editor, 2, line({{-5, 10}, {10, 12}, {25, 10}}), editor->revision()));
     EXPECT_EQ(editor->design().objects.size(), 4u);
 }
 
 TEST(FillKnife, RefusalsLeaveTheDesign)
 {
     const Design base = design({run(1), fill(2, 0, 0, 20), fill(3, 30, 0, 10), fill(4, 50, 0, 10)});
-    using Call = std::function<bool(DesignEditorModel&, const Design&)>;
+    using Call = std::function<bool(DesignEditorModel&)>;
     struct Case {
         std::string name;
         Call call;
         std::string error; // the whole message, or its start when it ends with "…"
     };
     const std::vector<Case> cases = {
-        {"missed line", [](auto& e, auto& d) { return e.knifeFill(id(2), FPoint{30, -5}, FPoint{30, 25}, d); },
+        {"missed line", [](auto& e) { return knife(e, 2, FPoint{30, -5}, FPoint{30, 25}, e.revision()); },
          "Could not cut fill: …. Choose a line crossing the filled area."},
-        {"target is a run", [](auto& e, auto& d) { return e.knifeFill(id(1), FPoint{10, -5}, FPoint{10, 25}, d); },
+        {"points closer than 0.001 mm", [](auto& e) { return knife(e, 2, FPoint{5, 5}, FPoint{5, 5.0005}, e.revision()); },
+         "Could not cut fill: invalidKnife. Choose a line crossing the filled area."},
+        {"target is a run", [](auto& e) { return knife(e, 1, FPoint{10, -5}, FPoint{10, 25}, e.revision()); },
          "The design changed or is read-only. Reopen Fill Geometry."},
-        {"stale stroke", [&](auto& e, auto&) { return e.knifeFill(id(2), line({{-5, 10}, {25, 10}}), design({})); },
+        {"stale stroke", [](auto& e) { return knife(e, 2, line({{-5, 10}, {25, 10}}), e.revision() + 1); },
          "The design changed or is read-only. Draw the cut again."},
         {"union two apart",
-         [](auto& e, auto& d) {
-             return e.applyFillGeometry(PolygonGeometry::Operation::union_, id(2), id(4), 0,
-                                        PolygonGeometry::Join::miter, d);
-         },
+         [](auto& e) { return fillGeometry(e, PolygonGeometry::Operation::union_, 2, 4, 0); },
          "Choose an adjacent fill with matching settings."},
         {"union with a run",
-         [](auto& e, auto& d) {
-             return e.applyFillGeometry(PolygonGeometry::Operation::union_, id(2), id(1), 0,
-                                        PolygonGeometry::Join::miter, d);
-         },
+         [](auto& e) { return fillGeometry(e, PolygonGeometry::Operation::union_, 2, 1, 0); },
          "Choose an adjacent fill with matching settings."},
+        {"offset beyond the limit",
+         [](auto& e) { return fillGeometry(e, PolygonGeometry::Operation::offset, 2, std::nullopt, 1000.5); },
+         "Could not apply fill geometry: …. Empty results leave source objects unchanged."},
+        {"offset swallowing the fill",
+         [](auto& e) { return fillGeometry(e, PolygonGeometry::Operation::offset, 2, std::nullopt, -15); },
+         "Could not apply fill geometry: …. Empty results leave source objects unchanged."},
     };
     for (const auto& c : cases) {
         auto editor = test::editor(base);
-        EXPECT_FALSE(c.call(*editor, base)) << c.name;
+        EXPECT_FALSE(c.call(*editor)) << c.name;
         EXPECT_EQ(editor->design(), base) << c.name;
         ASSERT_TRUE(editor->lastError()) << c.name;
         const auto& message = *editor->lastError();
@@ -156,13 +184,11 @@ TEST(FillGeometry, AnOffsetAndAUnionWithTheFillBefore)
 {
     auto editor = test::editor(design({fill(1, 0, 0, 20), fill(2, 10, 0, 20), run(3)}));
     const Design before = editor->design();
-    ASSERT_TRUE(editor->applyFillGeometry(PolygonGeometry::Operation::offset, id(2), std::nullopt, 1.0,
-                                          PolygonGeometry::Join::miter, before))
+    ASSERT_TRUE(fillGeometry(*editor, PolygonGeometry::Operation::offset, 2, std::nullopt, 1.0))
         << editor->lastError().value_or("");
     EXPECT_EQ(editor->undoLabel(), "Edit Fill Geometry");
     editor->undo();
-    ASSERT_TRUE(editor->applyFillGeometry(PolygonGeometry::Operation::union_, id(2), id(1), 0,
-                                          PolygonGeometry::Join::miter, before))
+    ASSERT_TRUE(fillGeometry(*editor, PolygonGeometry::Operation::union_, 2, 1, 0))
         << editor->lastError().value_or("");
     ASSERT_EQ(editor->design().objects.size(), 2u);
     EXPECT_EQ(editor->design().objects[0].id(), id(2));

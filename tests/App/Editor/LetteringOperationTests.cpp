@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "App/Editor/FootprintOperations.h"
+#include "App/Inspector/InspectorEditing.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Lettering/Monogram.h"
 #include "Engine/Lettering/MonogramPreparation.h"
@@ -164,7 +166,7 @@ TEST(Footprints, KnockdownsSewBeforeAndBordersAfterTheirSources)
     for (const auto& c : cases) {
         auto editor = test::editor(start);
         const auto draft = footprint(20, {id(6), id(3)}, c.mode);
-        ASSERT_TRUE(editor->applyFootprint(draft, std::nullopt, start)) << editor->lastError().value_or("");
+        ASSERT_TRUE(footprintOperations::create(*editor, editor->revision(), draft)) << editor->lastError().value_or("");
         EXPECT_EQ(editor->design().indexOf(id(20)), c.index);
         EXPECT_EQ(editor->selectedObjectID(), id(20));
         EXPECT_EQ(editor->undoLabel(), c.label);
@@ -180,11 +182,11 @@ TEST(Footprints, EditedAndExpanded)
     auto editor = test::editor(start);
     FootprintObject wider = knockdown;
     wider.offsetMM = 3;
-    ASSERT_TRUE(editor->applyFootprint(wider, knockdown, start)) << editor->lastError().value_or("");
+    ASSERT_TRUE(footprintOperations::apply(*editor, editor->revision(), wider, knockdown)) << editor->lastError().value_or("");
     EXPECT_EQ(editor->undoLabel(), "Object Properties");
     editor->undo();
 
-    ASSERT_TRUE(editor->expandFootprint(knockdown, start)) << editor->lastError().value_or("");
+    ASSERT_TRUE(footprintOperations::expand(*editor, editor->revision(), knockdown)) << editor->lastError().value_or("");
     const auto& objects = editor->design().objects;
     ASSERT_GE(objects.size(), 3u);
     EXPECT_FALSE(editor->design().indexOf(id(20)));
@@ -203,8 +205,6 @@ TEST(Footprints, Refusals)
     auto hiddenSatin = satin(3, 40);
     hiddenSatin.modifyBase([](ObjectBase& b) { b.visible = false; });
     const Design start = design({run(1), satin(2, 10), hiddenSatin});
-    Design stale = start;
-    stale.name = "Opened earlier";
     auto lockedFootprint = footprint(21, {id(2)}, FootprintObject::Mode::knockdown);
     lockedFootprint.base.locked = true;
     const Design withLocked = design({run(1), satin(2, 10), DesignObject(lockedFootprint)});
@@ -214,14 +214,15 @@ TEST(Footprints, Refusals)
         std::string name;
         Design design;
         bool readOnly;
-        std::function<bool(DesignEditorModel&, const Design&)> act;
+        // The editor and the revision the sheet opened at.
+        std::function<bool(DesignEditorModel&, std::uint64_t)> act;
         std::optional<std::string> error;
     };
     auto add = [](FootprintObject f) {
-        return [f](DesignEditorModel& e, const Design& d) { return e.applyFootprint(f, std::nullopt, d); };
+        return [f](DesignEditorModel& e, std::uint64_t r) { return footprintOperations::create(e, r, f); };
     };
     const std::vector<Case> cases = {
-        {"stale", start, false, [&](auto& e, auto&) { return e.applyFootprint(draft, std::nullopt, stale); }, reopen},
+        {"stale", start, false, [&](auto& e, auto r) { return footprintOperations::create(e, r + 1, draft); }, reopen},
         {"read-only", start, true, add(draft), reopen},
         {"colour at the palette size", start, false, add(footprint(20, {id(2)}, FootprintObject::Mode::border, 2)),
          reopen},
@@ -231,16 +232,16 @@ TEST(Footprints, Refusals)
         {"source twice", start, false, add(footprint(20, {id(2), id(2)}, FootprintObject::Mode::border)), choose},
         {"hidden source", start, false, add(footprint(20, {id(2), id(3)}, FootprintObject::Mode::border)), choose},
         {"id taken", start, false, add(footprint(1, {id(2)}, FootprintObject::Mode::border)), choose},
-        {"expand, stale", withLocked, false, [&](auto& e, auto&) { return e.expandFootprint(lockedFootprint, stale); },
+        {"expand, stale", withLocked, false, [&](auto& e, auto r) { return footprintOperations::expand(e, r + 1, lockedFootprint); },
          std::nullopt},
         {"expand, locked", withLocked, false,
-         [&](auto& e, auto& d) { return e.expandFootprint(lockedFootprint, d); }, std::nullopt},
-        {"expand, missing", start, false, [&](auto& e, auto& d) { return e.expandFootprint(draft, d); }, std::nullopt},
+         [&](auto& e, auto r) { return footprintOperations::expand(e, r, lockedFootprint); }, std::nullopt},
+        {"expand, missing", start, false, [&](auto& e, auto r) { return footprintOperations::expand(e, r, draft); }, std::nullopt},
     };
     for (const auto& c : cases) {
         auto editor = c.readOnly ? readOnlyEditor(c.design) : test::editor(c.design);
         const Design before = editor->design();
-        EXPECT_FALSE(c.act(*editor, before)) << c.name;
+        EXPECT_FALSE(c.act(*editor, editor->revision())) << c.name;
         EXPECT_EQ(editor->lastError(), c.error) << c.name;
         EXPECT_EQ(editor->design(), before) << c.name;
         EXPECT_FALSE(editor->undoStack().canUndo()) << c.name;
@@ -267,7 +268,7 @@ TEST(FillToApplique, ConvertsOnlyAnUnchangedUnlockedFill)
     };
     for (const auto& c : cases) {
         auto editor = test::editor(start);
-        EXPECT_EQ(editor->convertFillToApplique(c.object), c.converted) << c.name;
+        EXPECT_EQ(inspectorEditing::convertFillToApplique(*editor, c.object), c.converted) << c.name;
         EXPECT_FALSE(editor->lastError()) << c.name;
         if (!c.converted) {
             EXPECT_EQ(editor->design(), start) << c.name;

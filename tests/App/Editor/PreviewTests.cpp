@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "App/Editor/FootprintOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/DesignCommand.h"
@@ -215,7 +216,7 @@ TEST(Previews, FootprintAndLetteringPreviewsCheckTheirObject)
     auto editor = test::editor(design({run(1)}));
     FootprintObject footprint;
     footprint.base = base(9, "Footprint");
-    EXPECT_FALSE(editor->previewFootprintOffset(footprint, 3));
+    EXPECT_FALSE(footprintOperations::previewOffset(*editor, footprint, 3));
     LetteringObject lettering;
     lettering.base = base(1, "Run 1");
     EXPECT_FALSE(editor->previewLetteringBaselineDrag(LetteringBaselineEditing::Handle::origin, lettering, {0, 0},

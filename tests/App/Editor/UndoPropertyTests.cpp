@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include "App/Editor/FootprintOperations.h"
+#include "App/Editor/EditingOperations.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/ObjectTransforms.h"
@@ -110,7 +112,10 @@ const std::vector<std::pair<std::string, Edit>>& edits()
              if (!bounds)
                  return;
              const double x = (bounds->minX + bounds->maxX) / 2;
-             e.knifeFill(*id, FPoint{x, bounds->minY - 1}, FPoint{x + 0.5, bounds->maxY + 1}, e.design());
+             editingOperations::perform(e, e.revision(), editingOperations::knifeFillLabel,
+                                        editingOperations::cutFill(e.design(), *id, FPoint{x, bounds->minY - 1},
+                                                                   FPoint{x + 0.5, bounds->maxY + 1}),
+                                        editingOperations::fillGeometryStale, *id);
          }},
         {"blend", [](DesignEditorModel& e, Random& r) {
              const auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::satin));
@@ -202,11 +207,11 @@ const std::vector<std::pair<std::string, Edit>>& edits()
                                              true}},
                                    {*id}, 0.4, 0.2,
                                    pick(r, 2) ? FootprintObject::Mode::border : FootprintObject::Mode::knockdown);
-             e.applyFootprint(draft, std::nullopt, e.design());
+             footprintOperations::create(e, e.revision(), draft);
          }},
         {"expand footprint", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::footprint)))
-                 e.expandFootprint(*e.design().object(*id)->as<FootprintObject>(), e.design());
+                 footprintOperations::expand(e, e.revision(), *e.design().object(*id)->as<FootprintObject>());
          }},
         {"artwork", [](DesignEditorModel& e, Random& r) {
              const auto& layers = e.design().artwork;

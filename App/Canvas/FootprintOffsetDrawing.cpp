@@ -1,0 +1,101 @@
+#include "App/Canvas/FootprintOffsetDrawing.h"
+
+#include <cstdio>
+
+#include "App/Canvas/CanvasViewModel.h"
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/FootprintOperations.h"
+
+namespace qm {
+
+namespace {
+
+std::optional<double> designX(Float2 view, const CanvasViewModel& canvas)
+{
+    const auto mm = canvas.scenePointForViewPoint(view);
+    if (!mm)
+        return std::nullopt;
+    return double(mm->x);
+}
+
+} // namespace
+
+std::optional<FootprintObject> FootprintOffsetDrag::shown(const DesignEditorModel& editor)
+{
+    const auto object = editor.previewObject() ? editor.previewObject() : editor.selectedObject();
+    const auto* footprint = object ? object->as<FootprintObject>() : nullptr;
+    if (!footprint || !footprint->base.visible || footprint->base.locked)
+        return std::nullopt;
+    for (const auto& contour : footprint->contours)
+        if (!contour.points.empty())
+            return *footprint;
+    return std::nullopt;
+}
+
+std::optional<FootprintOffsetDrag::Handle> FootprintOffsetDrag::handle(const DesignEditorModel& editor)
+{
+    const auto footprint = shown(editor);
+    if (!footprint)
+        return std::nullopt;
+    std::optional<FPoint> anchor;
+    for (const auto& contour : footprint->contours)
+        for (const auto& point : contour.points)
+            if (!anchor || point.x > anchor->x)
+                anchor = point;
+    return Handle{*anchor, FPoint{anchor->x + footprint->offsetMM, anchor->y}, footprint->offsetMM};
+}
+
+std::string FootprintOffsetDrag::accessibleValue(double offsetMM)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f millimeters", offsetMM);
+    return text;
+}
+
+bool FootprintOffsetDrag::step(DesignEditorModel& editor, bool increment)
+{
+    const auto selected = editor.selectedObject();
+    const auto* footprint = selected ? selected->as<FootprintObject>() : nullptr;
+    if (!footprint)
+        return false;
+    const double offset = footprint->offsetMM + (increment ? stepMM : -stepMM);
+    if (!footprintOperations::previewOffset(editor, *footprint, offset))
+        return false;
+    editor.commitObjectPreview(undoLabel);
+    return true;
+}
+
+void FootprintOffsetDrag::dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas,
+                                      DesignEditorModel& editor)
+{
+    if (!original_) {
+        const auto selected = editor.selectedObject();
+        const auto* footprint = selected ? selected->as<FootprintObject>() : nullptr;
+        if (!footprint)
+            return;
+        original_ = *footprint;
+        startX_ = designX(start, canvas);
+    }
+    if (!startX_)
+        return;
+    if (const auto x = designX(current, canvas))
+        footprintOperations::previewOffset(editor, *original_, original_->offsetMM + (*x - *startX_));
+}
+
+void FootprintOffsetDrag::dragEnded(DesignEditorModel& editor)
+{
+    if (original_)
+        editor.commitObjectPreview(undoLabel);
+    original_.reset();
+    startX_.reset();
+}
+
+void FootprintOffsetDrag::disappeared(DesignEditorModel& editor)
+{
+    if (original_)
+        editor.rebuildScene();
+    original_.reset();
+    startX_.reset();
+}
+
+} // namespace qm

@@ -1,0 +1,122 @@
+// The object editing sheets' heavy work: the footprint contours of 128 sewn sources (what the
+// sheet's background build does), how soon that build stops once cancelled, and one frame of
+// the footprint offset drag (the live preview of the whole design with the new offset).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/FootprintOperations.h"
+#include "App/Kit/Clock.h"
+#include "App/Kit/Executor.h"
+#include "App/Sheets/FootprintPropertiesModel.h"
+#include "Engine/Foundation/Cancellation.h"
+
+using namespace qm;
+
+namespace {
+
+QApplication& editingBenchApp()
+{
+    static QApplication* instance = [] {
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return existing;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "qm_bench_app_sheets";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+// 128 satin columns of 20 × 4 mm in a 16 × 8 grid.
+std::vector<DesignObject> footprintSources()
+{
+    std::vector<DesignObject> sources;
+    for (int n = 0; n < 128; ++n) {
+        const double x = (n % 16) * 6.0, y = (n / 16) * 24.0;
+        sources.emplace_back(SatinObject(
+            ObjectBase(Uuid::random(), "Satin " + std::to_string(n), 0, Provenance::authored, true, false),
+            SatinRails(Polyline{{{x, y}, {x, y + 20}}, false}, Polyline{{{x + 4, y}, {x + 4, y + 20}}, false}),
+            SatinParameters(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3), CornerStyle::miter, 10.0)));
+    }
+    return sources;
+}
+
+void BM_FootprintContours128Sources(benchmark::State& state)
+{
+    const auto sources = footprintSources();
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(FootprintPropertiesModel::buildContours(sources, 0.4, 0.02));
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_FootprintContours128Sources)->Unit(benchmark::kMillisecond);
+
+// Milliseconds from the stop request to the build giving up, the request made 20 ms in.
+void BM_FootprintContoursCancel(benchmark::State& state)
+{
+    const auto sources = footprintSources();
+    for (auto _ : state) {
+        std::stop_source stop;
+        std::chrono::steady_clock::time_point stopped;
+        std::thread worker([&] {
+            CancellationScope scope(stop.get_token());
+            try {
+                FootprintPropertiesModel::buildContours(sources, 0.4, 0.02);
+            } catch (const std::exception&) {
+            }
+            stopped = std::chrono::steady_clock::now();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto asked = std::chrono::steady_clock::now();
+        stop.request_stop();
+        worker.join();
+        state.SetIterationTime(std::chrono::duration<double>(std::max(stopped, asked) - asked).count());
+    }
+}
+BENCHMARK(BM_FootprintContoursCancel)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FootprintOffsetDragFrame(benchmark::State& state)
+{
+    editingBenchApp();
+    EditorEnvironment environment;
+    environment.executor = inlineExecutor();
+    environment.clock = std::make_shared<ManualClock>();
+    environment.previewInterval = std::chrono::nanoseconds(0);
+    Design design;
+    design.colors = {ColorStop{RGB(30, 58, 138)}, ColorStop{RGB(200, 30, 30)}};
+    auto sources = footprintSources();
+    sources.erase(sources.begin() + 16, sources.end());
+    std::vector<Uuid> ids;
+    for (const auto& source : sources)
+        ids.push_back(source.id());
+    FootprintObject footprint(ObjectBase(Uuid::random(), "Knockdown", 1, Provenance::authored, true, false),
+                              FootprintPropertiesModel::buildContours(sources, 0.4, 0.02), ids, 0.4, 0.02,
+                              FootprintObject::Mode::knockdown);
+    design.objects.emplace_back(footprint);
+    for (auto& source : sources)
+        design.objects.push_back(std::move(source));
+    DesignEditorModel editor(std::move(design), "Bench", environment);
+    editor.setSelectedObjectID(footprint.base.id);
+    double offset = 2;
+    for (auto _ : state) {
+        offset = offset == 2 ? 2.5 : 2;
+        if (!footprintOperations::previewOffset(editor, footprint, offset))
+            state.SkipWithError(editor.lastError().value_or("refused").c_str());
+        benchmark::DoNotOptimize(editor.scene());
+    }
+    editor.rebuildScene();
+}
+BENCHMARK(BM_FootprintOffsetDragFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace

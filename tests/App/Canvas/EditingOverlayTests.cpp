@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "App/Canvas/FootprintOffsetDrawing.h"
+#include "App/Canvas/Views/CPUCanvasView.h"
+#include "App/Canvas/Views/CanvasOverlayView.h"
+#include "App/Canvas/Views/DesignCanvasWidget.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "tests/App/AppScreenshot.h"
+#include "tests/App/Canvas/CanvasTestSupport.h"
+
+namespace qm {
+namespace {
+
+using test::CanvasFixture;
+
+// A knockdown under a satin: contours of a 40 × 20 mm rectangle whose right edge has two
+// points of the same largest x, the upper first.
+FootprintObject knockdown(double offsetMM = 2)
+{
+    FootprintObject value(test::base(20, "Knockdown", 1),
+                          {test::line({{0, 0}, {40, 0}, {40, 20}, {0, 20}}, true)}, {test::id(2)}, 0.4, 0.2,
+                          FootprintObject::Mode::knockdown);
+    value.offsetMM = offsetMM;
+    return value;
+}
+
+TEST(FootprintOffsetDrag, HandleAtTheFirstRightmostPointMovedByTheOffset)
+{
+    CanvasFixture f(test::design({DesignObject(knockdown(-3)), test::satin(2, 10)}));
+    f.editor->setSelectedObjectID(std::nullopt);
+    EXPECT_FALSE(FootprintOffsetDrag::handle(*f.editor)) << "nothing selected";
+    f.editor->setSelectedObjectID(test::id(20));
+    const auto handle = FootprintOffsetDrag::handle(*f.editor);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->anchor, (FPoint{40, 0}));
+    EXPECT_EQ(handle->handle, (FPoint{37, 0})) << "a negative offset sits left of the anchor";
+    EXPECT_EQ(FootprintOffsetDrag::accessibleValue(2.5), "2.50 millimeters");
+
+    auto locked = knockdown();
+    locked.base.locked = true;
+    f.editor->perform(DesignCommand::ReplaceObject{test::id(20), DesignObject(locked)}, "Lock");
+    EXPECT_FALSE(FootprintOffsetDrag::handle(*f.editor));
+}
+
+TEST(FootprintOffsetDrag, StepsAreOneUndoStepEach)
+{
+    CanvasFixture f(test::design({DesignObject(knockdown()), test::satin(2, 10)}));
+    f.editor->setSelectedObjectID(test::id(20));
+    ASSERT_TRUE(FootprintOffsetDrag::step(*f.editor, true)) << f.editor->lastError().value_or("");
+    EXPECT_EQ(f.editor->design().objects[0].as<FootprintObject>()->offsetMM, 2.5);
+    EXPECT_EQ(f.editor->undoLabel(), "Adjust Footprint Offset");
+    ASSERT_TRUE(FootprintOffsetDrag::step(*f.editor, false));
+    EXPECT_EQ(f.editor->design().objects[0].as<FootprintObject>()->offsetMM, 2.0);
+    f.editor->undo();
+    f.editor->undo();
+    EXPECT_FALSE(f.editor->undoLabel());
+}
+
+// Dragging the handle on the canvas as a user would, on the software and the OpenGL views.
+TEST(FootprintOffsetOverlay, DraggingTheHandleCommitsOneStep)
+{
+    for (const auto kind : {CanvasSurfaceKind::cpu, CanvasSurfaceKind::gpu}) {
+        CanvasFixture f(test::design({DesignObject(knockdown()), test::satin(2, 10)}));
+        f.editor->setSelectedObjectID(test::id(20));
+        f.model->workspace().setShowNodes(true);
+        DesignCanvasWidget widget(f.model.get(), kind);
+        if (widget.surfaceKind() != kind)
+            continue; // no OpenGL renderer on this display
+        if (widget.cpuView())
+            widget.cpuView()->setSynchronous(true);
+        widget.resize(800, 600);
+        widget.show();
+        QApplication::processEvents();
+        f.model->canvas().setZoom(300);
+        QApplication::processEvents();
+        auto* overlay = widget.overlay();
+        const auto start = overlay->footprintHandlePoint();
+        ASSERT_TRUE(start);
+        const auto& canvas = f.model->canvas();
+        // 5 mm to the right in view points, whatever the zoom.
+        const auto a = *canvas.viewPoint({42, 0}), b = *canvas.viewPoint({47, 0});
+        const QPoint press = start->toPoint(), end = press + QPoint(int(std::lround(b.x - a.x)), 0);
+        const QString name = kind == CanvasSurfaceKind::cpu ? "footprint-offset-cpu" : "footprint-offset-gl";
+        test::screenshot(&widget, name + "-before");
+        QTest::mousePress(overlay, Qt::LeftButton, {}, press);
+        QTest::mouseMove(overlay, press + QPoint(3, 0));
+        QTest::mouseMove(overlay, end);
+        ASSERT_TRUE(f.editor->previewObject()) << f.editor->lastError().value_or("");
+        const double previewed = f.editor->previewObject()->as<FootprintObject>()->offsetMM;
+        EXPECT_NEAR(previewed, 7, 0.2);
+        test::screenshot(&widget, name + "-dragging");
+        QTest::mouseRelease(overlay, Qt::LeftButton, {}, end);
+        EXPECT_FALSE(f.editor->previewObject());
+        EXPECT_EQ(f.editor->undoLabel(), "Adjust Footprint Offset");
+        EXPECT_NEAR(f.editor->design().objects[0].as<FootprintObject>()->offsetMM, previewed, 1e-9);
+        test::screenshot(&widget, name + "-after");
+        f.editor->undo();
+        EXPECT_EQ(f.editor->design().objects[0].as<FootprintObject>()->offsetMM, 2);
+
+        // Switching the nodes off during a drag drops the preview and changes nothing.
+        QTest::mousePress(overlay, Qt::LeftButton, {}, press);
+        QTest::mouseMove(overlay, end);
+        ASSERT_TRUE(f.editor->previewObject());
+        f.model->workspace().setShowNodes(false);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.editor->previewObject());
+        QTest::mouseRelease(overlay, Qt::LeftButton, {}, end);
+        EXPECT_EQ(f.editor->design().objects[0].as<FootprintObject>()->offsetMM, 2);
+    }
+}
+
+} // namespace
+} // namespace qm

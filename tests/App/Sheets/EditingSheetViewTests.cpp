@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "App/Kit/DialogService.h"
+#include "App/Sheets/AppliquePropertiesModel.h"
+#include "App/Sheets/CurveJoinModel.h"
+#include "App/Sheets/CurveRunPropertiesModel.h"
+#include "App/Sheets/FillGeometryModel.h"
+#include "App/Sheets/FootprintPropertiesModel.h"
+#include "App/Sheets/Views/AppliquePropertiesSheet.h"
+#include "App/Sheets/DecisionTrailModel.h"
+#include "App/Sheets/Views/CurveEditingSheets.h"
+#include "App/Sheets/Views/DecisionTrailSheet.h"
+#include "App/Sheets/Views/FillGeometrySheet.h"
+#include "App/Sheets/Views/FootprintPropertiesSheet.h"
+#include "tests/App/AppScreenshot.h"
+#include "tests/App/Inspector/InspectorTestSupport.h"
+#include "tests/App/Sheets/CurveTestSupport.h"
+#include "tests/App/Kit/ManualExecutor.h"
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+template <class T>
+T* child(QWidget& root, const QString& name)
+{
+    auto* found = root.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+void show(QDialog& sheet)
+{
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QApplication::processEvents();
+}
+
+void choose(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    QApplication::processEvents();
+}
+
+TEST(EditingSheetViews, CurveRunTypedCoordinateSplitAndApply)
+{
+    auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}, {40, 10}}, false, 0, 4)}));
+    editor->setSelectedObjectID(id(1));
+    std::unique_ptr<CurveRunPropertiesSheet> sheet(CurveRunPropertiesSheet::make(*editor, nullptr));
+    ASSERT_TRUE(sheet);
+    show(*sheet);
+    screenshot(sheet.get(), "curve-run-properties");
+    // Typing a new X for the shared anchor moves it in both segments.
+    auto* x = child<QLineEdit>(*sheet, "End anchor X");
+    x->selectAll();
+    QTest::keyClicks(x, "25");
+    QTest::keyClick(x, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->model().rows()[4].node.point.x, 25);
+    QTest::mouseClick(child<QPushButton>(*sheet, "applyCurveRun"), Qt::LeftButton);
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(editor->undoLabel(), "Object Properties");
+    EXPECT_EQ(editor->design().objects[0].as<RunObject>()->curve->segments()[1].start().x, 25);
+}
+
+TEST(EditingSheetViews, CurveJoinPicksTheOtherCurve)
+{
+    auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}}, false, 0, 4), curveRun(2, {{20, 0}, {40, 10}}, false, 0, 4)}));
+    editor->setSelectedObjectID(id(1));
+    std::unique_ptr<CurveJoinSheet> sheet(CurveJoinSheet::make(*editor, nullptr));
+    show(*sheet);
+    auto* join = child<QPushButton>(*sheet, "joinCurves");
+    EXPECT_FALSE(join->isEnabled());
+    choose(child<QComboBox>(*sheet, "Other curve"), 1);
+    EXPECT_TRUE(join->isEnabled());
+    screenshot(sheet.get(), "curve-join");
+    QTest::mouseClick(join, Qt::LeftButton);
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(editor->undoLabel(), "Join Curves");
+    EXPECT_EQ(editor->design().objects.size(), 1u);
+}
+
+TEST(EditingSheetViews, FillGeometryTypedKnife)
+{
+    auto editor = test::editor(design({fill(1, 0, 0, 30), run(2, 0, 40)}));
+    editor->setSelectedObjectID(id(1));
+    std::unique_ptr<FillGeometrySheet> sheet(FillGeometrySheet::make(*editor, nullptr));
+    show(*sheet);
+    screenshot(sheet.get(), "fill-geometry-offset");
+    sheet->findChild<QCheckBox*>()->click();
+    for (const char* name : {"Start X (mm)", "End X (mm)"}) {
+        auto* field = child<QLineEdit>(*sheet, name);
+        field->selectAll();
+        QTest::keyClicks(field, "15");
+    }
+    QApplication::processEvents();
+    screenshot(sheet.get(), "fill-geometry-knife");
+    QTest::mouseClick(child<QPushButton>(*sheet, "applyFillGeometry"), Qt::LeftButton);
+    EXPECT_EQ(sheet->result(), QDialog::Accepted) << sheet->model().error().value_or("");
+    EXPECT_EQ(editor->undoLabel(), "Knife Fill");
+    EXPECT_EQ(editor->design().objects.size(), 3u);
+}
+
+TEST(EditingSheetViews, AppliqueExportsThroughTheSavePanel)
+{
+    auto editor = test::editor(design({applique(1)}));
+    editor->setSelectedObjectID(id(1));
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    QTemporaryDir folder;
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "Applique-Cut.svg";
+    dialogs->answerSave(file);
+    dialogs->answerSave(std::nullopt);
+    std::unique_ptr<AppliquePropertiesSheet> sheet(AppliquePropertiesSheet::make(*editor, dialogs, nullptr));
+    show(*sheet);
+    screenshot(sheet.get(), "applique-properties");
+    QTest::mouseClick(child<QPushButton>(*sheet, "exportCutterSVG"), Qt::LeftButton);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    QTest::mouseClick(child<QPushButton>(*sheet, "exportCutterDXF"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs->exhausted());
+    const auto& requests = dialogs->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(std::get<SavePanelRequest>(requests[1]).suggestedName, "Applique-Cut.dxf");
+    EXPECT_FALSE(sheet->model().error());
+}
+
+TEST(EditingSheetViews, FootprintBuildAndCreate)
+{
+    auto executor = std::make_shared<test::ManualExecutor>();
+    auto editor = test::editor(design({run(1), fill(2, 0, 20)}));
+    editor->setSelectedObjectID(id(1));
+    auto* model = new FootprintPropertiesModel(editor.get(), std::nullopt, executor);
+    std::unique_ptr<FootprintPropertiesSheet> sheet(new FootprintPropertiesSheet(model, nullptr));
+    show(*sheet);
+    auto* create = child<QPushButton>(*sheet, "applyFootprint");
+    EXPECT_FALSE(create->isEnabled());
+    QTest::mouseClick(child<QPushButton>(*sheet, "buildFootprint"), Qt::LeftButton);
+    executor->runAll();
+    QApplication::processEvents();
+    EXPECT_TRUE(create->isEnabled()) << model->error().value_or("");
+    screenshot(sheet.get(), "footprint-properties");
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(editor->undoLabel(), "Add Knockdown");
+}
+
+TEST(EditingSheetViews, DecisionTrailDisclosesTheRecordedDecisions)
+{
+    auto object = satin(1, 10);
+    object.modifyBase([](ObjectBase& b) {
+        b.decisionTrail = std::vector<DigitizingDecision>{{"Satin rails", "Converted from a 4 mm stroke."}};
+    });
+    auto editor = test::editor(design({object, fill(2, 0, 20)}));
+    editor->setSelectedObjectID(id(1));
+    std::unique_ptr<DecisionTrailSheet> sheet(DecisionTrailSheet::make(*editor, nullptr));
+    show(*sheet);
+    auto* disclosure = sheet->findChild<QToolButton*>("recordedDecisions");
+    ASSERT_TRUE(disclosure);
+    QTest::mouseClick(disclosure, Qt::LeftButton);
+    QApplication::processEvents();
+    screenshot(sheet.get(), "decision-trail");
+    editor->setSelectedObjectID(id(2));
+    QApplication::processEvents();
+    EXPECT_EQ(child<QLabel>(*sheet, "decisionObjectName")->text().toStdString(), editor->selectedObject()->base().name);
+    QTest::mouseClick(child<QPushButton>(*sheet, "decisionTrailDone"), Qt::LeftButton);
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+}
+
+} // namespace
+} // namespace qm
