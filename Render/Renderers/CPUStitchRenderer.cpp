@@ -1,5 +1,7 @@
 #include "Render/Renderers/CPUStitchRenderer.h"
 
+#include "Engine/Foundation/Cancellation.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -561,6 +563,8 @@ QImage CPUStitchRenderer::render(const StitchScene& scene, QSizeF size, const Re
         n = v <= 0 ? 0 : std::min<std::size_t>(n, static_cast<std::size_t>(v));
     }
     painter.end();
+    // A cancelled caller stops before the threads, the costly part of a large scene.
+    checkCancellation();
     // On the flat fabric a chunk's millimetre box maps to a pixel box through its corners (the
     // map is x · scale + offset per axis, monotone in each coordinate); under the tilt every
     // chunk is drawn.

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include "App/Editor/ProductionOperations.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/ObjectTransforms.h"
@@ -176,7 +177,7 @@ const std::vector<std::pair<std::string, Edit>>& edits()
         {"order settings", [](DesignEditorModel& e, Random& r) {
              ProductionSettings settings;
              settings.quantity = static_cast<std::int64_t>(pick(r, 50)) + 1;
-             e.saveOrderSettings(settings, e.design());
+             productionOperations::saveProductionSettings(e, settings, e.revision());
          }},
         {"lettering", [](DesignEditorModel& e, Random& r) {
              LetteringObject draft = satinLettering(0, pick(r, 2) ? "Hi" : "AB");
