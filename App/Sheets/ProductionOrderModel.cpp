@@ -155,7 +155,9 @@ QString ProductionOrderModel::currencyText(const Money& amount, const std::strin
     const std::u16string code(isoCode.begin(), isoCode.end());
     const icu::CurrencyUnit unit(code.c_str(), status);
     if (U_SUCCESS(status)) {
-        const icu::Locale where(locale.name().toStdString().c_str());
+        // The untranslated "C" locale formats as American English does.
+        const std::string name = locale.language() == QLocale::C ? "en_US" : locale.name().toStdString();
+        const icu::Locale where(name.c_str());
         const auto formatted =
             icu::number::NumberFormatter::withLocale(where).unit(unit).formatDecimal(decimal.c_str(), status);
         const icu::UnicodeString text = formatted.toString(status);

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,8 +90,12 @@ void shootBoth(const std::function<QDialog*(Fixture&)>& make, const QString& nam
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         EXPECT_TRUE(waitUntil([&] { return ready(*sheet); })) << name.toStdString();
-        QTest::qWait(50);
+        // The PDF view draws its pages in the background.
+        QTest::qWait(name == "stitch-out" ? 1500 : 50);
         EXPECT_TRUE(screenshot(sheet.get(), QString("%1-%2").arg(name, dark ? "dark" : "light")));
+        // The whole scrolled content, for the rows below the fold.
+        if (auto* scroll = sheet->findChild<QScrollArea*>("productionScroll"))
+            screenshot(scroll->widget(), QString("%1-%2-content").arg(name, dark ? "dark" : "light"));
         sheet->reject();
         QApplication::setPalette(previous);
     }
@@ -175,6 +180,7 @@ TEST(ProductionSheetViews, SaveTheWorksheetAndItOpens)
         EXPECT_EQ(render.exitCode(), 0);
         // The preview alone, larger.
         sheet->resize(sheet->width(), 650);
+        QTest::qWait(1500);
         screenshot(sheet->preview(), "worksheet-preview");
     }
     // Showing the sheet again with the same bytes keeps the document.
