@@ -128,7 +128,6 @@ void SewTimeSheetModel::close()
 
 void SewTimeSheetModel::restart()
 {
-    const std::uint64_t request = ++request_;
     calculating_ = true;
     estimate_.reset();
     failure_.reset();
@@ -144,16 +143,12 @@ void SewTimeSheetModel::restart()
             return SewTimeEstimator::estimate(
                 generateDetailedSequence(design, GenerationContext::defaultContext()).sequence, profile);
         },
-        [this, request](SewTimeBreakdown breakdown) {
-            if (request != request_)
-                return;
+        [this](SewTimeBreakdown breakdown) {
             estimate_ = breakdown;
             calculating_ = false;
             emit changed();
         },
-        [this, request](const std::exception& error) {
-            if (request != request_)
-                return;
+        [this](const std::exception& error) {
             failure_ = userFacingMessage(error);
             calculating_ = false;
             emit changed();

@@ -79,7 +79,6 @@ private:
     std::optional<std::string> failure_;
     std::optional<std::string> savedMessage_;
     bool calculating_ = true;
-    std::uint64_t request_ = 0;
     PausedWork work_;
 };
 

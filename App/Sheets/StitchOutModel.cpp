@@ -84,7 +84,6 @@ StitchOutModel::Request StitchOutModel::currentRequest() const
 
 void StitchOutModel::restart()
 {
-    const std::uint64_t request = ++request_;
     preparing_ = true;
     failure_.reset();
     pdfData_.reset();
@@ -94,16 +93,12 @@ void StitchOutModel::restart()
         return;
     }
     work_.restart([input = currentRequest()] { return worksheet(input); },
-                  [this, request](QByteArray bytes) {
-                      if (request != request_)
-                          return;
+                  [this](QByteArray bytes) {
                       pdfData_ = std::move(bytes);
                       preparing_ = false;
                       emit changed();
                   },
-                  [this, request](const std::exception& error) {
-                      if (request != request_)
-                          return;
+                  [this](const std::exception& error) {
                       failure_ = userFacingMessage(error);
                       preparing_ = false;
                       emit changed();

@@ -87,7 +87,6 @@ private:
     std::optional<QByteArray> pdfData_;
     bool preparing_ = true;
     std::optional<std::string> failure_;
-    std::uint64_t request_ = 0;
     PausedWork work_;
 };
 

@@ -102,7 +102,6 @@ void ThreadShoppingListModel::close()
 
 void ThreadShoppingListModel::restart(bool inputsChanged)
 {
-    const std::uint64_t request = ++request_;
     if (inputsChanged)
         owned_.clear();
     preparing_ = true;
@@ -126,17 +125,13 @@ void ThreadShoppingListModel::restart(bool inputsChanged)
     }
     emit changed();
     work_.restart([design = editor_->design(), settings = settings_] { return ThreadShoppingList::rows(design, settings); },
-                  [this, request](std::vector<Row> rows) {
-                      if (request != request_)
-                          return;
+                  [this](std::vector<Row> rows) {
                       rows_ = std::move(rows);
                       prepared_ = true;
                       preparing_ = false;
                       emit changed();
                   },
-                  [this, request](const std::exception& error) {
-                      if (request != request_)
-                          return;
+                  [this](const std::exception& error) {
                       failure_ = userFacingMessage(error);
                       preparing_ = false;
                       emit changed();

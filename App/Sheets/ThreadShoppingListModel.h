@@ -79,7 +79,6 @@ private:
     std::optional<std::string> failure_;
     std::optional<std::string> copied_;
     std::set<std::int64_t> owned_;
-    std::uint64_t request_ = 0;
     PausedWork work_;
 };
 

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -105,17 +104,7 @@ ProductionOrderSheet::ProductionOrderSheet(ProductionOrderModel* model, QWidget*
             m->setSpeed(profiles[static_cast<std::size_t>(index)]);
     });
     grid->addWidget(speed_, r++, 1);
-    calculating_ = new QWidget;
-    auto* busy = new QHBoxLayout(calculating_);
-    busy->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedWidth(100);
-    bar->setAccessibleName("Calculating…");
-    busy->addWidget(bar);
-    busy->addWidget(new QLabel("Calculating…"));
-    busy->addStretch(1);
+    calculating_ = sheetKit::busyIndicator("Calculating…");
     grid->addWidget(calculating_, r++, 0, 1, 2);
     const char* amountLabels[] = {"Materials",    "Machine time",           "Labor",
                                   "Estimated order cost", "Suggested price per item", "Suggested order price"};

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,21 +20,6 @@ namespace {
 
 constexpr const char* sewTimeSummary = "Sew time counts needle cycles at your machine's sustained speed, jump travel and "
                                 "the pauses of trims, color changes and stops.";
-
-// The busy indicator with its label, as wide as the sheet.
-QWidget* sewTimeBusy(const QString& text)
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(text);
-    column->addWidget(bar);
-    column->addWidget(new QLabel(text));
-    return box;
-}
 
 } // namespace
 
@@ -113,7 +97,7 @@ SewTimeSheet::SewTimeSheet(SewTimeSheetModel* model, QWidget* parent)
     line->setFrameShadow(QFrame::Sunken);
     column->addWidget(line);
 
-    progress_ = sewTimeBusy("Calculating…");
+    progress_ = sheetKit::busyIndicator("Calculating…");
     column->addWidget(progress_);
     result_ = new QWidget;
     auto* resultColumn = new QVBoxLayout(result_);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,6 +114,24 @@ QLabel* heading(const QString& text)
     auto* label = new QLabel(text);
     label->setFont(scaledFont(label->font(), 1.0, true));
     return label;
+}
+
+QWidget* busyIndicator(const QString& text, bool centred)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(text);
+    if (centred)
+        column->addStretch(1);
+    column->addWidget(bar);
+    column->addWidget(new QLabel(text), 0, centred ? Qt::AlignHCenter : Qt::AlignLeft);
+    if (centred)
+        column->addStretch(1);
+    return box;
 }
 
 QLabel* failureLine()

@@ -2,9 +2,9 @@
 
 // The parts every editor sheet is built from: the frame (a leading-aligned column padded 24 on
 // every side, of fixed width, a bold title row with a help button at its trailing end), notes,
-// the red failure line, number rows that show and read numbers in the user's locale, text
-// editors for coordinates, and the trailing button row with Cancel (Escape) and the default
-// button (Return).
+// the red failure line, busy indicators, number rows that show and read numbers in the user's
+// locale, text editors for coordinates, and the trailing button row with Cancel (Escape) and the
+// default button (Return).
 
 #include <functional>
 #include <optional>
@@ -55,6 +55,8 @@ QLabel* failureLine();
 void showFailure(QLabel* line, const std::optional<QString>& text);
 // A bold heading.
 QLabel* heading(const QString& text);
+// A busy bar with its label under it; centred in the space it is given when `centred`.
+QWidget* busyIndicator(const QString& text, bool centred = false);
 
 // A number field 100 wide showing `value` in the user's locale.
 QLineEdit* numberField(const QString& accessibleName, std::function<double()> read, std::function<void(double)> write);

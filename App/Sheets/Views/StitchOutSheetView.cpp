@@ -8,7 +8,6 @@
 #include <QPdfView>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -102,17 +101,7 @@ StitchOutSheetView::StitchOutSheetView(StitchOutModel* model, QWidget* parent)
     area_->setMinimumHeight(440);
     preview_ = new StitchOutPDFPreview;
     area_->addWidget(preview_);
-    auto* preparing = new QWidget;
-    auto* preparingColumn = new QVBoxLayout(preparing);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setAccessibleName("Preparing print preview…");
-    preparingColumn->addStretch(1);
-    preparingColumn->addWidget(bar);
-    preparingColumn->addWidget(new QLabel("Preparing print preview…"), 0, Qt::AlignHCenter);
-    preparingColumn->addStretch(1);
-    area_->addWidget(preparing);
+    area_->addWidget(sheetKit::busyIndicator("Preparing print preview…", true));
     auto* unavailable = new QWidget;
     auto* unavailableColumn = new QVBoxLayout(unavailable);
     unavailableColumn->addStretch(1);

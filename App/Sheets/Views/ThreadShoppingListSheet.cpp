@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -124,16 +123,7 @@ ThreadShoppingListSheet::ThreadShoppingListSheet(ThreadShoppingListModel* model,
 
     main_ = new QStackedWidget;
     main_->setObjectName("shoppingListMain");
-    auto* preparing = new QWidget;
-    auto* preparingColumn = new QVBoxLayout(preparing);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setAccessibleName("Preparing list…");
-    preparingColumn->addStretch(1);
-    preparingColumn->addWidget(bar);
-    preparingColumn->addWidget(new QLabel("Preparing list…"), 0, Qt::AlignHCenter);
-    preparingColumn->addStretch(1);
+    auto* preparing = sheetKit::busyIndicator("Preparing list…", true);
     preparing->setMinimumHeight(200);
     main_->addWidget(preparing);
     failure_ = new QLabel;

@@ -4,29 +4,15 @@
 // first estimate; work delivered inline, as the pool would deliver it on the main thread).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Executor.h"
 #include "App/Sheets/ProductionOrderModel.h"
 #include "App/Sheets/StitchOutModel.h"
+#include "bench/App/AppBenchSupport.h"
 
 using namespace qm;
 
 namespace {
-
-QApplication& productionApp()
-{
-    static QApplication* instance = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "qm_bench_app_sheets";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
 
 // Three imported blocks of zigzag stitches, 100,000 stitches in all, with a trim between rows.
 Design stitchedDesign(int stitches = 100'000)
@@ -55,7 +41,7 @@ Design stitchedDesign(int stitches = 100'000)
 
 void BM_StitchOutWorksheet100kStitches(benchmark::State& state)
 {
-    productionApp();
+    bench::application("qm_bench_app_sheets");
     const StitchOutModel::Request request{stitchedDesign(), 1.5, 0.1, SewSpeedProfile::standard()};
     for (auto _ : state) {
         const QByteArray pdf = StitchOutModel::worksheet(request);
@@ -66,7 +52,7 @@ BENCHMARK(BM_StitchOutWorksheet100kStitches)->Unit(benchmark::kMillisecond)->Ite
 
 void BM_ProductionOrderKeystrokeToEstimate(benchmark::State& state)
 {
-    productionApp();
+    bench::application("qm_bench_app_sheets");
     DesignEditorModel editor(stitchedDesign(), "Bench", EditorEnvironment::standard());
     ProductionOrderModel model(&editor, nullptr, inlineExecutor());
     if (!model.estimate())
