@@ -133,6 +133,16 @@ SewSpeedProfile SewSpeedProfileStore::currentProfile(const SettingsStore* store)
     return currentProfile(*store, selectedID(*store), profilesData(*store));
 }
 
+void SewSpeedProfileStore::observe(SettingsStore* store, QObject* context, std::function<void()> changed)
+{
+    if (!store)
+        return;
+    QObject::connect(store, &SettingsStore::changed, context, [changed = std::move(changed)](const QString& key) {
+        if (key == QLatin1String(profilesKey) || key == QLatin1String(selectedKey))
+            changed();
+    });
+}
+
 SewSpeedProfileStore::Saved SewSpeedProfileStore::save(const SewSpeedProfile& profile, const std::string& profilesData)
 {
     SewTimeEstimator::validate(profile);

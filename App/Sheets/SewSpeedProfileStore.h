@@ -5,11 +5,14 @@
 // saved ones), the profile in force, and saving. The sew-time sheet is the only writer of the two
 // keys; every reader resolves the profile in force from them. Main thread only.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Engine/Model/SewSpeedProfile.h"
+
+class QObject;
 
 namespace qm {
 
@@ -43,6 +46,8 @@ struct SewSpeedProfileStore {
                                           const std::string& profilesData);
     // The same from the stored values; the standard profile without a store.
     static SewSpeedProfile currentProfile(const SettingsStore* store);
+    // Calls `changed` (for as long as `context` lives) whenever either stored value changes.
+    static void observe(SettingsStore* store, QObject* context, std::function<void()> changed);
 
     struct Saved {
         SewSpeedProfile profile;

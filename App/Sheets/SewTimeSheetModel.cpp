@@ -25,12 +25,7 @@ SewTimeSheetModel::SewTimeSheetModel(DesignEditorModel* editor, SettingsStore* s
             if (field == EditorField::design)
                 restart();
         });
-    if (store_)
-        connect(store_, &SettingsStore::changed, this, [this](const QString& key) {
-            if (key == QLatin1String(SewSpeedProfileStore::profilesKey) ||
-                key == QLatin1String(SewSpeedProfileStore::selectedKey))
-                emit changed();
-        });
+    SewSpeedProfileStore::observe(store_, this, [this] { emit changed(); });
     restart();
 }
 

@@ -22,12 +22,8 @@ StitchOutModel::StitchOutModel(DesignEditorModel* editor, SettingsStore* store, 
             if (field == EditorField::design)
                 restart();
         });
-    if (store_)
-        connect(store_, &SettingsStore::changed, this, [this](const QString& key) {
-            if (key == QLatin1String(SewSpeedProfileStore::profilesKey) ||
-                key == QLatin1String(SewSpeedProfileStore::selectedKey))
-                restart();
-        });
+    // Another profile in force makes another worksheet.
+    SewSpeedProfileStore::observe(store_, this, [this] { restart(); });
     restart();
 }
 
