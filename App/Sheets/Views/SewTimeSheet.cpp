@@ -135,11 +135,7 @@ SewTimeSheet::SewTimeSheet(SewTimeSheetModel* model, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* done = new QPushButton("Done");
-    done->setObjectName("sheetDone");
-    done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(done);
+    sheetKit::doneButton(this, buttons, true);
     column->addLayout(buttons);
 
     connect(model_, &SewTimeSheetModel::changed, this, &SewTimeSheet::refresh);

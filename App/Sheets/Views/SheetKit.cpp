@@ -277,6 +277,17 @@ QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confir
     return button;
 }
 
+QPushButton* doneButton(QDialog* sheet, QBoxLayout* row, bool isDefault)
+{
+    auto* done = new QPushButton("Done");
+    done->setObjectName("sheetDone");
+    done->setDefault(isDefault);
+    done->setAutoDefault(isDefault);
+    QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    row->addWidget(done);
+    return done;
+}
+
 void fit(QDialog* sheet)
 {
     // The width is fixed; the height follows the rows shown now.

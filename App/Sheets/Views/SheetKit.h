@@ -78,6 +78,9 @@ QCheckBox* toggle(const QString& title, std::function<bool()> read, std::functio
 QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confirmTitle, const QString& confirmName,
                        std::function<bool()> confirm);
 
+// "Done" at the end of `row`: it accepts the sheet and, when `isDefault`, answers Return.
+QPushButton* doneButton(QDialog* sheet, QBoxLayout* row, bool isDefault);
+
 // Sets the sheet's height to what its rows need at its fixed width.
 void fit(QDialog* sheet);
 

@@ -196,11 +196,7 @@ ThreadShoppingListSheet::ThreadShoppingListSheet(ThreadShoppingListModel* model,
     connect(copyNeeded_, &QPushButton::clicked, this, [m] { m->copy(true); });
     buttons->addWidget(copyNeeded_);
     buttons->addStretch(1);
-    auto* done = new QPushButton("Done");
-    done->setObjectName("sheetDone");
-    done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(done);
+    sheetKit::doneButton(this, buttons, true);
     column->addLayout(buttons);
 
     connect(model_, &ThreadShoppingListModel::changed, this, &ThreadShoppingListSheet::refresh);
