@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev libzip-dev libssl-dev
   unzip zip python3
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins libheif-dev libjpeg-dev libexpat1-dev
-  libqt6opengl6-dev libqpdf-dev libsqlite3-dev libsqlitecpp-dev
+  libqt6opengl6-dev qt6-pdf-dev libqpdf-dev libsqlite3-dev libsqlitecpp-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev
   xvfb xauth libgl1-mesa-dri poppler-utils sqlite3 locales shared-mime-info xdg-utils desktop-file-utils
   fonts-dejavu-core

@@ -8,6 +8,7 @@
 #include "App/Editor/EditorCommands.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Sessions/EditorScreenModel.h"
+#include "App/Sheets/SewSpeedProfileStore.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Json.h"
 #include "Engine/Generation/GenerationContext.h"
@@ -77,13 +78,8 @@ void SewTimeStatusModel::setSceneID(const Uuid& sceneID)
 
 SewSpeedProfile SewTimeStatusModel::resolvedProfile() const
 {
-    std::string selected = SewSpeedProfile::standard().id;
-    std::string data;
-    if (settings_) {
-        selected = settings_->value(QLatin1String(selectedKey), QString::fromStdString(selected)).toString().toStdString();
-        data = settings_->value(QLatin1String(profilesKey)).toByteArray().toStdString();
-    }
-    return resolvedSewSpeedProfile(selected, data);
+    // The same profile in force as the sew-time and stitch-out sheets resolve.
+    return SewSpeedProfileStore::currentProfile(settings_.data());
 }
 
 std::string SewTimeStatusModel::requestKey() const

@@ -352,10 +352,6 @@ public:
 
     // ---- Design settings -------------------------------------------------------------------
 
-    // Stores the costing settings in the design's metadata as "Save Order Settings". False
-    // silently when read-only or the design is no longer `expected`; false with the check's
-    // sentence when the settings are out of range. True when the design now holds them.
-    bool saveOrderSettings(const ProductionSettings& settings, const Design& expected);
     // Tunes every unlocked object to the fabric and records the fabric in the metadata, as one
     // step "Fabric Preset".
     void applyFabricPreset(const FabricPreset& preset);

@@ -1,4 +1,4 @@
-// Design-wide settings: costing, fabric and machine profile, each one step in the metadata.
+// Design-wide settings: fabric and machine profile, each one step in the metadata.
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
@@ -6,25 +6,8 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Engine/Production/Export/MachineProfile.h"
-#include "Engine/Production/Sewing/ProductionOrder.h"
 
 namespace qm {
-
-bool DesignEditorModel::saveOrderSettings(const ProductionSettings& settings, const Design& expected)
-{
-    if (isReadOnly_ || !(design() == expected))
-        return false;
-    try {
-        ProductionOrder::validate(settings);
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
-        return false;
-    }
-    DesignMetadata metadata = design().metadata;
-    metadata.productionSettings = settings;
-    perform(DesignCommand::SetMetadata{std::move(metadata)}, "Save Order Settings");
-    return design().metadata.productionSettings == settings;
-}
 
 void DesignEditorModel::applyFabricPreset(const FabricPreset& preset)
 {

@@ -56,9 +56,12 @@ public:
 
     GeneratedDesignSequence run()
     {
-        for (const auto& object : design_.objects)
+        // A cancelled caller stops between objects rather than after the whole design.
+        for (const auto& object : design_.objects) {
+            checkCancellation();
             if (object.base().visible)
                 add(object);
+        }
         return finish();
     }
 

@@ -1,5 +1,7 @@
 #include "Render/Renderers/CPUStitchRenderer.h"
 
+#include "Engine/Foundation/Cancellation.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>

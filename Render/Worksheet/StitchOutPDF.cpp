@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Formats/Color/ColorNaming.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
@@ -138,8 +139,10 @@ std::string StitchOutPDF::planningNote(const StitchOutSheet& s)
 
 Bytes StitchOutPDF::make(const StitchOutSheet& sheet)
 {
+    checkCancellation();
     const QImage preview =
         CPUStitchRenderer().render(StitchScene(sheet.sequence), QSizeF(1080, 480), RenderOptions::thumbnail());
+    checkCancellation();
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

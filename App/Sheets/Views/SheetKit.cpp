@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,6 +145,24 @@ QWidget* pickerRow(const QString& title, QComboBox* box)
     if (box->objectName().isEmpty())
         box->setObjectName(title);
     return row;
+}
+
+QWidget* busyIndicator(const QString& text, bool centred)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(text);
+    if (centred)
+        column->addStretch(1);
+    column->addWidget(bar);
+    column->addWidget(new QLabel(text), 0, centred ? Qt::AlignHCenter : Qt::AlignLeft);
+    if (centred)
+        column->addStretch(1);
+    return box;
 }
 
 QLabel* failureLine()
@@ -287,6 +306,17 @@ QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confir
             sheet->accept();
     });
     return button;
+}
+
+QPushButton* doneButton(QDialog* sheet, QBoxLayout* row, bool isDefault)
+{
+    auto* done = new QPushButton("Done");
+    done->setObjectName("sheetDone");
+    done->setDefault(isDefault);
+    done->setAutoDefault(isDefault);
+    QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    row->addWidget(done);
+    return done;
 }
 
 void fit(QDialog* sheet)

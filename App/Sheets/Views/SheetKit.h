@@ -2,9 +2,9 @@
 
 // The parts every editor sheet is built from: the frame (a leading-aligned column padded 24 on
 // every side, of fixed width, a bold title row with a help button at its trailing end), notes,
-// the red failure line, number rows that show and read numbers in the user's locale, text
-// editors for coordinates, and the trailing button row with Cancel (Escape) and the default
-// button (Return).
+// the red failure line, busy indicators, number rows that show and read numbers in the user's
+// locale, text editors for coordinates, and the trailing button row with Cancel (Escape) and the
+// default button (Return).
 
 #include <functional>
 #include <optional>
@@ -63,6 +63,8 @@ QLabel* heading(const QString& text);
 QLabel* warningLine(const QString& text, const QString& objectName = QString());
 // A row "title [box]"; the box is labelled by the title, and named by it unless it has a name.
 QWidget* pickerRow(const QString& title, QComboBox* box);
+// A busy bar with its label under it; centred in the space it is given when `centred`.
+QWidget* busyIndicator(const QString& text, bool centred = false);
 
 // A number field 100 wide showing `value` in the user's locale.
 QLineEdit* numberField(const QString& accessibleName, std::function<double()> read, std::function<void(double)> write);
@@ -83,6 +85,9 @@ QCheckBox* toggle(const QString& title, std::function<bool()> read, std::functio
 // `confirm` and accepts the sheet when it returns true. Returns the default button.
 QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confirmTitle, const QString& confirmName,
                        std::function<bool()> confirm);
+
+// "Done" at the end of `row`: it accepts the sheet and, when `isDefault`, answers Return.
+QPushButton* doneButton(QDialog* sheet, QBoxLayout* row, bool isDefault);
 
 // Sets the sheet's height to what its rows need at its fixed width.
 void fit(QDialog* sheet);

@@ -26,7 +26,9 @@
 #include "App/Kit/RecentDocuments.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
+#include "App/Sheets/Views/ProductionSheets.h"
 #include "App/Sheets/Views/ThreadSheets.h"
+#include "App/Sheets/Views/ThreadShoppingListSheet.h"
 #include "App/Sessions/EditorSheet.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
@@ -167,7 +169,12 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         return new SequenceOptimizationSheet(&context.editor, context.parent);
     });
     registerObjectSheets(options_.dialogs);
-    registerThreadSheets({.settings = settings_.get(), .dialogs = options_.dialogs});
+    registerThreadSheets({.settings = settings_.get(),
+                          .dialogs = options_.dialogs,
+                          .shoppingList = [](DesignEditorModel& editor, QWidget* parent) -> QDialog* {
+                              return ThreadShoppingListSheet::make(editor, parent);
+                          }});
+    registerProductionSheets(settings_.get(), options_.dialogs);
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
         if (field == LibraryField::previewOnly)
@@ -201,6 +208,7 @@ QuillmarshApp::~QuillmarshApp()
     EditorSheetCatalog::add(EditorSheet::sequenceOptimization, nullptr);
     unregisterObjectSheets();
     unregisterThreadSheets();
+    unregisterProductionSheets();
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/Editor/ProductionOperations.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Formats/CodecRegistry.h"
@@ -99,10 +100,9 @@ TEST(OrderSettings, SavedAsOneStepWhenValidAndCurrent)
     for (const auto& c : cases) {
         const Design start = design({run(1)});
         auto editor = c.readOnly ? readOnlyEditor(start) : test::editor(start);
-        Design expected = editor->design();
-        if (c.stale)
-            expected.name = "Opened earlier";
-        EXPECT_EQ(editor->saveOrderSettings(c.settings, expected), c.saved) << c.name;
+        // A sheet opened at an earlier revision is stale.
+        const std::uint64_t opened = editor->revision() - (c.stale ? 1 : 0);
+        EXPECT_EQ(productionOperations::saveProductionSettings(*editor, c.settings, opened), c.saved) << c.name;
         EXPECT_EQ(editor->lastError(), c.error) << c.name;
         EXPECT_EQ(editor->design().metadata.productionSettings.has_value(), c.saved) << c.name;
         EXPECT_EQ(editor->undoLabel(), c.saved ? std::optional<std::string>("Save Order Settings") : std::nullopt)

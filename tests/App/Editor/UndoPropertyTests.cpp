@@ -8,8 +8,9 @@
 
 #include <QFile>
 
-#include "App/Editor/FootprintOperations.h"
 #include "App/Editor/EditingOperations.h"
+#include "App/Editor/FootprintOperations.h"
+#include "App/Editor/ProductionOperations.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/ObjectTransforms.h"
@@ -182,7 +183,7 @@ const std::vector<std::pair<std::string, Edit>>& edits()
         {"order settings", [](DesignEditorModel& e, Random& r) {
              ProductionSettings settings;
              settings.quantity = static_cast<std::int64_t>(pick(r, 50)) + 1;
-             e.saveOrderSettings(settings, e.design());
+             productionOperations::saveProductionSettings(e, settings, e.revision());
          }},
         {"lettering", [](DesignEditorModel& e, Random& r) {
              LetteringObject draft = satinLettering(0, pick(r, 2) ? "Hi" : "AB");
