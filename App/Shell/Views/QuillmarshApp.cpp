@@ -26,6 +26,7 @@
 #include "App/Kit/RecentDocuments.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
+#include "App/Sheets/Views/ResizeSheets.h"
 #include "App/Sessions/EditorSheet.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
@@ -42,6 +43,7 @@
 #include "App/Automation/Views/AutomationWindows.h"
 #include "App/Library/AutomationStart.h"
 #include "App/Library/LibraryModel.h"
+#include "App/Library/ShowcaseDesign.h"
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/ShellCommands.h"
 #include "App/Shell/UpdaterController.h"
@@ -58,10 +60,11 @@ namespace qm {
 namespace {
 
 // The library-level sheets and the guided project the automation runner may open.
-AutomationRunner::Hooks automationHooks(HelpSheets& helpSheets, std::function<void()> startGuided)
+AutomationRunner::Hooks automationHooks(HelpSheets& helpSheets, std::function<void()> startGuided,
+                                        std::function<void()> showcase)
 {
     HelpSheets* sheets = &helpSheets;
-    return {.openShowcase = {},
+    return {.openShowcase = std::move(showcase),
             .startGuidedProject = std::move(startGuided),
             .showLibrarySheet = [sheets](const std::string& name) {
                 if (name == "help")
@@ -107,6 +110,9 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         .record = [this](const std::string& event) { usage_->record(event); }});
     {
         auto editorEnvironment = EditorEnvironment::standard();
+        // The editors' own file panels (the vector artwork chooser) are the application's.
+        if (!editorEnvironment.dialogs)
+            editorEnvironment.dialogs = options_.dialogs;
         if (!editorEnvironment.beginLesson)
             editorEnvironment.beginLesson =
                 [tracker = std::weak_ptr<LessonTracker>(lessons_)](const std::filesystem::path& file) {
@@ -158,6 +164,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         return new SequenceOptimizationSheet(&context.editor, context.parent);
     });
     registerObjectSheets(options_.dialogs);
+    registerResizeSheets();
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
         if (field == LibraryField::previewOnly)
@@ -190,6 +197,7 @@ QuillmarshApp::~QuillmarshApp()
     EditorSheetCatalog::add(EditorSheet::exportMachineFile, nullptr);
     EditorSheetCatalog::add(EditorSheet::sequenceOptimization, nullptr);
     unregisterObjectSheets();
+    unregisterResizeSheets();
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();
@@ -290,6 +298,7 @@ void QuillmarshApp::showWorkspace()
             return withGuidedPanel(screen, *open->editor);
         };
         workspace_->startGuidedProject = [this] { startGuided(); };
+        workspace_->openShowcase = [this] { showShowcase(); };
         workspace_->startAutomation = [this] {
             static bool once = false;
             AutomationStart::startFromEnvironment(
@@ -300,7 +309,8 @@ void QuillmarshApp::showWorkspace()
                     });
                     auto* runner = new AutomationRunner(library, *automationWindows_, options_.environment.variables(),
                                                         systemClock(),
-                                                        automationHooks(*helpSheets_, [this] { startGuided(); }),
+                                                        automationHooks(*helpSheets_, [this] { startGuided(); },
+                                                                        [this] { showShowcase(); }),
                                                         library_.get());
                     // With a screenshot folder, every mark of the script is a picture of the window
                     // in front, named after the step and its label.
@@ -356,6 +366,11 @@ void QuillmarshApp::openUrl(const QUrl& url) const
         options_.openUrl(url);
     else
         QDesktopServices::openUrl(url);
+}
+
+void QuillmarshApp::showShowcase()
+{
+    openShowcase(*library_, [this](const std::string& event) { usage_->record(event); });
 }
 
 void QuillmarshApp::startGuided()
