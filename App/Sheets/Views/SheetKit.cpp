@@ -339,6 +339,12 @@ void fit(QDialog* sheet)
         auto* content = scroll->widget();
         if (!limit.isValid() || !content || !content->layout())
             continue;
+        // Rows added since the sheet was shown appear only later, and rows of a sheet not
+        // shown yet only with it; until then the layout leaves them out. Show them now so
+        // that they are measured.
+        for (auto* child : content->findChildren<QWidget*>())
+            if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
         content->layout()->activate();
         // The sheet's width is fixed: the rows get it less the margins and the scroll indicator.
         const int width = sheet->width() - 48 - scroll->verticalScrollBar()->sizeHint().width();
