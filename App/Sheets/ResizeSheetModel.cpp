@@ -73,13 +73,8 @@ void ResizeSheetModel::setChecked(const Uuid& id, bool checked)
 
 void ResizeSheetModel::selectAllUnlocked()
 {
-    if (!editor_)
-        return;
-    std::set<Uuid> ids;
-    for (const auto& object : editor_->design().objects)
-        if (object.base().visible && !object.base().locked)
-            ids.insert(object.id());
-    setIDs(std::move(ids));
+    if (editor_)
+        setIDs(visibleUnlockedIDs(editor_->design()));
 }
 
 void ResizeSheetModel::setInMillimetres(bool on)
@@ -248,12 +243,7 @@ void ResizeSheetModel::scheduleReview()
 
 std::vector<ResizeSheetModel::Row> ResizeSheetModel::rows() const
 {
-    std::vector<Row> rows;
-    if (!editor_)
-        return rows;
-    for (const auto& object : editor_->design().objects)
-        rows.push_back({object.id(), object.base().name, ids_.contains(object.id()), !object.base().locked});
-    return rows;
+    return editor_ ? objectChecklistRows(editor_->design(), ids_) : std::vector<Row>{};
 }
 
 std::string ResizeSheetModel::countText() const

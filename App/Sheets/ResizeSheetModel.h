@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "App/Kit/Executor.h"
+#include "App/Sheets/ObjectChecklist.h"
 #include "App/Sheets/ResizeReviewModel.h"
 #include "Engine/Editing/DesignResize.h"
 #include "Engine/Foundation/Uuid.h"
@@ -44,13 +45,7 @@ public:
     static constexpr const char* promptText =
         "These are review prompts. Check the design and sew a test before production.";
 
-    struct Row {
-        Uuid id;
-        std::string name;
-        bool checked = false;
-        bool enabled = true; // a locked object is listed but cannot be ticked
-        bool operator==(const Row&) const = default;
-    };
+    using Row = ObjectChecklistRow;
 
     explicit ResizeSheetModel(DesignEditorModel* editor, std::shared_ptr<Executor> executor = poolExecutor(),
                               QObject* parent = nullptr);

@@ -14,6 +14,7 @@
 #include "App/Sheets/Views/ResizeSheet.h"
 #include "App/Sheets/Views/VectorImportSheet.h"
 #include "tests/App/AppScreenshot.h"
+#include "tests/App/Sheets/SheetTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
@@ -21,14 +22,6 @@ namespace qm {
 namespace {
 
 using namespace test;
-
-template <class T>
-T* childNamed(QWidget& root, const QString& name)
-{
-    auto* found = root.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
 
 // The shamrock sample's stitches as an imported block beside a fill, lettering and a locked run.
 Design resizeDesign()
@@ -72,21 +65,21 @@ TEST(ResizeSheetView, ResizesTheSampleToEightyPercentInOneStep)
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         // The locked border is listed but left out.
-        EXPECT_EQ(childNamed<QLabel>(*sheet, "resizeCount")->text(), "3 selected");
-        auto* scale = childNamed<QLineEdit>(*sheet, "resize-scale-x");
+        EXPECT_EQ(named<QLabel>(*sheet, "resizeCount")->text(), "3 selected");
+        auto* scale = named<QLineEdit>(*sheet, "resize-scale-x");
         scale->selectAll();
         QTest::keyClicks(scale, "80");
         EXPECT_EQ(sheet->model().percentY(), 80);
-        EXPECT_TRUE(childNamed<QLabel>(*sheet, "resizeNewSize")->text().startsWith("New size: "));
-        EXPECT_TRUE(childNamed<QLabel>(*sheet, "resize-record-count")->isVisible());
-        auto* resize = childNamed<QPushButton>(*sheet, "applyResize");
+        EXPECT_TRUE(named<QLabel>(*sheet, "resizeNewSize")->text().startsWith("New size: "));
+        EXPECT_TRUE(named<QLabel>(*sheet, "resize-record-count")->isVisible());
+        auto* resize = named<QPushButton>(*sheet, "applyResize");
         EXPECT_TRUE(resize->isEnabled());
         test::screenshot(sheet.get(), QString("resize-%1").arg(dark ? "dark" : "light"));
         // Millimetres, with the spacing row and its refusal shown.
         sheet->model().setInMillimetres(true);
         sheet->model().setChangeSpacing(true);
         sheet->model().setTargetSpacing(0.1);
-        EXPECT_TRUE(childNamed<QLabel>(*sheet, "resizeReviewFailure")->isVisible());
+        EXPECT_TRUE(named<QLabel>(*sheet, "resizeReviewFailure")->isVisible());
         EXPECT_FALSE(resize->isEnabled());
         test::screenshot(sheet.get(), QString("resize-millimetres-refused-%1").arg(dark ? "dark" : "light"));
         sheet->model().setChangeSpacing(false);
@@ -129,10 +122,10 @@ TEST(VectorImportSheetView, ImportsTheSampleSVGAndDXFThroughTheReview)
             sheet->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
             const QString format = kind == "svg" ? "SVG" : "DXF";
-            EXPECT_EQ(childNamed<QLabel>(*sheet, "sheetTitle")->text(), "Import " + format + " Vectors");
+            EXPECT_EQ(named<QLabel>(*sheet, "sheetTitle")->text(), "Import " + format + " Vectors");
             test::screenshot(sheet.get(), QString("vector-import-%1-%2").arg(QString::fromStdString(kind),
                                                                                dark ? "dark" : "light"));
-            auto* import = childNamed<QPushButton>(*sheet, "importVectors");
+            auto* import = named<QPushButton>(*sheet, "importVectors");
             ASSERT_TRUE(import->isEnabled());
             QTest::mouseClick(import, Qt::LeftButton);
             EXPECT_EQ(sheet->result(), QDialog::Accepted) << sheet->model().error().value_or("");
