@@ -8,6 +8,7 @@
 #include "App/Automation/AutomationRunner.h"
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/VectorImportOperations.h"
 #include "App/Library/LibraryModel.h"
 #include "Engine/Artwork/RasterDigitizingImage.h"
 #include "Engine/Editing/ObjectTransforms.h"
@@ -98,7 +99,7 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
                 refuse(editor, "Could not read the artwork.");
             done(std::nullopt, nullptr);
         } else {
-            if (!editor.importVectorArtwork(*file))
+            if (!vectorImportOperations::importVectorArtwork(editor, *file))
                 refuse(editor, "Could not read the artwork.");
             const auto shapes = editor.pendingSVG() ? editor.pendingSVG()->shapes.size() : 0;
             done(std::to_string(shapes) + " shapes", nullptr);

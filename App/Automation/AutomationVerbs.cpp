@@ -1,5 +1,6 @@
 // The runner's library, window, canvas, sheet, save and export verbs.
 
+#include <algorithm>
 #include <cmath>
 
 #include "App/Automation/AutomationAnimation.h"
@@ -7,7 +8,10 @@
 #include "App/Automation/AutomationRunner.h"
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/VectorImportOperations.h"
 #include "App/Editor/EditorCommands.h"
+#include "App/Help/GuidedProject.h"
+#include "App/Help/GuidedProjectStart.h"
 #include "App/Library/LibraryModel.h"
 
 namespace qm {
@@ -406,31 +410,57 @@ bool AutomationRunner::performDocumentVerb(const AutomationScript::Step& step, c
         hooks_.startGuidedProject();
         done(std::nullopt, nullptr);
         return true;
+    case Verb::guidedApplyImport: {
+        auto& editor = requireEditor();
+        const auto pending = editor.pendingSVG();
+        if (!pending)
+            throw AutomationFailure("No sample import is waiting.");
+        vectorImportOperations::ImportChoices choices;
+        for (const auto& shape : pending->shapes) {
+            choices.mappings.push_back(shape.defaultMapping());
+            choices.widths.push_back(std::max(0.1, shape.strokeWidthMM.value_or(2.0)));
+        }
+        editor.setError(std::nullopt);
+        if (!vectorImportOperations::applyVectorImport(editor, *pending, choices, editor.design()))
+            throw AutomationFailure(editor.lastError().value_or("The import did not complete."));
+        EditorScreenModel::of(editor).setShowing(EditorSheet::svgImport, false);
+        editor.setPendingSVG(std::nullopt);
+        done(std::nullopt, nullptr);
+        return true;
+    }
     case Verb::guidedImportSample:
-    case Verb::guidedApplyImport:
     case Verb::guidedConfirm:
     case Verb::guidedAdvance: {
         auto& editor = requireEditor();
-        if (step.verb == Verb::guidedApplyImport) {
-            const auto pending = editor.pendingSVG();
-            if (!pending)
-                throw AutomationFailure("No sample import is waiting.");
-            std::vector<VectorPathMapping> mappings;
-            std::vector<double> widths;
-            for (const auto& shape : pending->shapes) {
-                mappings.push_back(shape.defaultMapping());
-                widths.push_back(std::max(0.1, shape.strokeWidthMM.value_or(2.0)));
-            }
-            editor.setError(std::nullopt);
-            if (!editor.applyVectorImport(*pending, mappings, widths, std::nullopt, false, editor.design(), 0))
-                throw AutomationFailure(editor.lastError().value_or("The import did not complete."));
-            EditorScreenModel::of(editor).setShowing(EditorSheet::svgImport, false);
-            editor.setPendingSVG(std::nullopt);
+        auto* guide = guidedProjectOf(editor);
+        if (!guide)
+            throw AutomationFailure("No guided project is open.");
+        if (step.verb == Verb::guidedImportSample) {
+            GuidedProject::importSample(editor);
+            if (!editor.pendingSVG())
+                throw AutomationFailure("The sample was already imported.");
             done(std::nullopt, nullptr);
             return true;
         }
-        // The guided project's steps live in a project this version does not attach.
-        throw AutomationFailure("No guided project is open.");
+        if (step.verb == Verb::guidedConfirm) {
+            if (guide->step() == 1)
+                guide->setSettingsReviewed(true);
+            else if (guide->step() == 2)
+                guide->setPlaybackReviewed(true);
+            else
+                throw AutomationFailure("This guided step has nothing to confirm.");
+            done(std::nullopt, nullptr);
+            return true;
+        }
+        const auto& titles = GuidedProject::stepTitles();
+        const auto index = [&] {
+            return static_cast<std::size_t>(std::clamp<std::int64_t>(guide->step(), 0, GuidedProject::finalStep));
+        };
+        if (!guide->canAdvance(editor))
+            throw AutomationFailure("Step “" + titles[index()] + "” is not complete.");
+        guide->advance(editor);
+        done(titles[index()], nullptr);
+        return true;
     }
     case Verb::save: {
         const auto active = library_.documents().activeSessionID();

@@ -171,6 +171,8 @@ public:
     const std::optional<VectorDocument>& pendingSVG() const { return pendingSVG_; }
     void setPendingSVG(std::optional<VectorDocument> document);
     const std::optional<LessonSession>& lessonSession() const { return lessonSession_; }
+    // The services the editor was made with (untracked, fixed).
+    const EditorEnvironment& environment() const { return environment_; }
     void setLessonSession(std::optional<LessonSession> session);
 
     // The canvas workspace that shows this editor, held weakly (untracked).
@@ -325,23 +327,6 @@ public:
     // Holds a raster file (a regular file of at most 20 MB) in pendingRaster and raises the
     // raster preparation sheet; false with the reason in lastError (silently when read-only).
     bool prepareRasterArtwork(const std::filesystem::path& file);
-
-    // ---- Vector artwork ------------------------------------------------------------------
-
-    // Parses an SVG, DXF or PDF file into pendingSVG and raises the vector import sheet; false,
-    // with the reason in lastError, when it cannot be read (silently on a read-only document).
-    bool importVectorArtwork(const std::filesystem::path& file);
-    // Turns the reviewed shapes into design objects (one mapping and width per shape, shapes
-    // left out or smaller than the minimum skipped, optionally sewn layer by layer and colour
-    // by colour), tuned to the fabric, their colours merged into the palette, as one step
-    // "Import SVG" / "Import DXF" / "Import PDF"; the first new object is selected and the
-    // pending import cleared. False with the reason in lastError; nothing changes then.
-    bool applyVectorImport(const VectorDocument& document, const std::vector<VectorPathMapping>& mappings,
-                           const std::vector<double>& widths, const std::optional<std::vector<bool>>& included,
-                           bool groupByColor, const Design& expected, double minimumSizeMM);
-    // Asks for one vector artwork file and imports it; cancelling does nothing, and a read-only
-    // document shows no panel.
-    void chooseVectorArtwork();
 
     // ---- Satin blends and fill geometry --------------------------------------------------
 

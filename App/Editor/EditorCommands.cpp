@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/VectorImportOperations.h"
 #include "App/Kit/MainThread.h"
 #include "App/Kit/Shortcuts.h"
 #include "Engine/Document/ImportedStitchEditing.h"
@@ -124,7 +125,7 @@ MenuContribution digitizeMenu(const EditorState& state, const ItemMaker& make)
             MenuSeparator{},
             make.operation("editor.importVectorArtwork", "Import Vector Artwork…", "",
                            writable && editorSheetAvailable(EditorSheet::svgImport),
-                           [](DesignEditorModel& e) { e.chooseVectorArtwork(); }),
+                           [](DesignEditorModel& e) { vectorImportOperations::chooseVectorArtwork(e); }),
             make.operation("editor.addRun", "Add Run", "", writable, [](DesignEditorModel& e) { e.addRun(); }),
             make.operation("editor.addSatinColumn", "Add Satin Column", "", writable,
                            [](DesignEditorModel& e) { e.addSatin(); }),

@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "App/Editor/ResizeOperations.h"
 #include "Engine/Document/DesignFileReader.h"
 #include "Engine/Document/DesignFileWriter.h"
 #include "Engine/Formats/CodecRegistry.h"
@@ -46,6 +47,21 @@ CommandLineActionError CommandLineActionError::controlCharacterInName(std::strin
     return CommandLineActionError(Case::controlCharacterInName, std::move(path));
 }
 
+CommandLineActionError CommandLineActionError::outputExists(std::string path)
+{
+    return CommandLineActionError(Case::outputExists, std::move(path));
+}
+
+CommandLineActionError CommandLineActionError::outputIsInput(std::string path)
+{
+    return CommandLineActionError(Case::outputIsInput, std::move(path));
+}
+
+CommandLineActionError CommandLineActionError::cannotWriteFormat(std::string extension)
+{
+    return CommandLineActionError(Case::cannotWriteFormat, std::move(extension));
+}
+
 std::optional<std::string> CommandLineActionError::errorDescription() const
 {
     switch (case_) {
@@ -57,6 +73,13 @@ std::optional<std::string> CommandLineActionError::errorDescription() const
         return "“" + text_ + "” is not a regular file, so it is not replaced. Remove it or choose another output name.";
     case Case::controlCharacterInName:
         return "File names with line breaks or other control characters are not written. Choose another name.";
+    case Case::outputExists:
+        return "“" + text_ + "” already exists, so it is not replaced. Remove it or choose another output name.";
+    case Case::outputIsInput:
+        return "“" + text_ + "” is the design file itself, which is never written. Choose another output name.";
+    case Case::cannotWriteFormat:
+        return "Quillmarsh reads ." + text_ + " files but cannot write them, so the resized design cannot keep its "
+               "format. Convert it to a format Quillmarsh writes first.";
     }
     return std::nullopt;
 }
@@ -69,6 +92,9 @@ std::string CommandLineActionError::caseText() const
                ", paletteSize: " + std::to_string(count_) + ")";
     case Case::outputNotAFile: return caseWithPayload("outputNotAFile", text_);
     case Case::controlCharacterInName: return "controlCharacterInName";
+    case Case::outputExists: return caseWithPayload("outputExists", text_);
+    case Case::outputIsInput: return caseWithPayload("outputIsInput", text_);
+    case Case::cannotWriteFormat: return caseWithPayload("cannotWriteFormat", text_);
     }
     return "unknown";
 }
@@ -220,6 +246,64 @@ ActionFile convertToFormat(const ActionFile& file, const std::string& formatID)
     return ActionFile{std::nullopt, stem(file.name) + "." + extension, std::move(written.data)};
 }
 
+const std::vector<HoopOption>& HoopOption::all()
+{
+    static const std::vector<HoopOption> options{{"small100", "100 × 100 mm", 100, 100},
+                                                 {"medium130x180", "130 × 180 mm", 130, 180},
+                                                 {"large200x300", "200 × 300 mm", 200, 300}};
+    return options;
+}
+
+std::optional<HoopOption> HoopOption::fromRawValue(const std::string& value)
+{
+    for (const auto& option : all())
+        if (option.rawValue == value)
+            return option;
+    return std::nullopt;
+}
+
+namespace {
+
+// Reads written package bytes back as the program would open them; throws the reader's error.
+void checkReadable(const Bytes& data, const CodecRegistry& registry)
+{
+    const auto url = std::filesystem::temp_directory_path() / (Uuid::random().string() + ".qmdesign");
+    {
+        std::ofstream stream(url, std::ios::binary | std::ios::trunc);
+        stream.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    const StagedFile staged{url, true};
+    struct Removal {
+        const StagedFile& file;
+        ~Removal() { removeStagedCopy(file.isCopy, file.url); }
+    } removal{staged};
+    (void)DesignFileReader::file(url, registry);
+}
+
+} // namespace
+
+ActionFile resizeToHoop(const ActionFile& file, const HoopOption& hoop, bool keepStitchSpacing)
+{
+    Staging input(file);
+    const auto registry = CodecRegistry::standard();
+    auto opened = DesignFileReader::file(input.url(), registry);
+    // The result keeps the input's format: one that is read but never written is refused
+    // before anything is resized (the writer would only call it unreadable).
+    const auto extension = DesignFileReader::lowerExtension(input.url());
+    if (extension != "qmdesign")
+        if (const auto codec = registry.codecForExtension(extension); !codec || !codec->capabilities().write)
+            throw CommandLineActionError::cannotWriteFormat(extension);
+    checkColorIndexes(opened.design);
+    resizeOperations::resizeToHoop(opened.design, Hoop(hoop.label, hoop.widthMM, hoop.heightMM),
+                                   keepStitchSpacing ? ResizeMode::densityPreserving
+                                                     : ResizeMode::stitchCountPreserving);
+    auto output = DesignFileWriter::data(opened.design, input.url(), registry,
+                                         opened.document ? &*opened.document : nullptr);
+    if (DesignFileReader::lowerExtension("x." + output.fileExtension) == "qmdesign")
+        checkReadable(output.data, registry);
+    return ActionFile{std::nullopt, stem(file.name) + "." + output.fileExtension, std::move(output.data)};
+}
+
 // ---- The command line ----------------------------------------------------------------------------
 
 namespace {
@@ -228,6 +312,12 @@ constexpr const char* addLetteringUsage =
     "Usage: quillmarsh add-lettering [--font FONT.qmfont] [--height MM] DESIGN TEXT [OUTPUT]\n"
     "Adds TEXT as lettering to the design file and writes the lettered file, of the same kind as\n"
     "DESIGN, to OUTPUT (a file, or a folder for DESIGN-lettering.EXT; the current folder when left out).\n";
+constexpr const char* resizeUsage =
+    "Usage: quillmarsh resize-to-hoop --hoop NAME [--keep-spacing] DESIGN OUTPUT\n"
+    "Scales the design's visible objects uniformly to fill the hoop, records the hoop in the design and\n"
+    "writes it, in DESIGN's format, to OUTPUT (a file, or a folder for DESIGN.EXT). Hoops: small100\n"
+    "(100 × 100 mm), medium130x180 (130 × 180 mm), large200x300 (200 × 300 mm). Imported stitches keep\n"
+    "their stitch count unless --keep-spacing resamples them to keep their stitch spacing.\n";
 constexpr const char* convertUsage =
     "Usage: quillmarsh convert [--format FORMAT] DESIGN OUTPUT\n"
     "Writes the design as a machine file to OUTPUT: a file whose extension names the format, or a\n"
@@ -243,6 +333,8 @@ struct Parsed {
     std::optional<std::string> font;
     std::optional<std::string> height;
     std::optional<std::string> format;
+    std::optional<std::string> hoop;
+    bool keepSpacing = false;
     bool help = false;
 };
 
@@ -272,6 +364,12 @@ Parsed parse(const std::vector<std::string>& arguments, const std::set<std::stri
         }
         if (!options.count(name))
             throw UsageError{"Unknown option " + name + "."};
+        if (name == "--keep-spacing") {
+            if (value)
+                throw UsageError{"The option --keep-spacing takes no value."};
+            parsed.keepSpacing = true;
+            continue;
+        }
         if (!value) {
             if (i + 1 >= arguments.size())
                 throw UsageError{"The option " + name + " needs a value."};
@@ -283,6 +381,8 @@ Parsed parse(const std::vector<std::string>& arguments, const std::set<std::stri
             parsed.height = value;
         else if (name == "--format")
             parsed.format = value;
+        else if (name == "--hoop")
+            parsed.hoop = value;
     }
     return parsed;
 }
@@ -443,14 +543,69 @@ int runConvert(const std::vector<std::string>& arguments, std::ostream& out)
     return 0;
 }
 
+bool namesSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+int runResizeToHoop(const std::vector<std::string>& arguments, std::ostream& out)
+{
+    const auto parsed = parse(arguments, {"--hoop", "--keep-spacing"});
+    if (parsed.help) {
+        out << resizeUsage;
+        return 0;
+    }
+    if (!parsed.hoop)
+        throw UsageError{"Choose the hoop with --hoop: small100, medium130x180 or large200x300."};
+    const auto hoop = HoopOption::fromRawValue(*parsed.hoop);
+    if (!hoop)
+        throw UsageError{"Unknown hoop " + *parsed.hoop + ". Choose small100, medium130x180 or large200x300."};
+    if (parsed.positional.size() != 2)
+        throw UsageError{"Give a design file and where to write the resized design."};
+    const auto input = inputFile(parsed.positional[0]);
+    const auto& output = parsed.positional[1];
+    const bool intoFolder = isFolder(output);
+    if (!intoFolder) {
+        checkDestination(output);
+        if (namesSameFile(output, *input.url))
+            throw CommandLineActionError::outputIsInput(output);
+    }
+    // A name the action chose itself in a folder never replaces what is there, the design file
+    // least of all: said before the work, for the name the input's extension gives, and again
+    // for the extension the writer returns.
+    const auto checkChosenName = [&](const std::filesystem::path& destination) {
+        if (namesSameFile(destination, *input.url))
+            throw CommandLineActionError::outputIsInput(destination.string());
+        std::error_code error;
+        if (std::filesystem::symlink_status(destination, error).type() != std::filesystem::file_type::not_found)
+            throw CommandLineActionError::outputExists(destination.string());
+    };
+    if (intoFolder)
+        checkChosenName(std::filesystem::path(output) /
+                        (stem(input.name) + "." + DesignFileReader::lowerExtension(*input.url)));
+    const auto result = resizeToHoop(input, *hoop, parsed.keepSpacing);
+    const auto destination =
+        destinationFor(output, result.name, std::string(CodecRegistry::pathExtension(result.name)));
+    if (intoFolder)
+        checkChosenName(destination);
+    writeOutput(destination, result.data);
+    out << destination.string() << "\n";
+    return 0;
+}
+
 } // namespace
 
-bool isCommandLineAction(const std::string& command) { return command == "add-lettering" || command == "convert"; }
+bool isCommandLineAction(const std::string& command)
+{
+    return command == "add-lettering" || command == "convert" || command == "resize-to-hoop";
+}
 
 const char* const programUsage =
     "Usage: quillmarsh [FILE...]\n"
     "       quillmarsh convert [--format FORMAT] DESIGN OUTPUT\n"
     "       quillmarsh add-lettering [--font FONT.qmfont] [--height MM] DESIGN TEXT [OUTPUT]\n"
+    "       quillmarsh resize-to-hoop --hoop NAME [--keep-spacing] DESIGN OUTPUT\n"
     "Opens the design files in Quillmarsh, or runs an action for scripts without a window\n"
     "(quillmarsh ACTION --help tells more).\n";
 
@@ -492,13 +647,17 @@ bool windowHasDisplay(const std::vector<std::string>& arguments,
 int runCommandLineAction(const std::string& command, const std::vector<std::string>& arguments, std::ostream& out,
                          std::ostream& err)
 {
-    const char* usage = command == "convert" ? convertUsage : addLetteringUsage;
+    const char* usage = command == "convert"          ? convertUsage
+                        : command == "resize-to-hoop" ? resizeUsage
+                                                      : addLetteringUsage;
     try {
         MachineExport::installAsDesignFileExport();
         if (command == "add-lettering")
             return runAddLettering(arguments, out);
         if (command == "convert")
             return runConvert(arguments, out);
+        if (command == "resize-to-hoop")
+            return runResizeToHoop(arguments, out);
         err << "Unknown command " << command << ".\n";
         return 2;
     } catch (const UsageError& error) {

@@ -25,7 +25,8 @@ struct EmbroideryFont;
 // The refusals of the actions themselves; each case has a sentence.
 class CommandLineActionError : public Error {
 public:
-    enum class Case { colorOutsidePalette, outputNotAFile, controlCharacterInName };
+    enum class Case { colorOutsidePalette, outputNotAFile, controlCharacterInName, outputExists, outputIsInput,
+                      cannotWriteFormat };
 
     // An object's colour index that addresses no entry of the design's palette.
     static CommandLineActionError colorOutsidePalette(std::string objectName, std::int64_t colorIndex,
@@ -35,6 +36,12 @@ public:
     // A file name with a line break or another control character, which the one-line report
     // of the written file could not show.
     static CommandLineActionError controlCharacterInName(std::string path);
+    // A file already at the name an action chose itself (in an output folder): never replaced.
+    static CommandLineActionError outputExists(std::string path);
+    // An output name that is the input file itself, which an action never writes.
+    static CommandLineActionError outputIsInput(std::string path);
+    // A format the program reads but cannot write, so a result of the same format is impossible.
+    static CommandLineActionError cannotWriteFormat(std::string extension);
 
     Case errorCase() const { return case_; }
     std::optional<std::string> errorDescription() const override;
@@ -93,9 +100,30 @@ ActionFile addLettering(const ActionFile& file, const std::string& text, const s
 // the design of a native document.
 ActionFile convertToFormat(const ActionFile& file, const std::string& formatID);
 
-// The `quillmarsh add-lettering` and `quillmarsh convert` subcommands: arguments after the
-// subcommand's name. Input files must be regular files (never waited on, like a pipe); an
-// existing regular file at the output name is replaced whole, anything else there is refused.
+// The standard hoops "Resize Design to Fit Hoop" offers: raw value, label (also the hoop's
+// name) and size.
+struct HoopOption {
+    std::string rawValue;
+    std::string label;
+    double widthMM = 0;
+    double heightMM = 0;
+    static const std::vector<HoopOption>& all();
+    static std::optional<HoopOption> fromRawValue(const std::string& value);
+};
+
+// "Resize Design to Fit Hoop": the design scaled uniformly so that its visible objects fill
+// the hoop, with the hoop recorded in it, in the input's format and named "<stem>.<extension>".
+// A native document keeps everything its package holds besides the design (artwork layers
+// and their images among it), and the bytes are read back before they are handed out, so a
+// document its own reader would refuse is never returned. A design with a visible locked
+// object is refused (locked objects are never resized).
+ActionFile resizeToHoop(const ActionFile& file, const HoopOption& hoop, bool keepStitchSpacing);
+
+// The `quillmarsh add-lettering`, `quillmarsh convert` and `quillmarsh resize-to-hoop`
+// subcommands: arguments after the subcommand's name. Input files must be regular files (never
+// waited on, like a pipe); an existing regular file at the output name is replaced whole,
+// anything else there is refused. `resize-to-hoop` never writes over its input, and into an
+// OUTPUT folder it never replaces a file that is already there.
 // Prints errors as sentences on `err`. Returns the exit status: 0 done, 1 the action failed,
 // 2 the command line was wrong.
 int runCommandLineAction(const std::string& command, const std::vector<std::string>& arguments, std::ostream& out,

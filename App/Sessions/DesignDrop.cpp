@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/VectorImportOperations.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Editor/EditorSupport.h"
 #include "Engine/Foundation/Error.h"
@@ -23,7 +24,7 @@ bool handleDesignDrop(const std::vector<std::filesystem::path>& urls, DesignEdit
         if (DesignEditorModel::rasterArtworkExtensions().count(extension))
             return editorSheetAvailable(EditorSheet::rasterPreparation) && editor->prepareRasterArtwork(urls.front());
         if (DesignEditorModel::vectorArtworkExtensions().count(extension))
-            return editorSheetAvailable(EditorSheet::svgImport) && editor->importVectorArtwork(urls.front());
+            return editorSheetAvailable(EditorSheet::svgImport) && vectorImportOperations::importVectorArtwork(*editor, urls.front());
     }
     if (openDroppedItems)
         openDroppedItems(urls);

@@ -43,10 +43,7 @@ void ObjectTransformModel::selectAllUnlocked()
 {
     if (!editor_)
         return;
-    std::set<Uuid> ids;
-    for (const auto& object : editor_->design().objects)
-        if (object.base().visible && !object.base().locked)
-            ids.insert(object.id());
+    auto ids = visibleUnlockedIDs(editor_->design());
     if (ids == ids_)
         return;
     ids_ = std::move(ids);
@@ -63,12 +60,7 @@ void ObjectTransformModel::setDensityAcknowledged(bool on)
 
 std::vector<ObjectTransformModel::Row> ObjectTransformModel::rows() const
 {
-    std::vector<Row> rows;
-    if (!editor_)
-        return rows;
-    for (const auto& object : editor_->design().objects)
-        rows.push_back({object.id(), object.base().name, ids_.count(object.id()) > 0, !object.base().locked});
-    return rows;
+    return editor_ ? objectChecklistRows(editor_->design(), ids_) : std::vector<Row>{};
 }
 
 std::string ObjectTransformModel::countText() const

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "App/Sheets/ObjectChecklist.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Geometry/FBounds.h"
@@ -48,13 +49,7 @@ public:
     };
 
     // One checkbox of the object list.
-    struct Row {
-        Uuid id;
-        std::string name;
-        bool checked = false;
-        bool enabled = true; // locked objects are shown, not changeable
-        bool operator==(const Row&) const = default;
-    };
+    using Row = ObjectChecklistRow;
 
     explicit ObjectTransformModel(DesignEditorModel* editor, QObject* parent = nullptr);
 

@@ -30,28 +30,10 @@ ObjectTransformSheet::ObjectTransformSheet(ObjectTransformModel* model, QWidget*
     auto* column = sheetKit::frame(this, ObjectTransformModel::title, HelpTopic::canvas, canvasSummary, 530, 14);
     auto* m = model_;
 
-    auto* countRow = new QHBoxLayout;
-    count_ = new QLabel;
-    count_->setObjectName("transformCount");
-    countRow->addWidget(count_);
-    countRow->addStretch(1);
-    auto* all = new QPushButton("Select All Unlocked");
-    all->setObjectName("selectAllUnlocked");
-    all->setAutoDefault(false);
-    connect(all, &QPushButton::clicked, this, [m] { m->selectAllUnlocked(); });
-    countRow->addWidget(all);
-    column->addLayout(countRow);
-
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("transformObjects");
-    scroll->setFixedHeight(100);
-    scroll->setWidgetResizable(true);
-    auto* listWidget = new QWidget;
-    list_ = new QVBoxLayout(listWidget);
-    list_->setContentsMargins(6, 4, 6, 4);
-    list_->setSpacing(2);
-    scroll->setWidget(listWidget);
-    column->addWidget(scroll);
+    const auto checklist = sheetKit::objectChecklist(column, "transformCount", "transformObjects", 100,
+                                                     [m] { m->selectAllUnlocked(); });
+    count_ = checklist.count;
+    list_ = checklist.list;
 
     size_ = sheetKit::note("", false);
     size_->setObjectName("transformSize");
@@ -132,20 +114,10 @@ ObjectTransformSheet* ObjectTransformSheet::make(DesignEditorModel& editor, QWid
 
 void ObjectTransformSheet::showRows(const std::vector<ObjectTransformModel::Row>& rows)
 {
-    while (auto* item = list_->takeAt(0)) {
-        if (auto* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    for (const auto& row : rows) {
-        auto* box = new QCheckBox(QString::fromStdString(row.name));
-        box->setChecked(row.checked);
-        box->setEnabled(row.enabled);
-        const auto id = row.id;
-        connect(box, &QCheckBox::toggled, this, [this, id](bool on) { model_->setChecked(id, on); });
-        list_->addWidget(box);
-    }
-    list_->addStretch(1);
+    std::vector<sheetKit::ChecklistRow> boxes;
+    for (const auto& row : rows)
+        boxes.push_back({row.name, row.checked, row.enabled});
+    sheetKit::showChecklist(list_, boxes, [this, rows](std::size_t i, bool on) { model_->setChecked(rows[i].id, on); });
 }
 
 void ObjectTransformSheet::refresh()

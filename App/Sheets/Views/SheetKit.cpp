@@ -1,5 +1,7 @@
 #include "App/Sheets/Views/SheetKit.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -11,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,6 +46,8 @@ namespace qm::sheetKit {
 namespace {
 
 constexpr const char* refresherName = "sheetFieldRefresher";
+// The property of a scrolling part that holds its height limit.
+constexpr const char* scrollLimitName = "sheetScrollLimit";
 
 // Shows a field's value again from its model; skipped while the user types in the field.
 class FieldRefresher final : public QObject {
@@ -319,8 +325,96 @@ QPushButton* doneButton(QDialog* sheet, QBoxLayout* row, bool isDefault)
     return done;
 }
 
+QVBoxLayout* scrollingColumn(QBoxLayout* outer, const QString& name, int maxHeight, int spacing)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setProperty(scrollLimitName, maxHeight);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(maxHeight);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(spacing);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    return column;
+}
+
+ObjectChecklist objectChecklist(QBoxLayout* column, const QString& countName, const QString& listName,
+                                int listHeight, std::function<void()> selectAllUnlocked)
+{
+    ObjectChecklist checklist;
+    auto* countRow = new QHBoxLayout;
+    checklist.count = new QLabel;
+    checklist.count->setObjectName(countName);
+    countRow->addWidget(checklist.count);
+    countRow->addStretch(1);
+    auto* all = new QPushButton("Select All Unlocked");
+    all->setObjectName("selectAllUnlocked");
+    all->setAutoDefault(false);
+    QObject::connect(all, &QPushButton::clicked, all, [selectAllUnlocked] { selectAllUnlocked(); });
+    countRow->addWidget(all);
+    column->addLayout(countRow);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(listName);
+    scroll->setFixedHeight(listHeight);
+    scroll->setWidgetResizable(true);
+    auto* listWidget = new QWidget;
+    checklist.list = new QVBoxLayout(listWidget);
+    checklist.list->setContentsMargins(6, 4, 6, 4);
+    checklist.list->setSpacing(2);
+    scroll->setWidget(listWidget);
+    column->addWidget(scroll);
+    return checklist;
+}
+
+void showChecklist(QVBoxLayout* list, const std::vector<ChecklistRow>& rows,
+                   std::function<void(std::size_t index, bool on)> toggled)
+{
+    while (auto* item = list->takeAt(0)) {
+        if (auto* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto* box = new QCheckBox(QString::fromStdString(rows[i].name));
+        box->setChecked(rows[i].checked);
+        box->setEnabled(rows[i].enabled);
+        QObject::connect(box, &QCheckBox::toggled, box, [toggled, i](bool on) { toggled(i, on); });
+        list->addWidget(box);
+    }
+    list->addStretch(1);
+}
+
 void fit(QDialog* sheet)
 {
+    // A scrolling part is as tall as its rows, up to its limit, and its rows never get less
+    // room than they need (wrapping labels report their height only for a given width).
+    for (auto* scroll : sheet->findChildren<QScrollArea*>()) {
+        const auto limit = scroll->property(scrollLimitName);
+        auto* content = scroll->widget();
+        if (!limit.isValid() || !content || !content->layout())
+            continue;
+        // Rows added since the sheet was shown appear only later, and rows of a sheet not
+        // shown yet only with it; until then the layout leaves them out. Show them now so
+        // that they are measured.
+        for (auto* child : content->findChildren<QWidget*>())
+            if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        content->layout()->activate();
+        // The sheet's width is fixed: the rows get it less the margins and the scroll indicator.
+        const int width = sheet->width() - 48 - scroll->verticalScrollBar()->sizeHint().width();
+        const int needed = content->layout()->hasHeightForWidth()
+                               ? content->layout()->totalHeightForWidth(width)
+                               : content->layout()->totalSizeHint().height();
+        content->setMinimumHeight(needed);
+        scroll->setMinimumHeight(std::min(needed, limit.toInt()));
+    }
     // The width is fixed; the height follows the rows shown now.
     sheet->layout()->activate();
     sheet->resize(sheet->width(), sheet->layout()->hasHeightForWidth()

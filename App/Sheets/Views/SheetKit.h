@@ -6,8 +6,11 @@
 // locale, text editors for coordinates, and the trailing button row with Cancel (Escape) and the
 // default button (Return).
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QColor>
 #include <QDialog>
@@ -88,6 +91,28 @@ QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confir
 
 // "Done" at the end of `row`: it accepts the sheet and, when `isDefault`, answers Return.
 QPushButton* doneButton(QDialog* sheet, QBoxLayout* row, bool isDefault);
+
+// A scrolling part of the sheet, added to `outer`: a leading-aligned column with `spacing`
+// between rows, at most `maxHeight` high, its vertical scroll indicator always shown.
+QVBoxLayout* scrollingColumn(QBoxLayout* outer, const QString& name, int maxHeight, int spacing);
+
+// The object checklist of the sheets that work on a set of objects: a count line with "Select
+// All Unlocked" beside it, over a scrolling list of one checkbox per object, `listHeight` high.
+struct ObjectChecklist {
+    QLabel* count = nullptr;
+    QVBoxLayout* list = nullptr;
+};
+ObjectChecklist objectChecklist(QBoxLayout* column, const QString& countName, const QString& listName,
+                                int listHeight, std::function<void()> selectAllUnlocked);
+// One checkbox of the list; a disabled one (a locked object) is shown but cannot be changed.
+struct ChecklistRow {
+    std::string name;
+    bool checked = false;
+    bool enabled = true;
+};
+// Replaces the list's checkboxes; a toggle calls `toggled` with the row's index.
+void showChecklist(QVBoxLayout* list, const std::vector<ChecklistRow>& rows,
+                   std::function<void(std::size_t index, bool on)> toggled);
 
 // Sets the sheet's height to what its rows need at its fixed width.
 void fit(QDialog* sheet);

@@ -27,6 +27,7 @@
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sheets/Views/ProductionSheets.h"
+#include "App/Sheets/Views/ResizeSheets.h"
 #include "App/Sheets/Views/ThreadSheets.h"
 #include "App/Sheets/Views/ThreadShoppingListSheet.h"
 #include "App/Sessions/EditorSheet.h"
@@ -45,6 +46,7 @@
 #include "App/Automation/Views/AutomationWindows.h"
 #include "App/Library/AutomationStart.h"
 #include "App/Library/LibraryModel.h"
+#include "App/Library/ShowcaseDesign.h"
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/ShellCommands.h"
 #include "App/Shell/UpdaterController.h"
@@ -62,10 +64,11 @@ namespace qm {
 namespace {
 
 // The library-level sheets and the guided project the automation runner may open.
-AutomationRunner::Hooks automationHooks(HelpSheets& helpSheets, std::function<void()> startGuided)
+AutomationRunner::Hooks automationHooks(HelpSheets& helpSheets, std::function<void()> startGuided,
+                                        std::function<void()> showcase)
 {
     HelpSheets* sheets = &helpSheets;
-    return {.openShowcase = {},
+    return {.openShowcase = std::move(showcase),
             .startGuidedProject = std::move(startGuided),
             .showLibrarySheet = [sheets](const std::string& name) {
                 if (name == "help")
@@ -111,6 +114,9 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         .record = [this](const std::string& event) { usage_->record(event); }});
     {
         auto editorEnvironment = EditorEnvironment::standard();
+        // The editors' own file panels (the vector artwork chooser) are the application's.
+        if (!editorEnvironment.dialogs)
+            editorEnvironment.dialogs = options_.dialogs;
         if (!editorEnvironment.beginLesson)
             editorEnvironment.beginLesson =
                 [tracker = std::weak_ptr<LessonTracker>(lessons_)](const std::filesystem::path& file) {
@@ -175,6 +181,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
                               return ThreadShoppingListSheet::make(editor, parent);
                           }});
     registerProductionSheets(settings_.get(), options_.dialogs);
+    registerResizeSheets();
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
         if (field == LibraryField::previewOnly)
@@ -209,6 +216,7 @@ QuillmarshApp::~QuillmarshApp()
     unregisterObjectSheets();
     unregisterThreadSheets();
     unregisterProductionSheets();
+    unregisterResizeSheets();
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();
@@ -312,6 +320,7 @@ void QuillmarshApp::showWorkspace()
         workspace_->showAssetCollection = [this] {
             AssetCollectionSheet::open(*library_, options_.dialogs, workspace_);
         };
+        workspace_->openShowcase = [this] { showShowcase(); };
         workspace_->startAutomation = [this] {
             static bool once = false;
             AutomationStart::startFromEnvironment(
@@ -322,7 +331,8 @@ void QuillmarshApp::showWorkspace()
                     });
                     auto* runner = new AutomationRunner(library, *automationWindows_, options_.environment.variables(),
                                                         systemClock(),
-                                                        automationHooks(*helpSheets_, [this] { startGuided(); }),
+                                                        automationHooks(*helpSheets_, [this] { startGuided(); },
+                                                                        [this] { showShowcase(); }),
                                                         library_.get());
                     // With a screenshot folder, every mark of the script is a picture of the window
                     // in front, named after the step and its label.
@@ -378,6 +388,11 @@ void QuillmarshApp::openUrl(const QUrl& url) const
         options_.openUrl(url);
     else
         QDesktopServices::openUrl(url);
+}
+
+void QuillmarshApp::showShowcase()
+{
+    openShowcase(*library_, [this](const std::string& event) { usage_->record(event); });
 }
 
 void QuillmarshApp::startGuided()

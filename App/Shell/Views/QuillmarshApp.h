@@ -95,6 +95,8 @@ private:
     void showOpenError();
     QDialog* makeDiagnosticSheet(QWidget* parent);
     void startGuided();
+    // Opens the built-in showcase design in front.
+    void showShowcase();
     void openUrl(const QUrl& url) const;
     QWidget* withGuidedPanel(QWidget* screen, DesignEditorModel& editor);
 

@@ -11,6 +11,7 @@
 #include "App/Kit/Executor.h"
 #include "App/Sheets/ConversionSheets.h"
 #include "App/Sheets/ObjectPropertiesModel.h"
+#include "bench/App/Sheets/GridDesign.h"
 
 using namespace qm;
 
@@ -32,41 +33,6 @@ QApplication& app()
     return *instance;
 }
 
-ObjectBase base(int n, const char* kind)
-{
-    return ObjectBase(Uuid::random(), std::string(kind) + " " + std::to_string(n), n % 3, Provenance::authored, true,
-                      false);
-}
-
-// 500 objects on a 25 × 20 grid: runs, satins and small fills in turn.
-Design gridDesign()
-{
-    Design design;
-    design.name = "Bench";
-    for (const RGB& rgb : {RGB(30, 58, 138), RGB(200, 30, 30), RGB(20, 160, 60)})
-        design.colors.push_back(ColorStop{rgb});
-    for (int n = 0; n < 500; ++n) {
-        const double x = (n % 25) * 8.0, y = (n / 25) * 8.0;
-        switch (n % 3) {
-        case 0:
-            design.objects.emplace_back(RunObject(base(n, "Run"), Polyline{{{x, y}, {x + 6, y + 6}}, false},
-                                                  RunParameters(2.5, 1, false, false, 1.0)));
-            break;
-        case 1:
-            design.objects.emplace_back(SatinObject(
-                base(n, "Satin"),
-                SatinRails(Polyline{{{x, y}, {x, y + 6}}, false}, Polyline{{{x + 3, y}, {x + 3, y + 6}}, false}),
-                SatinParameters(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3), CornerStyle::miter, 10.0)));
-            break;
-        default:
-            design.objects.emplace_back(FillObject(
-                base(n, "Fill"), Polyline{{{x, y}, {x + 6, y}, {x + 6, y + 6}, {x, y + 6}}, true}, {}, FillParameters()));
-            break;
-        }
-    }
-    return design;
-}
-
 void BM_ObjectPropertiesApplyOn500Objects(benchmark::State& state)
 {
     app();
@@ -74,7 +40,7 @@ void BM_ObjectPropertiesApplyOn500Objects(benchmark::State& state)
     environment.executor = inlineExecutor();
     environment.clock = std::make_shared<ManualClock>();
     environment.previewInterval = std::chrono::nanoseconds(0);
-    DesignEditorModel editor(gridDesign(), "Bench", environment);
+    DesignEditorModel editor(bench::gridDesign(), "Bench", environment);
     const Uuid target = editor.design().objects[250].id();
     double spacing = 0.4;
     for (auto _ : state) {

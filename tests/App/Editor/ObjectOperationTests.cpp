@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "App/Editor/VectorImportOperations.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
@@ -198,17 +199,17 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     DesignEditorModel editor(design({}), "Untitled", env);
 
     dialogs->answerOpen({});
-    editor.chooseVectorArtwork();
+    vectorImportOperations::chooseVectorArtwork(editor);
     EXPECT_FALSE(editor.pendingSVG());
     EXPECT_FALSE(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport));
 
     dialogs->answerOpen({broken});
-    editor.chooseVectorArtwork();
+    vectorImportOperations::chooseVectorArtwork(editor);
     EXPECT_FALSE(editor.pendingSVG());
     EXPECT_TRUE(editor.lastError());
 
     dialogs->answerOpen({svg});
-    editor.chooseVectorArtwork();
+    vectorImportOperations::chooseVectorArtwork(editor);
     EXPECT_TRUE(editor.pendingSVG());
     EXPECT_TRUE(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport));
     const auto& request = std::get<OpenPanelRequest>(dialogs->requests().back());
@@ -216,7 +217,7 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     EXPECT_EQ(request.title, "Choose SVG, PDF, Illustrator (PDF-compatible) or DXF artwork.");
 
     auto readOnly = readOnlyEditor(design({}));
-    EXPECT_FALSE(readOnly->importVectorArtwork(svg));
+    EXPECT_FALSE(vectorImportOperations::importVectorArtwork(*readOnly, svg));
     EXPECT_FALSE(readOnly->pendingSVG());
 
     // A read-only document shows no file panel at all.
@@ -225,7 +226,7 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     DesignEditorModel lockedEditor(locked, "/tmp/locked.qmdesign", std::nullopt, env);
     const auto asked = dialogs->requests().size();
     dialogs->answerOpen({svg});
-    lockedEditor.chooseVectorArtwork();
+    vectorImportOperations::chooseVectorArtwork(lockedEditor);
     EXPECT_EQ(dialogs->requests().size(), asked);
 }
 
@@ -311,7 +312,7 @@ TEST(VectorArtwork, EachFormatGoesToItsOwnReader)
     };
     for (const auto& c : cases) {
         DesignEditorModel editor(design({}), "Untitled", environment());
-        const bool imported = editor.importVectorArtwork(c.file);
+        const bool imported = vectorImportOperations::importVectorArtwork(editor, c.file);
         EXPECT_EQ(imported, c.format.has_value()) << c.file << ": " << editor.lastError().value_or("");
         EXPECT_EQ(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport), imported) << c.file;
         if (c.format) {

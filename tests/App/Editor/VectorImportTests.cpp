@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/Editor/VectorImportOperations.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
@@ -41,7 +42,7 @@ TEST(VectorImport, ShapesBecomeObjectsInOneStep)
     auto start = design({run(1)}, 1); // "Color 0" has the blue's RGB
     auto editor = test::editor(start);
     editor->setPendingSVG(document);
-    ASSERT_TRUE(editor->applyVectorImport(document, fills(3), {1, 1, 1}, std::nullopt, true, start, 0))
+    ASSERT_TRUE(vectorImportOperations::applyVectorImport(*editor, document, {fills(3), {1, 1, 1}, std::nullopt, true, 0}, start))
         << editor->lastError().value_or("");
     const auto& objects = editor->design().objects;
     ASSERT_EQ(objects.size(), 4u);
@@ -88,14 +89,16 @@ TEST(VectorImport, Refusals)
         auto editor = test::editor(design({run(1)}));
         const Design before = editor->design();
         const Design expected = c.changedDesign ? design({}) : before;
-        EXPECT_FALSE(editor->applyVectorImport(document, c.mappings, c.widths, c.included, false, expected, c.minimum))
+        EXPECT_FALSE(vectorImportOperations::applyVectorImport(*editor, document, {c.mappings, c.widths, c.included, false, c.minimum},
+                                                               expected))
             << c.name;
         EXPECT_EQ(editor->lastError(), c.error) << c.name;
         EXPECT_EQ(editor->design(), before) << c.name;
     }
     // A shape whose extent equals the minimum is kept.
     auto editor = test::editor(design({run(1)}));
-    EXPECT_TRUE(editor->applyVectorImport(document, fills(2), {1, 1}, std::nullopt, false, editor->design(), 8));
+    EXPECT_TRUE(vectorImportOperations::applyVectorImport(*editor, document, {fills(2), {1, 1}, std::nullopt, false, 8},
+                                                          editor->design()));
 }
 
 } // namespace

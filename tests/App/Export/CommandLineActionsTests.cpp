@@ -6,9 +6,11 @@
 
 #include <QProcess>
 
+#include "App/Editor/ResizeOperations.h"
 #include "App/Export/CommandLineActions.h"
 #include "Engine/Document/DesignFileReader.h"
 #include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Lettering/BuiltInFonts.h"
@@ -254,6 +256,142 @@ TEST(ActionStaging, BytesWithoutAFileAreStagedAndRemoved)
     EXPECT_FALSE(MachineFormatOption::fromRawValue("PES"));
 }
 
+// ---- resize-to-hoop ----------------------------------------------------------------------------
+
+#ifdef QM_SAMPLES_DIR
+// Every sample machine file is resized into the hoop in its own format, or refused with the
+// reason its format gives.
+TEST_F(CommandLine, ResizeToHoopKeepsEachSampleFormat)
+{
+    const std::filesystem::path samples = std::filesystem::path(QM_SAMPLES_DIR) / "machine-files";
+    if (!std::filesystem::is_directory(samples))
+        GTEST_SKIP() << "no samples at " << samples;
+    const auto registry = CodecRegistry::standard();
+    int written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+        const auto input = entry.path();
+        const auto extension = DesignFileReader::lowerExtension(input);
+        const auto folder = fixture.path("out-" + extension);
+        std::filesystem::create_directory(folder);
+        const auto result = run("resize-to-hoop", {"--hoop", "medium130x180", input.string(), folder.string()});
+        const auto codec = registry.codecForExtension(extension);
+        if (!codec || !codec->capabilities().write) {
+            EXPECT_EQ(result.status, 1) << input;
+            EXPECT_EQ(result.err, "Quillmarsh reads ." + extension + " files but cannot write them, so the resized "
+                                  "design cannot keep its format. Convert it to a format Quillmarsh writes first.\n")
+                << input;
+            EXPECT_TRUE(std::filesystem::is_empty(folder)) << input;
+            continue;
+        }
+        ASSERT_EQ(result.status, 0) << input << ": " << result.err;
+        const auto output = std::filesystem::path(result.out.substr(0, result.out.size() - 1));
+        EXPECT_EQ(output.parent_path(), folder);
+        EXPECT_EQ(output.stem(), input.stem());
+        EXPECT_EQ(DesignFileReader::lowerExtension(output), extension);
+        const auto resized = DesignFileReader::design(output, registry);
+        std::set<Uuid> all;
+        for (const auto& object : resized.objects)
+            all.insert(object.id());
+        const auto box = selectionBounds(resized, all);
+        ASSERT_TRUE(box) << output;
+        // The longer side against the hoop meets it; neither side overshoots.
+        EXPECT_LE(box->width(), 131) << output;
+        EXPECT_LE(box->height(), 181) << output;
+        EXPECT_TRUE(std::abs(box->width() - 130) < 1 || std::abs(box->height() - 180) < 1)
+            << output << ": " << box->width() << " × " << box->height();
+        ++written;
+    }
+    EXPECT_GE(written, 5);
+}
+#endif
+
+TEST_F(CommandLine, ResizeToHoopKeepsTheNativeDocument)
+{
+    // A document with an artwork layer and its picture.
+    const auto picture = fixture.path("leaf.png");
+    test::writeBytes(picture, test::pngBytes(QColor(40, 160, 90)));
+    QMDesignDocument document(test::design({test::fill(1)}));
+    auto layer = document.importArtwork(picture);
+    document.design.artwork.push_back(layer);
+    const auto source = fixture.path("leaf.qmdesign");
+    document.write(source);
+
+    const auto output = fixture.path("leaf-large.qmdesign");
+    auto result = run("resize-to-hoop", {"--hoop=large200x300", "--keep-spacing", source.string(), output.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, output.string() + "\n");
+    const auto reopened = DesignFileReader::file(output, CodecRegistry::standard());
+    ASSERT_TRUE(reopened.document);
+    ASSERT_TRUE(reopened.design.hoop);
+    EXPECT_EQ(*reopened.design.hoop, Hoop("200 × 300 mm", 200, 300));
+    EXPECT_EQ(reopened.design.artwork, document.design.artwork);
+    EXPECT_TRUE(reopened.document->extraEntries.contains(layer.assetPath));
+    const auto box = selectionBounds(reopened.design, {reopened.design.objects.front().id()});
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->width(), 200, 1e-6);
+    // The input is untouched.
+    EXPECT_EQ(DesignFileReader::design(source, CodecRegistry::standard()), document.design);
+}
+
+TEST_F(CommandLine, ResizeToHoopRefusals)
+{
+    // A square, which has an extent to resize (the fixture's run has no height).
+    const auto square = fixture.path("square.qmdesign");
+    QMDesignDocument(test::design({test::fill(1)})).write(square);
+    QMDesignDocument lockedDocument(test::design({test::fill(1)}));
+    lockedDocument.design.objects[0].modifyBase([](ObjectBase& base) { base.locked = true; });
+    const auto locked = fixture.path("locked.qmdesign");
+    lockedDocument.write(locked);
+    const auto folder = fixture.path("out");
+    std::filesystem::create_directory(folder);
+    test::writeBytes(folder / "star.dst", {1, 2, 3});
+    const auto before = test::fileBytes(design);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string firstLine;
+    };
+    const std::vector<Case> cases{
+        {{design.string(), fixture.path("x.qmdesign").string()},
+         2,
+         "Choose the hoop with --hoop: small100, medium130x180 or large200x300."},
+        {{"--hoop", "huge", design.string(), fixture.path("x.qmdesign").string()},
+         2,
+         "Unknown hoop huge. Choose small100, medium130x180 or large200x300."},
+        {{"--hoop", "small100", design.string()}, 2, "Give a design file and where to write the resized design."},
+        {{"--hoop", "small100", "--keep-spacing=yes", design.string(), fixture.path("x.qmdesign").string()},
+         2,
+         "The option --keep-spacing takes no value."},
+        {{"--hoop", "small100", design.string(), design.string()},
+         1,
+         "“" + design.string() + "” is the design file itself, which is never written. Choose another output name."},
+        {{"--hoop", "small100", design.string(), fixture.path("").string()},
+         1,
+         "“" + design.string() + "” is the design file itself, which is never written. Choose another output name."},
+        {{"--hoop", "small100", machine.string(), folder.string()},
+         1,
+         "“" + (folder / "star.dst").string() + "” already exists, so it is not replaced. Remove it or choose another "
+                                                "output name."},
+        {{"--hoop", "small100", locked.string(), fixture.path("x.qmdesign").string()},
+         1,
+         std::string(resizeOperations::hoopLockedRefusal)},
+        {{"--hoop", "small100", square.string(), fixture.path("x.dst").string()},
+         1,
+         "The output file must end in .qmdesign."},
+    };
+    for (const auto& c : cases) {
+        const auto result = run("resize-to-hoop", c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.firstLine << "\n" << result.err;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.firstLine);
+        EXPECT_TRUE(result.out.empty());
+    }
+    EXPECT_EQ(test::fileBytes(design), before);
+    EXPECT_EQ(test::fileBytes(folder / "star.dst"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(fixture.path("x.qmdesign")));
+    EXPECT_EQ(run("resize-to-hoop", {"--help"}).out.substr(0, 40), "Usage: quillmarsh resize-to-hoop --hoop ");
+}
+
 #ifdef QM_PROGRAM
 // The program as a script runs it: no display, exit codes, sentences on standard error.
 TEST_F(CommandLine, ProgramRunsTheActionsWithoutAWindow)
@@ -292,7 +430,7 @@ TEST_F(CommandLine, ProgramRefusesUnknownWordsAndAMissingDisplay)
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");
     process.setProcessEnvironment(environment);
-    for (const char* word : {"frobnicate", "resize-to-hoop"}) {
+    for (const char* word : {"frobnicate", "shrink-to-hoop"}) {
         process.start(QM_PROGRAM, {word, QString::fromStdString(design.string())});
         ASSERT_TRUE(process.waitForFinished(60000)) << word;
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

@@ -27,6 +27,7 @@
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sheets/Views/ObjectTransformSheet.h"
 #include "tests/App/AppScreenshot.h"
+#include "tests/App/Sheets/SheetTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
 
@@ -56,14 +57,6 @@ void expectNothingClipped(QWidget& sheet, const std::string& name)
         if (auto* label = qobject_cast<QLabel*>(child); label && !label->wordWrap() && !label->text().isEmpty())
             EXPECT_GE(label->width(), label->sizeHint().width()) << name << ": " << label->text().toStdString();
     }
-}
-
-template <class T>
-T* named(QWidget& root, const QString& name)
-{
-    auto* found = root.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
 }
 
 // A design of the shamrock sample's stitches and one authored object of every kind the form edits.

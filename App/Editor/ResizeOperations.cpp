@@ -1,0 +1,109 @@
+#include "App/Editor/ResizeOperations.h"
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
+#include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Generation/GenerationError.h"
+
+namespace qm::resizeOperations {
+
+namespace {
+
+void refuseLocked(const Design& design, const std::set<Uuid>& ids)
+{
+    for (const auto& object : design.objects)
+        if (object.base().locked && ids.contains(object.id()))
+            throw GenerationError::invalidParameter(std::string(lockedRefusal));
+}
+
+} // namespace
+
+std::set<Uuid> defaultIDs(const Design& design, const std::set<Uuid>& selected)
+{
+    std::set<Uuid> ids;
+    for (const auto& object : design.objects)
+        if (!object.base().locked && selected.contains(object.id()))
+            ids.insert(object.id());
+    if (!ids.empty())
+        return ids;
+    for (const auto& object : design.objects)
+        if (!object.base().locked)
+            ids.insert(object.id());
+    return ids;
+}
+
+ResizeReport review(const Design& design, const ResizeRequest& request)
+{
+    refuseLocked(design, request.ids);
+    return resizePreview(design, request.ids, request.scaleX, request.scaleY, request.mode, std::nullopt,
+                         ResizeLimits::recordsPerBlock, request.targetSpacingMM, request.adaptLetteringUnderlay);
+}
+
+std::pair<Design, ResizeReport> resized(const Design& design, const ResizeRequest& request)
+{
+    refuseLocked(design, request.ids);
+    Design copy = design;
+    ResizeReport report = resize(copy, request.ids, request.scaleX, request.scaleY, request.mode, std::nullopt,
+                                 ResizeLimits::recordsPerBlock, request.targetSpacingMM,
+                                 request.adaptLetteringUnderlay);
+    if (request.applyUnderlay && !report.underlaySuggestions.empty())
+        applyUnderlaySuggestions(copy, report.underlaySuggestions);
+    return {std::move(copy), std::move(report)};
+}
+
+Resized resizeCommand(const Design& design, const ResizeRequest& request)
+{
+    std::optional<std::pair<Design, ResizeReport>> result;
+    try {
+        result = resized(design, request);
+    } catch (const std::exception& error) {
+        return {EditOutcome::refused(editor::describe(error)), std::nullopt};
+    }
+    DesignCommand::Batch batch;
+    for (const auto& object : result->first.objects) {
+        if (!request.ids.contains(object.id()))
+            continue;
+        const auto current = design.object(object.id());
+        if (current && *current == object)
+            continue;
+        batch.commands.emplace_back(DesignCommand::ReplaceObject{object.id(), object});
+    }
+    if (batch.commands.empty())
+        return {EditOutcome{}, std::move(result->second)};
+    return {EditOutcome::perform(DesignCommand(std::move(batch))), std::move(result->second)};
+}
+
+ResizeResult resizeSelection(DesignEditorModel& editor, std::uint64_t revision, const ResizeRequest& request)
+{
+    if (editor.isReadOnly())
+        return {std::nullopt, std::string(DesignEditorModel::readOnlyMessage)};
+    if (request.ids.empty())
+        return {std::nullopt, std::string(fallbackRefusal)};
+    if (editor.revision() != revision)
+        return {std::nullopt, std::string(fallbackRefusal)};
+    auto result = resizeCommand(editor.design(), request);
+    if (!result.report)
+        return {std::nullopt, result.outcome.refusal.empty() ? std::string(fallbackRefusal) : result.outcome.refusal};
+    // Nothing changed: the report stands and no step is recorded.
+    if (!result.outcome.command)
+        return {std::move(result.report), {}};
+    auto refusal = objectOperations::commit(editor, revision, std::string(undoLabel), std::move(result.outcome),
+                                            fallbackRefusal);
+    if (refusal)
+        return {std::nullopt, refusal->empty() ? std::string(fallbackRefusal) : *refusal};
+    return {std::move(result.report), {}};
+}
+
+ResizeReport resizeToHoop(Design& design, const Hoop& hoop, ResizeMode mode)
+{
+    for (const auto& object : design.objects)
+        if (object.base().visible && object.base().locked)
+            throw GenerationError::invalidParameter(std::string(hoopLockedRefusal));
+    Design copy = design;
+    ResizeReport report = resizeToFit(copy, hoop, mode, ResizeLimits::recordsPerBlock);
+    copy.hoop = hoop;
+    design = std::move(copy);
+    return report;
+}
+
+} // namespace qm::resizeOperations

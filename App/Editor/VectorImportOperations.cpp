@@ -1,0 +1,176 @@
+#include "App/Editor/VectorImportOperations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
+#include "App/Editor/VectorArtworkFile.h"
+#include "App/Kit/DialogService.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Formats/Color/ColorNaming.h"
+#include "Engine/Generation/TravelTrims.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+
+namespace qm::vectorImportOperations {
+
+namespace {
+
+// The shapes in the order they are sewn: source order, or grouped by layer and then colour,
+// each numbered by first appearance (shapes of one layer and colour keep their source order).
+std::vector<std::size_t> sewingOrder(const VectorDocument& document, bool groupByColor)
+{
+    const std::size_t n = document.shapes.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
+    if (!groupByColor)
+        return order;
+    std::vector<std::optional<std::string>> layers;
+    std::vector<RGB> colors;
+    auto number = [](auto& seen, const auto& value) {
+        const auto it = std::find(seen.begin(), seen.end(), value);
+        if (it != seen.end())
+            return static_cast<std::size_t>(it - seen.begin());
+        seen.push_back(value);
+        return seen.size() - 1;
+    };
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> keys;
+    for (std::size_t i = 0; i < n; ++i)
+        keys.emplace_back(number(layers, document.shapes[i].layer), number(colors, document.shapes[i].color), i);
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = std::get<2>(keys[i]);
+    return order;
+}
+
+} // namespace
+
+std::string undoLabel(const VectorDocument& document)
+{
+    return "Import " + std::string(rawValue(document.format));
+}
+
+EditOutcome importCommand(const Design& design, const VectorDocument& document, const ImportChoices& choices,
+                          std::vector<DesignObject>* created)
+{
+    const std::size_t n = document.shapes.size();
+    const std::vector<bool> chosen = choices.included.value_or(std::vector<bool>(n, true));
+    const double minimum = choices.minimumSizeMM;
+    if (choices.mappings.size() != n || choices.widths.size() != n || chosen.size() != n || !std::isfinite(minimum) ||
+        minimum < 0 || minimum > 1000)
+        return EditOutcome::refused(staleRefusal);
+    const FabricPreset& preset = FabricPreset::named(design.metadata.fabricPresetID);
+    std::vector<ColorStop> palette = design.colors;
+    std::vector<DesignObject> objects;
+    try {
+        for (const std::size_t i : sewingOrder(document, choices.groupByColor)) {
+            const auto& shape = document.shapes[i];
+            if (!chosen[i] || !(shape.maximumExtentMM() >= minimum))
+                continue;
+            std::int64_t colorIndex = -1;
+            for (std::size_t c = 0; c < palette.size() && colorIndex < 0; ++c)
+                if (palette[c].rgb == shape.color)
+                    colorIndex = static_cast<std::int64_t>(c);
+            if (colorIndex < 0) {
+                palette.push_back(ColorStop{shape.color, ColorNaming::descriptiveName(shape.color)});
+                colorIndex = static_cast<std::int64_t>(palette.size()) - 1;
+            }
+            for (auto object : shape.objects(choices.mappings[i], choices.widths[i], colorIndex)) {
+                object = preset.applying(object);
+                object.modifyBase([&](ObjectBase& base) {
+                    if (shape.layer)
+                        base.name = *shape.layer + " · " + base.name;
+                    auto trail = base.decisionTrail.value_or(std::vector<DigitizingDecision>{});
+                    trail.emplace_back("Fabric defaults", "The " + preset.name +
+                                                              " preset supplied initial stitch settings. " +
+                                                              preset.explanation);
+                    base.decisionTrail = std::move(trail);
+                });
+                objects.push_back(std::move(object));
+            }
+            if (objects.size() > 512)
+                throw VectorDocument::Failure::invalid("Import exceeds 512 editable objects");
+        }
+        // A long travel between two shapes is trimmed, as between the pieces of one shape.
+        markTrimsBeforeLongTravel(objects);
+        std::int64_t records = 0;
+        for (const auto& object : objects) {
+            records += static_cast<std::int64_t>(editor::generateObject(object).stitches().size());
+            if (records > 2'000'000)
+                throw VectorDocument::Failure::invalid("Import exceeds two million generated records");
+        }
+        if (objects.empty())
+            throw VectorDocument::Failure::invalid("No importable geometry");
+    } catch (const std::exception& error) {
+        return EditOutcome::refused(editor::describe(error));
+    }
+    DesignCommand::Batch batch;
+    batch.commands.emplace_back(DesignCommand::SetPalette{std::move(palette)});
+    const auto count = static_cast<std::int64_t>(design.objects.size());
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        batch.commands.emplace_back(DesignCommand::Insert{objects[k], count + static_cast<std::int64_t>(k)});
+    if (created)
+        *created = std::move(objects);
+    return EditOutcome::perform(DesignCommand(std::move(batch)));
+}
+
+bool importVectorArtwork(DesignEditorModel& editor, const std::filesystem::path& file)
+{
+    if (editor.isReadOnly())
+        return false;
+    std::optional<VectorDocument> document;
+    try {
+        document = readVectorArtworkFile(file);
+    } catch (const std::exception& error) {
+        editor.setError(editor::describe(error));
+        return false;
+    }
+    editor.setPendingSVG(std::move(document));
+    EditorScreenModel::of(editor).setShowing(EditorSheet::svgImport, true);
+    if (!editor.lessonSession() && editor.environment().beginLesson)
+        editor.setLessonSession(editor.environment().beginLesson(file));
+    return true;
+}
+
+void chooseVectorArtwork(DesignEditorModel& editor)
+{
+    const auto& dialogs = editor.environment().dialogs;
+    if (editor.isReadOnly() || !dialogs)
+        return;
+    const auto& extensions = DesignEditorModel::vectorArtworkExtensions();
+    const auto files = dialogs->openFiles({.title = "Choose SVG, PDF, Illustrator (PDF-compatible) or DXF artwork.",
+                                           .filters = {{"Vector artwork", {extensions.begin(), extensions.end()}}},
+                                           .multiple = false});
+    if (files.empty())
+        return;
+    importVectorArtwork(editor, files.front());
+}
+
+bool applyVectorImport(DesignEditorModel& editor, const VectorDocument& document, const ImportChoices& choices,
+                       const Design& expected)
+{
+    editor.rebuildScene();
+    const auto revision = editor.revision();
+    std::vector<DesignObject> objects;
+    if (editor.isReadOnly() || !(editor.design() == expected)) {
+        editor.setError(std::string(staleRefusal));
+        return false;
+    }
+    EditOutcome outcome = importCommand(editor.design(), document, choices, &objects);
+    const auto refusal =
+        objectOperations::commit(editor, revision, undoLabel(document), std::move(outcome), staleRefusal);
+    if (refusal) {
+        editor.setError(refusal->empty() ? std::string(staleRefusal) : *refusal);
+        return false;
+    }
+    editor.setSelectedObjectID(objects.front().id());
+    editor.setSelectedStitchIndex(std::nullopt);
+    editor.setPendingSVG(std::nullopt);
+    if (editor.environment().recordUsage)
+        editor.environment().recordUsage("vectorImports");
+    return true;
+}
+
+} // namespace qm::vectorImportOperations

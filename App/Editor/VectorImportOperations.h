@@ -1,0 +1,65 @@
+#pragma once
+
+// Vector artwork (SVG, DXF, PDF) turned into design objects: the file read into the editor's
+// waiting import for review, and the reviewed shapes committed as one undo step "Import SVG",
+// "Import DXF" or "Import PDF".
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "App/Editor/ObjectOperations.h"
+#include "Engine/Editing/VectorPathConversion.h"
+#include "Engine/Model/Design.h"
+#include "Engine/Vector/VectorDocument.h"
+
+namespace qm {
+
+class DesignEditorModel;
+
+namespace vectorImportOperations {
+
+inline constexpr std::string_view staleRefusal = "The design changed or is read-only. Reopen the import.";
+
+// The reviewed choices, one entry per shape of the document.
+struct ImportChoices {
+    std::vector<VectorPathMapping> mappings;
+    std::vector<double> widths;
+    // Shapes left out (a hidden layer); none includes every shape.
+    std::optional<std::vector<bool>> included;
+    // Sew layer by layer (in order of first appearance), each layer colour by colour.
+    bool groupByColor = false;
+    // Shapes whose largest extent is below it are skipped; 0 to 1000 mm.
+    double minimumSizeMM = 0;
+};
+
+// "Import SVG" / "Import DXF" / "Import PDF".
+std::string undoLabel(const VectorDocument& document);
+
+// The command that appends the document's shapes to the design: their colours merged into the
+// palette (new entries named for their colour), each object tuned to the design's fabric,
+// named for its layer and carrying the fabric's decision. Refused with staleRefusal when the
+// choices do not fit the document or the size filter is out of range, else with the first
+// conversion failure, "Import exceeds 512 editable objects", "Import exceeds two million
+// generated records" or "No importable geometry". `objects` (optional) receives the new objects.
+EditOutcome importCommand(const Design& design, const VectorDocument& document, const ImportChoices& choices,
+                          std::vector<DesignObject>* objects = nullptr);
+
+// Parses the file (SVG, DXF or PDF) into the editor's waiting import and raises the vector
+// import sheet; false, with the reason in lastError, when it cannot be read (silently on a
+// read-only document). A lesson sample begins its lesson.
+bool importVectorArtwork(DesignEditorModel& editor, const std::filesystem::path& file);
+// Asks for one vector artwork file and imports it; cancelling does nothing, and a read-only
+// document shows no panel.
+void chooseVectorArtwork(DesignEditorModel& editor);
+// Commits the reviewed import as one step when the design still equals `expected` and the
+// document is writable (else staleRefusal); then selects the first new object, clears the
+// waiting import and counts "vectorImports". False with the reason, this import's own, in
+// lastError; nothing changes then.
+bool applyVectorImport(DesignEditorModel& editor, const VectorDocument& document, const ImportChoices& choices,
+                       const Design& expected);
+
+} // namespace vectorImportOperations
+
+} // namespace qm

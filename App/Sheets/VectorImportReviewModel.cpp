@@ -1,0 +1,271 @@
+#include "App/Sheets/VectorImportReviewModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/VectorImportOperations.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Formats/Color/ColorNaming.h"
+#include "Engine/Foundation/Text.h"
+
+namespace qm {
+
+namespace {
+
+std::vector<double> startingWidths(const VectorDocument& document)
+{
+    std::vector<double> widths;
+    for (const auto& shape : document.shapes)
+        widths.push_back(VectorImportReviewModel::startingWidth(shape));
+    return widths;
+}
+
+} // namespace
+
+const std::vector<std::pair<std::string, double>>& VectorImportReviewModel::unitChoices()
+{
+    static const std::vector<std::pair<std::string, double>> choices{
+        {"Millimetres", 1.0}, {"Centimetres", 10.0}, {"Metres", 1000.0}, {"Inches", 25.4}, {"Feet", 304.8}};
+    return choices;
+}
+
+const std::vector<std::pair<std::string, VectorPathMapping>>& VectorImportReviewModel::mappingChoices()
+{
+    static const std::vector<std::pair<std::string, VectorPathMapping>> choices{
+        {"Automatic by width", VectorPathMapping::automatic},
+        {"Run", VectorPathMapping::run},
+        {"Satin (open paths)", VectorPathMapping::satin},
+        {"Fill", VectorPathMapping::fill}};
+    return choices;
+}
+
+std::string VectorImportReviewModel::pluralKind(const std::string& name, std::int64_t count)
+{
+    if (count == 1 || name == "text" || name.ends_with("s") || name.find(" or ") != std::string::npos ||
+        name.starts_with("on "))
+        return name;
+    return name + (name.ends_with("ch") ? "es" : "s");
+}
+
+std::string VectorImportReviewModel::skippedKindsText(const std::map<std::string, std::int64_t>& skipped)
+{
+    // std::map keeps the names in ascending order.
+    std::string text;
+    for (const auto& [name, count] : skipped) {
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(count) + " " + pluralKind(name, count);
+    }
+    return text;
+}
+
+double VectorImportReviewModel::startingWidth(const VectorDocument::Shape& shape)
+{
+    return std::max(0.1, shape.strokeWidthMM.value_or(2.0));
+}
+
+VectorImportReviewModel::VectorImportReviewModel(DesignEditorModel* editor, VectorDocument original, QObject* parent)
+    : QObject(parent), editor_(editor), original_(std::move(original)), document_(original_),
+      unitMM_(original_.drawingUnitMM.value_or(1.0))
+{
+    if (editor_) {
+        snapshot_ = editor_->design();
+        connect(editor_, &DesignEditorModel::changed, this, [this](EditorField field) {
+            if (field == EditorField::design || field == EditorField::isReadOnly)
+                emit changed();
+        });
+    }
+    for (const auto& shape : document_.shapes)
+        mappings_.push_back(shape.defaultMapping());
+    widths_ = startingWidths(document_);
+}
+
+void VectorImportReviewModel::setUnitMM(double unitMM)
+{
+    if (unitMM == unitMM_)
+        return;
+    unitMM_ = unitMM;
+    try {
+        document_ = original_.withDrawingUnit(unitMM);
+        widths_ = startingWidths(document_);
+    } catch (const std::exception&) {
+        // The picker shows the choice; the working document stays as it was.
+    }
+    emit changed();
+}
+
+void VectorImportReviewModel::setMinimumSizeMM(double value)
+{
+    if (value == minimumSizeMM_ || (std::isnan(value) && std::isnan(minimumSizeMM_)))
+        return;
+    minimumSizeMM_ = value;
+    emit changed();
+}
+
+void VectorImportReviewModel::setLayerIncluded(const std::string& layer, bool included)
+{
+    const bool changedSet = included ? hiddenLayers_.erase(layer) > 0 : hiddenLayers_.insert(layer).second;
+    if (changedSet)
+        emit changed();
+}
+
+void VectorImportReviewModel::setGroupByColor(bool on)
+{
+    // Without layers there is nothing to group by.
+    if (on == groupByColor_ || (on && document_.layers().empty()))
+        return;
+    groupByColor_ = on;
+    emit changed();
+}
+
+void VectorImportReviewModel::setMapping(std::size_t shape, VectorPathMapping mapping)
+{
+    if (shape >= mappings_.size() || mappings_[shape] == mapping)
+        return;
+    mappings_[shape] = mapping;
+    emit changed();
+}
+
+void VectorImportReviewModel::setWidth(std::size_t shape, double widthMM)
+{
+    if (shape >= widths_.size() || widths_[shape] == widthMM)
+        return;
+    widths_[shape] = widthMM;
+    emit changed();
+}
+
+std::string VectorImportReviewModel::title() const
+{
+    return "Import " + std::string(rawValue(document_.format)) + " Vectors";
+}
+
+std::string VectorImportReviewModel::introText() const
+{
+    return "Review " + std::to_string(document_.shapes.size()) +
+           " shapes in source order. Solid colors become palette entries; the file's units are converted to "
+           "millimetres. Imported curves and generated objects stay editable. Complete source paths are imported, "
+           "including geometry outside the page or viewport.";
+}
+
+std::string VectorImportReviewModel::skipCountText() const
+{
+    const auto skipped = std::count_if(document_.shapes.begin(), document_.shapes.end(),
+                                       [&](const auto& shape) { return shape.maximumExtentMM() < minimumSizeMM_; });
+    return std::to_string(skipped) + " shapes will be skipped; 0 mm keeps all shapes.";
+}
+
+bool VectorImportReviewModel::showsUndeclaredUnitNotice() const
+{
+    return original_.drawingUnitMM && !original_.drawingUnitDeclared;
+}
+
+std::optional<std::size_t> VectorImportReviewModel::unitChoice() const
+{
+    for (std::size_t i = 0; i < unitChoices().size(); ++i)
+        if (unitChoices()[i].second == unitMM_)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::string> VectorImportReviewModel::artworkSizeText() const
+{
+    const auto extent = document_.extentMM();
+    if (!extent)
+        return std::nullopt;
+    return "Artwork size: " + formatFixed(extent->maxX - extent->minX, 1) + " × " +
+           formatFixed(extent->maxY - extent->minY, 1) + " mm";
+}
+
+std::optional<std::string> VectorImportReviewModel::skippedText() const
+{
+    if (document_.skipped.empty())
+        return std::nullopt;
+    return "Left out of the file: " + skippedKindsText(document_.skipped) +
+           ". Convert text to outlines first to import it.";
+}
+
+std::vector<VectorImportReviewModel::LayerRow> VectorImportReviewModel::layerRows() const
+{
+    std::vector<LayerRow> rows;
+    for (const auto& layer : document_.layers()) {
+        const auto count = std::count_if(document_.shapes.begin(), document_.shapes.end(),
+                                         [&](const auto& shape) { return shape.layer == layer; });
+        rows.push_back({layer, layer + " · " + std::to_string(count) + (count == 1 ? " shape" : " shapes"),
+                        !hiddenLayers_.contains(layer)});
+    }
+    return rows;
+}
+
+std::vector<VectorImportReviewModel::ShapeRow> VectorImportReviewModel::shapeRows() const
+{
+    std::vector<ShapeRow> rows;
+    for (std::size_t i = 0; i < document_.shapes.size(); ++i) {
+        const auto& shape = document_.shapes[i];
+        ShapeRow row;
+        row.title = std::to_string(i + 1) + ". " + shape.name + " · " + ColorNaming::descriptiveName(shape.color);
+        row.hex = shape.color.hex();
+        if (shape.layer)
+            row.layerLine = "Layer: " + *shape.layer + (hiddenLayers_.contains(*shape.layer) ? " — left out" : "");
+        row.skippedBySize = shape.maximumExtentMM() < minimumSizeMM_;
+        row.mapping = mappings_[i];
+        const bool closed = std::all_of(shape.paths.begin(), shape.paths.end(), [](const auto& p) { return p.closed(); });
+        row.pathsLine = std::to_string(shape.paths.size()) + " source subpaths · " +
+                        (closed ? "closed" : "includes open paths");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<bool> VectorImportReviewModel::inclusionFlags() const
+{
+    std::vector<bool> flags;
+    for (const auto& shape : document_.shapes)
+        flags.push_back(!shape.layer || !hiddenLayers_.contains(*shape.layer));
+    return flags;
+}
+
+bool VectorImportReviewModel::designChanged() const
+{
+    return editor_ && !(editor_->design() == snapshot_);
+}
+
+bool VectorImportReviewModel::canImport() const
+{
+    return editor_ && !editor_->isReadOnly() && !designChanged() && std::isfinite(minimumSizeMM_) &&
+           minimumSizeMM_ >= 0 && minimumSizeMM_ <= 1000;
+}
+
+bool VectorImportReviewModel::importShapes()
+{
+    if (!editor_)
+        return false;
+    const vectorImportOperations::ImportChoices choices{mappings_, widths_, inclusionFlags(), groupByColor_,
+                                                        minimumSizeMM_};
+    editor_->setError(std::nullopt);
+    if (vectorImportOperations::applyVectorImport(*editor_, document_, choices, snapshot_)) {
+        error_.reset();
+        emit changed();
+        return true;
+    }
+    error_ = editor_->lastError().value_or(std::string(vectorImportOperations::staleRefusal));
+    emit changed();
+    return false;
+}
+
+void VectorImportReviewModel::cancel()
+{
+    if (editor_)
+        editor_->setPendingSVG(std::nullopt);
+    close();
+}
+
+void VectorImportReviewModel::close()
+{
+    if (editor_)
+        EditorScreenModel::of(*editor_).setShowing(EditorSheet::svgImport, false);
+}
+
+} // namespace qm
+
+#include "moc_VectorImportReviewModel.cpp"

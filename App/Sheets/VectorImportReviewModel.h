@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "Engine/Editing/VectorPathConversion.h"
+#include "Engine/Model/Design.h"
+#include "Engine/Vector/VectorDocument.h"
+
+namespace qm {
+
+class DesignEditorModel;
+
+// The vector import review without a display: a working copy of the waiting SVG, DXF or PDF
+// document (its drawing unit can be corrected, always starting from the document as read), a
+// size filter, layers left out, colour grouping within layers, and per shape the mapping and
+// the width used for open paths. Import hands every choice to the editor's vector import,
+// which commits one undo step "Import SVG" / "Import DXF" / "Import PDF". Main thread only;
+// no background work.
+class VectorImportReviewModel final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* changedNotice = "The design changed. Close and reopen import.";
+    static constexpr const char* undeclaredUnitNotice =
+        "This file does not say what its units are, so millimetres were assumed. Check the size below and change the "
+        "units if it is wrong.";
+    static constexpr const char* rulesText =
+        "Automatic open-path rules: below 0.8 mm run, through 10 mm satin, wider fill. Closed filled paths preserve "
+        "compound holes. Closed strokes default to run outlines. Conversion uses the active fabric preset; review "
+        "playback before sewing. Import is one undo step.";
+    static constexpr const char* groupHelp =
+        "Keeps layers in order but sews each layer's shapes color by color, which saves color changes. Imported "
+        "objects are named for their layer.";
+
+    // The drawing unit choices: title and millimetres per file unit.
+    static const std::vector<std::pair<std::string, double>>& unitChoices();
+    // The mapping choices offered per shape: title and mapping.
+    static const std::vector<std::pair<std::string, VectorPathMapping>>& mappingChoices();
+    // "3 polylines, 1 text": the skipped kinds, sorted by name, each with its plural form.
+    static std::string skippedKindsText(const std::map<std::string, std::int64_t>& skipped);
+    // The kind's name for the count: unchanged for one, "text", names ending in "s", containing
+    // " or " or beginning with "on "; "es" after "ch"; else "s".
+    static std::string pluralKind(const std::string& name, std::int64_t count);
+    // The starting width of a shape: its stroke width, or 2 mm when filled, at least 0.1 mm.
+    static double startingWidth(const VectorDocument::Shape& shape);
+
+    struct LayerRow {
+        std::string name;
+        std::string title; // "Outline · 2 shapes"
+        bool included = true;
+        bool operator==(const LayerRow&) const = default;
+    };
+    struct ShapeRow {
+        std::string title;    // "1. Leaf · Green"
+        std::string hex;      // "#2E8B57"
+        std::optional<std::string> layerLine; // "Layer: Outline — left out"
+        bool skippedBySize = false;
+        VectorPathMapping mapping = VectorPathMapping::automatic;
+        std::string pathsLine; // "2 source subpaths · closed"
+        bool operator==(const ShapeRow&) const = default;
+    };
+
+    VectorImportReviewModel(DesignEditorModel* editor, VectorDocument original, QObject* parent = nullptr);
+
+    const VectorDocument& original() const { return original_; }
+    const VectorDocument& document() const { return document_; }
+    double unitMM() const { return unitMM_; }
+    const std::vector<VectorPathMapping>& mappings() const { return mappings_; }
+    const std::vector<double>& widths() const { return widths_; }
+    double minimumSizeMM() const { return minimumSizeMM_; }
+    const std::set<std::string>& hiddenLayers() const { return hiddenLayers_; }
+    bool groupByColor() const { return groupByColor_; }
+    const std::optional<std::string>& error() const { return error_; }
+
+    // A unit change converts `original` anew; a unit the document cannot take changes nothing
+    // but the choice shown.
+    void setUnitMM(double unitMM);
+    void setMinimumSizeMM(double value);
+    void setLayerIncluded(const std::string& layer, bool included);
+    void setGroupByColor(bool on);
+    void setMapping(std::size_t shape, VectorPathMapping mapping);
+    void setWidth(std::size_t shape, double widthMM);
+
+    std::string title() const; // "Import SVG Vectors"
+    std::string introText() const;
+    std::string skipCountText() const; // "2 shapes will be skipped; 0 mm keeps all shapes."
+    bool showsUnitPicker() const { return original_.drawingUnitMM.has_value(); }
+    bool showsUndeclaredUnitNotice() const;
+    // The index of the unit choice shown, none when the unit is none of them.
+    std::optional<std::size_t> unitChoice() const;
+    std::optional<std::string> artworkSizeText() const;   // "Artwork size: 30.0 × 20.0 mm"
+    std::optional<std::string> skippedText() const;       // "Left out of the file: …"
+    std::vector<LayerRow> layerRows() const;
+    std::vector<ShapeRow> shapeRows() const;
+    std::vector<bool> inclusionFlags() const;
+    bool designChanged() const;
+    bool canImport() const;
+
+    // True when the import was made and the sheet may close; else error() holds the reason.
+    bool importShapes();
+    // Drops the waiting import and lowers the editor's flag; nothing is added.
+    void cancel();
+    // Lowers the editor's flag (the sheet closed).
+    void close();
+
+signals:
+    void changed();
+
+private:
+    QPointer<DesignEditorModel> editor_;
+    VectorDocument original_;
+    VectorDocument document_;
+    double unitMM_ = 1.0;
+    Design snapshot_;
+    std::vector<VectorPathMapping> mappings_;
+    std::vector<double> widths_;
+    double minimumSizeMM_ = 0;
+    std::set<std::string> hiddenLayers_;
+    bool groupByColor_ = false;
+    std::optional<std::string> error_;
+};
+
+} // namespace qm

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "App/Editor/VectorImportOperations.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "App/Shell/Appearance.h"
+#include "App/Sheets/Views/ResizeSheet.h"
+#include "App/Sheets/Views/VectorImportSheet.h"
+#include "tests/App/AppScreenshot.h"
+#include "tests/App/Sheets/SheetTestSupport.h"
+#include "tests/App/Canvas/CanvasTestSupport.h"
+#include "tests/App/Editor/EditorTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+// The shamrock sample's stitches as an imported block beside a fill, lettering and a locked run.
+Design resizeDesign()
+{
+    auto locked = run(4, 0, 70);
+    locked.modifyBase([](ObjectBase& base) {
+        base.locked = true;
+        base.name = "Locked border";
+    });
+    auto value = design({imported(1), fill(2, 40, 0), satinLettering(3, "Rose"), locked});
+    if (const auto file = sampleFile("shamrockin.dst"); !file.empty()) {
+        const auto document = DesignEditorModel::loadDocument(file);
+        for (const auto& object : document.design.objects)
+            if (const auto* stitches = object.as<ImportedStitchObject>()) {
+                value.objects[0].modifyPayload(
+                    [&](DesignObject::Payload& p) { std::get<ImportedStitchObject>(p).block = stitches->block; });
+                break;
+            }
+    }
+    value.objects[0].modifyBase([](ObjectBase& base) { base.name = "Shamrock"; });
+    return value;
+}
+
+struct Themed {
+    explicit Themed(bool dark) : previous(QApplication::palette())
+    {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    }
+    ~Themed() { QApplication::setPalette(previous); }
+    QPalette previous;
+};
+
+TEST(ResizeSheetView, ResizesTheSampleToEightyPercentInOneStep)
+{
+    for (const bool dark : {false, true}) {
+        Themed theme(dark);
+        auto editor = test::editor(resizeDesign(), "shamrock.qmdesign");
+        editor->setSelectedObjectIDs({});
+        const Design before = editor->design();
+        std::unique_ptr<ResizeSheet> sheet(ResizeSheet::make(*editor, inlineExecutor(), nullptr));
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        // The locked border is listed but left out.
+        EXPECT_EQ(named<QLabel>(*sheet, "resizeCount")->text(), "3 selected");
+        auto* scale = named<QLineEdit>(*sheet, "resize-scale-x");
+        scale->selectAll();
+        QTest::keyClicks(scale, "80");
+        EXPECT_EQ(sheet->model().percentY(), 80);
+        EXPECT_TRUE(named<QLabel>(*sheet, "resizeNewSize")->text().startsWith("New size: "));
+        EXPECT_TRUE(named<QLabel>(*sheet, "resize-record-count")->isVisible());
+        auto* resize = named<QPushButton>(*sheet, "applyResize");
+        EXPECT_TRUE(resize->isEnabled());
+        test::screenshot(sheet.get(), QString("resize-%1").arg(dark ? "dark" : "light"));
+        // Millimetres, with the spacing row and its refusal shown.
+        sheet->model().setInMillimetres(true);
+        sheet->model().setChangeSpacing(true);
+        sheet->model().setTargetSpacing(0.1);
+        EXPECT_TRUE(named<QLabel>(*sheet, "resizeReviewFailure")->isVisible());
+        EXPECT_FALSE(resize->isEnabled());
+        test::screenshot(sheet.get(), QString("resize-millimetres-refused-%1").arg(dark ? "dark" : "light"));
+        sheet->model().setChangeSpacing(false);
+        sheet->model().setInMillimetres(false);
+        ASSERT_TRUE(resize->isEnabled());
+        const auto steps = editor->undoStack().steps.size();
+        QTest::mouseClick(resize, Qt::LeftButton);
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+        EXPECT_EQ(editor->undoStack().steps.size(), steps + 1);
+        EXPECT_EQ(editor->undoLabel(), "Resize");
+        EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::resize));
+        EXPECT_EQ(editor->design().objects[3], before.objects[3]); // the locked border
+        editor->undo();
+        EXPECT_EQ(editor->design(), before);
+    }
+}
+
+std::filesystem::path vectorSample(const std::string& kind)
+{
+    if (kind == "svg")
+        return std::filesystem::path(QM_SOURCE_DIR) / "Resources" / "Lessons" / "svg-to-stitches.svg";
+    return std::filesystem::path(QM_SAMPLES_DIR) / "dxf" / "Fleur-de-lis-R2004.dxf";
+}
+
+TEST(VectorImportSheetView, ImportsTheSampleSVGAndDXFThroughTheReview)
+{
+    for (const std::string kind : {"svg", "dxf"}) {
+        const auto file = vectorSample(kind);
+        if (!std::filesystem::exists(file)) {
+            ADD_FAILURE() << "missing sample " << file;
+            continue;
+        }
+        for (const bool dark : {false, true}) {
+            Themed theme(dark);
+            auto editor = test::editor(design({}), "Untitled");
+            ASSERT_TRUE(vectorImportOperations::importVectorArtwork(*editor, file))
+                << editor->lastError().value_or("");
+            std::unique_ptr<VectorImportSheet> sheet(VectorImportSheet::make(*editor, nullptr));
+            ASSERT_TRUE(sheet);
+            sheet->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+            const QString format = kind == "svg" ? "SVG" : "DXF";
+            EXPECT_EQ(named<QLabel>(*sheet, "sheetTitle")->text(), "Import " + format + " Vectors");
+            test::screenshot(sheet.get(), QString("vector-import-%1-%2").arg(QString::fromStdString(kind),
+                                                                               dark ? "dark" : "light"));
+            auto* import = named<QPushButton>(*sheet, "importVectors");
+            ASSERT_TRUE(import->isEnabled());
+            QTest::mouseClick(import, Qt::LeftButton);
+            EXPECT_EQ(sheet->result(), QDialog::Accepted) << sheet->model().error().value_or("");
+            EXPECT_EQ(editor->undoStack().steps.size(), 1u);
+            EXPECT_EQ(editor->undoLabel(), ("Import " + format).toStdString());
+            EXPECT_FALSE(editor->design().objects.empty());
+            EXPECT_FALSE(editor->pendingSVG());
+            editor->undo();
+            EXPECT_TRUE(editor->design().objects.empty());
+        }
+    }
+    // Escape drops the waiting artwork and adds nothing.
+    auto editor = test::editor(design({}), "Untitled");
+    ASSERT_TRUE(vectorImportOperations::importVectorArtwork(*editor, vectorSample("svg")));
+    std::unique_ptr<VectorImportSheet> sheet(VectorImportSheet::make(*editor, nullptr));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_FALSE(editor->pendingSVG());
+    EXPECT_TRUE(editor->design().objects.empty());
+    EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::svgImport));
+}
+
+} // namespace
+} // namespace qm

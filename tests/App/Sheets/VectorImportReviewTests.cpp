@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "App/Sessions/EditorScreenModel.h"
+#include "App/Sheets/VectorImportReviewModel.h"
+#include "tests/App/Editor/EditorTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+// A document read from SVG text: closed squares (filled) of the given sides, 20 mm apart.
+VectorDocument squares(const std::vector<double>& sides)
+{
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200mm" height="40mm" viewBox="0 0 200 40">)";
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        svg += "<rect x=\"" + std::to_string(i * 20) + "\" y=\"2\" width=\"" + std::to_string(sides[i]) +
+               "\" height=\"" + std::to_string(sides[i]) + "\" fill=\"#2e8b57\"/>";
+    svg += "</svg>";
+    return VectorDocument::read(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
+}
+
+struct Reviewing {
+    std::unique_ptr<DesignEditorModel> editor;
+    std::unique_ptr<VectorImportReviewModel> model;
+    explicit Reviewing(VectorDocument document)
+    {
+        editor = test::editor(design({run(1)}));
+        editor->setPendingSVG(document);
+        EditorScreenModel::of(*editor).setShowing(EditorSheet::svgImport, true);
+        model = std::make_unique<VectorImportReviewModel>(editor.get(), std::move(document));
+    }
+};
+
+TEST(VectorImportReview, PluralsOfSkippedKinds)
+{
+    struct Case {
+        std::string name;
+        std::int64_t count;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"image", 1, "image"},           {"image", 2, "images"},         {"text", 3, "text"},
+        {"glyphs", 2, "glyphs"},         {"hatch", 2, "hatches"},        {"3D face or mesh", 2, "3D face or mesh"},
+        {"on-curve marker", 2, "on-curve markers"}, {"on canvas item", 4, "on canvas item"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VectorImportReviewModel::pluralKind(c.name, c.count), c.expected) << c.name;
+    // Sorted by name whatever the file's order.
+    const std::map<std::string, std::int64_t> skipped{{"text", 2}, {"hatch", 2}, {"image", 1}};
+    EXPECT_EQ(VectorImportReviewModel::skippedKindsText(skipped), "2 hatches, 1 image, 2 text");
+
+    auto document = squares({8});
+    document.skipped = skipped;
+    Reviewing r(document);
+    EXPECT_EQ(r.model->skippedText(),
+              "Left out of the file: 2 hatches, 1 image, 2 text. Convert text to outlines first to import it.");
+}
+
+TEST(VectorImportReview, StartingChoicesFollowEachShape)
+{
+    auto document = squares({8, 8, 8});
+    document.shapes[1].strokeWidthMM = 0.05;
+    document.shapes[2].paths.clear();
+    document.shapes[2].strokeWidthMM = 1.5;
+    Reviewing r(document);
+    EXPECT_EQ(r.model->mappings(),
+              (std::vector<VectorPathMapping>{VectorPathMapping::fill, VectorPathMapping::run, VectorPathMapping::run}));
+    EXPECT_EQ(r.model->widths(), (std::vector<double>{2.0, 0.1, 1.5}));
+    const auto rows = r.model->shapeRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].pathsLine, "0 source subpaths · closed");
+    EXPECT_EQ(rows[0].pathsLine, "1 source subpaths · closed");
+    EXPECT_TRUE(rows[0].title.starts_with("1. "));
+    EXPECT_EQ(rows[0].hex, "#2E8B57");
+    EXPECT_EQ(r.model->title(), "Import SVG Vectors");
+    EXPECT_EQ(r.model->artworkSizeText(), "Artwork size: 28.0 × 8.0 mm"); // shape 3 has no paths
+}
+
+TEST(VectorImportReview, UnitsAlwaysConvertTheDocumentAsRead)
+{
+    auto document = squares({8, 4});
+    document.drawingUnitMM = 1.0;
+    document.drawingUnitDeclared = false;
+    Reviewing r(document);
+    EXPECT_TRUE(r.model->showsUnitPicker());
+    EXPECT_TRUE(r.model->showsUndeclaredUnitNotice());
+    EXPECT_EQ(r.model->unitChoice(), 0u);
+    r.model->setWidth(0, 7);
+    r.model->setMapping(0, VectorPathMapping::satin);
+    r.model->setUnitMM(25.4);
+    EXPECT_EQ(r.model->artworkSizeText(), "Artwork size: 609.6 × 203.2 mm");
+    EXPECT_EQ(r.model->widths()[0], 2.0); // typed widths are reset by a unit change
+    EXPECT_EQ(r.model->mappings()[0], VectorPathMapping::satin);
+    r.model->setUnitMM(1.0);
+    EXPECT_EQ(r.model->document(), Reviewing(document).model->document());
+
+    // A document without a unit offers no picker and uses millimetres.
+    auto unitless = squares({8});
+    unitless.drawingUnitMM = std::nullopt;
+    Reviewing plain(unitless);
+    EXPECT_FALSE(plain.model->showsUnitPicker());
+    EXPECT_EQ(plain.model->unitMM(), 1.0);
+    // A unit that is none of the choices shows none selected.
+    auto odd = squares({8});
+    odd.drawingUnitMM = 2.0;
+    odd.drawingUnitDeclared = true;
+    Reviewing oddUnit(odd);
+    EXPECT_FALSE(oddUnit.model->unitChoice());
+    EXPECT_FALSE(oddUnit.model->showsUndeclaredUnitNotice());
+}
+
+TEST(VectorImportReview, SizeFilterAndLayers)
+{
+    auto document = squares({8, 4, 12});
+    document.shapes[0].layer = "Outline";
+    document.shapes[2].layer = "Outline";
+    document.shapes[1].layer = "Detail";
+    Reviewing r(document);
+    struct Case {
+        double minimum;
+        std::string caption;
+        bool importable;
+    };
+    for (const auto& c : std::vector<Case>{{0, "0 shapes will be skipped; 0 mm keeps all shapes.", true},
+                                           {8, "1 shapes will be skipped; 0 mm keeps all shapes.", true},
+                                           {-1, "0 shapes will be skipped; 0 mm keeps all shapes.", false},
+                                           {1001, "3 shapes will be skipped; 0 mm keeps all shapes.", false},
+                                           {NAN, "0 shapes will be skipped; 0 mm keeps all shapes.", false}}) {
+        r.model->setMinimumSizeMM(c.minimum);
+        EXPECT_EQ(r.model->skipCountText(), c.caption) << c.minimum;
+        EXPECT_EQ(r.model->canImport(), c.importable) << c.minimum;
+    }
+    r.model->setMinimumSizeMM(0);
+    const auto layers = r.model->layerRows();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].title, "Outline · 2 shapes");
+    EXPECT_EQ(layers[1].title, "Detail · 1 shape");
+    r.model->setLayerIncluded("Outline", false);
+    EXPECT_EQ(r.model->inclusionFlags(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(r.model->shapeRows()[0].layerLine, "Layer: Outline — left out");
+    EXPECT_EQ(r.model->shapeRows()[1].layerLine, "Layer: Detail");
+    r.model->setGroupByColor(true);
+    EXPECT_TRUE(r.model->groupByColor());
+
+    // Without layers there is no grouping.
+    Reviewing flat(squares({8}));
+    flat.model->setGroupByColor(true);
+    EXPECT_FALSE(flat.model->groupByColor());
+    EXPECT_TRUE(flat.model->layerRows().empty());
+    EXPECT_EQ(flat.model->inclusionFlags(), std::vector<bool>{true});
+}
+
+TEST(VectorImportReview, ImportIsOneStepAndCancelAddsNothing)
+{
+    auto document = squares({8, 4});
+    document.shapes[0].layer = "Hidden";
+    Reviewing r(document);
+    const Design before = r.editor->design();
+    r.model->setLayerIncluded("Hidden", false);
+    ASSERT_TRUE(r.model->importShapes()) << r.model->error().value_or("");
+    EXPECT_EQ(r.editor->undoLabel(), "Import SVG");
+    EXPECT_EQ(r.editor->design().objects.size(), 2u); // the hidden layer's shape is left out
+    EXPECT_FALSE(r.editor->pendingSVG());
+    r.editor->undo();
+    EXPECT_EQ(r.editor->design(), before);
+
+    // The design changed since the review opened: refused with a notice.
+    Reviewing stale(squares({8}));
+    stale.editor->setObjectVisibility(id(1), false);
+    EXPECT_TRUE(stale.model->designChanged());
+    EXPECT_FALSE(stale.model->canImport());
+    stale.editor->setError(std::string("An earlier failure."));
+    EXPECT_FALSE(stale.model->importShapes());
+    EXPECT_EQ(stale.model->error(), "The design changed or is read-only. Reopen the import.");
+
+    Reviewing cancelled(squares({8}));
+    const Design untouched = cancelled.editor->design();
+    cancelled.model->cancel();
+    EXPECT_FALSE(cancelled.editor->pendingSVG());
+    EXPECT_FALSE(EditorScreenModel::of(*cancelled.editor).isShowing(EditorSheet::svgImport));
+    EXPECT_EQ(cancelled.editor->design(), untouched);
+}
+
+} // namespace
+} // namespace qm
