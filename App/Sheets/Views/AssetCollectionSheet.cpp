@@ -218,7 +218,7 @@ AssetCollectionSheet::AssetCollectionSheet(LibraryModel& library, std::shared_pt
     failure_ = redLine();
     failure_->setObjectName("collectionFailure");
     column->addWidget(failure_);
-    fontFailure_ = sheetKit::colouredLabel(new QLabel, QColor(230, 126, 0));
+    fontFailure_ = sheetKit::colouredLabel(new QLabel, sheetKit::warningColour);
     fontFailure_->setWordWrap(true);
     column->addWidget(fontFailure_);
 

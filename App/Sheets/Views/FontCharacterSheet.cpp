@@ -134,7 +134,7 @@ FontCharacterSheet::FontCharacterSheet(EmbroideryFont font, FontCharacterSheetMo
     length_->setObjectName("textLength");
     length_->setForegroundRole(QPalette::WindowText);
     detail->addWidget(length_);
-    refusal_ = sheetKit::colouredLabel(new QLabel, QColor(230, 126, 0));
+    refusal_ = sheetKit::colouredLabel(new QLabel, sheetKit::warningColour);
     refusal_->setObjectName("characterRefusal");
     refusal_->setWordWrap(true);
     detail->addWidget(refusal_);

@@ -378,7 +378,7 @@ void FontConversionSheet::refreshResults()
         }
     }
     if (const auto missing = FontConversionSheetModel::missingLine(*output))
-        layout->addWidget(sheetKit::colouredLabel(captionLabel(QString::fromStdString(*missing)), QColor(230, 126, 0)));
+        layout->addWidget(sheetKit::colouredLabel(captionLabel(QString::fromStdString(*missing)), sheetKit::warningColour));
     layout->addStretch(1);
     delete results_->takeWidget();
     results_->setWidget(panel);

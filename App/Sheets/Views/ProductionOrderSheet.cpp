@@ -39,10 +39,7 @@ QLabel* orderTinted(QColor color)
 {
     auto* label = new QLabel;
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return sheetKit::colouredLabel(label, color);
 }
 
 } // namespace
@@ -177,7 +174,7 @@ ProductionOrderSheet::ProductionOrderSheet(ProductionOrderModel* model, QWidget*
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
-    notice_ = orderTinted(QColor(230, 126, 0));
+    notice_ = orderTinted(sheetKit::warningColour);
     notice_->setObjectName("templateNotice");
     notice_->setText(ProductionOrderModel::templateChanged);
     column->addWidget(notice_);

@@ -21,8 +21,6 @@ namespace {
 constexpr const char* resizeSummary =
     "Resize scales the chosen objects in percent or to a size in millimetres, with a review before anything changes.";
 
-const QColor warningColour(230, 126, 0);
-
 // A segmented picker: exclusive checkable buttons side by side in a fixed width.
 QWidget* segments(QButtonGroup* group, const QString& name, const QStringList& titles, int width)
 {
@@ -42,14 +40,6 @@ QWidget* segments(QButtonGroup* group, const QString& name, const QStringList& t
     }
     group->setExclusive(true);
     return box;
-}
-
-QLabel* inColour(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
 }
 
 // "resize-" and the label in lower case with spaces as dashes.
@@ -173,7 +163,7 @@ ResizeSheet::ResizeSheet(ResizeSheetModel* model, QWidget* parent)
     reviewing_->setObjectName("resizeReviewing");
     reviewing_->setAccessibleName(ResizeSheetModel::reviewingText);
     column->addWidget(reviewing_);
-    warning_ = inColour(new QLabel, warningColour);
+    warning_ = sheetKit::colouredLabel(new QLabel, sheetKit::warningColour);
     warning_->setObjectName("resizeReviewFailure");
     warning_->setWordWrap(true);
     column->addWidget(warning_);
@@ -263,7 +253,7 @@ void ResizeSheet::refresh()
                 auto* line = sheetKit::note(QString::fromStdString(advisory.message));
                 if (stitchLength) {
                     line->setForegroundRole(QPalette::WindowText);
-                    inColour(line, warningColour);
+                    sheetKit::colouredLabel(line, sheetKit::warningColour);
                 }
                 advisories_->addWidget(line);
             }

@@ -136,8 +136,7 @@ QLabel* warningLine(const QString& text, const QString& objectName)
     label->setObjectName(objectName);
     label->setWordWrap(true);
     label->setAccessibleName("Warning: " + text);
-    label->setPalette(tinted(label->palette(), QColor(230, 126, 0)));
-    return label;
+    return colouredLabel(label, warningColour);
 }
 
 QWidget* pickerRow(const QString& title, QComboBox* box)

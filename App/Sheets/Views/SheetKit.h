@@ -58,6 +58,8 @@ QLabel* note(const QString& text, bool caption = true);
 // The failure line: red, wrapping, hidden while empty; its accessible name starts "Error: ".
 QLabel* failureLine();
 void showFailure(QLabel* line, const std::optional<QString>& text);
+// The orange of warnings and notices.
+inline const QColor warningColour{230, 126, 0};
 // The label drawn in a fixed colour (the orange warnings); returns the label.
 QLabel* colouredLabel(QLabel* label, QColor color);
 // A bold heading.

@@ -23,14 +23,6 @@ namespace {
 constexpr const char* digitizingSummary =
     "Vector import turns each shape of an SVG, DXF or PDF drawing into runs, satin columns or fills.";
 
-QLabel* coloured(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 VectorImportSheet::VectorImportSheet(VectorImportReviewModel* model, QWidget* parent)
@@ -83,7 +75,7 @@ VectorImportSheet::VectorImportSheet(VectorImportReviewModel* model, QWidget* pa
         unitRow->addWidget(unit_);
         unitRow->addStretch(1);
         column->addLayout(unitRow);
-        unitNotice_ = coloured(sheetKit::note(VectorImportReviewModel::undeclaredUnitNotice), QColor(230, 126, 0));
+        unitNotice_ = sheetKit::colouredLabel(sheetKit::note(VectorImportReviewModel::undeclaredUnitNotice), sheetKit::warningColour);
         unitNotice_->setForegroundRole(QPalette::WindowText);
         unitNotice_->setVisible(m->showsUndeclaredUnitNotice());
         column->addWidget(unitNotice_);
@@ -110,7 +102,7 @@ VectorImportSheet::VectorImportSheet(VectorImportReviewModel* model, QWidget* pa
     buildShapes();
 
     column->addWidget(sheetKit::note(VectorImportReviewModel::rulesText));
-    changed_ = coloured(new QLabel(VectorImportReviewModel::changedNotice), QColor(230, 126, 0));
+    changed_ = sheetKit::colouredLabel(new QLabel(VectorImportReviewModel::changedNotice), sheetKit::warningColour);
     changed_->setObjectName("vectorDesignChanged");
     column->addWidget(changed_);
     failure_ = sheetKit::failureLine();
