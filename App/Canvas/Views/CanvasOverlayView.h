@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include "App/Canvas/ArtworkTransformOverlay.h"
 #include "App/Canvas/CanvasOverlayGeometry.h"
 #include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/CurveRunDrawing.h"
@@ -27,6 +28,8 @@ class CanvasOverlayView final : public QWidget {
 public:
     CanvasOverlayView(DesignCanvasModel* model, QWidget* parent = nullptr);
     ~CanvasOverlayView() override;
+    // The readout of the artwork drag in progress (tests).
+    std::optional<std::string> artworkReadout() const;
 
     void setDark(bool dark);
     bool isDark() const { return dark_; }
@@ -54,11 +57,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    enum class Gesture { none, surface, middlePan, measure, marquee, curveClick, nodeDrag, sketchStroke, knife };
+    enum class Gesture { none, surface, middlePan, measure, marquee, curveClick, nodeDrag, sketchStroke, knife, artwork };
     Float2 pixel(QPointF point) const;
     void updateCursor();
     void syncInput();
     std::optional<NodeMarker> markerAt(QPointF point) const;
+    std::optional<ArtworkHit> artworkHitAt(QPointF point) const;
 
     void paintHeatMap(QPainter& p);
     void paintNodes(QPainter& p);
@@ -74,6 +78,9 @@ private:
     void paintNeedle(QPainter& p);
     void paintTooltip(QPainter& p);
     void paintLegend(QPainter& p);
+    // The selected artwork layer as drawn (its live preview while dragged), with its handles.
+    std::optional<ArtworkLayer> adjustedArtwork() const;
+    void paintArtworkTransform(QPainter& p);
 
     DesignCanvasModel* model_;
     CanvasPointerInput input_;
@@ -89,6 +96,7 @@ private:
     std::optional<Float2> marqueeStart_;
     std::optional<Float2> marqueeCurrent_;
     std::unique_ptr<NodeDragSession> nodeDrag_;
+    std::unique_ptr<ArtworkDragSession> artworkDrag_;
     int clickCount_ = 1;
 };
 
