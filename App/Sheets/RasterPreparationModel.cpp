@@ -384,7 +384,7 @@ void RasterPreparationModel::cancel()
 
 void RasterPreparationModel::createFills()
 {
-    if (!result_ || !editor_ || creating_)
+    if (!result_ || photoMode_ || !canCreate())
         return;
     rasterOperations::FillChoices choices;
     choices.widthMM = widthMM_;
@@ -405,7 +405,7 @@ void RasterPreparationModel::createFills()
 
 void RasterPreparationModel::createPhotoStitches()
 {
-    if (!photo_ || !editor_ || creating_)
+    if (!photo_ || !photoMode_ || !canCreate())
         return;
     creating_ = true;
     emit changed();

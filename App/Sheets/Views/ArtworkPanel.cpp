@@ -21,6 +21,7 @@
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "App/Inspector/NumberRow.h"
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
@@ -50,6 +51,26 @@ QPushButton* panelButton(const QString& title, const QString& name)
 QString panelMillimetres(double value)
 {
     return QLocale().toString(value, 'g', 6) + " mm";
+}
+
+QString panelNumber(double value)
+{
+    return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// A number field in the user's locale that hands its value over when the user commits it
+// (Return or leaving the field), so a typed position is one step, not one per keystroke.
+QLineEdit* positionField(const QString& accessibleName, const QString& placeholder, std::function<void(double)> write)
+{
+    auto* field = new QLineEdit;
+    field->setFixedWidth(100);
+    field->setAccessibleName(accessibleName);
+    field->setPlaceholderText(placeholder);
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field, write] {
+        if (const auto value = numberRow::parseField(field->text()))
+            write(*value);
+    });
+    return field;
 }
 
 } // namespace
@@ -97,18 +118,14 @@ ArtworkLayerControls::ArtworkLayerControls(DesignEditorModel& editor, std::funct
     grid_ = new QWidget;
     auto* grid = new QGridLayout(grid_);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* x = sheetKit::numberField("Artwork X mm", [this] { return layer_.tx; },
-                                    [this](double v) { edit([v](ArtworkLayer& l) { l.tx = v; }); });
-    x->setPlaceholderText("X mm");
-    x->setObjectName("artworkX");
-    auto* y = sheetKit::numberField("Artwork Y mm", [this] { return layer_.ty; },
-                                    [this](double v) { edit([v](ArtworkLayer& l) { l.ty = v; }); });
-    y->setPlaceholderText("Y mm");
-    y->setObjectName("artworkY");
+    x_ = positionField("Artwork X mm", "X mm", [this](double v) { edit([v](ArtworkLayer& l) { l.tx = v; }); });
+    x_->setObjectName("artworkX");
+    y_ = positionField("Artwork Y mm", "Y mm", [this](double v) { edit([v](ArtworkLayer& l) { l.ty = v; }); });
+    y_->setObjectName("artworkY");
     grid->addWidget(new QLabel("X"), 0, 0);
-    grid->addWidget(x, 0, 1);
+    grid->addWidget(x_, 0, 1);
     grid->addWidget(new QLabel("Y"), 0, 2);
-    grid->addWidget(y, 0, 3);
+    grid->addWidget(y_, 0, 3);
     width_ = new QLabel;
     height_ = new QLabel;
     grid->addWidget(new QLabel("Width"), 1, 0);
@@ -194,7 +211,9 @@ void ArtworkLayerControls::show(const ArtworkLayer& layer)
     height_->setText(panelMillimetres(ArtworkPlacement::height(layer)));
     opacityText_->setText(QLocale().toString(static_cast<int>(std::lround(layer.opacity * 100))) + QLocale().percent());
     setEnabled(editor_ && !editor_->isReadOnly());
-    sheetKit::refreshFields(this);
+    // A refused or unchanged value shows the layer's own again.
+    x_->setText(panelNumber(layer.tx));
+    y_->setText(panelNumber(layer.ty));
 }
 
 // ---- Panel ---------------------------------------------------------------------------------

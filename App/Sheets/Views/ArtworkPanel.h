@@ -47,6 +47,8 @@ private:
     QCheckBox* locked_ = nullptr;
     QPushButton* delete_ = nullptr;
     QWidget* grid_ = nullptr;
+    QLineEdit* x_ = nullptr;
+    QLineEdit* y_ = nullptr;
     QLabel* width_ = nullptr;
     QLabel* height_ = nullptr;
     QPushButton* adjust_ = nullptr;

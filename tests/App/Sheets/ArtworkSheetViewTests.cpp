@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -125,6 +126,16 @@ void shootStitchesBeside(const DesignEditorModel& editor, const QImage& source, 
     }
 }
 
+// Types a number into a field as a user would and commits it with `key`.
+void typeNumber(QLineEdit* field, const QString& text, Qt::Key key = Qt::Key_Return)
+{
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, key);
+}
+
 bool stitchesSettled(DesignEditorModel& editor)
 {
     return QTest::qWaitFor([&] { return !editor.isRegenerating(); }, 60000);
@@ -167,16 +178,12 @@ TEST(ArtworkSheets, PrepareAPictureAsFillsAndAsPhotoStitches)
         for (auto* field : sheet->findChildren<QLineEdit*>())
             if (field->accessibleName() == "Raster fill angle in degrees")
                 angle = field;
-        sheet->findChild<QCheckBox*>()->setChecked(true);
         model->setAutoAngle(false);
-        angle->setFocus();
-        angle->setText("400");
-        QTest::keyClick(angle, Qt::Key_Return);
+        typeNumber(angle, "400");
         EXPECT_FALSE(create->isEnabled());
         EXPECT_EQ(sheet->findChild<QLabel*>("rasterPreparationError")->text().toStdString(),
                   RasterPreparationModel::angleRangeMessage);
-        angle->setText("30");
-        QTest::keyClick(angle, Qt::Key_Return);
+        typeNumber(angle, "30", Qt::Key_Tab);
         model->setWidthMM(60);
         ASSERT_TRUE(create->isEnabled());
         QTest::mouseClick(create, Qt::LeftButton);
@@ -282,10 +289,7 @@ TEST(ArtworkSheets, ImportPlaceAndRotateFromThePanel)
         EXPECT_EQ(editor->undoLabel(), "Unlock Artwork");
 
         // An X beyond the limits is refused with the editor's sentence; the layer stays.
-        auto* x = card->findChild<QLineEdit*>("artworkX");
-        x->setFocus();
-        x->setText("200000");
-        QTest::keyClick(x, Qt::Key_Return);
+        typeNumber(card->findChild<QLineEdit*>("artworkX"), "200000");
         EXPECT_EQ(editor->undoLabel(), "Unlock Artwork");
         EXPECT_EQ(editor->lastError(), "This artwork layer has invalid settings. Import the original image again.");
 
@@ -296,14 +300,8 @@ TEST(ArtworkSheets, ImportPlaceAndRotateFromThePanel)
             image = rendered.image;
         ArtworkTransformSheet sheet(*editor, before, image, nullptr);
         sheet.show();
-        auto* rotation = sheet.findChild<QLineEdit*>("artworkRotation");
-        rotation->setFocus();
-        rotation->setText("45");
-        QTest::keyClick(rotation, Qt::Key_Return);
-        auto* width = sheet.findChild<QLineEdit*>("artworkWidth");
-        width->setFocus();
-        width->setText("60");
-        QTest::keyClick(width, Qt::Key_Tab);
+        typeNumber(sheet.findChild<QLineEdit*>("artworkRotation"), "45");
+        typeNumber(sheet.findChild<QLineEdit*>("artworkWidth"), "60", Qt::Key_Tab);
         EXPECT_DOUBLE_EQ(sheet.draft().height, 45);
         shootArtworkSheet(sheet, "artwork-size-rotation-" + theme);
         QTest::mouseClick(sheet.findChild<QPushButton*>("applyPlacement"), Qt::LeftButton);
@@ -339,7 +337,9 @@ TEST(ArtworkSheets, DragAndTurnOnTheCanvas)
     QTest::mouseMove(&overlay, view(centre.x + 5, centre.y));
     QTest::mouseMove(&overlay, view(centre.x + 10, centre.y));
     ASSERT_TRUE(overlay.artworkReadout());
-    EXPECT_EQ(*overlay.artworkReadout(), "+10.00, +0.00 mm");
+    // The pointer lands on whole view points, so the move is 10 mm within a view point's width.
+    EXPECT_TRUE(overlay.artworkReadout()->ends_with(", +0.00 mm")) << *overlay.artworkReadout();
+    EXPECT_NEAR(std::stod(overlay.artworkReadout()->substr(1)), 10, 0.2);
     EXPECT_TRUE(editor.artworkPreview());
     EXPECT_EQ(editor.design().artwork.front(), layer);
     test::screenshot(&overlay, "artwork-overlay-drag");
@@ -390,13 +390,10 @@ TEST(ArtworkSheets, TraceAnApplique)
             QTest::mouseClick(canvas, Qt::LeftButton, {}, at.toPoint());
         }
         ASSERT_EQ(sheet->model()->anchors().size(), 3u);
-        auto* fields = sheet->findChildren<QLineEdit*>();
+        const auto fields = sheet->findChildren<QLineEdit*>();
         for (auto* field : fields) {
-            if (field->accessibleName() == "Trace point X in mm" || field->accessibleName() == "Trace point Y in mm") {
-                field->setFocus();
-                field->setText(field->accessibleName().contains("X") ? "-25" : "15");
-                QTest::keyClick(field, Qt::Key_Tab);
-            }
+            if (field->accessibleName() == "Trace point X in mm" || field->accessibleName() == "Trace point Y in mm")
+                typeNumber(field, field->accessibleName().contains("X") ? "-25" : "15", Qt::Key_Tab);
         }
         QTest::mouseClick(sheet->findChild<QPushButton*>("traceAddPoint"), Qt::LeftButton);
         ASSERT_EQ(sheet->model()->anchors().size(), 4u);

@@ -234,11 +234,18 @@ TEST(RasterPreparationCreate, FillsAndPhotoAreOneStepAndRefusalsAreTheirOwn)
     photo.setWidthMM(30);
     drainJobs(*f.executor);
     ASSERT_TRUE(photo.photo()) << photo.error().value_or("");
+    // The design moves on while the stitches are checked.
     f.editor->setError(std::string("An earlier failure."));
-    f.editor->undo();
     photo.createPhotoStitches();
+    EXPECT_TRUE(photo.creating());
+    EXPECT_FALSE(photo.canCreate());
+    f.editor->undo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !photo.creating(); }, 60000));
     EXPECT_EQ(photo.error(), "The design changed. Reopen raster preparation.");
-    f.editor->redo();
+    EXPECT_EQ(f.editor->redoLabel(), "Digitize Artwork");
+    // A create is refused before it starts while the design differs from the one the sheet saw.
+    photo.createPhotoStitches();
+    EXPECT_FALSE(photo.creating());
     EXPECT_FALSE(photo.canCreate());
 }
 
