@@ -146,7 +146,7 @@ ArtworkLayerControls::ArtworkLayerControls(DesignEditorModel& editor, std::funct
             onAdjust_();
     });
     buttons->addWidget(adjust_);
-    sizeRotation_ = panelButton("Size & Rotation…", "artworkSizeRotation");
+    sizeRotation_ = panelButton("Size && Rotation…", "artworkSizeRotation");
     sizeRotation_->setToolTip(
         "Resize proportionally and rotate the reference image around its center in one undoable step.");
     connect(sizeRotation_, &QPushButton::clicked, this, [this] {
@@ -236,17 +236,21 @@ ArtworkPanel::ArtworkPanel(DesignEditorModel& editor, std::shared_ptr<DialogServ
     connect(help, &QPushButton::clicked, this, [] { ControlTargets::open(ControlTarget::helpReference, "artwork"); });
     header->addWidget(help);
     header->addStretch(1);
+    column->addLayout(header);
+    // The two raster actions sit under the title: beside it they would squeeze it at this width.
+    auto* rasterRow = new QHBoxLayout;
+    rasterRow->addStretch(1);
     digitize_ = panelButton("Digitize Raster…", "digitizeRaster");
     digitize_->setToolTip("Turn a PNG, JPEG, TIFF or BMP into editable fills. Or drop the file onto the canvas.");
     connect(digitize_, &QPushButton::clicked, this, [this] {
         if (editor_)
             EditorScreenModel::of(*editor_).setShowing(EditorSheet::rasterPreparation, true);
     });
-    header->addWidget(digitize_);
+    rasterRow->addWidget(digitize_);
     importRaster_ = panelButton("Import Raster…", "importRasterArtwork");
     connect(importRaster_, &QPushButton::clicked, this, &ArtworkPanel::importRaster);
-    header->addWidget(importRaster_);
-    column->addLayout(header);
+    rasterRow->addWidget(importRaster_);
+    column->addLayout(rasterRow);
 
     auto* svgRow = new QHBoxLayout;
     importVector_ = panelButton("Import SVG Reference…", "importVectorArtwork");
@@ -269,11 +273,13 @@ ArtworkPanel::ArtworkPanel(DesignEditorModel& editor, std::shared_ptr<DialogServ
     column->addWidget(empty_);
 
     auto* scroll = new QScrollArea;
+    scroll_ = scroll;
     scroll->setObjectName("artworkLayers");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(420);
     auto* list = new QWidget;
+    list_ = list;
     cards_ = new QVBoxLayout(list);
     cards_->setContentsMargins(0, 0, 0, 0);
     cards_->setSpacing(12);
@@ -408,11 +414,19 @@ void ArtworkPanel::refresh()
         cards_->removeWidget(card);
         cards_->insertWidget(index++, card);
     }
+    // The list is as tall as its cards, up to 420 points; beyond that it scrolls.
+    cards_->activate();
+    scroll_->setFixedHeight(std::min(list_->sizeHint().height(), 420));
+    scroll_->setVisible(!layers.empty());
     sheetKit::showFailure(failureLine_, failure_);
     const auto error = editor_->lastError();
     sheetKit::showFailure(editorError_, error ? std::optional<QString>(QString::fromStdString(*error)) : std::nullopt);
     undo_->setEnabled(writable && editor_->undoStack().canUndo());
     redo_->setEnabled(writable && editor_->undoStack().canRedo());
+    // The popup (or window) follows the panel's height as cards come and go.
+    adjustSize();
+    if (window() != this)
+        window()->adjustSize();
 }
 
 // ---- The canvas's popup --------------------------------------------------------------------

@@ -87,6 +87,8 @@ private:
     QProgressBar* preparing_ = nullptr;
     QLabel* preparingText_ = nullptr;
     QLabel* empty_ = nullptr;
+    QWidget* scroll_ = nullptr;
+    QWidget* list_ = nullptr;
     QVBoxLayout* cards_ = nullptr;
     std::map<Uuid, ArtworkLayerControls*> cardsByID_;
     QLabel* failureLine_ = nullptr;

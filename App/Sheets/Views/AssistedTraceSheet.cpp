@@ -65,7 +65,29 @@ TraceCanvas::TraceCanvas(AssistedTraceModel* model, QWidget* parent)
     connect(camera_, &CanvasViewModel::changed, this, [this] { update(); });
 }
 
-QPointF TraceCanvas::viewPoint(double xMM, double yMM) const
+void TraceCanvas::prepareCamera()
+{
+    // The picture opens fitted to the captured design once the canvas knows its size.
+    if (!fitted_) {
+        fitted_ = true;
+        camera_->updateScene(tracePictureBounds(*model_), true);
+    }
+    camera_->prepareFrame(devicePixelRatioF(), width(), height());
+}
+
+void TraceCanvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    prepareCamera();
+}
+
+QPointF TraceCanvas::viewPoint(double xMM, double yMM)
+{
+    prepareCamera();
+    return mapped(xMM, yMM);
+}
+
+QPointF TraceCanvas::mapped(double xMM, double yMM) const
 {
     const auto point = camera_->viewPoint(Float2{static_cast<float>(xMM), static_cast<float>(yMM)});
     return point ? QPointF(point->x, point->y) : QPointF();
@@ -73,11 +95,7 @@ QPointF TraceCanvas::viewPoint(double xMM, double yMM) const
 
 void TraceCanvas::paintEvent(QPaintEvent*)
 {
-    camera_->prepareFrame(devicePixelRatioF(), width(), height());
-    if (!fitted_) {
-        fitted_ = true;
-        camera_->updateScene(tracePictureBounds(*model_), true);
-    }
+    prepareCamera();
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
     if (model_->reference()) {
@@ -92,7 +110,7 @@ void TraceCanvas::paintEvent(QPaintEvent*)
         }
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto map = [this](const FPoint& p) { return viewPoint(p.x, p.y); };
+    const auto map = [this](const FPoint& p) { return mapped(p.x, p.y); };
     if (const auto* regions = std::get_if<std::vector<PolygonGeometry::Region>>(&model_->preview())) {
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
@@ -136,6 +154,7 @@ void TraceCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    prepareCamera();
     const QPointF at = event->position();
     const auto point = camera_->scenePointForViewPoint(Float2{static_cast<float>(at.x()), static_cast<float>(at.y())});
     if (point)

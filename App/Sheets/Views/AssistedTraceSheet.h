@@ -27,14 +27,18 @@ public:
     TraceCanvas(AssistedTraceModel* model, QWidget* parent = nullptr);
     CanvasViewModel* camera() const { return camera_; }
     // The view point of a design point (tests).
-    QPointF viewPoint(double xMM, double yMM) const;
+    QPointF viewPoint(double xMM, double yMM);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void prepareCamera();
+    QPointF mapped(double xMM, double yMM) const;
+
     AssistedTraceModel* model_;
     CanvasViewModel* camera_;
     bool fitted_ = false;

@@ -300,9 +300,10 @@ TEST(ArtworkSheets, ImportPlaceAndRotateFromThePanel)
             image = rendered.image;
         ArtworkTransformSheet sheet(*editor, before, image, nullptr);
         sheet.show();
-        typeNumber(sheet.findChild<QLineEdit*>("artworkRotation"), "45");
+        typeNumber(sheet.findChild<QLineEdit*>("artworkRotation"), "45", Qt::Key_Tab);
         typeNumber(sheet.findChild<QLineEdit*>("artworkWidth"), "60", Qt::Key_Tab);
         EXPECT_DOUBLE_EQ(sheet.draft().height, 45);
+        EXPECT_TRUE(sheet.findChild<QPushButton*>("applyPlacement")->isEnabled());
         shootArtworkSheet(sheet, "artwork-size-rotation-" + theme);
         QTest::mouseClick(sheet.findChild<QPushButton*>("applyPlacement"), Qt::LeftButton);
         EXPECT_EQ(editor->undoLabel(), "Size & Rotate Artwork");
@@ -375,9 +376,13 @@ TEST(ArtworkSheets, TraceAnApplique)
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
         auto editor = test::editor(design({run(1)}));
+        // The picture to trace over: the photo's tree crown sits about (-30, -10) mm.
+        QTemporaryDir pictures;
+        artworkOperations::importArtwork(*editor, savedPicture(pictures, photoPicture(), "photo.png"));
         auto dialogs = std::make_shared<ScriptedDialogService>();
         auto* sheet = AssistedTraceSheet::make(*editor, dialogs, nullptr);
         sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
         auto* create = sheet->findChild<QPushButton*>("createApplique");
         EXPECT_FALSE(create->isEnabled());
         EXPECT_FALSE(sheet->findChild<QPushButton*>("traceUndoPoint")->isEnabled());
@@ -385,7 +390,7 @@ TEST(ArtworkSheets, TraceAnApplique)
         // Three points clicked on the canvas, one typed.
         auto* canvas = sheet->canvas();
         QTest::qWait(10);
-        for (const auto& [x, y] : {std::pair{-20.0, -15.0}, {20.0, -15.0}, {25.0, 15.0}}) {
+        for (const auto& [x, y] : {std::pair{-38.0, -20.0}, {-22.0, -20.0}, {-18.0, -8.0}}) {
             const QPointF at = canvas->viewPoint(x, y);
             QTest::mouseClick(canvas, Qt::LeftButton, {}, at.toPoint());
         }
@@ -393,11 +398,14 @@ TEST(ArtworkSheets, TraceAnApplique)
         const auto fields = sheet->findChildren<QLineEdit*>();
         for (auto* field : fields) {
             if (field->accessibleName() == "Trace point X in mm" || field->accessibleName() == "Trace point Y in mm")
-                typeNumber(field, field->accessibleName().contains("X") ? "-25" : "15", Qt::Key_Tab);
+                typeNumber(field, field->accessibleName().contains("X") ? "-40" : "-6", Qt::Key_Tab);
         }
         QTest::mouseClick(sheet->findChild<QPushButton*>("traceAddPoint"), Qt::LeftButton);
         ASSERT_EQ(sheet->model()->anchors().size(), 4u);
-        EXPECT_NEAR(sheet->model()->anchors().back().x, -25, 1e-12);
+        EXPECT_NEAR(sheet->model()->anchors().back().x, -40, 1e-12);
+        // A click lands where it was aimed, within a view point.
+        EXPECT_NEAR(sheet->model()->anchors().front().x, -38, 0.5);
+        EXPECT_NEAR(sheet->model()->anchors().front().y, -20, 0.5);
         EXPECT_TRUE(sheet->model()->previewSucceeds());
         EXPECT_TRUE(create->isEnabled());
         EXPECT_EQ(sheet->findChild<QLabel*>("traceCount")->text(), "4 of 128 points");
@@ -417,6 +425,7 @@ TEST(ArtworkSheets, TraceAnApplique)
         EXPECT_EQ(editor->design().objects.back().base().name, "Traced Appliqué");
         editor->undo();
         EXPECT_EQ(editor->design().objects.size(), 1u);
+        EXPECT_EQ(editor->design().artwork.size(), 1u);
         delete sheet;
     }
 }
