@@ -59,7 +59,8 @@ const char* readoutSuffix(MeasurementUnit unit)
 
 } // namespace
 
-std::optional<ArtworkOverlayGeometry> ArtworkOverlayGeometry::of(const ArtworkLayer& layer, const CanvasViewModel& canvas)
+std::optional<ArtworkOverlayGeometry> ArtworkOverlayGeometry::of(const ArtworkLayer& layer,
+                                                                 const CanvasViewModel& canvas)
 {
     ArtworkOverlayGeometry g;
     const std::array<std::pair<double, double>, 4> unitCorners{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
@@ -150,7 +151,8 @@ std::string ArtworkDragSession::offsetText(double dx, double dy, MeasurementUnit
 
 std::string ArtworkDragSession::sizeText(double width, double height, MeasurementUnit unit)
 {
-    return formatReadout("%.2f \u00d7 %.2f %s", readoutLength(width, unit), readoutLength(height, unit), readoutSuffix(unit));
+    return formatReadout("%.2f \u00d7 %.2f %s", readoutLength(width, unit), readoutLength(height, unit),
+                         readoutSuffix(unit));
 }
 
 std::string ArtworkDragSession::angleText(double degrees)

@@ -37,7 +37,8 @@ std::int64_t mergedPaletteIndex(std::vector<ColorStop>& palette, const ColorStop
 }
 
 // The palette, then every object after the design's own, as one batch.
-GeneratedObjects appendedObjects(const Design& design, std::vector<ColorStop> palette, const std::vector<DesignObject>& objects)
+GeneratedObjects appendedObjects(const Design& design, std::vector<ColorStop> palette,
+                                 const std::vector<DesignObject>& objects)
 {
     DesignCommand::Batch batch;
     batch.commands.emplace_back(DesignCommand::SetPalette{std::move(palette)});
@@ -46,6 +47,18 @@ GeneratedObjects appendedObjects(const Design& design, std::vector<ColorStop> pa
         batch.commands.emplace_back(DesignCommand::Insert{objects[i], count + static_cast<std::int64_t>(i)});
     return {EditOutcome::perform(DesignCommand(std::move(batch))),
             objects.empty() ? std::nullopt : std::optional<Uuid>(objects.front().id())};
+}
+
+// Generates every object's stitches in order, failing with `sentence` once their records
+// together pass the cap.
+void proveWithinRecordCap(const std::vector<DesignObject>& objects, const char* sentence)
+{
+    std::int64_t records = 0;
+    for (const auto& object : objects) {
+        records += static_cast<std::int64_t>(editor::generateObject(object).stitches().size());
+        if (records > maximumRecords)
+            throw GenerationError::invalidParameter(sentence);
+    }
 }
 
 bool validRowAngle(double angle)
@@ -139,15 +152,12 @@ GeneratedObjects rasterFills(const Design& design, const RasterPreprocessor::Res
                 entry.name = ColorNaming::descriptiveName(entry.rgb);
             target = mergedPaletteIndex(palette, entry);
         }
-        std::int64_t records = 0;
         for (auto& object : objects) {
             object = preset.applying(object);
             object.modifyBase([&](ObjectBase& base) { base.colorIndex = mapped.at(base.colorIndex); });
-            records += static_cast<std::int64_t>(editor::generateObject(object).stitches().size());
-            if (records > maximumRecords)
-                throw GenerationError::invalidParameter(
-                    "Raster fills exceed two million stitch records. Reduce size or simplify artwork.");
         }
+        proveWithinRecordCap(objects,
+                             "Raster fills exceed two million stitch records. Reduce size or simplify artwork.");
     } catch (const std::exception& error) {
         return {EditOutcome::refused("Could not create raster fills: " + editor::describe(error)), std::nullopt};
     }
@@ -162,15 +172,11 @@ GeneratedObjects photoFills(const Design& design, const PhotoStitch::Result& pho
         mapped.push_back(mergedPaletteIndex(palette, entry));
     std::vector<DesignObject> objects = photo.objects;
     try {
-        std::int64_t records = 0;
-        for (auto& object : objects) {
+        for (auto& object : objects)
             object.modifyBase(
                 [&](ObjectBase& base) { base.colorIndex = mapped.at(static_cast<std::size_t>(base.colorIndex)); });
-            records += static_cast<std::int64_t>(editor::generateObject(object).stitches().size());
-            if (records > maximumRecords)
-                throw GenerationError::invalidParameter(
-                    "The photo exceeds two million stitch records. Use a smaller size or fewer tone steps.");
-        }
+        proveWithinRecordCap(objects,
+                             "The photo exceeds two million stitch records. Use a smaller size or fewer tone steps.");
     } catch (const std::exception& error) {
         return {EditOutcome::refused("Could not create the photo fills: " + editor::describe(error)), std::nullopt};
     }

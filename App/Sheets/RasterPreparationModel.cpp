@@ -32,7 +32,8 @@ struct PreparedRaster {
 // The pause, cut short by a cancellation.
 void pauseBeforePreparing()
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RasterPreparationModel::pauseMilliseconds);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(RasterPreparationModel::pauseMilliseconds);
     while (std::chrono::steady_clock::now() < until) {
         checkCancellation();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -333,7 +334,8 @@ void RasterPreparationModel::schedulePreparation()
     } else {
         auto locked = lockPalette_ ? std::optional(palette_) : std::nullopt;
         jobs_->start(
-            preparationKey, [data = *data_, settings = settings_, locked] { return prepareRasterColors(data, settings, locked); },
+            preparationKey,
+            [data = *data_, settings = settings_, locked] { return prepareRasterColors(data, settings, locked); },
             apply, fail);
     }
     emit changed();

@@ -265,11 +265,12 @@ ArtworkPanel::ArtworkPanel(DesignEditorModel& editor, std::shared_ptr<DialogServ
     svgRow->addWidget(preparingText_);
     svgRow->addStretch(1);
     column->addLayout(svgRow);
-    column->addWidget(panelCaption("SVG references retain their vector source and start locked. Unlock to move or resize; "
-                              "trace with the drawing tools. They add no stitches."));
-    column->addWidget(panelCaption("PNG, JPEG, single-page TIFF, BMP, WebP, HEIC or GIF. GIF/WebP use the first frame; HEIC "
-                              "uses the primary image. Artwork is not sewn until explicitly digitized."));
-    empty_ = sheetKit::note("No artwork. Import an image, then place it on the canvas or in panelMillimetres.", false);
+    column->addWidget(panelCaption("SVG references retain their vector source and start locked. Unlock to move or "
+                                   "resize; trace with the drawing tools. They add no stitches."));
+    column->addWidget(panelCaption("PNG, JPEG, single-page TIFF, BMP, WebP, HEIC or GIF. GIF/WebP use the first "
+                                   "frame; HEIC uses the primary image. Artwork is not sewn until explicitly "
+                                   "digitized."));
+    empty_ = sheetKit::note("No artwork. Import an image, then place it on the canvas or in millimetres.", false);
     column->addWidget(empty_);
 
     auto* scroll = new QScrollArea;

@@ -22,8 +22,8 @@ namespace qm {
 
 namespace {
 
-constexpr const char* placementSummary = "Set the reference image's size in millimetres and its rotation in degrees; Apply "
-                                "keeps its centre fixed.";
+constexpr const char* placementSummary =
+    "Set the reference image's size in millimetres and its rotation in degrees; Apply keeps its centre fixed.";
 constexpr const char* placementLimitsSentence =
     "This placement exceeds the artwork limits. Reduce the size or move the image closer to the design origin.";
 constexpr const char* placementStaleSentence =

@@ -100,7 +100,8 @@ void TraceCanvas::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().color(QPalette::Base));
     if (model_->reference()) {
         try {
-            QImage picture = CPUStitchRenderer().render(*model_->reference(), QSizeF(camera_->viewSizePx().x, camera_->viewSizePx().y),
+            const QSizeF size(camera_->viewSizePx().x, camera_->viewSizePx().y);
+            QImage picture = CPUStitchRenderer().render(*model_->reference(), size,
                                                         RenderOptions::defaults(), camera_->viewport(),
                                                         model_->artwork());
             picture.setDevicePixelRatio(devicePixelRatioF());
@@ -227,7 +228,8 @@ AssistedTraceSheet::AssistedTraceSheet(AssistedTraceModel* model, std::shared_pt
     axisRow_ = new QWidget;
     auto* axisColumn = new QVBoxLayout(axisRow_);
     axisColumn->setContentsMargins(0, 0, 0, 0);
-    auto* axis = sheetKit::numberField("Symmetry axis X in mm", [m] { return m->axis(); }, [m](double v) { m->setAxis(v); });
+    auto* axis =
+        sheetKit::numberField("Symmetry axis X in mm", [m] { return m->axis(); }, [m](double v) { m->setAxis(v); });
     axis->setPlaceholderText("Axis X (mm)");
     axisColumn->addWidget(axis);
     axisColumn->addWidget(sheetKit::note("Trace one half. First and last points snap to the axis; middle points must "

@@ -269,7 +269,8 @@ QWidget* RasterPreparationSheet::settingsPanel()
     auto* colorStitch = new QVBoxLayout(colorStitchGroup_);
     colorStitch->setContentsMargins(0, 0, 0, 0);
     colorStitch->setSpacing(12);
-    auto* autoAngle = sheetKit::toggle("Auto angle", [m] { return m->autoAngle(); }, [m](bool on) { m->setAutoAngle(on); });
+    auto* autoAngle =
+        sheetKit::toggle("Auto angle", [m] { return m->autoAngle(); }, [m](bool on) { m->setAutoAngle(on); });
     autoAngle->setToolTip("Each fill's rows follow its own long axis. Off uses the angle beside it for everything.");
     colorStitch->addWidget(autoAngle);
     auto* fillAngle = sheetKit::numberField("Raster fill angle in degrees", [m] { return m->angle(); },

@@ -74,7 +74,8 @@ void BM_RasterPreparationCycle(benchmark::State& state)
     const qm::RasterPreprocessor::Settings settings{6, false, 12, 6, 128, 8.0, 0.7};
     for (auto _ : state) {
         const qm::RasterDigitizingImage image(data);
-        const auto result = qm::RasterPreprocessor::process(image.width, image.height, image.pixels, settings, std::nullopt);
+        const auto result =
+            qm::RasterPreprocessor::process(image.width, image.height, image.pixels, settings, std::nullopt);
         std::vector<std::optional<qm::RGB>> colors;
         colors.reserve(result.labels.size());
         for (const auto label : result.labels)
