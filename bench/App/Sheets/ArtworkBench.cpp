@@ -103,6 +103,8 @@ void BM_ArtworkHandleDragFrame(benchmark::State& state)
     canvas.updateScene(qm::Bounds(-600, -450, 600, 450), true);
     canvas.fitIfNeeded();
     const auto scene = editor.scene();
+    // The picture is decoded once, when the canvas first draws it; a drag reuses it.
+    benchmark::DoNotOptimize(editor.artworkRenderLayers());
     int step = 0;
     for (auto _ : state) {
         const double d = (step++ % 40) * 0.5;
