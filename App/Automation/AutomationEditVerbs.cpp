@@ -7,7 +7,9 @@
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Automation/AutomationRunner.h"
 #include "App/Canvas/CanvasWorkspace.h"
+#include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/RasterOperations.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Library/LibraryModel.h"
 #include "Engine/Artwork/RasterDigitizingImage.h"
@@ -48,6 +50,25 @@ RasterDigitizingImage pendingPicture(DesignEditorModel& editor)
         throw AutomationFailure("No artwork is waiting to be digitized.");
     }
     return RasterDigitizingImage(pending->data);
+}
+
+// Reports a raster or photo creation when its background check has committed or refused it;
+// the raster preparation sheet goes away either way.
+rasterOperations::Finished createdReport(DesignEditorModel& editor,
+                                         const std::function<void(std::optional<std::string>, std::exception_ptr)>& done)
+{
+    QPointer<DesignEditorModel> watched(&editor);
+    return [watched, done](std::optional<std::string> refusal) {
+        if (!watched) {
+            done(std::nullopt, failure("No design is open."));
+            return;
+        }
+        EditorScreenModel::of(*watched).setShowing(EditorSheet::rasterPreparation, false);
+        if (refusal)
+            done(std::nullopt, failure(*refusal));
+        else
+            done(objectCount(*watched), nullptr);
+    };
 }
 
 } // namespace
@@ -95,7 +116,7 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
             throw AutomationFailure(std::string(AutomationScript::verbText(step.verb)) +
                                     " needs a file name inside QUILLMARSH_LIBRARY_ROOT.");
         if (step.verb == Verb::digitizeRaster) {
-            if (!editor.prepareRasterArtwork(*file))
+            if (!rasterOperations::prepareRasterArtwork(editor, *file))
                 refuse(editor, "Could not read the artwork.");
             done(std::nullopt, nullptr);
         } else {
@@ -118,11 +139,9 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
         settings.mergeSimilarDeltaE = 8.0;
         settings.foldEdgeShadesAbove = 0.7;
         const auto reduced = RasterPreprocessor::process(picture.width, picture.height, picture.pixels, settings, std::nullopt);
-        editor.setError(std::nullopt);
-        if (!editor.addRasterFills(reduced, step.value.value_or(100), 45, 0.75, false, true, 6.0, editor.design()))
-            refuse(editor, "Could not create fills.");
-        EditorScreenModel::of(editor).setShowing(EditorSheet::rasterPreparation, false);
-        done(objectCount(editor), nullptr);
+        rasterOperations::FillChoices choices;
+        choices.widthMM = step.value.value_or(100);
+        rasterOperations::createRasterFills(editor, reduced, choices, editor.revision(), createdReport(editor, done));
         return true;
     }
     case Verb::createPhotoStitch: {
@@ -144,11 +163,7 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
         options.preferSatin = false;
         options.continuousCoverage = step.on.value_or(false);
         const auto photo = PhotoStitch::convert(picture.width, picture.height, picture.pixels, options);
-        editor.setError(std::nullopt);
-        if (!editor.addPhotoFills(photo, editor.design()))
-            refuse(editor, "Could not create the photo fills.");
-        EditorScreenModel::of(editor).setShowing(EditorSheet::rasterPreparation, false);
-        done(objectCount(editor), nullptr);
+        rasterOperations::createPhotoStitch(editor, photo, editor.revision(), createdReport(editor, done));
         return true;
     }
     case Verb::openShowcase:
@@ -166,7 +181,7 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
         for (auto& c : extension)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (extension != ".svg") {
-            editor.importArtwork(*file);
+            artworkOperations::importArtwork(editor, *file);
             done(std::to_string(editor.design().artwork.size()) + " artwork layers", nullptr);
             return true;
         }
@@ -231,14 +246,14 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
                 if (!watched)
                     return;
                 if (const auto frame = AutomationAnimation::artworkLayer(kind, v, AutomationAnimation::smoothstep(p), layer))
-                    watched->previewArtwork(*frame);
+                    artworkOperations::previewArtwork(*watched, *frame);
             },
             [watched, kind, done] {
                 if (!watched) {
                     done(std::nullopt, failure("No design is open."));
                     return;
                 }
-                if (!watched->commitArtworkPreview(AutomationAnimation::artworkLabel(kind))) {
+                if (!artworkOperations::commitArtworkPreview(*watched, AutomationAnimation::artworkLabel(kind))) {
                     done(std::nullopt, failure(watched->lastError().value_or("The artwork did not move.")));
                     return;
                 }

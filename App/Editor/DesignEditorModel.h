@@ -192,12 +192,14 @@ public:
     // A different id clears the artwork preview.
     void setSelectedArtworkID(std::optional<Uuid> id);
     const std::optional<ArtworkLayer>& artworkPreview() const { return artworkPreview_; }
+    void setArtworkPreview(std::optional<ArtworkLayer> layer);
     const std::optional<std::int64_t>& selectedStitchIndex() const { return selection_.stitchIndex; }
     void setSelectedStitchIndex(std::optional<std::int64_t> index);
 
     // "Untitled", a built-in item's name or the opened file's name (untracked, fixed).
     const std::string& sourceName() const { return sourceName_; }
     const QMDesignDocument& document() const;
+    void setDocument(QMDesignDocument document);
     const Design& savedDesign() const;
     const UndoStack& savedUndo() const;
     const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
@@ -303,30 +305,8 @@ public:
     // reference again." when the design changed meanwhile. A superseded import reports nothing.
     void importVectorReference(const std::filesystem::path& file,
                                std::function<void(std::exception_ptr)> done = {});
-    // Adds a raster image as a new layer 100 mm wide centred on the origin, as one step
-    // "Import Artwork". Throws QMDesignDocument::Error::readOnly, the reader's or the layer
-    // check's error; nothing changes then.
-    void importArtwork(const std::filesystem::path& file);
-    // Replaces the unlocked layer with the same id as "Edit Artwork"; the change can never
-    // point the layer at other document entries. Silently nothing otherwise.
-    void editArtwork(const ArtworkLayer& layer);
-    // "Lock Artwork" / "Unlock Artwork"; nothing for an unknown id.
-    void setArtworkLocked(const Uuid& id, bool locked);
-    // Removes an unlocked layer as "Delete Artwork"; its document entries stay for redo.
-    void deleteArtwork(const Uuid& id);
     // Selects a visible, unlocked layer (clearing the object selection) on a writable document.
     void selectArtwork(const Uuid& id);
-    // Shows the selected layer moved or sized while it is dragged; nothing for another layer.
-    void previewArtwork(const ArtworkLayer& layer);
-    // Clears the placement preview and applies it against the layer it started from.
-    bool commitArtworkPreview(const std::string& label);
-    // Replaces the layer `expected` by `layer` as one step `label` after checking the document
-    // is writable, the layer unchanged and unlocked, and the new placement valid; the reason
-    // goes to lastError. True when the placement is in force (also when nothing changed).
-    bool applyArtworkPlacement(const ArtworkLayer& layer, const ArtworkLayer& expected, const std::string& label);
-    // Holds a raster file (a regular file of at most 20 MB) in pendingRaster and raises the
-    // raster preparation sheet; false with the reason in lastError (silently when read-only).
-    bool prepareRasterArtwork(const std::filesystem::path& file);
 
     // ---- Satin blends and fill geometry --------------------------------------------------
 
@@ -359,17 +339,6 @@ public:
     bool convertPath(const Uuid& runID, VectorPathConversion::Mapping mapping, double widthMM,
                      PolygonGeometry::Join join, PolygonGeometry::Cap cap, const Design& expected);
 
-    // ---- Raster artwork ---------------------------------------------------------------------
-
-    // The colour regions of a prepared raster as fills (and satins up to the width), tuned to
-    // the fabric, their colours merged into the palette, appended as one step "Digitize
-    // Artwork"; the first is selected and the pending raster dropped. False with the reason in
-    // lastError (a changed design, an angle beyond ±360°, over two million stitch records).
-    bool addRasterFills(const RasterPreprocessor::Result& raster, double widthMM, double angle, double smoothingPixels,
-                        bool contourFill, bool automaticAngle, std::optional<double> satinUpToWidthMM,
-                        const Design& expected);
-    // A finished photo stitch appended the same way as one step "Photo Fills".
-    bool addPhotoFills(const PhotoStitch::Result& photo, const Design& expected);
 
     // ---- Lettering, monograms and footprints ----------------------------------------------
 
@@ -491,15 +460,9 @@ private:
                           const std::function<DesignObject(const DesignObject&, const GeometryNode&)>& edit,
                           const std::string& label);
     void assignScene(ScenePointer scene);
-    // Sets the palette and appends the objects as one step, then selects the first, drops the
-    // pending raster and counts the usage event.
-    bool appendGeneratedObjects(std::vector<ColorStop> palette, const std::vector<DesignObject>& objects,
-                                const std::string& label, const std::string& usageEvent);
     void setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original);
     void setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report);
     void setPendingUnderlaySuggestions(std::vector<UnderlaySuggestion> suggestions);
-    void setArtworkPreview(std::optional<ArtworkLayer> layer);
-    void setDocument(QMDesignDocument document);
     void setReadOnly(bool value);
     void notify(EditorField field) { emit changed(field); }
 

@@ -1,5 +1,5 @@
-// Artwork of the editor: the layers the canvas draws under the stitches, and vector artwork
-// read for the vector import sheet and turned into objects.
+// Artwork of the editor: the layers the canvas draws under the stitches and the vector
+// reference layers read in the background.
 
 #include <algorithm>
 #include <cmath>
@@ -58,15 +58,6 @@ namespace {
 
 constexpr std::string_view vectorReferenceJobKey = "vectorReference";
 
-// The first layer with the id.
-std::optional<std::size_t> artworkIndex(const std::vector<ArtworkLayer>& layers, const Uuid& id)
-{
-    for (std::size_t i = 0; i < layers.size(); ++i)
-        if (layers[i].id == id)
-            return i;
-    return std::nullopt;
-}
-
 } // namespace
 
 void DesignEditorModel::importVectorReference(const std::filesystem::path& file,
@@ -121,59 +112,6 @@ void DesignEditorModel::importVectorReference(const std::filesystem::path& file,
         [report](const std::exception&) { report(std::current_exception()); });
 }
 
-void DesignEditorModel::importArtwork(const std::filesystem::path& file)
-{
-    if (isReadOnly_)
-        throw QMDesignDocument::Error::readOnly();
-    QMDesignDocument copy = document().withDesign(design());
-    ArtworkLayer layer = copy.importArtwork(file);
-    layer.tx = -layer.a / 2;
-    layer.ty = -layer.d / 2;
-    copy.design.artwork.push_back(layer);
-    copy.validateArtwork();
-    std::vector<ArtworkLayer> layers = copy.design.artwork;
-    setDocument(std::move(copy));
-    perform(DesignCommand::SetArtwork{std::move(layers)}, "Import Artwork");
-}
-
-void DesignEditorModel::editArtwork(const ArtworkLayer& layer)
-{
-    const auto index = artworkIndex(design().artwork, layer.id);
-    if (!index)
-        return;
-    const ArtworkLayer& current = design().artwork[*index];
-    // The layer's document entries are fixed: an edit never re-points them.
-    if (current.locked || layer.assetPath != current.assetPath || layer.vectorSourcePath != current.vectorSourcePath)
-        return;
-    std::vector<ArtworkLayer> layers = design().artwork;
-    layers[*index] = layer;
-    if (layers == design().artwork)
-        return;
-    perform(DesignCommand::SetArtwork{std::move(layers)}, "Edit Artwork");
-}
-
-void DesignEditorModel::setArtworkLocked(const Uuid& id, bool locked)
-{
-    const auto index = artworkIndex(design().artwork, id);
-    if (!index)
-        return;
-    std::vector<ArtworkLayer> layers = design().artwork;
-    layers[*index].locked = locked;
-    perform(DesignCommand::SetArtwork{std::move(layers)}, locked ? "Lock Artwork" : "Unlock Artwork");
-}
-
-void DesignEditorModel::deleteArtwork(const Uuid& id)
-{
-    const auto index = artworkIndex(design().artwork, id);
-    if (!index || design().artwork[*index].locked)
-        return;
-    std::vector<ArtworkLayer> layers;
-    for (const auto& layer : design().artwork)
-        if (layer.id != id)
-            layers.push_back(layer);
-    perform(DesignCommand::SetArtwork{std::move(layers)}, "Delete Artwork");
-}
-
 void DesignEditorModel::selectArtwork(const Uuid& id)
 {
     if (isReadOnly_)
@@ -187,78 +125,5 @@ void DesignEditorModel::selectArtwork(const Uuid& id)
     setSelectedArtworkID(id);
 }
 
-void DesignEditorModel::previewArtwork(const ArtworkLayer& layer)
-{
-    if (selection_.artworkID && *selection_.artworkID == layer.id)
-        setArtworkPreview(layer);
-}
-
-bool DesignEditorModel::commitArtworkPreview(const std::string& label)
-{
-    if (!artworkPreview_) {
-        setArtworkPreview(std::nullopt);
-        return false;
-    }
-    const ArtworkLayer preview = *artworkPreview_;
-    setArtworkPreview(std::nullopt);
-    const auto index = artworkIndex(design().artwork, preview.id);
-    if (!index)
-        return false;
-    const ArtworkLayer expected = design().artwork[*index];
-    return applyArtworkPlacement(preview, expected, label);
-}
-
-bool DesignEditorModel::applyArtworkPlacement(const ArtworkLayer& layer, const ArtworkLayer& expected,
-                                              const std::string& label)
-{
-    if (isReadOnly_) {
-        setError(std::string("This document is read-only."));
-        return false;
-    }
-    const auto index = artworkIndex(design().artwork, expected.id);
-    if (!index || !(design().artwork[*index] == expected)) {
-        setError(std::string("The artwork changed. Reopen Size & Rotation to review it again."));
-        return false;
-    }
-    if (expected.locked || layer.id != expected.id || layer.assetPath != expected.assetPath ||
-        layer.vectorSourcePath != expected.vectorSourcePath) {
-        setError(std::string("Unlock the artwork before changing its placement."));
-        return false;
-    }
-    try {
-        RasterArtwork::validate(layer);
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
-        return false;
-    }
-    if (layer == expected) {
-        setError(std::nullopt);
-        return true;
-    }
-    std::vector<ArtworkLayer> layers = design().artwork;
-    layers[*index] = layer;
-    perform(DesignCommand::SetArtwork{std::move(layers)}, label);
-    return *index < design().artwork.size() && design().artwork[*index] == layer;
-}
-
-bool DesignEditorModel::prepareRasterArtwork(const std::filesystem::path& file)
-{
-    if (isReadOnly_)
-        return false;
-    std::optional<Bytes> data;
-    try {
-        data = readArtworkFile(file, RasterArtwork::maxBytes);
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
-        return false;
-    }
-    if (!data) {
-        setError(std::string("Artwork exceeds 20 MB."));
-        return false;
-    }
-    setPendingRaster(PendingRaster{file.filename().string(), std::move(*data)});
-    EditorScreenModel::of(*this).setShowing(EditorSheet::rasterPreparation, true);
-    return true;
-}
 
 } // namespace qm

@@ -10,6 +10,7 @@
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Editor/EditorSupport.h"
+#include "App/Editor/RasterOperations.h"
 #include "Engine/Foundation/Error.h"
 
 namespace qm {
@@ -22,7 +23,7 @@ bool handleDesignDrop(const std::vector<std::filesystem::path>& urls, DesignEdit
     if (editor && urls.size() == 1) {
         const std::string extension = editor::lowerExtension(urls.front());
         if (DesignEditorModel::rasterArtworkExtensions().count(extension))
-            return editorSheetAvailable(EditorSheet::rasterPreparation) && editor->prepareRasterArtwork(urls.front());
+            return editorSheetAvailable(EditorSheet::rasterPreparation) && rasterOperations::prepareRasterArtwork(*editor, urls.front());
         if (DesignEditorModel::vectorArtworkExtensions().count(extension))
             return editorSheetAvailable(EditorSheet::svgImport) && vectorImportOperations::importVectorArtwork(*editor, urls.front());
     }

@@ -159,6 +159,34 @@ void CanvasOverlayView::updateCursor()
                   : Qt::ArrowCursor);
 }
 
+std::optional<ArtworkLayer> CanvasOverlayView::adjustedArtwork() const
+{
+    if (!model_->hasLayer(CanvasLayer::artworkTransform) || !model_->editor())
+        return std::nullopt;
+    const auto* editor = model_->editor();
+    const auto stored = editor->selectedArtwork();
+    if (!stored)
+        return std::nullopt;
+    const auto& preview = editor->artworkPreview();
+    return preview && preview->id == stored->id ? *preview : *stored;
+}
+
+std::optional<ArtworkHit> CanvasOverlayView::artworkHitAt(QPointF point) const
+{
+    const auto layer = adjustedArtwork();
+    if (!layer)
+        return std::nullopt;
+    const auto geometry = ArtworkOverlayGeometry::of(*layer, model_->canvas());
+    if (!geometry)
+        return std::nullopt;
+    return qm::artworkHitAt(*geometry, Float2{float(point.x()), float(point.y())});
+}
+
+std::optional<std::string> CanvasOverlayView::artworkReadout() const
+{
+    return artworkDrag_ ? artworkDrag_->readout() : std::nullopt;
+}
+
 std::optional<NodeMarker> CanvasOverlayView::markerAt(QPointF point) const
 {
     if (!model_->hasLayer(CanvasLayer::geometryNodes) || !model_->editor())
@@ -213,10 +241,18 @@ void CanvasOverlayView::mousePressEvent(QMouseEvent* event)
     } else if (const auto handle = footprintHandlePoint(); handle && QLineF(*handle, point).length() <= 11) {
         gesture_ = Gesture::footprintOffset;
         dragStarted_ = false;
+    } else if (auto hit = artworkHitAt(point)) {
+        gesture_ = Gesture::artwork;
+        const auto* editor = model_->editor();
+        const auto stored = editor->selectedArtwork();
+        artworkDrag_ = std::make_unique<ArtworkDragSession>(*hit, *stored, Float2{float(point.x()), float(point.y())});
     } else if (auto marker = markerAt(point)) {
         gesture_ = Gesture::nodeDrag;
         nodeDrag_ = std::make_unique<NodeDragSession>(marker->node, Float2{float(point.x()), float(point.y())});
     } else {
+        // Pressing beside the adjusted artwork ends its adjustment.
+        if (model_->hasLayer(CanvasLayer::artworkTransform) && model_->editor())
+            model_->editor()->setSelectedArtworkID(std::nullopt);
         gesture_ = Gesture::surface;
         input_.pressed(pixel(point));
     }
@@ -251,6 +287,11 @@ void CanvasOverlayView::mouseMoveEvent(QMouseEvent* event)
     case Gesture::nodeDrag:
         if (nodeDrag_ && model_->editor())
             nodeDrag_->moved(view, model_->canvas(), *model_->editor());
+        break;
+    case Gesture::artwork:
+        if (artworkDrag_ && model_->editor())
+            artworkDrag_->moved(view, event->modifiers() & Qt::ShiftModifier, event->modifiers() & Qt::AltModifier,
+                                model_->canvas(), *model_->editor(), model_->measurementUnit());
         break;
     case Gesture::sketchStroke:
         // A stroke starts after 2 points of movement, a knife drag after 3.
@@ -300,6 +341,11 @@ void CanvasOverlayView::mouseReleaseEvent(QMouseEvent* event)
         if (nodeDrag_ && model_->editor())
             nodeDrag_->ended(*model_->editor());
         nodeDrag_.reset();
+        break;
+    case Gesture::artwork:
+        if (artworkDrag_ && model_->editor())
+            artworkDrag_->released(*model_->editor());
+        artworkDrag_.reset();
         break;
     case Gesture::sketchStroke:
         if (dragStarted_)
@@ -430,6 +476,8 @@ void CanvasOverlayView::paintEvent(QPaintEvent*)
     paintMarquee(p);
     if (model_->hasLayer(CanvasLayer::selectionHighlight))
         paintSelection(p);
+    if (model_->hasLayer(CanvasLayer::artworkTransform))
+        paintArtworkTransform(p);
     paintMeasurement(p);
     if (model_->hasLayer(CanvasLayer::rulers))
         paintRulers(p);
@@ -437,6 +485,69 @@ void CanvasOverlayView::paintEvent(QPaintEvent*)
     paintTooltip(p);
     if (model_->workspace().showDensity())
         paintLegend(p);
+}
+
+void CanvasOverlayView::paintArtworkTransform(QPainter& p)
+{
+    const auto layer = adjustedArtwork();
+    if (!layer)
+        return;
+    const auto geometry = ArtworkOverlayGeometry::of(*layer, model_->canvas());
+    if (!geometry)
+        return;
+    const QColor accent = palette().color(QPalette::Highlight);
+    QPolygonF body;
+    for (const auto& corner : geometry->corners)
+        body << qp(corner);
+    QColor wash = accent;
+    wash.setAlphaF(0.06);
+    p.setPen(Qt::NoPen);
+    p.setBrush(wash);
+    p.drawPolygon(body);
+    QPen outline(accent, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    outline.setDashPattern({5 / 1.5, 3 / 1.5});
+    outline.setMiterLimit(10);
+    p.setPen(outline);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(body);
+    p.setPen(QPen(accent, 1));
+    p.drawLine(qp(geometry->corners[1]), qp(geometry->rotate));
+    const QColor neutral = neutralColor(dark_);
+    const auto ringed = [&](QPointF centre, double radius) {
+        p.setPen(QPen(accent, 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(centre, radius, radius);
+        p.setPen(QPen(neutral, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(centre, radius + 1.5, radius + 1.5);
+    };
+    for (const auto& handle : geometry->handles)
+        ringed(qp(handle), 4.5);
+    const QPointF rotate = qp(geometry->rotate);
+    ringed(rotate, 9);
+    // A clockwise arrow: an open arc with its head.
+    p.setPen(QPen(accent, 1.6, Qt::SolidLine, Qt::RoundCap));
+    const QRectF arc(rotate.x() - 4.5, rotate.y() - 4.5, 9, 9);
+    p.drawArc(arc, 100 * 16, -280 * 16);
+    const QPointF tip(rotate.x() - 0.8, rotate.y() - 4.5);
+    p.drawLine(tip, tip + QPointF(-2.6, -2.2));
+    p.drawLine(tip, tip + QPointF(-2.6, 2.2));
+    if (const auto text = artworkReadout()) {
+        const QString readout = QString::fromStdString(*text);
+        QFont font = p.font();
+        font.setPointSizeF(font.pointSizeF() - 1);
+        font.setStyleHint(QFont::Monospace);
+        p.setFont(font);
+        const QFontMetricsF metrics(font);
+        const QSizeF size(metrics.horizontalAdvance(readout) + 12, metrics.height() + 4);
+        const QRectF box(geometry->readout.x - size.width() / 2, geometry->readout.y - size.height() / 2,
+                         size.width(), size.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Window));
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(box, Qt::AlignCenter, readout);
+    }
 }
 
 void CanvasOverlayView::paintHeatMap(QPainter& p)

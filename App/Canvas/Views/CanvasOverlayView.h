@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include "App/Canvas/ArtworkTransformOverlay.h"
 #include "App/Canvas/CanvasOverlayGeometry.h"
 #include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/CurveRunDrawing.h"
@@ -28,6 +29,8 @@ class CanvasOverlayView final : public QWidget {
 public:
     CanvasOverlayView(DesignCanvasModel* model, QWidget* parent = nullptr);
     ~CanvasOverlayView() override;
+    // The readout of the artwork drag in progress (tests).
+    std::optional<std::string> artworkReadout() const;
 
     void setDark(bool dark);
     bool isDark() const { return dark_; }
@@ -59,11 +62,12 @@ protected:
 
 private:
     enum class Gesture { none, surface, middlePan, measure, marquee, curveClick, nodeDrag, sketchStroke, knife,
-                         footprintOffset };
+                         footprintOffset, artwork };
     Float2 pixel(QPointF point) const;
     void updateCursor();
     void syncInput();
     std::optional<NodeMarker> markerAt(QPointF point) const;
+    std::optional<ArtworkHit> artworkHitAt(QPointF point) const;
 
     void paintHeatMap(QPainter& p);
     void paintNodes(QPainter& p);
@@ -82,6 +86,9 @@ private:
     void paintNeedle(QPainter& p);
     void paintTooltip(QPainter& p);
     void paintLegend(QPainter& p);
+    // The selected artwork layer as drawn (its live preview while dragged), with its handles.
+    std::optional<ArtworkLayer> adjustedArtwork() const;
+    void paintArtworkTransform(QPainter& p);
 
     DesignCanvasModel* model_;
     CanvasPointerInput input_;
@@ -98,6 +105,7 @@ private:
     std::optional<Float2> marqueeStart_;
     std::optional<Float2> marqueeCurrent_;
     std::unique_ptr<NodeDragSession> nodeDrag_;
+    std::unique_ptr<ArtworkDragSession> artworkDrag_;
     int clickCount_ = 1;
 };
 

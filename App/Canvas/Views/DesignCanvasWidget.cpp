@@ -1,6 +1,8 @@
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 
+#include "App/Kit/Views/QtDialogService.h"
 #include "App/Playback/Views/PlaybackKeyGuard.h"
+#include "App/Sheets/Views/ArtworkPanel.h"
 #include "App/Sequence/Views/SelectionTransformOverlay.h"
 #include "App/Sequence/Views/UnderlaySuggestionBanner.h"
 
@@ -511,6 +513,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
     });
     viewMenu_->setMenu(menu);
     row->addWidget(viewMenu_);
+    attachArtworkPanel(model_, viewMenu_, std::make_shared<QtDialogService>());
 
     rulerNote_ = new QLabel("Rulers need 0° tilt");
     rulerNote_->setForegroundRole(QPalette::PlaceholderText);

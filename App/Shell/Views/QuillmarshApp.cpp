@@ -27,6 +27,7 @@
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sheets/Views/ProductionSheets.h"
+#include "App/Sheets/Views/RasterPreparationSheet.h"
 #include "App/Sheets/Views/ResizeSheets.h"
 #include "App/Sheets/Views/ThreadSheets.h"
 #include "App/Sheets/Views/ThreadShoppingListSheet.h"
@@ -182,6 +183,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
                           }});
     registerProductionSheets(settings_.get(), options_.dialogs);
     registerResizeSheets();
+    registerArtworkSheets(options_.dialogs);
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
         if (field == LibraryField::previewOnly)
@@ -217,6 +219,7 @@ QuillmarshApp::~QuillmarshApp()
     unregisterThreadSheets();
     unregisterProductionSheets();
     unregisterResizeSheets();
+    unregisterArtworkSheets();
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/EditorSupport.h"
+#include "App/Editor/RasterOperations.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/UndoStack.h"
@@ -60,7 +62,7 @@ TEST(ArtworkLayers, RasterImportAddsACentredLayerAndKeepsItsEntryAcrossUndo)
     QTemporaryDir dir;
     const auto file = writeFile(dir, "photo.png", pngBytes(Qt::blue, 8, 4));
     auto editor = test::editor(design({run(1)}));
-    editor->importArtwork(file);
+    artworkOperations::importArtwork(*editor, file);
     ASSERT_EQ(editor->design().artwork.size(), 1u);
     const ArtworkLayer added = editor->design().artwork.front();
     EXPECT_EQ(added.name, "photo.png");
@@ -97,7 +99,7 @@ TEST(ArtworkLayers, ImportRefusals)
     for (const auto& c : cases) {
         auto editor = artworkEditor({}, c.readOnly);
         const auto before = editor->document();
-        EXPECT_ANY_THROW(editor->importArtwork(c.file)) << c.name;
+        EXPECT_ANY_THROW(artworkOperations::importArtwork(*editor, c.file)) << c.name;
         EXPECT_EQ(editor->document(), before) << c.name;
         EXPECT_FALSE(editor->undoStack().canUndo()) << c.name;
     }
@@ -133,13 +135,13 @@ TEST(ArtworkLayers, SvgReferencesArriveLockedUnderFreshEntries)
     // A locked reference cannot be moved until it is unlocked.
     ArtworkLayer moved = first;
     moved.tx += 5;
-    EXPECT_FALSE(editor->applyArtworkPlacement(moved, first, "Move Artwork"));
+    EXPECT_FALSE(artworkOperations::applyArtworkPlacement(*editor, moved, first, "Move Artwork"));
     EXPECT_EQ(editor->lastError(), "Unlock the artwork before changing its placement.");
-    editor->setArtworkLocked(first.id, false);
+    artworkOperations::setArtworkLocked(*editor, first.id, false);
     EXPECT_EQ(editor->undoLabel(), "Unlock Artwork");
     ArtworkLayer unlocked = editor->design().artwork[0];
     moved.locked = false;
-    EXPECT_TRUE(editor->applyArtworkPlacement(moved, unlocked, "Move Artwork"));
+    EXPECT_TRUE(artworkOperations::applyArtworkPlacement(*editor, moved, unlocked, "Move Artwork"));
     EXPECT_EQ(editor->design().artwork[0], moved);
     EXPECT_EQ(editor->undoLabel(), "Move Artwork");
 }
@@ -190,21 +192,21 @@ TEST(ArtworkLayers, LayerEditsAndSilentRefusals)
     lockedEdit.name = "Changed";
     ArtworkLayer lockedNow = layer(1, true);
     const std::vector<Case> cases = {
-        {"edit", [&](auto& e) { e.editArtwork(renamed); }, std::vector{renamed, layer(2, true)}, "Edit Artwork"},
-        {"edit unchanged", [&](auto& e) { e.editArtwork(layer(1)); }, std::nullopt, std::nullopt},
-        {"edit other asset", [&](auto& e) { e.editArtwork(repointed); }, std::nullopt, std::nullopt},
-        {"edit adds a vector source", [&](auto& e) { e.editArtwork(vectorised); }, std::nullopt, std::nullopt},
-        {"edit locked", [&](auto& e) { e.editArtwork(lockedEdit); }, std::nullopt, std::nullopt},
-        {"edit unknown", [&](auto& e) { e.editArtwork(layer(7)); }, std::nullopt, std::nullopt},
-        {"lock", [&](auto& e) { e.setArtworkLocked(id(1), true); }, std::vector{lockedNow, layer(2, true)},
+        {"edit", [&](auto& e) { artworkOperations::editArtwork(e, renamed); }, std::vector{renamed, layer(2, true)}, "Edit Artwork"},
+        {"edit unchanged", [&](auto& e) { artworkOperations::editArtwork(e, layer(1)); }, std::nullopt, std::nullopt},
+        {"edit other asset", [&](auto& e) { artworkOperations::editArtwork(e, repointed); }, std::nullopt, std::nullopt},
+        {"edit adds a vector source", [&](auto& e) { artworkOperations::editArtwork(e, vectorised); }, std::nullopt, std::nullopt},
+        {"edit locked", [&](auto& e) { artworkOperations::editArtwork(e, lockedEdit); }, std::nullopt, std::nullopt},
+        {"edit unknown", [&](auto& e) { artworkOperations::editArtwork(e, layer(7)); }, std::nullopt, std::nullopt},
+        {"lock", [&](auto& e) { artworkOperations::setArtworkLocked(e, id(1), true); }, std::vector{lockedNow, layer(2, true)},
          "Lock Artwork"},
-        {"unlock", [&](auto& e) { e.setArtworkLocked(locked, false); }, std::vector{layer(1), layer(2)},
+        {"unlock", [&](auto& e) { artworkOperations::setArtworkLocked(e, locked, false); }, std::vector{layer(1), layer(2)},
          "Unlock Artwork"},
-        {"lock unchanged", [&](auto& e) { e.setArtworkLocked(locked, true); }, std::nullopt, std::nullopt},
-        {"lock unknown", [&](auto& e) { e.setArtworkLocked(id(7), true); }, std::nullopt, std::nullopt},
-        {"delete", [&](auto& e) { e.deleteArtwork(id(1)); }, std::vector{layer(2, true)}, "Delete Artwork"},
-        {"delete locked", [&](auto& e) { e.deleteArtwork(locked); }, std::nullopt, std::nullopt},
-        {"delete unknown", [&](auto& e) { e.deleteArtwork(id(7)); }, std::nullopt, std::nullopt},
+        {"lock unchanged", [&](auto& e) { artworkOperations::setArtworkLocked(e, locked, true); }, std::nullopt, std::nullopt},
+        {"lock unknown", [&](auto& e) { artworkOperations::setArtworkLocked(e, id(7), true); }, std::nullopt, std::nullopt},
+        {"delete", [&](auto& e) { artworkOperations::deleteArtwork(e, id(1)); }, std::vector{layer(2, true)}, "Delete Artwork"},
+        {"delete locked", [&](auto& e) { artworkOperations::deleteArtwork(e, locked); }, std::nullopt, std::nullopt},
+        {"delete unknown", [&](auto& e) { artworkOperations::deleteArtwork(e, id(7)); }, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         auto editor = artworkEditor({layer(1), layer(2, true)});
@@ -220,7 +222,7 @@ TEST(ArtworkLayers, LayerEditsAndSilentRefusals)
     }
     // Deleting keeps the entries, so redo draws the layer again.
     auto editor = artworkEditor({layer(1)});
-    editor->deleteArtwork(id(1));
+    artworkOperations::deleteArtwork(*editor, id(1));
     EXPECT_TRUE(editor->artworkRenderLayers().empty());
     editor->undo();
     EXPECT_EQ(editor->artworkRenderLayers().size(), 1u);
@@ -229,7 +231,7 @@ TEST(ArtworkLayers, LayerEditsAndSilentRefusals)
 TEST(ArtworkLayers, EditsOfAReadOnlyDocumentAreRefusedByTheEditPath)
 {
     auto editor = artworkEditor({layer(1)}, true);
-    editor->setArtworkLocked(id(1), true);
+    artworkOperations::setArtworkLocked(*editor, id(1), true);
     EXPECT_EQ(editor->lastError(), std::string(DesignEditorModel::readOnlyMessage));
     EXPECT_FALSE(editor->design().artwork.front().locked);
 }
@@ -268,13 +270,13 @@ TEST(ArtworkLayers, Placement)
     for (const auto& c : cases) {
         auto editor = artworkEditor({layer(1), layer(2, true)}, c.readOnly);
         editor->setError(std::string("earlier"));
-        EXPECT_EQ(editor->applyArtworkPlacement(c.placed, c.expected, "Move Artwork"), c.applied) << c.name;
+        EXPECT_EQ(artworkOperations::applyArtworkPlacement(*editor, c.placed, c.expected, "Move Artwork"), c.applied) << c.name;
         EXPECT_EQ(editor->lastError(), c.error) << c.name;
         EXPECT_EQ(editor->undoStack().canUndo(), c.step) << c.name;
     }
     // A layer that cannot be drawn is refused with the check's sentence.
     auto editor = artworkEditor({layer(1)});
-    EXPECT_FALSE(editor->applyArtworkPlacement(degenerate, layer(1), "Size Artwork"));
+    EXPECT_FALSE(artworkOperations::applyArtworkPlacement(*editor, degenerate, layer(1), "Size Artwork"));
     EXPECT_TRUE(editor->lastError());
     EXPECT_EQ(editor->design().artwork.front(), layer(1));
 }
@@ -292,25 +294,25 @@ TEST(ArtworkLayers, SelectionPreviewAndCommit)
 
     ArtworkLayer other = layer(2, true);
     other.tx = 3;
-    editor->previewArtwork(other);
+    artworkOperations::previewArtwork(*editor, other);
     EXPECT_FALSE(editor->artworkPreview());
     ArtworkLayer dragged = layer(1);
     dragged.tx = 4;
-    editor->previewArtwork(dragged);
+    artworkOperations::previewArtwork(*editor, dragged);
     EXPECT_EQ(editor->artworkPreview(), dragged);
     EXPECT_EQ(editor->renderLayer(layer(1))->layer, dragged);
-    EXPECT_TRUE(editor->commitArtworkPreview("Move Artwork"));
+    EXPECT_TRUE(artworkOperations::commitArtworkPreview(*editor, "Move Artwork"));
     EXPECT_FALSE(editor->artworkPreview());
     EXPECT_EQ(editor->design().artwork.front(), dragged);
     EXPECT_EQ(editor->undoLabel(), "Move Artwork");
 
     // The dragged layer is deleted before the drop: nothing is applied.
     dragged.tx = 9;
-    editor->previewArtwork(dragged);
-    editor->deleteArtwork(id(1));
-    EXPECT_FALSE(editor->commitArtworkPreview("Move Artwork"));
+    artworkOperations::previewArtwork(*editor, dragged);
+    artworkOperations::deleteArtwork(*editor, id(1));
+    EXPECT_FALSE(artworkOperations::commitArtworkPreview(*editor, "Move Artwork"));
     EXPECT_FALSE(editor->artworkPreview());
-    EXPECT_FALSE(editor->commitArtworkPreview("Move Artwork"));
+    EXPECT_FALSE(artworkOperations::commitArtworkPreview(*editor, "Move Artwork"));
 
     auto readOnly = artworkEditor({layer(1)}, true);
     readOnly->selectArtwork(id(1));
@@ -342,15 +344,15 @@ TEST(ArtworkLayers, RasterPreparationReadsRegularFilesUpToTheLimit)
     };
     for (const auto& c : cases) {
         auto editor = artworkEditor({}, c.readOnly);
-        EXPECT_EQ(editor->prepareRasterArtwork(c.file), c.held) << c.name;
+        EXPECT_EQ(rasterOperations::prepareRasterArtwork(*editor, c.file), c.held) << c.name;
         EXPECT_EQ(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation), c.held) << c.name;
         EXPECT_EQ(editor->pendingRaster().has_value(), c.held) << c.name;
         EXPECT_EQ(editor->lastError().has_value(), c.error) << c.name;
     }
     auto editor = artworkEditor({});
-    EXPECT_FALSE(editor->prepareRasterArtwork(over));
+    EXPECT_FALSE(rasterOperations::prepareRasterArtwork(*editor, over));
     EXPECT_EQ(editor->lastError(), "Artwork exceeds 20 MB.");
-    ASSERT_TRUE(editor->prepareRasterArtwork(exact));
+    ASSERT_TRUE(rasterOperations::prepareRasterArtwork(*editor, exact));
     EXPECT_EQ(editor->pendingRaster()->name, "exact.png");
     EXPECT_EQ(editor->pendingRaster()->data.size(), 20'971'520u);
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include "App/Editor/RasterOperations.h"
+#include "Engine/Editing/DesignCommand.h"
+
 #include "Engine/Artwork/PhotoStitch.h"
 #include "Engine/Artwork/RasterPreprocessor.h"
 #include "tests/App/Editor/EditorTestSupport.h"
@@ -23,6 +28,35 @@ std::vector<RasterPreprocessor::Pixel> twoSquares()
     return pixels;
 }
 
+// What a creation reported once its background check ended.
+struct CreationReport {
+    bool finished = false;
+    std::optional<std::string> refusal;
+};
+
+rasterOperations::Finished reportInto(CreationReport& report)
+{
+    return [&report](std::optional<std::string> refusal) {
+        report.finished = true;
+        report.refusal = std::move(refusal);
+    };
+}
+
+bool waitForReport(const CreationReport& report)
+{
+    return QTest::qWaitFor([&] { return report.finished; }, 60000);
+}
+
+// The fills at the editor's current revision; true when they were added.
+bool addRasterFills(DesignEditorModel& editor, const RasterPreprocessor::Result& raster, double widthMM, double angle,
+              bool contour, std::uint64_t revision)
+{
+    rasterOperations::FillChoices choices{widthMM, angle, 1, contour, false, std::nullopt};
+    CreationReport report;
+    rasterOperations::createRasterFills(editor, raster, choices, revision, reportInto(report));
+    return waitForReport(report) && !report.refusal;
+}
+
 TEST(RasterFills, RegionsBecomeFillsInAMergedPalette)
 {
     const auto raster = RasterPreprocessor::process(48, 24, twoSquares(), {2, false, 12, 6, 128, 8.0, 0.7}, std::nullopt);
@@ -30,8 +64,7 @@ TEST(RasterFills, RegionsBecomeFillsInAMergedPalette)
     // The design's one entry has the blue's RGB under another name, so it is no equal entry.
     auto start = design({run(1)}, 1);
     auto editor = test::editor(start);
-    ASSERT_TRUE(editor->addRasterFills(raster, 40, 30, 1, false, false, std::nullopt, editor->design()))
-        << editor->lastError().value_or("");
+    ASSERT_TRUE(addRasterFills(*editor, raster, 40, 30, false, editor->revision())) << editor->lastError().value_or("");
     const auto& design = editor->design();
     ASSERT_GE(design.objects.size(), 3u);
     EXPECT_EQ(design.colors.size(), 3u);
@@ -48,7 +81,7 @@ TEST(RasterFills, RegionsBecomeFillsInAMergedPalette)
     // The same raster again adds no palette entry: equal entries are reused.
     editor->redo();
     const auto colours = editor->design().colors.size();
-    ASSERT_TRUE(editor->addRasterFills(raster, 40, 30, 1, true, false, std::nullopt, editor->design()));
+    ASSERT_TRUE(addRasterFills(*editor, raster, 40, 30, true, editor->revision()));
     EXPECT_EQ(editor->design().colors.size(), colours);
 }
 
@@ -57,16 +90,48 @@ TEST(RasterFills, Refusals)
     const auto raster = RasterPreprocessor::process(48, 24, twoSquares(), {2, false, 12, 6, 128, 8.0, 0.7}, std::nullopt);
     const std::string stale = "The design changed or the angle is invalid. Reopen raster preparation.";
     auto editor = test::editor(design({run(1)}));
-    EXPECT_FALSE(editor->addRasterFills(raster, 40, 361, 1, false, false, std::nullopt, editor->design()));
+    EXPECT_FALSE(addRasterFills(*editor, raster, 40, 361, false, editor->revision()));
     EXPECT_EQ(editor->lastError(), stale);
-    EXPECT_FALSE(editor->addRasterFills(raster, 40, 30, 1, false, false, std::nullopt, design({})));
+    EXPECT_FALSE(addRasterFills(*editor, raster, 40, 30, false, editor->revision() + 1));
     EXPECT_EQ(editor->lastError(), stale);
-    EXPECT_FALSE(editor->addRasterFills(raster, -5, 30, 1, false, false, std::nullopt, editor->design()));
+    EXPECT_FALSE(addRasterFills(*editor, raster, -5, 30, false, editor->revision()));
     EXPECT_TRUE(editor->lastError()->starts_with("Could not create raster fills: "));
     EXPECT_EQ(editor->design().objects.size(), 1u);
     auto readOnly = readOnlyEditor(design({run(1)}));
-    EXPECT_FALSE(readOnly->addPhotoFills(PhotoStitch::Result{}, readOnly->design()));
+    CreationReport report;
+    rasterOperations::createPhotoStitch(*readOnly, PhotoStitch::Result{}, readOnly->revision(), reportInto(report));
+    ASSERT_TRUE(report.finished);
+    EXPECT_EQ(report.refusal, "The design changed. Reopen raster preparation.");
     EXPECT_EQ(readOnly->lastError(), "The design changed. Reopen raster preparation.");
+}
+
+TEST(RasterFills, CommitOnlyAtTheCheckedRevisionAndOnlyTheLatest)
+{
+    const auto raster = RasterPreprocessor::process(48, 24, twoSquares(), {2, false, 12, 6, 128, 8.0, 0.7}, std::nullopt);
+    auto editor = test::editor(design({run(1)}, 1));
+    const rasterOperations::FillChoices choices{40, 30, 1, false, false, std::nullopt};
+
+    // An edit made while the check runs: the fills are refused with their own sentence, not the
+    // error an earlier operation left.
+    editor->setError(std::string("An earlier failure."));
+    CreationReport changed;
+    rasterOperations::createRasterFills(*editor, raster, choices, editor->revision(), reportInto(changed));
+    editor->perform(DesignCommand::SetPalette{{ColorStop{RGB(1, 2, 3), std::string("Edited")}}}, "Palette");
+    ASSERT_TRUE(waitForReport(changed));
+    EXPECT_EQ(changed.refusal, std::string(rasterOperations::fillsStaleRefusal));
+    EXPECT_EQ(editor->design().objects.size(), 1u);
+    EXPECT_EQ(editor->undoLabel(), "Palette");
+
+    // A newer request supersedes the running one, which reports nothing; one step is made.
+    CreationReport first, second;
+    rasterOperations::createRasterFills(*editor, raster, choices, editor->revision(), reportInto(first));
+    rasterOperations::createRasterFills(*editor, raster, choices, editor->revision(), reportInto(second));
+    ASSERT_TRUE(waitForReport(second));
+    EXPECT_FALSE(second.refusal);
+    EXPECT_FALSE(first.finished);
+    EXPECT_EQ(editor->undoLabel(), "Digitize Artwork");
+    editor->undo();
+    EXPECT_EQ(editor->undoLabel(), "Palette");
 }
 
 TEST(PhotoFills, ThreadsMergeAndObjectsFollowTheDesign)
@@ -79,7 +144,10 @@ TEST(PhotoFills, ThreadsMergeAndObjectsFollowTheDesign)
     ASSERT_FALSE(photo.objects.empty());
     auto editor = test::editor(design({run(1)}, 1));
     const Design before = editor->design();
-    ASSERT_TRUE(editor->addPhotoFills(photo, before)) << editor->lastError().value_or("");
+    CreationReport report;
+    rasterOperations::createPhotoStitch(*editor, photo, editor->revision(), reportInto(report));
+    ASSERT_TRUE(waitForReport(report));
+    ASSERT_FALSE(report.refusal) << *report.refusal;
     EXPECT_EQ(editor->design().objects.size(), 1 + photo.objects.size());
     EXPECT_EQ(editor->design().objects[0], before.objects[0]);
     EXPECT_EQ(editor->undoLabel(), "Photo Fills");

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/EditingOperations.h"
 #include "App/Editor/FootprintOperations.h"
 #include "App/Editor/ProductionOperations.h"
@@ -225,17 +226,17 @@ const std::vector<std::pair<std::string, Edit>>& edits()
                      out.open(QIODevice::WriteOnly);
                      out.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size()));
                  }
-                 e.importArtwork(file);
+                 artworkOperations::importArtwork(e, file);
                  return;
              }
              ArtworkLayer layer = layers[pick(r, layers.size())];
              switch (pick(r, 3)) {
-             case 0: e.setArtworkLocked(layer.id, !layer.locked); break;
-             case 1: e.deleteArtwork(layer.id); break;
+             case 0: artworkOperations::setArtworkLocked(e, layer.id, !layer.locked); break;
+             case 1: artworkOperations::deleteArtwork(e, layer.id); break;
              default:
                  layer.tx += 3;
                  layer.opacity = 0.7;
-                 e.editArtwork(layer);
+                 artworkOperations::editArtwork(e, layer);
                  break;
              }
          }},

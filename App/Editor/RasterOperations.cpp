@@ -1,0 +1,241 @@
+#include "App/Editor/RasterOperations.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+
+#include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
+#include "App/Kit/LatestJobs.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Artwork/ArtworkFileLoading.h"
+#include "Engine/Artwork/RasterFillConversion.h"
+#include "Engine/Document/ArtworkAssets.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Formats/Color/ColorNaming.h"
+#include "Engine/Generation/FillPattern.h"
+#include "Engine/Generation/GenerationError.h"
+#include "Engine/Production/Checks/FabricPreset.h"
+
+namespace qm::rasterOperations {
+
+namespace {
+
+constexpr const char* creationJobKey = "rasterCreation";
+
+// The index of the first equal palette entry, appending the entry when there is none.
+std::int64_t mergedPaletteIndex(std::vector<ColorStop>& palette, const ColorStop& entry)
+{
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        if (palette[i] == entry)
+            return static_cast<std::int64_t>(i);
+    palette.push_back(entry);
+    return static_cast<std::int64_t>(palette.size()) - 1;
+}
+
+// The palette, then every object after the design's own, as one batch.
+GeneratedObjects appendedObjects(const Design& design, std::vector<ColorStop> palette,
+                                 const std::vector<DesignObject>& objects)
+{
+    DesignCommand::Batch batch;
+    batch.commands.emplace_back(DesignCommand::SetPalette{std::move(palette)});
+    const auto count = static_cast<std::int64_t>(design.objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        batch.commands.emplace_back(DesignCommand::Insert{objects[i], count + static_cast<std::int64_t>(i)});
+    return {EditOutcome::perform(DesignCommand(std::move(batch))),
+            objects.empty() ? std::nullopt : std::optional<Uuid>(objects.front().id())};
+}
+
+// Generates every object's stitches in order, failing with `sentence` once their records
+// together pass the cap.
+void proveWithinRecordCap(const std::vector<DesignObject>& objects, const char* sentence)
+{
+    std::int64_t records = 0;
+    for (const auto& object : objects) {
+        records += static_cast<std::int64_t>(editor::generateObject(object).stitches().size());
+        if (records > maximumRecords)
+            throw GenerationError::invalidParameter(sentence);
+    }
+}
+
+bool validRowAngle(double angle)
+{
+    return std::isfinite(angle) && std::abs(angle) <= 360;
+}
+
+// The editor's latest-only check, owned by the editor so that it ends with it.
+class RasterCreation final : public QObject {
+public:
+    explicit RasterCreation(DesignEditorModel& editor) : QObject(&editor), jobs(this) {}
+    LatestJobs jobs;
+
+    static RasterCreation& of(DesignEditorModel& editor)
+    {
+        for (auto* child : editor.children())
+            if (auto* made = dynamic_cast<RasterCreation*>(child))
+                return *made;
+        return *new RasterCreation(editor);
+    }
+};
+
+void refuseCreation(DesignEditorModel& editor, const std::string& sentence, const Finished& finished)
+{
+    editor.setError(sentence);
+    if (finished)
+        finished(sentence);
+}
+
+// Runs `check` off the main thread and commits its outcome at `revision`.
+void checkAndCommitCreation(DesignEditorModel& editor, std::function<GeneratedObjects()> check, std::string_view label,
+                    std::string_view staleRefusal, std::uint64_t revision, Finished finished)
+{
+    QPointer<DesignEditorModel> target(&editor);
+    const std::string labelText(label);
+    const std::string stale(staleRefusal);
+    RasterCreation::of(editor).jobs.start(
+        creationJobKey, std::move(check),
+        [target, labelText, stale, revision, finished](GeneratedObjects generated) {
+            if (!target)
+                return;
+            if (target->revision() != revision) {
+                refuseCreation(*target, stale, finished);
+                return;
+            }
+            const auto refusal =
+                objectOperations::commit(*target, revision, labelText, std::move(generated.outcome), stale);
+            if (refusal) {
+                refuseCreation(*target, *refusal, finished);
+                return;
+            }
+            target->setError(std::nullopt);
+            target->setSelectedObjectID(generated.first);
+            target->setSelectedStitchIndex(std::nullopt);
+            target->setPendingRaster(std::nullopt);
+            if (finished)
+                finished(std::nullopt);
+        },
+        [target, finished](const std::exception& error) {
+            if (target)
+                refuseCreation(*target, editor::describe(error), finished);
+        });
+}
+
+} // namespace
+
+GeneratedObjects rasterFills(const Design& design, const RasterPreprocessor::Result& raster, const FillChoices& choices)
+{
+    if (!validRowAngle(choices.angle))
+        return {EditOutcome::refused(fillsStaleRefusal), std::nullopt};
+    const FabricPreset& preset = FabricPreset::named(design.metadata.fabricPresetID);
+    FillParameters parameters;
+    parameters.angle = choices.angle;
+    if (choices.contour)
+        parameters.patternID = std::string(FillPattern::contourID);
+    std::vector<ColorStop> palette = design.colors;
+    std::vector<DesignObject> objects;
+    try {
+        RasterFillConversion::Options options;
+        options.smoothingPixels = choices.smoothingPixels;
+        options.automaticAngle = choices.automaticAngle;
+        options.satinUpToWidthMM = choices.satinUpToWidthMM;
+        objects = RasterFillConversion::objects(raster, choices.widthMM, parameters, options);
+        // The colours the objects use, in ascending order, each merged into the palette once.
+        std::map<std::int64_t, std::int64_t> mapped;
+        for (const auto& object : objects)
+            mapped[object.base().colorIndex] = 0;
+        for (auto& [index, target] : mapped) {
+            ColorStop entry = raster.palette.at(static_cast<std::size_t>(index));
+            if (!entry.thread && entry.name && entry.name->starts_with("Artwork color"))
+                entry.name = ColorNaming::descriptiveName(entry.rgb);
+            target = mergedPaletteIndex(palette, entry);
+        }
+        for (auto& object : objects) {
+            object = preset.applying(object);
+            object.modifyBase([&](ObjectBase& base) { base.colorIndex = mapped.at(base.colorIndex); });
+        }
+        proveWithinRecordCap(objects,
+                             "Raster fills exceed two million stitch records. Reduce size or simplify artwork.");
+    } catch (const std::exception& error) {
+        return {EditOutcome::refused("Could not create raster fills: " + editor::describe(error)), std::nullopt};
+    }
+    return appendedObjects(design, std::move(palette), objects);
+}
+
+GeneratedObjects photoFills(const Design& design, const PhotoStitch::Result& photo)
+{
+    std::vector<ColorStop> palette = design.colors;
+    std::vector<std::int64_t> mapped;
+    for (const auto& entry : photo.palette)
+        mapped.push_back(mergedPaletteIndex(palette, entry));
+    std::vector<DesignObject> objects = photo.objects;
+    try {
+        for (auto& object : objects)
+            object.modifyBase(
+                [&](ObjectBase& base) { base.colorIndex = mapped.at(static_cast<std::size_t>(base.colorIndex)); });
+        proveWithinRecordCap(objects,
+                             "The photo exceeds two million stitch records. Use a smaller size or fewer tone steps.");
+    } catch (const std::exception& error) {
+        return {EditOutcome::refused("Could not create the photo fills: " + editor::describe(error)), std::nullopt};
+    }
+    return appendedObjects(design, std::move(palette), objects);
+}
+
+bool prepareRasterArtwork(DesignEditorModel& editor, const std::filesystem::path& file)
+{
+    if (editor.isReadOnly())
+        return false;
+    std::optional<Bytes> data;
+    try {
+        data = readArtworkFile(file, RasterArtwork::maxBytes);
+    } catch (const std::exception& error) {
+        editor.setError(editor::describe(error));
+        return false;
+    }
+    if (!data) {
+        editor.setError(std::string("Artwork exceeds 20 MB."));
+        return false;
+    }
+    editor.setPendingRaster(DesignEditorModel::PendingRaster{file.filename().string(), std::move(*data)});
+    EditorScreenModel::of(editor).setShowing(EditorSheet::rasterPreparation, true);
+    return true;
+}
+
+void createRasterFills(DesignEditorModel& editor, RasterPreprocessor::Result raster, FillChoices choices,
+                       std::uint64_t revision, Finished finished)
+{
+    if (editor.isReadOnly() || editor.revision() != revision || !validRowAngle(choices.angle)) {
+        RasterCreation::of(editor).jobs.cancel(creationJobKey);
+        refuseCreation(editor, std::string(fillsStaleRefusal), finished);
+        return;
+    }
+    auto check = [design = editor.design(), raster = std::move(raster), choices] {
+        return rasterFills(design, raster, choices);
+    };
+    checkAndCommitCreation(editor, std::move(check), fillsLabel, fillsStaleRefusal, revision, std::move(finished));
+}
+
+void createPhotoStitch(DesignEditorModel& editor, PhotoStitch::Result photo, std::uint64_t revision, Finished finished)
+{
+    if (editor.isReadOnly() || editor.revision() != revision) {
+        RasterCreation::of(editor).jobs.cancel(creationJobKey);
+        refuseCreation(editor, std::string(photoStaleRefusal), finished);
+        return;
+    }
+    auto check = [design = editor.design(), photo = std::move(photo)] { return photoFills(design, photo); };
+    checkAndCommitCreation(editor, std::move(check), photoLabel, photoStaleRefusal, revision, std::move(finished));
+}
+
+bool isCreating(DesignEditorModel& editor)
+{
+    return RasterCreation::of(editor).jobs.isBusy(creationJobKey);
+}
+
+void cancelCreation(DesignEditorModel& editor)
+{
+    RasterCreation::of(editor).jobs.cancel(creationJobKey);
+}
+
+} // namespace qm::rasterOperations

@@ -1,0 +1,459 @@
+// The artwork sheets driven as a user would: a picture imported and placed, prepared as fills
+// and as photo stitches, dragged and turned on the canvas, and an appliqué traced over it;
+// each one undo step. Screenshots go to QUILLMARSH_SCREENSHOT_DIR when it is set.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "App/Canvas/Views/CanvasOverlayView.h"
+#include "App/Editor/ArtworkOperations.h"
+#include "App/Kit/DialogService.h"
+#include "App/Shell/Appearance.h"
+#include "App/Sheets/AssistedTraceModel.h"
+#include "App/Sheets/RasterPreparationModel.h"
+#include "App/Sheets/Views/ArtworkPanel.h"
+#include "App/Sheets/Views/ArtworkTransformSheet.h"
+#include "App/Sheets/Views/AssistedTraceSheet.h"
+#include "App/Sheets/Views/RasterPreparationSheet.h"
+#include "Engine/Editing/ArtworkPlacement.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Editing/UndoStack.h"
+#include "Render/Renderers/CPUStitchRenderer.h"
+#include "Render/Scene/StitchScene.h"
+#include "tests/App/AppScreenshot.h"
+#include "tests/App/Canvas/CanvasTestSupport.h"
+
+namespace qm {
+namespace {
+
+using namespace test;
+
+// A photograph-like picture: a sky fading to the horizon, a shaded ball, a hill and a tree.
+QImage photoPicture()
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 150);
+    sky.setColorAt(0, QColor(40, 90, 170));
+    sky.setColorAt(1, QColor(190, 215, 240));
+    p.fillRect(image.rect(), sky);
+    QRadialGradient ball(QPointF(205, 75), 55, QPointF(185, 55));
+    ball.setColorAt(0, QColor(255, 240, 180));
+    ball.setColorAt(0.6, QColor(240, 150, 40));
+    ball.setColorAt(1, QColor(150, 60, 20));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ball);
+    p.drawEllipse(QPointF(205, 75), 48, 48);
+    QLinearGradient hill(0, 140, 0, 240);
+    hill.setColorAt(0, QColor(90, 160, 60));
+    hill.setColorAt(1, QColor(30, 70, 25));
+    QPainterPath ground;
+    ground.moveTo(0, 160);
+    ground.cubicTo(90, 120, 200, 190, 320, 150);
+    ground.lineTo(320, 240);
+    ground.lineTo(0, 240);
+    p.fillPath(ground, hill);
+    p.setBrush(QColor(90, 55, 30));
+    p.drawRect(60, 110, 12, 60);
+    QRadialGradient crown(QPointF(66, 95), 40);
+    crown.setColorAt(0, QColor(70, 140, 50));
+    crown.setColorAt(1, QColor(20, 70, 20));
+    p.setBrush(crown);
+    p.drawEllipse(QPointF(66, 95), 36, 32);
+    return image;
+}
+
+// A flat logo: a ring (with its hole) around a bold letter and a bar, on transparent ground.
+QImage logoPicture()
+{
+    QImage image(240, 240, QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath ring;
+    ring.addEllipse(QPointF(120, 120), 110, 110);
+    ring.addEllipse(QPointF(120, 120), 80, 80);
+    p.fillPath(ring, QColor(20, 60, 160));
+    QFont font("DejaVu Sans", 90, QFont::Black);
+    QPainterPath letter;
+    letter.addText(QPointF(82, 150), font, "Q");
+    p.fillPath(letter, QColor(200, 30, 40));
+    p.fillRect(QRectF(70, 170, 100, 14), QColor(240, 170, 20));
+    return image;
+}
+
+std::filesystem::path savedPicture(const QTemporaryDir& folder, const QImage& image, const char* name)
+{
+    const auto path = folder.filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return path.toStdString();
+}
+
+void shootArtworkSheet(QWidget& widget, const QString& name)
+{
+    EXPECT_TRUE(test::screenshot(&widget, name)) << name.toStdString();
+}
+
+// The source picture beside the stitches the design now holds, written as one picture.
+void shootStitchesBeside(const DesignEditorModel& editor, const QImage& source, const QString& name)
+{
+    const auto folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
+    ASSERT_TRUE(editor.scene());
+    const QImage stitches = CPUStitchRenderer().render(*editor.scene(), QSizeF(480, 480));
+    QImage side(960, 480, QImage::Format_ARGB32_Premultiplied);
+    side.fill(Qt::white);
+    QPainter p(&side);
+    const QImage shown = source.scaled(460, 460, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    p.drawImage(QPointF(10 + (460 - shown.width()) / 2.0, 10 + (460 - shown.height()) / 2.0), shown);
+    p.drawImage(QPointF(480, 0), stitches);
+    p.end();
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        side.save(QDir(folder).filePath(name + ".png"));
+    }
+}
+
+// Types a number into a field as a user would and commits it with `key`.
+void typeNumber(QLineEdit* field, const QString& text, Qt::Key key = Qt::Key_Return)
+{
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, key);
+}
+
+bool stitchesSettled(DesignEditorModel& editor)
+{
+    return QTest::qWaitFor([&] { return !editor.isRegenerating(); }, 60000);
+}
+
+struct ThemeRestore {
+    ~ThemeRestore() { QApplication::setPalette(lightPalette()); }
+};
+
+TEST(ArtworkSheets, PrepareAPictureAsFillsAndAsPhotoStitches)
+{
+    QTemporaryDir folder;
+    ThemeRestore themes;
+    const auto picture = photoPicture();
+    const auto logoImage = logoPicture();
+    const auto logoFile = savedPicture(folder, logoImage, "logo.png");
+    const auto photoFile = savedPicture(folder, picture, "photo.png");
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        const QString theme = dark ? "dark" : "light";
+        auto editor = test::editor(design({}));
+        auto dialogs = std::make_shared<ScriptedDialogService>();
+        dialogs->answerOpen({logoFile});
+        auto* sheet = RasterPreparationSheet::make(*editor, dialogs, nullptr);
+        sheet->show();
+        EXPECT_EQ(sheet->findChild<QPushButton*>("createRasterObjects")->isEnabled(), false);
+        shootArtworkSheet(*sheet, "raster-empty-" + theme);
+        QTest::mouseClick(sheet->findChild<QPushButton*>("chooseArtwork"), Qt::LeftButton);
+        auto* model = sheet->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == RasterPreparationModel::Phase::prepared; }, 60000))
+            << model->message().value_or("");
+        auto* create = sheet->findChild<QPushButton*>("createRasterObjects");
+        EXPECT_EQ(create->text(), "Create Fills");
+        EXPECT_TRUE(create->isEnabled());
+        shootArtworkSheet(*sheet, "raster-fills-" + theme);
+
+        // A row angle beyond a full turn is refused before Create Fills is enabled.
+        auto* angle = sheet->findChild<QLineEdit*>();
+        for (auto* field : sheet->findChildren<QLineEdit*>())
+            if (field->accessibleName() == "Raster fill angle in degrees")
+                angle = field;
+        model->setAutoAngle(false);
+        typeNumber(angle, "400");
+        EXPECT_FALSE(create->isEnabled());
+        EXPECT_EQ(sheet->findChild<QLabel*>("rasterPreparationError")->text().toStdString(),
+                  RasterPreparationModel::angleRangeMessage);
+        typeNumber(angle, "30", Qt::Key_Tab);
+        model->setWidthMM(60);
+        ASSERT_TRUE(create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 60000)) << model->error().value_or("");
+        EXPECT_EQ(editor->undoLabel(), "Digitize Artwork");
+        const auto fills = editor->design().objects.size();
+        EXPECT_GT(fills, 2u);
+        ASSERT_TRUE(stitchesSettled(*editor));
+        if (!dark)
+            shootStitchesBeside(*editor, logoImage, "stitches-logo");
+
+        // The photo as shaded layers: one more step.
+        editor->setPendingRaster(DesignEditorModel::PendingRaster{"photo.png", Bytes()});
+        {
+            QFile file(QString::fromStdString(photoFile.string()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const auto bytes = file.readAll();
+            editor->setPendingRaster(DesignEditorModel::PendingRaster{"photo.png", Bytes(bytes.begin(), bytes.end())});
+        }
+        auto* photoSheet = RasterPreparationSheet::make(*editor, dialogs, nullptr);
+        photoSheet->show();
+        QTest::mouseClick(photoSheet->findChild<QPushButton*>("photoMode"), Qt::LeftButton);
+        auto* photoModel = photoSheet->model();
+        photoModel->setWidthMM(80);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return photoModel->phase() == RasterPreparationModel::Phase::prepared; }, 60000))
+            << photoModel->message().value_or("");
+        auto* createPhoto = photoSheet->findChild<QPushButton*>("createRasterObjects");
+        EXPECT_EQ(createPhoto->text(), "Create Photo Stitches");
+        shootArtworkSheet(*photoSheet, "raster-photo-" + theme);
+        QTest::mouseClick(createPhoto, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !photoSheet->isVisible(); }, 60000))
+            << photoModel->error().value_or("");
+        EXPECT_EQ(editor->undoLabel(), "Photo Fills");
+        EXPECT_FALSE(editor->pendingRaster());
+        editor->undo();
+        EXPECT_EQ(editor->design().objects.size(), fills);
+        if (!dark) {
+            editor->redo();
+            editor->undo();
+            // The photo on its own beside its source.
+            auto alone = test::editor(design({}));
+            QFile file(QString::fromStdString(photoFile.string()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const auto bytes = file.readAll();
+            alone->setPendingRaster(DesignEditorModel::PendingRaster{"photo.png", Bytes(bytes.begin(), bytes.end())});
+            RasterPreparationModel plan(alone.get());
+            plan.loadPendingRaster();
+            plan.setPhotoMode(true);
+            plan.setWidthMM(80);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return plan.photo().has_value(); }, 60000)) << plan.message().value_or("");
+            bool closed = false;
+            QObject::connect(&plan, &RasterPreparationModel::closeRequested, [&] { closed = true; });
+            plan.createPhotoStitches();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 60000));
+            ASSERT_TRUE(stitchesSettled(*alone));
+            shootStitchesBeside(*alone, picture, "stitches-photo");
+        }
+        delete sheet;
+        delete photoSheet;
+    }
+}
+
+TEST(ArtworkSheets, ImportPlaceAndRotateFromThePanel)
+{
+    QTemporaryDir folder;
+    ThemeRestore themes;
+    const auto file = savedPicture(folder, photoPicture(), "photo.png");
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        const QString theme = dark ? "dark" : "light";
+        auto editor = test::editor(design({}));
+        auto dialogs = std::make_shared<ScriptedDialogService>();
+        ArtworkPanel panel(*editor, dialogs, {});
+        panel.show();
+        shootArtworkSheet(panel, "artwork-panel-empty-" + theme);
+
+        dialogs->answerOpen({folder.filePath("missing.png").toStdString()});
+        QTest::mouseClick(panel.findChild<QPushButton*>("importRasterArtwork"), Qt::LeftButton);
+        ASSERT_TRUE(panel.failure());
+        EXPECT_TRUE(panel.failure()->startsWith("Cannot import raster: "));
+        EXPECT_FALSE(editor->undoLabel());
+
+        dialogs->answerOpen({file});
+        QTest::mouseClick(panel.findChild<QPushButton*>("importRasterArtwork"), Qt::LeftButton);
+        EXPECT_FALSE(panel.failure());
+        ASSERT_EQ(editor->design().artwork.size(), 1u);
+        EXPECT_EQ(editor->undoLabel(), "Import Artwork");
+        const auto layer = editor->design().artwork.front();
+        EXPECT_DOUBLE_EQ(ArtworkPlacement::width(layer), 100);
+        EXPECT_DOUBLE_EQ(ArtworkPlacement::height(layer), 75);
+        auto* card = panel.card(layer.id);
+        ASSERT_NE(card, nullptr);
+        shootArtworkSheet(panel, "artwork-panel-" + theme);
+
+        // Lock and unlock: only "Locked" stays enabled while locked.
+        QTest::mouseClick(card->findChild<QCheckBox*>("artworkLocked"), Qt::LeftButton);
+        EXPECT_EQ(editor->undoLabel(), "Lock Artwork");
+        card = panel.card(layer.id);
+        EXPECT_FALSE(card->findChild<QPushButton*>("deleteArtwork")->isEnabled());
+        EXPECT_TRUE(card->findChild<QCheckBox*>("artworkLocked")->isEnabled());
+        QTest::mouseClick(card->findChild<QCheckBox*>("artworkLocked"), Qt::LeftButton);
+        EXPECT_EQ(editor->undoLabel(), "Unlock Artwork");
+
+        // An X beyond the limits is refused with the editor's sentence; the layer stays.
+        typeNumber(card->findChild<QLineEdit*>("artworkX"), "200000");
+        EXPECT_EQ(editor->undoLabel(), "Unlock Artwork");
+        EXPECT_EQ(editor->lastError(), "This artwork layer has invalid settings. Import the original image again.");
+
+        // Size & Rotation: 45° about the centre as one step.
+        const auto before = editor->design().artwork.front();
+        QImage image;
+        for (const auto& rendered : editor->artworkRenderLayers())
+            image = rendered.image;
+        ArtworkTransformSheet sheet(*editor, before, image, nullptr);
+        sheet.show();
+        typeNumber(sheet.findChild<QLineEdit*>("artworkRotation"), "45", Qt::Key_Tab);
+        typeNumber(sheet.findChild<QLineEdit*>("artworkWidth"), "60", Qt::Key_Tab);
+        EXPECT_DOUBLE_EQ(sheet.draft().height, 45);
+        EXPECT_TRUE(sheet.findChild<QPushButton*>("applyPlacement")->isEnabled());
+        shootArtworkSheet(sheet, "artwork-size-rotation-" + theme);
+        QTest::mouseClick(sheet.findChild<QPushButton*>("applyPlacement"), Qt::LeftButton);
+        EXPECT_EQ(editor->undoLabel(), "Size & Rotate Artwork");
+        const auto turned = editor->design().artwork.front();
+        EXPECT_NEAR(ArtworkPlacement::angle(turned), 45, 1e-9);
+        EXPECT_NEAR(ArtworkPlacement::center(turned).x, ArtworkPlacement::center(before).x, 1e-9);
+        editor->undo();
+        EXPECT_EQ(editor->design().artwork.front(), before);
+    }
+}
+
+TEST(ArtworkSheets, DragAndTurnOnTheCanvas)
+{
+    QTemporaryDir folder;
+    const auto file = savedPicture(folder, photoPicture(), "photo.png");
+    CanvasFixture fixture(design({}));
+    auto& editor = *fixture.editor;
+    artworkOperations::importArtwork(editor, file);
+    const auto layer = editor.design().artwork.front();
+    editor.selectArtwork(layer.id);
+    CanvasOverlayView overlay(fixture.model.get());
+    overlay.resize(400, 300);
+    overlay.show();
+    const auto view = [&](double x, double y) {
+        const auto p = fixture.canvas().viewPoint(Float2{float(x), float(y)});
+        return QPoint(int(std::lround(p->x)), int(std::lround(p->y)));
+    };
+    const auto centre = ArtworkPlacement::center(layer);
+
+    // Moving the body 10 mm right is one step "Move Artwork".
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, view(centre.x, centre.y));
+    QTest::mouseMove(&overlay, view(centre.x + 5, centre.y));
+    QTest::mouseMove(&overlay, view(centre.x + 10, centre.y));
+    ASSERT_TRUE(overlay.artworkReadout());
+    // The pointer lands on whole view points, so the move is 10 mm within a view point's width.
+    EXPECT_TRUE(overlay.artworkReadout()->ends_with(", +0.00 mm")) << *overlay.artworkReadout();
+    EXPECT_NEAR(std::stod(overlay.artworkReadout()->substr(1)), 10, 0.2);
+    EXPECT_TRUE(editor.artworkPreview());
+    EXPECT_EQ(editor.design().artwork.front(), layer);
+    test::screenshot(&overlay, "artwork-overlay-drag");
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, view(centre.x + 10, centre.y));
+    EXPECT_EQ(editor.undoLabel(), "Move Artwork");
+    EXPECT_FALSE(editor.artworkPreview());
+    const auto moved = editor.design().artwork.front();
+    EXPECT_NEAR(moved.tx - layer.tx, 10, 0.2);
+
+    // The round handle turns it about its centre: "Rotate Artwork".
+    const auto geometry = ArtworkOverlayGeometry::of(moved, fixture.canvas());
+    ASSERT_TRUE(geometry);
+    const QPoint handle(int(std::lround(geometry->rotate.x)), int(std::lround(geometry->rotate.y)));
+    const auto movedCentre = view(ArtworkPlacement::center(moved).x, ArtworkPlacement::center(moved).y);
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, handle);
+    // A quarter turn clockwise about the centre.
+    const QPoint arm = handle - movedCentre;
+    QTest::mouseMove(&overlay, movedCentre + QPoint(-arm.y(), arm.x()));
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, movedCentre + QPoint(-arm.y(), arm.x()));
+    EXPECT_EQ(editor.undoLabel(), "Rotate Artwork");
+    EXPECT_NEAR(ArtworkPlacement::angle(editor.design().artwork.front()), 90, 1.5);
+
+    // A press that does not move commits nothing.
+    const auto steps = editor.undoStack().depth();
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, movedCentre);
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, movedCentre);
+    EXPECT_EQ(editor.undoStack().depth(), steps);
+}
+
+TEST(ArtworkSheets, TraceAnApplique)
+{
+    ThemeRestore themes;
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        auto editor = test::editor(design({run(1)}));
+        // The picture to trace over: the photo's tree crown sits about (-30, -10) mm.
+        QTemporaryDir pictures;
+        artworkOperations::importArtwork(*editor, savedPicture(pictures, photoPicture(), "photo.png"));
+        auto dialogs = std::make_shared<ScriptedDialogService>();
+        auto* sheet = AssistedTraceSheet::make(*editor, dialogs, nullptr);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        auto* create = sheet->findChild<QPushButton*>("createApplique");
+        EXPECT_FALSE(create->isEnabled());
+        EXPECT_FALSE(sheet->findChild<QPushButton*>("traceUndoPoint")->isEnabled());
+
+        // Three points clicked on the canvas, one typed.
+        auto* canvas = sheet->canvas();
+        QTest::qWait(10);
+        for (const auto& [x, y] : {std::pair{-38.0, -20.0}, {-22.0, -20.0}, {-18.0, -8.0}}) {
+            const QPointF at = canvas->viewPoint(x, y);
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, at.toPoint());
+        }
+        ASSERT_EQ(sheet->model()->anchors().size(), 3u);
+        const auto fields = sheet->findChildren<QLineEdit*>();
+        for (auto* field : fields) {
+            if (field->accessibleName() == "Trace point X in mm" || field->accessibleName() == "Trace point Y in mm")
+                typeNumber(field, field->accessibleName().contains("X") ? "-40" : "-6", Qt::Key_Tab);
+        }
+        QTest::mouseClick(sheet->findChild<QPushButton*>("traceAddPoint"), Qt::LeftButton);
+        ASSERT_EQ(sheet->model()->anchors().size(), 4u);
+        EXPECT_NEAR(sheet->model()->anchors().back().x, -40, 1e-12);
+        // A click lands where it was aimed, within a view point.
+        EXPECT_NEAR(sheet->model()->anchors().front().x, -38, 0.5);
+        EXPECT_NEAR(sheet->model()->anchors().front().y, -20, 0.5);
+        EXPECT_TRUE(sheet->model()->previewSucceeds());
+        EXPECT_TRUE(create->isEnabled());
+        EXPECT_EQ(sheet->findChild<QLabel*>("traceCount")->text(), "4 of 128 points");
+        shootArtworkSheet(*sheet, QString("assisted-trace-%1").arg(dark ? "dark" : "light"));
+
+        // Export writes the cut file and leaves the sheet open.
+        QTemporaryDir folder;
+        const auto cut = folder.filePath("Traced-Cut.svg").toStdString();
+        dialogs->answerSave(cut);
+        QTest::mouseClick(sheet->findChild<QPushButton*>("traceExportSVG"), Qt::LeftButton);
+        EXPECT_TRUE(std::filesystem::exists(cut));
+        EXPECT_TRUE(sheet->isVisible());
+
+        QTest::mouseClick(create, Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(editor->undoLabel(), "Add Traced Appliqué");
+        EXPECT_EQ(editor->design().objects.back().base().name, "Traced Appliqué");
+        editor->undo();
+        EXPECT_EQ(editor->design().objects.size(), 1u);
+        EXPECT_EQ(editor->design().artwork.size(), 1u);
+        delete sheet;
+    }
+}
+
+TEST(ArtworkSheets, TraceRefusesAChangedDesignWithItsOwnSentence)
+{
+    auto editor = test::editor(design({run(1)}));
+    AssistedTraceModel model(editor.get());
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}})
+        model.addAnchor(x, y);
+    editor->setError(std::string("An earlier failure."));
+    editor->perform(DesignCommand::SetPalette{{ColorStop{RGB(1, 2, 3), std::string("Edited")}}}, "Palette");
+    EXPECT_FALSE(model.create());
+    EXPECT_EQ(model.error(), "The design changed. Reopen Assisted Trace.");
+    EXPECT_EQ(editor->undoLabel(), "Palette");
+
+    // Points: a 129th is refused; Undo Point makes room again.
+    AssistedTraceModel many(editor.get());
+    for (int i = 0; i < 128; ++i)
+        ASSERT_TRUE(many.addAnchor(i, i % 2));
+    EXPECT_FALSE(many.addAnchor(0, 0));
+    EXPECT_EQ(many.error(), "Use finite coordinates and at most 128 points.");
+    many.undoPoint();
+    EXPECT_EQ(many.error(), "Use finite coordinates and at most 128 points.");
+    EXPECT_TRUE(many.addAnchor(1, 1));
+    EXPECT_FALSE(many.error());
+    EXPECT_FALSE(many.addAnchor(std::nan(""), 1));
+}
+
+} // namespace
+} // namespace qm
