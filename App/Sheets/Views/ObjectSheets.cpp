@@ -3,6 +3,7 @@
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sheets/Views/ConversionSheetViews.h"
 #include "App/Sheets/Views/FabricSettingsSheet.h"
+#include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Views/MachineProfileSheet.h"
 #include "App/Sheets/Views/ObjectPropertiesSheet.h"
 #include "App/Sheets/Views/ObjectTransformSheet.h"
@@ -12,13 +13,17 @@ namespace qm {
 namespace {
 
 constexpr EditorSheet registered[] = {EditorSheet::objectProperties, EditorSheet::transform, EditorSheet::fabricSettings,
-                                       EditorSheet::machineProfile,   EditorSheet::pathConversion, EditorSheet::satinBlend};
+                                       EditorSheet::machineProfile,   EditorSheet::pathConversion, EditorSheet::satinBlend, EditorSheet::lettering};
 
 } // namespace
 
 void registerObjectSheets(std::shared_ptr<DialogService> dialogs)
 {
-    EditorSheetCatalog::add(EditorSheet::objectProperties, [dialogs](const EditorSheetCatalog::Context& context) {
+    EditorSheetCatalog::add(EditorSheet::objectProperties, [dialogs](const EditorSheetCatalog::Context& context) -> QDialog* {
+        // A lettering's properties are the Lettering sheet on the saved lettering.
+        if (const auto selected = context.editor.selectedObject())
+            if (const auto* lettering = selected->as<LetteringObject>())
+                return LetteringPropertiesSheet::make(context.editor, *lettering, context.parent);
         return ObjectPropertiesSheet::make(context.editor, dialogs, context.parent);
     });
     EditorSheetCatalog::add(EditorSheet::transform, [](const EditorSheetCatalog::Context& context) {
@@ -35,6 +40,9 @@ void registerObjectSheets(std::shared_ptr<DialogService> dialogs)
     });
     EditorSheetCatalog::add(EditorSheet::satinBlend, [](const EditorSheetCatalog::Context& context) {
         return SatinBlendSheet::make(context.editor, poolExecutor(), context.parent);
+    });
+    EditorSheetCatalog::add(EditorSheet::lettering, [](const EditorSheetCatalog::Context& context) {
+        return LetteringPropertiesSheet::make(context.editor, std::nullopt, context.parent);
     });
 }
 
