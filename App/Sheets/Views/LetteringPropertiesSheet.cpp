@@ -170,6 +170,21 @@ QWidget* rowOf(std::initializer_list<QWidget*> widgets, bool stretchAfterFirst =
     return box;
 }
 
+// A button at the leading edge with its caption note below it.
+QWidget* buttonWithNote(const QString& title, const QString& name, const QString& text, std::function<void()> action)
+{
+    auto* button = new QPushButton(title);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, button, std::move(action));
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(rowOf({button}, false));
+    column->addWidget(sheetKit::note(text));
+    return box;
+}
+
 } // namespace
 
 LetteringPropertiesSheet::LetteringPropertiesSheet(LetteringPropertiesModel* model, QWidget* parent)
@@ -188,7 +203,8 @@ LetteringPropertiesSheet::LetteringPropertiesSheet(LetteringPropertiesModel* mod
     scroll->setObjectName("letteringForm");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(500);
+    // The form is always taller than its 500-point window.
+    scroll->setFixedHeight(500);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* formWidget = new QWidget;
@@ -331,27 +347,15 @@ LetteringPropertiesSheet::LetteringPropertiesSheet(LetteringPropertiesModel* mod
     smallText_ = new QVBoxLayout;
     smallText_->setSpacing(6);
     form->addLayout(smallText_);
-    auto* restoreSize = new QPushButton("Restore Size Before Preview");
-    restoreSize->setObjectName("restoreSize");
-    restoreSize->setAutoDefault(false);
-    connect(restoreSize, &QPushButton::clicked, this, [m] { m->restoreSize(); });
-    restoreSize_ = new QWidget;
-    auto* restoreSizeColumn = new QVBoxLayout(restoreSize_);
-    restoreSizeColumn->setContentsMargins(0, 0, 0, 0);
-    restoreSizeColumn->addWidget(rowOf({restoreSize}, false));
-    restoreSizeColumn->addWidget(sheetKit::note(
-        "Restores height and baseline radius. Later letter choices, spacing, placement and thread edits are kept."));
+    restoreSize_ = buttonWithNote("Restore Size Before Preview", "restoreSize",
+                                  "Restores height and baseline radius. Later letter choices, spacing, placement and "
+                                  "thread edits are kept.",
+                                  [m] { m->restoreSize(); });
     form->addWidget(restoreSize_);
-    auto* restoreLetters = new QPushButton("Restore Letter Choices Before Run Preview");
-    restoreLetters->setObjectName("restoreLetterChoices");
-    restoreLetters->setAutoDefault(false);
-    connect(restoreLetters, &QPushButton::clicked, this, [m] { m->restoreLetterChoices(); });
-    restoreLetters_ = new QWidget;
-    auto* restoreLettersColumn = new QVBoxLayout(restoreLetters_);
-    restoreLettersColumn->setContentsMargins(0, 0, 0, 0);
-    restoreLettersColumn->addWidget(rowOf({restoreLetters}, false));
-    restoreLettersColumn->addWidget(sheetKit::note("Restores the letter choices replaced by this preview. Height, "
-                                                   "spacing, placement, thread and compensation edits are kept."));
+    restoreLetters_ = buttonWithNote("Restore Letter Choices Before Run Preview", "restoreLetterChoices",
+                                     "Restores the letter choices replaced by this preview. Height, spacing, "
+                                     "placement, thread and compensation edits are kept.",
+                                     [m] { m->restoreLetterChoices(); });
     form->addWidget(restoreLetters_);
     // 12-17. Stitch overrides.
     form->addWidget(sheetKit::toggle(
@@ -490,7 +494,7 @@ LetteringPropertiesSheet::LetteringPropertiesSheet(LetteringPropertiesModel* mod
 
     connect(model_, &LetteringPropertiesModel::changed, this, &LetteringPropertiesSheet::refresh);
     refresh();
-    resize(width(), 720);
+    sheetKit::fit(this);
 }
 
 LetteringPropertiesSheet* LetteringPropertiesSheet::make(DesignEditorModel& editor,
