@@ -9,6 +9,7 @@
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/LetteringOperations.h"
 #include "App/Editor/RasterOperations.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Library/LibraryModel.h"
@@ -91,8 +92,10 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
                                   step.name.value_or(std::string()), font.id, parameters);
         lettering.embeddedFont = font;
         editor.setError(std::nullopt);
-        if (!editor.applyLettering(lettering, std::nullopt, editor.design()))
+        if (auto failure = letteringOperations::applyLettering(editor, editor.revision(), lettering, std::nullopt)) {
+            editor.setError(failure->empty() ? std::nullopt : std::optional<std::string>(*failure));
             refuse(editor, "Could not place text.");
+        }
         done(std::nullopt, nullptr);
         return true;
     }

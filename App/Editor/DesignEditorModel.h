@@ -352,14 +352,6 @@ public:
     // Adds the prepared monogram's new colours and objects as one step "Add Monogram" and
     // selects its last object; refused with a sentence when read-only or the design changed.
     bool applyMonogram(const MonogramPreparation& preparation);
-    // Adds new lettering (`replacing` none) through addObject, or commits an edit of the
-    // lettering the sheet received as "Object Properties"; the draft is laid out first as a
-    // check. Refused with "The design changed. Reopen Lettering." when read-only or stale.
-    bool applyLettering(const LetteringObject& draft, const std::optional<LetteringObject>& replacing,
-                        const Design& expected);
-    // Replaces the lettering by its laid-out objects in its place in the sewing order, as one
-    // step "Convert Lettering to Objects", and selects the first.
-    bool convertLetteringToObjects(const LetteringObject& lettering, const Design& expected);
 
     // ---- Sewing order and imported blocks ----------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "App/Editor/ObjectOperations.h"
 
+#include <algorithm>
+
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 
@@ -20,6 +22,21 @@ EditOutcome changeObject(const Design& design, const DesignObject& edited, const
     DesignObject replacement = edited;
     replacement.modifyBase([&](ObjectBase& base) { base.provenance = current->base().provenance; });
     return EditOutcome::perform(DesignCommand::ReplaceObject{replacement.id(), std::move(replacement)});
+}
+
+DesignCommand replacementBatch(const Uuid& id, std::size_t index, const std::vector<DesignObject>& replacements)
+{
+    DesignCommand::Batch batch;
+    batch.commands.emplace_back(DesignCommand::Remove{id});
+    for (std::size_t k = 0; k < replacements.size(); ++k)
+        batch.commands.emplace_back(DesignCommand::Insert{replacements[k], static_cast<std::int64_t>(index + k)});
+    return DesignCommand(std::move(batch));
+}
+
+bool holdsAnyID(const Design& design, const std::vector<DesignObject>& objects)
+{
+    return std::any_of(objects.begin(), objects.end(),
+                       [&](const DesignObject& object) { return design.indexOf(object.id()).has_value(); });
 }
 
 std::optional<std::string> commit(DesignEditorModel& editor, std::uint64_t revision, const std::string& label,

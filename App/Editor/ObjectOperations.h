@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Model/Design.h"
@@ -35,6 +36,11 @@ inline constexpr std::string_view objectLockedRefusal = "The object is locked. U
 // object must sew with the default generation options and keeps the provenance of the object
 // it replaces.
 EditOutcome changeObject(const Design& design, const DesignObject& edited, const DesignObject& expected);
+
+// Removes the object `id` at `index` and inserts `replacements` in its place, as one batch.
+DesignCommand replacementBatch(const Uuid& id, std::size_t index, const std::vector<DesignObject>& replacements);
+// True when the design already holds the id of one of the objects.
+bool holdsAnyID(const Design& design, const std::vector<DesignObject>& objects);
 
 // Commits the outcome through the editor's single edit path as one step `label`, at
 // `revision`. Returns nothing when it is in force, else the sentence: the outcome's refusal,

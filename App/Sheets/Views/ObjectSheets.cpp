@@ -8,6 +8,7 @@
 #include "App/Sheets/Views/FabricSettingsSheet.h"
 #include "App/Sheets/Views/FillGeometrySheet.h"
 #include "App/Sheets/Views/FootprintPropertiesSheet.h"
+#include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Views/MachineProfileSheet.h"
 #include "App/Sheets/Views/ObjectPropertiesSheet.h"
 #include "App/Sheets/Views/ObjectTransformSheet.h"
@@ -19,20 +20,24 @@ namespace {
 constexpr EditorSheet registered[] = {EditorSheet::objectProperties, EditorSheet::transform, EditorSheet::fabricSettings,
                                        EditorSheet::machineProfile,   EditorSheet::pathConversion, EditorSheet::satinBlend,
                                        EditorSheet::curveJoin,      EditorSheet::polygonEditing,
-                                       EditorSheet::footprint,      EditorSheet::decisionTrail};
+                                       EditorSheet::footprint,      EditorSheet::decisionTrail, EditorSheet::lettering};
 
 } // namespace
 
 void registerObjectSheets(std::shared_ptr<DialogService> dialogs)
 {
-    EditorSheetCatalog::add(EditorSheet::objectProperties, [dialogs](const EditorSheetCatalog::Context& context) {
+    EditorSheetCatalog::add(EditorSheet::objectProperties, [dialogs](const EditorSheetCatalog::Context& context) -> QDialog* {
+        // A lettering's properties are the Lettering sheet on the saved lettering.
+        if (const auto selected = context.editor.selectedObject())
+            if (const auto* lettering = selected->as<LetteringObject>())
+                return LetteringPropertiesSheet::make(context.editor, *lettering, context.parent);
         if (auto* sheet = ObjectPropertiesSheet::make(context.editor, dialogs, context.parent))
-            return static_cast<QDialog*>(sheet);
+            return sheet;
         if (auto* sheet = CurveRunPropertiesSheet::make(context.editor, context.parent))
-            return static_cast<QDialog*>(sheet);
+            return sheet;
         if (auto* sheet = AppliquePropertiesSheet::make(context.editor, dialogs, context.parent))
-            return static_cast<QDialog*>(sheet);
-        return static_cast<QDialog*>(FootprintPropertiesSheet::makeEditing(context.editor, context.parent));
+            return sheet;
+        return FootprintPropertiesSheet::makeEditing(context.editor, context.parent);
     });
     EditorSheetCatalog::add(EditorSheet::transform, [](const EditorSheetCatalog::Context& context) {
         return ObjectTransformSheet::make(context.editor, context.parent);
@@ -60,6 +65,9 @@ void registerObjectSheets(std::shared_ptr<DialogService> dialogs)
     });
     EditorSheetCatalog::add(EditorSheet::decisionTrail, [](const EditorSheetCatalog::Context& context) {
         return DecisionTrailSheet::make(context.editor, context.parent);
+    });
+    EditorSheetCatalog::add(EditorSheet::lettering, [](const EditorSheetCatalog::Context& context) {
+        return LetteringPropertiesSheet::make(context.editor, std::nullopt, context.parent);
     });
 }
 

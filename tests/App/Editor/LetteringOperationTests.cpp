@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Editor/FootprintOperations.h"
+#include "App/Editor/LetteringOperations.h"
 #include "App/Inspector/InspectorEditing.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Lettering/Monogram.h"
@@ -58,9 +59,11 @@ TEST(Lettering, NewEditedAndConverted)
 {
     const Design start = design({run(1), satinLettering(2), satin(3, 40)});
     auto editor = test::editor(start);
+    const auto opened = editor->revision();
 
     // New lettering is appended through the fabric defaults and selected.
-    ASSERT_TRUE(editor->applyLettering(satinLettering(4, "Hi"), std::nullopt, start));
+    EXPECT_EQ(letteringOperations::applyLettering(*editor, opened, satinLettering(4, "Hi"), std::nullopt),
+              std::nullopt);
     EXPECT_EQ(editor->design().objects.back().id(), id(4));
     EXPECT_EQ(editor->selectedObjectID(), id(4));
     EXPECT_EQ(editor->undoLabel(), "Add Lettering");
@@ -68,13 +71,20 @@ TEST(Lettering, NewEditedAndConverted)
 
     // An edit of the lettering as the sheet received it.
     LetteringObject edited = satinLettering(2, "ABD");
-    ASSERT_TRUE(editor->applyLettering(edited, satinLettering(2), start));
+    EXPECT_EQ(letteringOperations::applyLettering(*editor, editor->revision(), edited, satinLettering(2)),
+              std::nullopt);
     EXPECT_EQ(editor->design().objects[1].as<LetteringObject>()->text, "ABD");
     EXPECT_EQ(editor->undoLabel(), "Object Properties");
     editor->undo();
 
+    // Applying the saved lettering unchanged records no step.
+    const auto steps = editor->undoStack().depth();
+    EXPECT_EQ(letteringOperations::applyLettering(*editor, editor->revision(), satinLettering(2), satinLettering(2)),
+              std::nullopt);
+    EXPECT_EQ(editor->undoStack().depth(), steps);
+
     // Converting replaces the lettering in place by its letters, the first selected.
-    ASSERT_TRUE(editor->convertLetteringToObjects(satinLettering(2), start)) << editor->lastError().value_or("");
+    EXPECT_EQ(letteringOperations::convertLettering(*editor, editor->revision(), satinLettering(2)), std::nullopt);
     const auto& objects = editor->design().objects;
     ASSERT_GE(objects.size(), 5u);
     EXPECT_EQ(objects.front().id(), id(1));
@@ -86,11 +96,22 @@ TEST(Lettering, NewEditedAndConverted)
     EXPECT_EQ(editor->design(), start);
 }
 
+TEST(Lettering, NewIntoAnEmptyPaletteAddsNavyInTheSameStep)
+{
+    Design start = design({run(1)});
+    start.colors.clear();
+    auto editor = test::editor(start);
+    EXPECT_EQ(letteringOperations::applyLettering(*editor, editor->revision(), satinLettering(4, "Hi"), std::nullopt),
+              std::nullopt);
+    ASSERT_EQ(editor->design().colors.size(), 1u);
+    EXPECT_EQ(editor->design().colors[0].name, "Navy");
+    editor->undo();
+    EXPECT_EQ(editor->design(), start);
+}
+
 TEST(Lettering, Refusals)
 {
     const Design start = design({run(1), satinLettering(2)});
-    Design stale = start;
-    stale.name = "Opened earlier";
     LetteringObject lockedLettering = satinLettering(2);
     lockedLettering.base.locked = true;
     Design lockedDesign = design({run(1), lockedLettering});
@@ -99,54 +120,56 @@ TEST(Lettering, Refusals)
     LetteringObject unlayable = satinLettering(5, "A");
     unlayable.parameters.heightMM = -4;
     const std::string reopen = "The design changed. Reopen Lettering.";
+    using Act = std::function<std::optional<std::string>(DesignEditorModel&, std::uint64_t)>;
     struct Case {
         std::string name;
         Design design;
         bool readOnly;
-        std::function<bool(DesignEditorModel&, const Design&)> act;
-        std::optional<std::string> error; // "*": any sentence
+        bool stale; // another edit reached the design after the sheet opened
+        Act act;
+        std::optional<std::string> error; // "*": any non-empty sentence
     };
+    const auto apply = [](LetteringObject lettering, std::optional<LetteringObject> original) {
+        return Act([=](DesignEditorModel& e, std::uint64_t r) {
+            return letteringOperations::applyLettering(e, r, lettering, original);
+        });
+    };
+    const auto convert = [](LetteringObject lettering) {
+        return Act([=](DesignEditorModel& e, std::uint64_t r) { return letteringOperations::convertLettering(e, r, lettering); });
+    };
+    LetteringObject lockedDraft = lockedLettering;
+    lockedDraft.text = "Z";
     const std::vector<Case> cases = {
-        {"new, stale", start, false, [&](auto& e, auto&) { return e.applyLettering(satinLettering(5), std::nullopt, stale); },
-         reopen},
-        {"new, read-only", start, true, [&](auto& e, auto& d) { return e.applyLettering(satinLettering(5), std::nullopt, d); },
-         reopen},
-        {"new, id taken", start, false, [&](auto& e, auto& d) { return e.applyLettering(satinLettering(2), std::nullopt, d); },
-         std::nullopt},
-        {"new, cannot be laid out", start, false,
-         [&](auto& e, auto& d) { return e.applyLettering(unlayable, std::nullopt, d); }, "*"},
-        {"edit, other id", start, false,
-         [&](auto& e, auto& d) { return e.applyLettering(satinLettering(5), satinLettering(2), d); }, std::nullopt},
-        {"edit, changed under the sheet", start, false,
-         [&](auto& e, auto& d) { return e.applyLettering(satinLettering(2, "X"), satinLettering(2, "Y"), d); }, std::nullopt},
-        {"edit, locked", lockedDesign, false,
-         [&](auto& e, auto& d) {
-             LetteringObject draft = lockedLettering;
-             draft.text = "Z";
-             return e.applyLettering(draft, lockedLettering, d);
-         },
-         std::nullopt},
-        {"convert, stale", start, false, [&](auto& e, auto&) { return e.convertLetteringToObjects(satinLettering(2), stale); },
-         std::nullopt},
-        {"convert, read-only", start, true,
-         [&](auto& e, auto& d) { return e.convertLetteringToObjects(satinLettering(2), d); }, std::nullopt},
-        {"convert, locked", lockedDesign, false,
-         [&](auto& e, auto& d) { return e.convertLetteringToObjects(lockedLettering, d); }, std::nullopt},
-        {"convert, changed", start, false,
-         [&](auto& e, auto& d) { return e.convertLetteringToObjects(satinLettering(2, "X"), d); }, std::nullopt},
-        {"convert, empty", blankDesign, false, [&](auto& e, auto& d) { return e.convertLetteringToObjects(blank, d); },
-         "Lettering is empty or component IDs conflict."},
+        {"new, stale", start, false, true, apply(satinLettering(5), std::nullopt), reopen},
+        {"new, read-only", start, true, false, apply(satinLettering(5), std::nullopt), reopen},
+        {"new, id taken", start, false, false, apply(satinLettering(2), std::nullopt), ""},
+        {"new, cannot be laid out", start, false, false, apply(unlayable, std::nullopt), "*"},
+        {"edit, other id", start, false, false, apply(satinLettering(5), satinLettering(2)), ""},
+        {"edit, changed under the sheet", start, false, false, apply(satinLettering(2, "X"), satinLettering(2, "Y")), ""},
+        {"edit, locked", lockedDesign, false, false, apply(lockedDraft, lockedLettering), "*"},
+        {"convert, stale", start, false, true, convert(satinLettering(2)), ""},
+        {"convert, read-only", start, true, false, convert(satinLettering(2)), ""},
+        {"convert, locked", lockedDesign, false, false, convert(lockedLettering), ""},
+        {"convert, changed", start, false, false, convert(satinLettering(2, "X")), ""},
+        {"convert, empty", blankDesign, false, false, convert(blank), "Lettering is empty or component IDs conflict."},
     };
     for (const auto& c : cases) {
         auto editor = c.readOnly ? readOnlyEditor(c.design) : test::editor(c.design);
+        const auto opened = editor->revision();
+        if (c.stale) {
+            editor->addRun();
+            editor->undo();
+        }
         const Design before = editor->design();
-        EXPECT_FALSE(c.act(*editor, before)) << c.name;
+        const auto steps = editor->undoStack().depth();
+        const auto failure = c.act(*editor, opened);
+        ASSERT_TRUE(failure) << c.name;
         if (c.error == "*")
-            EXPECT_TRUE(editor->lastError()) << c.name;
+            EXPECT_FALSE(failure->empty()) << c.name;
         else
-            EXPECT_EQ(editor->lastError(), c.error) << c.name;
+            EXPECT_EQ(failure, c.error) << c.name;
         EXPECT_EQ(editor->design(), before) << c.name;
-        EXPECT_FALSE(editor->undoStack().canUndo()) << c.name;
+        EXPECT_EQ(editor->undoStack().depth(), steps) << c.name;
     }
 }
 

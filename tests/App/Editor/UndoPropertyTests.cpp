@@ -19,6 +19,7 @@
 #include "Engine/Generation/SatinBlend.h"
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Production/Checks/FabricPreset.h"
+#include "App/Editor/LetteringOperations.h"
 #include "App/Editor/RecoveryOperations.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
@@ -189,11 +190,11 @@ const std::vector<std::pair<std::string, Edit>>& edits()
         {"lettering", [](DesignEditorModel& e, Random& r) {
              LetteringObject draft = satinLettering(0, pick(r, 2) ? "Hi" : "AB");
              draft.base.id = Uuid::random();
-             e.applyLettering(draft, std::nullopt, e.design());
+             letteringOperations::applyLettering(e, e.revision(), draft, std::nullopt);
          }},
         {"lettering to objects", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::lettering)))
-                 e.convertLetteringToObjects(*e.design().object(*id)->as<LetteringObject>(), e.design());
+                 letteringOperations::convertLettering(e, e.revision(), *e.design().object(*id)->as<LetteringObject>());
          }},
         {"footprint", [](DesignEditorModel& e, Random& r) {
              const auto id = anyOf(r, idsOf(e.design()));

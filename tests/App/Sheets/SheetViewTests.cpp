@@ -22,6 +22,7 @@
 #include "App/Sheets/ConversionSheets.h"
 #include "App/Sheets/Views/ConversionSheetViews.h"
 #include "App/Sheets/Views/FabricSettingsSheet.h"
+#include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Views/MachineProfileSheet.h"
 #include "App/Sheets/Views/ObjectPropertiesSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
@@ -327,7 +328,8 @@ TEST(SheetViews, RegisteredSheetsEnableTheirCommands)
 {
     registerObjectSheets(std::make_shared<ScriptedDialogService>());
     for (const auto flag : {EditorSheet::objectProperties, EditorSheet::transform, EditorSheet::fabricSettings,
-                            EditorSheet::machineProfile, EditorSheet::pathConversion, EditorSheet::satinBlend})
+                            EditorSheet::machineProfile, EditorSheet::pathConversion, EditorSheet::satinBlend,
+                            EditorSheet::lettering})
         EXPECT_TRUE(EditorSheetCatalog::has(flag));
     Screen screen;
     screen.editor->setSelectedObjectID(id(1));
@@ -335,10 +337,13 @@ TEST(SheetViews, RegisteredSheetsEnableTheirCommands)
     ASSERT_TRUE(make);
     std::unique_ptr<QDialog> sheet((*make)({*screen.editor, nullptr, nullptr}));
     EXPECT_TRUE(sheet);
-    // A lettering object has a sheet of its own: nothing to show here.
+    // A lettering object's properties are the Lettering sheet on the saved lettering.
     auto lettering = test::editor(design({satinLettering(1)}));
     lettering->setSelectedObjectID(id(1));
-    EXPECT_EQ((*make)({*lettering, nullptr, nullptr}), nullptr);
+    std::unique_ptr<QDialog> letteringSheet((*make)({*lettering, nullptr, nullptr}));
+    auto* letteringProperties = qobject_cast<LetteringPropertiesSheet*>(letteringSheet.get());
+    ASSERT_TRUE(letteringProperties);
+    EXPECT_EQ(letteringProperties->model().original(), satinLettering(1));
     unregisterObjectSheets();
     EXPECT_FALSE(EditorSheetCatalog::has(EditorSheet::transform));
 }
