@@ -25,6 +25,9 @@
 #include "App/Kit/Executor.h"
 #include "App/Kit/RecentDocuments.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
+#include "App/Sheets/Views/FontCharacterSheet.h"
+#include "App/Sheets/Views/FontConversionSheet.h"
+#include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sheets/Views/ProductionSheets.h"
 #include "App/Sheets/Views/RasterPreparationSheet.h"
@@ -176,6 +179,15 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         return new SequenceOptimizationSheet(&context.editor, context.parent);
     });
     registerObjectSheets(options_.dialogs);
+    // The lettering sheet's "Convert Installed Font…" and "Browse Font Characters…".
+    letteringFontSheets().conversion = [this](std::function<void(const EmbroideryFont&)> use,
+                                              QWidget* parent) -> QDialog* {
+        return new FontConversionSheet(std::move(use), options_.dialogs, parent);
+    };
+    letteringFontSheets().characters = [](const EmbroideryFont& font, std::function<std::string()> readText,
+                                          std::function<void(std::string)> writeText, QWidget* parent) -> QDialog* {
+        return new FontCharacterSheet(font, {std::move(readText), std::move(writeText)}, false, parent);
+    };
     registerThreadSheets({.settings = settings_.get(),
                           .dialogs = options_.dialogs,
                           .shoppingList = [](DesignEditorModel& editor, QWidget* parent) -> QDialog* {
@@ -216,6 +228,7 @@ QuillmarshApp::~QuillmarshApp()
     EditorSheetCatalog::add(EditorSheet::exportMachineFile, nullptr);
     EditorSheetCatalog::add(EditorSheet::sequenceOptimization, nullptr);
     unregisterObjectSheets();
+    letteringFontSheets() = {};
     unregisterThreadSheets();
     unregisterProductionSheets();
     unregisterResizeSheets();
