@@ -7,10 +7,11 @@
 #include <QUrl>
 
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Editor/VectorImportOperations.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/RasterOperations.h"
+#include "App/Editor/VectorImportOperations.h"
+#include "App/Sessions/EditorSheet.h"
 #include "Engine/Foundation/Error.h"
 
 namespace qm {
