@@ -436,9 +436,6 @@ public:
     // Replaces a fill that still equals the design's copy by an appliqué of its outline and
     // holes with the starter settings, as "Object Properties". False for anything else.
     bool convertFillToApplique(const DesignObject& object);
-    // Adds the prepared monogram's new colours and objects as one step "Add Monogram" and
-    // selects its last object; refused with a sentence when read-only or the design changed.
-    bool applyMonogram(const MonogramPreparation& preparation);
     // Adds new lettering (`replacing` none) through addObject, or commits an edit of the
     // lettering the sheet received as "Object Properties"; the draft is laid out first as a
     // check. Refused with "The design changed. Reopen Lettering." when read-only or stale.
@@ -504,8 +501,6 @@ public:
     bool previewObjectChange(const DesignObject& edited);
     bool previewNodeMove(const GeometryNode::ID& node, FPoint to);
     bool previewFootprintOffset(const FootprintObject& footprint, double offsetMM);
-    bool previewLetteringBaselineDrag(LetteringBaselineEditing::Handle handle, const LetteringObject& lettering,
-                                      FPoint from, FPoint to);
     void commitObjectPreview(const std::string& label);
     // Discards an object preview and shows the committed design again.
     void rebuildScene();

@@ -25,6 +25,7 @@
 #include "App/Kit/Executor.h"
 #include "App/Kit/RecentDocuments.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
+#include "App/Sheets/Views/MonogramSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sessions/EditorSheet.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
@@ -158,6 +159,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
         return new SequenceOptimizationSheet(&context.editor, context.parent);
     });
     registerObjectSheets(options_.dialogs);
+    registerMonogramSheet(options_.dialogs, settings_.get());
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
         if (field == LibraryField::previewOnly)
@@ -190,6 +192,7 @@ QuillmarshApp::~QuillmarshApp()
     EditorSheetCatalog::add(EditorSheet::exportMachineFile, nullptr);
     EditorSheetCatalog::add(EditorSheet::sequenceOptimization, nullptr);
     unregisterObjectSheets();
+    unregisterMonogramSheet();
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/LetteringCanvasOperations.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/SelectionHandles.h"
@@ -218,8 +219,8 @@ TEST(Previews, FootprintAndLetteringPreviewsCheckTheirObject)
     EXPECT_FALSE(editor->previewFootprintOffset(footprint, 3));
     LetteringObject lettering;
     lettering.base = base(1, "Run 1");
-    EXPECT_FALSE(editor->previewLetteringBaselineDrag(LetteringBaselineEditing::Handle::origin, lettering, {0, 0},
-                                                     {1, 1}));
+    EXPECT_FALSE(letteringCanvasOperations::previewBaselineDrag(*editor, LetteringBaselineEditing::Handle::origin,
+                                                               lettering, {0, 0}, {1, 1}));
     EXPECT_FALSE(editor->previewObject());
 }
 
