@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "App/Editor/DesignEditorModel.h"
 #include "App/Sheets/MonogramGalleryModel.h"
 #include "App/Sheets/MonogramSheetModel.h"
 #include "bench/App/AppBenchSupport.h"
