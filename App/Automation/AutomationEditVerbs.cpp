@@ -9,14 +9,12 @@
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Editor/LetteringOperations.h"
+#include "App/Editor/LetteringCanvasOperations.h"
 #include "App/Editor/RasterOperations.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Library/LibraryModel.h"
 #include "Engine/Artwork/RasterDigitizingImage.h"
 #include "Engine/Editing/ObjectTransforms.h"
-#include "Engine/Lettering/BuiltInFonts.h"
-#include "Engine/Production/Checks/FabricPreset.h"
 #include "Engine/Production/Checks/QualityLint.h"
 
 namespace qm {
@@ -80,22 +78,9 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
     case Verb::placeText: {
         auto& editor = requireEditor();
         const auto& frame = *step.frame;
-        if (editor.isReadOnly() || !std::isfinite(frame[0]) || !std::isfinite(frame[1]))
+        if (!letteringCanvasOperations::placeLettering(editor, step.name.value_or(std::string()),
+                                                       FPoint{frame[0], frame[1]}))
             refuse(editor, "Could not place text.");
-        const auto& font = BuiltInFonts::satinSans();
-        const auto selected = editor.selectedObject();
-        LetteringParameters parameters;
-        parameters.origin = FPoint{frame[0], frame[1]};
-        parameters.heightMM = std::max(10.0, FabricPreset::named(editor.design().metadata.fabricPresetID).minimumTextHeightMM);
-        LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", selected ? selected->base().colorIndex : 0,
-                                             Provenance::authored, true, false),
-                                  step.name.value_or(std::string()), font.id, parameters);
-        lettering.embeddedFont = font;
-        editor.setError(std::nullopt);
-        if (auto failure = letteringOperations::applyLettering(editor, editor.revision(), lettering, std::nullopt)) {
-            editor.setError(failure->empty() ? std::nullopt : std::optional<std::string>(*failure));
-            refuse(editor, "Could not place text.");
-        }
         done(std::nullopt, nullptr);
         return true;
     }

@@ -349,9 +349,6 @@ public:
     // generation error when the changed object cannot be sewn. True when lastError is clear.
     bool applyObjectChange(const DesignObject& object, const std::string& label,
                            const std::optional<DesignObject>& expected = std::nullopt);
-    // Adds the prepared monogram's new colours and objects as one step "Add Monogram" and
-    // selects its last object; refused with a sentence when read-only or the design changed.
-    bool applyMonogram(const MonogramPreparation& preparation);
 
     // ---- Sewing order and imported blocks ----------------------------------------------
 
@@ -402,8 +399,6 @@ public:
 
     bool previewObjectChange(const DesignObject& edited);
     bool previewNodeMove(const GeometryNode::ID& node, FPoint to);
-    bool previewLetteringBaselineDrag(LetteringBaselineEditing::Handle handle, const LetteringObject& lettering,
-                                      FPoint from, FPoint to);
     void commitObjectPreview(const std::string& label);
     // Discards an object preview and shows the committed design again.
     void rebuildScene();

@@ -1,4 +1,4 @@
-// Checked replacements of one object, and monograms committed from their sheet.
+// Checked replacements of one object.
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,6 @@
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
-#include "Engine/Lettering/MonogramPreparation.h"
 
 namespace qm {
 
@@ -30,29 +29,6 @@ bool passes(DesignEditorModel& model, Check check)
 }
 
 } // namespace
-
-bool DesignEditorModel::applyMonogram(const MonogramPreparation& preparation)
-{
-    if (isReadOnly_) {
-        setError(std::string(readOnlyMessage));
-        return false;
-    }
-    if (!(design() == preparation.source)) {
-        setError(std::string("The design changed. Close and reopen Add Monogram to refresh the preview."));
-        return false;
-    }
-    const Design& result = preparation.result;
-    DesignCommand::Batch batch;
-    if (result.colors != design().colors)
-        batch.commands.emplace_back(DesignCommand::SetPalette{result.colors});
-    for (std::size_t i = design().objects.size(); i < result.objects.size(); ++i)
-        batch.commands.emplace_back(DesignCommand::Insert{result.objects[i], static_cast<std::int64_t>(i)});
-    perform(DesignCommand(std::move(batch)), "Add Monogram");
-    if (lastError_)
-        return false;
-    setSelectedObjectID(result.objects.empty() ? std::nullopt : std::optional<Uuid>(result.objects.back().id()));
-    return true;
-}
 
 bool DesignEditorModel::applyObjectChange(const DesignObject& object, const std::string& label,
                                           const std::optional<DesignObject>& expected)

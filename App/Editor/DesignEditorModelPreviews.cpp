@@ -100,26 +100,6 @@ bool DesignEditorModel::previewNodeMove(const GeometryNode::ID& node, FPoint to)
     return true;
 }
 
-bool DesignEditorModel::previewLetteringBaselineDrag(LetteringBaselineEditing::Handle handle,
-                                                     const LetteringObject& lettering, FPoint from, FPoint to)
-{
-    const DesignObject committed(lettering);
-    const auto selected = selectedObject();
-    if (isReadOnly_ || !lettering.base.visible || selection_.primaryID != lettering.base.id || !selected ||
-        !(*selected == committed)) {
-        rebuildScene();
-        return false;
-    }
-    try {
-        showObjectPreview(committed, DesignObject(LetteringBaselineEditing::dragging(handle, lettering, from, to)));
-    } catch (const std::exception& error) {
-        rebuildScene();
-        setError(editor::describe(error));
-        return false;
-    }
-    return true;
-}
-
 void DesignEditorModel::commitObjectPreview(const std::string& label)
 {
     if (!previewObject_ || !previewOriginal_)

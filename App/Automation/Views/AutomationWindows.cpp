@@ -249,7 +249,9 @@ bool AutomationWindows::sendKey(const AutomationKey& key)
         window->activateWindow();
     const auto text = QString::fromStdString(key.qtText());
     QTest::sendKeyEvent(QTest::Press, window->windowHandle(), key.qtKey(), text, key.qtModifiers());
-    QTest::sendKeyEvent(QTest::Release, window->windowHandle(), key.qtKey(), text, key.qtModifiers());
+    // The press may have closed the window (Return on a sheet's default button).
+    if (keyWindow_ && keyWindow_->windowHandle())
+        QTest::sendKeyEvent(QTest::Release, keyWindow_->windowHandle(), key.qtKey(), text, key.qtModifiers());
     return true;
 }
 

@@ -35,6 +35,7 @@
 #include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/GLCanvasView.h"
+#include "App/Canvas/Views/LetteringCanvasOverlay.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Kit/ControlTargets.h"
@@ -173,6 +174,8 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
     // The selection's scale and rotate handles and the underlay suggestions lie over the canvas.
     if (model_->editor()) {
         new SelectionTransformOverlay(model_, overlay_, stack_);
+        // Text placement, the in-place entry, the baseline handles and the empty-design prompt.
+        new LetteringCanvasOverlay(model_, overlay_, stack_);
         new UnderlaySuggestionBanner(model_->editor(), stack_);
     }
     // Playback keys never act while a text field (such as the smoothing field) has focus.

@@ -28,6 +28,7 @@
 #include "App/Sheets/Views/FontCharacterSheet.h"
 #include "App/Sheets/Views/FontConversionSheet.h"
 #include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Views/MonogramSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sheets/Views/ProductionSheets.h"
 #include "App/Sheets/Views/RasterPreparationSheet.h"
@@ -196,6 +197,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
     registerProductionSheets(settings_.get(), options_.dialogs);
     registerResizeSheets();
     registerArtworkSheets(options_.dialogs);
+    registerMonogramSheet(options_.dialogs, settings_.get());
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
         if (field == LibraryField::previewOnly)
@@ -233,6 +235,7 @@ QuillmarshApp::~QuillmarshApp()
     unregisterProductionSheets();
     unregisterResizeSheets();
     unregisterArtworkSheets();
+    unregisterMonogramSheet();
     for (auto* window : designWindows())
         delete window;
     delete workspace_.data();

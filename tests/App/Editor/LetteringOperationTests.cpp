@@ -30,31 +30,6 @@ std::vector<Uuid> ids(const Design& design)
     return out;
 }
 
-TEST(Monograms, AddedAsInsertsAndUndoneAsOne)
-{
-    const Design start = design({run(1), satin(2, 40)});
-    const auto style = Monogram::catalogue().front();
-    const MonogramPreparation prepared(start, style, {"A", "B", "C", "D"}, BuiltInFonts::satinSans(),
-                                       Monogram::Use::towel, 60);
-    auto editor = test::editor(start);
-    ASSERT_TRUE(editor->applyMonogram(prepared)) << editor->lastError().value_or("");
-    EXPECT_EQ(editor->design().objects, prepared.result.objects);
-    EXPECT_EQ(editor->design().colors, prepared.result.colors);
-    EXPECT_EQ(editor->selectedObjectID(), prepared.result.objects.back().id());
-    EXPECT_EQ(editor->undoLabel(), "Add Monogram");
-    editor->undo();
-    EXPECT_EQ(editor->design(), start);
-
-    // Refusals: any edit since the sheet opened, a read-only document.
-    editor->addRun();
-    EXPECT_FALSE(editor->applyMonogram(prepared));
-    EXPECT_EQ(editor->lastError(), "The design changed. Close and reopen Add Monogram to refresh the preview.");
-    auto readOnly = readOnlyEditor(start);
-    EXPECT_FALSE(readOnly->applyMonogram(prepared));
-    EXPECT_EQ(readOnly->lastError(), std::string(DesignEditorModel::readOnlyMessage));
-    EXPECT_EQ(readOnly->design(), start);
-}
-
 TEST(Lettering, NewEditedAndConverted)
 {
     const Design start = design({run(1), satinLettering(2), satin(3, 40)});

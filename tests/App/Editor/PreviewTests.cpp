@@ -5,6 +5,7 @@
 
 #include "App/Editor/FootprintOperations.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/LetteringCanvasOperations.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/SelectionHandles.h"
@@ -219,8 +220,8 @@ TEST(Previews, FootprintAndLetteringPreviewsCheckTheirObject)
     EXPECT_FALSE(footprintOperations::previewOffset(*editor, footprint, 3));
     LetteringObject lettering;
     lettering.base = base(1, "Run 1");
-    EXPECT_FALSE(editor->previewLetteringBaselineDrag(LetteringBaselineEditing::Handle::origin, lettering, {0, 0},
-                                                     {1, 1}));
+    EXPECT_FALSE(letteringCanvasOperations::previewBaselineDrag(*editor, LetteringBaselineEditing::Handle::origin,
+                                                               lettering, {0, 0}, {1, 1}));
     EXPECT_FALSE(editor->previewObject());
 }
 

@@ -243,10 +243,10 @@ TEST_F(SessionAppFixture, TheExportItemPresentsTheExportSheetOverTheDesignWindow
     auto* exportItem = window->findChild<QAction*>("editor.export");
     ASSERT_NE(exportItem, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return exportItem->isEnabled(); }, 5000));
-    // A sheet this build does not have keeps its item disabled.
+    // A registered sheet enables the item that opens it.
     auto* monogram = window->findChild<QAction*>("editor.addMonogram");
     ASSERT_NE(monogram, nullptr);
-    EXPECT_FALSE(monogram->isEnabled());
+    EXPECT_TRUE(monogram->isEnabled());
     exportItem->trigger();
     auto* sheets = window->editorScreen()->sheets();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheets->presented() != nullptr; }, 5000));

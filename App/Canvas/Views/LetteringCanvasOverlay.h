@@ -1,0 +1,115 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QLineEdit>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+#include "App/Canvas/LetteringCanvasSessions.h"
+#include "App/Editor/LetteringCanvasOperations.h"
+
+namespace qm {
+
+class DesignCanvasModel;
+
+// The in-place field in which a lettering's text is typed on the canvas: frameless, anchored
+// at the baseline origin, its text sized to the lettering on screen. Return or leaving the
+// field finishes (one step "Text"), Escape reverts.
+class CanvasTextEntry final : public QLineEdit {
+    Q_OBJECT
+public:
+    CanvasTextEntry(DesignCanvasModel* model, const Uuid& objectID, QWidget* parent);
+    ~CanvasTextEntry() override;
+
+    TextEntrySession& session() { return *session_; }
+    // Captures the lettering, shows its text (previewing it) and takes the focus.
+    void start();
+    // Places and sizes the field for the camera; hidden when the lettering has no origin.
+    void place();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void done();
+
+    DesignCanvasModel* model_;
+    TextEntrySession* session_;
+};
+
+// One baseline handle over the canvas: a white disc with a ring and the handle's orange
+// glyph, 28 points across, centred on the handle's design position. Dragging it (after one
+// point of movement) previews the reshaped lettering; releasing commits one step; leaving the
+// canvas during a drag drops the preview.
+class LetteringBaselineHandleView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int side = 28; // a 20-point symbol padded by 4 on every side
+
+    LetteringBaselineHandleView(DesignCanvasModel* model, LetteringBaselineEditing::Handle handle, QWidget* stack);
+    ~LetteringBaselineHandleView() override;
+
+    LetteringBaselineEditing::Handle handle() const { return session_->handle(); }
+    BaselineDragSession& session() { return *session_; }
+    // Centres the handle on the view point.
+    void place(QPointF centre);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // A point of the canvas in view points to design millimetres.
+    std::optional<FPoint> designPoint(QPointF view) const;
+
+    DesignCanvasModel* model_;
+    BaselineDragSession* session_;
+    std::optional<QPointF> press_;
+    bool moved_ = false;
+};
+
+// The lettering views over the canvas: the Text tool's placement (a click places "Text" and
+// opens the entry), the baseline handles of the selected lettering, the in-place text entry,
+// and the prompt of an empty design, which it paints itself. The layer lets every pointer event
+// through; while the Text tool is chosen it takes the clicks from the canvas input widget.
+class LetteringCanvasOverlay final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double placementSlop = 4;
+
+    LetteringCanvasOverlay(DesignCanvasModel* model, QWidget* input, QWidget* stack);
+    ~LetteringCanvasOverlay() override;
+
+    void refresh();
+    const std::vector<LetteringBaselineHandleView*>& handleViews() const { return handleViews_; }
+    CanvasTextEntry* entry() const { return entry_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshOnce();
+    bool placing() const;
+    void place(QPointF view);
+    void syncHandles();
+    void syncEntry();
+    void paintEmptyPrompt(QPainter& p);
+
+    DesignCanvasModel* model_;
+    QWidget* input_;
+    std::vector<LetteringBaselineHandleView*> handleViews_;
+    QPointer<CanvasTextEntry> entry_;
+    // The press of a placement click, in view points.
+    std::optional<QPointF> placementPress_;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+};
+
+} // namespace qm
