@@ -89,15 +89,18 @@ void refuseCreation(DesignEditorModel& editor, const std::string& sentence, cons
 }
 
 // Runs `check` off the main thread and commits its outcome at `revision`.
+// Counts `usageEvent` once the objects are in.
 void checkAndCommitCreation(DesignEditorModel& editor, std::function<GeneratedObjects()> check, std::string_view label,
-                    std::string_view staleRefusal, std::uint64_t revision, Finished finished)
+                            std::string_view staleRefusal, std::string_view usageEvent, std::uint64_t revision,
+                            Finished finished)
 {
     QPointer<DesignEditorModel> target(&editor);
     const std::string labelText(label);
     const std::string stale(staleRefusal);
+    const std::string event(usageEvent);
     RasterCreation::of(editor).jobs.start(
         creationJobKey, std::move(check),
-        [target, labelText, stale, revision, finished](GeneratedObjects generated) {
+        [target, labelText, stale, event, revision, finished](GeneratedObjects generated) {
             if (!target)
                 return;
             if (target->revision() != revision) {
@@ -114,6 +117,8 @@ void checkAndCommitCreation(DesignEditorModel& editor, std::function<GeneratedOb
             target->setSelectedObjectID(generated.first);
             target->setSelectedStitchIndex(std::nullopt);
             target->setPendingRaster(std::nullopt);
+            if (const auto& record = target->environment().recordUsage)
+                record(event);
             if (finished)
                 finished(std::nullopt);
         },
@@ -214,7 +219,8 @@ void createRasterFills(DesignEditorModel& editor, RasterPreprocessor::Result ras
     auto check = [design = editor.design(), raster = std::move(raster), choices] {
         return rasterFills(design, raster, choices);
     };
-    checkAndCommitCreation(editor, std::move(check), fillsLabel, fillsStaleRefusal, revision, std::move(finished));
+    checkAndCommitCreation(editor, std::move(check), fillsLabel, fillsStaleRefusal, "rasterFillsCreated", revision,
+                           std::move(finished));
 }
 
 void createPhotoStitch(DesignEditorModel& editor, PhotoStitch::Result photo, std::uint64_t revision, Finished finished)
@@ -225,7 +231,8 @@ void createPhotoStitch(DesignEditorModel& editor, PhotoStitch::Result photo, std
         return;
     }
     auto check = [design = editor.design(), photo = std::move(photo)] { return photoFills(design, photo); };
-    checkAndCommitCreation(editor, std::move(check), photoLabel, photoStaleRefusal, revision, std::move(finished));
+    checkAndCommitCreation(editor, std::move(check), photoLabel, photoStaleRefusal, "photoFillsCreated", revision,
+                           std::move(finished));
 }
 
 bool isCreating(DesignEditorModel& editor)

@@ -41,7 +41,7 @@ QFont scaled(QFont font, double factor, bool bold = false)
     return font;
 }
 
-QColor orange()
+QColor frameOrange()
 {
     return QColor(255, 149, 0);
 }
@@ -88,7 +88,7 @@ void MonogramPreview::paintEvent(QPaintEvent*)
             line.lineTo(map(points[i]));
         if (path.path.closed)
             line.closeSubpath();
-        p.setPen(path.isFrame ? QPen(orange(), 1.5) : QPen(palette().color(QPalette::Text), 1));
+        p.setPen(path.isFrame ? QPen(frameOrange(), 1.5) : QPen(palette().color(QPalette::Text), 1));
         p.drawPath(line);
     }
 }
@@ -415,7 +415,7 @@ void MonogramSheet::refresh()
     if (line.status == Status::readOnly)
         symbol = "lock";
     else if (line.status == Status::designChanged)
-        colour = orange();
+        colour = frameOrange();
     else if (line.status == Status::failure || line.status == Status::rowFailure)
         colour = QColor(215, 0, 21);
     statusIcon_->setPixmap(symbolIcon(symbol, colour).pixmap(14, 14));

@@ -13,12 +13,12 @@ namespace {
 
 using namespace test;
 using Handle = LetteringBaselineEditing::Handle;
-namespace ops = letteringCanvasOperations;
+namespace canvasOps = letteringCanvasOperations;
 
 std::vector<Handle> handlesOf(const std::optional<DesignObject>& shown)
 {
     std::vector<Handle> out;
-    for (const auto& h : ops::baselineHandles(shown))
+    for (const auto& h : canvasOps::baselineHandles(shown))
         out.push_back(h.handle);
     return out;
 }
@@ -52,7 +52,7 @@ TEST(LetteringCanvas, BaselineHandleFilter)
     for (const auto& c : cases)
         EXPECT_EQ(handlesOf(c.shown), c.expected) << c.name;
     // The origin handle sits at the baseline origin, the height handle one cap height above it.
-    const auto handles = ops::baselineHandles(DesignObject(satinLettering(1)));
+    const auto handles = canvasOps::baselineHandles(DesignObject(satinLettering(1)));
     EXPECT_EQ(handles[0].point, (FPoint{0, 30}));
     EXPECT_EQ(handles[1].point, (FPoint{0, 20}));
 }
@@ -74,7 +74,7 @@ TEST(LetteringCanvas, EntryFontSizeFollowsCapHeightOnScreen)
         {10, 4, 0, 72},     // infinite: capped
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(ops::entryFontSize(c.heightMM, c.pixelsPerMM, c.backingScale), c.expected)
+        EXPECT_DOUBLE_EQ(canvasOps::entryFontSize(c.heightMM, c.pixelsPerMM, c.backingScale), c.expected)
             << c.heightMM << " mm at " << c.pixelsPerMM << " px/mm, scale " << c.backingScale;
 }
 
@@ -82,25 +82,25 @@ TEST(LetteringCanvas, TypedTextAndBlankText)
 {
     auto original = satinLettering(1, "ABC");
     original.parameters.letterOverrides = LetteringOverrides{"ABC", {}};
-    const auto typed = ops::typedLettering(original, "Hello");
+    const auto typed = canvasOps::typedLettering(original, "Hello");
     EXPECT_EQ(typed.text, "Hello");
     EXPECT_FALSE(typed.parameters.letterOverrides);
     EXPECT_EQ(typed.base, original.base);
-    EXPECT_EQ(ops::typedLettering(original, "").text, " ");
+    EXPECT_EQ(canvasOps::typedLettering(original, "").text, " ");
     for (const char* blank : {"", " ", "\t", " \t  "})
-        EXPECT_TRUE(ops::isBlankText(blank)) << blank;
+        EXPECT_TRUE(canvasOps::isBlankText(blank)) << blank;
     for (const char* text : {"a", " a ", "\n", " \n "})
-        EXPECT_FALSE(ops::isBlankText(text)) << text;
-    EXPECT_EQ(ops::undoLabel(Handle::origin), "Adjust Lettering Baseline");
-    EXPECT_EQ(ops::undoLabel(Handle::radius), "Adjust Lettering Baseline");
-    EXPECT_EQ(ops::undoLabel(Handle::height), "Cap Height");
-    EXPECT_EQ(ops::undoLabel(Handle::bend), "Bend Text");
+        EXPECT_FALSE(canvasOps::isBlankText(text)) << text;
+    EXPECT_EQ(canvasOps::undoLabel(Handle::origin), "Adjust Lettering Baseline");
+    EXPECT_EQ(canvasOps::undoLabel(Handle::radius), "Adjust Lettering Baseline");
+    EXPECT_EQ(canvasOps::undoLabel(Handle::height), "Cap Height");
+    EXPECT_EQ(canvasOps::undoLabel(Handle::bend), "Bend Text");
 }
 
 TEST(LetteringCanvas, PlacementAddsOneStepAndSews)
 {
     auto editor = test::editor(design({}, 0));
-    const auto id = ops::placeLettering(*editor, "Text", {12, 34});
+    const auto id = canvasOps::placeLettering(*editor, "Text", {12, 34});
     ASSERT_TRUE(id) << editor->lastError().value_or("");
     EXPECT_EQ(editor->selectedObjectID(), id);
     EXPECT_EQ(editor->undoLabel(), "Add Lettering");
@@ -118,9 +118,9 @@ TEST(LetteringCanvas, PlacementAddsOneStepAndSews)
     EXPECT_EQ(faults.untrimmedJumps, 0u) << faults.where;
 
     // Refused: a point that is not finite, a read-only document.
-    EXPECT_FALSE(ops::placeLettering(*editor, "Text", {std::nan(""), 0}));
+    EXPECT_FALSE(canvasOps::placeLettering(*editor, "Text", {std::nan(""), 0}));
     auto readOnly = readOnlyEditor(design({}, 0));
-    EXPECT_FALSE(ops::placeLettering(*readOnly, "Text", {0, 0}));
+    EXPECT_FALSE(canvasOps::placeLettering(*readOnly, "Text", {0, 0}));
     EXPECT_TRUE(readOnly->design().objects.empty());
 }
 
@@ -131,11 +131,11 @@ TEST(LetteringCanvas, HandleDragIsOnePreviewedStep)
     editor->setSelectedObjectID(lettering.base.id);
     // Each move previews from the original, never from the last preview.
     for (double dy : {-2.0, -4.0, -6.0})
-        ASSERT_TRUE(ops::previewBaselineDrag(*editor, Handle::height, lettering, {0, 20}, {0, 20 + dy}))
+        ASSERT_TRUE(canvasOps::previewBaselineDrag(*editor, Handle::height, lettering, {0, 20}, {0, 20 + dy}))
             << editor->lastError().value_or("");
     EXPECT_DOUBLE_EQ(editor->previewObject()->as<LetteringObject>()->parameters.heightMM, 16);
     EXPECT_EQ(editor->design().objects[0], DesignObject(lettering));
-    editor->commitObjectPreview(std::string(ops::undoLabel(Handle::height)));
+    editor->commitObjectPreview(std::string(canvasOps::undoLabel(Handle::height)));
     EXPECT_EQ(editor->undoLabel(), "Cap Height");
     EXPECT_EQ(editor->undoStack().depth(), 1);
     EXPECT_DOUBLE_EQ(editor->design().objects[0].as<LetteringObject>()->parameters.heightMM, 16);
@@ -143,7 +143,7 @@ TEST(LetteringCanvas, HandleDragIsOnePreviewedStep)
     EXPECT_EQ(editor->design().objects[0], DesignObject(lettering));
 
     // Out of range: the engine's sentence, no preview, and releasing commits nothing.
-    ASSERT_FALSE(ops::previewBaselineDrag(*editor, Handle::height, lettering, {0, 20}, {0, 20 + 600}));
+    ASSERT_FALSE(canvasOps::previewBaselineDrag(*editor, Handle::height, lettering, {0, 20}, {0, 20 + 600}));
     EXPECT_EQ(editor->lastError(), "Cap height must be between 1 and 500 mm.");
     EXPECT_FALSE(editor->previewObject());
     editor->commitObjectPreview("Cap Height");
@@ -151,7 +151,7 @@ TEST(LetteringCanvas, HandleDragIsOnePreviewedStep)
 
     // A lettering that is no longer the selection, or hidden: refused, preview dropped.
     editor->setSelectedObjectID(std::nullopt);
-    EXPECT_FALSE(ops::previewBaselineDrag(*editor, Handle::origin, lettering, {0, 30}, {5, 30}));
+    EXPECT_FALSE(canvasOps::previewBaselineDrag(*editor, Handle::origin, lettering, {0, 30}, {5, 30}));
     EXPECT_FALSE(editor->previewObject());
 }
 

@@ -142,7 +142,12 @@ TEST(PhotoFills, ThreadsMergeAndObjectsFollowTheDesign)
     options.resolution = 24;
     const auto photo = PhotoStitch::convert(48, 24, twoSquares(), options);
     ASSERT_FALSE(photo.objects.empty());
-    auto editor = test::editor(design({run(1)}, 1));
+    // Each creation counts its usage event once it is in.
+    std::vector<std::string> events;
+    auto environment = test::environment();
+    environment.recordUsage = [&events](const std::string& event) { events.push_back(event); };
+    registerLetteringGeneration();
+    auto editor = std::make_unique<DesignEditorModel>(design({run(1)}, 1), "Untitled", environment);
     const Design before = editor->design();
     CreationReport report;
     rasterOperations::createPhotoStitch(*editor, photo, editor->revision(), reportInto(report));
@@ -151,6 +156,7 @@ TEST(PhotoFills, ThreadsMergeAndObjectsFollowTheDesign)
     EXPECT_EQ(editor->design().objects.size(), 1 + photo.objects.size());
     EXPECT_EQ(editor->design().objects[0], before.objects[0]);
     EXPECT_EQ(editor->undoLabel(), "Photo Fills");
+    EXPECT_EQ(events, std::vector<std::string>{"photoFillsCreated"});
     EXPECT_FALSE(editor->pendingRaster());
     editor->undo();
     EXPECT_EQ(editor->design(), before);

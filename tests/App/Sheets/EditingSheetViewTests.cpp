@@ -26,19 +26,12 @@
 #include "tests/App/Inspector/InspectorTestSupport.h"
 #include "tests/App/Sheets/CurveTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
+#include "tests/App/Sheets/SheetTestSupport.h"
 
 namespace qm {
 namespace {
 
 using namespace test;
-
-template <class T>
-T* child(QWidget& root, const QString& name)
-{
-    auto* found = root.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
 
 void show(QDialog& sheet)
 {
@@ -63,13 +56,13 @@ TEST(EditingSheetViews, CurveRunTypedCoordinateSplitAndApply)
     show(*sheet);
     screenshot(sheet.get(), "curve-run-properties");
     // Typing a new X for the shared anchor moves it in both segments.
-    auto* x = child<QLineEdit>(*sheet, "End anchor X");
+    auto* x = test::named<QLineEdit>(*sheet, "End anchor X");
     x->selectAll();
     QTest::keyClicks(x, "25");
     QTest::keyClick(x, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(sheet->model().rows()[4].node.point.x, 25);
-    QTest::mouseClick(child<QPushButton>(*sheet, "applyCurveRun"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "applyCurveRun"), Qt::LeftButton);
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(editor->undoLabel(), "Object Properties");
     EXPECT_EQ(editor->design().objects[0].as<RunObject>()->curve->segments()[1].start().x, 25);
@@ -81,9 +74,9 @@ TEST(EditingSheetViews, CurveJoinPicksTheOtherCurve)
     editor->setSelectedObjectID(id(1));
     std::unique_ptr<CurveJoinSheet> sheet(CurveJoinSheet::make(*editor, nullptr));
     show(*sheet);
-    auto* join = child<QPushButton>(*sheet, "joinCurves");
+    auto* join = test::named<QPushButton>(*sheet, "joinCurves");
     EXPECT_FALSE(join->isEnabled());
-    choose(child<QComboBox>(*sheet, "Other curve"), 1);
+    choose(test::named<QComboBox>(*sheet, "Other curve"), 1);
     EXPECT_TRUE(join->isEnabled());
     screenshot(sheet.get(), "curve-join");
     QTest::mouseClick(join, Qt::LeftButton);
@@ -101,13 +94,13 @@ TEST(EditingSheetViews, FillGeometryTypedKnife)
     screenshot(sheet.get(), "fill-geometry-offset");
     sheet->findChild<QCheckBox*>()->click();
     for (const char* name : {"Start X (mm)", "End X (mm)"}) {
-        auto* field = child<QLineEdit>(*sheet, name);
+        auto* field = test::named<QLineEdit>(*sheet, name);
         field->selectAll();
         QTest::keyClicks(field, "15");
     }
     QApplication::processEvents();
     screenshot(sheet.get(), "fill-geometry-knife");
-    QTest::mouseClick(child<QPushButton>(*sheet, "applyFillGeometry"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "applyFillGeometry"), Qt::LeftButton);
     EXPECT_EQ(sheet->result(), QDialog::Accepted) << sheet->model().error().value_or("");
     EXPECT_EQ(editor->undoLabel(), "Knife Fill");
     EXPECT_EQ(editor->design().objects.size(), 3u);
@@ -125,9 +118,9 @@ TEST(EditingSheetViews, AppliqueExportsThroughTheSavePanel)
     std::unique_ptr<AppliquePropertiesSheet> sheet(AppliquePropertiesSheet::make(*editor, dialogs, nullptr));
     show(*sheet);
     screenshot(sheet.get(), "applique-properties");
-    QTest::mouseClick(child<QPushButton>(*sheet, "exportCutterSVG"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "exportCutterSVG"), Qt::LeftButton);
     EXPECT_TRUE(std::filesystem::exists(file));
-    QTest::mouseClick(child<QPushButton>(*sheet, "exportCutterDXF"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "exportCutterDXF"), Qt::LeftButton);
     EXPECT_TRUE(dialogs->exhausted());
     const auto& requests = dialogs->requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -143,9 +136,9 @@ TEST(EditingSheetViews, FootprintBuildAndCreate)
     auto* model = new FootprintPropertiesModel(editor.get(), std::nullopt, executor);
     std::unique_ptr<FootprintPropertiesSheet> sheet(new FootprintPropertiesSheet(model, nullptr));
     show(*sheet);
-    auto* create = child<QPushButton>(*sheet, "applyFootprint");
+    auto* create = test::named<QPushButton>(*sheet, "applyFootprint");
     EXPECT_FALSE(create->isEnabled());
-    QTest::mouseClick(child<QPushButton>(*sheet, "buildFootprint"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "buildFootprint"), Qt::LeftButton);
     executor->runAll();
     QApplication::processEvents();
     EXPECT_TRUE(create->isEnabled()) << model->error().value_or("");
@@ -172,8 +165,8 @@ TEST(EditingSheetViews, DecisionTrailDisclosesTheRecordedDecisions)
     screenshot(sheet.get(), "decision-trail");
     editor->setSelectedObjectID(id(2));
     QApplication::processEvents();
-    EXPECT_EQ(child<QLabel>(*sheet, "decisionObjectName")->text().toStdString(), editor->selectedObject()->base().name);
-    QTest::mouseClick(child<QPushButton>(*sheet, "decisionTrailDone"), Qt::LeftButton);
+    EXPECT_EQ(test::named<QLabel>(*sheet, "decisionObjectName")->text().toStdString(), editor->selectedObject()->base().name);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "decisionTrailDone"), Qt::LeftButton);
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
 }
 

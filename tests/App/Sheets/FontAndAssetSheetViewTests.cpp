@@ -22,20 +22,13 @@
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Library/LibraryTestFixture.h"
+#include "tests/App/Sheets/SheetTestSupport.h"
 
 namespace qm {
 namespace {
 
 // The collection's fonts, previews and notices from the repository.
 const bool viewTestResources = (::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0), true);
-
-template <class T>
-T* child(QWidget& root, const QString& name)
-{
-    auto* found = root.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
 
 std::string readAll(const std::filesystem::path& file)
 {
@@ -57,7 +50,7 @@ QString themeName(bool dark)
 
 void chooseFont(FontConversionSheet& sheet, const QString& name)
 {
-    auto* list = child<QListWidget>(sheet, "installedFonts");
+    auto* list = test::named<QListWidget>(sheet, "installedFonts");
     QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 10000);
     const auto found = list->findItems(name, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << name.toStdString();
@@ -67,7 +60,7 @@ void chooseFont(FontConversionSheet& sheet, const QString& name)
 
 void convert(FontConversionSheet& sheet)
 {
-    auto* button = child<QPushButton>(sheet, "convertFont");
+    auto* button = test::named<QPushButton>(sheet, "convertFont");
     ASSERT_TRUE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(button->text(), "Converting…");
@@ -87,32 +80,32 @@ TEST(FontSheetViews, ConvertTwoInstalledFamiliesSaveAndBrowseTheSavedFont)
         auto* sheet = new FontConversionSheet([&](const EmbroideryFont& font) { used.push_back(font); }, dialogs, nullptr);
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        EXPECT_FALSE(child<QPushButton>(*sheet, "useFont")->isEnabled());
-        EXPECT_FALSE(child<QPushButton>(*sheet, "saveFont")->isEnabled());
+        EXPECT_FALSE(test::named<QPushButton>(*sheet, "useFont")->isEnabled());
+        EXPECT_FALSE(test::named<QPushButton>(*sheet, "saveFont")->isEnabled());
         chooseFont(*sheet, "DejaVuSans");
-        auto* characters = child<QPlainTextEdit>(*sheet, "charactersToConvert");
+        auto* characters = test::named<QPlainTextEdit>(*sheet, "charactersToConvert");
         characters->setPlainText("AaB\u00C5o&!");
         convert(*sheet);
-        EXPECT_TRUE(child<QPushButton>(*sheet, "useFont")->isEnabled());
-        EXPECT_TRUE(child<QScrollArea>(*sheet, "conversionResults")->isVisible());
-        EXPECT_EQ(child<QLabel>(*sheet, "conversionSummary")->text().left(9), "7 glyphs ");
-        EXPECT_EQ(child<QComboBox>(*sheet, "previewCharacter")->currentText(), "A");
+        EXPECT_TRUE(test::named<QPushButton>(*sheet, "useFont")->isEnabled());
+        EXPECT_TRUE(test::named<QScrollArea>(*sheet, "conversionResults")->isVisible());
+        EXPECT_EQ(test::named<QLabel>(*sheet, "conversionSummary")->text().left(9), "7 glyphs ");
+        EXPECT_EQ(test::named<QComboBox>(*sheet, "previewCharacter")->currentText(), "A");
         // The search narrows the list without touching the choice.
-        QTest::keyClicks(child<QLineEdit>(*sheet, "fontSearch"), "serif");
+        QTest::keyClicks(test::named<QLineEdit>(*sheet, "fontSearch"), "serif");
         EXPECT_EQ(sheet->model().review().selected(), std::optional<std::string>("DejaVuSans"));
         EXPECT_TRUE(sheet->model().review().output());
         test::screenshot(sheet, "convert-sheet-" + themeName(dark));
-        if (auto* results = child<QScrollArea>(*sheet, "conversionResults"))
+        if (auto* results = test::named<QScrollArea>(*sheet, "conversionResults"))
             test::screenshot(results->widget(), "conversion-results-" + themeName(dark));
         if (!dark) {
             dialogs->answerSave(file);
-            QTest::mouseClick(child<QPushButton>(*sheet, "saveFont"), Qt::LeftButton);
+            QTest::mouseClick(test::named<QPushButton>(*sheet, "saveFont"), Qt::LeftButton);
             saved = sheet->model().review().output()->font;
             // One more installed family, used at once.
             chooseFont(*sheet, "DejaVuSerif");
-            EXPECT_FALSE(child<QPushButton>(*sheet, "useFont")->isEnabled());
+            EXPECT_FALSE(test::named<QPushButton>(*sheet, "useFont")->isEnabled());
             convert(*sheet);
-            QTest::mouseClick(child<QPushButton>(*sheet, "useFont"), Qt::LeftButton);
+            QTest::mouseClick(test::named<QPushButton>(*sheet, "useFont"), Qt::LeftButton);
             EXPECT_FALSE(sheet->isVisible());
         }
         delete sheet;
@@ -131,17 +124,17 @@ TEST(FontSheetViews, ConvertTwoInstalledFamiliesSaveAndBrowseTheSavedFont)
                                  nullptr);
         sheet.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-        QTest::keyClicks(child<QLineEdit>(sheet, "characterSearch"), "ring above");
+        QTest::keyClicks(test::named<QLineEdit>(sheet, "characterSearch"), "ring above");
         EXPECT_EQ(sheet.model().selected(), std::optional<std::string>("\u00C5"));
-        EXPECT_EQ(child<QLabel>(sheet, "characterName")->text(), "Latin Capital Letter A With Ring Above");
-        QTest::mouseClick(child<QPushButton>(sheet, "addCharacter"), Qt::LeftButton);
+        EXPECT_EQ(test::named<QLabel>(sheet, "characterName")->text(), "Latin Capital Letter A With Ring Above");
+        QTest::mouseClick(test::named<QPushButton>(sheet, "addCharacter"), Qt::LeftButton);
         EXPECT_EQ(text, "Anders\u00C5");
-        EXPECT_EQ(child<QLabel>(sheet, "characterStatus")->text(), "Added \u00C5 to the end of your draft.");
-        EXPECT_EQ(child<QLabel>(sheet, "textLength")->text(), "Text length: 7 of 512 characters");
+        EXPECT_EQ(test::named<QLabel>(sheet, "characterStatus")->text(), "Added \u00C5 to the end of your draft.");
+        EXPECT_EQ(test::named<QLabel>(sheet, "textLength")->text(), "Text length: 7 of 512 characters");
         test::screenshot(&sheet, "character-sheet-" + themeName(dark));
-        QTest::keyClicks(child<QLineEdit>(sheet, "characterSearch"), " nothing");
-        EXPECT_FALSE(child<QPushButton>(sheet, "addCharacter")->isEnabled());
-        QTest::mouseClick(child<QPushButton>(sheet, "clearCharacterSearch"), Qt::LeftButton);
+        QTest::keyClicks(test::named<QLineEdit>(sheet, "characterSearch"), " nothing");
+        EXPECT_FALSE(test::named<QPushButton>(sheet, "addCharacter")->isEnabled());
+        QTest::mouseClick(test::named<QPushButton>(sheet, "clearCharacterSearch"), Qt::LeftButton);
         EXPECT_EQ(sheet.model().selected(), std::optional<std::string>("!"));
     }
 }
@@ -152,15 +145,15 @@ TEST(FontSheetViews, AFontThatCannotBeConvertedLeavesTheSheetUsable)
     sheet.show();
     sheet.model().setNames({"Broken-Font", "DejaVuSans"});
     chooseFont(sheet, "Broken-Font");
-    QTest::mouseClick(child<QPushButton>(sheet, "convertFont"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(sheet, "convertFont"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.model().review().converting(), 10000);
-    auto* failure = child<QLabel>(sheet, "sheetFailure");
+    auto* failure = test::named<QLabel>(sheet, "sheetFailure");
     EXPECT_TRUE(failure->isVisible());
     EXPECT_EQ(failure->text(), "The font “Broken-Font” is not installed.");
-    EXPECT_EQ(child<QPushButton>(sheet, "convertFont")->text(), "Convert");
+    EXPECT_EQ(test::named<QPushButton>(sheet, "convertFont")->text(), "Convert");
     chooseFont(sheet, "DejaVuSans");
     EXPECT_FALSE(failure->isVisible());
-    child<QPlainTextEdit>(sheet, "charactersToConvert")->setPlainText("Q");
+    test::named<QPlainTextEdit>(sheet, "charactersToConvert")->setPlainText("Q");
     convert(sheet);
 }
 
@@ -175,30 +168,30 @@ TEST(AssetCollectionViews, OpensADesignAsANewUnsavedSessionAndSavesTheNotices)
         sheet.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         const auto& entries = BundledAssetCatalog::entries();
-        EXPECT_EQ(child<QLabel>(sheet, "collectionCount")->text().toStdString(),
+        EXPECT_EQ(test::named<QLabel>(sheet, "collectionCount")->text().toStdString(),
                   std::to_string(entries.size()) + " results");
         test::screenshot(&sheet, "asset-grid-" + themeName(dark));
         if (dark) {
-            QTest::mouseClick(child<QPushButton>(sheet, "fontsMode"), Qt::LeftButton);
+            QTest::mouseClick(test::named<QPushButton>(sheet, "fontsMode"), Qt::LeftButton);
             QApplication::processEvents();
             test::screenshot(&sheet, "asset-fonts-" + themeName(dark));
             continue;
         }
         // The notices, saved byte for byte.
-        QTest::mouseClick(child<QPushButton>(sheet, "licensesAndCredits"), Qt::LeftButton);
+        QTest::mouseClick(test::named<QPushButton>(sheet, "licensesAndCredits"), Qt::LeftButton);
         ASSERT_NE(sheet.noticesSheet(), nullptr);
         test::screenshot(sheet.noticesSheet(), "asset-notices-light");
         library.dialogs->answerSave(file);
-        QTest::mouseClick(child<QPushButton>(*sheet.noticesSheet(), "saveNotices"), Qt::LeftButton);
+        QTest::mouseClick(test::named<QPushButton>(*sheet.noticesSheet(), "saveNotices"), Qt::LeftButton);
         EXPECT_EQ(readAll(file), BundledAssetCatalog::licenseNotices());
-        QTest::mouseClick(child<QPushButton>(*sheet.noticesSheet(), "doneNotices"), Qt::LeftButton);
+        QTest::mouseClick(test::named<QPushButton>(*sheet.noticesSheet(), "doneNotices"), Qt::LeftButton);
         QTRY_VERIFY(sheet.noticesSheet() == nullptr);
         EXPECT_TRUE(sheet.isVisible());
 
         // Search, then open the one design found.
         const auto& entry = entries.back();
-        QTest::keyClicks(child<QLineEdit>(sheet, "collectionSearch"), QString::fromStdString(entry.name).toUpper());
-        auto* use = child<QPushButton>(sheet, QString::fromStdString("use-" + entry.id));
+        QTest::keyClicks(test::named<QLineEdit>(sheet, "collectionSearch"), QString::fromStdString(entry.name).toUpper());
+        auto* use = test::named<QPushButton>(sheet, QString::fromStdString("use-" + entry.id));
         ASSERT_NE(use, nullptr);
         EXPECT_EQ(use->accessibleName().toStdString(), "Use " + entry.name);
         QTest::mouseClick(use, Qt::LeftButton);

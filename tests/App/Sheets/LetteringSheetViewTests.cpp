@@ -23,20 +23,13 @@
 #include "Engine/Stitches/StitchBlock.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
+#include "tests/App/Sheets/SheetTestSupport.h"
 
 namespace qm {
 // Named, not anonymous: the helpers share a unity batch with other sheet tests.
 namespace letteringSheetViewTests {
 
 using namespace test;
-
-template <class T>
-T* found(QWidget& root, const QString& name)
-{
-    auto* widget = root.findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
 
 QLineEdit* numberField(QWidget& root, const QString& label)
 {
@@ -149,18 +142,18 @@ TEST(LetteringSheetView, TypeANameInEveryBuiltInFontApplyAndUndo)
         std::unique_ptr<LetteringPropertiesSheet> sheet(LetteringPropertiesSheet::make(*editor, std::nullopt, nullptr));
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
-        auto* fonts = found<QToolButton>(*sheet, "builtInFonts");
+        auto* fonts = test::named<QToolButton>(*sheet, "builtInFonts");
         auto* action = fonts->menu()->findChild<QAction*>(QString::fromStdString(font.id));
         ASSERT_NE(action, nullptr) << name;
         action->trigger();
-        EXPECT_EQ(found<QLabel>(*sheet, "letteringFont")->text().toStdString(), name);
-        auto* text = found<QPlainTextEdit>(*sheet, "letteringText");
+        EXPECT_EQ(test::named<QLabel>(*sheet, "letteringFont")->text().toStdString(), name);
+        auto* text = test::named<QPlainTextEdit>(*sheet, "letteringText");
         text->setFocus();
         text->selectAll();
         typeText(text, QString::fromUtf8("Anna-Lena Åström"));
         typeNumber(*sheet, "Cap height (mm)", 10);
         typeNumber(*sheet, "Extra letter spacing (× height)", 0.08);
-        choose(found<QComboBox>(*sheet, "letteringBaseline"), 1);
+        choose(test::named<QComboBox>(*sheet, "letteringBaseline"), 1);
         typeNumber(*sheet, "Radius (mm)", 90);
         const auto lettering = sheet->model().currentLettering();
         EXPECT_EQ(lettering.text, "Anna-Lena Åström") << name;
@@ -169,13 +162,13 @@ TEST(LetteringSheetView, TypeANameInEveryBuiltInFontApplyAndUndo)
         EXPECT_EQ(lettering.parameters.baseline, Baseline::arc(90)) << name;
         EXPECT_EQ(lettering.fontID, font.id) << name;
 
-        auto* confirm = found<QPushButton>(*sheet, "applyLettering");
+        auto* confirm = test::named<QPushButton>(*sheet, "applyLettering");
         EXPECT_FALSE(confirm->isEnabled());
         ASSERT_TRUE(waitForReview(*sheet)) << name;
         if (const auto& failure = sheet->model().review().failure()) {
             // A font without these letters says which one it lacks, and nothing can be applied.
             EXPECT_EQ(failure->rfind("Font has no glyph for ‘", 0), 0u) << name << ": " << *failure;
-            EXPECT_EQ(found<QLabel>(*sheet, "letteringPreviewFailure")->text().toStdString(), *failure);
+            EXPECT_EQ(test::named<QLabel>(*sheet, "letteringPreviewFailure")->text().toStdString(), *failure);
             EXPECT_FALSE(confirm->isEnabled());
             sheet->reject();
             continue;
@@ -211,7 +204,7 @@ TEST(LetteringSheetView, LightAndDark)
                 LetteringPropertiesSheet::make(*editor, std::nullopt, nullptr));
             sheet->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
-            auto* text = found<QPlainTextEdit>(*sheet, "letteringText");
+            auto* text = test::named<QPlainTextEdit>(*sheet, "letteringText");
             text->selectAll();
             typeText(text, QString::fromUtf8("Anna-Lena Åström"));
             typeNumber(*sheet, "Cap height (mm)", height);
@@ -223,7 +216,7 @@ TEST(LetteringSheetView, LightAndDark)
                 if (button->isCheckable())
                     button->setChecked(true);
             QApplication::processEvents();
-            auto* scroll = found<QScrollArea>(*sheet, "letteringForm");
+            auto* scroll = test::named<QScrollArea>(*sheet, "letteringForm");
             EXPECT_TRUE(test::screenshot(scroll->widget(), name + "-content"));
             // The content never gets wider than the sheet's column.
             EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());

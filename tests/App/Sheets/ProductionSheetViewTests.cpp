@@ -29,6 +29,7 @@
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/App/Sheets/SheetTestSupport.h"
 
 namespace qm {
 namespace {
@@ -44,14 +45,6 @@ bool waitUntil(Condition condition, int milliseconds = 20'000)
         QTest::qWait(20);
     }
     return condition();
-}
-
-template <class T>
-T* childNamed(QWidget& root, const QString& name)
-{
-    auto* found = root.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
 }
 
 // The shamrock sample's stitches in a design of three colours with a run and a satin beside them.
@@ -107,19 +100,19 @@ TEST(ProductionSheetViews, SewTimeEstimatesTheSample)
     std::unique_ptr<SewTimeSheet> sheet(SewTimeSheet::make(*f.editor, &f.store, nullptr));
     sheet->show();
     ASSERT_TRUE(waitUntil([&] { return sheet->model()->estimate().has_value(); }));
-    auto* total = childNamed<QLabel>(*sheet, "estimatedTotal");
+    auto* total = test::named<QLabel>(*sheet, "estimatedTotal");
     EXPECT_TRUE(total->isVisible());
     EXPECT_TRUE(total->text().startsWith("Estimated total: ")) << total->text().toStdString();
     EXPECT_TRUE(total->text().endsWith(" min")) << total->text().toStdString();
-    EXPECT_TRUE(childNamed<QLabel>(*sheet, "estimateCounts")->text().contains(" needle cycles · "));
+    EXPECT_TRUE(test::named<QLabel>(*sheet, "estimateCounts")->text().contains(" needle cycles · "));
     // An efficiency above 1 is refused: no save, the sentence in red, no breakdown.
-    auto* efficiency = childNamed<QLineEdit>(*sheet, "Sustained efficiency (0–1)");
+    auto* efficiency = test::named<QLineEdit>(*sheet, "Sustained efficiency (0–1)");
     efficiency->setFocus();
     efficiency->selectAll();
     QTest::keyClicks(efficiency, QLocale().toString(1.5));
-    EXPECT_FALSE(childNamed<QPushButton>(*sheet, "saveMachineProfile")->isEnabled());
+    EXPECT_FALSE(test::named<QPushButton>(*sheet, "saveMachineProfile")->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return sheet->model()->failure().has_value(); }));
-    EXPECT_EQ(childNamed<QLabel>(*sheet, "sheetFailure")->text(),
+    EXPECT_EQ(test::named<QLabel>(*sheet, "sheetFailure")->text(),
               "Enter a name, positive speeds, efficiency between 0 and 1, and nonnegative pause times.");
     EXPECT_FALSE(total->isVisible());
 }
@@ -154,7 +147,7 @@ TEST(ProductionSheetViews, SaveTheWorksheetAndItOpens)
     dialogs->answerSave(std::filesystem::path(file.toStdString()));
     std::unique_ptr<StitchOutSheetView> sheet(StitchOutSheetView::make(*f.editor, &f.store, dialogs, nullptr));
     sheet->show();
-    auto* save = childNamed<QPushButton>(*sheet, "savePDF");
+    auto* save = test::named<QPushButton>(*sheet, "savePDF");
     EXPECT_FALSE(save->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
     const int loads = sheet->preview()->loads();
@@ -187,7 +180,7 @@ TEST(ProductionSheetViews, SaveTheWorksheetAndItOpens)
     sheet->model()->changed();
     EXPECT_EQ(sheet->preview()->loads(), loads);
     // A change of a field drops the preview at once and disables saving.
-    auto* multiplier = childNamed<QLineEdit>(*sheet, "Thread length multiplier");
+    auto* multiplier = test::named<QLineEdit>(*sheet, "Thread length multiplier");
     multiplier->setFocus();
     multiplier->selectAll();
     QTest::keyClicks(multiplier, "2");
@@ -213,7 +206,7 @@ TEST(ProductionSheetViews, CostAnOrderOf25AndPersonalizeThreeNames)
     sheet->show();
     ASSERT_TRUE(waitUntil([&] { return model->estimate().has_value(); }));
     const auto type = [&](const QString& field, const QString& text) {
-        auto* edit = childNamed<QLineEdit>(*sheet, field);
+        auto* edit = test::named<QLineEdit>(*sheet, field);
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, text);
@@ -229,20 +222,20 @@ TEST(ProductionSheetViews, CostAnOrderOf25AndPersonalizeThreeNames)
     EXPECT_EQ(model->estimate()->materials, Money{6250});
     EXPECT_EQ(model->estimate()->labor, Money{500});
     const auto money = [](const Money& m) { return ProductionOrderModel::currencyText(m, "USD"); };
-    EXPECT_EQ(childNamed<QLabel>(*sheet, "Materials")->text(), money(Money{6250}));
-    EXPECT_EQ(childNamed<QLabel>(*sheet, "Suggested order price")->text(), money(model->estimate()->suggestedTotal));
-    EXPECT_TRUE(childNamed<QLabel>(*sheet, "Materials")->isVisible());
+    EXPECT_EQ(test::named<QLabel>(*sheet, "Materials")->text(), money(Money{6250}));
+    EXPECT_EQ(test::named<QLabel>(*sheet, "Suggested order price")->text(), money(model->estimate()->suggestedTotal));
+    EXPECT_TRUE(test::named<QLabel>(*sheet, "Materials")->isVisible());
 
     // Saved in the template as one undo step; undo brings the notice.
-    auto* save = childNamed<QPushButton>(*sheet, "saveSettingsInTemplate");
+    auto* save = test::named<QPushButton>(*sheet, "saveSettingsInTemplate");
     ASSERT_TRUE(save->isEnabled());
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(editor->design().metadata.productionSettings, model->settings());
     EXPECT_EQ(editor->undoLabel(), "Save Order Settings");
-    EXPECT_FALSE(childNamed<QLabel>(*sheet, "templateNotice")->isVisible());
+    EXPECT_FALSE(test::named<QLabel>(*sheet, "templateNotice")->isVisible());
     editor->undo();
-    EXPECT_TRUE(childNamed<QLabel>(*sheet, "templateNotice")->isVisible());
-    EXPECT_FALSE(childNamed<QPushButton>(*sheet, "createPersonalizedDesigns")->isEnabled());
+    EXPECT_TRUE(test::named<QLabel>(*sheet, "templateNotice")->isVisible());
+    EXPECT_FALSE(test::named<QPushButton>(*sheet, "createPersonalizedDesigns")->isEnabled());
     editor->redo();
 
     // A sheet opened on the saved template personalises three names.
@@ -255,10 +248,10 @@ TEST(ProductionSheetViews, CostAnOrderOf25AndPersonalizeThreeNames)
     sheet.reset(new ProductionOrderSheet(second, nullptr));
     sheet->show();
     EXPECT_EQ(second->settings().quantity, 25);
-    auto* names = childNamed<QPlainTextEdit>(*sheet, "Personalization names, one per line");
+    auto* names = test::named<QPlainTextEdit>(*sheet, "Personalization names, one per line");
     names->setPlainText("Ada\nBea\n\nCy");
-    EXPECT_EQ(childNamed<QLabel>(*sheet, "namesCaption")->text().left(8), "3 names.");
-    auto* create = childNamed<QPushButton>(*sheet, "createPersonalizedDesigns");
+    EXPECT_EQ(test::named<QLabel>(*sheet, "namesCaption")->text().left(8), "3 names.");
+    auto* create = test::named<QPushButton>(*sheet, "createPersonalizedDesigns");
     ASSERT_TRUE(create->isEnabled());
     QTest::mouseClick(create, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !opened.empty() || second->failure(); }));

@@ -6,6 +6,7 @@
 #include "Engine/Generation/GenerationError.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Sheets/ResizeSheetModel.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"

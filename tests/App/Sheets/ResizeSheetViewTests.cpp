@@ -13,6 +13,7 @@
 #include "App/Shell/Appearance.h"
 #include "App/Sheets/Views/ResizeSheet.h"
 #include "App/Sheets/Views/VectorImportSheet.h"
+#include "Engine/Editing/UndoStack.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Sheets/SheetTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"

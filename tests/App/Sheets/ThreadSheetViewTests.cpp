@@ -23,6 +23,7 @@
 #include "App/Sheets/Views/ThreadPaletteSheet.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
+#include "tests/App/Sheets/SheetTestSupport.h"
 
 namespace qm {
 namespace {
@@ -61,14 +62,6 @@ void shootSheet(QWidget& sheet, const QString& name)
     EXPECT_TRUE(test::screenshot(&sheet, name)) << name.toStdString();
 }
 
-template <class T>
-T* childNamed(QWidget& root, const QString& name)
-{
-    auto* found = root.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
 // Palette entries 0–3 sewn by four runs; entry 1 records a thread.
 Design threadDesign()
 {
@@ -84,19 +77,19 @@ TEST(ThreadSheetViews, ImportAChartAndUseAThread)
     std::unique_ptr<ThreadChartPickerSheet> sheet(ThreadChartPickerSheet::make(
         RGB(30, 60, 135), s.settings.get(), s.dialogs, [&](const ColorStop& entry) { chosen = entry; }, nullptr));
     sheet->show();
-    auto* list = childNamed<QTreeWidget>(*sheet, "chartList");
+    auto* list = test::named<QTreeWidget>(*sheet, "chartList");
     EXPECT_FALSE(list->isVisibleTo(sheet.get())) << "the invitation to import";
 
     s.dialogs->answerOpen({s.chartFile()});
-    QTest::mouseClick(childNamed<QPushButton>(*sheet, "importChart"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "importChart"), Qt::LeftButton);
     ASSERT_TRUE(list->isVisibleTo(sheet.get()));
     EXPECT_EQ(list->topLevelItemCount(), 6);
     EXPECT_EQ(list->currentItem()->text(0), "Isacord 3544") << "the nearest thread is preselected";
     EXPECT_EQ(threadChartStore::storedBytes(s.settings.get()).toStdString(), chartText);
 
-    QTest::keyClicks(childNamed<QLineEdit>(*sheet, "chartSearch"), "madeira");
+    QTest::keyClicks(test::named<QLineEdit>(*sheet, "chartSearch"), "madeira");
     EXPECT_EQ(list->topLevelItemCount(), 3);
-    auto* use = childNamed<QPushButton>(*sheet, "useThread");
+    auto* use = test::named<QPushButton>(*sheet, "useThread");
     EXPECT_FALSE(use->isEnabled()) << "the nearest thread is no longer listed";
     list->setCurrentItem(list->topLevelItem(0));
     ASSERT_TRUE(use->isEnabled());
@@ -113,11 +106,11 @@ TEST(ThreadSheetViews, MatchThePaletteToTheChart)
     auto editor = test::editor(threadDesign());
     std::unique_ptr<ThreadEstimationSheet> sheet(ThreadEstimationSheet::make(*editor, s.services(), true, nullptr));
     sheet->show();
-    auto* apply = childNamed<QPushButton>(*sheet, "applyMatches");
+    auto* apply = test::named<QPushButton>(*sheet, "applyMatches");
     EXPECT_EQ(apply->text(), "Apply 3 Matches");
-    QTest::mouseClick(childNamed<QPushButton>(*sheet, "uncheckAll"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "uncheckAll"), Qt::LeftButton);
     EXPECT_FALSE(apply->isEnabled());
-    QTest::mouseClick(childNamed<QPushButton>(*sheet, "checkCloseMatches"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "checkCloseMatches"), Qt::LeftButton);
     QTest::mouseClick(apply, Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(editor->undoLabel(), "Match Threads");
@@ -131,13 +124,13 @@ TEST(ThreadSheetViews, MergeTwoColoursInThePalette)
     auto editor = test::editor(threadDesign());
     std::unique_ptr<ThreadPaletteSheet> sheet(ThreadPaletteSheet::make(*editor, s.services(), nullptr));
     sheet->show();
-    QTest::mouseClick(childNamed<QPushButton>(*sheet, "paletteRow2"), Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "paletteRow2"), Qt::LeftButton);
     EXPECT_EQ(sheet->model().selection(), 2);
-    EXPECT_EQ(childNamed<QLabel>(*sheet, "usageCaption")->text(),
+    EXPECT_EQ(test::named<QLabel>(*sheet, "usageCaption")->text(),
               "Used by 1 object. Only an unused color can be deleted; merge it into another color instead.");
-    auto* merge = childNamed<QPushButton>(*sheet, "mergeColors");
+    auto* merge = test::named<QPushButton>(*sheet, "mergeColors");
     EXPECT_FALSE(merge->isEnabled());
-    auto* target = childNamed<QComboBox>(*sheet, "mergeTarget");
+    auto* target = test::named<QComboBox>(*sheet, "mergeTarget");
     ASSERT_EQ(target->count(), 4);
     EXPECT_EQ(target->itemText(0), "Choose color");
     target->setCurrentIndex(1);
@@ -147,14 +140,14 @@ TEST(ThreadSheetViews, MergeTwoColoursInThePalette)
     EXPECT_EQ(editor->undoLabel(), "Merge Colors");
     EXPECT_EQ(editor->design().colors.size(), 3u);
     EXPECT_EQ(editor->design().objects[2].base().colorIndex, 0);
-    EXPECT_EQ(childNamed<QComboBox>(*sheet, "mergeTarget")->currentText(), "Choose color");
+    EXPECT_EQ(test::named<QComboBox>(*sheet, "mergeTarget")->currentText(), "Choose color");
 
     // A typed colour with half a thread cannot be applied.
-    auto* brand = childNamed<QLineEdit>(*sheet, "Brand");
+    auto* brand = test::named<QLineEdit>(*sheet, "Brand");
     QTest::keyClicks(brand, "Isacord");
-    EXPECT_FALSE(childNamed<QPushButton>(*sheet, "applyColor")->isEnabled());
-    QTest::keyClicks(childNamed<QLineEdit>(*sheet, "Thread code"), "0270");
-    EXPECT_TRUE(childNamed<QPushButton>(*sheet, "applyColor")->isEnabled());
+    EXPECT_FALSE(test::named<QPushButton>(*sheet, "applyColor")->isEnabled());
+    QTest::keyClicks(test::named<QLineEdit>(*sheet, "Thread code"), "0270");
+    EXPECT_TRUE(test::named<QPushButton>(*sheet, "applyColor")->isEnabled());
 }
 
 TEST(ThreadSheetViews, RecoverAnImportedDSTAndRestoreIt)
@@ -178,7 +171,7 @@ TEST(ThreadSheetViews, RecoverAnImportedDSTAndRestoreIt)
     sheet->show();
     ASSERT_TRUE(sheet->model().recovery()) << sheet->model().message().toStdString();
     EXPECT_EQ(sheet->model().imagesBlockID(), block);
-    EXPECT_FALSE(childNamed<QLabel>(*sheet, "originalPreview")->pixmap().isNull());
+    EXPECT_FALSE(test::named<QLabel>(*sheet, "originalPreview")->pixmap().isNull());
     // Piece rows read "2. Satin · 118 stitches · within 0.14 mm".
     for (const auto& row : sheet->model().pieceRows())
         if (row.recovered)
@@ -187,17 +180,17 @@ TEST(ThreadSheetViews, RecoverAnImportedDSTAndRestoreIt)
                             .hasMatch())
                 << row.text.toStdString();
 
-    auto* action = childNamed<QPushButton>(*sheet, "recoveryAction");
+    auto* action = test::named<QPushButton>(*sheet, "recoveryAction");
     EXPECT_EQ(action->text(), "Accept Recovery");
     EXPECT_FALSE(action->isEnabled());
-    childNamed<QCheckBox>(*sheet, "reviewAcknowledged")->click();
+    test::named<QCheckBox>(*sheet, "reviewAcknowledged")->click();
     ASSERT_TRUE(action->isEnabled());
     QTest::mouseClick(action, Qt::LeftButton);
     ASSERT_FALSE(sheet->model().actionError()) << *sheet->model().actionError();
     EXPECT_TRUE(editor->undoLabel() == "Recover Stitch Object" || editor->undoLabel() == "Recover Stitch Objects");
     EXPECT_NE(editor->design(), before);
     EXPECT_EQ(action->text(), "Restore Original");
-    EXPECT_TRUE(childNamed<QComboBox>(*sheet, "importedBlock")->currentText().endsWith(" · accepted"));
+    EXPECT_TRUE(test::named<QComboBox>(*sheet, "importedBlock")->currentText().endsWith(" · accepted"));
 
     QTest::mouseClick(action, Qt::LeftButton);
     EXPECT_EQ(editor->undoLabel(), "Restore Original Stitches");
