@@ -27,6 +27,8 @@
 #include "App/Inspector/Views/NumberRowWidget.h"
 #include "App/Kit/Icons.h"
 #include "App/Sessions/EditorSheet.h"
+#include "App/Sheets/Views/FontCharacterSheet.h"
+#include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 
 namespace qm {
@@ -690,10 +692,40 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
         for (const auto& font : BuiltInFonts::all())
             addCall(menu, shown(font.name), inspector, [font](ObjectInspector& i) { i.useFont(font); });
         menu->addSeparator();
-        // The font conversion and character sheets are not part of this window yet.
+        // The font sheets over this window: Use Font sets the lettering's font; each character
+        // added to the text is one step "Text". Browsing needs the lettering's own font.
         addCall(
-            menu, "Convert Installed Font…", inspector, [](ObjectInspector& i) { i.openFontConversion(); }, false);
-        addCall(menu, "Browse Characters…", inspector, [](ObjectInspector& i) { i.openCharacters(); }, false);
+            menu, "Convert Installed Font…", inspector,
+            [menuButton](ObjectInspector& i) {
+                QPointer<ObjectInspector> target(&i);
+                auto* sheet = letteringFontSheets().conversion(
+                    [target](const EmbroideryFont& font) {
+                        if (target)
+                            target->useFont(font);
+                    },
+                    menuButton->window());
+                sheet->setAttribute(Qt::WA_DeleteOnClose);
+                sheet->open();
+            },
+            bool(letteringFontSheets().conversion));
+        const auto* lettering = inspector ? inspector->draft().as<LetteringObject>() : nullptr;
+        addCall(
+            menu, "Browse Characters…", inspector,
+            [menuButton](ObjectInspector& i) {
+                const auto* shown = i.draft().as<LetteringObject>();
+                if (!shown || !shown->embeddedFont)
+                    return;
+                QPointer<ObjectInspector> target(&i);
+                FontCharacterSheet::open(
+                    menuButton->window(), *shown->embeddedFont,
+                    {[target] { return target ? target->letteringText() : std::string(); },
+                     [target](std::string text) {
+                         if (target)
+                             target->setTextFromCharacters(std::move(text));
+                     }},
+                    true);
+            },
+            lettering && lettering->embeddedFont);
         menuButton->setMenu(menu);
         line->addWidget(menuButton);
         entry->update = [menuButton, current] {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +27,8 @@
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Shell/Appearance.h"
+#include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Generation/FillPattern.h"
 #include "Render/Scene/StitchScene.h"
@@ -281,6 +286,52 @@ TEST(InspectorView, LetteringTypingIsOneStepAndTheCanvasFollowsEachKey)
     w.editor->undo();
     QApplication::processEvents();
     EXPECT_EQ(w.find<QPlainTextEdit>("letteringText")->toPlainText(), "Quill");
+}
+
+TEST(InspectorView, TheFontMenuOpensTheFontSheets)
+{
+    auto item = [](QToolButton* button, const QString& title) -> QAction* {
+        for (auto* action : button->menu()->actions())
+            if (action->text() == title)
+                return action;
+        return nullptr;
+    };
+    {
+        // Without the conversion sheet its item stays off.
+        InspectorWindow w(everyKind());
+        w.select(9);
+        auto* button = w.find<QToolButton>("fontMenu");
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(item(button, "Convert Installed Font…")->isEnabled());
+    }
+    // A font other than the lettering's own stands for the converted one.
+    const auto current = everyKind().object(id(9))->as<LetteringObject>()->embeddedFont;
+    const auto& fonts = BuiltInFonts::all();
+    const EmbroideryFont& converted =
+        *std::find_if(fonts.begin(), fonts.end(), [&](const EmbroideryFont& f) { return !current || f.id != current->id; });
+    letteringFontSheets().conversion = [&converted](std::function<void(const EmbroideryFont&)> use,
+                                                    QWidget* parent) -> QDialog* {
+        use(converted); // as the sheet's Use Font does
+        return new QDialog(parent);
+    };
+    InspectorWindow w(everyKind());
+    w.select(9);
+    auto* convert = item(w.find<QToolButton>("fontMenu"), "Convert Installed Font…");
+    ASSERT_TRUE(convert->isEnabled());
+    convert->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w.object(9).as<LetteringObject>()->embeddedFont, converted);
+    EXPECT_EQ(w.editor->undoLabel(), "Font");
+    // Lettering with a font of its own can browse that font's characters.
+    w.select(1);
+    w.select(9);
+    auto* browse = item(w.find<QToolButton>("fontMenu"), "Browse Characters…");
+    ASSERT_TRUE(browse->isEnabled());
+    const auto dialogs = w.window.findChildren<QDialog*>().size();
+    browse->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w.window.findChildren<QDialog*>().size(), dialogs + 1);
+    letteringFontSheets() = {};
 }
 
 TEST(InspectorView, RenameThreadAndActions)
