@@ -19,7 +19,9 @@
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/ControlAvailability.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
+#include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 
 namespace qm {
@@ -193,8 +195,21 @@ MonogramSheet::MonogramSheet(MonogramSheetModel* model, std::shared_ptr<DialogSe
     auto* convert = new QPushButton("Convert Installed Font…");
     convert->setObjectName("convertInstalledFont");
     convert->setAutoDefault(false);
-    // The installed-font conversion sheet is not part of this build.
-    convert->setEnabled(false);
+    // The same conversion sheet as the lettering sheet's; Use Font makes the monogram's font.
+    connect(convert, &QPushButton::clicked, this, [this, m] {
+        if (!letteringFontSheets().conversion)
+            return;
+        QPointer<MonogramSheetModel> model(m);
+        auto* sheet = letteringFontSheets().conversion(
+            [model](const EmbroideryFont& font) {
+                if (model)
+                    model->useFont(font);
+            },
+            this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
+    offerWhenAvailable(convert, bool(letteringFontSheets().conversion));
     fontRow->addWidget(convert);
     auto* import = new QPushButton("Import Embroidery Font…");
     import->setObjectName("importEmbroideryFont");

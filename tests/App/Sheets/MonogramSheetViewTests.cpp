@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,8 +11,10 @@
 #include "App/Kit/DialogService.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Shell/Appearance.h"
+#include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Views/MonogramSheet.h"
 #include "Engine/Editing/UndoStack.h"
+#include "Engine/Lettering/BuiltInFonts.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Editor/SewingCheck.h"
@@ -133,6 +136,29 @@ TEST(MonogramSheetView, TwoLettersInOneFieldDisableAdd)
         [](MonogramSheetModel::Request& r) { r.arrangement = Monogram::Arrangement::traditional; });
     QApplication::processEvents();
     EXPECT_EQ(field(*screen.sheet, "First initial")->text(), "ab");
+}
+
+TEST(MonogramSheetView, ConvertInstalledFontUsesTheConvertedFont)
+{
+    {
+        // Without the conversion sheet the button is not offered.
+        MonogramScreen screen;
+        EXPECT_FALSE(screen.sheet->findChild<QPushButton*>("convertInstalledFont")->isEnabled());
+    }
+    const auto fonts = BuiltInFonts::all();
+    const EmbroideryFont converted = fonts.back();
+    letteringFontSheets().conversion = [&converted](std::function<void(const EmbroideryFont&)> use,
+                                                    QWidget* parent) -> QDialog* {
+        use(converted); // as the sheet's Use Font does
+        return new QDialog(parent);
+    };
+    MonogramScreen screen;
+    auto* convert = screen.sheet->findChild<QPushButton*>("convertInstalledFont");
+    ASSERT_TRUE(convert->isEnabled());
+    convert->click();
+    QApplication::processEvents();
+    EXPECT_EQ(screen.sheet->model().request().font.id, converted.id);
+    letteringFontSheets() = {};
 }
 
 } // namespace
