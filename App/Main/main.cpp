@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#include <cstring>
+#endif
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +25,26 @@
 
 #ifndef QM_VERSION
 #define QM_VERSION "1.0.0"
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa unloads its GL driver when the display closes at exit, taking with it the only pointers to
+// the small caches it never frees; the leak checker then reports them as ours, from an unknown
+// module. Sanitized builds keep the loaded driver until the process ends, so its caches stay
+// reachable.
+static void keepGraphicsDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "libGLX_mesa") || std::strstr(name, "_dri.so")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+static void keepGraphicsDriversLoaded() {}
 #endif
 
 // The application entry: one running application per user. A second `quillmarsh FILE…` hands
@@ -95,5 +121,7 @@ int main(int argc, char** argv)
     // An automation script takes its own screenshots, at its marks.
     if (auto folder = appEnvironment.nonEmpty("QUILLMARSH_SCREENSHOT_DIR"); folder && !appEnvironment.isAutomation())
         qm::runScreenshots(app, QString::fromStdString(*folder));
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    keepGraphicsDriversLoaded();
+    return status;
 }
