@@ -14,6 +14,7 @@
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Production/Checks/QualityLint.h"
 #include "tests/Engine/Generation/FillShapes.h"
+#include "tests/Engine/Production/DstFileReading.h"
 #include "tests/Engine/Production/ProductionTestSupport.h"
 
 namespace qm {
@@ -99,6 +100,12 @@ TEST(FillTravelQuality, DefaultFillsPassTheCheckAndKeepTheirTrimsInDst)
                 const Counts read = count(DSTCodec().read(ByteView(dst)));
                 EXPECT_EQ(read.trims, sewn.trims) << name.str();
                 EXPECT_EQ(read.jumpsWithoutTrim, 0) << name.str();
+
+                // As a machine reads the file: it cuts where the fill trims, and nowhere else.
+                const auto machine = dstreading::readAsMachine(dst);
+                EXPECT_TRUE(machine.complete) << name.str();
+                EXPECT_EQ(machine.uncutJumps, 0) << name.str();
+                EXPECT_EQ(machine.landingsAfterCuts, dstreading::landingsAfterTrims(sequence)) << name.str();
             }
 }
 

@@ -18,6 +18,7 @@
 #include "Engine/Production/Checks/QualityLint.h"
 #include "Engine/Stitches/StitchSequence.h"
 #include "tests/Engine/Lettering/SewingInspection.h"
+#include "tests/Engine/Production/DstFileReading.h"
 #include "tests/Engine/Production/ProductionTestSupport.h"
 
 namespace qm {
@@ -95,6 +96,10 @@ TEST(LetteringSewOut, EveryFontPassesTheQualityCheckAndKeepsItsTrimsInDst)
                 const auto written = DSTCodec().write(sequence, WriteOptions());
                 const StitchSequence read = DSTCodec().read(written.data);
                 EXPECT_EQ(landingsAfterTrims(read), landingsAfterTrims(sequence)) << where;
+                // As a machine reads the file: it cuts where the lettering trims, and nowhere else.
+                const auto machine = dstreading::readAsMachine(written.data);
+                EXPECT_TRUE(machine.complete) << where;
+                EXPECT_EQ(machine.landingsAfterCuts, dstreading::landingsAfterTrims(sequence)) << where;
             }
         }
     }
