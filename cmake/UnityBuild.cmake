@@ -244,4 +244,5 @@ qm_unity_alone(qm_test_app_sheets
   tests/App/Sheets/HoopSplitModelTests.cpp
   tests/App/Sheets/HoopSplitSheetViewTests.cpp)
 qm_unity_alone(qm_test_app_canvas
-  tests/App/Canvas/EditingOverlayTests.cpp)
+  tests/App/Canvas/EditingOverlayTests.cpp
+  tests/App/Canvas/HoopSplitOverlayTests.cpp)
