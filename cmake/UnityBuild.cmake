@@ -228,16 +228,21 @@ qm_unity_alone(qm_app_models
   App/Canvas/FootprintOffsetDrawing.cpp
   App/Editor/FootprintOperations.cpp
   App/Sheets/FootprintPropertiesModel.cpp
-  App/Sheets/DecisionTrailModel.cpp)
+  App/Sheets/DecisionTrailModel.cpp
+  App/Sheets/HoopSplitModel.cpp)
 qm_unity_alone(qm_app_views
   App/Sheets/Views/AppliquePropertiesSheet.cpp
   App/Sheets/Views/FootprintPropertiesSheet.cpp
   App/Sheets/Views/DecisionTrailSheet.cpp
+  App/Sheets/Views/HoopSplitSheet.cpp
   App/Sheets/Views/RegionPreview.cpp)
 qm_unity_alone(qm_test_app_sheets
   tests/App/Sheets/AppliquePropertiesModelTests.cpp
   tests/App/Sheets/FootprintPropertiesModelTests.cpp
   tests/App/Sheets/EditingSheetViewTests.cpp
-  tests/App/Sheets/DecisionTrailModelTests.cpp)
+  tests/App/Sheets/DecisionTrailModelTests.cpp
+  tests/App/Sheets/HoopSplitModelTests.cpp
+  tests/App/Sheets/HoopSplitSheetViewTests.cpp)
 qm_unity_alone(qm_test_app_canvas
-  tests/App/Canvas/EditingOverlayTests.cpp)
+  tests/App/Canvas/EditingOverlayTests.cpp
+  tests/App/Canvas/HoopSplitOverlayTests.cpp)

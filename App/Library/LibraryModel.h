@@ -227,6 +227,10 @@ public:
     // is outside 1...100; passes on the session store's failure.
     void openPersonalizedCopies(std::vector<QMDesignDocument> documents, const DesignEditorModel& editor,
                                 const Design& templateDesign);
+    // Opens a design made by the program (a hoop split's section) as a new untitled session that
+    // needs a first save, under the source name; with `activate` it becomes the active session
+    // and the workspace comes forward. Returns the session's editor.
+    DesignEditorModel* openGeneratedDesign(Design design, const std::string& sourceName, bool activate);
     // Reports designs a lesson may be waiting for ("organize" step).
     std::function<void(const std::vector<std::string>& contentHashes)> noteOrganized;
 

@@ -366,6 +366,22 @@ void LibraryModel::openPersonalizedCopies(std::vector<QMDesignDocument> document
     present(WindowTarget::workspace());
 }
 
+DesignEditorModel* LibraryModel::openGeneratedDesign(Design design, const std::string& sourceName, bool activate)
+{
+    focusGeneration_ = Uuid::random();
+    auto editor = std::make_shared<DesignEditorModel>(std::move(design), sourceName, EditorEnvironment::standard());
+    editor->setRequiresInitialSave(true);
+    auto* made = editor.get();
+    const auto session = documents_->append(std::move(editor));
+    if (activate) {
+        documents_->activate(session.id);
+        setShowingLibrary(false);
+        setOpenError(std::nullopt);
+        present(WindowTarget::workspace());
+    }
+    return made;
+}
+
 void LibraryModel::openAsNewSession(const std::string& identifier, bool isFont)
 {
     // The design is built before anything changes: an unknown identifier changes nothing.

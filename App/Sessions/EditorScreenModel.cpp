@@ -85,6 +85,14 @@ void EditorScreenModel::setScriptedExport(std::optional<ScriptedExport> request)
         emit changed(EditorScreenField::scriptedExport);
 }
 
+void EditorScreenModel::setHoopSplitPreview(std::optional<HoopSplitPlan> plan)
+{
+    if (!plan && !hoopSplitPreview_)
+        return;
+    hoopSplitPreview_ = std::move(plan);
+    emit changed(EditorScreenField::hoopSplitPreview);
+}
+
 void EditorScreenModel::setScriptedExportOutcome(std::optional<ScriptedExportOutcome> outcome)
 {
     if (assignIfChanged(scriptedExportOutcome_, std::move(outcome)))

@@ -12,6 +12,7 @@
 
 #include "App/Kit/SheetRouting.h"
 #include "App/Sessions/EditorSheet.h"
+#include "Engine/Production/HoopSplit/HoopSplitting.h"
 
 namespace qm {
 
@@ -23,10 +24,11 @@ enum class EditorScreenField {
     sheets, // any sheet flag; sheetChanged names which
     scriptedExport,
     scriptedExportOutcome,
+    hoopSplitPreview,
 };
 
-// The presentation state of one editor's screen: which sheets are raised, and the automation
-// runner's export request with its outcome. It is no part of the document: made on first use
+// The presentation state of one editor's screen: which sheets are raised, the hoop split plan
+// the canvas shows, and the automation runner's export request with its outcome. It is no part of the document: made on first use
 // by of() as a child of the editor (destroyed with it), so that every model holding the editor
 // reaches the same state. Main thread only; every field notifies through changed() when it is
 // assigned a value that differs from the old one.
@@ -62,6 +64,11 @@ public:
     bool isShowing(EditorSheet sheet) const { return sheets_[static_cast<std::size_t>(sheet)]; }
     void setShowing(EditorSheet sheet, bool showing);
 
+    // The plan of the hoop split sheet's current inputs, drawn over the canvas; only that sheet
+    // sets and clears it. Every assignment notifies.
+    const std::optional<HoopSplitPlan>& hoopSplitPreview() const { return hoopSplitPreview_; }
+    void setHoopSplitPreview(std::optional<HoopSplitPlan> plan);
+
     const std::optional<ScriptedExport>& scriptedExport() const { return scriptedExport_; }
     void setScriptedExport(std::optional<ScriptedExport> request);
     const std::optional<ScriptedExportOutcome>& scriptedExportOutcome() const { return scriptedExportOutcome_; }
@@ -75,6 +82,7 @@ private:
     explicit EditorScreenModel(DesignEditorModel& editor);
 
     std::array<bool, editorSheetCount> sheets_{};
+    std::optional<HoopSplitPlan> hoopSplitPreview_;
     std::optional<ScriptedExport> scriptedExport_;
     std::optional<ScriptedExportOutcome> scriptedExportOutcome_;
 };

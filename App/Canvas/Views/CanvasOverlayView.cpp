@@ -12,6 +12,8 @@
 
 #include "App/Canvas/CanvasTexts.h"
 #include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/HoopSplitDrawing.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Model/RunObject.h"
 #include "Engine/Production/Checks/FabricPreset.h"
@@ -85,6 +87,12 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
         update();
     });
     input_.setNeedsDisplay([this] { update(); });
+    // The hoop split sheet's plan is drawn whenever it changes.
+    if (auto* editor = model_->editor())
+        connect(&EditorScreenModel::of(*editor), &EditorScreenModel::changed, this, [this](EditorScreenField field) {
+            if (field == EditorScreenField::hoopSplitPreview)
+                update();
+        });
     connect(model_, &DesignCanvasModel::needsDisplay, this, [this] {
         syncInput();
         // The offset handle went away during its drag (nodes off, read-only): drop the preview.
@@ -462,6 +470,8 @@ void CanvasOverlayView::paintEvent(QPaintEvent*)
     cancelCurve_->setEnabled(!curve_.points().empty());
     if (model_->hasLayer(CanvasLayer::densityHeatmap))
         paintHeatMap(p);
+    if (model_->hasLayer(CanvasLayer::hoopSplit))
+        paintHoopSplit(p);
     if (model_->hasLayer(CanvasLayer::geometryNodes))
         paintNodes(p);
     if (showsFootprintHandle())
@@ -706,6 +716,55 @@ void CanvasOverlayView::paintSketchStroke(QPainter& p)
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(placed, Qt::AlignCenter, notice);
     }
+}
+
+void CanvasOverlayView::paintHoopSplit(QPainter& p)
+{
+    const auto& plan = EditorScreenModel::of(*model_->editor()).hoopSplitPreview();
+    if (!plan)
+        return;
+    const auto drawing = HoopSplitDrawing::of(*plan, model_->canvas());
+    const auto colour = [](RGB c) { return QColor(c.r, c.g, c.b); };
+    QFont font = this->font();
+    font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));
+    font.setBold(true);
+    const QFontMetricsF metrics(font);
+    for (const auto& section : drawing.sections) {
+        const QColor c = colour(section.colour);
+        // Stroked inside the frame's edge.
+        const double inset = HoopSplitDrawing::frameWidth / 2;
+        QRectF frame(section.origin.x, section.origin.y, section.size.x, section.size.y);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen(c, HoopSplitDrawing::frameWidth, {HoopSplitDrawing::frameDash[0], HoopSplitDrawing::frameDash[1]}));
+        p.drawRect(frame.adjusted(inset, inset, -inset, -inset));
+        if (!section.rings.empty()) {
+            QPainterPath boundary;
+            for (const auto& ring : section.rings) {
+                boundary.moveTo(ring.front().x, ring.front().y);
+                for (std::size_t i = 1; i < ring.size(); ++i)
+                    boundary.lineTo(ring[i].x, ring[i].y);
+                boundary.closeSubpath();
+            }
+            p.setPen(pen(c, HoopSplitDrawing::frameWidth, {HoopSplitDrawing::ringDash[0], HoopSplitDrawing::ringDash[1]}));
+            p.drawPath(boundary);
+        }
+        // The number on a disc of the section's colour.
+        const QString label = QString::fromStdString(section.label);
+        const double side = std::max(metrics.horizontalAdvance(label), metrics.height()) +
+                            2 * HoopSplitDrawing::labelPadding;
+        const QPointF centre(section.labelCentre.x, section.labelCentre.y);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(centre, side / 2, side / 2);
+        p.setPen(Qt::white);
+        p.setFont(font);
+        p.drawText(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), Qt::AlignCenter, label);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour(HoopSplitDrawing::markColour()));
+    const double radius = HoopSplitDrawing::dotDiameter / 2;
+    for (const auto& dot : drawing.dots)
+        p.drawEllipse(QPointF(dot.x, dot.y), radius, radius);
 }
 
 void CanvasOverlayView::paintKnife(QPainter& p)

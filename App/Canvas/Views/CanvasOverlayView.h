@@ -76,6 +76,8 @@ private:
     QPainterPath viewPath(const std::vector<FPoint>& points) const;
     void paintSketchStroke(QPainter& p);
     void paintKnife(QPainter& p);
+    // The planned hoopings of the hoop split sheet.
+    void paintHoopSplit(QPainter& p);
     void paintFootprintOffset(QPainter& p);
     // The handle shows with the nodes on a writable document.
     bool showsFootprintHandle() const;

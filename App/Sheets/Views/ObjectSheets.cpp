@@ -8,6 +8,7 @@
 #include "App/Sheets/Views/FabricSettingsSheet.h"
 #include "App/Sheets/Views/FillGeometrySheet.h"
 #include "App/Sheets/Views/FootprintPropertiesSheet.h"
+#include "App/Sheets/Views/HoopSplitSheet.h"
 #include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Views/MachineProfileSheet.h"
 #include "App/Sheets/Views/ObjectPropertiesSheet.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr EditorSheet registered[] = {EditorSheet::objectProperties, EditorSheet::transform, EditorSheet::fabricSettings,
                                        EditorSheet::machineProfile,   EditorSheet::pathConversion, EditorSheet::satinBlend,
                                        EditorSheet::curveJoin,      EditorSheet::polygonEditing,
-                                       EditorSheet::footprint,      EditorSheet::decisionTrail, EditorSheet::lettering};
+                                       EditorSheet::footprint,      EditorSheet::decisionTrail, EditorSheet::lettering,
+                                       EditorSheet::hoopSplit};
 
 } // namespace
 
@@ -65,6 +67,9 @@ void registerObjectSheets(std::shared_ptr<DialogService> dialogs)
     });
     EditorSheetCatalog::add(EditorSheet::decisionTrail, [](const EditorSheetCatalog::Context& context) {
         return DecisionTrailSheet::make(context.editor, context.parent);
+    });
+    EditorSheetCatalog::add(EditorSheet::hoopSplit, [](const EditorSheetCatalog::Context& context) {
+        return HoopSplitSheet::make(context.editor, context.library, context.parent);
     });
     EditorSheetCatalog::add(EditorSheet::lettering, [](const EditorSheetCatalog::Context& context) {
         return LetteringPropertiesSheet::make(context.editor, std::nullopt, context.parent);

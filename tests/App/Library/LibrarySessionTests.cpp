@@ -363,3 +363,24 @@ TEST(LibrarySessions, AssetCollectionItemsOpenAsNewSessionsWithTheirLetteringSel
         EXPECT_EQ(f.model->documents().sessions().size(), 2u);
     }
 }
+
+TEST(LibrarySessions, GeneratedDesignsOpenAsUntitledSessions)
+{
+    SessionFixture f;
+    f.model->showLibrary();
+    f.presented.clear();
+    auto first = qm::test::design({run(1)});
+    first.name = "Banner \u2014 Section 1";
+    auto* editor = f.model->openGeneratedDesign(first, first.name, false);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->requiresInitialSave());
+    EXPECT_FALSE(editor->fileURL());
+    EXPECT_EQ(editor->design(), first);
+    EXPECT_TRUE(f.model->showingLibrary()) << "not activated";
+    EXPECT_TRUE(f.presented.empty());
+    auto* second = f.model->openGeneratedDesign(first, "Second", true);
+    EXPECT_EQ(f.model->documents().sessions().size(), 2u);
+    EXPECT_EQ(f.model->editor(*f.model->documents().activeSessionID()), second);
+    EXPECT_FALSE(f.model->showingLibrary());
+    EXPECT_EQ(f.presented, std::vector<std::string>{"workspace"});
+}
