@@ -11,8 +11,13 @@
 #include "App/Sheets/StitchOutModel.h"
 #include "App/Sheets/ThreadShoppingList.h"
 #include "App/Sheets/ThreadShoppingListModel.h"
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Json.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Production/Sewing/SewTimeEstimator.h"
+#include "Render/Renderers/CPUStitchRenderer.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -487,6 +492,27 @@ TEST(StitchOut, SuggestedNamesAndWorksheet)
     EXPECT_FALSE(model.writePDF("/nonexistent-folder/x.pdf"));
     EXPECT_TRUE(model.failure());
     EXPECT_TRUE(model.currentPDF());
+}
+
+TEST(ProductionWork, SupersededWorkStopsInsteadOfFinishing)
+{
+    // The background work of the sheets, each run under a stop already requested.
+    const Design d = design({run(1), imported(2, 1, 400)});
+    const StitchScene scene(generateSequence(d, GenerationContext::defaultContext()));
+    ASSERT_FALSE(scene.segments().empty());
+    const std::vector<std::pair<std::string, std::function<void()>>> work = {
+        {"worksheet", [&] { StitchOutModel::worksheet({d, 1.5, 0.1, SewSpeedProfile::standard()}); }},
+        {"sew-time generation", [&] { generateDetailedSequence(d, GenerationContext::defaultContext()); }},
+        {"shopping list", [&] { ThreadShoppingList::rows(d, {}); }},
+        {"preview rendering", [&] { CPUStitchRenderer().render(scene, QSizeF(660, 470)); }},
+    };
+    for (const auto& [name, run] : work) {
+        EXPECT_NO_THROW(run()) << name;
+        std::stop_source stop;
+        stop.request_stop();
+        CancellationScope scope(stop.get_token());
+        EXPECT_THROW(run(), CancellationError) << name;
+    }
 }
 
 } // namespace
