@@ -7,7 +7,6 @@
 #include "Engine/Formats/Color/ColorNaming.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
-#include "Engine/Production/Sewing/StitchOutReport.h"
 
 namespace qm {
 
@@ -53,10 +52,16 @@ std::vector<ThreadShoppingList::Row> ThreadShoppingList::rows(const Design& desi
 
 std::vector<ThreadShoppingList::Row> ThreadShoppingList::rows(const StitchOutReport& report, const Settings& settings)
 {
+    return rows(report.threads(), settings);
+}
+
+std::vector<ThreadShoppingList::Row> ThreadShoppingList::rows(const std::vector<StitchOutReport::ThreadUsage>& usages,
+                                                              const Settings& settings)
+{
     settings.validate();
     std::vector<Row> list;
-    list.reserve(report.threads().size());
-    for (const auto& usage : report.threads()) {
+    list.reserve(usages.size());
+    for (const auto& usage : usages) {
         const double total = usage.estimatedMeters * static_cast<double>(settings.copies);
         if (!std::isfinite(total) || total < 0)
             throw GenerationError::invalidParameter(overflowMessage);

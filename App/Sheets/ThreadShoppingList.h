@@ -12,10 +12,9 @@
 #include <QLocale>
 
 #include "Engine/Model/Design.h"
+#include "Engine/Production/Sewing/StitchOutReport.h"
 
 namespace qm {
-
-class StitchOutReport;
 
 struct ThreadShoppingList {
     ThreadShoppingList() = delete;
@@ -50,6 +49,9 @@ struct ThreadShoppingList {
     // the range or the overflow sentence.
     static std::vector<Row> rows(const Design& design, const Settings& settings);
     static std::vector<Row> rows(const StitchOutReport& report, const Settings& settings);
+    // The rows of a report's thread usages, in their order: the range or the overflow
+    // sentence (a product not finite or below zero; a negative zero passes), then no rows.
+    static std::vector<Row> rows(const std::vector<StitchOutReport::ThreadUsage>& usages, const Settings& settings);
 
     // "5. Red — Brand 1234 — 12.50 m" per row and "Total: 12.50 m", without a last line feed.
     static std::string listText(const std::vector<Row>& rows);

@@ -1,7 +1,5 @@
 #include "Render/Renderers/CPUStitchRenderer.h"
 
-#include "Engine/Foundation/Cancellation.h"
-
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>

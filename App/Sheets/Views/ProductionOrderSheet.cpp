@@ -60,14 +60,18 @@ ProductionOrderSheet::ProductionOrderSheet(ProductionOrderModel* model, QWidget*
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* groups = new QVBoxLayout(content);
-    groups->setContentsMargins(0, 0, 0, 0);
+    // Room between the boxes and the scroll bar, and below the last box.
+    groups->setContentsMargins(0, 0, 8, 4);
     groups->setSpacing(18);
 
     // ---- Job cost estimate
     auto* cost = new QGroupBox("Job cost estimate");
     auto* costColumn = new QVBoxLayout(cost);
+    // The same inset as the personalization box, so the fields, the caption and the button line up.
+    costColumn->setContentsMargins(8, 8, 8, 8);
+    costColumn->setSpacing(8);
     auto* grid = new QGridLayout;
-    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(8);
     int r = 0;

@@ -1,5 +1,7 @@
 #include "App/Sheets/Views/StitchRecoverySheet.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -84,7 +86,6 @@ StitchRecoverySheet::StitchRecoverySheet(StitchRecoveryModel* model, QWidget* pa
     auto* scroll = new QScrollArea;
     scroll->setObjectName("recoveryPieces");
     scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(110);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* pieceList = new QWidget;
     pieceRows_ = new QVBoxLayout(pieceList);
@@ -209,6 +210,12 @@ void StitchRecoverySheet::refresh()
                 pieceRows_->addWidget(row);
             }
             pieceRows_->addStretch(1);
+            // As tall as its rows, up to the limit, so that no row shows cut in half while
+            // there is room for it.
+            auto* scroll = static_cast<QScrollArea*>(pieces_);
+            pieceRows_->activate();
+            const int rows = pieceRows_->sizeHint().height() + 2 * scroll->frameWidth();
+            scroll->setFixedHeight(std::min(110, rows));
         }
         originalTitle_->setText(model_->originalTitle());
         recoveredTitle_->setText(model_->recoveredTitle());

@@ -11,8 +11,13 @@
 #include "App/Sheets/StitchOutModel.h"
 #include "App/Sheets/ThreadShoppingList.h"
 #include "App/Sheets/ThreadShoppingListModel.h"
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Json.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Production/Sewing/SewTimeEstimator.h"
+#include "Render/Renderers/CPUStitchRenderer.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
@@ -269,6 +274,53 @@ TEST(ShoppingList, RowsScaleWithCopiesAndSettingsAreChecked)
     }
 }
 
+TEST(ShoppingList, UsagesBeyondRangeGiveTheOverflowSentenceAndNoRows)
+{
+    const auto usage = [](std::int64_t index, double meters) {
+        StitchOutReport::ThreadUsage u;
+        u.colorIndex = index;
+        u.color = ColorStop{RGB(10, 20, 30), std::nullopt, std::nullopt};
+        u.estimatedMeters = meters;
+        return u;
+    };
+    const double big = std::numeric_limits<double>::max() / 2;
+    struct Case {
+        std::string name;
+        std::vector<StitchOutReport::ThreadUsage> usages;
+        ThreadShoppingList::Settings settings;
+        std::optional<std::string> failure;
+        std::vector<double> meters;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {3, 1.5, 0.1}, std::nullopt, {}},
+        {"near the largest double, once", {usage(0, big)}, {1, 1.5, 0.1}, std::nullopt, {big}},
+        {"near the largest double, three copies", {usage(0, 2), usage(1, big)}, {3, 1.5, 0.1},
+         ThreadShoppingList::overflowMessage, {}},
+        {"negative", {usage(0, 2), usage(1, -0.5)}, {3, 1.5, 0.1}, ThreadShoppingList::overflowMessage, {}},
+        {"not a number", {usage(0, std::nan(""))}, {1, 1.5, 0.1}, ThreadShoppingList::overflowMessage, {}},
+        {"negative zero", {usage(4, -0.0), usage(0, 1.25)}, {3, 1.5, 0.1}, std::nullopt, {-0.0, 3.75}},
+        {"settings first", {usage(0, big)}, {10'001, 1.5, 0.1}, ThreadShoppingList::rangeMessage, {}},
+    };
+    for (const auto& c : cases) {
+        try {
+            const auto rows = ThreadShoppingList::rows(c.usages, c.settings);
+            EXPECT_FALSE(c.failure) << c.name;
+            ASSERT_EQ(rows.size(), c.meters.size()) << c.name;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows[i].colorIndex, c.usages[i].colorIndex) << c.name;
+                EXPECT_EQ(rows[i].color, c.usages[i].color) << c.name;
+                EXPECT_EQ(rows[i].meters, c.meters[i]) << c.name;
+            }
+        } catch (const std::exception& error) {
+            EXPECT_EQ(userFacingMessage(error), c.failure.value_or("no failure")) << c.name;
+        }
+    }
+    // A report's rows are those of its usages.
+    const Design d = design({run(1), satin(2, 40, 1)});
+    const StitchOutReport report(d, 1.5, 0.1, SewSpeedProfile::standard());
+    EXPECT_EQ(ThreadShoppingList::rows(report, {2, 1.5, 0.1}), ThreadShoppingList::rows(report.threads(), {2, 1.5, 0.1}));
+}
+
 TEST(ShoppingList, ListAndPlanTexts)
 {
     ColorStop threaded{RGB(200, 30, 30), std::nullopt, ThreadRef{"Isacord", "1902"}};
@@ -487,6 +539,27 @@ TEST(StitchOut, SuggestedNamesAndWorksheet)
     EXPECT_FALSE(model.writePDF("/nonexistent-folder/x.pdf"));
     EXPECT_TRUE(model.failure());
     EXPECT_TRUE(model.currentPDF());
+}
+
+TEST(ProductionWork, SupersededWorkStopsInsteadOfFinishing)
+{
+    // The background work of the sheets, each run under a stop already requested.
+    const Design d = design({run(1), imported(2, 1, 400)});
+    const StitchScene scene(generateSequence(d, GenerationContext::defaultContext()));
+    ASSERT_FALSE(scene.segments().empty());
+    const std::vector<std::pair<std::string, std::function<void()>>> work = {
+        {"worksheet", [&] { StitchOutModel::worksheet({d, 1.5, 0.1, SewSpeedProfile::standard()}); }},
+        {"sew-time generation", [&] { generateDetailedSequence(d, GenerationContext::defaultContext()); }},
+        {"shopping list", [&] { ThreadShoppingList::rows(d, {}); }},
+        {"preview rendering", [&] { CPUStitchRenderer().render(scene, QSizeF(660, 470)); }},
+    };
+    for (const auto& [name, run] : work) {
+        EXPECT_NO_THROW(run()) << name;
+        std::stop_source stop;
+        stop.request_stop();
+        CancellationScope scope(stop.get_token());
+        EXPECT_THROW(run(), CancellationError) << name;
+    }
 }
 
 } // namespace
