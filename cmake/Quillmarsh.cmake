@@ -37,7 +37,7 @@ set(QM_PCH_BASE_HEADERS
   <string> <string_view> <unordered_map> <utility> <vector> <nlohmann/json.hpp>)
 
 # qm_add_area(NAME DIRS dir... [DEPENDS targets...])
-# A static library qm_NAME from DIRS/*.cpp (recursively). Headers are included from the
+# A library qm_NAME (of QM_LIBRARY_KIND) from DIRS/*.cpp (recursively). Headers are included from the
 # repository root: #include "Engine/Model/Design.h".
 function(qm_add_area name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPENDS" ${ARGN})
@@ -48,7 +48,7 @@ function(qm_add_area name)
     list(APPEND sources ${found})
   endforeach()
   if(sources)
-    add_library(qm_${name} STATIC ${sources})
+    add_library(qm_${name} ${QM_LIBRARY_KIND} ${sources})
     target_include_directories(qm_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(qm_${name} PUBLIC ${ARG_DEPENDS})
     qm_use_pch(qm_${name} engine)
