@@ -463,17 +463,11 @@ QDialog* QuillmarshApp::makeDiagnosticSheet(QWidget* parent)
 void QuillmarshApp::showSettings()
 {
     if (!settingsWindow_) {
-        settingsWindow_ = new SettingsTabs(*settings_, *appearance_, *updater_, *usage_);
+        // The privacy tab's "Review a Diagnostic Report…" opens the sheet of the Help menu's item.
+        auto* sheets = helpSheets_.get();
+        settingsWindow_ = new SettingsTabs(*settings_, *appearance_, *updater_, *usage_,
+                                           [sheets] { sheets->setShown(HelpSheets::Sheet::diagnostics, true); });
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
-        // The privacy tab's "Review a Diagnostic Report…" opens the sheet over the settings.
-        if (auto* review = settingsWindow_->findChild<QPushButton*>("reviewDiagnosticReport")) {
-            review->setEnabled(true);
-            connect(review, &QPushButton::clicked, settingsWindow_, [this] {
-                auto* sheet = makeDiagnosticSheet(settingsWindow_);
-                sheet->setAttribute(Qt::WA_DeleteOnClose);
-                sheet->show();
-            });
-        }
     }
     settingsWindow_->show();
     settingsWindow_->raise();
