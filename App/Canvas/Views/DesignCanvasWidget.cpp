@@ -42,6 +42,7 @@
 #include "App/Kit/FocusScope.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/SettingsStore.h"
+#include "App/Kit/Shortcuts.h"
 #include "App/Kit/Views/ControlAvailability.h"
 #include "Render/Scene/StitchScene.h"
 
@@ -509,7 +510,10 @@ QWidget* DesignCanvasWidget::buildStatusBar()
             connect(artwork, &QAction::triggered, this, [this] { model_->setShowArtwork(!model_->showArtwork()); });
             offerWhenAvailable(artwork, ControlTargets::available(ControlTarget::artworkPanel));
             auto* sequence = menu->addAction(ws.showSequence() ? "Hide Sequence Panel" : "Show Sequence Panel");
-            sequence->setShortcut(QKeySequence("Ctrl+Alt+0"));
+            // The key (Ctrl+Alt+0) belongs to the View menu's command, which works wherever the
+            // window is; here it is only shown.
+            sequence->setShortcut(QKeySequence(QString::fromStdString(linuxShortcut("⌥⌘0"))));
+            sequence->setShortcutContext(Qt::WidgetShortcut);
             connect(sequence, &QAction::triggered, this,
                     [this] { model_->workspace().setShowSequence(!model_->workspace().showSequence()); });
         }
