@@ -38,6 +38,7 @@
 #include "App/Canvas/Views/LetteringCanvasOverlay.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/FocusScope.h"
 #include "App/Kit/Icons.h"
@@ -415,6 +416,7 @@ QWidget* DesignCanvasWidget::buildOptionsBar()
     designSize_ = new QLabel;
     designSize_->setObjectName("designSize");
     row->addWidget(designSize_);
+    row->addWidget(new ContextHelpButton(HelpTopic::canvas, true, bar));
     return bar;
 }
 
