@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "App/Canvas/CanvasViewModel.h"
+#include "App/Canvas/CanvasWorkspace.h"
 #include "App/Kit/Shortcuts.h"
 
 namespace qm {
@@ -28,8 +29,16 @@ std::vector<MenuContribution> canvasZoomCommands(const FocusedValues& focused)
     MenuCommand tilt{"canvas.tilt", "3D Tilt", linuxShortcut("⇧⌘T"), canvas != nullptr,
                      canvas && canvas->storedTilt() > 0 ? MenuCommand::Check::on : MenuCommand::Check::off,
                      act([](CanvasViewModel& c) { c.setTilt(c.storedTilt() > 0 ? 0 : 45); })};
-    return {MenuContribution::before(MenuPlace::toolbar,
-                                     {zoomIn, zoomOut, actual, fit, MenuSeparator{}, tilt, MenuSeparator{}})};
+    // The sewing order panel beside a design's canvas; its canvas belongs to the window's workspace.
+    QPointer<CanvasWorkspace> workspace(canvas ? qobject_cast<CanvasWorkspace*>(canvas->parent()) : nullptr);
+    const bool shown = workspace && workspace->showSequence();
+    MenuCommand sequence{"canvas.sequencePanel", shown ? "Hide Sequence Panel" : "Show Sequence Panel",
+                         linuxShortcut("⌥⌘0"), workspace && focused.editor, MenuCommand::Check::none, [workspace] {
+                             if (workspace)
+                                 workspace->setShowSequence(!workspace->showSequence());
+                         }};
+    return {MenuContribution::before(MenuPlace::toolbar, {zoomIn, zoomOut, actual, fit, MenuSeparator{}, tilt, sequence,
+                                                          MenuSeparator{}})};
 }
 
 } // namespace qm

@@ -7,8 +7,8 @@
 namespace qm {
 
 // The View menu's zoom and tilt items for the focused canvas: Zoom In, Zoom Out, Actual Size,
-// Zoom to Fit and the 3D Tilt check item, placed before the toolbar items. Disabled without a
-// focused canvas.
+// Zoom to Fit, the 3D Tilt check item and Show/Hide Sequence Panel (for a design's canvas),
+// placed before the toolbar items. Disabled without a focused canvas.
 std::vector<MenuContribution> canvasZoomCommands(const FocusedValues& focused);
 
 } // namespace qm

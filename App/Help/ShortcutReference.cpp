@@ -115,7 +115,7 @@ const std::vector<ShortcutReferenceSection>& shortcutReferenceSections()
              {"Actual size", "⌘0", {{"⌘0", "canvas.actualSize"}}},
              {"Zoom to fit", "⌘9", {{"⌘9", "canvas.zoomToFit"}}},
              {"3D tilt", "⇧⌘T", {{"⇧⌘T", "canvas.tilt"}}},
-             {"Show or hide sequence panel", "⌥⌘0", {}},
+             {"Show or hide sequence panel", "⌥⌘0", {{"⌥⌘0", "canvas.sequencePanel"}}},
              {"Play / Pause", "Space", {{"Space", "playback.playPause"}}},
              {"First / Last stitch", "⌘↑ / ⌘↓", {{"⌘↑", "playback.goToStart"}, {"⌘↓", "playback.goToEnd"}}},
              {"Previous / Next stitch", "⌘← / ⌘→", {{"⌘←", "playback.stepBack"}, {"⌘→", "playback.stepForward"}}},

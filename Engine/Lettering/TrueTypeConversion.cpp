@@ -34,6 +34,23 @@ void checkOptions(const Options& options)
     refuse("The font “" + quotedForDisplay(name) + "” is damaged: its glyph outlines cannot be read. Choose another font.");
 }
 
+// A font that cannot be opened as an outline font, named in the sentence.
+[[noreturn]] void refuseUnopenable(const std::string& name, const OutlineFontError& error)
+{
+    if (error.errorCase() == OutlineFontError::Case::noOutlines)
+        refuse("The font “" + quotedForDisplay(name) +
+               "” has only bitmap glyphs and no outlines to convert. Choose another font.");
+    refuseDamaged(name);
+}
+
+// A glyph whose outline exceeds the conversion's limits: the engine's sentence, then the
+// character and the font, so the user knows what to leave out.
+[[noreturn]] void refuseTooDetailed(const std::string& name, const std::string& character)
+{
+    refuse("This glyph's outline is too detailed to convert. Leave ‘" + quotedForDisplay(character) +
+           "’ out or choose a font other than “" + quotedForDisplay(name) + "”.");
+}
+
 Output convertFace(const OutlineFont& face, const std::string& name, const Options& options)
 {
     const auto permissions = face.embeddingPermissions();
@@ -51,7 +68,8 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
                     refuseDamaged(name);
             }
         }
-        refuse("The font reports no cap height.");
+        refuse("The font reports no cap height. “" + quotedForDisplay(name) +
+               "” cannot be converted; choose another font.");
     }
     const double scale = options.capHeightMM / capHeight;
 
@@ -78,7 +96,7 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
         } catch (const OutlineFontError& error) {
             if (error.errorCase() == OutlineFontError::Case::unreadable)
                 refuseDamaged(name);
-            refuse("This glyph's outline is too detailed to convert.");
+            refuseTooDetailed(name, character);
         }
         std::vector<Polyline> rings;
         for (const auto& contour : contours) {
@@ -96,12 +114,12 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
                 regions = PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
                                                    PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
             } catch (const PolygonGeometry::Failure&) {
-                refuse("This glyph's outline is too detailed to convert.");
+                refuseTooDetailed(name, character);
             }
         }
         if (!contours.empty() && isHairlineOutline(regions))
-            refuse("Glyph ‘" + quotedForDisplay(character) +
-                   "’ is drawn with hairlines too thin to sew as satin or fill. Choose a font with solid letters.");
+            refuse("Glyph ‘" + quotedForDisplay(character) + "’ of “" + quotedForDisplay(name) +
+                   "” is drawn with hairlines too thin to sew as satin or fill. Choose a font with solid letters.");
         auto converted = OutlineSatinConversion::convert(regions, options.outline, character);
         if (converted.objects.size() > 64)
             refuse("Glyph ‘" + quotedForDisplay(character) + "’ needs more than 64 pieces.");
@@ -209,8 +227,8 @@ Output convert(const std::string& postScriptName, const Options& options)
         if (face.postScriptName() != postScriptName)
             refuse("The font “" + quotedForDisplay(postScriptName) + "” is not installed.");
         return convertFace(face, postScriptName, options);
-    } catch (const OutlineFontError&) {
-        refuse("The font “" + quotedForDisplay(postScriptName) + "” is not installed.");
+    } catch (const OutlineFontError& error) {
+        refuseUnopenable(postScriptName, error);
     }
 }
 
@@ -218,8 +236,13 @@ Output convertFile(const std::filesystem::path& file, const Options& options, in
 {
     checkCancellation();
     checkOptions(options);
-    const auto face = OutlineFont::open(file, faceIndex);
-    return convertFace(face, face.postScriptName(), options);
+    std::optional<OutlineFont> face;
+    try {
+        face.emplace(OutlineFont::open(file, faceIndex));
+    } catch (const OutlineFontError& error) {
+        refuseUnopenable(file.filename().string(), error);
+    }
+    return convertFace(*face, face->postScriptName(), options);
 }
 
 } // namespace qm::TrueTypeConversion

@@ -116,12 +116,22 @@ std::optional<std::string> OutlineFontError::errorDescription() const
 {
     if (case_ == Case::tooDetailed)
         return std::string("This glyph's outline is too detailed to convert.");
+    if (case_ == Case::noOutlines)
+        return std::string("The font has no glyph outlines.");
     return std::string("The font file could not be read.");
 }
 
 std::string OutlineFontError::caseText() const
 {
-    return case_ == Case::tooDetailed ? "tooDetailed" : "unreadable";
+    switch (case_) {
+    case Case::tooDetailed:
+        return "tooDetailed";
+    case Case::noOutlines:
+        return "noOutlines";
+    case Case::unreadable:
+        break;
+    }
+    return "unreadable";
 }
 
 struct OutlineFont::Face {
@@ -173,9 +183,10 @@ OutlineFont OutlineFont::open(const std::filesystem::path& file, int faceIndex)
 {
     auto face = std::make_unique<Face>();
     if (FT_Init_FreeType(&face->library) != 0 ||
-        FT_New_Face(face->library, file.string().c_str(), faceIndex, &face->face) != 0 ||
-        !FT_IS_SCALABLE(face->face))
+        FT_New_Face(face->library, file.string().c_str(), faceIndex, &face->face) != 0)
         throw OutlineFontError(OutlineFontError::Case::unreadable);
+    if (!FT_IS_SCALABLE(face->face))
+        throw OutlineFontError(OutlineFontError::Case::noOutlines);
     // One pixel per font unit, so HarfBuzz measures with a sane non-zero scale.
     FT_Set_Char_Size(face->face, 0, FT_F26Dot6(face->face->units_per_EM) * 64, 72, 72);
     face->font = hb_ft_font_create_referenced(face->face);

@@ -18,7 +18,7 @@ namespace qm {
 
 class OutlineFontError : public Error {
 public:
-    enum class Case { unreadable, tooDetailed };
+    enum class Case { unreadable, tooDetailed, noOutlines };
     explicit OutlineFontError(Case errorCase) : case_(errorCase) {}
     Case errorCase() const { return case_; }
     std::optional<std::string> errorDescription() const override;
@@ -36,7 +36,8 @@ struct FontPoint {
 
 class OutlineFont {
 public:
-    // Opens one face of a font file; OutlineFontError(unreadable) when it cannot be read.
+    // Opens one face of a font file; OutlineFontError(unreadable) when it cannot be read,
+    // OutlineFontError(noOutlines) when it holds only bitmaps.
     static OutlineFont open(const std::filesystem::path& file, int faceIndex = 0);
 
     OutlineFont(OutlineFont&&) noexcept;

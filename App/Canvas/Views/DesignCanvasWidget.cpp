@@ -38,10 +38,12 @@
 #include "App/Canvas/Views/LetteringCanvasOverlay.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/FocusScope.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/SettingsStore.h"
+#include "App/Kit/Shortcuts.h"
 #include "App/Kit/Views/ControlAvailability.h"
 #include "Render/Scene/StitchScene.h"
 
@@ -414,6 +416,7 @@ QWidget* DesignCanvasWidget::buildOptionsBar()
     designSize_ = new QLabel;
     designSize_->setObjectName("designSize");
     row->addWidget(designSize_);
+    row->addWidget(new ContextHelpButton(HelpTopic::canvas, true, bar));
     return bar;
 }
 
@@ -509,7 +512,10 @@ QWidget* DesignCanvasWidget::buildStatusBar()
             connect(artwork, &QAction::triggered, this, [this] { model_->setShowArtwork(!model_->showArtwork()); });
             offerWhenAvailable(artwork, ControlTargets::available(ControlTarget::artworkPanel));
             auto* sequence = menu->addAction(ws.showSequence() ? "Hide Sequence Panel" : "Show Sequence Panel");
-            sequence->setShortcut(QKeySequence("Ctrl+Alt+0"));
+            // The key (Ctrl+Alt+0) belongs to the View menu's command, which works wherever the
+            // window is; here it is only shown.
+            sequence->setShortcut(QKeySequence(QString::fromStdString(linuxShortcut("⌥⌘0"))));
+            sequence->setShortcutContext(Qt::WidgetShortcut);
             connect(sequence, &QAction::triggered, this,
                     [this] { model_->workspace().setShowSequence(!model_->workspace().showSequence()); });
         }

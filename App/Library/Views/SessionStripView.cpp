@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Kit/Icons.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/SessionStrip.h"
@@ -37,6 +38,8 @@ SessionStripView::SessionStripView(LibraryModel& library, QWidget* parent)
     row->addLayout(entries_);
     row->addWidget(new_);
     row->addWidget(spinner_);
+    // Tabs, windows and keyboard.
+    row->addWidget(new ContextHelpButton(HelpTopic::windows, true, this));
     row->addStretch();
 
     connect(guided_, &QPushButton::clicked, this, &SessionStripView::guidedProjectRequested);

@@ -170,11 +170,11 @@ FontConversionSheet::FontConversionSheet(FontConversionSheetModel::Use use, std:
     auto* options = new QVBoxLayout(optionsBox);
     options->setContentsMargins(0, 0, 0, 0);
     options->setSpacing(8);
-    height_ = optionStepper("Conversion height in millimetreTitle", 5, 200, 5, millimetreTitle);
-    weight_ = optionStepper("Outline weight in millimetreTitle", -1, 1, 0.1, [](double v) {
+    height_ = optionStepper("Conversion height in millimetres", 5, 200, 5, millimetreTitle);
+    weight_ = optionStepper("Outline weight in millimetres", -1, 1, 0.1, [](double v) {
         return QString::asprintf("%+.1f mm", std::abs(v) < 1e-9 ? 0.0 : v);
     });
-    widest_ = optionStepper("Widest satin in millimetreTitle", 3, 12, 0.5, millimetreTitle);
+    widest_ = optionStepper("Widest satin in millimetres", 3, 12, 0.5, millimetreTitle);
     options->addWidget(optionRow("Conversion height", height_));
     options->addWidget(optionRow("Weight", weight_));
     options->addWidget(optionRow("Widest satin", widest_));

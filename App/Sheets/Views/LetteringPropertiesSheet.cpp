@@ -21,6 +21,8 @@
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Views/ControlAvailability.h"
 #include "App/Sheets/LetteringSourceGeometry.h"
+#include "App/Sheets/Views/FontCharacterSheet.h"
+#include "App/Sheets/Views/FontConversionSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 
 namespace qm {
@@ -29,6 +31,18 @@ LetteringFontSheets& letteringFontSheets()
 {
     static LetteringFontSheets sheets;
     return sheets;
+}
+
+void registerLetteringFontSheets(std::shared_ptr<DialogService> dialogs)
+{
+    letteringFontSheets().conversion = [dialogs](std::function<void(const EmbroideryFont&)> use,
+                                                 QWidget* parent) -> QDialog* {
+        return new FontConversionSheet(std::move(use), dialogs, parent);
+    };
+    letteringFontSheets().characters = [](const EmbroideryFont& font, std::function<std::string()> readText,
+                                          std::function<void(std::string)> writeText, QWidget* parent) -> QDialog* {
+        return new FontCharacterSheet(font, {std::move(readText), std::move(writeText)}, false, parent);
+    };
 }
 
 namespace {

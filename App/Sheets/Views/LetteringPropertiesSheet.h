@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QDialog>
@@ -19,6 +20,7 @@ class QWidget;
 namespace qm {
 
 class DesignEditorModel;
+class DialogService;
 struct EmbroideryFont;
 
 // The two font sheets the Lettering sheet presents over itself, made by the fonts area. While
@@ -32,6 +34,11 @@ struct LetteringFontSheets {
         characters;
 };
 LetteringFontSheets& letteringFontSheets();
+
+// Fills letteringFontSheets() with the convert installed font sheet (saving through `dialogs`)
+// and the font character sheet in draft mode, as the application presents them; clear it with
+// `letteringFontSheets() = {}` before `dialogs` goes.
+void registerLetteringFontSheets(std::shared_ptr<DialogService> dialogs);
 
 // "Lettering": the form over a LetteringPropertiesModel, with its previews, checks and
 // small-text suggestions, and Create Lettering / Apply.

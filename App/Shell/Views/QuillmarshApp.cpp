@@ -25,8 +25,6 @@
 #include "App/Kit/Executor.h"
 #include "App/Kit/RecentDocuments.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
-#include "App/Sheets/Views/FontCharacterSheet.h"
-#include "App/Sheets/Views/FontConversionSheet.h"
 #include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Views/MonogramSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
@@ -181,14 +179,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
     });
     registerObjectSheets(options_.dialogs);
     // The lettering sheet's "Convert Installed Font…" and "Browse Font Characters…".
-    letteringFontSheets().conversion = [this](std::function<void(const EmbroideryFont&)> use,
-                                              QWidget* parent) -> QDialog* {
-        return new FontConversionSheet(std::move(use), options_.dialogs, parent);
-    };
-    letteringFontSheets().characters = [](const EmbroideryFont& font, std::function<std::string()> readText,
-                                          std::function<void(std::string)> writeText, QWidget* parent) -> QDialog* {
-        return new FontCharacterSheet(font, {std::move(readText), std::move(writeText)}, false, parent);
-    };
+    registerLetteringFontSheets(options_.dialogs);
     registerThreadSheets({.settings = settings_.get(),
                           .dialogs = options_.dialogs,
                           .shoppingList = [](DesignEditorModel& editor, QWidget* parent) -> QDialog* {
@@ -472,17 +463,11 @@ QDialog* QuillmarshApp::makeDiagnosticSheet(QWidget* parent)
 void QuillmarshApp::showSettings()
 {
     if (!settingsWindow_) {
-        settingsWindow_ = new SettingsTabs(*settings_, *appearance_, *updater_, *usage_);
+        // The privacy tab's "Review a Diagnostic Report…" opens the sheet of the Help menu's item.
+        auto* sheets = helpSheets_.get();
+        settingsWindow_ = new SettingsTabs(*settings_, *appearance_, *updater_, *usage_,
+                                           [sheets] { sheets->setShown(HelpSheets::Sheet::diagnostics, true); });
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
-        // The privacy tab's "Review a Diagnostic Report…" opens the sheet over the settings.
-        if (auto* review = settingsWindow_->findChild<QPushButton*>("reviewDiagnosticReport")) {
-            review->setEnabled(true);
-            connect(review, &QPushButton::clicked, settingsWindow_, [this] {
-                auto* sheet = makeDiagnosticSheet(settingsWindow_);
-                sheet->setAttribute(Qt::WA_DeleteOnClose);
-                sheet->show();
-            });
-        }
     }
     settingsWindow_->show();
     settingsWindow_->raise();

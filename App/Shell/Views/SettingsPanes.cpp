@@ -84,7 +84,8 @@ void AppearanceSettingsView::showStored()
     buttons_->setExclusive(true);
 }
 
-PrivacySettingsView::PrivacySettingsView(UpdaterController& updater, UsageReporter& usage, QWidget* parent)
+PrivacySettingsView::PrivacySettingsView(UpdaterController& updater, UsageReporter& usage,
+                                         std::function<void()> reviewDiagnostics, QWidget* parent)
     : QWidget(parent), updater_(updater), usage_(usage)
 {
     setObjectName("privacySettings");
@@ -105,7 +106,9 @@ PrivacySettingsView::PrivacySettingsView(UpdaterController& updater, UsageReport
     p->addLayout(crash);
     auto* diagnostics = new QPushButton(qs(PrivacyTexts::diagnosticButton()), privacy);
     diagnostics->setObjectName("reviewDiagnosticReport");
-    diagnostics->setEnabled(false); // the diagnostic report sheet arrives with the help window
+    diagnostics->setEnabled(bool(reviewDiagnostics));
+    if (reviewDiagnostics)
+        connect(diagnostics, &QPushButton::clicked, this, [open = std::move(reviewDiagnostics)] { open(); });
     p->addWidget(diagnostics, 0, Qt::AlignLeft);
     p->addWidget(footnote(PrivacyTexts::diagnosticFootnote(), privacy));
     auto* policy = new QPushButton(qs(PrivacyTexts::policyButton()), privacy);
@@ -228,7 +231,7 @@ AppPrivacyPolicyView::AppPrivacyPolicyView(QWidget* parent) : QDialog(parent)
 }
 
 SettingsTabs::SettingsTabs(SettingsStore& settings, AppearanceSetting& appearance, UpdaterController& updater,
-                               UsageReporter& usage, QWidget* parent)
+                               UsageReporter& usage, std::function<void()> reviewDiagnostics, QWidget* parent)
     : QWidget(parent, Qt::Window), tabs_(new QTabWidget(this))
 {
     setObjectName("settings");
@@ -239,7 +242,7 @@ SettingsTabs::SettingsTabs(SettingsStore& settings, AppearanceSetting& appearanc
     auto* appearancePane = new AppearanceSettingsView(appearance, tabs_);
     appearancePane->setProperty("pane", "appearance");
     tabs_->addTab(appearancePane, symbolIcon("circle.lefthalf.filled"), "Appearance");
-    auto* privacyPane = new PrivacySettingsView(updater, usage, tabs_);
+    auto* privacyPane = new PrivacySettingsView(updater, usage, std::move(reviewDiagnostics), tabs_);
     privacyPane->setProperty("pane", "privacy");
     tabs_->addTab(privacyPane, symbolIcon("hand.raised"), "Privacy && Updates");
     const auto stored = settings.value("settingsPane", "appearance").toString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -38,7 +40,10 @@ private:
 class PrivacySettingsView : public QWidget {
     Q_OBJECT
 public:
-    PrivacySettingsView(UpdaterController& updater, UsageReporter& usage, QWidget* parent = nullptr);
+    // `reviewDiagnostics` opens the diagnostic report sheet; without it "Review a Diagnostic
+    // Report…" stays disabled.
+    PrivacySettingsView(UpdaterController& updater, UsageReporter& usage, std::function<void()> reviewDiagnostics = {},
+                        QWidget* parent = nullptr);
 
     // The policy sheet while it is shown.
     QDialog* policySheet() const { return policy_.data(); }
@@ -70,7 +75,7 @@ class SettingsTabs : public QWidget {
     Q_OBJECT
 public:
     SettingsTabs(SettingsStore& settings, AppearanceSetting& appearance, UpdaterController& updater,
-                   UsageReporter& usage, QWidget* parent = nullptr);
+                   UsageReporter& usage, std::function<void()> reviewDiagnostics = {}, QWidget* parent = nullptr);
     QTabWidget* tabs() const { return tabs_; }
 
 private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Canvas/CanvasViewModel.h"
+#include "App/Canvas/CanvasWorkspace.h"
 #include "App/Canvas/CanvasZoomCommands.h"
 
 namespace qm {
@@ -54,6 +55,28 @@ TEST(CanvasZoomCommands, EnabledStatesAndActions)
     const auto camera = canvas.camera();
     item(canvasZoomCommands(focused), "canvas.zoomToFit").action();
     EXPECT_EQ(canvas.camera(), camera);
+}
+
+TEST(CanvasZoomCommands, SequencePanelShowsAndHidesTheDesignCanvasPanel)
+{
+    CanvasWorkspace workspace;
+    QObject editor;
+    FocusedValues focused;
+    EXPECT_FALSE(item(canvasZoomCommands(focused), "canvas.sequencePanel").enabled);
+    // A canvas without a design has no sewing order to show.
+    focused.canvas = &workspace.canvas();
+    EXPECT_FALSE(item(canvasZoomCommands(focused), "canvas.sequencePanel").enabled);
+    focused.editor = &editor;
+    auto c = canvasZoomCommands(focused);
+    EXPECT_TRUE(item(c, "canvas.sequencePanel").enabled);
+    EXPECT_EQ(item(c, "canvas.sequencePanel").shortcut, "Ctrl+Alt+0");
+    EXPECT_EQ(item(c, "canvas.sequencePanel").title, "Hide Sequence Panel");
+    item(c, "canvas.sequencePanel").action();
+    EXPECT_FALSE(workspace.showSequence());
+    c = canvasZoomCommands(focused);
+    EXPECT_EQ(item(c, "canvas.sequencePanel").title, "Show Sequence Panel");
+    item(c, "canvas.sequencePanel").action();
+    EXPECT_TRUE(workspace.showSequence());
 }
 
 } // namespace

@@ -10,17 +10,21 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDoubleSpinBox>
 
 #include "App/Shell/Appearance.h"
 #include "App/Sheets/Views/AssetCollectionSheet.h"
 #include "App/Sheets/Views/FontCharacterSheet.h"
 #include "App/Sheets/Views/FontConversionSheet.h"
+#include "App/Sheets/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "tests/App/AppScreenshot.h"
+#include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Library/LibraryTestFixture.h"
 #include "tests/App/Sheets/SheetTestSupport.h"
 
@@ -155,6 +159,68 @@ TEST(FontSheetViews, AFontThatCannotBeConvertedLeavesTheSheetUsable)
     EXPECT_FALSE(failure->isVisible());
     test::named<QPlainTextEdit>(sheet, "charactersToConvert")->setPlainText("Q");
     convert(sheet);
+}
+
+TEST(FontSheetViews, ConversionStepperNamesAndStartTitles)
+{
+    FontConversionSheet sheet({}, nullptr, nullptr);
+    std::vector<std::pair<QString, QString>> steppers;
+    for (auto* stepper : sheet.findChildren<QDoubleSpinBox*>())
+        steppers.emplace_back(stepper->accessibleName(), stepper->text());
+    const std::vector<std::pair<QString, QString>> expected{{"Conversion height in millimetres", "25 mm"},
+                                                            {"Outline weight in millimetres", "+0.0 mm"},
+                                                            {"Widest satin in millimetres", "7 mm"}};
+    EXPECT_EQ(steppers, expected);
+}
+
+// The lettering sheet with the font sheets the application registers: convert an installed
+// font, use it for the draft, then browse its characters and append one to the draft's text.
+TEST(FontSheetViews, LetteringSheetConvertsUsesAndBrowsesAnInstalledFont)
+{
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    registerLetteringFontSheets(dialogs);
+    struct Unregister {
+        ~Unregister() { letteringFontSheets() = {}; }
+    } unregister;
+    auto editor = test::editor(test::design({}));
+    std::unique_ptr<LetteringPropertiesSheet> lettering(LetteringPropertiesSheet::make(*editor, std::nullopt, nullptr));
+    lettering->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lettering.get()));
+    auto* text = test::named<QPlainTextEdit>(*lettering, "letteringText");
+    text->setPlainText("Anders");
+
+    auto* convertButton = test::named<QPushButton>(*lettering, "convertInstalledFont");
+    ASSERT_TRUE(convertButton->isEnabled());
+    QTest::mouseClick(convertButton, Qt::LeftButton);
+    QPointer<FontConversionSheet> conversion = lettering->findChild<FontConversionSheet*>();
+    ASSERT_FALSE(conversion.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(conversion.data()));
+    chooseFont(*conversion, "DejaVuSans");
+    test::named<QPlainTextEdit>(*conversion, "charactersToConvert")->setPlainText("Anders\u00C5");
+    convert(*conversion);
+    QTest::mouseClick(test::named<QPushButton>(*conversion, "useFont"), Qt::LeftButton);
+    QTRY_VERIFY(conversion.isNull());
+    const auto& draft = lettering->model().draft();
+    ASSERT_TRUE(draft.embeddedFont);
+    EXPECT_EQ(draft.embeddedFont->name, "DejaVu Sans (satin, 25 mm)");
+    EXPECT_EQ(draft.fontID, "converted-DejaVuSans-25mm");
+    EXPECT_EQ(draft.fontID, draft.embeddedFont->id);
+    EXPECT_EQ(test::named<QLabel>(*lettering, "letteringFont")->text(), "DejaVu Sans (satin, 25 mm)");
+
+    auto* browse = test::named<QPushButton>(*lettering, "browseFontCharacters");
+    ASSERT_TRUE(browse->isEnabled());
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QPointer<FontCharacterSheet> characters = lettering->findChild<FontCharacterSheet*>();
+    ASSERT_FALSE(characters.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(characters.data()));
+    QTest::keyClicks(test::named<QLineEdit>(*characters, "characterSearch"), "ring above");
+    EXPECT_EQ(characters->model().selected(), std::optional<std::string>("\u00C5"));
+    QTest::mouseClick(test::named<QPushButton>(*characters, "addCharacter"), Qt::LeftButton);
+    EXPECT_EQ(lettering->model().draft().text, "Anders\u00C5");
+    EXPECT_EQ(text->toPlainText(), QString::fromUtf8("Anders\u00C5"));
+    EXPECT_EQ(lettering->model().draft().fontID, "converted-DejaVuSans-25mm");
+    characters->close();
+    QTRY_VERIFY(characters.isNull());
 }
 
 TEST(AssetCollectionViews, OpensADesignAsANewUnsavedSessionAndSavesTheNotices)

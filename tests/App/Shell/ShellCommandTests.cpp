@@ -47,7 +47,8 @@ TEST(ShellCommands, TheWorkspaceMenusWithTheUpdateCheckAfterAbout)
                                         "Move Design to New Window", "-", "Quillmarsh"}));
     // The toolbar items, when there are any, follow the last separator.
     EXPECT_EQ(titles(menuNamed(menus, "View")),
-              (std::vector<std::string>{"Zoom In", "Zoom Out", "Actual Size", "Zoom to Fit", "-", "3D Tilt", "-"}));
+              (std::vector<std::string>{"Zoom In", "Zoom Out", "Actual Size", "Zoom to Fit", "-", "3D Tilt",
+                                        "Show Sequence Panel", "-"}));
     // The groups that read the editor or the canvas see nothing in the workspace window; the
     // library is there.
     EXPECT_FALSE(findCommand(menus, "canvas.zoomIn")->enabled);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "Engine/Foundation/Text.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
@@ -204,6 +205,79 @@ TEST(TrueTypeConversion, DamagedGlyphTableIsReportedAsDamage)
     EXPECT_NE(message.find("is damaged"), std::string::npos) << message;
     EXPECT_EQ(message.find("too detailed"), std::string::npos) << message;
     EXPECT_EQ(message.find("no cap height"), std::string::npos) << message;
+}
+
+// DejaVu Sans with its "H" emptied and no cap height in its OS/2 table: nothing to measure.
+std::string fontWithoutCapHeight(const std::string& bytes)
+{
+    std::string out = bytes;
+    auto u16 = [&](std::size_t at) { return std::uint32_t((std::uint8_t(out[at]) << 8) | std::uint8_t(out[at + 1])); };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    auto put16 = [&](std::size_t at, std::uint32_t v) {
+        out[at] = char(v >> 8);
+        out[at + 1] = char(v);
+    };
+    std::map<std::string, std::size_t> tables;
+    for (std::size_t k = 0, n = u16(4); k < n; ++k)
+        tables[out.substr(12 + 16 * k, 4)] = u32(12 + 16 * k + 8);
+    const std::size_t os2 = tables.at("OS/2"), head = tables.at("head"), loca = tables.at("loca");
+    if (u16(os2) >= 2)
+        put16(os2 + 88, 0); // sCapHeight
+    // The "H" glyph's data runs from loca[H] to loca[H + 1]; starting it at its end empties it.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "qm-probe.ttf";
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    const auto h = *OutlineFont::open(file).glyphFor("H");
+    std::filesystem::remove(file);
+    if (u16(head + 50) == 0)
+        put16(loca + 2 * h, u16(loca + 2 * (h + 1)));
+    else
+        for (int i = 0; i < 4; ++i)
+            out[loca + 4 * h + i] = out[loca + 4 * (h + 1) + i];
+    return out;
+}
+
+// A font that cannot be converted says which font it is, whatever stopped it.
+TEST(TrueTypeConversion, RefusalsOfAFontNameTheFont)
+{
+    const std::filesystem::path source = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(source))
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    std::ifstream in(source, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto write = [&](const std::string& name, const std::string& content) {
+        std::ofstream(folder / name, std::ios::binary).write(content.data(), std::streamsize(content.size()));
+        return folder / name;
+    };
+    // A bitmap font: FreeType reads it, but it has no outlines.
+    const std::string bitmap = "STARTFONT 2.1\nFONT -qm-dots-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+                               "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\n"
+                               "CHARS 1\nSTARTCHAR H\nENCODING 72\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n"
+                               "81\n81\n81\nFF\n81\n81\n81\n81\nENDCHAR\nENDFONT\n";
+    TrueTypeConversion::Options options;
+    options.characters = "AH";
+    struct Case {
+        std::string file, content, characters;
+        double capHeightMM, flatness;
+        std::string message;
+    } const cases[] = {
+        {"qm-no-cap-height.ttf", fontWithoutCapHeight(bytes), "AH", 25, 0.08,
+         "The font reports no cap height. “DejaVuSans” cannot be converted; choose another font."},
+        {"qm-detailed.ttf", bytes, "A@", 200, 0.01,
+         "This glyph's outline is too detailed to convert. Leave ‘@’ out or choose a font other than “DejaVuSans”."},
+        {"qm-dots.bdf", bitmap, "AH", 25, 0.08,
+         "The font “qm-dots.bdf” has only bitmap glyphs and no outlines to convert. Choose another font."},
+        {"qm-empty.ttf", "", "AH", 25, 0.08,
+         "The font “qm-empty.ttf” is damaged: its glyph outlines cannot be read. Choose another font."},
+    };
+    for (const auto& c : cases) {
+        const auto file = write(c.file, c.content);
+        options.characters = c.characters;
+        options.capHeightMM = c.capHeightMM;
+        options.flatness = c.flatness;
+        EXPECT_EQ(failureText([&] { TrueTypeConversion::convertFile(file, options); }), c.message) << c.file;
+        std::filesystem::remove(file);
+    }
 }
 
 TEST(LetteringText, ControlCharactersInErrorSentencesAreShownNotObeyed)
