@@ -38,6 +38,9 @@
 #include "App/Canvas/Views/LetteringCanvasOverlay.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
+#include "App/Editor/EditorEnvironment.h"
+#include "App/Kit/Clock.h"
+#include "App/Kit/Executor.h"
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/FocusScope.h"
 #include "App/Kit/Icons.h"
@@ -153,8 +156,8 @@ CanvasSurfaceKind DesignCanvasWidget::preferredSurface(SettingsStore* settings)
 }
 
 DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKind surface, SettingsStore* settings,
-                                       QWidget* parent)
-    : QWidget(parent), model_(model), settings_(settings), surfaceKind_(surface)
+                                       QWidget* parent, Options options)
+    : QWidget(parent), model_(model), settings_(settings), options_(std::move(options)), surfaceKind_(surface)
 {
     setObjectName("designCanvas");
     setAccessibleName("Design canvas");
@@ -216,6 +219,20 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
 }
 
 DesignCanvasWidget::~DesignCanvasWidget() = default;
+
+DesignCanvasWidget* DesignCanvasWidget::over(DesignEditorModel* editor, SettingsStore* settings, Options options,
+                                             QWidget* parent)
+{
+    const auto services = EditorEnvironment::standard();
+    auto* model = new DesignCanvasModel(editor, settings, services.executor ? services.executor : poolExecutor(),
+                                        services.clock ? services.clock : systemClock());
+    auto* canvas = new DesignCanvasWidget(model, preferredSurface(settings), settings, parent, std::move(options));
+    // The model is the widget's last child: the views over it go first.
+    model->setParent(canvas);
+    if (parent)
+        canvas->setDark(parent->palette().color(QPalette::Window).lightness() < 128);
+    return canvas;
+}
 
 void DesignCanvasWidget::publish(FocusScope& scope) const
 {
@@ -516,7 +533,8 @@ QWidget* DesignCanvasWidget::buildStatusBar()
     });
     viewMenu_->setMenu(menu);
     row->addWidget(viewMenu_);
-    attachArtworkPanel(model_, viewMenu_, std::make_shared<QtDialogService>());
+    attachArtworkPanel(model_, viewMenu_,
+                       options_.dialogs ? options_.dialogs : std::shared_ptr<DialogService>(std::make_shared<QtDialogService>()));
 
     rulerNote_ = new QLabel("Rulers need 0° tilt");
     rulerNote_->setForegroundRole(QPalette::PlaceholderText);
