@@ -131,6 +131,17 @@ std::string artworkHandleHelp(SelectionHandle handle)
     return "Drag to stretch the artwork along this edge. Option stretches from the center.";
 }
 
+std::string artworkBodyLabel(const std::string& layerName)
+{
+    return "Move " + layerName;
+}
+
+ArtworkCursor artworkCursor(const ArtworkHit& hit)
+{
+    // The body and the rotate handle are grabbed; the size handles aim.
+    return hit.handle && *hit.handle != SelectionHandle::rotate ? ArtworkCursor::crosshair : ArtworkCursor::openHand;
+}
+
 ArtworkDragSession::ArtworkDragSession(ArtworkHit hit, ArtworkLayer committed, Float2 startView)
     : hit_(hit), committed_(std::move(committed)), startView_(startView)
 {

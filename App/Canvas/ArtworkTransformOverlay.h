@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Engine/Editing/MeasurementUnit.h"
 #include "Engine/Editing/SelectionHandles.h"
@@ -49,9 +50,15 @@ struct ArtworkHit {
 // The rotate handle first, then the size handles from the last drawn, then the body.
 std::optional<ArtworkHit> artworkHitAt(const ArtworkOverlayGeometry& geometry, Float2 view);
 
-// The accessibility label and help of a handle, and the body's label ("Move " + name).
+// The accessibility label and help of a handle, and the body's label ("Move " + name) and hint.
 std::string artworkHandleLabel(SelectionHandle handle);
 std::string artworkHandleHelp(SelectionHandle handle);
+std::string artworkBodyLabel(const std::string& layerName);
+inline constexpr std::string_view artworkBodyHint = "Drag to move the background artwork. Shift keeps to one axis.";
+
+// The pointer shown while it hovers a part of the overlay.
+enum class ArtworkCursor { crosshair, openHand };
+ArtworkCursor artworkCursor(const ArtworkHit& hit);
 
 // One drag over the overlay. Main thread only.
 class ArtworkDragSession {

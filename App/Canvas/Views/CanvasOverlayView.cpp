@@ -1,5 +1,9 @@
 #include "App/Canvas/Views/CanvasOverlayView.h"
 
+#include <array>
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -7,7 +11,9 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "App/Canvas/CanvasTexts.h"
@@ -57,6 +63,126 @@ void panel(QPainter& p, const QRectF& rect, bool dark, double radius)
     p.restore();
 }
 
+// Where a part of the artwork overlay takes hits, in view points: a handle's square, the rotate
+// handle's circle, or the body's bounds.
+QRectF artworkPartArea(const ArtworkOverlayGeometry& geometry, std::optional<SelectionHandle> handle)
+{
+    if (!handle) {
+        QPolygonF body;
+        for (const auto& corner : geometry.corners)
+            body << qp(corner);
+        return body.boundingRect();
+    }
+    if (*handle == SelectionHandle::rotate) {
+        const float r = ArtworkOverlayGeometry::rotateReach;
+        return QRectF(geometry.rotate.x - r, geometry.rotate.y - r, 2 * r, 2 * r);
+    }
+    const auto index = static_cast<std::size_t>(*handle);
+    const float r = ArtworkOverlayGeometry::handleReach;
+    return QRectF(geometry.handles[index].x - r, geometry.handles[index].y - r, 2 * r, 2 * r);
+}
+
+// One part of the artwork overlay as the accessibility tree sees it: the body (move) or a
+// handle, named by its label, with its help.
+class ArtworkPartAccessible final : public QAccessibleInterface {
+public:
+    ArtworkPartAccessible(CanvasOverlayView* overlay, std::optional<SelectionHandle> handle)
+        : overlay_(overlay), handle_(handle)
+    {
+    }
+    bool isValid() const override { return overlay_; }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(overlay_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            if (handle_)
+                return QString::fromStdString(artworkHandleLabel(*handle_));
+            const auto layer = overlay_ ? overlay_->adjustedArtwork() : std::nullopt;
+            return QString::fromStdString(artworkBodyLabel(layer ? layer->name : std::string()));
+        }
+        if (t == QAccessible::Description || t == QAccessible::Help)
+            return handle_ ? QString::fromStdString(artworkHandleHelp(*handle_))
+                           : QString::fromUtf8(artworkBodyHint.data(), qsizetype(artworkBodyHint.size()));
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const auto geometry = overlay_ ? overlay_->artworkGeometry() : std::nullopt;
+        if (!geometry)
+            return {};
+        const QRect area = artworkPartArea(*geometry, handle_).toAlignedRect();
+        return QRect(overlay_->mapToGlobal(area.topLeft()), area.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !overlay_ || !overlay_->artworkGeometry();
+        return s;
+    }
+
+private:
+    QPointer<CanvasOverlayView> overlay_;
+    std::optional<SelectionHandle> handle_;
+};
+
+// The overlay with its own child widgets, then, while the artwork handles show, the body and
+// the nine handles in drawing order.
+class OverlayAccessible final : public QAccessibleWidget {
+public:
+    explicit OverlayAccessible(CanvasOverlayView* overlay) : QAccessibleWidget(overlay) {}
+    ~OverlayAccessible() override
+    {
+        for (auto* made : parts_)
+            if (made)
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+    int childCount() const override
+    {
+        return QAccessibleWidget::childCount() + (overlay()->artworkGeometry() ? int(parts_.size()) : 0);
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own)
+            return QAccessibleWidget::child(index);
+        const auto part = static_cast<std::size_t>(index - own);
+        if (part >= parts_.size() || !overlay()->artworkGeometry())
+            return nullptr;
+        auto*& made = parts_[part];
+        if (!made) {
+            made = new ArtworkPartAccessible(overlay(), part == 0 ? std::nullopt
+                                                                  : std::optional(allSelectionHandles[part - 1]));
+            QAccessible::registerAccessibleInterface(made);
+        }
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (std::size_t i = 0; i < parts_.size(); ++i)
+            if (parts_[i] == child)
+                return QAccessibleWidget::childCount() + int(i);
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    CanvasOverlayView* overlay() const { return static_cast<CanvasOverlayView*>(widget()); }
+    mutable std::array<QAccessibleInterface*, 1 + allSelectionHandles.size()> parts_{};
+};
+
+QAccessibleInterface* overlayAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("qm::CanvasOverlayView") && object && object->isWidgetType())
+        return new OverlayAccessible(static_cast<CanvasOverlayView*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 QColor CanvasOverlayView::neutralColor(bool dark)
@@ -73,6 +199,12 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
     : QWidget(parent), model_(model), input_(&model->canvas(), &model->inspector()),
       cancelCurve_(new QPushButton("Cancel Curve", this))
 {
+    // Before anything asks for the overlay's accessibility interface (naming it does).
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(overlayAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName("canvasOverlay");
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -98,6 +230,7 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
         // The offset handle went away during its drag (nodes off, read-only): drop the preview.
         if (footprintOffset_.isDragging() && !showsFootprintHandle() && model_->editor())
             footprintOffset_.disappeared(*model_->editor());
+        dropArtworkDragIfGone();
         update();
     });
     connect(model_, &DesignCanvasModel::changed, this, [this](DesignCanvasModel::Field field) {
@@ -106,12 +239,31 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
             stroke_.reset();
             knife_.reset();
         }
+        dropArtworkDragIfGone();
         updateCursor();
     });
     syncInput();
 }
 
-CanvasOverlayView::~CanvasOverlayView() = default;
+CanvasOverlayView::~CanvasOverlayView()
+{
+    // An uncommitted preview never outlives the handles.
+    if (artworkDrag_ && model_ && model_->editor())
+        artworkDrag_->cancel(*model_->editor());
+}
+
+void CanvasOverlayView::dropArtworkDragIfGone()
+{
+    if (!artworkDrag_ || adjustedArtwork())
+        return;
+    if (model_->editor())
+        artworkDrag_->cancel(*model_->editor());
+    artworkDrag_.reset();
+    artworkHover_.reset();
+    if (gesture_ == Gesture::artwork)
+        gesture_ = Gesture::none;
+    updateCursor();
+}
 
 void CanvasOverlayView::setDark(bool dark)
 {
@@ -150,6 +302,14 @@ Float2 CanvasOverlayView::pixel(QPointF point) const
 
 void CanvasOverlayView::updateCursor()
 {
+    // The part of the artwork overlay under the pointer, or the one being dragged.
+    const auto artwork = gesture_ == Gesture::artwork && artworkDrag_ ? std::optional(artworkDrag_->hit())
+                         : gesture_ == Gesture::none                 ? artworkHover_
+                                                                     : std::nullopt;
+    if (artwork) {
+        setCursor(artworkCursor(*artwork) == ArtworkCursor::crosshair ? Qt::CrossCursor : Qt::OpenHandCursor);
+        return;
+    }
     switch (input_.cursor()) {
     case CanvasPointerInput::Cursor::openHand:
         setCursor(Qt::OpenHandCursor);
@@ -179,12 +339,15 @@ std::optional<ArtworkLayer> CanvasOverlayView::adjustedArtwork() const
     return preview && preview->id == stored->id ? *preview : *stored;
 }
 
-std::optional<ArtworkHit> CanvasOverlayView::artworkHitAt(QPointF point) const
+std::optional<ArtworkOverlayGeometry> CanvasOverlayView::artworkGeometry() const
 {
     const auto layer = adjustedArtwork();
-    if (!layer)
-        return std::nullopt;
-    const auto geometry = ArtworkOverlayGeometry::of(*layer, model_->canvas());
+    return layer ? ArtworkOverlayGeometry::of(*layer, model_->canvas()) : std::nullopt;
+}
+
+std::optional<ArtworkHit> CanvasOverlayView::artworkHitAt(QPointF point) const
+{
+    const auto geometry = artworkGeometry();
     if (!geometry)
         return std::nullopt;
     return qm::artworkHitAt(*geometry, Float2{float(point.x()), float(point.y())});
@@ -272,9 +435,15 @@ void CanvasOverlayView::mouseMoveEvent(QMouseEvent* event)
     const QPointF point = event->position();
     const Float2 view{float(point.x()), float(point.y())};
     switch (gesture_) {
-    case Gesture::none:
+    case Gesture::none: {
         input_.pointerMoved(pixel(point));
+        const auto hover = artworkHitAt(point);
+        if (hover != artworkHover_) {
+            artworkHover_ = hover;
+            updateCursor();
+        }
         break;
+    }
     case Gesture::surface:
     case Gesture::middlePan:
         input_.dragged(pixel(point), event->modifiers());
@@ -375,6 +544,7 @@ void CanvasOverlayView::mouseReleaseEvent(QMouseEvent* event)
     }
     gesture_ = Gesture::none;
     clickCount_ = 1;
+    artworkHover_ = artworkHitAt(point);
     updateCursor();
     update();
 }
@@ -398,6 +568,10 @@ void CanvasOverlayView::wheelEvent(QWheelEvent* event)
 void CanvasOverlayView::leaveEvent(QEvent*)
 {
     input_.pointerLeft();
+    if (artworkHover_) {
+        artworkHover_.reset();
+        updateCursor();
+    }
     update();
 }
 
@@ -412,6 +586,16 @@ bool CanvasOverlayView::event(QEvent* event)
     }
     if (event->type() == QEvent::ScreenChangeInternal)
         input_.refresh();
+    // The help of the artwork handle or body under the pointer.
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto hit = artworkHitAt(help->pos())) {
+            const QString text = hit->handle ? QString::fromStdString(artworkHandleHelp(*hit->handle))
+                                             : QString::fromUtf8(artworkBodyHint.data(), qsizetype(artworkBodyHint.size()));
+            QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+    }
     return QWidget::event(event);
 }
 

@@ -31,6 +31,10 @@ public:
     ~CanvasOverlayView() override;
     // The readout of the artwork drag in progress (tests).
     std::optional<std::string> artworkReadout() const;
+    // The selected artwork layer as drawn (its live preview while dragged), while its handles
+    // show, and where they sit.
+    std::optional<ArtworkLayer> adjustedArtwork() const;
+    std::optional<ArtworkOverlayGeometry> artworkGeometry() const;
 
     void setDark(bool dark);
     bool isDark() const { return dark_; }
@@ -88,9 +92,10 @@ private:
     void paintNeedle(QPainter& p);
     void paintTooltip(QPainter& p);
     void paintLegend(QPainter& p);
-    // The selected artwork layer as drawn (its live preview while dragged), with its handles.
-    std::optional<ArtworkLayer> adjustedArtwork() const;
     void paintArtworkTransform(QPainter& p);
+    // The handles went away in the middle of their drag (another tool, the layer deselected,
+    // locked or read-only): the preview goes and nothing is recorded.
+    void dropArtworkDragIfGone();
 
     DesignCanvasModel* model_;
     CanvasPointerInput input_;
@@ -108,6 +113,8 @@ private:
     std::optional<Float2> marqueeCurrent_;
     std::unique_ptr<NodeDragSession> nodeDrag_;
     std::unique_ptr<ArtworkDragSession> artworkDrag_;
+    // The part of the artwork overlay under the pointer, for its cursor.
+    std::optional<ArtworkHit> artworkHover_;
     int clickCount_ = 1;
 };
 

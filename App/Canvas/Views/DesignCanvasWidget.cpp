@@ -38,7 +38,10 @@
 #include "App/Canvas/Views/LetteringCanvasOverlay.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
+#include "App/Editor/EditorEnvironment.h"
 #include "App/Help/Views/ContextHelpButton.h"
+#include "App/Kit/Clock.h"
+#include "App/Kit/Executor.h"
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/FocusScope.h"
 #include "App/Kit/Icons.h"
@@ -155,8 +158,8 @@ CanvasSurfaceKind DesignCanvasWidget::preferredSurface(SettingsStore* settings)
 }
 
 DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKind surface, SettingsStore* settings,
-                                       QWidget* parent)
-    : QWidget(parent), model_(model), settings_(settings), surfaceKind_(surface)
+                                       QWidget* parent, Options options)
+    : QWidget(parent), model_(model), settings_(settings), options_(std::move(options)), surfaceKind_(surface)
 {
     setObjectName("designCanvas");
     setAccessibleName("Design canvas");
@@ -218,6 +221,20 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
 }
 
 DesignCanvasWidget::~DesignCanvasWidget() = default;
+
+DesignCanvasWidget* DesignCanvasWidget::over(DesignEditorModel* editor, SettingsStore* settings, Options options,
+                                             QWidget* parent)
+{
+    const auto services = EditorEnvironment::standard();
+    auto* model = new DesignCanvasModel(editor, settings, services.executor ? services.executor : poolExecutor(),
+                                        services.clock ? services.clock : systemClock());
+    auto* canvas = new DesignCanvasWidget(model, preferredSurface(settings), settings, parent, std::move(options));
+    // The model is the widget's last child: the views over it go first.
+    model->setParent(canvas);
+    if (parent)
+        canvas->setDark(parent->palette().color(QPalette::Window).lightness() < 128);
+    return canvas;
+}
 
 void DesignCanvasWidget::publish(FocusScope& scope) const
 {
@@ -522,7 +539,8 @@ QWidget* DesignCanvasWidget::buildStatusBar()
     });
     viewMenu_->setMenu(menu);
     row->addWidget(viewMenu_);
-    attachArtworkPanel(model_, viewMenu_, std::make_shared<QtDialogService>());
+    attachArtworkPanel(model_, viewMenu_,
+                       options_.dialogs ? options_.dialogs : std::shared_ptr<DialogService>(std::make_shared<QtDialogService>()));
 
     rulerNote_ = new QLabel("Rulers need 0° tilt");
     rulerNote_->setForegroundRole(QPalette::PlaceholderText);

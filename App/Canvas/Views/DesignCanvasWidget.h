@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QIcon>
@@ -21,6 +22,8 @@ class QHBoxLayout;
 namespace qm {
 
 class DesignCanvasModel;
+class DesignEditorModel;
+class DialogService;
 class CanvasOverlayView;
 class CPUCanvasView;
 class GLCanvasView;
@@ -33,9 +36,21 @@ class FocusScope;
 class DesignCanvasWidget final : public QWidget {
     Q_OBJECT
 public:
+    struct Options {
+        // The panels of the canvas's own controls (the artwork panel's file choosers); none
+        // shows the platform's panels.
+        std::shared_ptr<DialogService> dialogs;
+    };
+
     DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKind surface, SettingsStore* settings = nullptr,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, Options options = {});
     ~DesignCanvasWidget() override;
+
+    // A canvas over `editor` on the preferred surface, with a model of its own that works with
+    // the editors' standard services (its background jobs run where the editors' do), dark
+    // when `parent`'s palette is.
+    static DesignCanvasWidget* over(DesignEditorModel* editor, SettingsStore* settings, Options options,
+                                    QWidget* parent);
 
     // The surface for this display: the setting or the environment variable, else chosen from
     // the GL driver.
@@ -45,6 +60,7 @@ public:
     // the zoom and playback menu commands.
     void publish(FocusScope& scope) const;
 
+    DesignCanvasModel* model() const { return model_; }
     CanvasSurfaceKind surfaceKind() const { return surfaceKind_; }
     QWidget* surface() const { return surface_; }
     CanvasOverlayView* overlay() const { return overlay_; }
@@ -71,6 +87,7 @@ private:
 
     DesignCanvasModel* model_;
     SettingsStore* settings_;
+    Options options_;
     CanvasSurfaceKind surfaceKind_;
     QWidget* stack_ = nullptr;
     QWidget* surface_ = nullptr;

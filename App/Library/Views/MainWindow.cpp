@@ -48,13 +48,8 @@ namespace {
 // The canvas of a session's editor, shown as the design tab until the editor screen is hosted.
 QWidget* canvasTab(DesignEditorModel* editor, SettingsStore* settings, QWidget* parent)
 {
-    const auto services = EditorEnvironment::standard();
-    auto* model = new DesignCanvasModel(editor, settings, services.executor ? services.executor : poolExecutor(),
-                                        services.clock ? services.clock : systemClock());
-    auto* canvas = new DesignCanvasWidget(model, DesignCanvasWidget::preferredSurface(settings), settings, parent);
-    model->setParent(canvas);
-    canvas->setDark(parent->palette().color(QPalette::Window).lightness() < 128);
-    return canvas;
+    return DesignCanvasWidget::over(editor, settings, {.dialogs = editor ? editor->environment().dialogs : nullptr},
+                                    parent);
 }
 
 } // namespace
@@ -400,9 +395,17 @@ void MainWindow::refreshDetail()
             designTabSession_.reset();
         }
         if (showSample_) {
+            // The note stands in only until the application hands over its sample canvas (the
+            // window first shows its detail column while it is being built).
+            if (samplePage_ && sampleIsNote_ && sampleFactory) {
+                detail_->removeWidget(samplePage_);
+                samplePage_->deleteLater();
+                samplePage_ = nullptr;
+            }
             if (!samplePage_) {
                 const bool satin = environment_.value("QUILLMARSH_SAMPLE") == std::optional<std::string>("satin");
                 samplePage_ = sampleFactory ? sampleFactory(satin, detail_) : nullptr;
+                sampleIsNote_ = !samplePage_;
                 if (!samplePage_) {
                     auto* label = new QLabel("The sample canvas isn't available in this version.", detail_);
                     label->setAlignment(Qt::AlignCenter);
@@ -508,6 +511,9 @@ void MainWindow::openIncoming(const std::vector<std::filesystem::path>& urls)
 void MainWindow::showEvent(QShowEvent* event)
 {
     GuardedWindow::showEvent(event);
+    // The hooks the application set after building the window (the sample canvas, the
+    // showcase) take effect.
+    refreshDetail();
     if (startedUp_)
         return;
     startedUp_ = true;

@@ -118,6 +118,8 @@ private:
     QWidget* designTab_ = nullptr;
     std::optional<Uuid> designTabSession_;
     QWidget* samplePage_ = nullptr;
+    // The sample page is the note that the canvas isn't available.
+    bool sampleIsNote_ = false;
     QLabel* title_;
     QLabel* subtitle_;
     QLineEdit* search_ = nullptr;

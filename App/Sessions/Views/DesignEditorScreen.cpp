@@ -85,14 +85,9 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
     bannerRow->addWidget(saveCopy);
     column->addWidget(banner_);
 
-    // The canvas works with the editor's own services, so its background jobs run where the
-    // editor's do. Its model is the widget's last child: the views over it go first.
-    const auto services = EditorEnvironment::standard();
-    canvasModel_ = new DesignCanvasModel(editor_.get(), settings,
-                                         services.executor ? services.executor : poolExecutor(),
-                                         services.clock ? services.clock : systemClock());
-    canvas_ = new DesignCanvasWidget(canvasModel_, DesignCanvasWidget::preferredSurface(settings), settings, this);
-    canvasModel_->setParent(canvas_);
+    // The canvas's own panels (the artwork panel's file choosers) are the editor's.
+    canvas_ = DesignCanvasWidget::over(editor_.get(), settings, {.dialogs = editor_->environment().dialogs}, this);
+    canvasModel_ = canvas_->model();
     split_ = new QSplitter(Qt::Horizontal, this);
     split_->setObjectName("editorSplit");
     split_->setChildrenCollapsible(false);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Export/ExportServices.h"
@@ -58,6 +59,8 @@
 #include "App/Shell/Views/SettingsPanes.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "App/Sheets/Views/AssetCollectionSheet.h"
+#include "Engine/Document/DesignImporter.h"
+#include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Platform/Crash/CrashHandler.h"
 #include "Platform/Network/QtDiagnosticTransport.h"
@@ -65,6 +68,21 @@
 namespace qm {
 
 namespace {
+
+// The library window's "Sample" canvas: the sample stitches as a read-only design of imported
+// blocks, on a canvas of its own. The editor lives as long as the canvas.
+QWidget* sampleCanvas(const StitchSequence& stitches, SettingsStore* settings, std::shared_ptr<DialogService> dialogs,
+                      QWidget* parent)
+{
+    QMDesignDocument document(DesignImporter::design(stitches, "Sample"));
+    document.isReadOnly = true;
+    auto* editor = new DesignEditorModel(std::move(document), "Sample", std::string("Sample"));
+    auto* canvas = DesignCanvasWidget::over(editor, settings, {.dialogs = std::move(dialogs)}, parent);
+    // After the canvas's model, so that the model and the views over it go first.
+    editor->setParent(canvas);
+    canvas->setAccessibleName("Sample");
+    return canvas;
+}
 
 // The library-level sheets and the guided project the automation runner may open.
 AutomationRunner::Hooks automationHooks(HelpSheets& helpSheets, std::function<void()> startGuided,
@@ -331,6 +349,11 @@ void QuillmarshApp::showWorkspace()
             AssetCollectionSheet::open(*library_, options_.dialogs, workspace_);
         };
         workspace_->openShowcase = [this] { showShowcase(); };
+        // "satin" draws the satin sample, anything else the spirals of seed 1.
+        workspace_->sampleFactory = [this](bool satin, QWidget* parent) {
+            return sampleCanvas(satin ? SampleStitches::satinColumn() : SampleStitches::spirals(1), settings_.get(),
+                                options_.dialogs, parent);
+        };
         workspace_->startAutomation = [this] {
             static bool once = false;
             AutomationStart::startFromEnvironment(

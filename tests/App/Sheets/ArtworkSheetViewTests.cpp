@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include <map>
+
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QRadialGradient>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Editor/ArtworkOperations.h"
@@ -315,18 +319,30 @@ TEST(ArtworkSheets, ImportPlaceAndRotateFromThePanel)
     }
 }
 
+// A photo imported into an empty design and selected for adjustment, under the canvas overlay.
+struct AdjustedPhoto {
+    QTemporaryDir folder;
+    CanvasFixture fixture{design({})};
+    ArtworkLayer layer;
+    CanvasOverlayView overlay{fixture.model.get()};
+
+    AdjustedPhoto()
+    {
+        artworkOperations::importArtwork(*fixture.editor, savedPicture(folder, photoPicture(), "photo.png"));
+        layer = fixture.editor->design().artwork.front();
+        fixture.editor->selectArtwork(layer.id);
+        overlay.resize(400, 300);
+        overlay.show();
+    }
+};
+
 TEST(ArtworkSheets, DragAndTurnOnTheCanvas)
 {
-    QTemporaryDir folder;
-    const auto file = savedPicture(folder, photoPicture(), "photo.png");
-    CanvasFixture fixture(design({}));
+    AdjustedPhoto adjusted;
+    auto& fixture = adjusted.fixture;
     auto& editor = *fixture.editor;
-    artworkOperations::importArtwork(editor, file);
-    const auto layer = editor.design().artwork.front();
-    editor.selectArtwork(layer.id);
-    CanvasOverlayView overlay(fixture.model.get());
-    overlay.resize(400, 300);
-    overlay.show();
+    const auto layer = adjusted.layer;
+    auto& overlay = adjusted.overlay;
     const auto view = [&](double x, double y) {
         const auto p = fixture.canvas().viewPoint(Float2{float(x), float(y)});
         return QPoint(int(std::lround(p->x)), int(std::lround(p->y)));
@@ -368,6 +384,92 @@ TEST(ArtworkSheets, DragAndTurnOnTheCanvas)
     QTest::mousePress(&overlay, Qt::LeftButton, {}, movedCentre);
     QTest::mouseRelease(&overlay, Qt::LeftButton, {}, movedCentre);
     EXPECT_EQ(editor.undoStack().depth(), steps);
+}
+
+TEST(ArtworkSheets, CanvasHandlesShowTheirCursorHelpAndNames)
+{
+    AdjustedPhoto adjusted;
+    auto& fixture = adjusted.fixture;
+    auto& editor = *fixture.editor;
+    const auto layer = adjusted.layer;
+    auto& overlay = adjusted.overlay;
+    const auto geometry = overlay.artworkGeometry();
+    ASSERT_TRUE(geometry);
+    const auto point = [](Float2 p) { return QPoint(int(std::lround(p.x)), int(std::lround(p.y))); };
+    const auto handle = [&](SelectionHandle h) {
+        return point(h == SelectionHandle::rotate ? geometry->rotate : geometry->handles[std::size_t(h)]);
+    };
+    Float2 middle{0, 0};
+    for (const auto& corner : geometry->corners)
+        middle = Float2{middle.x + corner.x / 4, middle.y + corner.y / 4};
+    const QPoint centre = point(middle);
+    const QString cornerHelp =
+        "Drag to resize the artwork; proportions are kept unless you hold Shift. Option resizes from the center.";
+    const QString edgeHelp = "Drag to stretch the artwork along this edge. Option stretches from the center.";
+    const QString rotateHelp =
+        "Drag to rotate the artwork about its center; Shift snaps to 15°. Size & Rotation takes an exact angle.";
+    const QString bodyHelp = "Drag to move the background artwork. Shift keeps to one axis.";
+    struct Case {
+        const char* name;
+        QPoint at;
+        Qt::CursorShape cursor;
+        QString help;
+    };
+    const Case cases[] = {
+        {"top-left corner", handle(SelectionHandle::topLeft), Qt::CrossCursor, cornerHelp},
+        {"bottom edge", handle(SelectionHandle::bottom), Qt::CrossCursor, edgeHelp},
+        {"rotate", handle(SelectionHandle::rotate), Qt::OpenHandCursor, rotateHelp},
+        {"body", centre, Qt::OpenHandCursor, bodyHelp},
+        {"beside it", QPoint(3, 3), Qt::ArrowCursor, QString()},
+    };
+    for (const auto& c : cases) {
+        QTest::mouseMove(&overlay, c.at);
+        EXPECT_EQ(overlay.cursor().shape(), c.cursor) << c.name;
+        // Beside the artwork the canvas has no help of its own.
+        QHelpEvent help(QEvent::ToolTip, c.at, overlay.mapToGlobal(c.at));
+        const bool helped = QApplication::sendEvent(&overlay, &help) && help.isAccepted();
+        EXPECT_EQ(helped, !c.help.isEmpty()) << c.name;
+        if (helped)
+            EXPECT_EQ(QToolTip::text(), c.help) << c.name;
+    }
+    QToolTip::hideText();
+
+    // The body and the nine handles are elements of their own, named and placed.
+    auto* accessible = QAccessible::queryAccessibleInterface(&overlay);
+    ASSERT_NE(accessible, nullptr);
+    std::map<QString, QAccessibleInterface*> parts;
+    for (int i = 0; i < accessible->childCount(); ++i)
+        if (auto* part = accessible->child(i))
+            parts[part->text(QAccessible::Name)] = part;
+    for (const char* name :
+         {"Move photo.png", "Resize artwork from top-left corner", "Stretch artwork from top edge",
+          "Resize artwork from top-right corner", "Stretch artwork from right edge",
+          "Resize artwork from bottom-right corner", "Stretch artwork from bottom edge",
+          "Resize artwork from bottom-left corner", "Stretch artwork from left edge", "Rotate artwork"})
+        EXPECT_TRUE(parts.count(name)) << name;
+    ASSERT_TRUE(parts.count("Rotate artwork"));
+    EXPECT_EQ(parts["Rotate artwork"]->text(QAccessible::Description), rotateHelp);
+    EXPECT_EQ(parts["Move photo.png"]->text(QAccessible::Description), bodyHelp);
+    ASSERT_TRUE(parts.count("Stretch artwork from left edge"));
+    EXPECT_TRUE(parts["Stretch artwork from left edge"]->rect().contains(
+        overlay.mapToGlobal(handle(SelectionHandle::left))));
+
+    // Another tool in the middle of a drag: the preview goes, nothing is recorded.
+    const auto steps = editor.undoStack().depth();
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(&overlay, centre + QPoint(30, 0));
+    ASSERT_TRUE(editor.artworkPreview());
+    fixture.model->setCurrentTool(CanvasTool::measure);
+    EXPECT_FALSE(editor.artworkPreview());
+    EXPECT_FALSE(overlay.artworkReadout());
+    EXPECT_FALSE(overlay.artworkGeometry());
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, centre + QPoint(30, 0));
+    EXPECT_EQ(editor.undoStack().depth(), steps);
+    EXPECT_EQ(editor.design().artwork.front(), layer);
+    // Its handles are no elements while they are away.
+    for (int i = 0; i < accessible->childCount(); ++i)
+        if (auto* part = accessible->child(i))
+            EXPECT_NE(part->text(QAccessible::Name), "Rotate artwork");
 }
 
 TEST(ArtworkSheets, TraceAnApplique)

@@ -249,6 +249,26 @@ TEST(RasterPreparationCreate, FillsAndPhotoAreOneStepAndRefusalsAreTheirOwn)
     EXPECT_FALSE(photo.canCreate());
 }
 
+// The menu opens the sheet on a read-only document too: it prepares and previews the picture
+// but never offers to create, and a create reached anyway changes nothing.
+TEST(RasterPreparationCreate, ReadOnlyPreviewsButNeverCreates)
+{
+    auto executor = std::make_shared<ManualExecutor>();
+    auto editor = readOnlyEditor(design({run(1)}));
+    editor->setPendingRaster(DesignEditorModel::PendingRaster{"blocks.png", blocksPicture()});
+    RasterPreparationModel model(editor.get(), executor);
+    model.loadPendingRaster();
+    drainJobs(*executor);
+    EXPECT_EQ(model.phase(), Phase::prepared);
+    EXPECT_TRUE(model.result());
+    EXPECT_FALSE(model.canCreate());
+    model.createFills();
+    drainJobs(*executor);
+    EXPECT_FALSE(model.creating());
+    EXPECT_EQ(editor->design().objects.size(), 1u);
+    EXPECT_FALSE(editor->undoLabel());
+}
+
 TEST(RasterPreparationPreview, Image)
 {
     const std::vector<std::optional<RGB>> colors{RGB(10, 20, 30), std::nullopt, RGB(200, 100, 0), RGB(1, 2, 3)};

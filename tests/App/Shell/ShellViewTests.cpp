@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTreeWidgetItem>
 #include <QTest>
 
 #include "App/Canvas/DesignCanvasModel.h"
@@ -26,6 +27,7 @@
 #include "App/Shell/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
 #include "App/Library/LibraryModel.h"
+#include "App/Library/Views/LibrarySidebarView.h"
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/UpdaterController.h"
 #include "App/Shell/UsageReporter.h"
@@ -296,6 +298,71 @@ TEST_F(AppFixture, ADesignWindowOnASampleFile)
         screenshot(window, QString::fromStdString("shell-design-sample-" + appearance));
         app.reset();
     }
+}
+
+// QUILLMARSH_SAMPLE shows the sample stitches in the library window: "satin" the satin
+// column, any other value the spirals; read-only, on a canvas, light and dark.
+TEST_F(AppFixture, TheSampleCanvasShowsTheSampleStitches)
+{
+    struct Case {
+        std::string value, appearance;
+        std::size_t blocks;
+        std::string picture;
+    };
+    for (const auto& c : {Case{"satin", "light", 2, "library-sample-satin-light"},
+                          Case{"satin", "dark", 2, "library-sample-satin-dark"},
+                          Case{"1", "light", 5, "library-sample-spirals-light"}}) {
+        make({{"QUILLMARSH_SAMPLE", c.value}, {"QUILLMARSH_APPEARANCE", c.appearance}});
+        app->start();
+        auto* workspace = app->workspace();
+        ASSERT_NE(workspace, nullptr);
+        workspace->resize(1100, 700);
+        EXPECT_TRUE(workspace->showsSample());
+        auto* canvas = qobject_cast<DesignCanvasWidget*>(workspace->currentDetail());
+        ASSERT_NE(canvas, nullptr) << c.value;
+        EXPECT_EQ(canvas->objectName(), "sampleCanvas");
+        auto* editor = canvas->model()->editor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->isReadOnly());
+        EXPECT_EQ(editor->design().objects.size(), c.blocks) << c.value;
+        for (const auto& object : editor->design().objects)
+            EXPECT_EQ(object.kind(), DesignObjectKind::importedStitches);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->model()->scene() && !canvas->model()->scene()->segments().empty(); },
+                                    10000));
+        // The sidebar's row for the sample is offered.
+        auto* row = workspace->sidebar()->item("Spiral sample");
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->flags() & Qt::ItemIsEnabled);
+        canvas->model()->canvas().requestFit();
+        QCoreApplication::processEvents();
+        screenshot(workspace, QString::fromStdString(c.picture));
+        app.reset();
+    }
+}
+
+// The artwork panel of a design's canvas asks the application's panels for its files.
+TEST_F(AppFixture, TheCanvasArtworkPanelUsesTheApplicationsPanels)
+{
+    make();
+    app->start();
+    auto* window = openInWindow(designFile("Rose", test::design({test::fill(1, 0, 0, 30)})));
+    ASSERT_NE(window, nullptr);
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const auto file = designs.filePath("leaf.png");
+    ASSERT_TRUE(picture.save(file));
+    window->canvasModel()->setShowArtwork(true);
+    auto* panel = window->findChild<QWidget*>("ArtworkPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* importRaster = panel->findChild<QPushButton*>("importRasterArtwork");
+    ASSERT_NE(importRaster, nullptr);
+    dialogs->answerOpen({file.toStdString()});
+    QTest::mouseClick(importRaster, Qt::LeftButton);
+    EXPECT_TRUE(dialogs->exhausted());
+    auto* editor = window->canvasModel()->editor();
+    ASSERT_EQ(editor->design().artwork.size(), 1u);
+    EXPECT_EQ(editor->design().artwork.front().name, "leaf.png");
+    EXPECT_EQ(editor->undoLabel(), "Import Artwork");
 }
 
 TEST_F(AppFixture, TheEnvironmentAppearanceWinsOverTheStoredOne)
