@@ -12,6 +12,7 @@
 
 #include "App/Canvas/CanvasTexts.h"
 #include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/Views/FootprintOffsetHandle.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Model/RunObject.h"
 #include "Engine/Production/Checks/FabricPreset.h"
@@ -69,7 +70,7 @@ QColor CanvasOverlayView::orange()
 
 CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
     : QWidget(parent), model_(model), input_(&model->canvas(), &model->inspector()),
-      cancelCurve_(new QPushButton("Cancel Curve", this))
+      offsetHandle_(new FootprintOffsetHandle(model, this)), cancelCurve_(new QPushButton("Cancel Curve", this))
 {
     setObjectName("canvasOverlay");
     setAttribute(Qt::WA_TranslucentBackground);
@@ -90,6 +91,7 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
         // The offset handle went away during its drag (nodes off, read-only): drop the preview.
         if (footprintOffset_.isDragging() && !showsFootprintHandle() && model_->editor())
             footprintOffset_.disappeared(*model_->editor());
+        offsetHandle_->place(footprintHandlePoint());
         update();
     });
     connect(model_, &DesignCanvasModel::changed, this, [this](DesignCanvasModel::Field field) {
@@ -101,6 +103,7 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
         updateCursor();
     });
     syncInput();
+    offsetHandle_->place(footprintHandlePoint());
 }
 
 CanvasOverlayView::~CanvasOverlayView() = default;
