@@ -47,23 +47,6 @@ void shoot(QWidget& widget, const QString& name)
     EXPECT_TRUE(test::screenshot(&widget, name)) << name.toStdString();
 }
 
-// Nothing visible is cut off: every shown widget lies inside its parent, and labels that do not
-// wrap get the width they ask for.
-void expectNothingClipped(QWidget& sheet, const std::string& name)
-{
-    for (auto* child : sheet.findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(&sheet) || !child->parentWidget() || child->inherits("QScrollBar"))
-            continue;
-        const auto* parent = child->parentWidget();
-        if (parent->inherits("QAbstractScrollArea") || parent->objectName() == "qt_scrollarea_viewport")
-            continue;
-        EXPECT_LE(child->geometry().right(), parent->rect().right() + 1)
-            << name << ": " << child->metaObject()->className() << " " << child->objectName().toStdString();
-        if (auto* label = qobject_cast<QLabel*>(child); label && !label->wordWrap() && !label->text().isEmpty())
-            EXPECT_GE(label->width(), label->sizeHint().width()) << name << ": " << label->text().toStdString();
-    }
-}
-
 // A design of the shamrock sample's stitches and one authored object of every kind the form edits.
 Design sampleDesign()
 {
