@@ -141,7 +141,11 @@ TEST(FootprintOffsetOverlay, TheHandleStepsByKeyboardAndAccessibility)
         EXPECT_LE(QLineF(QRectF(handle->geometry()).center(), *point).length(), 1.0);
     };
     expectOverThePaintedHandle();
-    EXPECT_TRUE(handle->focusPolicy() & Qt::TabFocus);
+    // Tab from the canvas reaches the handle: it is the next shown control in the focus chain.
+    QWidget* next = overlay->nextInFocusChain();
+    while (next != overlay && !(next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, handle);
     EXPECT_EQ(handle->toolTip().toStdString(), FootprintOffsetDrag::toolTip);
 
     auto* accessible = QAccessible::queryAccessibleInterface(handle);
