@@ -1,7 +1,6 @@
 #include "App/Sheets/ObjectPropertiesModel.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
@@ -10,9 +9,11 @@
 #include "App/Inspector/InspectorRows.h"
 #include "App/Inspector/ThreadNames.h"
 #include "App/Sheets/ObjectPropertiesEdit.h"
+#include "Engine/Foundation/ParameterError.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/FillPattern.h"
 #include "Engine/Generation/MotifGenerator.h"
+#include "Platform/Files/BoundedFileRead.h"
 
 namespace qm {
 
@@ -279,17 +280,17 @@ void ObjectPropertiesModel::importCustomMotif(const std::filesystem::path& file)
     std::optional<CustomMotif> motif;
     std::string failure;
     try {
-        std::error_code code;
-        if (!std::filesystem::is_regular_file(file, code))
-            throw std::runtime_error("The file is not a regular file.");
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            throw std::runtime_error("The file could not be opened.");
-        std::string bytes(CustomMotif::maximumFileBytes + 1, '\0');
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (in.bad())
-            throw std::runtime_error("The file could not be read.");
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        // One open without blocking (a pipe or device is refused, not waited on), the type
+        // and size checked on that descriptor, and never more than the motif limit read.
+        std::vector<std::uint8_t> data;
+        try {
+            data = readFileBounded(file, CustomMotif::maximumFileBytes);
+        } catch (const FileReadError& error) {
+            if (error.errorCase() == FileReadError::Case::tooLarge)
+                throw ParameterError::invalidParameter(CustomMotif::fileTooLargeMessage);
+            throw;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
         motif = CustomMotif::decode(bytes);
     } catch (const std::exception& error) {
         failure = importFailurePrefix + editor::describe(error);

@@ -4,6 +4,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/ResizeOperations.h"
+#include "App/Kit/Formatting.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Foundation/Text.h"
@@ -335,7 +336,13 @@ std::string ResizeSheetModel::recordCountText() const
     const auto& report = review_->report();
     if (!report)
         return {};
-    return std::to_string(report->recordsBefore) + " → " + std::to_string(report->recordsAfter) + " stitch records";
+    return recordCountText(report->recordsBefore, report->recordsAfter, QLocale());
+}
+
+std::string ResizeSheetModel::recordCountText(std::int64_t before, std::int64_t after, const QLocale& locale)
+{
+    return formatInteger(before, locale).toStdString() + " → " + formatInteger(after, locale).toStdString() +
+           " stitch records";
 }
 
 // ---- Actions ------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 
@@ -95,7 +96,9 @@ public:
     std::string modeExplanation() const;
     // "Apply the suggested underlay to this column" / "… to these 3 columns"; none without any.
     std::optional<std::string> underlayChoiceText() const;
-    std::string recordCountText() const;                    // "1200 → 960 stitch records"
+    std::string recordCountText() const;                    // "1,200 → 960 stitch records"
+    // The record counts grouped in `locale`, as the other reports write them.
+    static std::string recordCountText(std::int64_t before, std::int64_t after, const QLocale& locale);
 
     bool canResize() const;
     // True when the sheet may close; else error() holds the sentence.

@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* invalidMotifMessage =
     "Custom motif needs a name (1–120 characters), 2–2,048 finite points, x spanning 0…1, and y within −2…2";
-constexpr const char* fileTooLargeMessage = "Custom motif JSON exceeds 256 KB";
 
 constexpr std::size_t maxNameCharacters = 120;
 constexpr std::size_t minPoints = 2;
@@ -72,7 +71,7 @@ void CustomMotif::validate() const
 CustomMotif CustomMotif::decode(std::string_view data)
 {
     if (data.size() > maximumFileBytes)
-        throw ParameterError::invalidParameter(fileTooLargeMessage);
+        throw ParameterError::invalidParameter(CustomMotif::fileTooLargeMessage);
     CustomMotif motif = fromJson(parseJson(data));
     motif.validate();
     return motif;

@@ -17,6 +17,8 @@ namespace qm {
 struct CustomMotif {
     // The largest motif file `decode` accepts, in bytes.
     static constexpr std::size_t maximumFileBytes = 262144;
+    // Why a longer file is refused.
+    static constexpr const char* fileTooLargeMessage = "Custom motif JSON exceeds 256 KB";
 
     std::string name;
     std::vector<FPoint> points;

@@ -19,6 +19,7 @@
 #include "App/Canvas/CanvasTexts.h"
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Canvas/HoopSplitDrawing.h"
+#include "App/Canvas/Views/FootprintOffsetHandle.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Model/RunObject.h"
@@ -197,7 +198,7 @@ QColor CanvasOverlayView::orange()
 
 CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
     : QWidget(parent), model_(model), input_(&model->canvas(), &model->inspector()),
-      cancelCurve_(new QPushButton("Cancel Curve", this))
+      offsetHandle_(new FootprintOffsetHandle(model, this)), cancelCurve_(new QPushButton("Cancel Curve", this))
 {
     // Before anything asks for the overlay's accessibility interface (naming it does).
     static const bool factoryInstalled = [] {
@@ -231,6 +232,7 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
         if (footprintOffset_.isDragging() && !showsFootprintHandle() && model_->editor())
             footprintOffset_.disappeared(*model_->editor());
         dropArtworkDragIfGone();
+        offsetHandle_->place(footprintHandlePoint());
         update();
     });
     connect(model_, &DesignCanvasModel::changed, this, [this](DesignCanvasModel::Field field) {
@@ -243,6 +245,7 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
         updateCursor();
     });
     syncInput();
+    offsetHandle_->place(footprintHandlePoint());
 }
 
 CanvasOverlayView::~CanvasOverlayView()

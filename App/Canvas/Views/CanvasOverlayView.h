@@ -18,6 +18,7 @@ class QPushButton;
 namespace qm {
 
 class DesignCanvasModel;
+class FootprintOffsetHandle;
 
 // The overlays over the stitch surface, painted with QPainter in view points: density heat
 // map, geometry nodes and curve cage, curve drawing, marquee, selection outlines, measurement,
@@ -103,6 +104,8 @@ private:
     FreehandStroke stroke_;
     FillKnifeDrawing knife_;
     FootprintOffsetDrag footprintOffset_;
+    // The handle's keyboard and accessibility control, kept over the painted handle.
+    FootprintOffsetHandle* offsetHandle_;
     // The drag of a sketch or knife gesture has passed its threshold.
     bool dragStarted_ = false;
     QPushButton* cancelCurve_;

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QAccessible>
 #include <QApplication>
+#include <QLineF>
 #include <QTest>
 
 #include "App/Canvas/FootprintOffsetDrawing.h"
 #include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
+#include "App/Canvas/Views/FootprintOffsetHandle.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -110,6 +115,89 @@ TEST(FootprintOffsetOverlay, DraggingTheHandleCommitsOneStep)
         QTest::mouseRelease(overlay, Qt::LeftButton, {}, end);
         EXPECT_EQ(f.editor->design().objects[0].as<FootprintObject>()->offsetMM, 2);
     }
+}
+
+// The handle is a control of its own: Tab reaches it, the arrow keys step the offset, and
+// assistive technology adjusts it; each step is one undo step and the control follows it.
+TEST(FootprintOffsetOverlay, TheHandleStepsByKeyboardAndAccessibility)
+{
+    CanvasFixture f(test::design({DesignObject(knockdown()), test::satin(2, 10)}));
+    f.editor->setSelectedObjectID(test::id(20));
+    f.model->workspace().setShowNodes(true);
+    DesignCanvasWidget widget(f.model.get(), CanvasSurfaceKind::cpu);
+    if (widget.cpuView())
+        widget.cpuView()->setSynchronous(true);
+    widget.resize(800, 600);
+    widget.show();
+    QApplication::processEvents();
+    auto* overlay = widget.overlay();
+    auto* handle = overlay->findChild<FootprintOffsetHandle*>("footprintOffsetHandle");
+    ASSERT_NE(handle, nullptr);
+    const auto offset = [&] { return f.editor->design().objects[0].as<FootprintObject>()->offsetMM; };
+    const auto expectOverThePaintedHandle = [&] {
+        const auto point = overlay->footprintHandlePoint();
+        ASSERT_TRUE(point);
+        EXPECT_TRUE(handle->isVisible());
+        EXPECT_LE(QLineF(QRectF(handle->geometry()).center(), *point).length(), 1.0);
+    };
+    expectOverThePaintedHandle();
+    // Tab from the canvas reaches the handle: it is the next shown control in the focus chain.
+    QWidget* next = overlay->nextInFocusChain();
+    while (next != overlay && !(next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, handle);
+    EXPECT_EQ(handle->toolTip().toStdString(), FootprintOffsetDrag::toolTip);
+
+    auto* accessible = QAccessible::queryAccessibleInterface(handle);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Slider);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Footprint offset");
+    EXPECT_EQ(accessible->text(QAccessible::Value), "2.00 millimeters");
+    auto* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(),
+              (QStringList{QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()}));
+
+    struct Step {
+        const char* by;
+        std::function<void()> run;
+        double expected;
+    };
+    const std::vector<Step> steps = {
+        {"increase action", [&] { actions->doAction(QAccessibleActionInterface::increaseAction()); }, 2.5},
+        {"Right", [&] { QTest::keyClick(handle, Qt::Key_Right); }, 3.0},
+        {"Up", [&] { QTest::keyClick(handle, Qt::Key_Up); }, 3.5},
+        {"Minus", [&] { QTest::keyClick(handle, Qt::Key_Minus); }, 3.0},
+        {"Left", [&] { QTest::keyClick(handle, Qt::Key_Left); }, 2.5},
+        {"decrease action", [&] { actions->doAction(QAccessibleActionInterface::decreaseAction()); }, 2.0},
+        {"Down", [&] { QTest::keyClick(handle, Qt::Key_Down); }, 1.5},
+    };
+    handle->setFocus(Qt::TabFocusReason);
+    for (const auto& step : steps) {
+        step.run();
+        QApplication::processEvents();
+        EXPECT_EQ(offset(), step.expected) << step.by;
+        EXPECT_EQ(f.editor->undoLabel(), "Adjust Footprint Offset") << step.by;
+        EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(),
+                  FootprintOffsetDrag::accessibleValue(step.expected)) << step.by;
+        expectOverThePaintedHandle();
+    }
+    test::screenshot(&widget, "footprint-offset-handle-focused");
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        f.editor->undo();
+    EXPECT_EQ(offset(), 2);
+    EXPECT_FALSE(f.editor->undoLabel()) << "one undo step each";
+
+    // No footprint handle, no control: nodes off, or another object selected.
+    f.model->workspace().setShowNodes(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(handle->isVisible());
+    f.model->workspace().setShowNodes(true);
+    f.editor->setSelectedObjectID(test::id(2));
+    QApplication::processEvents();
+    EXPECT_FALSE(handle->isVisible());
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(offset(), 2);
 }
 
 } // namespace

@@ -40,6 +40,14 @@ void show(QDialog& sheet)
     QApplication::processEvents();
 }
 
+// The sheet as a user sees it in this theme: nothing cut off, and a screenshot when asked for.
+void lookAt(QDialog& sheet, const std::string& name, bool dark)
+{
+    const std::string shot = name + (dark ? "-dark" : "-light");
+    expectNothingClipped(sheet, shot);
+    EXPECT_TRUE(screenshot(&sheet, QString::fromStdString(shot))) << shot;
+}
+
 void choose(QComboBox* box, int index)
 {
     box->setCurrentIndex(index);
@@ -49,125 +57,143 @@ void choose(QComboBox* box, int index)
 
 TEST(EditingSheetViews, CurveRunTypedCoordinateSplitAndApply)
 {
-    auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}, {40, 10}}, false, 0, 4)}));
-    editor->setSelectedObjectID(id(1));
-    std::unique_ptr<CurveRunPropertiesSheet> sheet(CurveRunPropertiesSheet::make(*editor, nullptr));
-    ASSERT_TRUE(sheet);
-    show(*sheet);
-    screenshot(sheet.get(), "curve-run-properties");
-    // Typing a new X for the shared anchor moves it in both segments.
-    auto* x = test::named<QLineEdit>(*sheet, "End anchor X");
-    x->selectAll();
-    QTest::keyClicks(x, "25");
-    QTest::keyClick(x, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(sheet->model().rows()[4].node.point.x, 25);
-    QTest::mouseClick(test::named<QPushButton>(*sheet, "applyCurveRun"), Qt::LeftButton);
-    EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    EXPECT_EQ(editor->undoLabel(), "Object Properties");
-    EXPECT_EQ(editor->design().objects[0].as<RunObject>()->curve->segments()[1].start().x, 25);
+    for (const bool dark : {false, true}) {
+        Themed theme(dark);
+        auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}, {40, 10}}, false, 0, 4)}));
+        editor->setSelectedObjectID(id(1));
+        std::unique_ptr<CurveRunPropertiesSheet> sheet(CurveRunPropertiesSheet::make(*editor, nullptr));
+        ASSERT_TRUE(sheet);
+        show(*sheet);
+        lookAt(*sheet, "curve-run-properties", dark);
+        // Typing a new X for the shared anchor moves it in both segments.
+        auto* x = test::named<QLineEdit>(*sheet, "End anchor X");
+        x->selectAll();
+        QTest::keyClicks(x, "25");
+        QTest::keyClick(x, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(sheet->model().rows()[4].node.point.x, 25);
+        QTest::mouseClick(test::named<QPushButton>(*sheet, "applyCurveRun"), Qt::LeftButton);
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+        EXPECT_EQ(editor->undoLabel(), "Object Properties");
+        EXPECT_EQ(editor->design().objects[0].as<RunObject>()->curve->segments()[1].start().x, 25);
+    }
 }
 
 TEST(EditingSheetViews, CurveJoinPicksTheOtherCurve)
 {
-    auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}}, false, 0, 4), curveRun(2, {{20, 0}, {40, 10}}, false, 0, 4)}));
-    editor->setSelectedObjectID(id(1));
-    std::unique_ptr<CurveJoinSheet> sheet(CurveJoinSheet::make(*editor, nullptr));
-    show(*sheet);
-    auto* join = test::named<QPushButton>(*sheet, "joinCurves");
-    EXPECT_FALSE(join->isEnabled());
-    choose(test::named<QComboBox>(*sheet, "Other curve"), 1);
-    EXPECT_TRUE(join->isEnabled());
-    screenshot(sheet.get(), "curve-join");
-    QTest::mouseClick(join, Qt::LeftButton);
-    EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    EXPECT_EQ(editor->undoLabel(), "Join Curves");
-    EXPECT_EQ(editor->design().objects.size(), 1u);
+    for (const bool dark : {false, true}) {
+        Themed theme(dark);
+        auto editor = test::editor(design({curveRun(1, {{0, 0}, {20, 0}}, false, 0, 4), curveRun(2, {{20, 0}, {40, 10}}, false, 0, 4)}));
+        editor->setSelectedObjectID(id(1));
+        std::unique_ptr<CurveJoinSheet> sheet(CurveJoinSheet::make(*editor, nullptr));
+        show(*sheet);
+        auto* join = test::named<QPushButton>(*sheet, "joinCurves");
+        EXPECT_FALSE(join->isEnabled());
+        choose(test::named<QComboBox>(*sheet, "Other curve"), 1);
+        EXPECT_TRUE(join->isEnabled());
+        lookAt(*sheet, "curve-join", dark);
+        QTest::mouseClick(join, Qt::LeftButton);
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+        EXPECT_EQ(editor->undoLabel(), "Join Curves");
+        EXPECT_EQ(editor->design().objects.size(), 1u);
+    }
 }
 
 TEST(EditingSheetViews, FillGeometryTypedKnife)
 {
-    auto editor = test::editor(design({fill(1, 0, 0, 30), run(2, 0, 40)}));
-    editor->setSelectedObjectID(id(1));
-    std::unique_ptr<FillGeometrySheet> sheet(FillGeometrySheet::make(*editor, nullptr));
-    show(*sheet);
-    screenshot(sheet.get(), "fill-geometry-offset");
-    sheet->findChild<QCheckBox*>()->click();
-    for (const char* name : {"Start X (mm)", "End X (mm)"}) {
-        auto* field = test::named<QLineEdit>(*sheet, name);
-        field->selectAll();
-        QTest::keyClicks(field, "15");
+    for (const bool dark : {false, true}) {
+        Themed theme(dark);
+        auto editor = test::editor(design({fill(1, 0, 0, 30), run(2, 0, 40)}));
+        editor->setSelectedObjectID(id(1));
+        std::unique_ptr<FillGeometrySheet> sheet(FillGeometrySheet::make(*editor, nullptr));
+        show(*sheet);
+        lookAt(*sheet, "fill-geometry-offset", dark);
+        sheet->findChild<QCheckBox*>()->click();
+        for (const char* name : {"Start X (mm)", "End X (mm)"}) {
+            auto* field = test::named<QLineEdit>(*sheet, name);
+            field->selectAll();
+            QTest::keyClicks(field, "15");
+        }
+        QApplication::processEvents();
+        lookAt(*sheet, "fill-geometry-knife", dark);
+        QTest::mouseClick(test::named<QPushButton>(*sheet, "applyFillGeometry"), Qt::LeftButton);
+        EXPECT_EQ(sheet->result(), QDialog::Accepted) << sheet->model().error().value_or("");
+        EXPECT_EQ(editor->undoLabel(), "Knife Fill");
+        EXPECT_EQ(editor->design().objects.size(), 3u);
     }
-    QApplication::processEvents();
-    screenshot(sheet.get(), "fill-geometry-knife");
-    QTest::mouseClick(test::named<QPushButton>(*sheet, "applyFillGeometry"), Qt::LeftButton);
-    EXPECT_EQ(sheet->result(), QDialog::Accepted) << sheet->model().error().value_or("");
-    EXPECT_EQ(editor->undoLabel(), "Knife Fill");
-    EXPECT_EQ(editor->design().objects.size(), 3u);
 }
 
 TEST(EditingSheetViews, AppliqueExportsThroughTheSavePanel)
 {
-    auto editor = test::editor(design({applique(1)}));
-    editor->setSelectedObjectID(id(1));
-    auto dialogs = std::make_shared<ScriptedDialogService>();
-    QTemporaryDir folder;
-    const auto file = std::filesystem::path(folder.path().toStdString()) / "Applique-Cut.svg";
-    dialogs->answerSave(file);
-    dialogs->answerSave(std::nullopt);
-    std::unique_ptr<AppliquePropertiesSheet> sheet(AppliquePropertiesSheet::make(*editor, dialogs, nullptr));
-    show(*sheet);
-    screenshot(sheet.get(), "applique-properties");
-    QTest::mouseClick(test::named<QPushButton>(*sheet, "exportCutterSVG"), Qt::LeftButton);
-    EXPECT_TRUE(std::filesystem::exists(file));
-    QTest::mouseClick(test::named<QPushButton>(*sheet, "exportCutterDXF"), Qt::LeftButton);
-    EXPECT_TRUE(dialogs->exhausted());
-    const auto& requests = dialogs->requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(std::get<SavePanelRequest>(requests[1]).suggestedName, "Applique-Cut.dxf");
-    EXPECT_FALSE(sheet->model().error());
+    for (const bool dark : {false, true}) {
+        Themed theme(dark);
+        auto editor = test::editor(design({applique(1)}));
+        editor->setSelectedObjectID(id(1));
+        auto dialogs = std::make_shared<ScriptedDialogService>();
+        QTemporaryDir folder;
+        const auto file = std::filesystem::path(folder.path().toStdString()) / "Applique-Cut.svg";
+        dialogs->answerSave(file);
+        dialogs->answerSave(std::nullopt);
+        std::unique_ptr<AppliquePropertiesSheet> sheet(AppliquePropertiesSheet::make(*editor, dialogs, nullptr));
+        show(*sheet);
+        lookAt(*sheet, "applique-properties", dark);
+        QTest::mouseClick(test::named<QPushButton>(*sheet, "exportCutterSVG"), Qt::LeftButton);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        QTest::mouseClick(test::named<QPushButton>(*sheet, "exportCutterDXF"), Qt::LeftButton);
+        EXPECT_TRUE(dialogs->exhausted());
+        const auto& requests = dialogs->requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(std::get<SavePanelRequest>(requests[1]).suggestedName, "Applique-Cut.dxf");
+        EXPECT_FALSE(sheet->model().error());
+    }
 }
 
 TEST(EditingSheetViews, FootprintBuildAndCreate)
 {
-    auto executor = std::make_shared<test::ManualExecutor>();
-    auto editor = test::editor(design({run(1), fill(2, 0, 20)}));
-    editor->setSelectedObjectID(id(1));
-    auto* model = new FootprintPropertiesModel(editor.get(), std::nullopt, executor);
-    std::unique_ptr<FootprintPropertiesSheet> sheet(new FootprintPropertiesSheet(model, nullptr));
-    show(*sheet);
-    auto* create = test::named<QPushButton>(*sheet, "applyFootprint");
-    EXPECT_FALSE(create->isEnabled());
-    QTest::mouseClick(test::named<QPushButton>(*sheet, "buildFootprint"), Qt::LeftButton);
-    executor->runAll();
-    QApplication::processEvents();
-    EXPECT_TRUE(create->isEnabled()) << model->error().value_or("");
-    screenshot(sheet.get(), "footprint-properties");
-    QTest::mouseClick(create, Qt::LeftButton);
-    EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    EXPECT_EQ(editor->undoLabel(), "Add Knockdown");
+    for (const bool dark : {false, true}) {
+        Themed theme(dark);
+        auto executor = std::make_shared<test::ManualExecutor>();
+        auto editor = test::editor(design({run(1), fill(2, 0, 20)}));
+        editor->setSelectedObjectID(id(1));
+        auto* model = new FootprintPropertiesModel(editor.get(), std::nullopt, executor);
+        std::unique_ptr<FootprintPropertiesSheet> sheet(new FootprintPropertiesSheet(model, nullptr));
+        show(*sheet);
+        auto* create = test::named<QPushButton>(*sheet, "applyFootprint");
+        EXPECT_FALSE(create->isEnabled());
+        QTest::mouseClick(test::named<QPushButton>(*sheet, "buildFootprint"), Qt::LeftButton);
+        executor->runAll();
+        QApplication::processEvents();
+        EXPECT_TRUE(create->isEnabled()) << model->error().value_or("");
+        lookAt(*sheet, "footprint-properties", dark);
+        QTest::mouseClick(create, Qt::LeftButton);
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+        EXPECT_EQ(editor->undoLabel(), "Add Knockdown");
+    }
 }
 
 TEST(EditingSheetViews, DecisionTrailDisclosesTheRecordedDecisions)
 {
-    auto object = satin(1, 10);
-    object.modifyBase([](ObjectBase& b) {
-        b.decisionTrail = std::vector<DigitizingDecision>{{"Satin rails", "Converted from a 4 mm stroke."}};
-    });
-    auto editor = test::editor(design({object, fill(2, 0, 20)}));
-    editor->setSelectedObjectID(id(1));
-    std::unique_ptr<DecisionTrailSheet> sheet(DecisionTrailSheet::make(*editor, nullptr));
-    show(*sheet);
-    auto* disclosure = sheet->findChild<QToolButton*>("recordedDecisions");
-    ASSERT_TRUE(disclosure);
-    QTest::mouseClick(disclosure, Qt::LeftButton);
-    QApplication::processEvents();
-    screenshot(sheet.get(), "decision-trail");
-    editor->setSelectedObjectID(id(2));
-    QApplication::processEvents();
-    EXPECT_EQ(test::named<QLabel>(*sheet, "decisionObjectName")->text().toStdString(), editor->selectedObject()->base().name);
-    QTest::mouseClick(test::named<QPushButton>(*sheet, "decisionTrailDone"), Qt::LeftButton);
-    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    for (const bool dark : {false, true}) {
+        Themed theme(dark);
+        auto object = satin(1, 10);
+        object.modifyBase([](ObjectBase& b) {
+            b.decisionTrail = std::vector<DigitizingDecision>{{"Satin rails", "Converted from a 4 mm stroke."}};
+        });
+        auto editor = test::editor(design({object, fill(2, 0, 20)}));
+        editor->setSelectedObjectID(id(1));
+        std::unique_ptr<DecisionTrailSheet> sheet(DecisionTrailSheet::make(*editor, nullptr));
+        show(*sheet);
+        auto* disclosure = sheet->findChild<QToolButton*>("recordedDecisions");
+        ASSERT_TRUE(disclosure);
+        QTest::mouseClick(disclosure, Qt::LeftButton);
+        QApplication::processEvents();
+        lookAt(*sheet, "decision-trail", dark);
+        editor->setSelectedObjectID(id(2));
+        QApplication::processEvents();
+        EXPECT_EQ(test::named<QLabel>(*sheet, "decisionObjectName")->text().toStdString(), editor->selectedObject()->base().name);
+        QTest::mouseClick(test::named<QPushButton>(*sheet, "decisionTrailDone"), Qt::LeftButton);
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    }
 }
 
 } // namespace

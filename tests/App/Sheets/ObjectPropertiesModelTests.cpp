@@ -1,5 +1,7 @@
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -550,17 +552,34 @@ TEST(ObjectPropertiesModel, CustomMotifImport)
     EXPECT_EQ(model.draft().motifID, "embedded-custom");
     ASSERT_TRUE(model.draft().customMotif);
     EXPECT_EQ(model.motifOptions().back(), (std::pair<std::string, std::string>{"embedded-custom", "Leaf (embedded)"}));
-    // Failures keep the earlier motif and selection.
+    // Failures keep the earlier motif and selection, and each names its own cause. A named
+    // pipe with no writer is refused at once instead of being waited on.
     const auto kept = model.draft().customMotif;
-    for (const auto& path : {write("big.json", std::string(CustomMotif::maximumFileBytes + 10, ' ')),
-                             write("bad.json", "{"), std::filesystem::path(folder.path().toStdString()),
-                             std::filesystem::path("/nonexistent/motif.json")}) {
+    const auto fifo = std::filesystem::path(folder.path().toStdString()) / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folderPath = folder.path().toStdString();
+    const std::vector<std::pair<std::filesystem::path, std::string>> failures = {
+        {write("big.json", std::string(CustomMotif::maximumFileBytes + 10, ' ')), "Custom motif JSON exceeds 256 KB"},
+        {write("bad.json", "{"), ""},
+        {std::filesystem::path(folderPath), "“" + folderPath + "” is not a file."},
+        {fifo, "“" + fifo.string() + "” is not a file."},
+        {std::filesystem::path("/nonexistent/motif.json"), "The file “/nonexistent/motif.json” could not be found."}};
+    for (const auto& [path, sentence] : failures) {
         model.importCustomMotif(path);
         ASSERT_TRUE(model.draft().failure) << path;
         EXPECT_EQ(model.draft().failure->rfind(ObjectPropertiesModel::importFailurePrefix, 0), 0u);
+        if (!sentence.empty())
+            EXPECT_EQ(*model.draft().failure, ObjectPropertiesModel::importFailurePrefix + sentence);
         EXPECT_EQ(model.draft().customMotif, kept);
         EXPECT_EQ(model.draft().motifID, "embedded-custom");
     }
+    // A motif exactly at the limit is still read.
+    std::string padded = R"({"name": "Edge", "points": [{"x": 0, "y": 0}, {"x": 1, "y": 0}]})";
+    padded.resize(CustomMotif::maximumFileBytes, ' ');
+    model.importCustomMotif(write("edge.json", padded));
+    ASSERT_TRUE(model.draft().customMotif);
+    EXPECT_EQ(model.draft().customMotif->name, "Edge");
+    model.importCustomMotif(write("leaf.json", R"({"name": "Leaf", "points": [{"x": 0, "y": 0}, {"x": 0.5, "y": 1}, {"x": 1, "y": 0}]})"));
     ASSERT_TRUE(model.apply()) << sheet.failure();
     EXPECT_EQ(sheet.stored().as<MotifObject>()->customMotif, kept);
 }

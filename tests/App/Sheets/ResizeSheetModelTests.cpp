@@ -134,6 +134,21 @@ TEST(ResizeSheet, ScaleStaysWithinOnePercentAndTenThousand)
     EXPECT_FALSE(empty.model->canResize());
 }
 
+TEST(ResizeSheet, RecordCountsAreGroupedAsTheOtherReports)
+{
+    struct Case {
+        std::int64_t before, after;
+        QLocale locale;
+        std::string expected;
+    };
+    const QLocale us(QLocale::English, QLocale::UnitedStates), german(QLocale::German, QLocale::Germany);
+    for (const auto& c : std::vector<Case>{{5662, 5662, us, "5,662 → 5,662 stitch records"},
+                                           {1200, 960, us, "1,200 → 960 stitch records"},
+                                           {1'000'000, 0, us, "1,000,000 → 0 stitch records"},
+                                           {5662, 12000, german, "5.662 → 12.000 stitch records"}})
+        EXPECT_EQ(ResizeSheetModel::recordCountText(c.before, c.after, c.locale), c.expected) << c.before;
+}
+
 TEST(ResizeSheet, ImportedBlocksAndLetteringChangeWhatIsOffered)
 {
     Resizing authored({fill(1)}, {});

@@ -46,15 +46,6 @@ Design resizeDesign()
     return value;
 }
 
-struct Themed {
-    explicit Themed(bool dark) : previous(QApplication::palette())
-    {
-        QApplication::setPalette(dark ? darkPalette() : lightPalette());
-    }
-    ~Themed() { QApplication::setPalette(previous); }
-    QPalette previous;
-};
-
 TEST(ResizeSheetView, ResizesTheSampleToEightyPercentInOneStep)
 {
     for (const bool dark : {false, true}) {

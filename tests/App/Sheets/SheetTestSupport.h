@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
+
+#include "App/Shell/Appearance.h"
 
 namespace qm::test {
 
@@ -14,6 +21,36 @@ T* named(QWidget& root, const QString& name)
     auto* found = root.findChild<T*>(name);
     EXPECT_NE(found, nullptr) << name.toStdString();
     return found;
+}
+
+// The application in the light or dark palette while it lives; the sheets built meanwhile take it.
+struct Themed {
+    explicit Themed(bool dark) : previous(QApplication::palette())
+    {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    }
+    ~Themed() { QApplication::setPalette(previous); }
+    Themed(const Themed&) = delete;
+    Themed& operator=(const Themed&) = delete;
+    QPalette previous;
+};
+
+// Nothing visible is cut off: every shown widget lies inside its parent, and labels that do not
+// wrap get the width they ask for.
+inline void expectNothingClipped(QWidget& sheet, const std::string& name)
+{
+    for (auto* child : sheet.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&sheet) || !child->parentWidget() || child->inherits("QScrollBar"))
+            continue;
+        const auto* parent = child->parentWidget();
+        if (parent->inherits("QAbstractScrollArea") || parent->objectName() == "qt_scrollarea_viewport")
+            continue;
+        EXPECT_LE(child->geometry().right(), parent->rect().right() + 1)
+            << name << ": " << child->metaObject()->className() << " " << child->objectName().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(child); label && !label->wordWrap() && !label->text().isEmpty()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name << ": " << label->text().toStdString();
+        }
+    }
 }
 
 } // namespace qm::test

@@ -13,6 +13,10 @@
 #include <QToolButton>
 
 #include "App/Editor/EditorCommands.h"
+#include "App/Inspector/Views/InspectorPanel.h"
+#include "App/Inspector/Views/ObjectInspectorView.h"
+#include "App/Kit/Views/SheetRouter.h"
+#include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Shell/Appearance.h"
@@ -41,23 +45,6 @@ using namespace test;
 void shoot(QWidget& widget, const QString& name)
 {
     EXPECT_TRUE(test::screenshot(&widget, name)) << name.toStdString();
-}
-
-// Nothing visible is cut off: every shown widget lies inside its parent, and labels that do not
-// wrap get the width they ask for.
-void expectNothingClipped(QWidget& sheet, const std::string& name)
-{
-    for (auto* child : sheet.findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(&sheet) || !child->parentWidget() || child->inherits("QScrollBar"))
-            continue;
-        const auto* parent = child->parentWidget();
-        if (parent->inherits("QAbstractScrollArea") || parent->objectName() == "qt_scrollarea_viewport")
-            continue;
-        EXPECT_LE(child->geometry().right(), parent->rect().right() + 1)
-            << name << ": " << child->metaObject()->className() << " " << child->objectName().toStdString();
-        if (auto* label = qobject_cast<QLabel*>(child); label && !label->wordWrap() && !label->text().isEmpty())
-            EXPECT_GE(label->width(), label->sizeHint().width()) << name << ": " << label->text().toStdString();
-    }
 }
 
 // A design of the shamrock sample's stitches and one authored object of every kind the form edits.
@@ -322,6 +309,85 @@ TEST(SheetViews, ConversionSheets)
         }
         QApplication::setPalette(previous);
     }
+}
+
+// The design window as a user meets it: the inspector's own buttons raise the sheets, the screen
+// presents them, and the toolbar's Undo and Redo take each applied change back and forth.
+TEST(SheetViews, InspectorButtonsOpenThePropertiesAndConversionSheets)
+{
+    registerObjectSheets(std::make_shared<ScriptedDialogService>());
+    auto editor = std::shared_ptr<DesignEditorModel>(test::editor(sampleDesign(), "sample.qmdesign"));
+    DesignEditorScreen screen(nullptr, editor);
+    auto* panel = new InspectorPanel(editor.get(), [](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
+    screen.setInspectorPanel(panel);
+    screen.resize(1100, 760);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    editor->setSelectedObjectID(id(1));
+    QApplication::processEvents();
+    const auto press = [&](const QString& title) -> QDialog* {
+        auto* button = panel->view() ? panel->view()->findChild<QPushButton*>(title) : nullptr;
+        EXPECT_NE(button, nullptr) << title.toStdString();
+        if (!button)
+            return nullptr;
+        EXPECT_TRUE(button->isEnabled()) << title.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        return screen.sheets()->presented();
+    };
+    const auto undoRedo = [&](const Design& before, const Design& after) {
+        EXPECT_TRUE(screen.undoAction()->isEnabled());
+        screen.undoAction()->trigger();
+        EXPECT_EQ(editor->design(), before);
+        EXPECT_TRUE(screen.redoAction()->isEnabled());
+        screen.redoAction()->trigger();
+        EXPECT_EQ(editor->design(), after);
+    };
+
+    // Geometry & Advanced…: rename the run and move its path.
+    const Design original = editor->design();
+    auto* properties = press("Geometry & Advanced…");
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(properties->objectName(), "ObjectPropertiesSheet");
+    EXPECT_TRUE(properties->isVisible());
+    auto* name = named<QLineEdit>(*properties, "Object name");
+    name->selectAll();
+    QTest::keyClicks(name, "Edge run");
+    named<QPlainTextEdit>(*properties, "Path")->setPlainText("0, 60\n15, 70\n30, 60");
+    QTest::mouseClick(named<QPushButton>(*properties, "applyProperties"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(screen.sheets()->presented(), nullptr) << "applied and closed";
+    EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::objectProperties));
+    const auto* run = editor->design().object(id(1))->as<RunObject>();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(editor->design().object(id(1))->base().name, "Edge run");
+    EXPECT_EQ(run->path.points, (std::vector<FPoint>{{0, 60}, {15, 70}, {30, 60}}));
+    EXPECT_EQ(screen.undoAction()->toolTip().toStdString(), "Undo " + std::string(*editor->undoLabel()));
+    const Design renamed = editor->design();
+    undoRedo(original, renamed);
+
+    // Convert Path…: the same run to satin rails 3 mm wide.
+    auto* conversion = press("Convert Path…");
+    ASSERT_NE(conversion, nullptr);
+    auto* mapping = named<QComboBox>(*conversion, "conversionMapping");
+    const int satinIndex = mapping->findData(int(VectorPathMapping::satin));
+    mapping->setCurrentIndex(satinIndex);
+    emit mapping->activated(satinIndex);
+    QLineEdit* width = nullptr;
+    for (auto* field : conversion->findChildren<QLineEdit*>())
+        if (field->accessibleName() == "Stroke width (mm)")
+            width = field;
+    ASSERT_NE(width, nullptr);
+    width->selectAll();
+    QTest::keyClicks(width, QLocale().toString(3.0));
+    QTest::mouseClick(named<QPushButton>(*conversion, "convertPath"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(screen.sheets()->presented(), nullptr);
+    EXPECT_EQ(editor->undoLabel(), "Convert Path");
+    EXPECT_EQ(editor->design().object(id(1))->kind(), DesignObject::Kind::satin);
+    const Design converted = editor->design();
+    undoRedo(renamed, converted);
+    unregisterObjectSheets();
 }
 
 TEST(SheetViews, RegisteredSheetsEnableTheirCommands)

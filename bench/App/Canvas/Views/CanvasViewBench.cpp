@@ -6,12 +6,14 @@
 #include <random>
 
 #include <QApplication>
+#include <QMouseEvent>
 
 #include "bench/App/AppBenchSupport.h"
 #include <QImage>
 
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Canvas/Views/CPUCanvasView.h"
+#include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/GLCanvasView.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Model/RunObject.h"
@@ -130,5 +132,55 @@ void BM_NodeDragPreview500(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NodeDragPreview500)->Unit(benchmark::kMillisecond);
+
+// A freehand run stroke of 10,000 samples (the most a stroke keeps): the frame of one more pointer
+// move, the move through the overlay's input plus the overlay painted with the whole stroke.
+void BM_FreehandSketchFrame10000(benchmark::State& state)
+{
+    app();
+    Design design;
+    design.colors.push_back(ColorStop{RGB(20, 40, 160), "Blue"});
+    design.objects.push_back(RunObject(ObjectBase(Uuid::random(), "Run", 0, Provenance::authored, true, false),
+                                       Polyline{{{0, 0}, {100, 0}, {100, 80}}, false},
+                                       RunParameters(2.5, 1, false, false, 1.0)));
+    EditorEnvironment env;
+    env.executor = inlineExecutor();
+    DesignEditorModel editor(design, "Bench", env);
+    DesignCanvasModel model(&editor, nullptr, inlineExecutor());
+    model.canvas().setBackingScale(1);
+    model.canvas().setViewport({1280, 1024});
+    model.canvas().updateScene(Bounds::empty, false);
+    model.canvas().fitIfNeeded();
+    model.setCurrentTool(CanvasTool::run);
+    CanvasOverlayView overlay(&model);
+    overlay.resize(1280, 1024);
+    QImage target(1280, 1024, QImage::Format_ARGB32_Premultiplied);
+
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, overlay.mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&overlay, &event);
+    };
+    // Rows of 500 moves 2 points apart (about 0.2 mm at this zoom), back and forth.
+    auto location = [](int i) {
+        const int row = (i / 500) % 20, column = i % 500;
+        const double x = 140 + 2.0 * (row % 2 ? 499 - column : column);
+        return QPointF(x, 100 + 40.0 * row);
+    };
+    send(QEvent::MouseButtonPress, QPointF(138, 100), Qt::LeftButton, Qt::LeftButton);
+    for (int i = 0; i < 10'000; ++i)
+        send(QEvent::MouseMove, location(i), Qt::NoButton, Qt::LeftButton);
+    if (overlay.stroke().points().size() != FreehandStroke::maxSamples) {
+        state.SkipWithError("the stroke did not reach 10,000 samples");
+        return;
+    }
+    int i = 10'000;
+    for (auto _ : state) {
+        send(QEvent::MouseMove, location(i++), Qt::NoButton, Qt::LeftButton);
+        target.fill(Qt::transparent);
+        overlay.render(&target);
+    }
+    send(QEvent::MouseButtonRelease, location(i), Qt::LeftButton, Qt::NoButton);
+}
+BENCHMARK(BM_FreehandSketchFrame10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
