@@ -278,10 +278,11 @@ TEST(MonogramSheet, ThreeInitialsBecomeOneStepThatSews)
     EXPECT_EQ(added, sheet->selectedRow()->prepared->result);
     EXPECT_EQ(fixture.editor->undoLabel(), "Add Monogram");
     EXPECT_EQ(fixture.editor->undoStack().depth(), 1);
+    // What is added is exactly the prepared result, and it sews cleanly.
     const auto faults = sewingFaults(added);
-    // The builder's untrimmed travel and short stitches are a known fault (see the monogram
-    // operation tests); what is added is exactly the prepared result and it sews.
     EXPECT_GT(faults.stitches, 100u);
+    EXPECT_EQ(faults.shortStitches, 0u) << faults.where;
+    EXPECT_EQ(faults.untrimmedJumps, 0u) << faults.where;
     fixture.editor->undo();
     EXPECT_TRUE(fixture.editor->design().objects.empty());
     EXPECT_TRUE(fixture.editor->design().colors.empty());

@@ -101,10 +101,11 @@ TEST(MonogramSheetView, ThreeInitialsAddedAsOneStepThatSews)
     EXPECT_EQ(screen.sheet->result(), QDialog::Accepted);
     EXPECT_EQ(screen.editor->undoLabel(), "Add Monogram");
     EXPECT_EQ(screen.editor->undoStack().depth(), 1);
+    // What is added is exactly the prepared result, and it sews cleanly.
     const auto faults = sewingFaults(screen.editor->design());
-    // The builder's untrimmed travel and short stitches are a known fault (see the monogram
-    // operation tests); what is added is exactly the prepared result and it sews.
     EXPECT_GT(faults.stitches, 100u);
+    EXPECT_EQ(faults.shortStitches, 0u) << faults.where;
+    EXPECT_EQ(faults.untrimmedJumps, 0u) << faults.where;
     screen.editor->undo();
     EXPECT_EQ(screen.editor->design(), before);
     // The font is remembered for the next sheet.
