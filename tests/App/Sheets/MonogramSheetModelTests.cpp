@@ -254,6 +254,14 @@ TEST(MonogramSheet, StatusPrecedence)
     std::ofstream(justOver) << std::string(2'000'001, ' ');
     sheet->importFont(justOver);
     EXPECT_EQ(sheet->failure(), "Font files are limited to 2 MB.");
+    // A damaged font file: its sentence is shown and the font stays.
+    const std::string whole = encodeFont(BuiltInFonts::runSans());
+    const auto damaged = std::filesystem::path(folder.filePath("damaged.qmfont").toStdString());
+    std::ofstream(damaged, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    sheet->importFont(damaged);
+    EXPECT_EQ(sheet->status().status, Status::failure);
+    EXPECT_EQ(sheet->status().text, "The data couldn’t be read because it isn’t in the correct format.");
+    EXPECT_EQ(sheet->request().font, before);
     // A changed design outranks both.
     fixture.editor->addRun();
     EXPECT_EQ(sheet->status().status, Status::designChanged);
