@@ -172,7 +172,8 @@ std::optional<MachineFormatOption> MachineFormatOption::fromRawValue(const std::
 EmbroideryFont builtInFontCovering(const std::string& text)
 {
     std::set<std::string> characters;
-    for (auto& character : splitCharacters(text))
+    // Counted as the layout counts them: a CR LF is a line break, not a character.
+    for (auto& character : letteringCharacters(text))
         characters.insert(std::move(character));
     characters.erase("\n");
     characters.erase("\r");

@@ -1,7 +1,8 @@
 #pragma once
 
-// Trims for long travel between objects that sew one after another in one colour.
+// Trims for travel between objects that sew one after another in one colour.
 
+#include <cstddef>
 #include <vector>
 
 #include "Engine/Model/DesignObject.h"
@@ -13,5 +14,12 @@ namespace qm {
 // thread), the later object is marked to trim before it. Hidden objects are passed over;
 // objects that cannot generate, or already carry a jump or trim flag, are left as they are.
 void markTrimsBeforeLongTravel(std::vector<DesignObject>& objects);
+
+// As markTrimsBeforeLongTravel, for work that must leave no loose thread at all (lettering
+// and monograms): from `firstMarked` on, an object is marked to trim before it where the jump
+// to it is longer than 2 mm and its straight line does not lie under the stitching that the
+// object and the ones after it sew. Objects before `firstMarked` only give where the thread
+// comes from.
+void markTrimsBeforeVisibleTravel(std::vector<DesignObject>& objects, std::size_t firstMarked = 0);
 
 } // namespace qm

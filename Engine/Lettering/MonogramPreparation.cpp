@@ -16,6 +16,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Generation/TravelTrims.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringAlternatives.h"
 #include "Engine/Lettering/LetteringGeometry.h"
@@ -316,15 +317,15 @@ MonogramPreparation::MonogramPreparation(const Design& sourceDesign, const Monog
     const double cap = capHeightFor(style.frame, composition->width(), composition->height(), heightMM);
 
     // The letters at their finished size, then the frame around their centre.
-    std::vector<DesignObject> letters;
+    std::vector<DesignObject> laidOutLetters;
     for (const auto& p : placements) {
         checkCancellation();
         auto laidOut = LetteringLayout::objects(
             letterObject(p.letter, font, cap * p.ratio, {p.origin.x * cap, p.origin.y * cap}), false);
         for (auto& object : laidOut)
-            letters.push_back(std::move(object));
+            laidOutLetters.push_back(std::move(object));
     }
-    const auto letterBounds = boundsOf(letters);
+    const auto letterBounds = boundsOf(laidOutLetters);
     if (!letterBounds || !(letterBounds->height() > 0))
         refuse("The font's glyphs have no height.");
     const FPoint centre{(letterBounds->minX + letterBounds->maxX) / 2, (letterBounds->minY + letterBounds->maxY) / 2};
@@ -363,27 +364,37 @@ MonogramPreparation::MonogramPreparation(const Design& sourceDesign, const Monog
         }
     }
 
-    const std::size_t leadingFrame = appliqueFrame ? 1 : 0;
-    const std::size_t trailingFrame = frameObjects.size();
-    if (appliqueFrame)
+    // Each letter stays one lettering object: it sews as lettering does, its pieces joined by
+    // hidden or trimmed travel and without stitches too short to sew cleanly.
+    if (appliqueFrame) {
+        appendPaths(paths, *appliqueFrame, true);
         objects.push_back(std::move(*appliqueFrame));
-    for (const auto& letter : letters)
-        objects.push_back(transformedObject(letter, move));
-    for (auto& frame : frameObjects)
+    }
+    for (const auto& p : placements) {
+        checkCancellation();
+        auto letter = letterObject(p.letter, font, cap * p.ratio, move.applying({p.origin.x * cap, p.origin.y * cap}));
+        for (const auto& piece : LetteringLayout::objects(letter, false))
+            appendPaths(paths, piece, false);
+        objects.emplace_back(std::move(letter));
+    }
+    for (auto& frame : frameObjects) {
+        appendPaths(paths, frame, true);
         objects.push_back(std::move(frame));
+    }
 
     for (const auto& object : objects) {
         checkCancellation();
         (void)generateStitches(object, GenerationContext::defaultContext());
     }
 
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        appendPaths(paths, objects[i], i < leadingFrame || i >= objects.size() - trailingFrame);
-
+    // The letters' pieces and the frame sew one after another: travel between them that would
+    // lie over bare fabric is cut, as within lettering (the design's last object included).
     result = source;
     result.colors = colors;
-    for (const auto& object : objects)
-        result.objects.push_back(object);
+    result.objects.insert(result.objects.end(), objects.begin(), objects.end());
+    markTrimsBeforeVisibleTravel(result.objects, source.objects.size());
+    std::copy(result.objects.begin() + static_cast<std::ptrdiff_t>(source.objects.size()), result.objects.end(),
+              objects.begin());
 }
 
 } // namespace qm

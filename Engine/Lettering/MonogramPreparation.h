@@ -29,7 +29,8 @@ struct MonogramPreparation {
 
     // The design the monogram was prepared for.
     Design source;
-    // The monogram's objects in sewing order: an appliqué frame, the letters, an embroidered frame.
+    // The monogram's objects in sewing order: an appliqué frame, the letters (one lettering
+    // object each, travel over bare fabric between them trimmed), an embroidered frame.
     std::vector<DesignObject> objects;
     // The palette of `result`.
     std::vector<ColorStop> colors;

@@ -309,8 +309,10 @@ void LetteringCanvasOverlay::refreshOnce()
         input_->setToolTip({});
     }
     raise();
-    syncEntry();
+    // The handles first: the text entry raises itself over them, so that at small zoom
+    // levels, where they crowd the baseline origin, they never hide the typed text.
     syncHandles();
+    syncEntry();
     update();
 }
 

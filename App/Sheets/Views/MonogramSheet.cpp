@@ -1,7 +1,10 @@
 #include "App/Sheets/Views/MonogramSheet.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,7 +103,7 @@ void MonogramPreview::paintEvent(QPaintEvent*)
 MonogramCell::MonogramCell(const Monogram::Style& style, QWidget* parent) : QAbstractButton(parent), style_(style)
 {
     setObjectName(sheetText("monogramStyle-" + style.id()));
-    setCheckable(false);
+    setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(sheetText(style.name()));
     auto* column = new QVBoxLayout(this);
@@ -131,7 +134,7 @@ QSize MonogramCell::sizeHint() const
 
 void MonogramCell::display(const MonogramGalleryModel::Row* row, bool selected)
 {
-    selected_ = selected;
+    setChecked(selected);
     const bool ready = row && row->prepared;
     preview_->setVisible(ready);
     placeholder_->setVisible(!ready);
@@ -153,7 +156,7 @@ void MonogramCell::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::Highlight);
-    fill.setAlphaF(selected_ ? 0.2f : 0.0f);
+    fill.setAlphaF(isChecked() ? 0.2f : 0.0f);
     p.setPen(hasFocus() ? QPen(palette().color(QPalette::Highlight), 1) : Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -265,7 +268,7 @@ MonogramSheet::MonogramSheet(MonogramSheetModel* model, std::shared_ptr<DialogSe
     summary_->setObjectName("arrangementSummary");
     column->addWidget(summary_);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = gallery_ = new QScrollArea;
     scroll->setObjectName("monogramGallery");
     scroll->setFixedHeight(260);
     scroll->setWidgetResizable(true);
@@ -273,9 +276,10 @@ MonogramSheet::MonogramSheet(MonogramSheetModel* model, std::shared_ptr<DialogSe
     auto* galleryWidget = new QWidget;
     grid_ = new QGridLayout(galleryWidget);
     grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setHorizontalSpacing(10);
-    grid_->setVerticalSpacing(10);
+    grid_->setHorizontalSpacing(gallerySpacing);
+    grid_->setVerticalSpacing(gallerySpacing);
     scroll->setWidget(galleryWidget);
+    scroll->viewport()->installEventFilter(this);
     column->addWidget(scroll);
 
     auto* sizeRow = new QHBoxLayout;
@@ -361,22 +365,53 @@ void MonogramSheet::importFont()
         model_->importFont(files.front());
 }
 
+int MonogramSheet::galleryColumns(int width)
+{
+    return std::max(1, (width + gallerySpacing) / (galleryColumnWidth + gallerySpacing));
+}
+
+bool MonogramSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (gallery_ && watched == gallery_->viewport() && event->type() == QEvent::Resize &&
+        galleryColumns(gallery_->viewport()->width()) != columns_)
+        layOutGallery();
+    return ModelSheet::eventFilter(watched, event);
+}
+
 void MonogramSheet::rebuildGallery()
 {
-    for (auto* cell : cells_)
+    for (auto* cell : cells_) {
+        grid_->removeWidget(cell);
         cell->deleteLater();
+    }
     cells_.clear();
-    const auto styles = model_->styles();
-    constexpr int columns = 4;
-    for (std::size_t i = 0; i < styles.size(); ++i) {
-        auto* cell = new MonogramCell(styles[i]);
-        const auto id = styles[i].id();
+    for (const auto& style : model_->styles()) {
+        auto* cell = new MonogramCell(style);
+        const auto id = style.id();
         connect(cell, &QAbstractButton::clicked, this, [this, id] { model_->select(id); });
-        grid_->addWidget(cell, static_cast<int>(i) / columns, static_cast<int>(i) % columns, Qt::AlignTop);
         cells_.push_back(cell);
     }
-    grid_->setRowStretch(static_cast<int>((styles.size() + columns - 1) / columns), 1);
     shownArrangement_ = model_->request().arrangement;
+    columns_ = 0;
+    layOutGallery();
+}
+
+void MonogramSheet::layOutGallery()
+{
+    // The row under the last cells takes the spare height; it moves with the column count.
+    for (int row = 0; row < grid_->rowCount(); ++row)
+        grid_->setRowStretch(row, 0);
+    for (auto* cell : cells_)
+        grid_->removeWidget(cell);
+    columns_ = galleryColumns(gallery_->viewport()->width());
+    // The columns share the width evenly.
+    for (int column = 0; column < std::max(grid_->columnCount(), columns_); ++column)
+        grid_->setColumnStretch(column, column < columns_ ? 1 : 0);
+    const int count = static_cast<int>(cells_.size());
+    for (int i = 0; i < count; ++i)
+        grid_->addWidget(cells_[static_cast<std::size_t>(i)], i / columns_, i % columns_,
+                         Qt::AlignTop | Qt::AlignHCenter);
+    grid_->setRowStretch((count + columns_ - 1) / columns_, 1);
 }
 
 void MonogramSheet::refresh()

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 namespace qm {
@@ -42,7 +43,9 @@ private:
     std::vector<MonogramPreparation::PreviewPath> paths_;
 };
 
-// One style of the gallery: its preview (or why there is none) over the frame's name.
+// One style of the gallery: its preview (or why there is none) over the frame's name. The cell
+// is checkable so that assistive technology announces the selected style; only display()
+// checks it, a click selects through the sheet.
 class MonogramCell final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -53,13 +56,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     QSize sizeHint() const override;
+    void nextCheckState() override {}
 
 private:
     Monogram::Style style_;
     MonogramPreview* preview_;
     QLabel* placeholder_;
     QLabel* caption_;
-    bool selected_ = false;
 };
 
 // "Add Monogram": font, arrangement, initials, the gallery of the arrangement's styles, size,
@@ -73,12 +76,22 @@ public:
 
     MonogramSheetModel& model() { return *model_; }
 
+    // Gallery columns are at least this wide, with this much space between them.
+    static constexpr int galleryColumnWidth = 120;
+    static constexpr int gallerySpacing = 10;
+    // How many columns a gallery `width` points wide holds: as many as fit, at least one.
+    static int galleryColumns(int width);
+    int shownGalleryColumns() const { return columns_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void rebuildGallery();
+    // Places the cells in as many columns as the gallery's width holds.
+    void layOutGallery();
     void importFont();
 
     MonogramSheetModel* model_;
@@ -89,7 +102,9 @@ private:
     std::map<MonogramSheetModel::InitialField, std::pair<QWidget*, QLabel*>> groups_;
     std::map<MonogramSheetModel::InitialField, QLineEdit*> fields_;
     QLabel* summary_ = nullptr;
+    QScrollArea* gallery_ = nullptr;
     QGridLayout* grid_ = nullptr;
+    int columns_ = 0;
     std::vector<MonogramCell*> cells_;
     Monogram::Arrangement shownArrangement_ = Monogram::Arrangement::traditional;
     QComboBox* use_ = nullptr;

@@ -100,6 +100,12 @@ TEST(LetteringCanvasViews, PlaceTextAndEditItInPlaceOnBothSurfaces)
                 const float scale = float(f.canvas().backingScale());
                 f.canvas().pan({(260 - at.x) * scale, (200 - at.y) * scale});
                 QTest::qWait(30);
+                // The field stays above the baseline handles that crowd its corner.
+                const auto siblings = entry->parentWidget()->children();
+                const auto entryAt = siblings.indexOf(entry);
+                for (auto* handle : entry->parentWidget()->findChildren<LetteringBaselineHandleView*>(
+                         Qt::FindDirectChildrenOnly))
+                    EXPECT_LT(siblings.indexOf(handle), entryAt) << zoom;
                 test::screenshot(&widget, QString("canvas-text-entry-%1").arg(int(zoom)));
             }
         QTest::keyClick(entry, Qt::Key_Return);

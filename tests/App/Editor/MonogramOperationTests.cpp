@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iostream>
 
 #include "App/Editor/MonogramOperations.h"
 #include "Engine/Editing/UndoStack.h"
@@ -93,13 +91,9 @@ TEST(Monograms, EveryStyleOfThreeInitialsSews)
         const MonogramPreparation monogram(start, style, {"J", "M", "S", std::nullopt}, BuiltInFonts::satinSans(),
                                            Monogram::Use::towel, 80);
         const auto faults = sewingFaults(monogram.result);
-        EXPECT_GT(faults.stitches, 0u) << style.id();
-        // Known fault of the monogram builder: its letters and frame travel between each other
-        // untrimmed over bare fabric, and a few stitches stay under 0.3 mm. Reported with
-        // QM_SEWING_REPORT set until the builder trims them.
-        if (std::getenv("QM_SEWING_REPORT"))
-            std::cout << style.id() << ": " << faults.shortStitches << " short, " << faults.untrimmedJumps
-                      << " untrimmed jumps:" << faults.where << "\n";
+        EXPECT_GT(faults.stitches, 100u) << style.id();
+        EXPECT_EQ(faults.shortStitches, 0u) << style.id() << ":" << faults.where;
+        EXPECT_EQ(faults.untrimmedJumps, 0u) << style.id() << ":" << faults.where;
     }
 }
 

@@ -4,7 +4,9 @@
 // than 0.3 mm (they pile up and break thread) and travels longer than 3 mm that no trim cuts
 // and that lie over bare fabric (a travel inside the area the design sews is covered).
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,18 @@ struct SewingFaults {
     std::string where;
 };
 
-// The area the design's objects sew, lettering by its laid-out pieces.
+// The area the design's objects sew, lettering by its laid-out pieces. An appliqué's fabric,
+// laid at its placement stop, covers its outline: travel after that stop lies on the fabric.
 inline TravelCoverage sewnArea(const Design& design)
 {
     TravelCoverage coverage;
     for (const auto& object : design.objects) {
+        if (const auto* applique = object.as<AppliqueObject>()) {
+            std::vector<Polyline> rings{applique->outline};
+            rings.insert(rings.end(), applique->holes.begin(), applique->holes.end());
+            coverage.push_back(std::move(rings));
+            continue;
+        }
         std::vector<DesignObject> pieces{object};
         if (const auto* lettering = object.as<LetteringObject>())
             pieces = LetteringLayout::objects(*lettering, false);
@@ -58,7 +67,18 @@ inline SewingFaults sewingFaults(const Design& design)
     for (const auto& travel : sewingtest::travels(records)) {
         if (travel.trimmed || sewingtest::lengthMM(travel.from, travel.to) <= 3.0)
             continue;
-        if (sewingtest::overBareFabric(travel, coverage)) {
+        // Ends on the edge of a covered area (a placement line on its outline, rounded to the
+        // machine grid) are taken to the covered point within 0.3 mm, as hidden travel snaps them.
+        auto snapped = travel;
+        const auto from = nearestCoveredPoint(sewingtest::inMM(travel.from), coverage);
+        const auto to = nearestCoveredPoint(sewingtest::inMM(travel.to), coverage);
+        if (from && to) {
+            snapped.from = Point(static_cast<std::int32_t>(std::lround(from->x * 10)),
+                                 static_cast<std::int32_t>(std::lround(from->y * 10)));
+            snapped.to = Point(static_cast<std::int32_t>(std::lround(to->x * 10)),
+                               static_cast<std::int32_t>(std::lround(to->y * 10)));
+        }
+        if (sewingtest::overBareFabric(snapped, coverage)) {
             ++out.untrimmedJumps;
             out.where += " jump " + std::to_string(sewingtest::lengthMM(travel.from, travel.to)) + " mm from (" +
                          std::to_string(travel.from.x / 10.0) + ", " + std::to_string(travel.from.y / 10.0) + ")";

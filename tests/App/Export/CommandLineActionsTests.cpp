@@ -220,14 +220,19 @@ TEST_F(CommandLine, ColourOutsideThePaletteIsRefused)
 TEST(LetteringCoverage, ListsExactlyWhatTheSatinFontLacks)
 {
     EXPECT_NO_THROW(builtInFontCovering("Rose\n\r"));
+    EXPECT_NO_THROW(builtInFontCovering("Rose\r\nLily"));
     EXPECT_NO_THROW(builtInFontCovering(""));
-    try {
-        builtInFontCovering("aΩ\n☃Ω");
-        FAIL();
-    } catch (const GenerationError& error) {
-        EXPECT_EQ(userFacingMessage(error),
-                  "The built-in fonts cover basic Latin letters, common Latin accents, digits and selected "
-                  "punctuation; missing: Ω ☃. Supply an .qmfont file.");
+    // A line break, LF or CR LF, is never reported missing.
+    for (const char* text : {"aΩ\n☃Ω", "aΩ\r\n☃Ω"}) {
+        try {
+            builtInFontCovering(text);
+            ADD_FAILURE() << text;
+        } catch (const GenerationError& error) {
+            EXPECT_EQ(userFacingMessage(error),
+                      "The built-in fonts cover basic Latin letters, common Latin accents, digits and selected "
+                      "punctuation; missing: Ω ☃. Supply an .qmfont file.")
+                << text;
+        }
     }
 }
 

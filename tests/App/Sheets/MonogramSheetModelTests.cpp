@@ -254,6 +254,14 @@ TEST(MonogramSheet, StatusPrecedence)
     std::ofstream(justOver) << std::string(2'000'001, ' ');
     sheet->importFont(justOver);
     EXPECT_EQ(sheet->failure(), "Font files are limited to 2 MB.");
+    // A damaged font file: its sentence is shown and the font stays.
+    const std::string whole = encodeFont(BuiltInFonts::runSans());
+    const auto damaged = std::filesystem::path(folder.filePath("damaged.qmfont").toStdString());
+    std::ofstream(damaged, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    sheet->importFont(damaged);
+    EXPECT_EQ(sheet->status().status, Status::failure);
+    EXPECT_EQ(sheet->status().text, "The data couldn’t be read because it isn’t in the correct format.");
+    EXPECT_EQ(sheet->request().font, before);
     // A changed design outranks both.
     fixture.editor->addRun();
     EXPECT_EQ(sheet->status().status, Status::designChanged);
@@ -278,10 +286,11 @@ TEST(MonogramSheet, ThreeInitialsBecomeOneStepThatSews)
     EXPECT_EQ(added, sheet->selectedRow()->prepared->result);
     EXPECT_EQ(fixture.editor->undoLabel(), "Add Monogram");
     EXPECT_EQ(fixture.editor->undoStack().depth(), 1);
+    // What is added is exactly the prepared result, and it sews cleanly.
     const auto faults = sewingFaults(added);
-    // The builder's untrimmed travel and short stitches are a known fault (see the monogram
-    // operation tests); what is added is exactly the prepared result and it sews.
     EXPECT_GT(faults.stitches, 100u);
+    EXPECT_EQ(faults.shortStitches, 0u) << faults.where;
+    EXPECT_EQ(faults.untrimmedJumps, 0u) << faults.where;
     fixture.editor->undo();
     EXPECT_TRUE(fixture.editor->design().objects.empty());
     EXPECT_TRUE(fixture.editor->design().colors.empty());

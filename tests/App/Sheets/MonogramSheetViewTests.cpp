@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,14 +105,70 @@ TEST(MonogramSheetView, ThreeInitialsAddedAsOneStepThatSews)
     EXPECT_EQ(screen.sheet->result(), QDialog::Accepted);
     EXPECT_EQ(screen.editor->undoLabel(), "Add Monogram");
     EXPECT_EQ(screen.editor->undoStack().depth(), 1);
+    // What is added is exactly the prepared result, and it sews cleanly.
     const auto faults = sewingFaults(screen.editor->design());
-    // The builder's untrimmed travel and short stitches are a known fault (see the monogram
-    // operation tests); what is added is exactly the prepared result and it sews.
     EXPECT_GT(faults.stitches, 100u);
+    EXPECT_EQ(faults.shortStitches, 0u) << faults.where;
+    EXPECT_EQ(faults.untrimmedJumps, 0u) << faults.where;
     screen.editor->undo();
     EXPECT_EQ(screen.editor->design(), before);
     // The font is remembered for the next sheet.
     EXPECT_TRUE(screen.settings.contains(MonogramSheetModel::fontDataKey));
+}
+
+TEST(MonogramSheetView, GalleryColumnsFollowItsWidth)
+{
+    struct Case {
+        int width;
+        int columns;
+    };
+    for (const auto& c : {Case{0, 1}, Case{119, 1}, Case{249, 1}, Case{250, 2}, Case{509, 3}, Case{510, 4},
+                          Case{640, 5}})
+        EXPECT_EQ(MonogramSheet::galleryColumns(c.width), c.columns) << c.width;
+
+    MonogramScreen screen;
+    ASSERT_TRUE(screen.prepared());
+    auto* gallery = screen.sheet->findChild<QScrollArea*>("monogramGallery");
+    ASSERT_NE(gallery, nullptr);
+    for (const int width : {300, 700, 450}) {
+        gallery->setFixedWidth(width);
+        QApplication::processEvents();
+        const int columns = MonogramSheet::galleryColumns(gallery->viewport()->width());
+        EXPECT_EQ(screen.sheet->shownGalleryColumns(), columns) << width;
+        // The cells stand in that many columns, the first row full.
+        std::set<int> lefts;
+        for (auto* cell : screen.sheet->findChildren<MonogramCell*>())
+            lefts.insert(cell->geometry().center().x());
+        EXPECT_EQ(static_cast<int>(lefts.size()), columns) << width;
+    }
+}
+
+TEST(MonogramSheetView, TheSelectedCellIsAnnouncedAsChecked)
+{
+    MonogramScreen screen;
+    ASSERT_TRUE(screen.prepared());
+    QApplication::processEvents();
+    const auto checkedCells = [&] {
+        std::vector<std::string> out;
+        for (auto* cell : screen.sheet->findChildren<MonogramCell*>()) {
+            auto* accessible = QAccessible::queryAccessibleInterface(cell);
+            EXPECT_TRUE(accessible && accessible->state().checkable);
+            EXPECT_EQ(accessible && accessible->state().checked, cell->isChecked());
+            if (cell->isChecked())
+                out.push_back(cell->style().id());
+        }
+        return out;
+    };
+    EXPECT_EQ(checkedCells(), std::vector<std::string>{"traditional-none"});
+    auto* circle = screen.sheet->findChild<MonogramCell*>("monogramStyle-traditional-circle");
+    ASSERT_NE(circle, nullptr);
+    // Clicking the selected cell again keeps it selected.
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(circle, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(screen.sheet->model().selectedID(), "traditional-circle");
+        EXPECT_EQ(checkedCells(), std::vector<std::string>{"traditional-circle"}) << click;
+    }
 }
 
 TEST(MonogramSheetView, TwoLettersInOneFieldDisableAdd)

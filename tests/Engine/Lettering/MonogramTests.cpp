@@ -9,6 +9,7 @@
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Engine/Lettering/LetteringGeometry.h"
+#include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/Monogram.h"
 #include "Engine/Lettering/MonogramPreparation.h"
 #include "Engine/Stitches/StitchSequence.h"
@@ -32,6 +33,8 @@ std::optional<FBounds> boundsOf(const std::vector<DesignObject>& objects)
     std::optional<FBounds> out;
     for (const auto& object : objects) {
         auto b = objectGeometryBounds(object);
+        if (const auto* lettering = object.as<LetteringObject>())
+            b = LetteringLayout::bounds(*lettering);
         if (const auto* applique = object.as<AppliqueObject>())
             b = applique->outline.bounds();
         if (!b)
@@ -175,7 +178,9 @@ TEST(MonogramPreparation, InitialsAreTrimmedAndUpperCased)
 {
     const auto p = prepare(Design(), {Arrangement::single, Frame::none, false}, {{}, {}, "  j\n", {}}, 50);
     ASSERT_FALSE(p.objects.empty());
-    EXPECT_EQ(p.objects[0].base().name.substr(0, 1), "J");
+    const auto* letter = p.objects[0].as<LetteringObject>();
+    ASSERT_NE(letter, nullptr);
+    EXPECT_EQ(letter->text, "J");
 }
 
 TEST(MonogramPreparation, PaletteSeedingAndFrameColour)
@@ -236,12 +241,13 @@ TEST(MonogramPreparation, ResultKeepsTheSourceFirstAndSitsBelowTheVisibleContent
 
 TEST(MonogramPreparation, ArrangementsPlaceAndSizeTheLetters)
 {
-    // Bounds of each letter's objects, by the letter that starts the object's name.
+    // Bounds of the lettering object of each letter.
     auto letterBounds = [](const MonogramPreparation& p, const std::string& letter) {
         std::vector<DesignObject> mine;
         for (const auto& o : p.objects)
-            if (o.base().name.rfind(letter + " ", 0) == 0)
+            if (const auto* lettering = o.as<LetteringObject>(); lettering && lettering->text == letter)
                 mine.push_back(o);
+        EXPECT_EQ(mine.size(), 1u) << letter;
         return *boundsOf(mine);
     };
     const Design empty;
