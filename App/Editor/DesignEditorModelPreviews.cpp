@@ -29,21 +29,6 @@ GeometryNode findNode(const DesignObject& object, const GeometryNode::ID& id)
     throw GeometryNodeError(GeometryNodeError::Case::invalidNode);
 }
 
-// The objects of `changed` that differ from (or are missing in) the committed design, as one
-// replacement each.
-std::vector<DesignCommand> replacementsOf(const Design& committed, std::vector<DesignObject> changed)
-{
-    std::vector<DesignCommand> commands;
-    for (auto& object : changed) {
-        const auto index = committed.indexOf(object.id());
-        if (!index || !(committed.objects[*index] == object)) {
-            const Uuid id = object.id();
-            commands.emplace_back(DesignCommand::ReplaceObject{id, std::move(object)});
-        }
-    }
-    return commands;
-}
-
 } // namespace
 
 void DesignEditorModel::showObjectPreview(const DesignObject& base, const DesignObject& edited)
@@ -172,9 +157,15 @@ void DesignEditorModel::commitSelectionTransform(const std::string& label)
         return;
     jobs_->cancel(dragReportJobKey);
     std::optional<SelectionDragSession::Outcome> outcome;
+    // A move or rotation is one transform of every object; a scale resamples imported blocks,
+    // which no transform represents.
+    std::optional<AffineTransformMM> transform;
     try {
-        if (dragSession_)
+        if (dragSession_) {
             outcome = dragSession_->outcome();
+            if (const auto& drag = dragSession_->drag())
+                transform = plainTransform(*drag);
+        }
     } catch (const std::exception& error) {
         setError(editor::describe(error));
     }
@@ -189,7 +180,9 @@ void DesignEditorModel::commitSelectionTransform(const std::string& label)
         for (const auto& object : outcome->design.objects)
             if (selection_.objectIDs.contains(object.id()))
                 changed.push_back(object);
-        auto commands = replacementsOf(design(), std::move(changed));
+        // An object that is exactly the transform of its committed version is stored as that
+        // transform, so a dragged imported block keeps no copies of its records in the history.
+        auto commands = transformReplacements(design(), changed, transform);
         if (!commands.empty())
             perform(DesignCommand::Batch{std::move(commands)}, label);
     }
