@@ -592,3 +592,5 @@ void DesignEditorModel::requestScene(Design design, bool preview)
 }
 
 } // namespace qm
+
+#include "moc_DesignEditorModel.cpp"

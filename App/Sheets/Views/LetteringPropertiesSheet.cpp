@@ -788,3 +788,5 @@ void LetteringPropertiesSheet::refreshChecks()
 }
 
 } // namespace qm
+
+#include "moc_LetteringPropertiesSheet.cpp"
