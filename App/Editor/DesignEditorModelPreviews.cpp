@@ -8,6 +8,7 @@
 #include "App/Editor/EditorSupport.h"
 #include "App/Kit/LatestJobs.h"
 #include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/DesignResize.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Editing/SelectionDragSession.h"
@@ -157,14 +158,18 @@ void DesignEditorModel::commitSelectionTransform(const std::string& label)
         return;
     jobs_->cancel(dragReportJobKey);
     std::optional<SelectionDragSession::Outcome> outcome;
-    // A move or rotation is one transform of every object; a scale resamples imported blocks,
-    // which no transform represents.
+    // The drag's transform of the objects: a move or rotation exactly; a scale transforms the
+    // authored objects but resamples imported blocks, which then stay replacements.
     std::optional<AffineTransformMM> transform;
     try {
         if (dragSession_) {
             outcome = dragSession_->outcome();
-            if (const auto& drag = dragSession_->drag())
+            if (const auto& drag = dragSession_->drag()) {
                 transform = plainTransform(*drag);
+                const auto* scale = std::get_if<SelectionDrag::Scale>(&drag->value);
+                if (const auto bounds = scale ? selectionBounds(design(), selection_.objectIDs) : std::nullopt)
+                    transform = resizeTransform(scale->x, scale->y, scale->pivot, *bounds);
+            }
         }
     } catch (const std::exception& error) {
         setError(editor::describe(error));

@@ -189,13 +189,36 @@ TEST(Previews, DragsOfALargeBlockAreStoredAsTheirTransform)
         editor->save(saved);
         const auto document = DesignEditorModel::loadDocument(saved);
         ASSERT_TRUE(document.history);
-        if (c.small)
+        if (c.small) {
             EXPECT_LT(document.history->size(), 20'000u);
+        }
         DesignEditorModel reopened(document, saved, std::nullopt, environment());
         EXPECT_EQ(reopened.design(), after);
         reopened.undo();
         EXPECT_EQ(reopened.design(), before);
     }
+}
+
+// A scale resamples imported blocks, which no transform represents; the authored objects it
+// carries along are still stored as the transform.
+TEST(Previews, AScaleDragStoresAuthoredObjectsAsTheTransformAndResampledBlocksWhole)
+{
+    const Design before = design({run(1, 0, 10), imported(2, 0, 40)});
+    auto editor = test::editor(before);
+    editor->selectObjects({id(1), id(2)});
+    ASSERT_TRUE(editor->previewSelectionTransform(SelectionDrag{SelectionDrag::Scale{1.5, 1.5, FPoint{0, 0}}}));
+    editor->commitSelectionTransform("Resize");
+    const Design after = editor->design();
+    ASSERT_EQ(editor->undoStack().steps.size(), 1u);
+    const auto* batch = std::get_if<DesignCommand::Batch>(&editor->undoStack().steps.back().command.value);
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(batch->commands.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<DesignCommand::TransformObject>(batch->commands[0].value));
+    EXPECT_TRUE(std::holds_alternative<DesignCommand::ReplaceObject>(batch->commands[1].value));
+    editor->undo();
+    EXPECT_EQ(editor->design(), before);
+    editor->redo();
+    EXPECT_EQ(editor->design(), after);
 }
 
 TEST(Previews, ADragThatMovedNothingCommitsNothing)
