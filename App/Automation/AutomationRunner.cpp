@@ -125,8 +125,12 @@ void AutomationRunner::runStep(std::size_t index)
         endRun();
         return;
     }
-    perform(script_.steps[index], [this, index](std::optional<std::string> detail, std::exception_ptr failure) {
-        stepEnded(index, std::move(detail), failure);
+    // A verb's report may arrive late (a background job that ends after the run): only a
+    // living runner hears it.
+    QPointer<AutomationRunner> self(this);
+    perform(script_.steps[index], [self, index](std::optional<std::string> detail, std::exception_ptr failure) {
+        if (self)
+            self->stepEnded(index, std::move(detail), failure);
     });
 }
 

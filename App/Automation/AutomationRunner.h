@@ -68,6 +68,8 @@ public:
         std::function<void()> startGuidedProject;
         // The library-level sheets ("help", "shortcuts", "diagnostics"), when this build has them.
         std::function<bool(const std::string& name)> showLibrarySheet;
+        // Hides whichever of those sheets are shown.
+        std::function<void()> dismissLibrarySheets;
     };
 
     AutomationRunner(LibraryModel& library, AutomationDesk& desk, Environment environment,

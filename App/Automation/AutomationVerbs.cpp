@@ -108,6 +108,8 @@ void AutomationRunner::clearEditorSheets(DesignEditorModel& editor)
 void AutomationRunner::dismissSheets(std::function<void()> done)
 {
     library_.setShowDuplicatesSheet(false);
+    if (hooks_.dismissLibrarySheets)
+        hooks_.dismissLibrarySheets();
     desk_.closeAboutPanel();
     if (const auto session = library_.documents().activeSession(); session && session->editor)
         clearEditorSheets(*session->editor);

@@ -189,3 +189,5 @@ void TextEntrySession::revert()
 }
 
 } // namespace qm
+
+#include "moc_LetteringCanvasSessions.cpp"

@@ -1,6 +1,7 @@
 #include "App/Editor/DesignEditorModel.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "App/Editor/EditorDocument.h"
 #include "App/Editor/EditorSupport.h"
@@ -336,7 +337,8 @@ void DesignEditorModel::save(const std::filesystem::path& target)
         throw QMDesignDocument::Error::writeFailed("Choose a .qmdesign file to preserve editable objects and history.");
     QMDesignDocument copy = document_->package().withDesign(design());
     dropUnreferencedArtwork(copy, undoStack());
-    writeDocument(copy, undoStack(), target);
+    writeDocument(copy, undoStack(), target,
+                  environment().savedHistoryRoom.value_or(std::numeric_limits<std::uint64_t>::max()));
 
     setDocument(std::move(copy));
     setFileURL(target);
@@ -592,3 +594,5 @@ void DesignEditorModel::requestScene(Design design, bool preview)
 }
 
 } // namespace qm
+
+#include "moc_DesignEditorModel.cpp"

@@ -8,6 +8,7 @@
 #include "App/Editor/EditorSupport.h"
 #include "App/Kit/LatestJobs.h"
 #include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/DesignResize.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Editing/SelectionDragSession.h"
@@ -27,21 +28,6 @@ GeometryNode findNode(const DesignObject& object, const GeometryNode::ID& id)
         if (node.id == id)
             return node;
     throw GeometryNodeError(GeometryNodeError::Case::invalidNode);
-}
-
-// The objects of `changed` that differ from (or are missing in) the committed design, as one
-// replacement each.
-std::vector<DesignCommand> replacementsOf(const Design& committed, std::vector<DesignObject> changed)
-{
-    std::vector<DesignCommand> commands;
-    for (auto& object : changed) {
-        const auto index = committed.indexOf(object.id());
-        if (!index || !(committed.objects[*index] == object)) {
-            const Uuid id = object.id();
-            commands.emplace_back(DesignCommand::ReplaceObject{id, std::move(object)});
-        }
-    }
-    return commands;
 }
 
 } // namespace
@@ -172,9 +158,19 @@ void DesignEditorModel::commitSelectionTransform(const std::string& label)
         return;
     jobs_->cancel(dragReportJobKey);
     std::optional<SelectionDragSession::Outcome> outcome;
+    // The drag's transform of the objects: a move or rotation exactly; a scale transforms the
+    // authored objects but resamples imported blocks, which then stay replacements.
+    std::optional<AffineTransformMM> transform;
     try {
-        if (dragSession_)
+        if (dragSession_) {
             outcome = dragSession_->outcome();
+            if (const auto& drag = dragSession_->drag()) {
+                transform = plainTransform(*drag);
+                const auto* scale = std::get_if<SelectionDrag::Scale>(&drag->value);
+                if (const auto bounds = scale ? selectionBounds(design(), selection_.objectIDs) : std::nullopt)
+                    transform = resizeTransform(scale->x, scale->y, scale->pivot, *bounds);
+            }
+        }
     } catch (const std::exception& error) {
         setError(editor::describe(error));
     }
@@ -189,7 +185,9 @@ void DesignEditorModel::commitSelectionTransform(const std::string& label)
         for (const auto& object : outcome->design.objects)
             if (selection_.objectIDs.contains(object.id()))
                 changed.push_back(object);
-        auto commands = replacementsOf(design(), std::move(changed));
+        // An object that is exactly the transform of its committed version is stored as that
+        // transform, so a dragged imported block keeps no copies of its records in the history.
+        auto commands = transformReplacements(design(), changed, transform);
         if (!commands.empty())
             perform(DesignCommand::Batch{std::move(commands)}, label);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ struct EditorEnvironment {
     // The lesson tracker's note of progress: after a save of the design (exported false) or a
     // written machine file (true). It may mark the session completed or exported.
     std::function<void(std::optional<LessonSession>& session, const Design& design, bool exported)> noteLessonProgress;
+    // The most bytes a saved undo history may take, when less than the package leaves for it
+    // (tests); none leaves it to the package.
+    std::optional<std::uint64_t> savedHistoryRoom;
 
     // The environment new editors get when none is given: the pool, the system clock and
     // whatever the application installed with setDefault.

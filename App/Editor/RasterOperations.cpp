@@ -3,13 +3,16 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Kit/LatestJobs.h"
+#include "App/Kit/MainThread.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Artwork/ArtworkFileLoading.h"
 #include "Engine/Artwork/RasterFillConversion.h"
@@ -88,21 +91,56 @@ void refuseCreation(DesignEditorModel& editor, const std::string& sentence, cons
         finished(sentence);
 }
 
+// A creation's report, made exactly once. A job that ends without delivering (superseded,
+// cancelled, or its editor gone) drops its last copy, possibly off the main thread; the
+// report then goes to the main thread with the sentence that says why.
+class ReportOnce {
+public:
+    ReportOnce(Finished finished, QPointer<DesignEditorModel> editor)
+        : finished_(std::move(finished)), editor_(std::move(editor))
+    {
+    }
+    ReportOnce(const ReportOnce&) = delete;
+    ReportOnce& operator=(const ReportOnce&) = delete;
+    ~ReportOnce()
+    {
+        if (!finished_)
+            return;
+        postToMain(QCoreApplication::instance(), [finished = std::move(finished_), editor = std::move(editor_)] {
+            finished(std::string(editor ? stoppedRefusal : closedRefusal));
+        });
+    }
+
+    void operator()(std::optional<std::string> refusal)
+    {
+        if (auto finished = std::exchange(finished_, nullptr))
+            finished(std::move(refusal));
+    }
+
+private:
+    Finished finished_;
+    QPointer<DesignEditorModel> editor_;
+};
+
 // Runs `check` off the main thread and commits its outcome at `revision`.
 // Counts `usageEvent` once the objects are in.
 void checkAndCommitCreation(DesignEditorModel& editor, std::function<GeneratedObjects()> check, std::string_view label,
                             std::string_view staleRefusal, std::string_view usageEvent, std::uint64_t revision,
-                            Finished finished)
+                            Finished finishedOnce)
 {
     QPointer<DesignEditorModel> target(&editor);
     const std::string labelText(label);
     const std::string stale(staleRefusal);
     const std::string event(usageEvent);
+    const auto report = std::make_shared<ReportOnce>(std::move(finishedOnce), target);
+    const Finished finished = [report](std::optional<std::string> refusal) { (*report)(std::move(refusal)); };
     RasterCreation::of(editor).jobs.start(
         creationJobKey, std::move(check),
         [target, labelText, stale, event, revision, finished](GeneratedObjects generated) {
-            if (!target)
+            if (!target) {
+                finished(std::string(closedRefusal));
                 return;
+            }
             if (target->revision() != revision) {
                 refuseCreation(*target, stale, finished);
                 return;
@@ -125,6 +163,8 @@ void checkAndCommitCreation(DesignEditorModel& editor, std::function<GeneratedOb
         [target, finished](const std::exception& error) {
             if (target)
                 refuseCreation(*target, editor::describe(error), finished);
+            else
+                finished(std::string(closedRefusal));
         });
 }
 

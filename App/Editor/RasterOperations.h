@@ -30,6 +30,8 @@ inline constexpr std::string_view photoLabel = "Photo Fills";
 inline constexpr std::string_view fillsStaleRefusal =
     "The design changed or the angle is invalid. Reopen raster preparation.";
 inline constexpr std::string_view photoStaleRefusal = "The design changed. Reopen raster preparation.";
+inline constexpr std::string_view stoppedRefusal = "Creating the fills was stopped before it finished.";
+inline constexpr std::string_view closedRefusal = "The design was closed before the fills were made.";
 inline constexpr std::int64_t maximumRecords = 2'000'000;
 
 // How colour regions become objects.
@@ -70,14 +72,16 @@ using Finished = std::function<void(std::optional<std::string> refusal)>;
 // as one step "Digitize Artwork" / "Photo Fills" when the document is still at that revision;
 // then selects the first, clears the selected stitch and the pending raster. A refusal that
 // needs no check (read-only, another revision, a bad angle) reports at once. A newer request
-// of the same editor supersedes a running one, which then reports nothing.
+// of the same editor supersedes a running one, which then reports stoppedRefusal, as does a
+// cancelled one; a request whose editor closes first reports closedRefusal. Every request
+// reports exactly once, on the main thread.
 void createRasterFills(DesignEditorModel& editor, RasterPreprocessor::Result raster, FillChoices choices,
                        std::uint64_t revision, Finished finished);
 void createPhotoStitch(DesignEditorModel& editor, PhotoStitch::Result photo, std::uint64_t revision,
                        Finished finished);
 // True while the editor's check runs.
 bool isCreating(DesignEditorModel& editor);
-// Stops the editor's check; it then commits and reports nothing.
+// Stops the editor's check; it then commits nothing and reports stoppedRefusal.
 void cancelCreation(DesignEditorModel& editor);
 
 } // namespace rasterOperations

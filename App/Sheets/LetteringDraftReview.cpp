@@ -182,3 +182,5 @@ LetteringDraftReview::Output LetteringDraftReview::review(const LetteringObject&
 }
 
 } // namespace qm
+
+#include "moc_LetteringDraftReview.cpp"

@@ -518,3 +518,5 @@ QString LetteringPropertiesModel::threadTitle(const ColorStop& color, std::size_
 }
 
 } // namespace qm
+
+#include "moc_LetteringPropertiesModel.cpp"

@@ -83,3 +83,5 @@ std::vector<MonogramGalleryModel::Row> MonogramGalleryModel::preparedRows(const 
 }
 
 } // namespace qm
+
+#include "moc_MonogramGalleryModel.cpp"

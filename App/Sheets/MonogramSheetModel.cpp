@@ -317,3 +317,5 @@ void MonogramSheetModel::close()
 }
 
 } // namespace qm
+
+#include "moc_MonogramSheetModel.cpp"

@@ -357,6 +357,7 @@ void RasterPreparationModel::stopPreparation()
     jobs_->cancel(preparationKey);
     if (creating_ && editor_)
         rasterOperations::cancelCreation(*editor_);
+    ++creationID_;
     creating_ = false;
     busy_ = false;
 }
@@ -399,8 +400,8 @@ void RasterPreparationModel::createFills()
     emit changed();
     QPointer<RasterPreparationModel> self(this);
     rasterOperations::createRasterFills(*editor_, *result_, choices, openedRevision_,
-                                        [self](std::optional<std::string> refusal) {
-                                            if (self)
+                                        [self, creation = ++creationID_](std::optional<std::string> refusal) {
+                                            if (self && self->creationID_ == creation)
                                                 self->finishCreate(std::move(refusal));
                                         });
 }
@@ -412,10 +413,11 @@ void RasterPreparationModel::createPhotoStitches()
     creating_ = true;
     emit changed();
     QPointer<RasterPreparationModel> self(this);
-    rasterOperations::createPhotoStitch(*editor_, *photo_, openedRevision_, [self](std::optional<std::string> refusal) {
-        if (self)
-            self->finishCreate(std::move(refusal));
-    });
+    rasterOperations::createPhotoStitch(*editor_, *photo_, openedRevision_,
+                                        [self, creation = ++creationID_](std::optional<std::string> refusal) {
+                                            if (self && self->creationID_ == creation)
+                                                self->finishCreate(std::move(refusal));
+                                        });
 }
 
 void RasterPreparationModel::finishCreate(std::optional<std::string> refusal)

@@ -148,6 +148,8 @@ private:
     bool creating_ = false;
     std::optional<std::string> error_;
     std::uint64_t requestID_ = 1;
+    // Counts creations; a report of any but the latest is ignored.
+    std::uint64_t creationID_ = 0;
     QImage preview_;
     bool photoMode_ = false;
     PhotoStitch::Options photoOptions_;

@@ -127,12 +127,13 @@ std::optional<Bytes> fittedHistoryEntry(const UndoStack& stack, const std::optio
     }
 }
 
-std::int64_t writeDocument(QMDesignDocument& document, const UndoStack& stack, const std::filesystem::path& file)
+std::int64_t writeDocument(QMDesignDocument& document, const UndoStack& stack, const std::filesystem::path& file,
+                           std::uint64_t historyRoom)
 {
     std::optional<Bytes> written;
     std::int64_t leftOut = 0;
     PackageWriter::write(document, file, [&](std::uint64_t room, const std::string& designHash) {
-        written = fittedHistoryEntry(stack, designHash, room, &leftOut);
+        written = fittedHistoryEntry(stack, designHash, std::min(room, historyRoom), &leftOut);
         return written;
     });
     document.history = std::move(written);

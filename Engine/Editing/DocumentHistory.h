@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,8 +45,10 @@ std::optional<Bytes> fittedHistoryEntry(const UndoStack& stack, const std::optio
 // entry written (none when it did not fit). Returns how many steps were left out; the
 // document then carries the shortenedHistory warning with that count (and loses an earlier
 // one when nothing was left out), so that the caller can tell the user. Fails as
-// PackageWriter::write; the history and the warnings are then unchanged.
-std::int64_t writeDocument(QMDesignDocument& document, const UndoStack& stack, const std::filesystem::path& file);
+// PackageWriter::write; the history and the warnings are then unchanged. `historyRoom` caps
+// the room the history may take below what the package leaves.
+std::int64_t writeDocument(QMDesignDocument& document, const UndoStack& stack, const std::filesystem::path& file,
+                           std::uint64_t historyRoom = std::numeric_limits<std::uint64_t>::max());
 
 // The stored stack; a new stack (with the default budget) when the document has no
 // history. Fails with JsonDecodeError (malformed JSON or values, a command or inverse

@@ -183,3 +183,5 @@ void AppliquePropertiesSheet::refresh()
 }
 
 } // namespace qm
+
+#include "moc_AppliquePropertiesSheet.cpp"

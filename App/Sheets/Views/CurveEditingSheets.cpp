@@ -321,3 +321,5 @@ void CurveJoinSheet::refresh()
 }
 
 } // namespace qm
+
+#include "moc_CurveEditingSheets.cpp"

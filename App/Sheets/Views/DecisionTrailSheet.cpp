@@ -145,3 +145,5 @@ void DecisionTrailSheet::refresh()
 }
 
 } // namespace qm
+
+#include "moc_DecisionTrailSheet.cpp"

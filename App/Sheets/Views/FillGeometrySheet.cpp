@@ -169,3 +169,5 @@ void FillGeometrySheet::refresh()
 }
 
 } // namespace qm
+
+#include "moc_FillGeometrySheet.cpp"

@@ -250,3 +250,5 @@ void FootprintPropertiesSheet::refresh()
 }
 
 } // namespace qm
+
+#include "moc_FootprintPropertiesSheet.cpp"

@@ -802,3 +802,5 @@ void LetteringPropertiesSheet::refreshChecks()
 }
 
 } // namespace qm
+
+#include "moc_LetteringPropertiesSheet.cpp"

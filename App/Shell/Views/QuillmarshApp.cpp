@@ -101,7 +101,13 @@ AutomationRunner::Hooks automationHooks(HelpSheets& helpSheets, std::function<vo
                 else
                     return false;
                 return true;
-            }};
+            },
+            .dismissLibrarySheets =
+                [sheets] {
+                    for (const auto sheet : {HelpSheets::Sheet::helpReference, HelpSheets::Sheet::shortcutReference,
+                                             HelpSheets::Sheet::diagnostics})
+                        sheets->setShown(sheet, false);
+                }};
 }
 
 } // namespace

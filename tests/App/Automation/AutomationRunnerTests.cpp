@@ -42,6 +42,7 @@ struct RunFixture {
     std::filesystem::path root = temp.path().toStdString();
     std::filesystem::path output = root / "out";
     std::filesystem::path script = root / "script.json";
+    AutomationRunner::Hooks hooks;
     std::unique_ptr<AutomationRunner> runner;
 
     RunFixture()
@@ -60,7 +61,8 @@ struct RunFixture {
     void run(const std::string& json, Environment environment)
     {
         std::ofstream(script) << json;
-        runner = std::make_unique<AutomationRunner>(*library.model, desk, std::move(environment), library.clock);
+        runner = std::make_unique<AutomationRunner>(*library.model, desk, std::move(environment), library.clock,
+                                                    hooks);
         runner->start();
         for (int k = 0; k < 400 && !runner->isFinished(); ++k)
             library.clock->advance(std::chrono::milliseconds(10));
@@ -225,4 +227,29 @@ TEST(AutomationRunnerTest, DesignVerbsDriveTheEditor)
     EXPECT_EQ(sessions.front().editor->undoLabel(), "Hide Travel");
     EXPECT_TRUE(std::filesystem::exists(f.output / "hi.qmdesign"));
     EXPECT_FALSE(std::filesystem::exists(f.output / "a.dst"));
+}
+
+TEST(AutomationRunnerTest, DismissSheetsHidesTheLibrarySheetsTheHooksShow)
+{
+    RunFixture f;
+    std::vector<std::string> shown;
+    int shows = 0;
+    int dismissals = 0;
+    f.hooks.showLibrarySheet = [&shown, &shows](const std::string& name) {
+        shown.push_back(name);
+        ++shows;
+        return true;
+    };
+    f.hooks.dismissLibrarySheets = [&shown, &dismissals] {
+        shown.clear();
+        ++dismissals;
+    };
+    f.run(R"({"steps": [{"do": "showSheet", "name": "help"}, {"do": "showSheet", "name": "diagnostics"},
+        {"do": "dismissSheets"}]})");
+    EXPECT_EQ(f.summary(), (std::vector<std::string>{"begin ok: window 1 frame 0,0,1200,800", "1 showSheet ok: help",
+                                                     "2 showSheet ok: diagnostics", "3 dismissSheets ok",
+                                                     "end ok"}));
+    EXPECT_EQ(shows, 2);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(dismissals, 1);
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QTemporaryDir>
+
 #include "App/Editor/FootprintOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/LetteringCanvasOperations.h"
@@ -10,6 +12,7 @@
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Editing/UndoStack.h"
+#include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Render/Scene/StitchScene.h"
@@ -134,6 +137,88 @@ TEST(Previews, SelectionDragsPreviewAndCommitTheChangedObjects)
     EXPECT_EQ(editor->design().objects[1], run(2, 10, 10));
     EXPECT_EQ(editor->design().objects[2], run(3, 0, 20));
     EXPECT_EQ(editor->undoStack().steps.size(), 1u);
+}
+
+// A drag of a large imported block, moved or turned: the step holds the transform, not copies
+// of the block's records. A move or a quarter turn maps the records back exactly, so the saved
+// history stays small; a turn that rounds records keeps one copy of the block for its undo.
+TEST(Previews, DragsOfALargeBlockAreStoredAsTheirTransform)
+{
+    struct Case {
+        SelectionDrag drag;
+        bool small;
+    };
+    const std::vector<Case> cases{{SelectionDrag{SelectionDrag::Move{1, 0}}, true},
+                                  {SelectionDrag{SelectionDrag::Rotate{90, FPoint{50, 0}}}, true},
+                                  {SelectionDrag{SelectionDrag::Rotate{33, FPoint{50, 0}}}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.small ? "exact" : "rounded");
+        const Design before = design({run(1), imported(2, 0, 50'000), run(3, 0, 20)});
+        auto editor = test::editor(before);
+        editor->selectObjects({id(1), id(2)});
+        ASSERT_TRUE(editor->previewSelectionTransform(c.drag));
+        editor->commitSelectionTransform("Move");
+        const Design after = editor->design();
+        ASSERT_NE(after, before);
+        ASSERT_EQ(editor->undoStack().steps.size(), 1u);
+        const auto& step = editor->undoStack().steps.back();
+        const auto* batch = std::get_if<DesignCommand::Batch>(&step.command.value);
+        ASSERT_TRUE(batch);
+        ASSERT_EQ(batch->commands.size(), 2u);
+        for (const auto& command : batch->commands)
+            EXPECT_TRUE(std::holds_alternative<DesignCommand::TransformObject>(command.value));
+        const auto* inverses = std::get_if<DesignCommand::Inverse::Batch>(&step.inverse.value);
+        ASSERT_TRUE(inverses);
+        ASSERT_EQ(inverses->inverses.size(), 2u);
+        // The block's undo: its records mapped back, or one copy of them when they round.
+        const auto& blockUndo = inverses->inverses[1].value;
+        if (c.small) {
+            EXPECT_TRUE(std::holds_alternative<DesignCommand::Inverse::RestoreTransformed>(blockUndo));
+            EXPECT_LT(step.estimatedBytes, 10'000);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<DesignCommand::Inverse::RestoreObject>(blockUndo));
+        }
+
+        editor->undo();
+        EXPECT_EQ(editor->design(), before);
+        editor->redo();
+        EXPECT_EQ(editor->design(), after);
+
+        QTemporaryDir dir;
+        const std::filesystem::path saved = dir.filePath("dragged.qmdesign").toStdString();
+        editor->save(saved);
+        const auto document = DesignEditorModel::loadDocument(saved);
+        ASSERT_TRUE(document.history);
+        if (c.small) {
+            EXPECT_LT(document.history->size(), 20'000u);
+        }
+        DesignEditorModel reopened(document, saved, std::nullopt, environment());
+        EXPECT_EQ(reopened.design(), after);
+        reopened.undo();
+        EXPECT_EQ(reopened.design(), before);
+    }
+}
+
+// A scale resamples imported blocks, which no transform represents; the authored objects it
+// carries along are still stored as the transform.
+TEST(Previews, AScaleDragStoresAuthoredObjectsAsTheTransformAndResampledBlocksWhole)
+{
+    const Design before = design({run(1, 0, 10), imported(2, 0, 40)});
+    auto editor = test::editor(before);
+    editor->selectObjects({id(1), id(2)});
+    ASSERT_TRUE(editor->previewSelectionTransform(SelectionDrag{SelectionDrag::Scale{1.5, 1.5, FPoint{0, 0}}}));
+    editor->commitSelectionTransform("Resize");
+    const Design after = editor->design();
+    ASSERT_EQ(editor->undoStack().steps.size(), 1u);
+    const auto* batch = std::get_if<DesignCommand::Batch>(&editor->undoStack().steps.back().command.value);
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(batch->commands.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<DesignCommand::TransformObject>(batch->commands[0].value));
+    EXPECT_TRUE(std::holds_alternative<DesignCommand::ReplaceObject>(batch->commands[1].value));
+    editor->undo();
+    EXPECT_EQ(editor->design(), before);
+    editor->redo();
+    EXPECT_EQ(editor->design(), after);
 }
 
 TEST(Previews, ADragThatMovedNothingCommitsNothing)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include "App/Editor/RasterOperations.h"
@@ -122,16 +123,70 @@ TEST(RasterFills, CommitOnlyAtTheCheckedRevisionAndOnlyTheLatest)
     EXPECT_EQ(editor->design().objects.size(), 1u);
     EXPECT_EQ(editor->undoLabel(), "Palette");
 
-    // A newer request supersedes the running one, which reports nothing; one step is made.
+    // A newer request supersedes the running one, which says so; one step is made.
     CreationReport first, second;
     rasterOperations::createRasterFills(*editor, raster, choices, editor->revision(), reportInto(first));
     rasterOperations::createRasterFills(*editor, raster, choices, editor->revision(), reportInto(second));
     ASSERT_TRUE(waitForReport(second));
     EXPECT_FALSE(second.refusal);
-    EXPECT_FALSE(first.finished);
+    ASSERT_TRUE(waitForReport(first));
+    EXPECT_EQ(first.refusal, std::string(rasterOperations::stoppedRefusal));
     EXPECT_EQ(editor->undoLabel(), "Digitize Artwork");
     editor->undo();
     EXPECT_EQ(editor->undoLabel(), "Palette");
+}
+
+TEST(RasterFills, EveryRequestReportsOnceEvenWhenStoppedOrItsEditorCloses)
+{
+    const auto raster = RasterPreprocessor::process(48, 24, twoSquares(), {2, false, 12, 6, 128, 8.0, 0.7}, std::nullopt);
+    const rasterOperations::FillChoices choices{40, 30, 1, false, false, std::nullopt};
+    struct Counted {
+        int reports = 0;
+        std::optional<std::string> refusal;
+    };
+    const auto countInto = [](Counted& counted) -> rasterOperations::Finished {
+        return [&counted](std::optional<std::string> refusal) {
+            ++counted.reports;
+            counted.refusal = std::move(refusal);
+        };
+    };
+    const auto reported = [](const Counted& counted) {
+        return QTest::qWaitFor([&] { return counted.reports > 0; }, 60000);
+    };
+
+    // Cancelled while it checks: nothing committed, the stop told.
+    auto editor = test::editor(design({run(1)}, 1));
+    Counted cancelled;
+    rasterOperations::createRasterFills(*editor, raster, choices, editor->revision(), countInto(cancelled));
+    rasterOperations::cancelCreation(*editor);
+    ASSERT_TRUE(reported(cancelled));
+    EXPECT_EQ(cancelled.refusal, std::string(rasterOperations::stoppedRefusal));
+    EXPECT_EQ(editor->design().objects.size(), 1u);
+
+    // Three requests, the editor closed while the first checks and the third waits.
+    Counted running, waiting, latest;
+    rasterOperations::createRasterFills(*editor, raster, choices, editor->revision(), countInto(running));
+    rasterOperations::createRasterFills(*editor, raster, choices, editor->revision(), countInto(waiting));
+    PhotoStitch::Options options;
+    options.widthMM = 30;
+    options.threadCount = 2;
+    options.resolution = 24;
+    rasterOperations::createPhotoStitch(*editor, PhotoStitch::convert(48, 24, twoSquares(), options),
+                                        editor->revision(), countInto(latest));
+    // The replaced request reports on the next turn of the event loop, before the editor closes.
+    QCoreApplication::processEvents();
+    editor.reset();
+    ASSERT_TRUE(reported(running));
+    ASSERT_TRUE(reported(waiting));
+    ASSERT_TRUE(reported(latest));
+    EXPECT_EQ(waiting.refusal, std::string(rasterOperations::stoppedRefusal));
+    EXPECT_EQ(latest.refusal, std::string(rasterOperations::closedRefusal));
+    EXPECT_TRUE(running.refusal == std::string(rasterOperations::stoppedRefusal) ||
+                running.refusal == std::string(rasterOperations::closedRefusal))
+        << running.refusal.value_or("");
+    // Nothing reports twice.
+    QTest::qWait(50);
+    EXPECT_EQ(cancelled.reports + running.reports + waiting.reports + latest.reports, 4);
 }
 
 TEST(PhotoFills, ThreadsMergeAndObjectsFollowTheDesign)

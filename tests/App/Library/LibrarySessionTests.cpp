@@ -7,6 +7,8 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Library/LibraryModel.h"
 #include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Editing/DesignCommand.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Formats/Codecs/JEFCodec.h"
 #include "Engine/Formats/ReadResult.h"
 #include "Engine/Generation/GenerationError.h"
@@ -305,6 +307,52 @@ TEST(LibrarySessions, AFileCutShortOpensWithWhatItHoldsAndSaysWhatWasLeftOut)
     EXPECT_EQ(f.model->documents().sessions().size(), 1u);
     EXPECT_EQ(f.model->openError(), "“cut.jef” was opened, but not all of it could be read. The file ends before its "
                                     "stitch data is complete; only the stitches before the cut were read.");
+}
+
+// A save that cannot keep the whole undo history tells the user so, and so does the reopen.
+TEST(LibrarySessions, UndoHistoryLeftOutAtSaveIsToldAtSaveAndAtReopen)
+{
+    SessionFixture f;
+    auto services = f.services();
+    services.makeDocuments = [] {
+        registerLetteringGeneration();
+        auto editors = qm::test::environment();
+        editors.savedHistoryRoom = 25'000;
+        DocumentSessionStore::RecoveryServices recovery;
+        recovery.clock = std::make_shared<ManualClock>();
+        recovery.jobs = std::make_shared<SerialQueue>(true);
+        recovery.scanner = inlineExecutor();
+        return std::make_unique<DocumentSessionStore>(editors, recovery);
+    };
+    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    const auto file = f.write("a.qmdesign");
+    model.openFile(file);
+    const auto id = *model.documents().activeSessionID();
+
+    // A history that fits is saved whole, without a word.
+    model.editor(id)->perform(DesignCommand::Rename{"Short"}, "Rename");
+    ASSERT_TRUE(model.saveSession(id));
+    EXPECT_TRUE(f.dialogs->alerts().empty());
+
+    for (int i = 0; i < 6; ++i)
+        model.editor(id)->perform(DesignCommand::Rename{std::string(5000, static_cast<char>('a' + i))}, "Rename");
+    f.dialogs->answerAlertIndex(0);
+    ASSERT_TRUE(model.saveSession(id));
+    const auto alerts = f.dialogs->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Design Saved");
+    // Seven steps, of which the newest two fit.
+    const std::string notice = "The undo history was too large to save in full: 5 steps were left out and cannot be "
+                               "undone.";
+    EXPECT_EQ(alerts[0].message, notice);
+
+    ASSERT_TRUE(model.closeSession(id, {}));
+    model.openFile(file);
+    ASSERT_EQ(model.documents().sessions().size(), 1u);
+    EXPECT_EQ(model.openError(), "“a.qmdesign” was opened. " + notice);
+    const auto* reopened = model.editor(*model.documents().activeSessionID());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->undoStack().steps.size(), 2u);
 }
 
 TEST(LibrarySessions, PersonalizedCopiesOpenOnlyForTheUnchangedTemplate)
