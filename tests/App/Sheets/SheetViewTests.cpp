@@ -358,7 +358,9 @@ TEST(SheetViews, InspectorButtonsOpenThePropertiesAndConversionSheets)
     QApplication::processEvents();
     EXPECT_EQ(screen.sheets()->presented(), nullptr) << "applied and closed";
     EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::objectProperties));
-    const auto* run = editor->design().object(id(1))->as<RunObject>();
+    const auto renamedObject = editor->design().object(id(1));
+    ASSERT_TRUE(renamedObject);
+    const auto* run = renamedObject->as<RunObject>();
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(editor->design().object(id(1))->base().name, "Edge run");
     EXPECT_EQ(run->path.points, (std::vector<FPoint>{{0, 60}, {15, 70}, {30, 60}}));
