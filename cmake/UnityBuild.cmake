@@ -162,6 +162,7 @@ qm_unity_alone(qm_test_generation
   tests/Engine/Generation/SatinGeneratorTests.cpp
   tests/Engine/Generation/SatinSplitPathsTests.cpp
   tests/Engine/Generation/SewingClipTests.cpp
+  tests/Engine/Generation/StitchFootprintTests.cpp
   tests/Engine/Generation/StitchPngTests.cpp
   tests/Engine/Generation/TiesTests.cpp
   tests/Engine/Generation/WholeDesignGenerationTests.cpp)

@@ -1,9 +1,11 @@
 #include "Engine/Generation/StitchFootprint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/AuthoredSketch.h"
@@ -27,6 +29,7 @@ constexpr std::size_t kBatchSize = 48;
 constexpr std::size_t kMaxRings = 256;
 constexpr std::size_t kMaxPoints = 2048;
 constexpr std::size_t kCancellationInterval = 1024;
+constexpr std::size_t kMaxSimplifiedRingPoints = 10000; // the most a sketch simplification takes
 constexpr double kArcDeviationMM = 0.005;
 
 const char* const kSettingsMessage =
@@ -81,12 +84,19 @@ std::vector<Polyline> flattenedRings(const std::vector<Region>& regions)
     return rings;
 }
 
-void checkDetail(const std::vector<Polyline>& rings)
+// Whether the rings fit the polygon operations' limits, so they can be the subject of the
+// next union and the contours of a footprint object.
+bool withinDetail(const std::vector<Polyline>& rings)
 {
     std::size_t points = 0;
     for (const auto& ring : rings)
         points += ring.points.size();
-    if (rings.size() > kMaxRings || points > kMaxPoints)
+    return rings.size() <= kMaxRings && points <= kMaxPoints;
+}
+
+void checkDetail(const std::vector<Polyline>& rings)
+{
+    if (!withinDetail(rings))
         fail(kTooDetailedMessage);
 }
 
@@ -97,15 +107,79 @@ std::vector<Region> unionOf(const std::vector<Polyline>& subject, const std::vec
 }
 
 // The ring simplified as a closed path, or nothing when it collapses below three points.
-// The rings come from the polygon union (finite, distinct points, within every limit), so a
-// refusal of the simplification can only mean the ring is too small or flat to survive it.
+// The rings come from the polygon union (finite, distinct points), so a refusal of the
+// simplification can only mean the ring is too small or flat to survive it; a ring longer
+// than the simplification takes is refused as too detailed rather than dropped.
 std::optional<Polyline> simplifiedRing(const Polyline& ring, double toleranceMM)
 {
+    if (ring.points.size() > kMaxSimplifiedRingPoints)
+        fail(kTooDetailedMessage);
     try {
         return AuthoredSketch::path(ring.points, true, toleranceMM);
     } catch (const GenerationError&) {
         return std::nullopt;
     }
+}
+
+// Simplify region by region: a hole that collapses is dropped, and an outline that
+// collapses takes its holes with it, so a lone hole never turns into filled area.
+std::vector<Region> simplifiedRegions(const std::vector<Region>& regions, double toleranceMM)
+{
+    std::vector<Region> simplified;
+    for (const auto& region : regions) {
+        auto outline = simplifiedRing(region.outline, toleranceMM);
+        if (!outline)
+            continue;
+        Region kept{std::move(*outline), {}};
+        for (const auto& hole : region.holes)
+            if (auto ring = simplifiedRing(hole, toleranceMM))
+                kept.holes.push_back(std::move(*ring));
+        simplified.push_back(std::move(kept));
+    }
+    return simplified;
+}
+
+// An area as its regions and as their rings (each outline followed by its holes), the form
+// the next union takes.
+struct Outline {
+    std::vector<Region> regions;
+    std::vector<Polyline> rings;
+};
+
+// The union of two ring sets, simplified with the footprint's tolerance when the exact
+// outline is beyond the polygon operations' limits; nothing when even that one is.
+std::optional<Outline> mergedOutline(const std::vector<Polyline>& subject, const std::vector<Polyline>& clip,
+                                     double toleranceMM)
+{
+    Outline merged;
+    merged.regions = unionOf(subject, clip);
+    merged.rings = flattenedRings(merged.regions);
+    if (withinDetail(merged.rings))
+        return merged;
+    merged.regions = simplifiedRegions(merged.regions, toleranceMM);
+    merged.rings = flattenedRings(merged.regions);
+    if (withinDetail(merged.rings))
+        return merged;
+    return std::nullopt;
+}
+
+// The capsules ordered by their lowest point (sewing order among equals).
+std::vector<Polyline> bottomUp(std::vector<Polyline> capsules)
+{
+    std::vector<std::pair<double, std::size_t>> order;
+    order.reserve(capsules.size());
+    for (std::size_t i = 0; i < capsules.size(); ++i) {
+        double lowest = capsules[i].points.front().y;
+        for (const auto& point : capsules[i].points)
+            lowest = std::min(lowest, point.y);
+        order.emplace_back(lowest, i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<Polyline> sorted;
+    sorted.reserve(capsules.size());
+    for (const auto& entry : order)
+        sorted.push_back(std::move(capsules[entry.second]));
+    return sorted;
 }
 
 } // namespace
@@ -129,21 +203,11 @@ std::vector<Polyline> StitchFootprint::contours(const std::vector<StitchBlock>& 
     const double radius = threadWidthMM / 2;
     const int n = halfCircleSegments(radius);
 
-    std::vector<Region> regions;
-    std::vector<Polyline> gathered;
-    std::vector<Polyline> batch;
-    auto merge = [&] {
-        if (batch.empty())
-            return;
-        checkCancellation();
-        regions = unionOf(gathered, batch);
-        gathered = flattenedRings(regions);
-        checkDetail(gathered);
-        batch.clear();
-    };
-
+    // The capsules of each block, in sewing order.
+    std::vector<std::vector<Polyline>> capsules;
     std::int64_t stitches = 0;
     for (const auto& block : blocks) {
+        auto& sewn = capsules.emplace_back();
         std::optional<FPoint> previous;
         const auto& records = block.stitches();
         for (std::size_t index = 0; index < records.size(); ++index) {
@@ -156,29 +220,46 @@ std::vector<Polyline> StitchFootprint::contours(const std::vector<StitchBlock>& 
             if (record.kind == Stitch::Kind::stitch) {
                 if (++stitches > kMaxStitches)
                     fail(kStitchLimitMessage);
-                batch.push_back(capsule(previous.value_or(point), point, radius, n));
-                if (batch.size() == kBatchSize)
-                    merge();
+                sewn.push_back(capsule(previous.value_or(point), point, radius, n));
             }
             previous = point;
         }
     }
-    merge();
-    if (gathered.empty())
+    if (stitches == 0)
         fail(kNoStitchesMessage);
 
-    // Simplify region by region: a hole that collapses is dropped, and an outline that
-    // collapses takes its holes with it, so a lone hole never turns into filled area.
-    std::vector<Polyline> simplified;
-    for (const auto& region : regions) {
-        auto outline = simplifiedRing(region.outline, simplificationMM);
-        if (!outline)
-            continue;
-        simplified.push_back(std::move(*outline));
-        for (const auto& hole : region.holes)
-            if (auto ring = simplifiedRing(hole, simplificationMM))
-                simplified.push_back(std::move(*ring));
+    // The capsules are merged into a running outline, the subject of the next union, so it
+    // must stay within the polygon operations' limits. Two things keep ordinary satins and
+    // fills within them. The union does not depend on the order of the capsules, so those of
+    // each block are merged from the bottom up: below them that block's outline is final,
+    // and only a band as high as a stitch can hold holes that later stitches cover (merged
+    // in sewing order, the crossing rows of a fill's underlay leave hundreds of them). And the
+    // exact outline of a satin's or fill's edge has far more points than the limits take, so
+    // a merged outline beyond them is simplified with the footprint's own tolerance (the
+    // finishing simplification would remove those points anyway). Only an outline that is
+    // still beyond the limits fails the footprint.
+    Outline current;
+    std::vector<Polyline> batch;
+    auto merge = [&] {
+        if (batch.empty())
+            return;
+        checkCancellation();
+        auto merged = mergedOutline(current.rings, batch, simplificationMM);
+        if (!merged)
+            fail(kTooDetailedMessage);
+        current = std::move(*merged);
+        batch.clear();
+    };
+    for (auto& sewn : capsules) {
+        for (auto& capsule : bottomUp(std::move(sewn))) {
+            batch.push_back(std::move(capsule));
+            if (batch.size() == kBatchSize)
+                merge();
+        }
     }
+    merge();
+
+    const auto simplified = flattenedRings(simplifiedRegions(current.regions, simplificationMM));
     if (simplified.empty())
         fail(kCollapsedMessage);
     checkDetail(simplified);

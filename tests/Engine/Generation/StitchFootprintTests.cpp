@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -11,9 +12,14 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/AuthoredSketch.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/StitchFootprint.h"
+#include "Engine/Model/DesignObject.h"
+#include "PipelineTestSupport.h"
 
 using namespace qm;
+using qm::test::makeBase;
 
 namespace {
 
@@ -197,4 +203,150 @@ TEST(StitchFootprint, StopsWhenCancelled)
     source.request_stop();
     CancellationScope scope(source.get_token());
     EXPECT_THROW(StitchFootprint::contours({block({{S, 0, 0}, {S, 100, 0}})}, 0.4, 0.01), CancellationError);
+}
+
+// Footprints of what a digitizer really selects: satin columns and a large fill, generated
+// by the engine, then sewn as a knockdown and as a border.
+namespace {
+
+SatinObject satinColumn(int n, double x, double y, double lengthMM = 20)
+{
+    return SatinObject(makeBase(n), SatinRails(Polyline{{{x, y}, {x, y + lengthMM}}, false},
+                                               Polyline{{{x + 4, y}, {x + 4, y + lengthMM}}, false}),
+                       SatinParameters(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3), CornerStyle::miter,
+                                       10.0));
+}
+
+StitchBlock sewn(const DesignObject& object)
+{
+    return generateStitches(object, GenerationContext::defaultContext());
+}
+
+// Whether p lies inside the area of the rings (even-odd over outlines and holes).
+bool inside(const std::vector<Polyline>& rings, const FPoint& p)
+{
+    bool in = false;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0, j = ring.points.size() - 1; i < ring.points.size(); j = i++) {
+            const auto& a = ring.points[i];
+            const auto& b = ring.points[j];
+            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+                in = !in;
+        }
+    return in;
+}
+
+double distanceToRings(const std::vector<Polyline>& rings, const FPoint& p)
+{
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const auto& ring : rings)
+        for (std::size_t i = 0, j = ring.points.size() - 1; i < ring.points.size(); j = i++) {
+            const auto& a = ring.points[j];
+            const auto& b = ring.points[i];
+            const double dx = b.x - a.x, dy = b.y - a.y;
+            const double length2 = dx * dx + dy * dy;
+            const double t =
+                length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+            nearest = std::min(nearest, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+        }
+    return nearest;
+}
+
+std::size_t pointCount(const std::vector<Polyline>& rings)
+{
+    std::size_t total = 0;
+    for (const auto& ring : rings)
+        total += ring.points.size();
+    return total;
+}
+
+// The covered area: outlines and holes run in opposite directions, so signed areas add up.
+double netArea(const std::vector<Polyline>& rings)
+{
+    double twice = 0;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0; i < ring.points.size(); ++i) {
+            const auto& a = ring.points[i];
+            const auto& b = ring.points[(i + 1) % ring.points.size()];
+            twice += a.x * b.y - b.x * a.y;
+        }
+    return std::fabs(twice) / 2;
+}
+
+// The footprint fits a footprint object, every needle point lies inside it (or within the
+// simplification of its edge), and it sews both as a knockdown fill and as a border run.
+void expectUsableFootprint(const std::vector<StitchBlock>& blocks, const std::vector<Polyline>& rings,
+                           double simplificationMM)
+{
+    EXPECT_LE(rings.size(), 256u);
+    EXPECT_LE(pointCount(rings), 2048u);
+    std::size_t outside = 0;
+    for (const auto& block : blocks)
+        for (const auto& record : block.stitches()) {
+            const FPoint p{record.point.x / 10.0, record.point.y / 10.0};
+            if (record.kind == Stitch::Kind::stitch && !inside(rings, p) &&
+                distanceToRings(rings, p) > simplificationMM)
+                ++outside;
+        }
+    EXPECT_EQ(outside, 0u);
+    for (const auto mode : {FootprintObject::Mode::knockdown, FootprintObject::Mode::border}) {
+        FootprintObject footprint(makeBase(200, 1), rings, {}, 0.4, simplificationMM, mode);
+        footprint.base.provenance = Provenance::recoveredFromStitches;
+        EXPECT_GT(generateStitches(DesignObject(footprint), GenerationContext::defaultContext()).stitchCount(), 0)
+            << (mode == FootprintObject::Mode::knockdown ? "knockdown" : "border");
+    }
+}
+
+} // namespace
+
+TEST(StitchFootprint, SatinColumnAtEverySimplification)
+{
+    // 111 stitches whose unsimplified outline has far more points than a footprint holds.
+    const std::vector<StitchBlock> blocks{sewn(satinColumn(1, 0, 0))};
+    for (const double simplification : {0.02, 0.1, 0.5}) {
+        SCOPED_TRACE(simplification);
+        const auto rings = StitchFootprint::contours(blocks, 0.4, simplification);
+        expectUsableFootprint(blocks, rings, simplification);
+        // The 20 x 4 mm column, its pull compensation and the thread's width around it.
+        EXPECT_GT(netArea(rings), 20 * 4.0);
+        EXPECT_LT(netArea(rings), 21 * 5.0);
+    }
+}
+
+TEST(StitchFootprint, ManySourcesAndAFill)
+{
+    // 128 columns 13 mm long, 6 mm apart, within the 10,000 stitches a footprint takes.
+    std::vector<StitchBlock> columns;
+    for (int n = 0; n < 128; ++n)
+        columns.push_back(sewn(satinColumn(n, (n % 16) * 6.0, (n / 16) * 18.0, 13)));
+
+    const auto rings = StitchFootprint::contours(columns, 0.4, 0.5);
+    EXPECT_EQ(rings.size(), 128u);
+    expectUsableFootprint(columns, rings, 0.5);
+
+    const std::vector<StitchBlock> fill{sewn(FillObject(makeBase(2), qm::test::rect(0, 0, 20, 20), {}, FillParameters{}))};
+    for (const double simplification : {0.02, 0.5}) {
+        SCOPED_TRACE(simplification);
+        const auto fillRings = StitchFootprint::contours(fill, 0.4, simplification);
+        expectUsableFootprint(fill, fillRings, simplification);
+        EXPECT_GT(netArea(fillRings), 20 * 20 * 0.98);
+    }
+}
+
+// Sources whose footprint cannot fit are still refused whole, with the reason.
+TEST(StitchFootprint, RealSourcesOverTheLimits)
+{
+    // Eight separate columns at a fine simplification: more outline points than a footprint
+    // holds; a coarser one fits.
+    std::vector<StitchBlock> eight;
+    for (int n = 0; n < 8; ++n)
+        eight.push_back(sewn(satinColumn(n, n * 6.0, 0)));
+    EXPECT_EQ(messageOf([&] { StitchFootprint::contours(eight, 0.4, 0.02); }), kTooDetailed);
+    EXPECT_EQ(messageOf([&] { StitchFootprint::contours(eight, 0.4, 0.5); }), std::nullopt);
+
+    // 128 full 20 mm columns sew more than 10,000 stitches.
+    std::vector<StitchBlock> columns;
+    for (int n = 0; n < 128; ++n)
+        columns.push_back(sewn(satinColumn(n, (n % 16) * 6.0, (n / 16) * 24.0)));
+    EXPECT_EQ(messageOf([&] { StitchFootprint::contours(columns, 0.4, 0.5); }), kTooMany);
 }
