@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <QApplication>
@@ -34,15 +35,18 @@ QApplication& editingBenchApp()
     return *instance;
 }
 
-// 128 satin columns of 20 × 4 mm in a 16 × 8 grid.
+// 128 satin columns of 13 × 4 mm in a 16 × 8 grid: 9,472 stitches, within the footprint's
+// 10,000, built at its coarsest simplification.
+constexpr double kSimplificationMM = 0.5;
+
 std::vector<DesignObject> footprintSources()
 {
     std::vector<DesignObject> sources;
     for (int n = 0; n < 128; ++n) {
-        const double x = (n % 16) * 6.0, y = (n / 16) * 24.0;
+        const double x = (n % 16) * 6.0, y = (n / 16) * 17.0;
         sources.emplace_back(SatinObject(
             ObjectBase(Uuid::random(), "Satin " + std::to_string(n), 0, Provenance::authored, true, false),
-            SatinRails(Polyline{{{x, y}, {x, y + 20}}, false}, Polyline{{{x + 4, y}, {x + 4, y + 20}}, false}),
+            SatinRails(Polyline{{{x, y}, {x, y + 13}}, false}, Polyline{{{x + 4, y}, {x + 4, y + 13}}, false}),
             SatinParameters(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3), CornerStyle::miter, 10.0)));
     }
     return sources;
@@ -53,7 +57,7 @@ void BM_FootprintContours128Sources(benchmark::State& state)
     const auto sources = footprintSources();
     for (auto _ : state) {
         try {
-            benchmark::DoNotOptimize(FootprintPropertiesModel::buildContours(sources, 0.4, 0.02));
+            benchmark::DoNotOptimize(FootprintPropertiesModel::buildContours(sources, 0.4, kSimplificationMM));
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
             break;
@@ -69,11 +73,16 @@ void BM_FootprintContoursCancel(benchmark::State& state)
     for (auto _ : state) {
         std::stop_source stop;
         std::chrono::steady_clock::time_point stopped;
+        bool cancelled = false;
+        std::string failure;
         std::thread worker([&] {
             CancellationScope scope(stop.get_token());
             try {
-                FootprintPropertiesModel::buildContours(sources, 0.4, 0.02);
-            } catch (const std::exception&) {
+                FootprintPropertiesModel::buildContours(sources, 0.4, kSimplificationMM);
+            } catch (const CancellationError&) {
+                cancelled = true;
+            } catch (const std::exception& error) {
+                failure = error.what();
             }
             stopped = std::chrono::steady_clock::now();
         });
@@ -81,6 +90,12 @@ void BM_FootprintContoursCancel(benchmark::State& state)
         const auto asked = std::chrono::steady_clock::now();
         stop.request_stop();
         worker.join();
+        // A build that ended on its own before the stop measures nothing (and would keep the
+        // benchmark adding iterations of no time forever).
+        if (!cancelled) {
+            state.SkipWithError(failure.empty() ? "The build finished before it was stopped." : failure.c_str());
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(std::max(stopped, asked) - asked).count());
     }
 }
@@ -100,9 +115,15 @@ void BM_FootprintOffsetDragFrame(benchmark::State& state)
     std::vector<Uuid> ids;
     for (const auto& source : sources)
         ids.push_back(source.id());
+    std::vector<Polyline> contours;
+    try {
+        contours = FootprintPropertiesModel::buildContours(sources, 0.4, kSimplificationMM);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
     FootprintObject footprint(ObjectBase(Uuid::random(), "Knockdown", 1, Provenance::authored, true, false),
-                              FootprintPropertiesModel::buildContours(sources, 0.4, 0.02), ids, 0.4, 0.02,
-                              FootprintObject::Mode::knockdown);
+                              std::move(contours), ids, 0.4, kSimplificationMM, FootprintObject::Mode::knockdown);
     design.objects.emplace_back(footprint);
     for (auto& source : sources)
         design.objects.push_back(std::move(source));
