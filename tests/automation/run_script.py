@@ -11,7 +11,9 @@ Without a display it exits with 77, which ctest counts as skipped.
             "do", "status", "step", "detail" (a "detail" ending in "…" matches as a prefix)
   "absent": "do" texts of steps that must not appear in the log
   "files":  names of files the run must have written into the output folder
-  "same":   pairs of machine files whose stitch counts must be equal ("source:" names a sample)
+  "same":   pairs of machine files (DST or PES; "source:" names a sample) that must sew the same
+            stitches: their stitch counts as the metadata program says, and the needle points
+            read from the files themselves, relative to the first
 """
 
 import json
@@ -55,6 +57,73 @@ SVG = """<?xml version="1.0" encoding="UTF-8"?>
   <path d="M 5 38 L 55 38" stroke="#000000" stroke-width="1" fill="none"/>
 </svg>
 """
+
+
+def dst_needle_points(data):
+    """The needle points of a DST file (tenths of a millimetre, y downwards), read from the
+    format's public record layout: a 512-byte header, then three-byte records whose bits add
+    ±1, ±3, ±9, ±27 and ±81 on each axis, with jump and colour-change flags and an end record."""
+    x_bits = [(0, 0x01, 1), (0, 0x02, -1), (0, 0x04, 9), (0, 0x08, -9), (1, 0x01, 3), (1, 0x02, -3),
+              (1, 0x04, 27), (1, 0x08, -27), (2, 0x04, 81), (2, 0x08, -81)]
+    y_bits = [(0, 0x80, 1), (0, 0x40, -1), (0, 0x20, 9), (0, 0x10, -9), (1, 0x80, 3), (1, 0x40, -3),
+              (1, 0x20, 27), (1, 0x10, -27), (2, 0x20, 81), (2, 0x10, -81)]
+    x = y = 0
+    points = []
+    for at in range(512, len(data) - 2, 3):
+        record = data[at:at + 3]
+        if record[2] == 0xF3:
+            break
+        if record[2] & 0xC3 == 0xC3:
+            continue
+        x += sum(value for byte, mask, value in x_bits if record[byte] & mask)
+        y += sum(value for byte, mask, value in y_bits if record[byte] & mask)
+        if not record[2] & 0x80:
+            points.append((x, -y))
+    return points
+
+
+def pes_needle_points(data):
+    """The needle points of a PES file's PEC section (tenths of a millimetre, y downwards): the
+    section's offset at byte 8, its stitches 532 bytes in, each axis a 7-bit delta or, with the
+    high bit set, a 12-bit delta whose flags mark jumps and trims; 0xFE 0xB0 changes colour and
+    0xFF ends."""
+    (pec,) = struct.unpack_from("<I", data, 8)
+    at = pec + 532
+    x = y = 0
+    points = []
+
+    def delta(at):
+        first = data[at]
+        if first & 0x80:
+            value = ((first & 0x0F) << 8) | data[at + 1]
+            if value & 0x800:
+                value -= 0x1000
+            return value, bool(first & 0x30), at + 2
+        return (first - 0x80 if first & 0x40 else first), False, at + 1
+
+    while at < len(data):
+        if data[at] == 0xFF:
+            break
+        if data[at] == 0xFE and at + 1 < len(data) and data[at + 1] == 0xB0:
+            at += 3
+            continue
+        dx, moved_x, at = delta(at)
+        dy, moved_y, at = delta(at)
+        x += dx
+        y += dy
+        if not (moved_x or moved_y):
+            points.append((x, y))
+    return points
+
+
+def needle_points(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    points = pes_needle_points(data) if data[:4] == b"#PES" else dst_needle_points(data)
+    if not points:
+        return []
+    x0, y0 = points[0]
+    return [(x - x0, y - y0) for x, y in points]
 
 
 def stitch_count(metadata, path):
@@ -154,6 +223,13 @@ def main():
                 counts = [stitch_count(metadata, path) for path in paths]
                 if counts[0] != counts[1]:
                     problems.append(f"{first} has {counts[0]} stitches, {second} {counts[1]}")
+                points = [needle_points(path) for path in paths]
+                if not points[0] or points[0] != points[1]:
+                    where = next((k for k, (a, b) in enumerate(zip(*points)) if a != b), min(map(len, points)))
+                    problems.append(f"{first} and {second} sew different stitches (from needle point {where} on; "
+                                    f"{len(points[0])} and {len(points[1])} points)")
+            else:
+                problems.append(f"{first} or {second} is missing")
         if problems:
             print("\n".join(json.dumps(entry, ensure_ascii=False) for entry in entries))
             print(run.stderr[-4000:], file=sys.stderr)
