@@ -88,7 +88,14 @@ TEST(LetteringCanvasViews, PlaceTextAndEditItInPlaceOnBothSurfaces)
 
         // Typing previews every change; Return makes one "Text" step.
         QTest::keyClicks(entry, "Anna");
-        QTest::qWait(40);
+        // Previews come at most once a frame: the last one arrives within a few frames, later
+        // on a loaded machine.
+        QTest::qWaitFor(
+            [&] {
+                const auto& preview = f.editor->previewObject();
+                return preview && preview->as<LetteringObject>() && preview->as<LetteringObject>()->text == "Anna";
+            },
+            5000);
         ASSERT_TRUE(f.editor->previewObject()) << name;
         EXPECT_EQ(f.editor->previewObject()->as<LetteringObject>()->text, "Anna");
         EXPECT_EQ(lettering(f)->text, "Text");
