@@ -14,6 +14,9 @@
 
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Canvas/Views/GLCanvasView.h"
+#include "App/Editor/EditorEnvironment.h"
+#include "App/Kit/Clock.h"
+#include "App/Kit/Executor.h"
 #include "Render/Renderers/GPUStitchRenderer.h"
 #include "Render/Scene/StitchScene.h"
 #include "bench/Render/FillDesign.h"
@@ -37,6 +40,17 @@ inline QApplication& application(const char* programName)
 }
 
 inline QApplication& app() { return application("qm_bench_app"); }
+
+// An editor's environment that runs its work at once on the calling thread, on a clock that
+// moves only when told, with previews unpaced: a benchmark times the work, not the waiting.
+inline EditorEnvironment inlineEnvironment()
+{
+    EditorEnvironment env;
+    env.executor = inlineExecutor();
+    env.clock = std::make_shared<ManualClock>();
+    env.previewInterval = std::chrono::nanoseconds(0);
+    return env;
+}
 
 // The process's resident memory in KiB.
 inline long residentKiB()

@@ -76,14 +76,6 @@ struct AllocationCount {
     std::int64_t bytes() const { return allocatedBytes.load(); }
 };
 
-EditorEnvironment inlineEnvironment()
-{
-    EditorEnvironment env;
-    env.executor = inlineExecutor();
-    env.clock = std::make_shared<ManualClock>();
-    env.previewInterval = std::chrono::nanoseconds(0);
-    return env;
-}
 
 // Background work started for a delivered scene (the hit tester, the sewn size, the density
 // grid) runs beside the drawing, not before it: these runs leave it out.
@@ -150,7 +142,7 @@ Design largeDesign()
 void BM_CommittedEdit500Objects(benchmark::State& state)
 {
     bench::application("qm_bench_app_editor");
-    DesignEditorModel editor(largeDesign(), "Bench", inlineEnvironment());
+    DesignEditorModel editor(largeDesign(), "Bench", bench::inlineEnvironment());
     editor.setSelectedObjectID(numbered(250));
     double step = 0.1;
     for (auto _ : state) {
@@ -166,7 +158,7 @@ BENCHMARK(BM_CommittedEdit500Objects)->Unit(benchmark::kMillisecond);
 // the undo step, the notifications), without the regeneration that follows beside it.
 EditorEnvironment commitOnlyEnvironment()
 {
-    EditorEnvironment env = inlineEnvironment();
+    EditorEnvironment env = bench::inlineEnvironment();
     env.executor = std::make_shared<BesideExecutor>();
     return env;
 }
@@ -225,7 +217,7 @@ BENCHMARK(BM_NudgeSmallObject)->Unit(benchmark::kMillisecond);
 void dragPreviews(benchmark::State& state, Design design, std::uint64_t n)
 {
     bench::application("qm_bench_app_editor");
-    DesignEditorModel editor(std::move(design), "Bench", inlineEnvironment());
+    DesignEditorModel editor(std::move(design), "Bench", bench::inlineEnvironment());
     DesignCanvasModel canvas(&editor, nullptr, std::make_shared<BesideExecutor>(),
                              std::make_shared<ManualClock>());
     editor.setSelectedObjectID(numbered(n));
@@ -270,7 +262,7 @@ void BM_OpenMillionStitchDST(benchmark::State& state)
                                                     static_cast<std::streamsize>(data.size()));
     }
     for (auto _ : state) {
-        DesignEditorModel editor(DesignEditorModel::loadDocument(file), file, std::nullopt, inlineEnvironment());
+        DesignEditorModel editor(DesignEditorModel::loadDocument(file), file, std::nullopt, bench::inlineEnvironment());
         benchmark::DoNotOptimize(editor.scene());
     }
     std::filesystem::remove(file);

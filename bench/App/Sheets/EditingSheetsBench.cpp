@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include "bench/App/AppBenchSupport.h"
+
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/FootprintOperations.h"
 #include "App/Kit/Clock.h"
@@ -19,21 +21,6 @@
 using namespace qm;
 
 namespace {
-
-QApplication& editingBenchApp()
-{
-    static QApplication* instance = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return existing;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "qm_bench_app_sheets";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
 
 // 128 satin columns of 13 × 4 mm in a 16 × 8 grid: 9,472 stitches, within the footprint's
 // 10,000, built at its coarsest simplification.
@@ -103,11 +90,8 @@ BENCHMARK(BM_FootprintContoursCancel)->UseManualTime()->Unit(benchmark::kMillise
 
 void BM_FootprintOffsetDragFrame(benchmark::State& state)
 {
-    editingBenchApp();
-    EditorEnvironment environment;
-    environment.executor = inlineExecutor();
-    environment.clock = std::make_shared<ManualClock>();
-    environment.previewInterval = std::chrono::nanoseconds(0);
+    bench::application("qm_bench_app_sheets");
+    EditorEnvironment environment = bench::inlineEnvironment();
     Design design;
     design.colors = {ColorStop{RGB(30, 58, 138)}, ColorStop{RGB(200, 30, 30)}};
     auto sources = footprintSources();

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include "bench/App/AppBenchSupport.h"
+
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/Executor.h"
@@ -15,21 +17,6 @@
 using namespace qm;
 
 namespace {
-
-QApplication& hoopSplitBenchApp()
-{
-    static QApplication* instance = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return existing;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "qm_bench_app_sheets";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
 
 // 200,000 stitches in four blocks of rows 0.5 mm apart over 300 × 200 mm.
 Design largeImportedDesign()
@@ -54,14 +41,6 @@ Design largeImportedDesign()
     return design;
 }
 
-EditorEnvironment inlineEnvironment()
-{
-    EditorEnvironment env;
-    env.executor = inlineExecutor();
-    env.clock = std::make_shared<ManualClock>();
-    env.previewInterval = std::chrono::nanoseconds(0);
-    return env;
-}
 
 void BM_HoopSplitPlan200kStitches(benchmark::State& state)
 {
@@ -77,8 +56,8 @@ BENCHMARK(BM_HoopSplitPlan200kStitches)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 
 void BM_HoopSplitSheetPreview200kStitches(benchmark::State& state)
 {
-    hoopSplitBenchApp();
-    DesignEditorModel editor(largeImportedDesign(), "Large", inlineEnvironment());
+    bench::application("qm_bench_app_sheets");
+    DesignEditorModel editor(largeImportedDesign(), "Large", bench::inlineEnvironment());
     HoopSplitModel model(&editor, {}, inlineExecutor());
     model.setSplitAllObjects(true);
     std::size_t hoop = 1;
