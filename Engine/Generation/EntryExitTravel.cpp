@@ -50,8 +50,10 @@ void forEachEdge(const Polyline& ring, Visit&& visit)
     const auto& pts = ring.points;
     if (pts.size() < 3)
         return;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        visit(pts[i], pts[(i + 1) % pts.size()]);
+    const std::size_t last = pts.size() - 1;
+    for (std::size_t i = 0; i < last; ++i)
+        visit(pts[i], pts[i + 1]);
+    visit(pts[last], pts.front());
 }
 
 std::int64_t pointCount(const TravelCoverage& coverage)
@@ -375,9 +377,10 @@ RingPointClass classifyPoint(const FPoint& point, const Polyline& ring)
     const auto& pts = ring.points;
     if (pts.size() < 3)
         return RingPointClass::outside;
-    for (std::size_t i = 0; i < pts.size() && !onBoundary; ++i) {
+    const std::size_t count = pts.size();
+    for (std::size_t i = 0; i < count && !onBoundary; ++i) {
         const FPoint& a = pts[i];
-        const FPoint& b = pts[(i + 1) % pts.size()];
+        const FPoint& b = pts[i + 1 == count ? 0 : i + 1];
         const double ex = b.x - a.x;
         const double ey = b.y - a.y;
         const double px = point.x - a.x;
