@@ -42,18 +42,6 @@ FPoint toMM(const Point& p)
     return FPoint{p.x / 10.0, p.y / 10.0};
 }
 
-// Calls `visit(a, b)` for every edge of a ring: point i to i + 1 and the last back to the
-// first. Rings of fewer than 3 points have no edges.
-template <class Visit>
-void forEachEdge(const Polyline& ring, Visit&& visit)
-{
-    const auto& pts = ring.points;
-    if (pts.size() < 3)
-        return;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        visit(pts[i], pts[(i + 1) % pts.size()]);
-}
-
 std::int64_t pointCount(const TravelCoverage& coverage)
 {
     std::int64_t count = 0;
@@ -79,19 +67,59 @@ FPoint onGrid(const FPoint& p)
     return FPoint{std::round(p.x * 10) / 10.0, std::round(p.y * 10) / 10.0};
 }
 
-// A coverage with the extent of each ring, so that tests pass over the rings a point or a
-// segment cannot meet; the answers are those of the plain tests.
+// One edge's part in classifyPoint: true when the point lies on the edge (within 1e-8 mm);
+// otherwise `inside` flips when the edge crosses the ray from the point toward +x.
+bool classifyStep(const FPoint& point, const FPoint& a, const FPoint& b, bool& inside)
+{
+    const double ex = b.x - a.x;
+    const double ey = b.y - a.y;
+    const double px = point.x - a.x;
+    const double py = point.y - a.y;
+    // The length is at most |ex| + |ey|: a point farther off the edge's line than that
+    // allows is not on it, and the square root is spared.
+    if (std::fabs(cross(px, py, ex, ey)) <= 2e-8 * (std::fabs(ex) + std::fabs(ey))) {
+        const double length = std::sqrt(ex * ex + ey * ey);
+        if (length > 0) {
+            const double t = (px * ex + py * ey) / (length * length);
+            if (t >= 0 && t <= 1 && std::fabs(cross(px, py, ex, ey)) <= 1e-8 * length)
+                return true;
+        }
+    }
+    if ((point.y < a.y) != (point.y < b.y) && point.x < a.x + (point.y - a.y) * (b.x - a.x) / (b.y - a.y))
+        inside = !inside;
+    return false;
+}
+
+// A coverage with the extent of each ring and of each of its edges, so that tests pass over
+// the rings and edges a point or a segment cannot meet; the answers are those of the plain
+// tests.
+struct IndexedEdge {
+    FPoint a, b;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
 struct RingExtent {
     const Polyline* ring = nullptr;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // The ring's edges in IndexedCoverage::edges, point i to i + 1 and the last back to the
+    // first; none for a ring of fewer than 3 points.
+    std::size_t firstEdge = 0, endEdge = 0;
 };
 struct IndexedCoverage {
     // The non-empty lists, each ring with its extent.
     std::vector<std::vector<RingExtent>> lists;
+    std::vector<IndexedEdge> edges;
+    // Working space of the segment test.
+    mutable std::vector<double> parameters;
 
     IndexedCoverage() = default;
     explicit IndexedCoverage(const TravelCoverage& coverage)
     {
+        std::size_t edgeCount = 0;
+        for (const auto& list : coverage)
+            for (const auto& ring : list)
+                if (ring.points.size() >= 3)
+                    edgeCount += ring.points.size();
+        edges.reserve(edgeCount);
         for (const auto& list : coverage) {
             if (list.empty())
                 continue;
@@ -99,65 +127,86 @@ struct IndexedCoverage {
             indexed.reserve(list.size());
             for (const auto& ring : list) {
                 RingExtent extent{&ring};
-                if (!ring.points.empty()) {
-                    extent.minX = extent.maxX = ring.points.front().x;
-                    extent.minY = extent.maxY = ring.points.front().y;
-                    for (const auto& p : ring.points) {
+                const auto& pts = ring.points;
+                if (!pts.empty()) {
+                    extent.minX = extent.maxX = pts.front().x;
+                    extent.minY = extent.maxY = pts.front().y;
+                    for (const auto& p : pts) {
                         extent.minX = std::min(extent.minX, p.x);
                         extent.maxX = std::max(extent.maxX, p.x);
                         extent.minY = std::min(extent.minY, p.y);
                         extent.maxY = std::max(extent.maxY, p.y);
                     }
                 }
+                extent.firstEdge = edges.size();
+                if (pts.size() >= 3)
+                    for (std::size_t i = 0; i < pts.size(); ++i) {
+                        const FPoint& a = pts[i];
+                        const FPoint& b = pts[i + 1 == pts.size() ? 0 : i + 1];
+                        edges.push_back(IndexedEdge{a, b, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                                    std::max(a.y, b.y)});
+                    }
+                extent.endEdge = edges.size();
                 indexed.push_back(extent);
             }
         }
-    }
-
-    // The coverage of one indexed list alone.
-    static IndexedCoverage single(const std::vector<RingExtent>& list)
-    {
-        IndexedCoverage one;
-        one.lists.push_back(list);
-        return one;
     }
 };
 
 // Slack around an extent: a point this near a ring's edge may count as on it.
 constexpr double kExtentSlackMM = 1e-6;
 
-bool outsideExtent(const FPoint& p, const RingExtent& extent, double slack)
+template <class Extent>
+bool outsideExtent(const FPoint& p, const Extent& extent, double slack)
 {
     return p.x < extent.minX - slack || p.x > extent.maxX + slack || p.y < extent.minY - slack ||
            p.y > extent.maxY + slack;
 }
 
-// classifyPoint, answering outside at once for a point beyond the ring's extent: a point
-// there lies on no edge, and the ring crosses the line through it an even number of times
-// on its side.
-RingPointClass classifyIndexed(const FPoint& point, const RingExtent& extent)
+// classifyPoint over the indexed ring: outside at once for a point beyond the ring's extent
+// (it lies on no edge, and the ring crosses the line through it an even number of times on
+// its side), and passing over the edges beside the point's height (such an edge neither
+// holds the point nor crosses its ray).
+RingPointClass classifyIndexed(const FPoint& point, const RingExtent& extent, const std::vector<IndexedEdge>& edges)
 {
     if (outsideExtent(point, extent, kExtentSlackMM))
         return RingPointClass::outside;
-    return classifyPoint(point, *extent.ring);
+    bool inside = false;
+    for (std::size_t k = extent.firstEdge; k < extent.endEdge; ++k) {
+        const IndexedEdge& edge = edges[k];
+        if (point.y < edge.minY - kExtentSlackMM || point.y > edge.maxY + kExtentSlackMM)
+            continue;
+        if (classifyStep(point, edge.a, edge.b, inside))
+            return RingPointClass::boundary;
+    }
+    return inside ? RingPointClass::inside : RingPointClass::outside;
+}
+
+// Whether one indexed list covers the point.
+bool listCovers(const FPoint& point, const std::vector<RingExtent>& list, const std::vector<IndexedEdge>& edges)
+{
+    if (classifyIndexed(point, list.front(), edges) == RingPointClass::outside)
+        return false;
+    for (std::size_t h = 1; h < list.size(); ++h)
+        if (classifyIndexed(point, list[h], edges) == RingPointClass::inside)
+            return false;
+    return true;
 }
 
 bool pointInIndexed(const FPoint& point, const IndexedCoverage& coverage)
 {
-    for (const auto& list : coverage.lists) {
-        if (classifyIndexed(point, list.front()) == RingPointClass::outside)
-            continue;
-        bool rejected = false;
-        for (std::size_t h = 1; h < list.size() && !rejected; ++h)
-            rejected = classifyIndexed(point, list[h]) == RingPointClass::inside;
-        if (!rejected)
+    for (const auto& list : coverage.lists)
+        if (listCovers(point, list, coverage.edges))
             return true;
-    }
     return false;
 }
 
-// segmentInCoverage over the rings whose extent meets the segment's bounds: a ring beside
-// them neither crosses the segment nor runs along it.
+// An edge farther than this beside a segment's bounds is passed over: it neither crosses
+// the segment nor runs along it, with room to spare for rounding in the crossing test.
+constexpr double kEdgeApartMM = 0.01;
+
+// segmentInCoverage over the rings and edges whose extent meets the segment's bounds: one
+// beside them neither crosses the segment nor runs along it.
 bool segmentInIndexed(const FPoint& from, const FPoint& to, const IndexedCoverage& coverage)
 {
     const double dx = to.x - from.x;
@@ -167,9 +216,11 @@ bool segmentInIndexed(const FPoint& from, const FPoint& to, const IndexedCoverag
     const double lengthSquared = dx * dx + dy * dy;
     // An edge along the segment counts within 1e-9 / length of its line.
     const double slack = std::max(kExtentSlackMM, 2e-9 / std::sqrt(lengthSquared));
-    const RingExtent bounds{nullptr, std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
-                            std::max(from.y, to.y)};
-    std::vector<double> parameters{0.0, 1.0};
+    const double edgeSlack = std::max(slack, kEdgeApartMM);
+    const double minX = std::min(from.x, to.x), minY = std::min(from.y, to.y);
+    const double maxX = std::max(from.x, to.x), maxY = std::max(from.y, to.y);
+    std::vector<double>& parameters = coverage.parameters;
+    parameters.assign({0.0, 1.0});
     auto addProjection = [&](const FPoint& p) {
         const double t = ((p.x - from.x) * dx + (p.y - from.y) * dy) / lengthSquared;
         if (t >= 0 && t <= 1)
@@ -177,10 +228,16 @@ bool segmentInIndexed(const FPoint& from, const FPoint& to, const IndexedCoverag
     };
     for (const auto& list : coverage.lists)
         for (const auto& extent : list) {
-            if (extent.maxX < bounds.minX - slack || extent.minX > bounds.maxX + slack ||
-                extent.maxY < bounds.minY - slack || extent.minY > bounds.maxY + slack)
+            if (extent.maxX < minX - slack || extent.minX > maxX + slack || extent.maxY < minY - slack ||
+                extent.minY > maxY + slack)
                 continue;
-            forEachEdge(*extent.ring, [&](const FPoint& u, const FPoint& v) {
+            for (std::size_t k = extent.firstEdge; k < extent.endEdge; ++k) {
+                const IndexedEdge& edge = coverage.edges[k];
+                if (edge.maxX < minX - edgeSlack || edge.minX > maxX + edgeSlack || edge.maxY < minY - edgeSlack ||
+                    edge.minY > maxY + edgeSlack)
+                    continue;
+                const FPoint& u = edge.a;
+                const FPoint& v = edge.b;
                 const double ex = v.x - u.x;
                 const double ey = v.y - u.y;
                 const double denominator = cross(dx, dy, ex, ey);
@@ -195,7 +252,7 @@ bool segmentInIndexed(const FPoint& from, const FPoint& to, const IndexedCoverag
                     addProjection(u);
                     addProjection(v);
                 }
-            });
+            }
         }
     std::sort(parameters.begin(), parameters.end());
     for (std::size_t i = 1; i < parameters.size(); ++i) {
@@ -225,18 +282,24 @@ std::optional<FPoint> nearestInIndexed(const FPoint& point, const IndexedCoverag
             // No candidate around a ring farther than the best found so far can be nearer.
             if (outsideExtent(point, extent, bestDistance + kCandidateReachMM))
                 continue;
-            forEachEdge(*extent.ring, [&](const FPoint& a, const FPoint& b) {
+            for (std::size_t k = extent.firstEdge; k < extent.endEdge; ++k) {
+                const IndexedEdge& edge = coverage.edges[k];
+                // Nor around an edge whose extent is that far.
+                if (outsideExtent(point, edge, bestDistance + kCandidateReachMM + 1e-9))
+                    continue;
+                const FPoint& a = edge.a;
+                const FPoint& b = edge.b;
                 const double ex = b.x - a.x;
                 const double ey = b.y - a.y;
                 const double lengthSquared = ex * ex + ey * ey;
                 if (!(lengthSquared > 0))
-                    return;
+                    continue;
                 const double t =
                     std::clamp(((point.x - a.x) * ex + (point.y - a.y) * ey) / lengthSquared, 0.0, 1.0);
                 const double px = a.x + ex * t;
                 const double py = a.y + ey * t;
                 if (std::hypot(px - point.x, py - point.y) > bestDistance + kCandidateReachMM)
-                    return;
+                    continue;
                 const double m = std::round(px * 10);
                 const double n = std::round(py * 10);
                 for (int i = -1; i <= 1; ++i)
@@ -248,7 +311,7 @@ std::optional<FPoint> nearestInIndexed(const FPoint& point, const IndexedCoverag
                             best = candidate;
                         }
                     }
-            });
+            }
         }
     return best;
 }
@@ -274,7 +337,7 @@ bool coverageMayJoin(const FPoint& a, const FPoint& b, const IndexedCoverage& co
         extents.push_back(whole);
     }
     auto covers = [&](std::size_t k, const FPoint& p) {
-        return pointInIndexed(p, IndexedCoverage::single(coverage.lists[k]));
+        return listCovers(p, coverage.lists[k], coverage.edges);
     };
     std::vector<bool> reached(n, false);
     std::vector<std::size_t> queue;
@@ -371,34 +434,13 @@ std::optional<std::vector<FPoint>> graphPath(const FPoint& start, const FPoint& 
 RingPointClass classifyPoint(const FPoint& point, const Polyline& ring)
 {
     bool inside = false;
-    bool onBoundary = false;
     const auto& pts = ring.points;
     if (pts.size() < 3)
         return RingPointClass::outside;
-    for (std::size_t i = 0; i < pts.size() && !onBoundary; ++i) {
-        const FPoint& a = pts[i];
-        const FPoint& b = pts[(i + 1) % pts.size()];
-        const double ex = b.x - a.x;
-        const double ey = b.y - a.y;
-        const double px = point.x - a.x;
-        const double py = point.y - a.y;
-        // The length is at most |ex| + |ey|: a point farther off the edge's line than that
-        // allows is not on it, and the square root is spared.
-        if (std::fabs(cross(px, py, ex, ey)) <= 2e-8 * (std::fabs(ex) + std::fabs(ey))) {
-            const double length = std::sqrt(ex * ex + ey * ey);
-            if (length > 0) {
-                const double t = (px * ex + py * ey) / (length * length);
-                if (t >= 0 && t <= 1 && std::fabs(cross(px, py, ex, ey)) <= 1e-8 * length) {
-                    onBoundary = true;
-                    break;
-                }
-            }
-        }
-        if ((point.y < a.y) != (point.y < b.y) && point.x < a.x + (point.y - a.y) * (b.x - a.x) / (b.y - a.y))
-            inside = !inside;
-    }
-    if (onBoundary)
-        return RingPointClass::boundary;
+    const std::size_t count = pts.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (classifyStep(point, pts[i], pts[i + 1 == count ? 0 : i + 1], inside))
+            return RingPointClass::boundary;
     return inside ? RingPointClass::inside : RingPointClass::outside;
 }
 

@@ -27,6 +27,26 @@ std::string normalized(std::string_view utf8, bool composed)
     return out;
 }
 
+// A character break iterator kept per thread, with the text it reads: making one loads the
+// break rules, far dearer than splitting a short string.
+struct CharacterBreaks {
+    icu::UnicodeString text;
+    std::unique_ptr<icu::BreakIterator> iterator;
+};
+
+CharacterBreaks& characterBreaks()
+{
+    thread_local CharacterBreaks breaks;
+    if (!breaks.iterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_SUCCESS(status))
+            breaks.iterator = std::move(made);
+    }
+    return breaks;
+}
+
 } // namespace
 
 std::vector<std::string> splitCharacters(std::string_view utf8)
@@ -34,13 +54,14 @@ std::vector<std::string> splitCharacters(std::string_view utf8)
     std::vector<std::string> out;
     if (utf8.empty())
         return out;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
-    if (U_FAILURE(status) || !it) {
+    CharacterBreaks& breaks = characterBreaks();
+    if (!breaks.iterator) {
         out.emplace_back(utf8);
         return out;
     }
+    icu::UnicodeString& text = breaks.text;
+    text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
+    icu::BreakIterator* it = breaks.iterator.get();
     it->setText(text);
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
