@@ -588,9 +588,9 @@ bool DesignEditorModel::isRegenerating() const
     return scenes_->isRegenerating();
 }
 
-void DesignEditorModel::requestScene(Design design, bool preview)
+void DesignEditorModel::requestScene(Design design, bool preview, std::optional<KnownObjectStitches> known)
 {
-    scenes_->request(std::move(design), preview);
+    scenes_->request(std::move(design), preview, std::move(known));
 }
 
 } // namespace qm

@@ -27,6 +27,7 @@
 #include "Engine/Editing/SequenceOptimizer.h"
 #include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Formats/Color/ThreadEstimation.h"
+#include "Engine/Generation/ResumableGeneration.h"
 #include "Engine/Geometry/ParallelOffset.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/Design.h"
@@ -459,7 +460,7 @@ private:
 
     // Scene regeneration: committed designs start at once (superseding any preview work),
     // previews at most once per interval, one running and the newest waiting.
-    void requestScene(Design design, bool preview);
+    void requestScene(Design design, bool preview, std::optional<KnownObjectStitches> known = std::nullopt);
 
     EditorEnvironment environment_;
 

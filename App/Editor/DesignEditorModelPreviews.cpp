@@ -37,11 +37,12 @@ void DesignEditorModel::showObjectPreview(const DesignObject& base, const Design
     Design copy = design();
     copy.update(base.id(), [&](DesignObject& object) { object = edited; });
     // The edited object proves here that it can be sewn; the whole copy is generated in the
-    // background.
+    // background, taking the proof's stitches for the edited object.
+    std::optional<KnownObjectStitches> known;
     if (edited.base().visible)
-        editor::generateObject(edited);
+        known = KnownObjectStitches{edited.id(), GenerationContext::defaultContext(), editor::generateObject(edited)};
     setPreviewPair(edited, base);
-    requestScene(std::move(copy), true);
+    requestScene(std::move(copy), true, std::move(known));
     setError(std::nullopt);
 }
 

@@ -34,11 +34,12 @@ std::shared_ptr<const StitchScene> paletteScene(const Design& design)
     return std::make_shared<const StitchScene>(sequence);
 }
 
-std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier)
+std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier,
+                                                    const KnownObjectStitches* known)
 {
     auto made = std::make_shared<GeneratedScene>();
     made->generation = generateResumable(std::move(design), GenerationContext::defaultContext(),
-                                         earlier ? &earlier->generation : nullptr);
+                                         earlier ? &earlier->generation : nullptr, known);
     if (earlier && earlier->scene)
         made->scene = std::make_shared<const StitchScene>(made->generation.generated, earlier->generation.generated,
                                                           *earlier->scene, made->generation.resumedBlocks);

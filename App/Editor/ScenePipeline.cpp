@@ -48,15 +48,17 @@ bool ScenePipeline::isRegenerating() const
     return jobs_->isBusy(sceneJobKey) || pendingPreviewDesign_.has_value();
 }
 
-void ScenePipeline::request(Design design, bool preview)
+void ScenePipeline::request(Design design, bool preview, std::optional<KnownObjectStitches> known)
 {
     if (!preview) {
         pendingPreviewDesign_.reset();
+        pendingPreviewKnown_.reset();
         previewTimer_.reset();
-        start(std::move(design), false);
+        start(std::move(design), false, std::move(known));
         return;
     }
     pendingPreviewDesign_ = std::move(design);
+    pendingPreviewKnown_ = std::move(known);
     flushPendingPreview();
 }
 
@@ -76,16 +78,19 @@ void ScenePipeline::flushPendingPreview()
     previewTimer_.reset();
     lastPreviewStart_ = now;
     Design design = std::move(*pendingPreviewDesign_);
+    auto known = std::move(pendingPreviewKnown_);
     pendingPreviewDesign_.reset();
-    start(std::move(design), true);
+    pendingPreviewKnown_.reset();
+    start(std::move(design), true, std::move(known));
 }
 
-void ScenePipeline::start(Design design, bool preview)
+void ScenePipeline::start(Design design, bool preview, std::optional<KnownObjectStitches> known)
 {
     previewJobRunning_ = preview;
-    auto work = [design = std::move(design), preview, earlier = generated_]() mutable -> SceneResult {
+    auto work = [design = std::move(design), preview, earlier = generated_,
+                 known = std::move(known)]() mutable -> SceneResult {
         try {
-            auto generated = editor::generateScene(std::move(design), earlier.get());
+            auto generated = editor::generateScene(std::move(design), earlier.get(), known ? &*known : nullptr);
             auto scene = generated->scene;
             return {std::move(scene), std::nullopt, std::move(generated)};
         } catch (const CancellationError&) {

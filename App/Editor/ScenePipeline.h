@@ -16,6 +16,7 @@
 #include <string>
 
 #include "App/Editor/EditorEnvironment.h"
+#include "Engine/Generation/ResumableGeneration.h"
 
 class QObject;
 
@@ -41,14 +42,16 @@ public:
     // Generates the design at once, on the calling thread: the first scene of a new editor.
     // Throws the generator's error.
     ScenePointer generateNow(const Design& design);
-    // Asks for the scene of the committed design (preview false) or of a live preview.
-    void request(Design design, bool preview);
+    // Asks for the scene of the committed design (preview false) or of a live preview. `known`
+    // holds stitches of one of the design's objects already generated with the default
+    // context, which the generation then takes as they are.
+    void request(Design design, bool preview, std::optional<KnownObjectStitches> known = std::nullopt);
     // True while a regeneration runs or waits.
     bool isRegenerating() const;
 
 private:
     void flushPendingPreview();
-    void start(Design design, bool preview);
+    void start(Design design, bool preview, std::optional<KnownObjectStitches> known);
 
     std::shared_ptr<Executor> executor_;
     std::shared_ptr<Clock> clock_;
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<LatestJobs> jobs_;
     bool previewJobRunning_ = false;
     std::optional<Design> pendingPreviewDesign_;
+    std::optional<KnownObjectStitches> pendingPreviewKnown_;
     std::unique_ptr<ClockTimer> previewTimer_;
     std::optional<std::chrono::steady_clock::time_point> lastPreviewStart_;
 };

@@ -47,8 +47,8 @@ std::optional<Point> lastNeedlePoint(const std::vector<Stitch>& records)
 // Working state of one generation run.
 class Pipeline {
 public:
-    Pipeline(const Design& design, const GenerationContext& context)
-        : design_(design), context_(context),
+    Pipeline(const Design& design, const GenerationContext& context, const KnownObjectStitches* known = nullptr)
+        : design_(design), context_(context), known_(known),
           policy_(design.metadata.tiePolicy.value_or(TiePolicy::manual)),
           hiddenTravel_(design.metadata.hiddenTravel.value_or(false)), threshold_(context.jumpThresholdMM * 10)
     {
@@ -155,18 +155,21 @@ private:
 
     StitchBlock generate(const DesignObject& object) const
     {
-        DesignObject unclipped = object;
-        unclipped.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
         GenerationContext objectContext = context_;
         const auto kind = object.kind();
         if (kind == DesignObject::Kind::footprint || kind == DesignObject::Kind::lettering) {
             objectContext.hideLetteringTravel = hiddenTravel_;
             objectContext.tiePolicy = policy_;
         }
+        if (known_ && known_->objectID == object.id() && known_->context == objectContext)
+            return known_->block;
+        const auto& clip = object.base().sewingClip;
+        if (!clip && kind != DesignObject::Kind::footprint)
+            return generateObjectStitches(object, objectContext);
+        DesignObject unclipped = object;
+        unclipped.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
         StitchBlock block = generateObjectStitches(unclipped, objectContext);
-        if (const auto& clip = object.base().sewingClip)
-            block = cutToSewingClip(block, *clip);
-        return block;
+        return clip ? cutToSewingClip(block, *clip) : block;
     }
 
     // The pending automatic tie-off of the previous object, counted into its span.
@@ -273,6 +276,7 @@ private:
 
     const Design& design_;
     const GenerationContext& context_;
+    const KnownObjectStitches* known_;
     const TiePolicy policy_;
     const bool hiddenTravel_;
     const double threshold_;
@@ -318,9 +322,9 @@ ResumableGeneration generateResumable(const Design& design, const GenerationCont
 }
 
 ResumableGeneration generateResumable(Design&& design, const GenerationContext& context,
-                                      const ResumableGeneration* earlier)
+                                      const ResumableGeneration* earlier, const KnownObjectStitches* known)
 {
-    auto kept = Pipeline(design, context).runResumable(earlier, sharedObjects(design, context, earlier));
+    auto kept = Pipeline(design, context, known).runResumable(earlier, sharedObjects(design, context, earlier));
     kept.objects = std::move(design.objects);
     return kept;
 }

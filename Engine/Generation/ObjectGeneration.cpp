@@ -41,12 +41,15 @@ StitchBlock generateObjectStitches(const DesignObject& object, const GenerationC
 
 StitchBlock generateStitches(const DesignObject& object, const GenerationContext& context)
 {
+    const auto& clip = object.base().sewingClip;
+    // Clearing the clip rewrites the base, which also settles a footprint's provenance; any
+    // other object without a clip is generated as it is.
+    if (!clip && object.kind() != DesignObject::Kind::footprint)
+        return generateObjectStitches(object, context);
     DesignObject unclipped = object;
     unclipped.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
     StitchBlock block = generateObjectStitches(unclipped, context);
-    if (const auto& clip = object.base().sewingClip)
-        block = cutToSewingClip(block, *clip);
-    return block;
+    return clip ? cutToSewingClip(block, *clip) : block;
 }
 
 StitchBlock generateStitches(const RunObject& run, const GenerationContext&)

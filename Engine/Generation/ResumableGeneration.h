@@ -12,6 +12,7 @@
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Geometry/Polyline.h"
 #include "Engine/Model/DesignObject.h"
+#include "Engine/Stitches/StitchBlock.h"
 
 namespace qm {
 
@@ -52,6 +53,15 @@ struct ResumableGeneration {
     bool operator==(const ResumableGeneration&) const = default;
 };
 
+// The stitches of one of the design's objects, already generated on their own with `context`
+// (what generateStitches gives): a run whose context for that object is the same takes them
+// instead of generating the object again.
+struct KnownObjectStitches {
+    Uuid objectID;
+    GenerationContext context;
+    StitchBlock block;
+};
+
 // What generateDetailedSequence gives for the design, with the states to resume from. With
 // `earlier`, the leading objects the design shares with it (under the same settings) are not
 // generated again: their blocks, spans and state are taken from it. The result is the same
@@ -60,6 +70,7 @@ ResumableGeneration generateResumable(const Design& design, const GenerationCont
                                       const ResumableGeneration* earlier = nullptr);
 // The same, keeping the design's objects by moving them out of it once the run succeeded.
 ResumableGeneration generateResumable(Design&& design, const GenerationContext& context,
-                                      const ResumableGeneration* earlier = nullptr);
+                                      const ResumableGeneration* earlier = nullptr,
+                                      const KnownObjectStitches* known = nullptr);
 
 } // namespace qm

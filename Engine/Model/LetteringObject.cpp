@@ -4,12 +4,11 @@ namespace qm {
 
 Json LetteringObject::toJson() const
 {
-    return JsonWriter()
-        .set("base", base)
-        .set("text", text)
-        .set("fontID", fontID)
-        .setOptional("embeddedFont", embeddedFont)
-        .setOptional("transform", transform)
+    JsonWriter writer;
+    writer.set("base", base).set("text", text).set("fontID", fontID);
+    if (embeddedFont)
+        writer.set("embeddedFont", *embeddedFont);
+    return writer.setOptional("transform", transform)
         .set("parameters", parameters)
         .take();
 }

@@ -7,6 +7,7 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/ResumableGeneration.h"
 #include "Engine/Model/Design.h"
 #include "PipelineTestSupport.h"
@@ -186,4 +187,19 @@ TEST(ResumableGeneration, anotherContextStartsFromTheFirstObject)
     const ResumableGeneration later = generateResumable(design, other, &earlier);
     EXPECT_EQ(later.resumedObjects, 0u);
     EXPECT_EQ(later.generated, generateDetailedSequence(design, other));
+}
+
+TEST(ResumableGeneration, knownStitchesAreTakenUnderTheirOwnContextOnly)
+{
+    const auto& context = GenerationContext::defaultContext();
+    const Design design = baseDesign(std::nullopt, std::nullopt);
+    const DesignObject& edited = design.objects[5];
+    const ResumableGeneration whole = generateResumable(design, context);
+    const KnownObjectStitches proof{edited.id(), context, generateStitches(edited, context)};
+    EXPECT_EQ(generateResumable(Design(design), context, nullptr, &proof).generated, whole.generated);
+
+    KnownObjectStitches marker{edited.id(), context, StitchBlock(2, {st(1, 2), st(3, 4)})};
+    EXPECT_NE(generateResumable(Design(design), context, nullptr, &marker).generated, whole.generated);
+    marker.context.jumpThresholdMM = 3.0;
+    EXPECT_EQ(generateResumable(Design(design), context, nullptr, &marker).generated, whole.generated);
 }
