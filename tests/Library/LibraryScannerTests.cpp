@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "Engine/Foundation/Cancellation.h"
@@ -95,6 +96,10 @@ TEST_F(LibraryScannerTest, SecondScanSkipsUnchangedFilesAndNoticesEdits)
 
     // Edit b.DST: indexed again; its content now equals a.dst's, so it joins that design.
     writeBytes(root / "b.DST", shamrock);
+    // The scanner tells an edit by the file's date and size: an edit within the same tick of
+    // the file system's clock, to the same size, would look unchanged, so the date moves on.
+    std::filesystem::last_write_time(root / "b.DST",
+                                     std::filesystem::last_write_time(root / "b.DST") + std::chrono::seconds(2));
     std::filesystem::remove(root / "sub" / "c.pes");
     const auto third = scanner.scan(first.rootID);
     EXPECT_EQ(third.missing, 2); // the old b design and c
