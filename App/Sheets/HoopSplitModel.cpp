@@ -43,10 +43,8 @@ HoopSplitModel::HoopSplitModel(DesignEditorModel* editor, Opener open, std::shar
                                QObject* parent)
     : QObject(parent), editor_(editor), open_(std::move(open)), jobs_(this, std::move(executor))
 {
-    if (const auto bounds = visibleBoundsMM()) {
+    if (const auto bounds = visibleBoundsMM())
         positionMM_ = (bounds->minX + bounds->maxX) / 2;
-        positionInitialized_ = true;
-    }
     if (editor_)
         connect(editor_, &DesignEditorModel::changed, this, [this](EditorField field) {
             if (field == EditorField::design || field == EditorField::selectedObjectIDs ||
@@ -127,7 +125,7 @@ HoopSplitModel::Request HoopSplitModel::currentRequest() const
 {
     Request request;
     if (editor_)
-        request.source = editor_->design();
+        request.revision = editor_->revision();
     request.mode = mode_;
     const auto choices = hoopChoices();
     request.hoop = choices[std::min(hoopIndex_, choices.size() - 1)];
@@ -155,37 +153,27 @@ std::optional<FBounds> HoopSplitModel::visibleBoundsMM() const
 
 void HoopSplitModel::setMode(Mode mode)
 {
-    mode_ = mode;
-    refreshIfNeeded();
-    emit changed();
+    setInput(mode_, mode);
 }
 
 void HoopSplitModel::setHoopIndex(std::size_t index)
 {
-    hoopIndex_ = index;
-    refreshIfNeeded();
-    emit changed();
+    setInput(hoopIndex_, index);
 }
 
 void HoopSplitModel::setOverlapMM(double mm)
 {
-    overlapMM_ = mm;
-    refreshIfNeeded();
-    emit changed();
+    setInput(overlapMM_, mm);
 }
 
 void HoopSplitModel::setAxis(SplitAxis axis)
 {
-    axis_ = axis;
-    refreshIfNeeded();
-    emit changed();
+    setInput(axis_, axis);
 }
 
 void HoopSplitModel::setPositionMM(double mm)
 {
-    positionMM_ = mm;
-    refreshIfNeeded();
-    emit changed();
+    setInput(positionMM_, mm);
 }
 
 void HoopSplitModel::setIncludeMarks(bool on)
@@ -196,16 +184,12 @@ void HoopSplitModel::setIncludeMarks(bool on)
 
 void HoopSplitModel::setSplitFills(bool on)
 {
-    splitFills_ = on;
-    refreshIfNeeded();
-    emit changed();
+    setInput(splitFills_, on);
 }
 
 void HoopSplitModel::setSplitAllObjects(bool on)
 {
-    splitAllObjects_ = on;
-    refreshIfNeeded();
-    emit changed();
+    setInput(splitAllObjects_, on);
 }
 
 void HoopSplitModel::refreshIfNeeded()
@@ -227,6 +211,8 @@ void HoopSplitModel::setPreview(std::optional<HoopSplitPlan> plan)
 void HoopSplitModel::refreshPreview(Request request)
 {
     requested_ = request;
+    if (editor_)
+        request.source = editor_->design();
     plannedRequest_.reset();
     setPreview(std::nullopt);
     plan_ = PlanFailure{planning};

@@ -65,9 +65,12 @@ public:
     static const char* modeTitle(Mode mode);
     static constexpr Mode modes[] = {Mode::automatic, Mode::manual, Mode::shape};
 
-    // The whole input of one planning; every field is filled whatever the mode.
+    // The whole input of one planning; every field is filled whatever the mode. `source` is
+    // the editor's design at `revision`, filled only for a planning that starts: requests are
+    // told apart by the revision, so gathering and comparing them copies no design.
     struct Request {
         Design source;
+        std::uint64_t revision = 0;
         Mode mode = Mode::automatic;
         Hoop hoop;
         double overlap = 0;
@@ -76,7 +79,12 @@ public:
         bool fills = false;
         bool allObjects = false;
         std::optional<Polyline> boundary;
-        bool operator==(const Request&) const = default;
+        bool operator==(const Request& other) const
+        {
+            return revision == other.revision && mode == other.mode && hoop == other.hoop &&
+                   overlap == other.overlap && axis == other.axis && position == other.position &&
+                   fills == other.fills && allObjects == other.allObjects && boundary == other.boundary;
+        }
     };
     struct PlanFailure {
         std::string message;
@@ -159,6 +167,13 @@ private:
     void refreshIfNeeded();
     void refreshPreview(Request request);
     void setPreview(std::optional<HoopSplitPlan> plan);
+    // Assigns one of the sheet's inputs, plans again if the request changed, and notifies.
+    template <typename T> void setInput(T& input, T value)
+    {
+        input = std::move(value);
+        refreshIfNeeded();
+        emit changed();
+    }
 
     QPointer<DesignEditorModel> editor_;
     Opener open_;
@@ -167,7 +182,6 @@ private:
     double overlapMM_ = 10;
     SplitAxis axis_ = SplitAxis::vertical;
     double positionMM_ = 0;
-    bool positionInitialized_ = false;
     bool includeMarks_ = true;
     bool splitFills_ = false;
     bool splitAllObjects_ = false;
