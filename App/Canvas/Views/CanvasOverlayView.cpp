@@ -22,6 +22,7 @@
 #include "App/Canvas/Views/FootprintOffsetHandle.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/Views/OverlayPartAccessible.h"
 #include "Engine/Model/RunObject.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Render/Scene/StitchScene.h"
@@ -85,48 +86,32 @@ QRectF artworkPartArea(const ArtworkOverlayGeometry& geometry, std::optional<Sel
 
 // One part of the artwork overlay as the accessibility tree sees it: the body (move) or a
 // handle, named by its label, with its help.
-class ArtworkPartAccessible final : public QAccessibleInterface {
+class ArtworkPartAccessible final : public OverlayPartAccessible {
 public:
     ArtworkPartAccessible(CanvasOverlayView* overlay, std::optional<SelectionHandle> handle)
-        : overlay_(overlay), handle_(handle)
+        : OverlayPartAccessible(overlay), overlay_(overlay), handle_(handle)
     {
     }
-    bool isValid() const override { return overlay_; }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(overlay_); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
+
+protected:
+    QString name() const override
     {
-        if (t == QAccessible::Name) {
-            if (handle_)
-                return QString::fromStdString(artworkHandleLabel(*handle_));
-            const auto layer = overlay_ ? overlay_->adjustedArtwork() : std::nullopt;
-            return QString::fromStdString(artworkBodyLabel(layer ? layer->name : std::string()));
-        }
-        if (t == QAccessible::Description || t == QAccessible::Help)
-            return handle_ ? QString::fromStdString(artworkHandleHelp(*handle_))
-                           : QString::fromUtf8(artworkBodyHint.data(), qsizetype(artworkBodyHint.size()));
-        return {};
+        if (handle_)
+            return QString::fromStdString(artworkHandleLabel(*handle_));
+        const auto layer = overlay_ ? overlay_->adjustedArtwork() : std::nullopt;
+        return QString::fromStdString(artworkBodyLabel(layer ? layer->name : std::string()));
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
+    QString help() const override
     {
-        const auto geometry = overlay_ ? overlay_->artworkGeometry() : std::nullopt;
-        if (!geometry)
-            return {};
-        const QRect area = artworkPartArea(*geometry, handle_).toAlignedRect();
-        return QRect(overlay_->mapToGlobal(area.topLeft()), area.size());
+        return handle_ ? QString::fromStdString(artworkHandleHelp(*handle_))
+                       : QString::fromUtf8(artworkBodyHint.data(), qsizetype(artworkBodyHint.size()));
     }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override
+    std::optional<QRect> localRect() const override
     {
-        QAccessible::State s;
-        s.invisible = !overlay_ || !overlay_->artworkGeometry();
-        return s;
+        const auto geometry = overlay_->artworkGeometry();
+        return geometry ? std::optional(artworkPartArea(*geometry, handle_).toAlignedRect()) : std::nullopt;
     }
+    bool shown() const override { return bool(overlay_->artworkGeometry()); }
 
 private:
     QPointer<CanvasOverlayView> overlay_;

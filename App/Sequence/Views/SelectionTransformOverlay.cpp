@@ -13,6 +13,7 @@
 
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Kit/Views/OverlayPartAccessible.h"
 #include "App/Shell/Appearance.h"
 #include "Engine/Editing/SelectionHandles.h"
 
@@ -21,37 +22,22 @@ namespace qm {
 namespace {
 
 // One handle as the accessibility tree sees it: a button named by its label.
-class HandleAccessible final : public QAccessibleInterface {
+class HandleAccessible final : public OverlayPartAccessible {
 public:
-    HandleAccessible(SelectionTransformOverlay* overlay, SelectionHandle handle) : overlay_(overlay), handle_(handle) {}
-    bool isValid() const override { return overlay_; }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(overlay_); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
+    HandleAccessible(SelectionTransformOverlay* overlay, SelectionHandle handle)
+        : OverlayPartAccessible(overlay), overlay_(overlay), handle_(handle)
     {
-        if (t == QAccessible::Name)
-            return SelectionTransformModel::accessibilityLabel(handle_);
-        if (t == QAccessible::Description || t == QAccessible::Help)
-            return SelectionTransformModel::tooltip(handle_);
-        return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
+
+protected:
+    QString name() const override { return SelectionTransformModel::accessibilityLabel(handle_); }
+    QString help() const override { return SelectionTransformModel::tooltip(handle_); }
+    std::optional<QRect> localRect() const override
     {
-        const auto area = overlay_ ? overlay_->model().handleArea(handle_) : std::nullopt;
-        return area ? QRect(overlay_->mapToGlobal(area->topLeft().toPoint()), area->size().toSize()) : QRect();
+        const auto area = overlay_->model().handleArea(handle_);
+        return area ? std::optional(QRect(area->topLeft().toPoint(), area->size().toSize())) : std::nullopt;
     }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.invisible = !overlay_ || !overlay_->model().isShown();
-        return s;
-    }
+    bool shown() const override { return overlay_->model().isShown(); }
 
 private:
     QPointer<SelectionTransformOverlay> overlay_;
