@@ -3,10 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <random>
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QThread>
 
 #include "bench/App/AppBenchSupport.h"
 #include <QImage>
@@ -64,6 +67,101 @@ void BM_CPUViewMovedFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CPUViewMovedFrame)->Unit(benchmark::kMillisecond);
+
+// A design of `stitches` stitches (the fill fixture) opened on a new canvas as the application
+// opens one: the canvas's jobs on the thread pool, the view painted again whenever the model
+// asks for it (as its update() would), until the full frame of the scene is on show.
+struct OpenedDesign {
+    QApplication& application = app();
+    std::shared_ptr<const StitchScene> scene;
+    DesignCanvasModel model{nullptr};
+    CPUCanvasView view{&model};
+    QImage target{1280, 1024, QImage::Format_ARGB32_Premultiplied};
+    bool dirty = false;
+    // The main thread's time in the first paint, in milliseconds.
+    double firstPaintMS = 0;
+
+    explicit OpenedDesign(std::size_t stitches)
+    {
+        static std::map<std::size_t, StitchSequence> sequences;
+        auto found = sequences.find(stitches);
+        if (found == sequences.end())
+            found = sequences.emplace(stitches, qm::bench::fillDesign(stitches)).first;
+        // A new scene each time: nothing the canvas keeps by scene may be reused.
+        scene = std::make_shared<const StitchScene>(found->second);
+        model.canvas().setBackingScale(1);
+        model.canvas().setViewport({1280, 1024});
+        view.resize(1280, 1024);
+        QObject::connect(&model, &DesignCanvasModel::needsDisplay, [this] { dirty = true; });
+    }
+    // Paints once, then again on every request until the full frame is painted.
+    void paintUntilFull()
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        dirty = false;
+        view.render(&target);
+        firstPaintMS = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        for (;;) {
+            const bool full = view.hasFrameOf(*scene) && !view.isRendering();
+            if (full || dirty) {
+                dirty = false;
+                view.render(&target);
+                if (full)
+                    return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(100);
+        }
+    }
+    // Lets the canvas's background jobs finish.
+    void settle()
+    {
+        while (!model.inspector().hasHitTester() || model.densityBusy())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
+};
+
+// From a loaded design to its first full frame on the CPU view: the scene handed to the canvas,
+// everything the canvas and the renderer make on the way (the jobs the new scene starts run
+// beside it, as in the application). The counter is the main thread's first paint alone.
+void BM_FirstFrameOfNewlyOpenedDesign(benchmark::State& state)
+{
+    double firstPaint = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto opened = std::make_unique<OpenedDesign>(static_cast<std::size_t>(state.range(0)));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        opened->model.setScene(opened->scene);
+        opened->paintUntilFull();
+        state.PauseTiming();
+        firstPaint += opened->firstPaintMS;
+        opened->settle();
+        opened.reset();
+        state.ResumeTiming();
+    }
+    state.counters["firstPaintMS"] = benchmark::Counter(firstPaint / double(state.iterations()));
+}
+BENCHMARK(BM_FirstFrameOfNewlyOpenedDesign)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A later full frame of the same design, to compare with: the camera panned, the view painted
+// until the full frame of the new position is on show.
+void BM_LaterFrameOfOpenDesign(benchmark::State& state)
+{
+    OpenedDesign opened(static_cast<std::size_t>(state.range(0)));
+    opened.model.setScene(opened.scene);
+    opened.paintUntilFull();
+    opened.settle();
+    double firstPaint = 0;
+    for (auto _ : state) {
+        opened.model.canvas().pan({7, -5});
+        opened.paintUntilFull();
+        firstPaint += opened.firstPaintMS;
+    }
+    state.counters["firstPaintMS"] = benchmark::Counter(firstPaint / double(state.iterations()));
+}
+BENCHMARK(BM_LaterFrameOfOpenDesign)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The full-quality frame the CPU view renders once the camera rests.
 void BM_CPUFullFrame(benchmark::State& state)
