@@ -93,6 +93,9 @@ void CPUCanvasView::frameFinished(QImage image, const FrameKey& key, std::chrono
     if (!image.isNull() && scene && key.scene == scene->id()) {
         frame_ = std::move(image);
         frameKey_ = key;
+        // From now on the full frame, moved, stands in while the camera changes.
+        coarseFrame_ = QImage();
+        coarseKey_.reset();
     }
     if (pending_) {
         Request next = std::move(*pending_);
@@ -174,13 +177,22 @@ void CPUCanvasView::paintEvent(QPaintEvent*)
             coarse_ = decimatedScene(*scene, coarseSegments);
             coarseSource_ = scene->id();
         }
-        try {
-            QImage coarse = CPUStitchRenderer().render(*coarse_, QSizeF(size), options, canvas.viewport());
-            coarse.setDevicePixelRatio(s);
-            painter.drawImage(QPoint(0, 0), coarse);
-        } catch (const std::exception&) {
-            painter.fillRect(rect(), fill(options.background));
+        // Every paint until the full frame is ready shows it (the canvas repaints as the new
+        // scene's jobs report), so it is rendered again only when what it shows changed.
+        if (!(coarseKey_ && *coarseKey_ == key)) {
+            try {
+                coarseFrame_ = CPUStitchRenderer().render(*coarse_, QSizeF(size), options, canvas.viewport());
+                coarseFrame_.setDevicePixelRatio(s);
+                coarseKey_ = key;
+            } catch (const std::exception&) {
+                coarseFrame_ = QImage();
+                coarseKey_.reset();
+            }
         }
+        if (coarseKey_)
+            painter.drawImage(QPoint(0, 0), coarseFrame_);
+        else
+            painter.fillRect(rect(), fill(options.background));
     }
     CanvasFrameLog::shared().record(kind, std::chrono::steady_clock::now() - started,
                                     std::to_string(scene ? scene->segments().size() : 0));

@@ -88,6 +88,9 @@ private:
     std::optional<Request> pending_;
     std::shared_ptr<const StitchScene> coarse_;
     std::optional<Uuid> coarseSource_;
+    // The last coarse frame rendered and what it shows.
+    QImage coarseFrame_;
+    std::optional<FrameKey> coarseKey_;
 };
 
 } // namespace qm

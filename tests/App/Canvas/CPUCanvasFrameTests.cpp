@@ -69,6 +69,38 @@ TEST(CPUCanvasFrames, AStaleFrameIsNotUsedForANewSceneAtTheSameAddress)
     second->~StitchScene();
 }
 
+// While a large scene's full frame renders, each paint shows the coarse frame of the camera
+// as it is now: kept while nothing changes, drawn again when the camera moves.
+TEST(CPUCanvasFrames, TheCoarseFrameFollowsTheCameraUntilTheFullFrameIsReady)
+{
+    const auto stitches = static_cast<std::int32_t>(CPUCanvasView::backgroundRenderThreshold + 1000);
+    const auto scene = std::make_shared<const StitchScene>(longRun(stitches, RGB(200, 20, 20), 0));
+    test::CanvasFixture fixture(Design{}, false);
+    fixture.model->setScene(scene);
+    CPUCanvasView view(fixture.model.get());
+    view.resize(160, 120);
+    fixture.canvas().setViewport({160, 120});
+    fixture.canvas().updateScene(scene->bounds(), true);
+    fixture.canvas().fitIfNeeded();
+
+    // No events run between the paints, so the full frame cannot arrive.
+    const QImage first = view.grab().toImage();
+    ASSERT_TRUE(view.isRendering());
+    EXPECT_EQ(view.grab().toImage(), first);
+    fixture.canvas().zoom(2.0, {80, 60});
+    const QImage zoomed = view.grab().toImage();
+    EXPECT_NE(zoomed, first);
+    EXPECT_EQ(view.grab().toImage(), zoomed);
+
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    while (view.isRendering()) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(view.hasFrameOf(*scene));
+}
+
 // Frames recorded at the same time on several threads each make one whole line.
 TEST(CPUCanvasFrames, FrameLogLinesStayWholeUnderConcurrentFrames)
 {
