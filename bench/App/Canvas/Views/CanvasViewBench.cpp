@@ -124,7 +124,9 @@ struct OpenedDesign {
 
 // From a loaded design to its first full frame on the CPU view: the scene handed to the canvas,
 // everything the canvas and the renderer make on the way (the jobs the new scene starts run
-// beside it, as in the application). The counter is the main thread's first paint alone.
+// beside it, as in the application). The counter is the main thread's first paint alone; the
+// CPU time is the whole process's, every thread's work, steadier than the wall time on a busy
+// machine.
 void BM_FirstFrameOfNewlyOpenedDesign(benchmark::State& state)
 {
     double firstPaint = 0;
@@ -143,7 +145,12 @@ void BM_FirstFrameOfNewlyOpenedDesign(benchmark::State& state)
     }
     state.counters["firstPaintMS"] = benchmark::Counter(firstPaint / double(state.iterations()));
 }
-BENCHMARK(BM_FirstFrameOfNewlyOpenedDesign)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstFrameOfNewlyOpenedDesign)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // A later full frame of the same design, to compare with: the camera panned, the view painted
 // until the full frame of the new position is on show.
@@ -161,7 +168,12 @@ void BM_LaterFrameOfOpenDesign(benchmark::State& state)
     }
     state.counters["firstPaintMS"] = benchmark::Counter(firstPaint / double(state.iterations()));
 }
-BENCHMARK(BM_LaterFrameOfOpenDesign)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaterFrameOfOpenDesign)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The full-quality frame the CPU view renders once the camera rests.
 void BM_CPUFullFrame(benchmark::State& state)
