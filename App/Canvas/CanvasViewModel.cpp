@@ -174,8 +174,13 @@ void CanvasViewModel::fitIfNeeded()
     if (!needsFit_ || !(viewSizePx_.x > 0) || !(viewSizePx_.y > 0))
         return;
     setNeedsFit(false);
+    // The margin of each axis: the padding fraction, or the handles' room when that is more.
+    const auto margin = [this](double side) {
+        return std::min(std::max(side * fitPadding, fitMarginPoints * backingScale_), side * fitPaddingMost);
+    };
+    const double w = viewSizePx_.x, h = viewSizePx_.y;
     CanvasCamera c = camera_;
-    c.fit(sceneBounds_, viewSizePx_.x, viewSizePx_.y, fitPadding);
+    c.fit(sceneBounds_, w - 2 * margin(w), h - 2 * margin(h), 0);
     setCamera(c);
 }
 

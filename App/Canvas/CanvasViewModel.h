@@ -25,6 +25,12 @@ public:
     static constexpr double pointsPerMM = 72.0 / 25.4;
     static constexpr float tiltFocal = 2.4f;
     static constexpr double fitPadding = 0.05;
+    // A fitted design keeps at least this many view points free on each side, so that the
+    // selection's handles (the rotate handle reaches about 38 points beyond the design's top
+    // right corner) stay inside the view with room to spare, but never more than fitPaddingMost
+    // of the view's width or height.
+    static constexpr double fitMarginPoints = 56;
+    static constexpr double fitPaddingMost = 0.2;
     // Perspective divisors at or below this lie behind the eye: such points are not mapped.
     static constexpr float divisorEpsilon = 1e-5f;
 

@@ -22,12 +22,43 @@ TEST(CanvasViewModel, NewModelShowsActualSizeAndFitsAtFirstSizedFrame)
     model.updateScene(Bounds{-500, -250, 500, 250}, true);
     model.fitIfNeeded();
     EXPECT_TRUE(model.needsFit()) << "no size yet: the fit waits";
-    model.setViewport({1000, 500});
+    model.setViewport({5000, 2500});
     model.fitIfNeeded();
     EXPECT_FALSE(model.needsFit());
-    // 100 × 50 mm in 1000 × 500 px with 5 % padding: 9 px/mm.
-    EXPECT_NEAR(model.camera().scale(), 9.0, 1e-4);
+    // 100 × 50 mm in 5000 × 2500 px with 5 % padding: 45 px/mm.
+    EXPECT_NEAR(model.camera().scale(), 45.0, 1e-4);
     EXPECT_EQ(model.camera().center, (Float2{0, 0}));
+}
+
+// A fitted design keeps the padding fraction free on each side, or room for the selection's
+// handles where that is more, but never more than a fifth of the view.
+TEST(CanvasViewModel, FitLeavesRoomForTheHandles)
+{
+    struct Row {
+        const char* name;
+        double backingScale;
+        Float2 viewPx;
+        double pixelsPerMM;
+    };
+    // 100 × 50 mm.
+    const Row rows[] = {
+        // 5 % of 1200 px is 60 px, more than the handles' 56.
+        {"padding", 1, {2400, 1200}, (1200 - 2 * 60) / 50.0},
+        // 5 % of 500 px is 25 px: 56 px for the handles.
+        {"handles", 1, {1000, 500}, (500 - 2 * 56) / 50.0},
+        // 56 points are 112 pixels at twice the density.
+        {"handles at 2x", 2, {2000, 1000}, (1000 - 2 * 112) / 50.0},
+        // At most 20 % of a small view.
+        {"small view", 1, {400, 200}, (200 - 2 * 40) / 50.0},
+    };
+    for (const auto& row : rows) {
+        CanvasViewModel model;
+        model.setBackingScale(row.backingScale);
+        model.setViewport(row.viewPx);
+        model.updateScene(Bounds{-500, -250, 500, 250}, true);
+        model.fitIfNeeded();
+        EXPECT_NEAR(model.camera().scale(), row.pixelsPerMM, 1e-3) << row.name;
+    }
 }
 
 TEST(CanvasViewModel, ZoomStepsFollowTheTable)
