@@ -58,7 +58,7 @@ cat >"$script" <<JSON
   "onFailure": "continue",
   "steps": [
     {"do": "waitForLibrary", "seconds": 30},
-    {"do": "setWindowFrame", "frame": [0, 0, 1200, 800]},
+    {"do": "setWindowFrame", "frame": [0, 0, 1440, 900]},
     {"do": "wait", "seconds": 2},
     {"do": "mark", "label": "library"},
     {"do": "openDesign", "name": "$(basename "${design:-none}")"},
@@ -79,7 +79,7 @@ JSON
 echo "No display here: running an automation script on a virtual one and taking screenshots…"
 if ! "${run_env[@]}" QUILLMARSH_SCREENSHOT_DIR="$shots" QUILLMARSH_AUTOMATION_SCRIPT="$script" \
      QUILLMARSH_AUTOMATION_OUTPUT="$automation" timeout 300 \
-     xvfb-run -a -s "-screen 0 1280x1024x24" "$prefix/bin/quillmarsh" \
+     xvfb-run -a -s "-screen 0 1920x1080x24" "$prefix/bin/quillmarsh" \
      >"$root/build/quillmarsh.log" 2>&1 || ! compgen -G "$shots/*.png" >/dev/null; then
   cp "$automation/automation-log.jsonl" "$root/build/automation-log.jsonl" 2>/dev/null || true
   tail -n 20 "$root/build/quillmarsh.log" >&2
