@@ -494,6 +494,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     // thread end of a letter can pull out.
     lastStitch.reset();
     bool tieInPending = false;
+    // Travels over the same later stitching (the passes of one letter) share its search.
+    TravelRouteCache routeCache;
     for (std::size_t k = 0; k < stream.size();) {
         if (k % 2048 == 0)
             checkCancellation();
@@ -548,7 +550,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             const auto straight = laterCoverage(*lastStitch, to, owner[end], 0);
             if (length > kTrimmedJumpMM || straight.empty() || !segmentInCoverage(inMM(*lastStitch), inMM(to), straight)) {
                 const auto around = laterCoverage(*lastStitch, to, owner[end], kTravelDetourMM);
-                auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around);
+                auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around, routeCache);
                 if (!route)
                     checkCancellation();
                 if (route && !route->empty() && route->back() == to) {
