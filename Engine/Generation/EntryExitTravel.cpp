@@ -749,20 +749,32 @@ struct TravelRouteCache::State {
 TravelRouteCache::TravelRouteCache() = default;
 TravelRouteCache::~TravelRouteCache() = default;
 
+// The cache's state for the coverage, made anew when the coverage differs from the last one.
+TravelRouteCache::State& cachedCoverage(TravelRouteCache& cache, const TravelCoverage& coverage)
+{
+    auto& state = cache.state_;
+    if (!state || !sameRingPoints(state->rings, coverage)) {
+        state = std::make_unique<TravelRouteCache::State>();
+        state->rings = coverage;
+        state->ringPoints = pointCount(coverage);
+        state->coverage = IndexedCoverage(state->rings);
+    }
+    return *state;
+}
+
 std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, const TravelCoverage& givenCoverage,
                                                     TravelRouteCache& cache)
 {
     const std::int64_t ringPoints = pointCount(givenCoverage);
     if (!routable(ringPoints, givenCoverage) || start == end)
         return std::nullopt;
-    auto& state = cache.state_;
-    if (!state || !sameRingPoints(state->rings, givenCoverage)) {
-        state = std::make_unique<TravelRouteCache::State>();
-        state->rings = givenCoverage;
-        state->ringPoints = ringPoints;
-        state->coverage = IndexedCoverage(state->rings);
-    }
-    return routeIndexed(start, end, state->ringPoints, state->coverage, &state->memo);
+    auto& state = cachedCoverage(cache, givenCoverage);
+    return routeIndexed(start, end, state.ringPoints, state.coverage, &state.memo);
+}
+
+bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverage& coverage, TravelRouteCache& cache)
+{
+    return segmentInIndexed(from, to, cachedCoverage(cache, coverage).coverage);
 }
 
 bool detail::pointInBandedCoverage(const FPoint& point, const TravelCoverage& coverage)

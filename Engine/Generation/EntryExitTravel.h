@@ -74,10 +74,12 @@ public:
 
 private:
     std::unique_ptr<State> state_;
-    friend std::optional<std::vector<Point>> routeHiddenTravel(Point, Point, const TravelCoverage&, TravelRouteCache&);
+    friend State& cachedCoverage(TravelRouteCache& cache, const TravelCoverage& coverage);
 };
 std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, const TravelCoverage& coverage,
                                                     TravelRouteCache& cache);
+// segmentInCoverage over the cache's indexed coverage; the same answer.
+bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverage& coverage, TravelRouteCache& cache);
 
 namespace detail {
 // The point and segment tests as the route search makes them, over a coverage indexed by

@@ -457,8 +457,8 @@ TEST(TravelCoverage, BandedTestsAnswerAsPlainOnes)
     EXPECT_LT(segmentsCovered, 24 * 400 - 500);
 }
 
-// Routes found with a cache shared by travels over changing and returning coverages are
-// those found without one, bends included.
+// Routes and straight-line tests made with a cache shared by travels over changing and
+// returning coverages answer as those made without one, bends included.
 TEST(HiddenTravel, CachedRoutesAreThoseWithoutCache)
 {
     std::mt19937 random(11);
@@ -467,7 +467,7 @@ TEST(HiddenTravel, CachedRoutesAreThoseWithoutCache)
     coverages.push_back({{rect(0, 0, 20, 20), rect(5, 5, 10, 10)}});
     std::uniform_int_distribution<std::size_t> whichCoverage(0, coverages.size() - 1);
     std::uniform_int_distribution<int> coordinate(-20, 200);
-    TravelRouteCache cache;
+    TravelRouteCache cache, lineCache;
     int routed = 0, bent = 0;
     for (int i = 0; i < 600; ++i) {
         // Runs of travels over one coverage, as lettering makes them.
@@ -476,9 +476,12 @@ TEST(HiddenTravel, CachedRoutesAreThoseWithoutCache)
         const Point to(coordinate(random), coordinate(random) / 2);
         const auto plain = routeHiddenTravel(from, to, coverage);
         ASSERT_EQ(routeHiddenTravel(from, to, coverage, cache), plain) << i;
+        const FPoint a{from.x / 10.0, from.y / 10.0}, b{to.x / 10.0, to.y / 10.0};
+        const bool straight = segmentInCoverage(a, b, coverage);
+        ASSERT_EQ(segmentInCoverage(a, b, coverage, lineCache), straight) << i;
         if (plain) {
             ++routed;
-            bent += !segmentInCoverage(FPoint{from.x / 10.0, from.y / 10.0}, FPoint{to.x / 10.0, to.y / 10.0}, coverage);
+            bent += !straight;
         }
     }
     EXPECT_GT(routed, 50);
