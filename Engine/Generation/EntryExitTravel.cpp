@@ -366,15 +366,25 @@ bool segmentInIndexed(const FPoint& from, const FPoint& to, const IndexedCoverag
             }
         }
     std::sort(parameters.begin(), parameters.end());
-    for (std::size_t i = 1; i < parameters.size(); ++i) {
-        const double a = parameters[i - 1];
-        const double b = parameters[i];
-        if (b - a <= 1e-10)
-            continue;
-        const double middle = (a + b) / 2;
-        if (!pointInIndexed(FPoint{from.x + dx * middle, from.y + dy * middle}, coverage))
+    // The segment is covered when the middle of every stretch between crossings is. The
+    // longest stretch is tested first: an uncovered one is most often it, and the order of
+    // the tests does not change the answer.
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i < parameters.size(); ++i)
+        if (parameters[i] - parameters[i - 1] > 1e-10 &&
+            (longest == 0 || parameters[i] - parameters[i - 1] > parameters[longest] - parameters[longest - 1]))
+            longest = i;
+    auto middleCovered = [&](std::size_t i) {
+        const double middle = (parameters[i - 1] + parameters[i]) / 2;
+        return pointInIndexed(FPoint{from.x + dx * middle, from.y + dy * middle}, coverage);
+    };
+    if (longest == 0)
+        return true;
+    if (!middleCovered(longest))
+        return false;
+    for (std::size_t i = 1; i < parameters.size(); ++i)
+        if (i != longest && parameters[i] - parameters[i - 1] > 1e-10 && !middleCovered(i))
             return false;
-    }
     return true;
 }
 
