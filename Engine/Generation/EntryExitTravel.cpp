@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <queue>
@@ -90,9 +91,19 @@ bool classifyStep(const FPoint& point, const FPoint& a, const FPoint& b, bool& i
     return false;
 }
 
+// Slack around an extent: a point this near a ring's edge may count as on it.
+constexpr double kExtentSlackMM = 1e-6;
+
+} // namespace
+
+// Named, not anonymous, only so that a route cache's state can hold them.
+namespace travelindex {
+
 // A coverage with the extent of each ring and of each of its edges, so that tests pass over
 // the rings and edges a point or a segment cannot meet; the answers are those of the plain
-// tests.
+// tests. A ring of many edges also keeps its edges by horizontal band: a band lists every
+// edge whose height, grown by kExtentSlackMM, reaches into it, so a test at one height reads
+// one band instead of every edge.
 struct IndexedEdge {
     FPoint a, b;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -103,11 +114,34 @@ struct RingExtent {
     // The ring's edges in IndexedCoverage::edges, point i to i + 1 and the last back to the
     // first; none for a ring of fewer than 3 points.
     std::size_t firstEdge = 0, endEdge = 0;
+    // The ring's bands, from minY up, each bandHeight high; band k lists the edges
+    // IndexedCoverage::bandEdges[bandStarts[firstBand + k]] up to bandStarts[firstBand + k + 1].
+    // One band lists every edge; a ring with bands has only finite coordinates.
+    std::size_t bandCount = 1, firstBand = 0;
+    double bandHeight = 0;
+    bool finite = true;
+
+    // The band holding height y: monotonic in y, and clamped to the ring's bands.
+    std::size_t bandOf(double y) const
+    {
+        double k = std::floor((y - minY) / bandHeight);
+        if (!(k >= 0))
+            k = 0;
+        if (k > static_cast<double>(bandCount - 1))
+            k = static_cast<double>(bandCount - 1);
+        return static_cast<std::size_t>(k);
+    }
 };
+// Rings with fewer edges than this are read edge by edge.
+constexpr std::size_t kBandedRingEdges = 12;
+// About this many edges to a band.
+constexpr std::size_t kEdgesPerBand = 3;
 struct IndexedCoverage {
     // The non-empty lists, each ring with its extent.
     std::vector<std::vector<RingExtent>> lists;
     std::vector<IndexedEdge> edges;
+    std::vector<std::size_t> bandStarts;
+    std::vector<std::uint32_t> bandEdges;
     // Working space of the segment test.
     mutable std::vector<double> parameters;
 
@@ -128,6 +162,7 @@ struct IndexedCoverage {
             for (const auto& ring : list) {
                 RingExtent extent{&ring};
                 const auto& pts = ring.points;
+                bool finite = true;
                 if (!pts.empty()) {
                     extent.minX = extent.maxX = pts.front().x;
                     extent.minY = extent.maxY = pts.front().y;
@@ -136,6 +171,7 @@ struct IndexedCoverage {
                         extent.maxX = std::max(extent.maxX, p.x);
                         extent.minY = std::min(extent.minY, p.y);
                         extent.maxY = std::max(extent.maxY, p.y);
+                        finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
                     }
                 }
                 extent.firstEdge = edges.size();
@@ -147,14 +183,80 @@ struct IndexedCoverage {
                                                     std::max(a.y, b.y)});
                     }
                 extent.endEdge = edges.size();
+                extent.finite = finite;
                 indexed.push_back(extent);
             }
         }
     }
+
+    // Bands for the rings of many edges: worth their making before many tests.
+    void addBands()
+    {
+        if (!bandStarts.empty())
+            return;
+        for (auto& list : lists)
+            for (auto& extent : list) {
+                const std::size_t ringEdges = extent.endEdge - extent.firstEdge;
+                if (extent.finite && ringEdges >= kBandedRingEdges && extent.maxY > extent.minY)
+                    addBands(extent, ringEdges / kEdgesPerBand);
+            }
+    }
+
+private:
+    void addBands(RingExtent& extent, std::size_t count)
+    {
+        extent.bandCount = count;
+        extent.bandHeight = (extent.maxY - extent.minY) / static_cast<double>(count);
+        if (!(extent.bandHeight > 0) || !std::isfinite(extent.bandHeight)) {
+            extent.bandCount = 1;
+            extent.bandHeight = 0;
+            return;
+        }
+        extent.firstBand = bandStarts.empty() ? 0 : bandStarts.size() - 1;
+        if (bandStarts.empty())
+            bandStarts.push_back(0);
+        const std::size_t base = bandStarts.size();
+        bandStarts.resize(base + count, 0);
+        // Count the edges of each band, then place them in edge order.
+        for (std::size_t k = extent.firstEdge; k < extent.endEdge; ++k) {
+            const IndexedEdge& edge = edges[k];
+            const std::size_t last = extent.bandOf(edge.maxY + kExtentSlackMM);
+            for (std::size_t b = extent.bandOf(edge.minY - kExtentSlackMM); b <= last; ++b)
+                ++bandStarts[base + b];
+        }
+        const std::size_t start = bandStarts[base - 1];
+        std::size_t running = start;
+        for (std::size_t b = 0; b < count; ++b) {
+            const std::size_t inBand = bandStarts[base + b];
+            bandStarts[base + b] = running;
+            running += inBand;
+        }
+        bandEdges.resize(running);
+        for (std::size_t k = extent.firstEdge; k < extent.endEdge; ++k) {
+            const IndexedEdge& edge = edges[k];
+            const std::size_t last = extent.bandOf(edge.maxY + kExtentSlackMM);
+            for (std::size_t b = extent.bandOf(edge.minY - kExtentSlackMM); b <= last; ++b)
+                bandEdges[bandStarts[base + b]++] = static_cast<std::uint32_t>(k);
+        }
+        // bandStarts[base + b] now ends band b, which is where band b + 1 starts.
+    }
 };
 
-// Slack around an extent: a point this near a ring's edge may count as on it.
-constexpr double kExtentSlackMM = 1e-6;
+// What graph searches over one coverage share: its covered ring points, and whether the
+// straight step from one to another is covered (-1 while not yet tested).
+struct GraphMemo {
+    std::optional<std::vector<FPoint>> ringPoints;
+    std::vector<std::int8_t> steps;
+};
+
+} // namespace travelindex
+
+namespace {
+
+using travelindex::GraphMemo;
+using travelindex::IndexedCoverage;
+using travelindex::IndexedEdge;
+using travelindex::RingExtent;
 
 template <class Extent>
 bool outsideExtent(const FPoint& p, const Extent& extent, double slack)
@@ -166,29 +268,38 @@ bool outsideExtent(const FPoint& p, const Extent& extent, double slack)
 // classifyPoint over the indexed ring: outside at once for a point beyond the ring's extent
 // (it lies on no edge, and the ring crosses the line through it an even number of times on
 // its side), and passing over the edges beside the point's height (such an edge neither
-// holds the point nor crosses its ray).
-RingPointClass classifyIndexed(const FPoint& point, const RingExtent& extent, const std::vector<IndexedEdge>& edges)
+// holds the point nor crosses its ray). A banded ring reads only the band at the point's
+// height: it lists every edge the height test keeps, each once, and edge order does not
+// change the answer (a flip per crossing, boundary when any edge holds the point).
+RingPointClass classifyIndexed(const FPoint& point, const RingExtent& extent, const IndexedCoverage& coverage)
 {
     if (outsideExtent(point, extent, kExtentSlackMM))
         return RingPointClass::outside;
     bool inside = false;
-    for (std::size_t k = extent.firstEdge; k < extent.endEdge; ++k) {
-        const IndexedEdge& edge = edges[k];
-        if (point.y < edge.minY - kExtentSlackMM || point.y > edge.maxY + kExtentSlackMM)
-            continue;
-        if (classifyStep(point, edge.a, edge.b, inside))
-            return RingPointClass::boundary;
+    auto step = [&](const IndexedEdge& edge) {
+        return !(point.y < edge.minY - kExtentSlackMM || point.y > edge.maxY + kExtentSlackMM) &&
+               classifyStep(point, edge.a, edge.b, inside);
+    };
+    if (extent.bandCount > 1 && std::isfinite(point.y)) {
+        const std::size_t band = extent.firstBand + extent.bandOf(point.y);
+        for (std::size_t i = coverage.bandStarts[band]; i < coverage.bandStarts[band + 1]; ++i)
+            if (step(coverage.edges[coverage.bandEdges[i]]))
+                return RingPointClass::boundary;
+    } else {
+        for (std::size_t k = extent.firstEdge; k < extent.endEdge; ++k)
+            if (step(coverage.edges[k]))
+                return RingPointClass::boundary;
     }
     return inside ? RingPointClass::inside : RingPointClass::outside;
 }
 
 // Whether one indexed list covers the point.
-bool listCovers(const FPoint& point, const std::vector<RingExtent>& list, const std::vector<IndexedEdge>& edges)
+bool listCovers(const FPoint& point, const std::vector<RingExtent>& list, const IndexedCoverage& coverage)
 {
-    if (classifyIndexed(point, list.front(), edges) == RingPointClass::outside)
+    if (classifyIndexed(point, list.front(), coverage) == RingPointClass::outside)
         return false;
     for (std::size_t h = 1; h < list.size(); ++h)
-        if (classifyIndexed(point, list[h], edges) == RingPointClass::inside)
+        if (classifyIndexed(point, list[h], coverage) == RingPointClass::inside)
             return false;
     return true;
 }
@@ -196,7 +307,7 @@ bool listCovers(const FPoint& point, const std::vector<RingExtent>& list, const 
 bool pointInIndexed(const FPoint& point, const IndexedCoverage& coverage)
 {
     for (const auto& list : coverage.lists)
-        if (listCovers(point, list, coverage.edges))
+        if (listCovers(point, list, coverage))
             return true;
     return false;
 }
@@ -255,15 +366,25 @@ bool segmentInIndexed(const FPoint& from, const FPoint& to, const IndexedCoverag
             }
         }
     std::sort(parameters.begin(), parameters.end());
-    for (std::size_t i = 1; i < parameters.size(); ++i) {
-        const double a = parameters[i - 1];
-        const double b = parameters[i];
-        if (b - a <= 1e-10)
-            continue;
-        const double middle = (a + b) / 2;
-        if (!pointInIndexed(FPoint{from.x + dx * middle, from.y + dy * middle}, coverage))
+    // The segment is covered when the middle of every stretch between crossings is. The
+    // longest stretch is tested first: an uncovered one is most often it, and the order of
+    // the tests does not change the answer.
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i < parameters.size(); ++i)
+        if (parameters[i] - parameters[i - 1] > 1e-10 &&
+            (longest == 0 || parameters[i] - parameters[i - 1] > parameters[longest] - parameters[longest - 1]))
+            longest = i;
+    auto middleCovered = [&](std::size_t i) {
+        const double middle = (parameters[i - 1] + parameters[i]) / 2;
+        return pointInIndexed(FPoint{from.x + dx * middle, from.y + dy * middle}, coverage);
+    };
+    if (longest == 0)
+        return true;
+    if (!middleCovered(longest))
+        return false;
+    for (std::size_t i = 1; i < parameters.size(); ++i)
+        if (i != longest && parameters[i] - parameters[i - 1] > 1e-10 && !middleCovered(i))
             return false;
-    }
     return true;
 }
 
@@ -337,7 +458,7 @@ bool coverageMayJoin(const FPoint& a, const FPoint& b, const IndexedCoverage& co
         extents.push_back(whole);
     }
     auto covers = [&](std::size_t k, const FPoint& p) {
-        return listCovers(p, coverage.lists[k], coverage.edges);
+        return listCovers(p, coverage.lists[k], coverage);
     };
     std::vector<bool> reached(n, false);
     std::vector<std::size_t> queue;
@@ -361,18 +482,57 @@ bool coverageMayJoin(const FPoint& a, const FPoint& b, const IndexedCoverage& co
     return false;
 }
 
-// Shortest covered path from node 0 to node 1 over the visibility graph; nothing when none
-// exists or the task is cancelled.
-std::optional<std::vector<FPoint>> graphPath(const FPoint& start, const FPoint& end, const IndexedCoverage& coverage)
+// The ring points of a coverage on the 0.1 mm grid that it covers, each once, in ring order.
+std::vector<FPoint> coveredRingPoints(const IndexedCoverage& coverage)
 {
-    std::vector<FPoint> nodes{start, end};
+    std::vector<FPoint> points;
     for (const auto& list : coverage.lists)
         for (const auto& extent : list)
             for (const auto& p : extent.ring->points) {
                 const FPoint node = onGrid(p);
-                if (pointInIndexed(node, coverage) && std::find(nodes.begin(), nodes.end(), node) == nodes.end())
-                    nodes.push_back(node);
+                if (pointInIndexed(node, coverage) && std::find(points.begin(), points.end(), node) == points.end())
+                    points.push_back(node);
             }
+    return points;
+}
+
+// Shortest covered path from node 0 to node 1 over the visibility graph; nothing when none
+// exists or the task is cancelled. The nodes are the ends and the covered ring points other
+// than the ends.
+std::optional<std::vector<FPoint>> graphPath(const FPoint& start, const FPoint& end, const IndexedCoverage& coverage,
+                                             GraphMemo* memo)
+{
+    std::vector<FPoint> nodes{start, end};
+    // Each node's place among the memo's ring points (none for the ends).
+    std::vector<std::size_t> ringPointOf;
+    std::size_t ringPointCount = 0;
+    if (memo) {
+        if (!memo->ringPoints) {
+            memo->ringPoints = coveredRingPoints(coverage);
+            memo->steps.assign(memo->ringPoints->size() * memo->ringPoints->size(), -1);
+        }
+        ringPointCount = memo->ringPoints->size();
+        ringPointOf.assign(2, 0);
+        for (std::size_t i = 0; i < ringPointCount; ++i) {
+            const FPoint& node = (*memo->ringPoints)[i];
+            if (node != start && node != end) {
+                nodes.push_back(node);
+                ringPointOf.push_back(i);
+            }
+        }
+    } else {
+        for (const auto& node : coveredRingPoints(coverage))
+            if (node != start && node != end)
+                nodes.push_back(node);
+    }
+    auto covered = [&](std::size_t from, std::size_t to) {
+        if (!memo || from < 2 || to < 2)
+            return segmentInIndexed(nodes[from], nodes[to], coverage);
+        std::int8_t& known = memo->steps[ringPointOf[from] * ringPointCount + ringPointOf[to]];
+        if (known < 0)
+            known = segmentInIndexed(nodes[from], nodes[to], coverage) ? 1 : 0;
+        return known == 1;
+    };
 
     // Dijkstra's search with the visibility of an edge checked only when the edge would
     // settle a node: candidates wait in order of (distance through them, node, when the node
@@ -407,7 +567,7 @@ std::optional<std::vector<FPoint>> graphPath(const FPoint& start, const FPoint& 
             return std::nullopt;
         const Candidate next = candidates.top();
         candidates.pop();
-        if (visited[next.node] || !segmentInIndexed(nodes[next.from], nodes[next.node], coverage))
+        if (visited[next.node] || !covered(next.from, next.node))
             continue;
         distance[next.node] = next.through;
         predecessor[next.node] = next.from;
@@ -499,15 +659,12 @@ std::vector<Polyline> clippedCoverageRings(const DesignObject& object)
     }
 }
 
-std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, const TravelCoverage& givenCoverage)
-{
-    const std::int64_t ringPoints = pointCount(givenCoverage);
-    if (ringPoints == 0 || ringPoints > kTravelMaxCoveragePoints || !coordinatesRoutable(givenCoverage))
-        return std::nullopt;
-    if (start == end)
-        return std::nullopt;
-    const IndexedCoverage coverage(givenCoverage);
+namespace {
 
+// routeHiddenTravel over an indexed coverage of `ringPoints` points within the limits.
+std::optional<std::vector<Point>> routeIndexed(Point start, Point end, std::int64_t ringPoints,
+                                               IndexedCoverage& coverage, GraphMemo* memo)
+{
     const auto snappedStart = nearestInIndexed(toMM(start), coverage);
     if (!snappedStart)
         return std::nullopt;
@@ -521,7 +678,9 @@ std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, cons
     } else {
         if (ringPoints > kTravelMaxGraphPoints || !coverageMayJoin(*snappedStart, *snappedEnd, coverage))
             return std::nullopt;
-        auto found = graphPath(*snappedStart, *snappedEnd, coverage);
+        // The search makes many point tests: bands pay for themselves.
+        coverage.addBands();
+        auto found = graphPath(*snappedStart, *snappedEnd, coverage, memo);
         if (!found)
             return std::nullopt;
         path = std::move(*found);
@@ -552,6 +711,94 @@ std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, cons
         points.push_back(end);
     points.erase(points.begin());
     return points;
+}
+
+bool routable(std::int64_t ringPoints, const TravelCoverage& coverage)
+{
+    return ringPoints != 0 && ringPoints <= kTravelMaxCoveragePoints && coordinatesRoutable(coverage);
+}
+
+// The same ring points, bit for bit: the tests read nothing else of a coverage.
+bool sameRingPoints(const TravelCoverage& a, const TravelCoverage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size())
+            return false;
+        for (std::size_t j = 0; j < a[i].size(); ++j) {
+            const auto& p = a[i][j].points;
+            const auto& q = b[i][j].points;
+            if (p.size() != q.size() || (!p.empty() && std::memcmp(p.data(), q.data(), p.size() * sizeof(FPoint)) != 0))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, const TravelCoverage& givenCoverage)
+{
+    const std::int64_t ringPoints = pointCount(givenCoverage);
+    if (!routable(ringPoints, givenCoverage) || start == end)
+        return std::nullopt;
+    IndexedCoverage coverage(givenCoverage);
+    return routeIndexed(start, end, ringPoints, coverage, nullptr);
+}
+
+// The coverage of the last route, copied (the index points into the copy), its index and
+// what its graph searches found.
+struct TravelRouteCache::State {
+    TravelCoverage rings;
+    std::int64_t ringPoints = 0;
+    travelindex::IndexedCoverage coverage;
+    travelindex::GraphMemo memo;
+};
+
+TravelRouteCache::TravelRouteCache() = default;
+TravelRouteCache::~TravelRouteCache() = default;
+
+// The cache's state for the coverage, made anew when the coverage differs from the last one.
+TravelRouteCache::State& cachedCoverage(TravelRouteCache& cache, const TravelCoverage& coverage)
+{
+    auto& state = cache.state_;
+    if (!state || !sameRingPoints(state->rings, coverage)) {
+        state = std::make_unique<TravelRouteCache::State>();
+        state->rings = coverage;
+        state->ringPoints = pointCount(coverage);
+        state->coverage = IndexedCoverage(state->rings);
+    }
+    return *state;
+}
+
+std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, const TravelCoverage& givenCoverage,
+                                                    TravelRouteCache& cache)
+{
+    const std::int64_t ringPoints = pointCount(givenCoverage);
+    if (!routable(ringPoints, givenCoverage) || start == end)
+        return std::nullopt;
+    auto& state = cachedCoverage(cache, givenCoverage);
+    return routeIndexed(start, end, state.ringPoints, state.coverage, &state.memo);
+}
+
+bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverage& coverage, TravelRouteCache& cache)
+{
+    return segmentInIndexed(from, to, cachedCoverage(cache, coverage).coverage);
+}
+
+bool detail::pointInBandedCoverage(const FPoint& point, const TravelCoverage& coverage)
+{
+    IndexedCoverage indexed(coverage);
+    indexed.addBands();
+    return pointInIndexed(point, indexed);
+}
+
+bool detail::segmentInBandedCoverage(const FPoint& from, const FPoint& to, const TravelCoverage& coverage)
+{
+    IndexedCoverage indexed(coverage);
+    indexed.addBands();
+    return segmentInIndexed(from, to, indexed);
 }
 
 std::vector<Stitch> entryExitTravel(Point from, Point to, const std::vector<Polyline>& coverage)

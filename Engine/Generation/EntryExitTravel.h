@@ -9,6 +9,7 @@
 // included) and none of that list's holes holds it strictly inside. Empty lists are ignored.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,34 @@ std::vector<Polyline> clippedCoverageRings(const DesignObject& object);
 // task is cancelled (callers that must tell cancellation apart check it afterwards). Never
 // fails.
 std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, const TravelCoverage& coverage);
+
+// What routes over one coverage can share: while the coverage given stays the same, the
+// indexed coverage and which straight steps between its ring points are covered. Routes
+// found with a cache are those found without one.
+class TravelRouteCache {
+public:
+    TravelRouteCache();
+    ~TravelRouteCache();
+    TravelRouteCache(const TravelRouteCache&) = delete;
+    TravelRouteCache& operator=(const TravelRouteCache&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+    friend State& cachedCoverage(TravelRouteCache& cache, const TravelCoverage& coverage);
+};
+std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, const TravelCoverage& coverage,
+                                                    TravelRouteCache& cache);
+// segmentInCoverage over the cache's indexed coverage; the same answer.
+bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverage& coverage, TravelRouteCache& cache);
+
+namespace detail {
+// The point and segment tests as the route search makes them, over a coverage indexed by
+// bands; for tests that hold them to pointInCoverage and segmentInCoverage.
+bool pointInBandedCoverage(const FPoint& point, const TravelCoverage& coverage);
+bool segmentInBandedCoverage(const FPoint& from, const FPoint& to, const TravelCoverage& coverage);
+} // namespace detail
 
 // Stitch records along the route from `from` to `to` inside one ring list; none when the
 // points are equal. Fails with GenerationError::invalidParameter when there is no route,

@@ -471,11 +471,18 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     for (std::size_t i = 0; i < pieces.size(); ++i)
         pieceBounds[i] = objectGeometryBounds(*pieces[i]);
     // The area that stitching sewn from piece `landing` on covers around the travel from `a`
-    // to `b` (within the travel's bounds grown by a margin).
-    auto laterCoverage = [&](Point a, Point b, std::size_t landing, double marginMM) {
+    // to `b` (within the travel's bounds grown by a margin). Consecutive travels often meet
+    // the same pieces: the coverage is gathered again only when they change.
+    struct LaterCoverage {
+        std::vector<std::size_t> pieces, found;
+        TravelCoverage rings;
+        bool gathered = false;
+    };
+    auto laterCoverage = [&](LaterCoverage& later, Point a, Point b, std::size_t landing,
+                             double marginMM) -> const TravelCoverage& {
         const FBounds span{std::min(a.x, b.x) / 10.0 - marginMM, std::min(a.y, b.y) / 10.0 - marginMM,
                            std::max(a.x, b.x) / 10.0 + marginMM, std::max(a.y, b.y) / 10.0 + marginMM};
-        TravelCoverage coverage;
+        later.found.clear();
         for (std::size_t j = landing; j < pieces.size(); ++j) {
             const auto& box = pieceBounds[j];
             if (!box || box->maxX < span.minX || box->minX > span.maxX || box->maxY < span.minY ||
@@ -484,9 +491,16 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             if (!pieceRings[j])
                 pieceRings[j] = clippedCoverageRings(*pieces[j]);
             if (!pieceRings[j]->empty())
-                coverage.push_back(*pieceRings[j]);
+                later.found.push_back(j);
         }
-        return coverage;
+        if (!later.gathered || later.found != later.pieces) {
+            later.pieces.swap(later.found);
+            later.rings.clear();
+            for (const std::size_t j : later.pieces)
+                later.rings.push_back(*pieceRings[j]);
+            later.gathered = true;
+        }
+        return later.rings;
     };
 
     // The stream sewn: a travel that would leave a loose thread over bare fabric is cut, and
@@ -494,6 +508,9 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     // thread end of a letter can pull out.
     lastStitch.reset();
     bool tieInPending = false;
+    // Travels over the same later stitching (the passes of one letter) share its search.
+    LaterCoverage underLine, aroundLine;
+    TravelRouteCache lineCache, routeCache;
     for (std::size_t k = 0; k < stream.size();) {
         if (k % 2048 == 0)
             checkCancellation();
@@ -545,10 +562,11 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         if (!trimmed && length > kVisibleTravelMM) {
             // Travel under stitching still to come stays hidden: as a jump when the straight
             // line lies under it, else as running stitches routed under it; otherwise it is cut.
-            const auto straight = laterCoverage(*lastStitch, to, owner[end], 0);
-            if (length > kTrimmedJumpMM || straight.empty() || !segmentInCoverage(inMM(*lastStitch), inMM(to), straight)) {
-                const auto around = laterCoverage(*lastStitch, to, owner[end], kTravelDetourMM);
-                auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around);
+            const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
+            if (length > kTrimmedJumpMM || straight.empty() ||
+                !segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache)) {
+                const auto& around = laterCoverage(aroundLine, *lastStitch, to, owner[end], kTravelDetourMM);
+                auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around, routeCache);
                 if (!route)
                     checkCancellation();
                 if (route && !route->empty() && route->back() == to) {

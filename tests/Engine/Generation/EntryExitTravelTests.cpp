@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <limits>
+#include <random>
 #include <stop_token>
 #include <vector>
 
@@ -358,4 +359,131 @@ TEST(TravelCoverage, AgreesWithReferenceLibrary)
                       s.at("covered").get<bool>())
                 << name << " " << s.dump();
     }
+}
+
+namespace {
+
+// A wobbly ring of `count` points around (cx, cy) on the 0.1 mm grid, so that ring points,
+// grid points and horizontal edges meet the tests' boundary cases.
+Polyline wobblyRing(std::mt19937& random, double cx, double cy, double radius, int count)
+{
+    std::uniform_real_distribution<double> wobble(0.55, 1.0);
+    std::vector<FPoint> points;
+    for (int i = 0; i < count; ++i) {
+        const double angle = i * 2 * M_PI / count;
+        const double r = radius * wobble(random);
+        points.push_back({std::round((cx + r * std::cos(angle)) * 10) / 10, std::round((cy + r * std::sin(angle)) * 10) / 10});
+        // Now and then a horizontal step.
+        if (i % 7 == 3)
+            points.push_back({std::round((cx + r * std::cos(angle) - 0.5) * 10) / 10, points.back().y});
+    }
+    return ring(points);
+}
+
+// Coverages like those of lettering: overlapping rings of many points, some with a hole.
+std::vector<TravelCoverage> randomCoverages(std::mt19937& random, int count)
+{
+    std::uniform_real_distribution<double> place(0, 12);
+    std::uniform_int_distribution<int> points(4, 60);
+    std::vector<TravelCoverage> out;
+    for (int c = 0; c < count; ++c) {
+        TravelCoverage coverage;
+        for (int list = 0; list < 1 + c % 3; ++list) {
+            const double x = place(random), y = place(random) / 2;
+            std::vector<Polyline> rings{wobblyRing(random, x, y, 4, points(random))};
+            if ((c + list) % 2)
+                rings.push_back(wobblyRing(random, x, y, 1.2, points(random) / 2 + 3));
+            coverage.push_back(std::move(rings));
+        }
+        out.push_back(std::move(coverage));
+    }
+    return out;
+}
+
+} // namespace
+
+// The banded index the route search uses answers every point and segment test as the plain
+// one: at random places, at ring points and just beside them, and on the grid the searches use.
+TEST(TravelCoverage, BandedTestsAnswerAsPlainOnes)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> anywhere(-5, 17);
+    int covered = 0, segmentsCovered = 0;
+    // A staircase of whole-millimetre steps beside a straight side, and random coverages.
+    std::vector<FPoint> staircase;
+    for (int k = 0; k < 12; ++k)
+        for (int y : {k, k + 1})
+            staircase.push_back({8.0 + k % 2, double(y)});
+    for (int y = 12; y >= 0; --y)
+        staircase.push_back({0, double(y)});
+    auto coverages = randomCoverages(random, 23);
+    coverages.push_back({{ring(staircase)}});
+    for (const auto& coverage : coverages) {
+        std::vector<FPoint> probes;
+        for (const auto& list : coverage)
+            for (const auto& r : list)
+                for (std::size_t i = 0; i < r.points.size(); ++i) {
+                    const FPoint& a = r.points[i];
+                    const FPoint& b = r.points[(i + 1) % r.points.size()];
+                    const FPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                    // On the edge, and within its on-edge tolerance above and below it.
+                    for (const FPoint& p : {a, middle})
+                        for (double dy : {0.0, 5e-9, -5e-9})
+                            probes.push_back({p.x, p.y + dy});
+                }
+        for (int i = 0; i < 200; ++i) {
+            const FPoint p{anywhere(random), anywhere(random) / 2};
+            probes.push_back(p);
+            probes.push_back({std::round(p.x * 10) / 10, std::round(p.y * 10) / 10});
+        }
+        for (const auto& p : probes) {
+            const bool plain = pointInCoverage(p, coverage);
+            covered += plain;
+            ASSERT_EQ(detail::pointInBandedCoverage(p, coverage), plain) << p.x << "," << p.y;
+        }
+        std::uniform_int_distribution<std::size_t> pick(0, probes.size() - 1);
+        for (int i = 0; i < 400; ++i) {
+            const FPoint& a = probes[pick(random)];
+            const FPoint& b = probes[pick(random)];
+            const bool plain = segmentInCoverage(a, b, coverage);
+            segmentsCovered += plain;
+            ASSERT_EQ(detail::segmentInBandedCoverage(a, b, coverage), plain)
+                << a.x << "," << a.y << " to " << b.x << "," << b.y;
+        }
+    }
+    // Both answers occur often.
+    EXPECT_GT(covered, 1000);
+    EXPECT_GT(segmentsCovered, 500);
+    EXPECT_LT(segmentsCovered, 24 * 400 - 500);
+}
+
+// Routes and straight-line tests made with a cache shared by travels over changing and
+// returning coverages answer as those made without one, bends included.
+TEST(HiddenTravel, CachedRoutesAreThoseWithoutCache)
+{
+    std::mt19937 random(11);
+    auto coverages = randomCoverages(random, 6);
+    coverages.push_back({{lShape()}});
+    coverages.push_back({{rect(0, 0, 20, 20), rect(5, 5, 10, 10)}});
+    std::uniform_int_distribution<std::size_t> whichCoverage(0, coverages.size() - 1);
+    std::uniform_int_distribution<int> coordinate(-20, 200);
+    TravelRouteCache cache, lineCache;
+    int routed = 0, bent = 0;
+    for (int i = 0; i < 600; ++i) {
+        // Runs of travels over one coverage, as lettering makes them.
+        const auto& coverage = coverages[(i / 5 + (i % 5 == 4 ? whichCoverage(random) : 0)) % coverages.size()];
+        const Point from(coordinate(random), coordinate(random) / 2);
+        const Point to(coordinate(random), coordinate(random) / 2);
+        const auto plain = routeHiddenTravel(from, to, coverage);
+        ASSERT_EQ(routeHiddenTravel(from, to, coverage, cache), plain) << i;
+        const FPoint a{from.x / 10.0, from.y / 10.0}, b{to.x / 10.0, to.y / 10.0};
+        const bool straight = segmentInCoverage(a, b, coverage);
+        ASSERT_EQ(segmentInCoverage(a, b, coverage, lineCache), straight) << i;
+        if (plain) {
+            ++routed;
+            bent += !straight;
+        }
+    }
+    EXPECT_GT(routed, 50);
+    EXPECT_GT(bent, 10);
 }

@@ -10,6 +10,7 @@
 
 #include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
@@ -226,6 +227,66 @@ TEST(LetteringSewing, RendersWithTravelMarked)
     StitchSequence large;
     large.blocks = {LetteringLayout::generate(lettering("BOSab", BuiltInFonts::satinSans(), 30), GenerationContext{})};
     test::writeRenderIfRequested("lettering-satin-BOSab-30mm", large, options);
+}
+
+// The route search's shortcuts, on the coverages lettering routes over: runs of one to three
+// laid-out pieces of every built-in font. The banded point and segment tests answer as the
+// plain ones at the pieces' ring points and stitches, and routes between the stitches of
+// consecutive pieces found with a shared cache are those found without one.
+TEST(LetteringSewing, RouteShortcutsAnswerAsThePlainSearchOnLetterCoverages)
+{
+    int routed = 0, bent = 0;
+    for (const auto& font : BuiltInFonts::all()) {
+        const auto object = lettering(textFor(font, "Bag 08?"), font, 10);
+        std::vector<std::vector<Polyline>> rings;
+        std::vector<std::vector<FPoint>> stitches;
+        for (const auto& piece : LetteringLayout::objects(object, false)) {
+            auto pieceRings = clippedCoverageRings(piece);
+            if (pieceRings.empty())
+                continue;
+            std::vector<FPoint> sewn;
+            const auto block = generateStitches(piece, GenerationContext{});
+            for (std::size_t i = 0; i < block.stitches().size(); i += 5)
+                sewn.push_back(FPoint{block.stitches()[i].point.x / 10.0, block.stitches()[i].point.y / 10.0});
+            rings.push_back(std::move(pieceRings));
+            stitches.push_back(std::move(sewn));
+        }
+        TravelRouteCache cache;
+        for (std::size_t first = 0; first < rings.size(); ++first)
+            for (std::size_t count = 1; count <= 3 && first + count <= rings.size(); ++count) {
+                const TravelCoverage coverage(rings.begin() + first, rings.begin() + first + count);
+                std::vector<FPoint> probes;
+                for (const auto& list : coverage)
+                    for (const auto& r : list)
+                        probes.insert(probes.end(), r.points.begin(), r.points.end());
+                for (std::size_t k = first; k < first + count; ++k)
+                    probes.insert(probes.end(), stitches[k].begin(), stitches[k].end());
+                for (std::size_t i = 0; i < probes.size(); ++i) {
+                    const FPoint& a = probes[i];
+                    const FPoint& b = probes[(i * 7 + 3) % probes.size()];
+                    ASSERT_EQ(detail::pointInBandedCoverage(a, coverage), pointInCoverage(a, coverage)) << font.id;
+                    ASSERT_EQ(detail::segmentInBandedCoverage(a, b, coverage), segmentInCoverage(a, b, coverage))
+                        << font.id;
+                }
+                if (first + 1 >= rings.size())
+                    continue;
+                // Travel from the stitches of one piece to those of the next.
+                const auto& from = stitches[first];
+                const auto& to = stitches[first + 1];
+                for (std::size_t i = 0; i < std::min(from.size(), to.size()); i += 3) {
+                    const Point start = from[i].quantized(), end = to[to.size() - 1 - i].quantized();
+                    const auto plain = routeHiddenTravel(start, end, coverage);
+                    ASSERT_EQ(routeHiddenTravel(start, end, coverage, cache), plain) << font.id;
+                    if (plain) {
+                        ++routed;
+                        bent += !segmentInCoverage(from[i], to[to.size() - 1 - i], coverage);
+                    }
+                }
+            }
+    }
+    // Most routes bend: the search runs.
+    EXPECT_GT(routed, 40);
+    EXPECT_GT(bent, 30);
 }
 
 } // namespace
