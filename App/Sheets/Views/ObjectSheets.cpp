@@ -1,5 +1,6 @@
 #include "App/Sheets/Views/ObjectSheets.h"
 
+#include "App/Editor/DesignEditorModel.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sheets/Views/AppliquePropertiesSheet.h"
 #include "App/Sheets/Views/ConversionSheetViews.h"
