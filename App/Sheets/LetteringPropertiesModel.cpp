@@ -104,6 +104,11 @@ DesignEditorModel* LetteringPropertiesModel::editor() const
     return editor_;
 }
 
+std::vector<ColorStop> LetteringPropertiesModel::designColors() const
+{
+    return editor_ ? editor_->design().colors : std::vector<ColorStop>{};
+}
+
 LetteringObject LetteringPropertiesModel::currentLettering() const
 {
     LetteringObject current = draft_;
