@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 headers=()
 build="$root/build/dev"
 for arg in "$@"; do
-  if [[ -f "$arg/build.ninja" ]]; then
+  if [[ -d "$arg" ]]; then
     build=$arg
   else
     headers+=("${arg#./}")
