@@ -203,7 +203,8 @@ qm_unity_alone(qm_app_models
   App/Sequence/SequenceOptimizationModel.cpp
   App/Sessions/DocumentWindowCommands.cpp
   App/Shell/PrivacyTexts.cpp
-  App/Sheets/DesignSettingsSheets.cpp)
+  App/Sheets/DesignSettingsSheets.cpp
+  App/Sheets/ObjectTransformModel.cpp)
 qm_unity_alone(qm_app_views
   App/Help/Views/HelpReferenceSheet.cpp
   App/Inspector/Views/ObjectInspectorView.cpp

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Sessions/EditorSheet.h"
 

@@ -89,6 +89,12 @@ DesignEditorModel* DesignCanvasModel::editor() const
     return editor_.data();
 }
 
+void DesignCanvasModel::showEditorInWorkspace()
+{
+    if (auto* editor = editor_.data())
+        editor->setWorkspace(workspace_);
+}
+
 void DesignCanvasModel::emitChanged(Field field)
 {
     emit changed(field);

@@ -84,6 +84,8 @@ public:
     ~DesignCanvasModel() override;
 
     DesignEditorModel* editor() const;
+    // Makes this window's workspace the one that shows the editor (nothing without an editor).
+    void showEditorInWorkspace();
     CanvasWorkspace& workspace() { return *workspace_; }
     const CanvasWorkspace& workspace() const { return *workspace_; }
     CanvasViewModel& canvas() { return workspace_->canvas(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Editor/DesignEditorModel.h"
 #include "App/Inspector/InspectorEditing.h"
 #include "App/Inspector/ThreadNames.h"
 #include "App/Kit/Clock.h"
@@ -29,6 +30,11 @@ ObjectInspector::ObjectInspector(DesignEditorModel* editor, DesignObject object,
 ObjectInspector::~ObjectInspector()
 {
     dropLiveEdit();
+}
+
+DesignEditorModel* ObjectInspector::editor() const
+{
+    return editor_.data();
 }
 
 void ObjectInspector::dropLiveEdit()

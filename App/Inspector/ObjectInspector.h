@@ -10,16 +10,17 @@
 #include <QObject>
 #include <QPointer>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Inspector/InspectorRows.h"
 #include "App/Sessions/EditorSheet.h"
 #include "Engine/Geometry/ParallelOffset.h"
+#include "Engine/Model/Design.h"
 #include "Engine/Model/EmbroideryFont.h"
 
 namespace qm {
 
 class Clock;
 class ClockTimer;
+class DesignEditorModel;
 
 // One entry of the thread menu.
 struct ThreadItem {
@@ -54,7 +55,7 @@ public:
                     std::chrono::nanoseconds frame = std::chrono::nanoseconds(16'666'667), QObject* parent = nullptr);
     ~ObjectInspector() override;
 
-    DesignEditorModel* editor() const { return editor_.data(); }
+    DesignEditorModel* editor() const;
     const DesignObject& object() const { return object_; }
     const DesignObject& draft() const { return draft_; }
     bool isDragging() const { return dragging_; }

@@ -29,6 +29,16 @@ SequencePanelModel::SequencePanelModel(DesignEditorModel* editor, PlaybackModel*
 
 DesignEditorModel* SequencePanelModel::editor() const { return editor_; }
 
+const Design* SequencePanelModel::design() const
+{
+    return editor_ ? &editor_->design() : nullptr;
+}
+
+std::optional<Uuid> SequencePanelModel::selectedObjectID() const
+{
+    return editor_ ? editor_->selectedObjectID() : std::nullopt;
+}
+
 PlaybackModel* SequencePanelModel::playback() const { return playback_; }
 
 CanvasWorkspace* SequencePanelModel::workspace() const { return workspace_; }

@@ -45,6 +45,9 @@ public:
     ~SequencePanelModel() override;
 
     DesignEditorModel* editor() const;
+    // The editor's design and its selected object; null and none without an editor.
+    const Design* design() const;
+    std::optional<Uuid> selectedObjectID() const;
     PlaybackModel* playback() const;
     CanvasWorkspace* workspace() const;
     PlaybackChecksModel& checks() { return *checks_; }

@@ -75,6 +75,18 @@ AppliquePropertiesModel::AppliquePropertiesModel(DesignEditorModel* editor, Appl
 {
 }
 
+DesignEditorModel* AppliquePropertiesModel::editor() const
+{
+    return editor_;
+}
+
+std::optional<AppliqueObject> AppliquePropertiesModel::selectedIn(const DesignEditorModel& editor)
+{
+    const auto object = editor.selectedObject();
+    const auto* applique = object ? object->as<AppliqueObject>() : nullptr;
+    return applique ? std::optional<AppliqueObject>(*applique) : std::nullopt;
+}
+
 std::string AppliquePropertiesModel::ringText(const Polyline& ring)
 {
     std::string text;

@@ -44,7 +44,9 @@ public:
     static Polyline parseRing(std::string_view text);
     static std::vector<Polyline> parseHoles(std::string_view text);
 
-    DesignEditorModel* editor() const { return editor_; }
+    DesignEditorModel* editor() const;
+    // The editor's selected object when it is an appliqué.
+    static std::optional<AppliqueObject> selectedIn(const DesignEditorModel& editor);
     const AppliqueObject& original() const { return original_; }
     const AppliqueObject& draft() const { return draft_; }
     const std::string& outline() const { return outline_; }

@@ -30,6 +30,11 @@ CurveJoinModel::CurveJoinModel(DesignEditorModel* editor, QObject* parent)
 {
 }
 
+DesignEditorModel* CurveJoinModel::editor() const
+{
+    return editor_;
+}
+
 const char* CurveJoinModel::label(Connection connection)
 {
     switch (connection) {

@@ -43,7 +43,7 @@ public:
     static std::optional<Connection> connectionNamed(const std::string& label);
     static BezierJoinPolicy policyOf(Connection connection);
 
-    DesignEditorModel* editor() const { return editor_; }
+    DesignEditorModel* editor() const;
     const Design& snapshot() const { return snapshot_; }
     const std::optional<Uuid>& firstID() const { return firstID_; }
     const std::optional<Uuid>& secondID() const { return secondID_; }

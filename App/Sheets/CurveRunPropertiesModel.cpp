@@ -68,6 +68,11 @@ CurveRunPropertiesModel::CurveRunPropertiesModel(DesignEditorModel* editor, Desi
 {
 }
 
+DesignEditorModel* CurveRunPropertiesModel::editor() const
+{
+    return editor_;
+}
+
 std::vector<CurveRunPropertiesModel::NodeRow> CurveRunPropertiesModel::rows() const
 {
     std::vector<NodeRow> rows;

@@ -47,7 +47,7 @@ public:
     const DesignObject& original() const { return original_; }
     const DesignObject& draft() const { return draft_; }
     const std::optional<std::string>& failure() const { return failure_; }
-    DesignEditorModel* editor() const { return editor_; }
+    DesignEditorModel* editor() const;
     std::uint64_t openedRevision() const { return openedRevision_; }
 
     // One row per node of the draft, in the order of its node list.

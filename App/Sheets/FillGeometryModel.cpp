@@ -14,6 +14,11 @@ FillGeometryModel::FillGeometryModel(DesignEditorModel* editor, QObject* parent)
 {
 }
 
+DesignEditorModel* FillGeometryModel::editor() const
+{
+    return editor_;
+}
+
 const std::vector<std::pair<std::string, PolygonGeometry::Operation>>& FillGeometryModel::operations()
 {
     using Op = PolygonGeometry::Operation;

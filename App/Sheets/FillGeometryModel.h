@@ -46,7 +46,7 @@ public:
     // The operation picker: (label, operation) in order.
     static const std::vector<std::pair<std::string, PolygonGeometry::Operation>>& operations();
 
-    DesignEditorModel* editor() const { return editor_; }
+    DesignEditorModel* editor() const;
     const Design& snapshot() const { return snapshot_; }
     const std::optional<Uuid>& firstID() const { return firstID_; }
     const Values& values() const { return values_; }

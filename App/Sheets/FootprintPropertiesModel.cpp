@@ -46,6 +46,11 @@ FootprintPropertiesModel::~FootprintPropertiesModel()
     jobs_.cancelAll();
 }
 
+DesignEditorModel* FootprintPropertiesModel::editor() const
+{
+    return editor_;
+}
+
 std::vector<Polyline> FootprintPropertiesModel::buildContours(const std::vector<DesignObject>& sources,
                                                               double threadWidthMM, double simplificationMM)
 {

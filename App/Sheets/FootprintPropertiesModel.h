@@ -50,7 +50,7 @@ public:
     static std::vector<Polyline> buildContours(const std::vector<DesignObject>& sources, double threadWidthMM,
                                                double simplificationMM);
 
-    DesignEditorModel* editor() const { return editor_; }
+    DesignEditorModel* editor() const;
     bool isCreating() const { return !original_; }
     const std::optional<FootprintObject>& original() const { return original_; }
     const FootprintObject& draft() const { return draft_; }

@@ -61,6 +61,11 @@ HoopSplitModel::~HoopSplitModel()
         setPreview(std::nullopt);
 }
 
+DesignEditorModel* HoopSplitModel::editor() const
+{
+    return editor_;
+}
+
 HoopSplitPlan HoopSplitModel::computePlan(const Request& request)
 {
     switch (request.mode) {

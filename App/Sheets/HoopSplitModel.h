@@ -111,7 +111,7 @@ public:
     // The plan of a request; runs off the main thread.
     static HoopSplitPlan computePlan(const Request& request);
 
-    DesignEditorModel* editor() const { return editor_; }
+    DesignEditorModel* editor() const;
     Mode mode() const { return mode_; }
     std::size_t hoopIndex() const { return hoopIndex_; }
     double overlapMM() const { return overlapMM_; }

@@ -104,6 +104,18 @@ DesignEditorModel* LetteringPropertiesModel::editor() const
     return editor_;
 }
 
+std::vector<ColorStop> LetteringPropertiesModel::designColors() const
+{
+    return editor_ ? editor_->design().colors : std::vector<ColorStop>{};
+}
+
+std::optional<LetteringObject> LetteringPropertiesModel::selectedIn(const DesignEditorModel& editor)
+{
+    const auto object = editor.selectedObject();
+    const auto* lettering = object ? object->as<LetteringObject>() : nullptr;
+    return lettering ? std::optional<LetteringObject>(*lettering) : std::nullopt;
+}
+
 LetteringObject LetteringPropertiesModel::currentLettering() const
 {
     LetteringObject current = draft_;

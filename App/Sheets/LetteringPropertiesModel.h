@@ -72,6 +72,10 @@ public:
     static std::optional<Status> statusFor(bool designChanged, bool readOnly, bool lockedOriginal);
 
     DesignEditorModel* editor() const;
+    // The editor's selected object when it is a lettering.
+    static std::optional<LetteringObject> selectedIn(const DesignEditorModel& editor);
+    // The design's thread colours (none without an editor), for the thread menu.
+    std::vector<ColorStop> designColors() const;
     const std::optional<LetteringObject>& original() const { return original_; }
     const LetteringObject& draft() const { return draft_; }
     int baselineKind() const { return baselineKind_; }

@@ -65,6 +65,11 @@ MonogramSheetModel::~MonogramSheetModel()
     settle_.stop();
 }
 
+DesignEditorModel* MonogramSheetModel::editor() const
+{
+    return editor_;
+}
+
 MonogramSheetModel::Request MonogramSheetModel::initialRequest(EmbroideryFont font)
 {
     Request request;

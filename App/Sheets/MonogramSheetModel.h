@@ -86,7 +86,7 @@ public:
     static std::optional<PreviewFit> previewFit(const std::vector<MonogramPreparation::PreviewPath>& paths,
                                                 double width, double height);
 
-    DesignEditorModel* editor() const { return editor_; }
+    DesignEditorModel* editor() const;
     MonogramGalleryModel& gallery() { return *gallery_; }
     const MonogramGalleryModel& gallery() const { return *gallery_; }
     const Request& request() const { return gallery_->request(); }

@@ -63,6 +63,11 @@ ObjectPropertiesModel::ObjectPropertiesModel(DesignEditorModel* editor, DesignOb
 {
 }
 
+DesignEditorModel* ObjectPropertiesModel::editor() const
+{
+    return editor_;
+}
+
 PropertiesForm ObjectPropertiesModel::formFor(const DesignObject& object)
 {
     if (const auto* run = object.as<RunObject>(); run && run->curve)

@@ -99,7 +99,7 @@ public:
     std::uint64_t openedRevision() const { return openedRevision_; }
     const ObjectPropertiesDraft& draft() const { return draft_; }
     PropertiesLayout layout() const { return layoutOf(object_, draft_); }
-    DesignEditorModel* editor() const { return editor_; }
+    DesignEditorModel* editor() const;
 
     // The Thread options: the editor's palette now, as (index, label).
     std::vector<std::pair<std::int64_t, std::string>> threadOptions() const;

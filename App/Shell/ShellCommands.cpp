@@ -1,7 +1,6 @@
 #include "App/Shell/ShellCommands.h"
 
 #include "App/Canvas/CanvasZoomCommands.h"
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Gallery/DesignActions.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Library/LibraryCommands.h"

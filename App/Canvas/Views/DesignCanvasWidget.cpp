@@ -36,7 +36,6 @@
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/GLCanvasView.h"
 #include "App/Canvas/Views/LetteringCanvasOverlay.h"
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Editor/EditorEnvironment.h"
 #include "App/Help/Views/ContextHelpButton.h"
@@ -262,8 +261,7 @@ void DesignCanvasWidget::setDark(bool dark)
 void DesignCanvasWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (auto* editor = model_->editor())
-        editor->setWorkspace(&model_->workspace());
+    model_->showEditorInWorkspace();
 }
 
 void DesignCanvasWidget::resizeEvent(QResizeEvent* event)

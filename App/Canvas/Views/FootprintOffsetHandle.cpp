@@ -9,7 +9,6 @@
 
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Canvas/FootprintOffsetDrawing.h"
-#include "App/Editor/DesignEditorModel.h"
 
 namespace qm {
 

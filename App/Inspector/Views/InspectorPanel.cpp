@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QStackedLayout>
 
+#include "App/Editor/DesignEditorModel.h"
 #include "App/Inspector/ObjectInspector.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
 

@@ -1,5 +1,6 @@
 #include "App/Inspector/Views/ObjectInspectorView.h"
 
+#include "App/Editor/DesignEditorModel.h"
 #include "App/Help/Views/ContextHelpButton.h"
 #include "App/Help/Views/HelpReferenceSheet.h"
 

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include "App/Canvas/CanvasWorkspace.h"
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorCommands.h"
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Kit/Icons.h"
@@ -349,8 +348,8 @@ void SequencePanel::setInspectorFactory(InspectorFactory factory)
 void SequencePanel::syncSelection()
 {
     syncing_ = true;
-    const auto* editor = model_->editor();
-    const int row = editor && editor->selectedObjectID() ? model_->blocks().rowOf(*editor->selectedObjectID()) : -1;
+    const auto selected = model_->selectedObjectID();
+    const int row = selected ? model_->blocks().rowOf(*selected) : -1;
     if (row >= 0)
         blocks_->setCurrentIndex(model_->blocks().index(row));
     else {
@@ -388,8 +387,9 @@ void SequencePanel::refresh()
     travel_->setChecked(model_->hiddenTravel());
     notice_->setText(model_->notice());
     notice_->setVisible(!model_->notice().isEmpty());
-    const auto count = editor ? editor->design().objects.size() : 0;
-    blocks_->setAccessibleDescription(editor ? blockListAccessibilityValue(editor->design()) : QString());
+    const auto* design = model_->design();
+    const auto count = design ? design->objects.size() : 0;
+    blocks_->setAccessibleDescription(design ? blockListAccessibilityValue(*design) : QString());
     blocks_->setFixedHeight(SequencePanelModel::blockListIdealHeight(count));
     syncSelection();
 
@@ -403,7 +403,7 @@ void SequencePanel::refresh()
         area_->setCurrentIndex(1);
         break;
     case SequencePanelModel::SelectionArea::inspector: {
-        const auto id = *editor->selectedObjectID();
+        const auto id = *model_->selectedObjectID();
         // A fresh inspector for every other object.
         if (inspectorFor_ != id) {
             if (inspector_)

@@ -4,11 +4,11 @@
 
 #include <QDialog>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Sessions/EditorSheet.h"
 
 namespace qm {
 
+class DesignEditorModel;
 class ShellLibrary;
 
 // The sheets of the editor screen, by flag. Each area that builds a sheet registers how to

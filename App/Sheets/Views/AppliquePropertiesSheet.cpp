@@ -10,7 +10,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Views/QtDialogService.h"
@@ -142,8 +141,7 @@ AppliquePropertiesSheet::AppliquePropertiesSheet(AppliquePropertiesModel* model,
 AppliquePropertiesSheet* AppliquePropertiesSheet::make(DesignEditorModel& editor,
                                                        std::shared_ptr<DialogService> dialogs, QWidget* parent)
 {
-    const auto object = editor.selectedObject();
-    const auto* applique = object ? object->as<AppliqueObject>() : nullptr;
+    const auto applique = AppliquePropertiesModel::selectedIn(editor);
     if (!applique)
         return nullptr;
     return new AppliquePropertiesSheet(new AppliquePropertiesModel(&editor, *applique), std::move(dialogs), parent);

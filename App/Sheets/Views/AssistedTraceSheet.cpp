@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "App/Canvas/CanvasViewModel.h"
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sheets/AssistedTraceModel.h"

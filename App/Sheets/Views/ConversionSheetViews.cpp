@@ -11,7 +11,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Sheets/ConversionSheets.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Sheets/Views/SheetKit.h"

@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Sheets/HoopSplitModel.h"

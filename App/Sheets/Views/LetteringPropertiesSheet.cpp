@@ -17,7 +17,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Views/ControlAvailability.h"
 #include "App/Sheets/LetteringSourceGeometry.h"
@@ -535,7 +534,7 @@ void LetteringPropertiesSheet::refresh()
         text_->setPlainText(QString::fromStdString(draft.text));
     }
     offerWhenAvailable(browse_, bool(letteringFontSheets().characters), draft.embeddedFont.has_value());
-    const auto& colors = m->editor() ? m->editor()->design().colors : std::vector<ColorStop>{};
+    const auto colors = m->designColors();
     threadRow_->setVisible(!colors.empty());
     {
         const QSignalBlocker quiet(thread_);

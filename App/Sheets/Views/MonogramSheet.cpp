@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Icons.h"

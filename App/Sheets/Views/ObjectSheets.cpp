@@ -1,6 +1,7 @@
 #include "App/Sheets/Views/ObjectSheets.h"
 
 #include "App/Sessions/Views/EditorSheetCatalog.h"
+#include "App/Sheets/LetteringPropertiesModel.h"
 #include "App/Sheets/Views/AppliquePropertiesSheet.h"
 #include "App/Sheets/Views/ConversionSheetViews.h"
 #include "App/Sheets/Views/CurveEditingSheets.h"
@@ -30,9 +31,8 @@ void registerObjectSheets(std::shared_ptr<DialogService> dialogs)
 {
     EditorSheetCatalog::add(EditorSheet::objectProperties, [dialogs](const EditorSheetCatalog::Context& context) -> QDialog* {
         // A lettering's properties are the Lettering sheet on the saved lettering.
-        if (const auto selected = context.editor.selectedObject())
-            if (const auto* lettering = selected->as<LetteringObject>())
-                return LetteringPropertiesSheet::make(context.editor, *lettering, context.parent);
+        if (const auto lettering = LetteringPropertiesModel::selectedIn(context.editor))
+            return LetteringPropertiesSheet::make(context.editor, *lettering, context.parent);
         if (auto* sheet = ObjectPropertiesSheet::make(context.editor, dialogs, context.parent))
             return sheet;
         if (auto* sheet = CurveRunPropertiesSheet::make(context.editor, context.parent))

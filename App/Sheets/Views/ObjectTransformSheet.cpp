@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Sheets/ObjectTransformModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Sheets/Views/SheetKit.h"

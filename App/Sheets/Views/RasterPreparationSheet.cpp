@@ -19,7 +19,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/DialogService.h"

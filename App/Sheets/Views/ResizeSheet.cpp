@@ -11,7 +11,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 
 namespace qm {

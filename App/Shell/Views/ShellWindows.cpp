@@ -19,7 +19,6 @@
 #include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
-#include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/Views/WindowFocus.h"
 #include "App/Kit/Icons.h"
