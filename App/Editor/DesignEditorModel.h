@@ -303,18 +303,12 @@ public:
     // and rendered preview are stored as new document entries. `done` (optional) gets null
     // when the layer was added or the failure: the read-only document, the loader's or the
     // layer check's error, or "The design or editing access changed during import. Import the
-    // reference again." when the design changed meanwhile. A superseded import reports nothing.
+    // reference again." when the document moved on (its revision) meanwhile. A superseded
+    // import reports nothing.
     void importVectorReference(const std::filesystem::path& file,
                                std::function<void(std::exception_ptr)> done = {});
     // Selects a visible, unlocked layer (clearing the object selection) on a writable document.
     void selectArtwork(const Uuid& id);
-
-    // ---- Satin blends and fill geometry --------------------------------------------------
-
-    // Commits a reviewed satin blend (the source satin with its blend profile, then the second
-    // pass) as one step "Blend Satin", after proving that the design, the selection and the
-    // derived blend are still what the review showed; false with the reason in lastError.
-    bool applySatinBlend(const std::vector<DesignObject>& preview, const Uuid& sourceID, const Design& expected);
 
     // ---- Design settings -------------------------------------------------------------------
 
@@ -328,18 +322,6 @@ public:
     std::optional<MachineProfile> suggestedMachineProfile() const;
     // Records (or clears) the machine profile as "Machine Profile".
     void setMachineProfile(const std::optional<std::string>& profileID);
-
-    // ---- Runs into other objects ---------------------------------------------------------
-
-    // Copies of the run offset to one side by the distance, sewn right after it, as one step
-    // "Parallel Run"; the first copy is selected. False without a message on a read-only
-    // document or when the id is no run.
-    bool addParallelRun(const Uuid& runID, ParallelOffset::Side side, double distanceMM);
-    // The run converted into a run, satin, fill or outline (new satins and fills tuned to the
-    // fabric) as one step "Convert Path"; true without a step when the run stays as it is.
-    bool convertPath(const Uuid& runID, VectorPathConversion::Mapping mapping, double widthMM,
-                     PolygonGeometry::Join join, PolygonGeometry::Cap cap, const Design& expected);
-
 
     // ---- Lettering, monograms and footprints ----------------------------------------------
 
@@ -416,11 +398,11 @@ public:
     // ---- Machine export ------------------------------------------------------------------
 
     // Writes a reviewed machine export and its companion files. Refuses a read-only document
-    // (QMDesignDocument::Error::readOnly) and a design that no longer equals the reviewed one
-    // ("The design changed. Review export again."); passes on the export's write errors. After
-    // a write the guided project notes the reviewed design as exported. Not an edit.
+    // (QMDesignDocument::Error::readOnly) and a document that moved on since the revision the
+    // review saw ("The design changed. Review export again."); passes on the export's write
+    // errors. After a write the guided project notes the reviewed design as exported. Not an edit.
     void writeExport(const MachineExport& exported, const std::filesystem::path& destination,
-                     const Design& reviewedDesign, bool replaceCompanions = false);
+                     std::uint64_t reviewedRevision, bool replaceCompanions = false);
 
     // ---- Background work -----------------------------------------------------------------
 

@@ -7,15 +7,15 @@
 namespace qm {
 
 void DesignEditorModel::writeExport(const MachineExport& exported, const std::filesystem::path& destination,
-                                    const Design& reviewedDesign, bool replaceCompanions)
+                                    std::uint64_t reviewedRevision, bool replaceCompanions)
 {
     if (isReadOnly_)
         throw QMDesignDocument::Error::readOnly();
-    if (!(design() == reviewedDesign))
+    if (revision() != reviewedRevision)
         throw GenerationError::invalidParameter("The design changed. Review export again.");
     exported.write(destination, replaceCompanions);
     if (guidedProject_)
-        guidedProject_->setExportedDesign(reviewedDesign);
+        guidedProject_->setExportedDesign(design());
 }
 
 } // namespace qm

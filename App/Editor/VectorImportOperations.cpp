@@ -149,12 +149,11 @@ void chooseVectorArtwork(DesignEditorModel& editor)
 }
 
 bool applyVectorImport(DesignEditorModel& editor, const VectorDocument& document, const ImportChoices& choices,
-                       const Design& expected)
+                       std::uint64_t revision)
 {
     editor.rebuildScene();
-    const auto revision = editor.revision();
     std::vector<DesignObject> objects;
-    if (editor.isReadOnly() || !(editor.design() == expected)) {
+    if (editor.isReadOnly() || editor.revision() != revision) {
         editor.setError(std::string(staleRefusal));
         return false;
     }

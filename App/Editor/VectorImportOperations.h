@@ -4,6 +4,7 @@
 // waiting import for review, and the reviewed shapes committed as one undo step "Import SVG",
 // "Import DXF" or "Import PDF".
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -53,12 +54,12 @@ bool importVectorArtwork(DesignEditorModel& editor, const std::filesystem::path&
 // Asks for one vector artwork file and imports it; cancelling does nothing, and a read-only
 // document shows no panel.
 void chooseVectorArtwork(DesignEditorModel& editor);
-// Commits the reviewed import as one step when the design still equals `expected` and the
-// document is writable (else staleRefusal); then selects the first new object, clears the
+// Commits the reviewed import as one step when the document is still at `revision` (what the
+// review saw) and writable (else staleRefusal); then selects the first new object, clears the
 // waiting import and counts "vectorImports". False with the reason, this import's own, in
 // lastError; nothing changes then.
 bool applyVectorImport(DesignEditorModel& editor, const VectorDocument& document, const ImportChoices& choices,
-                       const Design& expected);
+                       std::uint64_t revision);
 
 } // namespace vectorImportOperations
 

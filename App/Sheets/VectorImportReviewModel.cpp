@@ -70,7 +70,7 @@ VectorImportReviewModel::VectorImportReviewModel(DesignEditorModel* editor, Vect
       unitMM_(original_.drawingUnitMM.value_or(1.0))
 {
     if (editor_) {
-        snapshot_ = editor_->design();
+        revision_ = editor_->revision();
         connect(editor_, &DesignEditorModel::changed, this, [this](EditorField field) {
             if (field == EditorField::design || field == EditorField::isReadOnly)
                 emit changed();
@@ -227,7 +227,7 @@ std::vector<bool> VectorImportReviewModel::inclusionFlags() const
 
 bool VectorImportReviewModel::designChanged() const
 {
-    return editor_ && !(editor_->design() == snapshot_);
+    return editor_ && editor_->revision() != revision_;
 }
 
 bool VectorImportReviewModel::canImport() const
@@ -243,7 +243,7 @@ bool VectorImportReviewModel::importShapes()
     const vectorImportOperations::ImportChoices choices{mappings_, widths_, inclusionFlags(), groupByColor_,
                                                         minimumSizeMM_};
     editor_->setError(std::nullopt);
-    if (vectorImportOperations::applyVectorImport(*editor_, document_, choices, snapshot_)) {
+    if (vectorImportOperations::applyVectorImport(*editor_, document_, choices, revision_)) {
         error_.reset();
         emit changed();
         return true;

@@ -119,7 +119,8 @@ private:
     VectorDocument original_;
     VectorDocument document_;
     double unitMM_ = 1.0;
-    Design snapshot_;
+    // The editor's revision when the review opened.
+    std::uint64_t revision_ = 0;
     std::vector<VectorPathMapping> mappings_;
     std::vector<double> widths_;
     double minimumSizeMM_ = 0;

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include "App/Editor/ConversionOperations.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/EditingOperations.h"
 #include "App/Editor/FootprintOperations.h"
@@ -130,7 +131,8 @@ const std::vector<std::pair<std::string, Edit>>& edits()
              const std::int64_t second = satin.base.colorIndex == 0 ? 1 : 0;
              e.setSelectedObjectID(*id);
              try {
-                 e.applySatinBlend(SatinBlend::make(satin, second, Uuid::random(), 0.8, 0.2), *id, e.design());
+                 conversionOperations::applySatinBlend(e, e.revision(), SatinBlend::make(satin, second, Uuid::random(), 0.8, 0.2),
+                                                       *id);
              } catch (const std::exception&) {
              }
          }},
@@ -160,12 +162,16 @@ const std::vector<std::pair<std::string, Edit>>& edits()
          }},
         {"convert", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::run)))
-                 e.convertPath(*id, pick(r, 2) ? VectorPathConversion::Mapping::satin : VectorPathConversion::Mapping::fill,
-                               3.0, PolygonGeometry::Join::round, PolygonGeometry::Cap::round, e.design());
+                 conversionOperations::convertPath(
+                     e, e.revision(), *id,
+                     pick(r, 2) ? VectorPathConversion::Mapping::satin : VectorPathConversion::Mapping::fill, 3.0,
+                     PolygonGeometry::Join::round, PolygonGeometry::Cap::round);
          }},
         {"parallel", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::run)))
-                 e.addParallelRun(*id, pick(r, 2) ? ParallelOffset::Side::left : ParallelOffset::Side::right, 1.5);
+                 conversionOperations::addParallelRun(e, e.revision(), *id,
+                                                      pick(r, 2) ? ParallelOffset::Side::left : ParallelOffset::Side::right,
+                                                      1.5);
          }},
         {"sketch", [](DesignEditorModel& e, Random& r) {
              const double x = static_cast<double>(pick(r, 40)) - 20;
