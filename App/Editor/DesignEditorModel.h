@@ -70,7 +70,6 @@ enum class EditorField {
     selectionDragReport,
     pendingUnderlaySuggestions,
     guidedProject,
-    threadEstimationOfferDismissed,
     pendingRaster,
     pendingSVG,
     lessonSession,
@@ -165,8 +164,6 @@ public:
     const std::shared_ptr<GuidedProjectLink>& guidedProject() const { return guidedProject_; }
     void setGuidedProject(std::shared_ptr<GuidedProjectLink> project);
 
-    bool threadEstimationOfferDismissed() const { return threadEstimationOfferDismissed_; }
-    void setThreadEstimationOfferDismissed(bool value);
     const std::optional<PendingRaster>& pendingRaster() const { return pendingRaster_; }
     void setPendingRaster(std::optional<PendingRaster> raster);
     const std::optional<VectorDocument>& pendingSVG() const { return pendingSVG_; }
@@ -459,7 +456,6 @@ private:
     std::optional<ResizeReport> selectionDragReport_;
     std::vector<UnderlaySuggestion> pendingUnderlaySuggestions_;
     std::shared_ptr<GuidedProjectLink> guidedProject_;
-    bool threadEstimationOfferDismissed_ = false;
     std::optional<PendingRaster> pendingRaster_;
     std::optional<VectorDocument> pendingSVG_;
     std::optional<LessonSession> lessonSession_;
