@@ -116,8 +116,9 @@ EditOutcome satinBlend(const Design& design, const std::optional<Uuid>& selected
     }
     if (derived != preview)
         return EditOutcome::refused(satinBlendChanged);
-    return EditOutcome::perform(DesignCommand::Batch{{DesignCommand::ReplaceObject{sourceID, preview[0]},
-                                                      DesignCommand::Insert{preview[1], static_cast<std::int64_t>(*index) + 1}}});
+    return EditOutcome::perform(
+        DesignCommand::Batch{{DesignCommand::ReplaceObject{sourceID, preview[0]},
+                              DesignCommand::Insert{preview[1], static_cast<std::int64_t>(*index) + 1}}});
 }
 
 bool addParallelRun(DesignEditorModel& editor, std::uint64_t revision, const Uuid& runID, ParallelOffset::Side side,

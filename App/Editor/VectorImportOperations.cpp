@@ -183,8 +183,9 @@ bool applyVectorImport(DesignEditorModel& editor, const VectorDocument& document
         editor.setError(std::string(staleRefusal));
         return false;
     }
+    const Design& design = editor.design();
     return commitImport(editor, revision, document,
-                        prepareImport(editor.design().colors, editor.design().metadata.fabricPresetID, document, choices));
+                        prepareImport(design.colors, design.metadata.fabricPresetID, document, choices));
 }
 
 } // namespace qm::vectorImportOperations

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/ExportOperations.h"
 #include "App/Export/ExportTexts.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/LatestJobs.h"
@@ -330,7 +331,7 @@ void MachineExportSheetModel::saveExport()
     emit changed();
     std::optional<std::string> failure;
     try {
-        editor_->writeExport(*preview_, destination, preparedRevision_, replaceCompanions);
+        exportOperations::writeExport(*editor_, *preview_, destination, preparedRevision_, replaceCompanions);
     } catch (const std::exception& error) {
         failure = "Couldn't export: " + exportFailureMessage(error);
     }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Editor/ConversionOperations.h"
 #include "App/Editor/EditingOperations.h"
 #include "App/Editor/EditorSupport.h"
@@ -136,7 +137,7 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
         changed.colors.back().name = "Deep Rose";
         return changed;
     }));
-    editor.moveObject(fillID, -100);
+    sequenceOperations::moveObject(editor, editor.revision(), fillID, -100);
     EXPECT_EQ(editor.design().objects.front().id(), fillID);
     ASSERT_FALSE(editor.lastError()) << *editor.lastError();
 

@@ -5,12 +5,16 @@
 
 #include <QTemporaryDir>
 
+#include "App/Editor/ExportOperations.h"
 #include "App/Editor/ConversionOperations.h"
+#include "App/Editor/DesignSettingsOperations.h"
 #include "App/Editor/EditorSupport.h"
+#include "App/Editor/SequenceOperations.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Generation/SatinBlend.h"
+#include "Engine/Production/Checks/FabricPreset.h"
 #include "Engine/Production/Export/MachineExport.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
@@ -104,7 +108,8 @@ TEST(StaleRevision, ReviewedActionsRefuseAfterAnInterveningEdit)
                  e.design(), "pes", WriteOptions::defaults(), std::nullopt, false, CodecRegistry::standard()));
              return [&e, &dir, exported, opened = e.revision()] {
                  try {
-                     e.writeExport(*exported, std::filesystem::path(dir.path().toStdString()) / "out.pes", opened);
+                     const auto out = std::filesystem::path(dir.path().toStdString()) / "out.pes";
+                     exportOperations::writeExport(e, *exported, out, opened);
                  } catch (...) {
                      return sentence(std::current_exception());
                  }
@@ -148,6 +153,45 @@ TEST(StaleRevision, ReviewedActionsApplyAtTheRevisionTheyOpenedAt)
                                                   PolygonGeometry::Join::round, PolygonGeometry::Cap::round))
         << editor->lastError().value_or("");
     EXPECT_EQ(editor->design().objects.size(), 3u);
+}
+
+// The order and settings operations commit at the revision their caller read the design at; a
+// revision the document has moved on from is refused with the operation's stale sentence.
+TEST(StaleRevision, OrderAndSettingsOperationsCommitOnlyAtTheirRevision)
+{
+    using Operation = std::function<void(DesignEditorModel&, std::uint64_t)>;
+    const std::string order(sequenceOperations::staleRefusal);
+    const std::string settings(designSettingsOperations::staleRefusal);
+    struct Case {
+        std::string name;
+        Operation operation;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"reorder", [](auto& e, auto at) { sequenceOperations::moveObject(e, at, id(1), 1); }, order},
+        {"hide", [](auto& e, auto at) { sequenceOperations::setObjectVisibility(e, at, id(1), false); }, order},
+        {"ties", [](auto& e, auto at) { sequenceOperations::setTieMode(e, at, TiePolicy::automatic); }, order},
+        {"travel", [](auto& e, auto at) { sequenceOperations::setHiddenTravel(e, at, true); }, order},
+        {"regroup", [](auto& e, auto at) { sequenceOperations::regroupByColor(e, at, "Regroup"); }, order},
+        {"fabric",
+         [](auto& e, auto at) { designSettingsOperations::applyFabricPreset(e, at, FabricPreset::all().back()); },
+         settings},
+        {"machine", [](auto& e, auto at) { designSettingsOperations::setMachineProfile(e, at, "generic-multi"); },
+         settings},
+    };
+    for (const auto& c : cases) {
+        auto editor = test::editor(design({run(1), satin(2, 30, 1), run(3, 60)}));
+        const auto opened = editor->revision();
+        editor->perform(DesignCommand::Rename{"Changed"}, "Rename");
+        const Design before = editor->design();
+        c.operation(*editor, opened);
+        EXPECT_EQ(editor->lastError(), c.refusal) << c.name;
+        EXPECT_EQ(editor->design(), before) << c.name;
+        editor->setError(std::nullopt);
+        c.operation(*editor, editor->revision());
+        EXPECT_FALSE(editor->lastError()) << c.name;
+        EXPECT_NE(editor->design(), before) << c.name;
+    }
 }
 
 } // namespace

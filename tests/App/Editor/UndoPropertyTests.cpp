@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include "App/Editor/DesignSettingsOperations.h"
+#include "App/Editor/SequenceOperations.h"
 #include "App/Editor/ConversionOperations.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/EditingOperations.h"
@@ -70,7 +72,7 @@ const std::vector<std::pair<std::string, Edit>>& edits()
          }},
         {"reorder", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design())))
-                 e.moveObject(*id, static_cast<std::int64_t>(pick(r, 7)) - 3);
+                 sequenceOperations::moveObject(e, e.revision(), *id, static_cast<std::int64_t>(pick(r, 7)) - 3);
          }},
         {"nudge", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design()))) {
@@ -101,11 +103,13 @@ const std::vector<std::pair<std::string, Edit>>& edits()
         {"rename", [](DesignEditorModel& e, Random& r) {
              e.perform(DesignCommand::Rename{"Design " + std::to_string(pick(r, 4))}, "Rename");
          }},
-        {"regroup", [](DesignEditorModel& e, Random&) { e.regroupByColor("Group by Color"); }},
+        {"regroup", [](DesignEditorModel& e, Random&) {
+             sequenceOperations::regroupByColor(e, e.revision(), "Group by Color");
+         }},
         {"merge", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::importedStitches))) {
                  e.setSelectedObjectID(*id);
-                 e.mergeSelectedWithNext();
+                 sequenceOperations::mergeSelectedWithNext(e, e.revision());
              }
          }},
         {"knife", [](DesignEditorModel& e, Random& r) {
@@ -157,7 +161,7 @@ const std::vector<std::pair<std::string, Edit>>& edits()
              const auto satinID = anyOf(r, idsOf(e.design(), DesignObject::Kind::satin));
              if (runID && satinID) {
                  e.selectObjects({*runID, *satinID});
-                 e.useRunAsSatinSplit();
+                 sequenceOperations::useRunAsSatinSplit(e, e.revision());
              }
          }},
         {"convert", [](DesignEditorModel& e, Random& r) {
@@ -183,10 +187,11 @@ const std::vector<std::pair<std::string, Edit>>& edits()
          }},
         {"fabric", [](DesignEditorModel& e, Random& r) {
              const auto& presets = FabricPreset::all();
-             e.applyFabricPreset(presets[pick(r, presets.size())]);
+             designSettingsOperations::applyFabricPreset(e, e.revision(), presets[pick(r, presets.size())]);
          }},
         {"machine profile", [](DesignEditorModel& e, Random& r) {
-             e.setMachineProfile(pick(r, 2) ? std::optional<std::string>("generic-multi") : std::nullopt);
+             designSettingsOperations::setMachineProfile(
+                 e, e.revision(), pick(r, 2) ? std::optional<std::string>("generic-multi") : std::nullopt);
          }},
         {"order settings", [](DesignEditorModel& e, Random& r) {
              ProductionSettings settings;

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "App/Editor/ExportOperations.h"
 #include "App/Export/MachineExportSheetModel.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
@@ -193,16 +194,17 @@ TEST_F(ExportSheet, EditorRefusesAnEditSinceTheReviewAndWritesAtTheReviewedRevis
         if (undone)
             editor->undo();
         try {
-            editor->writeExport(exported, fixture.path("a.pes"), reviewed);
+            exportOperations::writeExport(*editor, exported, fixture.path("a.pes"), reviewed);
             FAIL() << "wrote after an edit since the review";
         } catch (const GenerationError& error) {
             EXPECT_EQ(userFacingMessage(error), "The design changed. Review export again.");
         }
         EXPECT_FALSE(std::filesystem::exists(fixture.path("a.pes")));
     }
-    editor->writeExport(exported, fixture.path("a.PES"), editor->revision());
+    exportOperations::writeExport(*editor, exported, fixture.path("a.PES"), editor->revision());
     EXPECT_TRUE(std::filesystem::exists(fixture.path("a.PES")));
-    EXPECT_THROW(editor->writeExport(exported, fixture.path("a.dst"), editor->revision()), MachineExport::Error);
+    EXPECT_THROW(exportOperations::writeExport(*editor, exported, fixture.path("a.dst"), editor->revision()),
+                 MachineExport::Error);
 }
 
 TEST_F(ExportSheet, AnEditPreparesTheReportAgainAtTheNewRevision)

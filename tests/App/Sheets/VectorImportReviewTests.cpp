@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Sheets/VectorImportReviewModel.h"
 #include "tests/App/Editor/EditorTestSupport.h"
@@ -169,7 +170,7 @@ TEST(VectorImportReview, ImportIsOneStepAndCancelAddsNothing)
 
     // The design changed since the review opened: refused with a notice.
     Reviewing stale(squares({8}));
-    stale.editor->setObjectVisibility(id(1), false);
+    sequenceOperations::setObjectVisibility(*stale.editor, stale.editor->revision(), id(1), false);
     EXPECT_TRUE(stale.model->designChanged());
     EXPECT_FALSE(stale.model->canImport());
     stale.editor->setError(std::string("An earlier failure."));
@@ -211,7 +212,7 @@ TEST(VectorImportReview, TheImportIsPreparedInTheBackgroundAndCommittedAtTheRevi
         EXPECT_FALSE(model.importShapes()) << c.name << ": one import at a time";
         EXPECT_EQ(editor->design().objects.size(), 1u) << c.name;
         if (c.editMeanwhile)
-            editor->setObjectVisibility(id(1), false);
+            sequenceOperations::setObjectVisibility(*editor, editor->revision(), id(1), false);
         const Design before = editor->design();
         executor->runAll();
         EXPECT_FALSE(model.isImporting()) << c.name;
