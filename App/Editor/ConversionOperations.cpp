@@ -11,17 +11,10 @@ namespace qm::conversionOperations {
 
 namespace {
 
-// Commits the outcome at `revision`; the refusal, when there is one, goes to lastError (an
-// empty one leaves lastError as it was).
 bool commitOutcome(DesignEditorModel& editor, std::uint64_t revision, std::string_view label, EditOutcome outcome,
                    std::string_view staleRefusal)
 {
-    auto refusal = objectOperations::commit(editor, revision, std::string(label), std::move(outcome), staleRefusal);
-    if (!refusal)
-        return true;
-    if (!refusal->empty())
-        editor.setError(std::move(*refusal));
-    return false;
+    return objectOperations::commitReporting(editor, revision, std::string(label), std::move(outcome), staleRefusal);
 }
 
 } // namespace

@@ -9,8 +9,7 @@ namespace {
 
 void commitOutcome(DesignEditorModel& editor, std::uint64_t revision, std::string_view label, EditOutcome outcome)
 {
-    if (auto refusal = objectOperations::commit(editor, revision, std::string(label), std::move(outcome), staleRefusal))
-        editor.setError(std::move(*refusal));
+    objectOperations::commitReporting(editor, revision, std::string(label), std::move(outcome), staleRefusal);
 }
 
 } // namespace

@@ -12,16 +12,9 @@ namespace qm::sequenceOperations {
 
 namespace {
 
-// Commits the outcome at `revision`; a refusal with a sentence leaves it in lastError. True
-// when in force.
 bool commitOutcome(DesignEditorModel& editor, std::uint64_t revision, const std::string& label, EditOutcome outcome)
 {
-    auto refusal = objectOperations::commit(editor, revision, label, std::move(outcome), staleRefusal);
-    if (!refusal)
-        return true;
-    if (!refusal->empty())
-        editor.setError(std::move(*refusal));
-    return false;
+    return objectOperations::commitReporting(editor, revision, label, std::move(outcome), staleRefusal);
 }
 
 // The object `id` as `edit` leaves it on a copy of the design, in place of the design's.
