@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Automation/AutomationAnimation.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Automation/AutomationRunner.h"
@@ -361,11 +362,11 @@ bool AutomationRunner::performObjectVerb(const AutomationScript::Step& step, con
         const auto name = step.name.value_or(std::string());
         const bool on = step.on.value_or(true);
         if (name == "tie")
-            editor.setTieMode(on ? TiePolicy::automatic : TiePolicy::manual);
+            sequenceOperations::setTieMode(editor, editor.revision(), on ? TiePolicy::automatic : TiePolicy::manual);
         else if (name == "lock")
-            editor.setTieMode(on ? TiePolicy::lockStitch : TiePolicy::manual);
+            sequenceOperations::setTieMode(editor, editor.revision(), on ? TiePolicy::lockStitch : TiePolicy::manual);
         else if (name == "hideTravel")
-            editor.setHiddenTravel(on);
+            sequenceOperations::setHiddenTravel(editor, editor.revision(), on);
         else
             throw AutomationFailure("setSequenceOption name: tie, lock or hideTravel.");
         done(std::nullopt, nullptr);
@@ -373,10 +374,10 @@ bool AutomationRunner::performObjectVerb(const AutomationScript::Step& step, con
     }
     case Verb::useRunAsSatinSplit: {
         auto& editor = requireEditor();
-        if (!editor.canUseRunAsSatinSplit())
+        if (!sequenceOperations::canUseRunAsSatinSplit(editor))
             throw AutomationFailure("Select one unlocked run and one satin.");
         editor.setError(std::nullopt);
-        editor.useRunAsSatinSplit();
+        sequenceOperations::useRunAsSatinSplit(editor, editor.revision());
         if (editor.lastError())
             throw AutomationFailure(*editor.lastError());
         done(std::nullopt, nullptr);

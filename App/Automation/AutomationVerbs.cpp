@@ -423,7 +423,7 @@ bool AutomationRunner::performDocumentVerb(const AutomationScript::Step& step, c
             choices.widths.push_back(std::max(0.1, shape.strokeWidthMM.value_or(2.0)));
         }
         editor.setError(std::nullopt);
-        if (!vectorImportOperations::applyVectorImport(editor, *pending, choices, editor.design()))
+        if (!vectorImportOperations::applyVectorImport(editor, *pending, choices, editor.revision()))
             throw AutomationFailure(editor.lastError().value_or("The import did not complete."));
         EditorScreenModel::of(editor).setShowing(EditorSheet::svgImport, false);
         editor.setPendingSVG(std::nullopt);

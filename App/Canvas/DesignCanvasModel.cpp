@@ -591,7 +591,8 @@ void DesignCanvasModel::insertDefaultCurve()
 
 std::optional<std::int64_t> DesignCanvasModel::threadChartOffer() const
 {
-    if (!editor_ || editor_->threadEstimationOfferDismissed() || !editorSheetAvailable(EditorSheet::threadEstimation))
+    if (!editor_ || EditorScreenModel::of(*editor_).threadEstimationOfferDismissed() ||
+        !editorSheetAvailable(EditorSheet::threadEstimation))
         return std::nullopt;
     if (!settings_ || settings_->value(QLatin1String(threadChartSetting)).toByteArray().isEmpty())
         return std::nullopt;
@@ -609,8 +610,10 @@ void DesignCanvasModel::matchToChart()
 
 void DesignCanvasModel::dismissThreadChartOffer()
 {
-    if (editor_)
-        editor_->setThreadEstimationOfferDismissed(true);
+    if (!editor_)
+        return;
+    EditorScreenModel::of(*editor_).setThreadEstimationOfferDismissed(true);
+    emit needsDisplay();
 }
 
 // ---- Texts ---------------------------------------------------------------------------------

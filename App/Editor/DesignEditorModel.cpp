@@ -241,12 +241,6 @@ void DesignEditorModel::setGuidedProject(std::shared_ptr<GuidedProjectLink> proj
     notify(EditorField::guidedProject);
 }
 
-void DesignEditorModel::setThreadEstimationOfferDismissed(bool value)
-{
-    if (assignIfChanged(threadEstimationOfferDismissed_, value))
-        notify(EditorField::threadEstimationOfferDismissed);
-}
-
 void DesignEditorModel::setPendingRaster(std::optional<PendingRaster> raster)
 {
     if (assignIfChanged(pendingRaster_, std::move(raster)))

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,19 +18,11 @@
 
 #include "App/Editor/EditorEnvironment.h"
 #include "App/Editor/EditorSelection.h"
-#include "Engine/Artwork/PhotoStitch.h"
-#include "Engine/Artwork/RasterPreprocessor.h"
 #include "Engine/Editing/DesignResize.h"
 #include "Engine/Editing/GeometryNodes.h"
-#include "Engine/Editing/LetteringBaselineEditing.h"
-#include "Engine/Editing/SequenceOptimizer.h"
-#include "Engine/Editing/VectorPathConversion.h"
-#include "Engine/Formats/Color/ThreadEstimation.h"
+#include "Engine/Formats/Bytes.h"
 #include "Engine/Generation/ResumableGeneration.h"
-#include "Engine/Geometry/ParallelOffset.h"
-#include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/Design.h"
-#include "Engine/Recovery/StitchRecovery.h"
 #include "Engine/Vector/VectorDocument.h"
 
 namespace qm {
@@ -44,8 +35,6 @@ class SelectionDragSession;
 class StitchScene;
 struct AffineTransformMM;
 struct DesignCommand;
-struct FabricPreset;
-struct MachineExport;
 struct MachineProfile;
 struct MonogramPreparation;
 struct QMDesignDocument;
@@ -70,7 +59,6 @@ enum class EditorField {
     selectionDragReport,
     pendingUnderlaySuggestions,
     guidedProject,
-    threadEstimationOfferDismissed,
     pendingRaster,
     pendingSVG,
     lessonSession,
@@ -165,8 +153,6 @@ public:
     const std::shared_ptr<GuidedProjectLink>& guidedProject() const { return guidedProject_; }
     void setGuidedProject(std::shared_ptr<GuidedProjectLink> project);
 
-    bool threadEstimationOfferDismissed() const { return threadEstimationOfferDismissed_; }
-    void setThreadEstimationOfferDismissed(bool value);
     const std::optional<PendingRaster>& pendingRaster() const { return pendingRaster_; }
     void setPendingRaster(std::optional<PendingRaster> raster);
     const std::optional<VectorDocument>& pendingSVG() const { return pendingSVG_; }
@@ -292,10 +278,6 @@ public:
     void addApplique();
     void addMotifPath();
     void addMotifArea();
-    // Makes the selected run a split path of the selected satin, removing the run, as one
-    // step; the satin becomes the selection. Nothing unless canUseRunAsSatinSplit().
-    void useRunAsSatinSplit();
-
     // ---- Artwork layers --------------------------------------------------------------------
 
     // Reads an SVG off the main thread and adds it as a locked reference layer at its own size,
@@ -303,43 +285,20 @@ public:
     // and rendered preview are stored as new document entries. `done` (optional) gets null
     // when the layer was added or the failure: the read-only document, the loader's or the
     // layer check's error, or "The design or editing access changed during import. Import the
-    // reference again." when the design changed meanwhile. A superseded import reports nothing.
+    // reference again." when the document moved on (its revision) meanwhile. A superseded
+    // import reports nothing.
     void importVectorReference(const std::filesystem::path& file,
                                std::function<void(std::exception_ptr)> done = {});
     // Selects a visible, unlocked layer (clearing the object selection) on a writable document.
     void selectArtwork(const Uuid& id);
 
-    // ---- Satin blends and fill geometry --------------------------------------------------
-
-    // Commits a reviewed satin blend (the source satin with its blend profile, then the second
-    // pass) as one step "Blend Satin", after proving that the design, the selection and the
-    // derived blend are still what the review showed; false with the reason in lastError.
-    bool applySatinBlend(const std::vector<DesignObject>& preview, const Uuid& sourceID, const Design& expected);
-
     // ---- Design settings -------------------------------------------------------------------
 
-    // Tunes every unlocked object to the fabric and records the fabric in the metadata, as one
-    // step "Fabric Preset".
-    void applyFabricPreset(const FabricPreset& preset);
     // The machine format the design came from: the codec of the file's (or source name's)
     // extension; none for a native document.
     std::optional<std::string> sourceFormatID() const;
     // The machine profile that reads the source format with hoops nearest the design's hoop.
     std::optional<MachineProfile> suggestedMachineProfile() const;
-    // Records (or clears) the machine profile as "Machine Profile".
-    void setMachineProfile(const std::optional<std::string>& profileID);
-
-    // ---- Runs into other objects ---------------------------------------------------------
-
-    // Copies of the run offset to one side by the distance, sewn right after it, as one step
-    // "Parallel Run"; the first copy is selected. False without a message on a read-only
-    // document or when the id is no run.
-    bool addParallelRun(const Uuid& runID, ParallelOffset::Side side, double distanceMM);
-    // The run converted into a run, satin, fill or outline (new satins and fills tuned to the
-    // fabric) as one step "Convert Path"; true without a step when the run stays as it is.
-    bool convertPath(const Uuid& runID, VectorPathConversion::Mapping mapping, double widthMM,
-                     PolygonGeometry::Join join, PolygonGeometry::Cap cap, const Design& expected);
-
 
     // ---- Lettering, monograms and footprints ----------------------------------------------
 
@@ -353,46 +312,8 @@ public:
 
     // ---- Sewing order and imported blocks ----------------------------------------------
 
-    // Moves the object by `offset` places in the sewing order, clamped to the first and last
-    // place, as one step "Reorder"; nothing when the place would not change.
-    void moveObject(const Uuid& id, std::int64_t offset);
-    // Runs `edit` on a copy of the design and commits the whole new object list as one step;
-    // a failing edit leaves its sentence in lastError.
-    void editImportedObjects(const std::string& label, const std::function<void(Design&)>& edit);
-    // Groups the objects by thread colour, colours in order of first appearance.
-    void regroupByColor(const std::string& label);
-    // Merges the selected imported block with the next one, as "Merge Blocks".
-    void mergeSelectedWithNext();
-    // True when the document is writable and the selection is one visible, unlocked run and
-    // one visible, unlocked satin.
-    bool canUseRunAsSatinSplit() const;
-    // The design's thread ties (absent counts as manual), as "Manual Ties", "Automatic Ties" or
-    // "Compact Lock Ties"; nothing when unchanged.
-    void setTieMode(TiePolicy policy);
-    // Travel sewn under same-colour stitching ("Hide Travel") or as jumps ("Show Travel as
-    // Jumps"); nothing when unchanged (absent counts as off).
-    void setHiddenTravel(bool hidden);
-    // Shows or hides one object, as "Show" or "Hide".
-    void setObjectVisibility(const Uuid& id, bool visible);
-    // Record edits of the selected imported block; nothing without a selected object.
-    // `kind` is trim or stop; labels "Insert Trim", "Insert Stop".
-    void insertControlRecord(Stitch::Kind kind, std::int64_t before, const std::string& label);
-    // A jump becomes a stitch ("Make Stitch"), any other record a jump ("Make Jump").
-    void toggleStitchJump(std::int64_t at);
-    // "Remove Stitch".
-    void removeStitchRecord(std::int64_t at);
-    // Splits the selected imported block before record `at`, as "Split Block"; the selection
-    // stays on the first part.
-    void splitSelectedBlock(std::int64_t at);
     // The first thread segment of the object in the current scene, or the segment count.
     std::int64_t playbackStart(const Uuid& objectID) const { return firstSceneSegment(objectID); }
-    // Applies a sewing-order suggestion as one step "Optimize Sewing Order". False, with the
-    // reason in lastError, when read-only or stale; false without an error when it changes
-    // nothing.
-    bool applySequenceProposal(const SequenceOptimizer::Proposal& proposal);
-    // Applies the underlay suggestions as one step "Suggested Underlay"; a stale suggestion
-    // applies nothing, clears the pending list and leaves its sentence in lastError.
-    bool applyUnderlaySuggestions(const std::vector<UnderlaySuggestion>& suggestions);
     // Keeps the current underlay: the pending suggestions go away, no step is made.
     void dismissUnderlaySuggestions();
 
@@ -412,15 +333,6 @@ public:
     bool nudgeSelection(double dx, double dy);
     void insertOrDeleteNode(const GeometryNode::ID& node, bool insert);
     void shapeNode(const GeometryNode::ID& node, bool smooth);
-
-    // ---- Machine export ------------------------------------------------------------------
-
-    // Writes a reviewed machine export and its companion files. Refuses a read-only document
-    // (QMDesignDocument::Error::readOnly) and a design that no longer equals the reviewed one
-    // ("The design changed. Review export again."); passes on the export's write errors. After
-    // a write the guided project notes the reviewed design as exported. Not an edit.
-    void writeExport(const MachineExport& exported, const std::filesystem::path& destination,
-                     const Design& reviewedDesign, bool replaceCompanions = false);
 
     // ---- Background work -----------------------------------------------------------------
 
@@ -477,7 +389,6 @@ private:
     std::optional<ResizeReport> selectionDragReport_;
     std::vector<UnderlaySuggestion> pendingUnderlaySuggestions_;
     std::shared_ptr<GuidedProjectLink> guidedProject_;
-    bool threadEstimationOfferDismissed_ = false;
     std::optional<PendingRaster> pendingRaster_;
     std::optional<VectorDocument> pendingSVG_;
     std::optional<LessonSession> lessonSession_;

@@ -71,10 +71,9 @@ void DesignEditorModel::importVectorReference(const std::filesystem::path& file,
         report(std::make_exception_ptr(QMDesignDocument::Error::readOnly()));
         return;
     }
-    Design snapshot = design();
-    auto loaded = [this, file, snapshot = std::move(snapshot), report](VectorReferenceArtwork artwork) {
+    auto loaded = [this, file, revision = revision(), report](VectorReferenceArtwork artwork) {
         try {
-            if (isReadOnly_ || !(design() == snapshot))
+            if (isReadOnly_ || this->revision() != revision)
                 throw GenerationError::invalidParameter(
                     "The design or editing access changed during import. Import the reference again.");
             QMDesignDocument copy = document().withDesign(design());

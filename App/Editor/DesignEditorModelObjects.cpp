@@ -4,7 +4,6 @@
 #include "App/Editor/EditorSupport.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Generation/AuthoredSketch.h"
-#include "Engine/Generation/SatinSplitPaths.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 
 namespace qm {
@@ -136,35 +135,6 @@ void DesignEditorModel::addMotifArea()
     MotifObject motif(starterBase(selectedObject(), "Motif Area"), square(15), "diamond", MotifParameters());
     motif.area = MotifArea({}, 0);
     addObject(motif);
-}
-
-void DesignEditorModel::useRunAsSatinSplit()
-{
-    if (!canUseRunAsSatinSplit())
-        return;
-    std::optional<DesignObject> run;
-    std::optional<DesignObject> satin;
-    for (const auto& object : design().objects) {
-        if (!selection_.objectIDs.contains(object.id()))
-            continue;
-        if (!run && object.kind() == DesignObject::Kind::run)
-            run = object;
-        if (!satin && object.kind() == DesignObject::Kind::satin)
-            satin = object;
-    }
-    SatinObject split;
-    try {
-        split = addingSplitPath(*satin->as<SatinObject>(), *run->as<RunObject>());
-    } catch (const std::exception& error) {
-        setError(editor::describe(error));
-        return;
-    }
-    perform(DesignCommand::Batch{{DesignCommand::ReplaceObject{satin->id(), split}, DesignCommand::Remove{run->id()}}},
-            "Use Run as Satin Split");
-    if (design().indexOf(run->id()))
-        return;
-    setSelectedObjectID(satin->id());
-    setSelectedStitchIndex(std::nullopt);
 }
 
 } // namespace qm

@@ -1,3 +1,4 @@
+#include "App/Editor/SequenceOperations.h"
 #include "App/Editor/EditorCommands.h"
 
 #include <QPointer>
@@ -109,8 +110,10 @@ MenuContribution digitizeMenu(const EditorState& state, const ItemMaker& make)
     const bool writable = state.writable;
     const bool exists = state.editor != nullptr;
     MenuCommand split = make.operation("editor.useRunAsSatinSplit", "Use Run as Satin Split", "",
-                                       exists && state.editor->canUseRunAsSatinSplit(),
-                                       [](DesignEditorModel& e) { e.useRunAsSatinSplit(); });
+                                       exists && sequenceOperations::canUseRunAsSatinSplit(*state.editor),
+                                       [](DesignEditorModel& e) {
+                                           sequenceOperations::useRunAsSatinSplit(e, e.revision());
+                                       });
     split.helpText = "Select one unlocked run and one satin. Move the run into the satin as an editable split path; "
                      "undo restores both objects.";
     return MenuContribution::ownMenu(
@@ -171,7 +174,7 @@ std::vector<MenuContribution> arrangeAndSequenceMenus(const EditorState& state, 
     auto moveSelected = [](std::int64_t offset) {
         return [offset](DesignEditorModel& e) {
             if (const auto id = e.selectedObjectID())
-                e.moveObject(*id, offset);
+                sequenceOperations::moveObject(e, e.revision(), *id, offset);
         };
     };
     return {
@@ -195,9 +198,13 @@ std::vector<MenuContribution> arrangeAndSequenceMenus(const EditorState& state, 
                            writable && state.objectCount >= 2, EditorSheet::sequenceOptimization),
                 make.operation("editor.regroupByColor", "Regroup by Color", "",
                                exists && !isGroupedByColor(state.editor->design()),
-                               [](DesignEditorModel& e) { e.regroupByColor("Regroup by Color"); }),
+                               [](DesignEditorModel& e) {
+                                   sequenceOperations::regroupByColor(e, e.revision(), "Regroup by Color");
+                               }),
                 make.operation("editor.mergeWithNextBlock", "Merge with Next Block", "", mergeable,
-                               [](DesignEditorModel& e) { e.mergeSelectedWithNext(); }),
+                               [](DesignEditorModel& e) {
+                                   sequenceOperations::mergeSelectedWithNext(e, e.revision());
+                               }),
                 MenuSeparator{},
                 make.operation("editor.moveBlockUp", "Move Block Up", "⌥⌘↑", hasSelection, moveSelected(-1)),
                 make.operation("editor.moveBlockDown", "Move Block Down", "⌥⌘↓", hasSelection, moveSelected(1)),

@@ -56,4 +56,15 @@ std::optional<std::string> commit(DesignEditorModel& editor, std::uint64_t revis
     return std::string(staleRefusal);
 }
 
+bool commitReporting(DesignEditorModel& editor, std::uint64_t revision, const std::string& label, EditOutcome outcome,
+                     std::string_view staleRefusal)
+{
+    auto refusal = commit(editor, revision, label, std::move(outcome), staleRefusal);
+    if (!refusal)
+        return true;
+    if (!refusal->empty())
+        editor.setError(std::move(*refusal));
+    return false;
+}
+
 } // namespace qm::objectOperations

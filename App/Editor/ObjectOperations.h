@@ -47,6 +47,10 @@ bool holdsAnyID(const Design& design, const std::vector<DesignObject>& objects);
 // the read-only message, the command's failure, or `staleRefusal` when the document moved on.
 std::optional<std::string> commit(DesignEditorModel& editor, std::uint64_t revision, const std::string& label,
                                   EditOutcome outcome, std::string_view staleRefusal);
+// The same, with the sentence, when there is one, left in the editor's lastError (an empty
+// refusal passes over silently). True when in force.
+bool commitReporting(DesignEditorModel& editor, std::uint64_t revision, const std::string& label, EditOutcome outcome,
+                     std::string_view staleRefusal);
 
 } // namespace objectOperations
 

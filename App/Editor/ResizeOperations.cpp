@@ -106,4 +106,45 @@ ResizeReport resizeToHoop(Design& design, const Hoop& hoop, ResizeMode mode)
     return report;
 }
 
+EditOutcome underlayCommand(const Design& design, const std::vector<UnderlaySuggestion>& suggestions)
+{
+    if (suggestions.empty())
+        return EditOutcome::refused("");
+    Design copy = design;
+    try {
+        qm::applyUnderlaySuggestions(copy, suggestions);
+    } catch (const std::exception& error) {
+        return EditOutcome::refused(editor::describe(error));
+    }
+    std::set<Uuid> named;
+    for (const auto& suggestion : suggestions)
+        named.insert(suggestion.objectID);
+    DesignCommand::Batch batch;
+    for (const auto& object : copy.objects)
+        if (named.count(object.id()))
+            batch.commands.emplace_back(DesignCommand::ReplaceObject{object.id(), object});
+    return EditOutcome::perform(DesignCommand(std::move(batch)));
+}
+
+bool applyUnderlaySuggestions(DesignEditorModel& editor, std::uint64_t revision,
+                              const std::vector<UnderlaySuggestion>& suggestions)
+{
+    if (editor.isReadOnly())
+        return false;
+    EditOutcome outcome = underlayCommand(editor.design(), suggestions);
+    if (!outcome.command) {
+        if (!outcome.refusal.empty()) {
+            editor.dismissUnderlaySuggestions();
+            editor.setError(std::move(outcome.refusal));
+        }
+        return false;
+    }
+    if (auto refusal = objectOperations::commit(editor, revision, "Suggested Underlay", std::move(outcome),
+                                                "The design changed. Review the underlay suggestions again.")) {
+        editor.setError(std::move(*refusal));
+        return false;
+    }
+    return true;
+}
+
 } // namespace qm::resizeOperations

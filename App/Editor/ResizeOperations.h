@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "App/Editor/ObjectOperations.h"
 #include "Engine/Editing/DesignResize.h"
@@ -78,6 +79,15 @@ ResizeResult resizeSelection(DesignEditorModel& editor, std::uint64_t revision, 
 // records the hoop in the design. Refuses a design whose visible objects include a locked one
 // (hoopLockedRefusal), and passes on the engine's errors; the design is then unchanged.
 ResizeReport resizeToHoop(Design& design, const Hoop& hoop, ResizeMode mode);
+
+// The underlay types the suggestions name changed on their columns, or the sentence of a stale
+// suggestion; silently refused for none.
+EditOutcome underlayCommand(const Design& design, const std::vector<UnderlaySuggestion>& suggestions);
+// Applies the suggestions as one step "Suggested Underlay" at `revision`. A stale suggestion
+// applies nothing, clears the pending list and leaves its sentence in lastError; false then, and
+// on a read-only document or for no suggestions.
+bool applyUnderlaySuggestions(DesignEditorModel& editor, std::uint64_t revision,
+                              const std::vector<UnderlaySuggestion>& suggestions);
 
 } // namespace resizeOperations
 

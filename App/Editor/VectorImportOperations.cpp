@@ -52,17 +52,16 @@ std::string undoLabel(const VectorDocument& document)
     return "Import " + std::string(rawValue(document.format));
 }
 
-EditOutcome importCommand(const Design& design, const VectorDocument& document, const ImportChoices& choices,
-                          std::vector<DesignObject>* created)
+PreparedImport prepareImport(std::vector<ColorStop> palette, const std::optional<std::string>& fabricPresetID,
+                             const VectorDocument& document, const ImportChoices& choices)
 {
     const std::size_t n = document.shapes.size();
     const std::vector<bool> chosen = choices.included.value_or(std::vector<bool>(n, true));
     const double minimum = choices.minimumSizeMM;
     if (choices.mappings.size() != n || choices.widths.size() != n || chosen.size() != n || !std::isfinite(minimum) ||
         minimum < 0 || minimum > 1000)
-        return EditOutcome::refused(staleRefusal);
-    const FabricPreset& preset = FabricPreset::named(design.metadata.fabricPresetID);
-    std::vector<ColorStop> palette = design.colors;
+        return {{}, {}, std::string(staleRefusal)};
+    const FabricPreset& preset = FabricPreset::named(fabricPresetID);
     std::vector<DesignObject> objects;
     try {
         for (const std::size_t i : sewingOrder(document, choices.groupByColor)) {
@@ -104,15 +103,20 @@ EditOutcome importCommand(const Design& design, const VectorDocument& document, 
         if (objects.empty())
             throw VectorDocument::Failure::invalid("No importable geometry");
     } catch (const std::exception& error) {
-        return EditOutcome::refused(editor::describe(error));
+        return {{}, {}, editor::describe(error)};
     }
+    return {std::move(palette), std::move(objects), {}};
+}
+
+EditOutcome importCommand(const Design& design, const PreparedImport& prepared)
+{
+    if (!prepared.refusal.empty())
+        return EditOutcome::refused(prepared.refusal);
     DesignCommand::Batch batch;
-    batch.commands.emplace_back(DesignCommand::SetPalette{std::move(palette)});
+    batch.commands.emplace_back(DesignCommand::SetPalette{prepared.palette});
     const auto count = static_cast<std::int64_t>(design.objects.size());
-    for (std::size_t k = 0; k < objects.size(); ++k)
-        batch.commands.emplace_back(DesignCommand::Insert{objects[k], count + static_cast<std::int64_t>(k)});
-    if (created)
-        *created = std::move(objects);
+    for (std::size_t k = 0; k < prepared.objects.size(); ++k)
+        batch.commands.emplace_back(DesignCommand::Insert{prepared.objects[k], count + static_cast<std::int64_t>(k)});
     return EditOutcome::perform(DesignCommand(std::move(batch)));
 }
 
@@ -148,29 +152,40 @@ void chooseVectorArtwork(DesignEditorModel& editor)
     importVectorArtwork(editor, files.front());
 }
 
-bool applyVectorImport(DesignEditorModel& editor, const VectorDocument& document, const ImportChoices& choices,
-                       const Design& expected)
+bool commitImport(DesignEditorModel& editor, std::uint64_t revision, const VectorDocument& document,
+                  const PreparedImport& prepared)
 {
     editor.rebuildScene();
-    const auto revision = editor.revision();
-    std::vector<DesignObject> objects;
-    if (editor.isReadOnly() || !(editor.design() == expected)) {
+    if (editor.isReadOnly() || editor.revision() != revision) {
         editor.setError(std::string(staleRefusal));
         return false;
     }
-    EditOutcome outcome = importCommand(editor.design(), document, choices, &objects);
+    EditOutcome outcome = importCommand(editor.design(), prepared);
     const auto refusal =
         objectOperations::commit(editor, revision, undoLabel(document), std::move(outcome), staleRefusal);
     if (refusal) {
         editor.setError(refusal->empty() ? std::string(staleRefusal) : *refusal);
         return false;
     }
-    editor.setSelectedObjectID(objects.front().id());
+    editor.setSelectedObjectID(prepared.objects.front().id());
     editor.setSelectedStitchIndex(std::nullopt);
     editor.setPendingSVG(std::nullopt);
     if (editor.environment().recordUsage)
         editor.environment().recordUsage("vectorImports");
     return true;
+}
+
+bool applyVectorImport(DesignEditorModel& editor, const VectorDocument& document, const ImportChoices& choices,
+                       std::uint64_t revision)
+{
+    if (editor.isReadOnly() || editor.revision() != revision) {
+        editor.rebuildScene();
+        editor.setError(std::string(staleRefusal));
+        return false;
+    }
+    const Design& design = editor.design();
+    return commitImport(editor, revision, document,
+                        prepareImport(design.colors, design.metadata.fabricPresetID, document, choices));
 }
 
 } // namespace qm::vectorImportOperations

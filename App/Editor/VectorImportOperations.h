@@ -4,8 +4,10 @@
 // waiting import for review, and the reviewed shapes committed as one undo step "Import SVG",
 // "Import DXF" or "Import PDF".
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,14 +39,24 @@ struct ImportChoices {
 // "Import SVG" / "Import DXF" / "Import PDF".
 std::string undoLabel(const VectorDocument& document);
 
-// The command that appends the document's shapes to the design: their colours merged into the
-// palette (new entries named for their colour), each object tuned to the design's fabric,
-// named for its layer and carrying the fabric's decision. Refused with staleRefusal when the
-// choices do not fit the document or the size filter is out of range, else with the first
-// conversion failure, "Import exceeds 512 editable objects", "Import exceeds two million
-// generated records" or "No importable geometry". `objects` (optional) receives the new objects.
-EditOutcome importCommand(const Design& design, const VectorDocument& document, const ImportChoices& choices,
-                          std::vector<DesignObject>* objects = nullptr);
+// What an import adds to a design: its palette with the shapes' colours merged in (new entries
+// named for their colour), and the new objects, each tuned to the design's fabric, named for its
+// layer and carrying the fabric's decision, their stitches generated to prove the record cap;
+// or the refusal, when not empty.
+struct PreparedImport {
+    std::vector<ColorStop> palette;
+    std::vector<DesignObject> objects;
+    std::string refusal;
+};
+
+// Prepares the import for a design of `palette` and fabric; the expensive part, safe on any
+// thread. Refused with staleRefusal when the choices do not fit the document or the size filter
+// is out of range, else with the first conversion failure, "Import exceeds 512 editable
+// objects", "Import exceeds two million generated records" or "No importable geometry".
+PreparedImport prepareImport(std::vector<ColorStop> palette, const std::optional<std::string>& fabricPresetID,
+                             const VectorDocument& document, const ImportChoices& choices);
+// The command that sets the prepared palette and appends the prepared objects, or its refusal.
+EditOutcome importCommand(const Design& design, const PreparedImport& prepared);
 
 // Parses the file (SVG, DXF or PDF) into the editor's waiting import and raises the vector
 // import sheet; false, with the reason in lastError, when it cannot be read (silently on a
@@ -53,12 +65,15 @@ bool importVectorArtwork(DesignEditorModel& editor, const std::filesystem::path&
 // Asks for one vector artwork file and imports it; cancelling does nothing, and a read-only
 // document shows no panel.
 void chooseVectorArtwork(DesignEditorModel& editor);
-// Commits the reviewed import as one step when the design still equals `expected` and the
-// document is writable (else staleRefusal); then selects the first new object, clears the
-// waiting import and counts "vectorImports". False with the reason, this import's own, in
-// lastError; nothing changes then.
+// Commits an import prepared for the document at `revision` as one step when the document is
+// still at that revision and writable (else staleRefusal); then selects the first new object,
+// clears the waiting import and counts "vectorImports". False with the reason, this import's
+// own, in lastError; nothing changes then. Main thread.
+bool commitImport(DesignEditorModel& editor, std::uint64_t revision, const VectorDocument& document,
+                  const PreparedImport& prepared);
+// Prepares the reviewed import on the calling thread and commits it the same way.
 bool applyVectorImport(DesignEditorModel& editor, const VectorDocument& document, const ImportChoices& choices,
-                       const Design& expected);
+                       std::uint64_t revision);
 
 } // namespace vectorImportOperations
 

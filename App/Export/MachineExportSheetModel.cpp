@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/ExportOperations.h"
 #include "App/Export/ExportTexts.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/LatestJobs.h"
@@ -18,15 +19,13 @@ namespace qm {
 
 namespace {
 
-std::size_t hashOf(const Design& design) { return std::hash<std::string>{}(design.toJson().dump()); }
-
 } // namespace
 
 MachineExportSheetModel::MachineExportSheetModel(DesignEditorModel& editor, ExportServices services, QObject* parent)
     : QObject(parent), editor_(&editor), screen_(&EditorScreenModel::of(editor)), services_(std::move(services)),
       jobs_(std::make_unique<LatestJobs>(this, services_.executor)), formats_(writableMachineFormats())
 {
-    designHash_ = hashOf(editor.design());
+    designRevision_ = editor.revision();
     // Starting defaults from the design's machine profile.
     const auto profile = MachineProfile::named(editor.design().metadata.machineProfileID);
     if (profile)
@@ -46,7 +45,7 @@ MachineExportSheetModel::MachineExportSheetModel(DesignEditorModel& editor, Expo
                 }
     }
     connect(&editor, &DesignEditorModel::changed, this, [this](EditorField field) {
-        if (field == EditorField::design)
+        if (field == EditorField::design || field == EditorField::undo)
             designChanged();
     });
     connect(screen_.data(), &EditorScreenModel::changed, this, [this](EditorScreenField field) {
@@ -138,7 +137,7 @@ void MachineExportSheetModel::designChanged()
     if (!editor_)
         return;
     const auto before = requestKey();
-    designHash_ = hashOf(editor_->design());
+    designRevision_ = editor_->revision();
     if (requestKey() != before)
         prepareReport();
 }
@@ -173,7 +172,7 @@ std::string MachineExportSheetModel::requestKey() const
 {
     const bool bernina = formatID_ == "exp" && berninaUSBSet();
     return formatID_ + "-" + std::to_string(pesVersion_) + "-" + (bernina ? "true" : "false") + "-" +
-           std::to_string(hoopChoice_) + "-" + std::to_string(designHash_);
+           std::to_string(hoopChoice_) + "-" + std::to_string(designRevision_);
 }
 
 void MachineExportSheetModel::prepareReport()
@@ -197,16 +196,20 @@ void MachineExportSheetModel::prepareReport()
         return MachineExport::prepare(design, formatID, options, hoop, bernina, CodecRegistry::standard());
     };
     jobs_->start(
-        "prepare", std::move(work), [this, key](MachineExport result) { applyResult(key, std::move(result)); },
+        "prepare", std::move(work),
+        [this, key, revision = designRevision_](MachineExport result) {
+            applyResult(key, revision, std::move(result));
+        },
         [this, key](const std::exception& error) { applyFailure(key, userFacingMessage(error)); });
 }
 
-void MachineExportSheetModel::applyResult(const std::string& key, MachineExport result)
+void MachineExportSheetModel::applyResult(const std::string& key, std::uint64_t revision, MachineExport result)
 {
     if (runningKey_ != key)
         return;
     runningKey_.reset();
     preview_ = std::move(result);
+    preparedRevision_ = revision;
     preparedRequestID_ = key;
     emit announced(QString::fromStdString(compatibilityReportStatus(
         exportWarningCount(*preview_), preview_->hoop.has_value(), preview_->requiresAcknowledgment())));
@@ -324,12 +327,11 @@ void MachineExportSheetModel::saveExport()
             replaceCompanions = true;
         }
     }
-    const Design reviewed = editor_->design();
     writing_ = true;
     emit changed();
     std::optional<std::string> failure;
     try {
-        editor_->writeExport(*preview_, destination, reviewed, replaceCompanions);
+        exportOperations::writeExport(*editor_, *preview_, destination, preparedRevision_, replaceCompanions);
     } catch (const std::exception& error) {
         failure = "Couldn't export: " + exportFailureMessage(error);
     }

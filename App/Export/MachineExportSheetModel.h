@@ -118,7 +118,7 @@ signals:
 private:
     void choicesChanged(const std::string& keyBefore);
     void designChanged();
-    void applyResult(const std::string& key, MachineExport result);
+    void applyResult(const std::string& key, std::uint64_t revision, MachineExport result);
     void applyFailure(const std::string& key, std::string message);
     void finishWrite(bool scripted, const std::optional<std::string>& failure,
                      const std::filesystem::path& destination);
@@ -148,7 +148,10 @@ private:
     bool showTransfer_ = false;
     std::optional<MachineExport> transferExport_;
     bool local_bernina_ = true; // used without a settings store
-    std::size_t designHash_ = 0;
+    // The editor's revision the current request is for, and the one the shown preview was
+    // prepared at.
+    std::uint64_t designRevision_ = 0;
+    std::uint64_t preparedRevision_ = 0;
 };
 
 } // namespace qm

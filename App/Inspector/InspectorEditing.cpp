@@ -1,5 +1,6 @@
 #include "App/Inspector/InspectorEditing.h"
 
+#include "App/Editor/ConversionOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditingOperations.h"
 #include "Engine/Editing/DesignCommand.h"
@@ -37,7 +38,7 @@ bool convertFillToApplique(DesignEditorModel& editor, const DesignObject& object
 
 bool addParallelRun(DesignEditorModel& editor, const Uuid& id, ParallelOffset::Side side, double distanceMM)
 {
-    return editor.addParallelRun(id, side, distanceMM);
+    return conversionOperations::addParallelRun(editor, editor.revision(), id, side, distanceMM);
 }
 
 } // namespace qm::inspectorEditing

@@ -1,3 +1,4 @@
+#include "App/Editor/SequenceOperations.h"
 #include "App/Sequence/BlockListModel.h"
 
 #include "App/Editor/DesignEditorModel.h"
@@ -133,26 +134,26 @@ std::optional<Uuid> BlockListModel::objectAt(int row) const
 void BlockListModel::setVisible(int row, bool visible)
 {
     if (const auto id = objectAt(row))
-        editor_->setObjectVisibility(*id, visible);
+        sequenceOperations::setObjectVisibility(*editor_, editor_->revision(), *id, visible);
 }
 
 void BlockListModel::moveUp(int row)
 {
     if (const auto id = objectAt(row))
-        editor_->moveObject(*id, -1);
+        sequenceOperations::moveObject(*editor_, editor_->revision(), *id, -1);
 }
 
 void BlockListModel::moveDown(int row)
 {
     if (const auto id = objectAt(row))
-        editor_->moveObject(*id, 1);
+        sequenceOperations::moveObject(*editor_, editor_->revision(), *id, 1);
 }
 
 void BlockListModel::mergeWithNext(int row)
 {
     if (const auto id = objectAt(row)) {
         editor_->setSelectedObjectID(*id);
-        editor_->mergeSelectedWithNext();
+        sequenceOperations::mergeSelectedWithNext(*editor_, editor_->revision());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "App/Editor/SequenceOperations.h"
 #include "App/Sequence/SequenceOptimizationModel.h"
 
 #include "App/Editor/DesignEditorModel.h"
@@ -90,7 +91,7 @@ bool SequenceOptimizationModel::apply()
 {
     if (!proposal_ || !editor_)
         return false;
-    if (editor_->applySequenceProposal(*proposal_))
+    if (sequenceOperations::applySequenceProposal(*editor_, editor_->revision(), *proposal_))
         return true;
     failure_ = QString::fromStdString(editor_->lastError().value_or("No changes to apply."));
     emit changed();

@@ -1,3 +1,4 @@
+#include "App/Editor/SequenceOperations.h"
 #include "App/Sequence/SequencePanelModel.h"
 
 #include <algorithm>
@@ -140,7 +141,7 @@ bool SequencePanelModel::canRegroupByColor() const
 void SequencePanelModel::regroupByColor()
 {
     if (canRegroupByColor())
-        editor_->regroupByColor("Regroup by Color");
+        sequenceOperations::regroupByColor(*editor_, editor_->revision(), "Regroup by Color");
 }
 
 void SequencePanelModel::suggestSewingOrder()
@@ -163,7 +164,7 @@ TiePolicy SequencePanelModel::tiePolicy() const
 void SequencePanelModel::setTiePolicy(TiePolicy policy)
 {
     if (editor_)
-        editor_->setTieMode(policy);
+        sequenceOperations::setTieMode(*editor_, editor_->revision(), policy);
 }
 
 bool SequencePanelModel::hiddenTravel() const
@@ -174,7 +175,7 @@ bool SequencePanelModel::hiddenTravel() const
 void SequencePanelModel::setHiddenTravel(bool hidden)
 {
     if (editor_)
-        editor_->setHiddenTravel(hidden);
+        sequenceOperations::setHiddenTravel(*editor_, editor_->revision(), hidden);
 }
 
 } // namespace qm

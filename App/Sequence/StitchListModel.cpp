@@ -1,3 +1,4 @@
+#include "App/Editor/SequenceOperations.h"
 #include "App/Sequence/StitchListModel.h"
 
 #include "App/Editor/DesignEditorModel.h"
@@ -171,15 +172,17 @@ void StitchListModel::press(Button button)
     const auto i = *editor_->selectedStitchIndex();
     switch (button) {
     case Button::trim:
-        return editor_->insertControlRecord(Stitch::Kind::trim, i, "Insert Trim");
+        return sequenceOperations::insertControlRecord(*editor_, editor_->revision(), Stitch::Kind::trim, i,
+                                                       "Insert Trim");
     case Button::stop:
-        return editor_->insertControlRecord(Stitch::Kind::stop, i, "Insert Stop");
+        return sequenceOperations::insertControlRecord(*editor_, editor_->revision(), Stitch::Kind::stop, i,
+                                                       "Insert Stop");
     case Button::jump:
-        return editor_->toggleStitchJump(i);
+        return sequenceOperations::toggleStitchJump(*editor_, editor_->revision(), i);
     case Button::split:
-        return editor_->splitSelectedBlock(i);
+        return sequenceOperations::splitSelectedBlock(*editor_, editor_->revision(), i);
     case Button::remove:
-        return editor_->removeStitchRecord(i);
+        return sequenceOperations::removeStitchRecord(*editor_, editor_->revision(), i);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "App/Sequence/UnderlayBannerModel.h"
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/ResizeOperations.h"
 #include "Engine/Editing/CoverSpacing.h"
 
 namespace qm {
@@ -25,7 +26,7 @@ void UnderlayBanner::apply(DesignEditorModel& editor)
 {
     // A copy: applying clears the pending list it would otherwise read from.
     const auto suggestions = editor.pendingUnderlaySuggestions();
-    editor.applyUnderlaySuggestions(suggestions);
+    resizeOperations::applyUnderlaySuggestions(editor, editor.revision(), suggestions);
 }
 
 } // namespace qm

@@ -85,6 +85,12 @@ void EditorScreenModel::setScriptedExport(std::optional<ScriptedExport> request)
         emit changed(EditorScreenField::scriptedExport);
 }
 
+void EditorScreenModel::setThreadEstimationOfferDismissed(bool value)
+{
+    if (assignIfChanged(threadEstimationOfferDismissed_, value))
+        emit changed(EditorScreenField::threadEstimationOfferDismissed);
+}
+
 void EditorScreenModel::setHoopSplitPreview(std::optional<HoopSplitPlan> plan)
 {
     if (!plan && !hoopSplitPreview_)

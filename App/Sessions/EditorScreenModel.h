@@ -25,10 +25,12 @@ enum class EditorScreenField {
     scriptedExport,
     scriptedExportOutcome,
     hoopSplitPreview,
+    threadEstimationOfferDismissed,
 };
 
 // The presentation state of one editor's screen: which sheets are raised, the hoop split plan
-// the canvas shows, and the automation runner's export request with its outcome. It is no part of the document: made on first use
+// the canvas shows, whether the canvas's thread-chart offer was dismissed, and the automation
+// runner's export request with its outcome. It is no part of the document: made on first use
 // by of() as a child of the editor (destroyed with it), so that every model holding the editor
 // reaches the same state. Main thread only; every field notifies through changed() when it is
 // assigned a value that differs from the old one.
@@ -69,6 +71,11 @@ public:
     const std::optional<HoopSplitPlan>& hoopSplitPreview() const { return hoopSplitPreview_; }
     void setHoopSplitPreview(std::optional<HoopSplitPlan> plan);
 
+    // Set when the canvas's offer to match unthreaded colours to the thread chart is dismissed;
+    // it stays away for this editor.
+    bool threadEstimationOfferDismissed() const { return threadEstimationOfferDismissed_; }
+    void setThreadEstimationOfferDismissed(bool value);
+
     const std::optional<ScriptedExport>& scriptedExport() const { return scriptedExport_; }
     void setScriptedExport(std::optional<ScriptedExport> request);
     const std::optional<ScriptedExportOutcome>& scriptedExportOutcome() const { return scriptedExportOutcome_; }
@@ -83,6 +90,7 @@ private:
 
     std::array<bool, editorSheetCount> sheets_{};
     std::optional<HoopSplitPlan> hoopSplitPreview_;
+    bool threadEstimationOfferDismissed_ = false;
     std::optional<ScriptedExport> scriptedExport_;
     std::optional<ScriptedExportOutcome> scriptedExportOutcome_;
 };

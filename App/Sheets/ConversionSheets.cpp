@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "App/Sessions/EditorScreenModel.h"
+#include "App/Editor/ConversionOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Inspector/ThreadNames.h"
@@ -20,7 +21,7 @@ PathConversionModel::PathConversionModel(DesignEditorModel* editor, QObject* par
     : QObject(parent), editor_(editor)
 {
     if (editor) {
-        snapshot_ = editor->design();
+        revision_ = editor->revision();
         firstID_ = editor->selectedObjectID();
         connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
             if (field == EditorField::design || field == EditorField::isReadOnly)
@@ -63,7 +64,7 @@ void PathConversionModel::setWidthMM(double width)
 
 bool PathConversionModel::designChanged() const
 {
-    return editor_ && !(editor_->design() == snapshot_);
+    return editor_ && editor_->revision() != revision_;
 }
 
 bool PathConversionModel::canConvert() const
@@ -78,12 +79,12 @@ bool PathConversionModel::convert()
         return false;
     // The editor leaves its own sentence on refusal; an earlier one is not this refusal's.
     editor_->setError(std::nullopt);
-    if (editor_->convertPath(*firstID_, mapping_, widthMM_, join_, cap_, snapshot_)) {
+    if (conversionOperations::convertPath(*editor_, revision_, *firstID_, mapping_, widthMM_, join_, cap_)) {
         error_.reset();
         emit changed();
         return true;
     }
-    error_ = editor_->lastError().value_or("The design changed or is read-only. Reopen Convert Path.");
+    error_ = editor_->lastError().value_or(std::string(conversionOperations::convertPathStale));
     emit changed();
     return false;
 }
@@ -94,12 +95,12 @@ void PathConversionModel::close()
         EditorScreenModel::of(*editor_).setShowing(EditorSheet::pathConversion, false);
 }
 
-SatinBlendModel::Preview SatinBlendModel::buildPreview(const SatinObject& source, const Design& snapshot,
+SatinBlendModel::Preview SatinBlendModel::buildPreview(const SatinObject& source, const std::vector<ColorStop>& colors,
                                                        const Uuid& secondID, const Request& request)
 {
     Preview preview;
     preview.objects = SatinBlend::make(source, request.color, secondID, request.start, request.end);
-    const Design design(Uuid::random(), "Blend preview", snapshot.colors, preview.objects, std::nullopt,
+    const Design design(Uuid::random(), "Blend preview", colors, preview.objects, std::nullopt,
                         DesignMetadata{});
     const auto generated = generateDetailedSequence(design, GenerationContext::defaultContext());
     checkCancellation();
@@ -116,14 +117,15 @@ SatinBlendModel::SatinBlendModel(DesignEditorModel* editor, std::shared_ptr<Exec
     : QObject(parent), editor_(editor), secondID_(Uuid::random()), jobs_(this, std::move(executor))
 {
     if (editor) {
-        snapshot_ = editor->design();
+        revision_ = editor->revision();
+        colors_ = editor->design().colors;
         const auto selected = editor->selectedObject();
         if (selected)
             if (const auto* satin = selected->as<SatinObject>())
                 source_ = *satin;
         const std::int64_t own = selected ? selected->base().colorIndex : -1;
         request_.color = -1;
-        for (std::int64_t i = 0; i < static_cast<std::int64_t>(snapshot_.colors.size()); ++i)
+        for (std::int64_t i = 0; i < static_cast<std::int64_t>(colors_.size()); ++i)
             if (i != own) {
                 request_.color = i;
                 break;
@@ -143,7 +145,7 @@ SatinBlendModel::~SatinBlendModel()
 
 bool SatinBlendModel::isAvailable() const
 {
-    return source_.has_value() && snapshot_.colors.size() >= 2;
+    return source_.has_value() && colors_.size() >= 2;
 }
 
 void SatinBlendModel::setRequest(const Request& request)
@@ -161,14 +163,14 @@ void SatinBlendModel::startPreview()
     reviewed_.reset();
     failure_.reset();
     emit changed();
-    if (!source_ || request.color < 0 || request.color >= static_cast<std::int64_t>(snapshot_.colors.size())) {
+    if (!source_ || request.color < 0 || request.color >= static_cast<std::int64_t>(colors_.size())) {
         jobs_.cancel("preview");
         return;
     }
     jobs_.start(
         "preview",
-        [source = *source_, snapshot = snapshot_, secondID = secondID_, request] {
-            return buildPreview(source, snapshot, secondID, request);
+        [source = *source_, colors = colors_, secondID = secondID_, request] {
+            return buildPreview(source, colors, secondID, request);
         },
         [this, request](Preview preview) {
             if (!(request == request_))
@@ -189,9 +191,9 @@ std::vector<std::pair<std::int64_t, std::string>> SatinBlendModel::secondThreads
 {
     std::vector<std::pair<std::int64_t, std::string>> threads;
     const std::int64_t own = source_ ? source_->base.colorIndex : -1;
-    for (std::int64_t i = 0; i < static_cast<std::int64_t>(snapshot_.colors.size()); ++i)
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(colors_.size()); ++i)
         if (i != own)
-            threads.emplace_back(i, colorStopDisplayName(snapshot_.colors[static_cast<std::size_t>(i)], i));
+            threads.emplace_back(i, colorStopDisplayName(colors_[static_cast<std::size_t>(i)], i));
     return threads;
 }
 
@@ -200,8 +202,8 @@ std::string SatinBlendModel::firstThreadText() const
     if (!source_)
         return {};
     const auto index = source_->base.colorIndex;
-    if (index >= 0 && index < static_cast<std::int64_t>(snapshot_.colors.size()))
-        return "First thread: " + colorStopDisplayName(snapshot_.colors[static_cast<std::size_t>(index)], index);
+    if (index >= 0 && index < static_cast<std::int64_t>(colors_.size()))
+        return "First thread: " + colorStopDisplayName(colors_[static_cast<std::size_t>(index)], index);
     return "First thread: " + source_->base.name;
 }
 
@@ -218,7 +220,7 @@ const SatinBlendModel::Preview* SatinBlendModel::currentPreview() const
 
 bool SatinBlendModel::designChanged() const
 {
-    return editor_ && !(editor_->design() == snapshot_);
+    return editor_ && editor_->revision() != revision_;
 }
 
 bool SatinBlendModel::canApply() const
@@ -232,9 +234,9 @@ bool SatinBlendModel::apply()
     if (!editor_ || !source_ || !preview)
         return false;
     editor_->setError(std::nullopt);
-    if (editor_->applySatinBlend(preview->objects, source_->base.id, snapshot_))
+    if (conversionOperations::applySatinBlend(*editor_, revision_, preview->objects, source_->base.id))
         return true;
-    failure_ = editor_->lastError().value_or("The design or selection changed. Reopen Blend Satin.");
+    failure_ = editor_->lastError().value_or(std::string(conversionOperations::satinBlendStale));
     emit changed();
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The "Convert Path" and "Blend Satin" sheets without a display. Both work on the design as it
-// was when they opened (their snapshot): while the editor's design differs from it, their
+// was when they opened (the editor's revision then): once the editor has moved on, their
 // confirming action is off and they ask to be reopened. The satin blend builds and renders its
 // preview off the main thread, latest request only. Main thread only.
 
@@ -57,7 +57,7 @@ signals:
 
 private:
     QPointer<DesignEditorModel> editor_;
-    Design snapshot_;
+    std::uint64_t revision_ = 0;
     std::optional<Uuid> firstID_;
     VectorPathMapping mapping_ = VectorPathMapping::automatic;
     PolygonGeometry::Join join_ = PolygonGeometry::Join::round;
@@ -87,8 +87,8 @@ public:
     };
     // The two passes, their picture (840 × 400 pixels) and stitch count, built off the main
     // thread; throws the blend's or the renderer's errors and CancellationError.
-    static Preview buildPreview(const SatinObject& source, const Design& snapshot, const Uuid& secondID,
-                                const Request& request);
+    static Preview buildPreview(const SatinObject& source, const std::vector<ColorStop>& colors,
+                                const Uuid& secondID, const Request& request);
 
     explicit SatinBlendModel(DesignEditorModel* editor, std::shared_ptr<Executor> executor = poolExecutor(),
                              QObject* parent = nullptr);
@@ -117,7 +117,9 @@ private:
     void startPreview();
 
     QPointer<DesignEditorModel> editor_;
-    Design snapshot_;
+    std::uint64_t revision_ = 0;
+    // The palette when the sheet opened.
+    std::vector<ColorStop> colors_;
     std::optional<SatinObject> source_;
     Uuid secondID_;
     Request request_;

@@ -1,3 +1,4 @@
+#include "App/Editor/DesignSettingsOperations.h"
 #include "App/Sheets/DesignSettingsSheets.h"
 
 #include "App/Sessions/EditorScreenModel.h"
@@ -31,7 +32,7 @@ std::string FabricSettingsModel::spacingLine() const
 void FabricSettingsModel::apply()
 {
     if (editor_)
-        editor_->applyFabricPreset(preset());
+        designSettingsOperations::applyFabricPreset(*editor_, editor_->revision(), preset());
 }
 
 void FabricSettingsModel::close()
@@ -103,7 +104,8 @@ void MachineProfileModel::apply()
     if (!editor_)
         return;
     const auto shown = profile();
-    editor_->setMachineProfile(shown ? std::optional<std::string>(shown->id) : std::nullopt);
+    designSettingsOperations::setMachineProfile(*editor_, editor_->revision(),
+                                                shown ? std::optional<std::string>(shown->id) : std::nullopt);
 }
 
 void MachineProfileModel::close()

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Formats/Color/ColorNaming.h"
@@ -65,12 +66,16 @@ double VectorImportReviewModel::startingWidth(const VectorDocument::Shape& shape
     return std::max(0.1, shape.strokeWidthMM.value_or(2.0));
 }
 
-VectorImportReviewModel::VectorImportReviewModel(DesignEditorModel* editor, VectorDocument original, QObject* parent)
+VectorImportReviewModel::VectorImportReviewModel(DesignEditorModel* editor, VectorDocument original,
+                                                 std::shared_ptr<Executor> executor, QObject* parent)
     : QObject(parent), editor_(editor), original_(std::move(original)), document_(original_),
-      unitMM_(original_.drawingUnitMM.value_or(1.0))
+      unitMM_(original_.drawingUnitMM.value_or(1.0)),
+      jobs_(this, executor ? std::move(executor)
+                           : (editor && editor->environment().executor ? editor->environment().executor
+                                                                       : poolExecutor()))
 {
     if (editor_) {
-        snapshot_ = editor_->design();
+        revision_ = editor_->revision();
         connect(editor_, &DesignEditorModel::changed, this, [this](EditorField field) {
             if (field == EditorField::design || field == EditorField::isReadOnly)
                 emit changed();
@@ -79,6 +84,11 @@ VectorImportReviewModel::VectorImportReviewModel(DesignEditorModel* editor, Vect
     for (const auto& shape : document_.shapes)
         mappings_.push_back(shape.defaultMapping());
     widths_ = startingWidths(document_);
+}
+
+VectorImportReviewModel::~VectorImportReviewModel()
+{
+    jobs_.cancelAll();
 }
 
 void VectorImportReviewModel::setUnitMM(double unitMM)
@@ -227,34 +237,67 @@ std::vector<bool> VectorImportReviewModel::inclusionFlags() const
 
 bool VectorImportReviewModel::designChanged() const
 {
-    return editor_ && !(editor_->design() == snapshot_);
+    return editor_ && editor_->revision() != revision_;
 }
 
 bool VectorImportReviewModel::canImport() const
 {
-    return editor_ && !editor_->isReadOnly() && !designChanged() && std::isfinite(minimumSizeMM_) &&
+    return editor_ && !importing_ && !editor_->isReadOnly() && !designChanged() && std::isfinite(minimumSizeMM_) &&
            minimumSizeMM_ >= 0 && minimumSizeMM_ <= 1000;
 }
 
 bool VectorImportReviewModel::importShapes()
 {
-    if (!editor_)
+    if (!editor_ || importing_)
         return false;
-    const vectorImportOperations::ImportChoices choices{mappings_, widths_, inclusionFlags(), groupByColor_,
-                                                        minimumSizeMM_};
+    if (editor_->isReadOnly() || designChanged()) {
+        error_ = std::string(vectorImportOperations::staleRefusal);
+        emit changed();
+        return false;
+    }
+    vectorImportOperations::ImportChoices choices{mappings_, widths_, inclusionFlags(), groupByColor_, minimumSizeMM_};
+    importing_ = true;
+    error_.reset();
+    emit changed();
+    bool made = false;
+    auto connection = connect(this, &VectorImportReviewModel::imported, this, [&made] { made = true; });
+    jobs_.start(
+        "import",
+        [palette = editor_->design().colors, fabricID = editor_->design().metadata.fabricPresetID,
+         document = document_, choices = std::move(choices)] {
+            return vectorImportOperations::prepareImport(palette, fabricID, document, choices);
+        },
+        [this](vectorImportOperations::PreparedImport prepared) { finishImport(prepared); },
+        [this](const std::exception& error) {
+            importing_ = false;
+            error_ = editor::describe(error);
+            emit changed();
+        });
+    disconnect(connection);
+    return made;
+}
+
+void VectorImportReviewModel::finishImport(const vectorImportOperations::PreparedImport& prepared)
+{
+    importing_ = false;
+    if (!editor_)
+        return;
+    // The commit leaves its own sentence on refusal; an earlier one is not this refusal's.
     editor_->setError(std::nullopt);
-    if (vectorImportOperations::applyVectorImport(*editor_, document_, choices, snapshot_)) {
+    if (vectorImportOperations::commitImport(*editor_, revision_, document_, prepared)) {
         error_.reset();
         emit changed();
-        return true;
+        emit imported();
+        return;
     }
     error_ = editor_->lastError().value_or(std::string(vectorImportOperations::staleRefusal));
     emit changed();
-    return false;
 }
 
 void VectorImportReviewModel::cancel()
 {
+    jobs_.cancelAll();
+    importing_ = false;
     if (editor_)
         editor_->setPendingSVG(std::nullopt);
     close();

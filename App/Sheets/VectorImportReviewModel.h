@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "App/Editor/VectorImportOperations.h"
+#include "App/Kit/LatestJobs.h"
 #include "Engine/Editing/VectorPathConversion.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Vector/VectorDocument.h"
@@ -22,9 +24,10 @@ class DesignEditorModel;
 // The vector import review without a display: a working copy of the waiting SVG, DXF or PDF
 // document (its drawing unit can be corrected, always starting from the document as read), a
 // size filter, layers left out, colour grouping within layers, and per shape the mapping and
-// the width used for open paths. Import hands every choice to the editor's vector import,
-// which commits one undo step "Import SVG" / "Import DXF" / "Import PDF". Main thread only;
-// no background work.
+// the width used for open paths. Import prepares the new objects off the main thread (their
+// stitches are generated to prove the record cap) and commits them as one undo step "Import
+// SVG" / "Import DXF" / "Import PDF" when the editor is still at the revision the review opened
+// at. Main thread only.
 class VectorImportReviewModel final : public QObject {
     Q_OBJECT
 public:
@@ -68,7 +71,10 @@ public:
         bool operator==(const ShapeRow&) const = default;
     };
 
-    VectorImportReviewModel(DesignEditorModel* editor, VectorDocument original, QObject* parent = nullptr);
+    // The import is prepared on `executor`; none uses the editor's.
+    VectorImportReviewModel(DesignEditorModel* editor, VectorDocument original,
+                            std::shared_ptr<Executor> executor = nullptr, QObject* parent = nullptr);
+    ~VectorImportReviewModel() override;
 
     const VectorDocument& original() const { return original_; }
     const VectorDocument& document() const { return document_; }
@@ -102,9 +108,14 @@ public:
     std::vector<ShapeRow> shapeRows() const;
     std::vector<bool> inclusionFlags() const;
     bool designChanged() const;
+    // True while an import is being prepared.
+    bool isImporting() const { return importing_; }
     bool canImport() const;
 
-    // True when the import was made and the sheet may close; else error() holds the reason.
+    // Starts the import of the current choices. A stale or read-only review is refused at once
+    // (error() holds the reason); else the import is prepared in the background and committed on
+    // the main thread, which emits imported() when in force or leaves the reason in error().
+    // True when the import was already made on return (the sheet may close).
     bool importShapes();
     // Drops the waiting import and lowers the editor's flag; nothing is added.
     void cancel();
@@ -113,19 +124,26 @@ public:
 
 signals:
     void changed();
+    // The import was committed; the sheet may close.
+    void imported();
 
 private:
+    void finishImport(const vectorImportOperations::PreparedImport& prepared);
+
     QPointer<DesignEditorModel> editor_;
     VectorDocument original_;
     VectorDocument document_;
     double unitMM_ = 1.0;
-    Design snapshot_;
+    // The editor's revision when the review opened.
+    std::uint64_t revision_ = 0;
     std::vector<VectorPathMapping> mappings_;
     std::vector<double> widths_;
     double minimumSizeMM_ = 0;
     std::set<std::string> hiddenLayers_;
     bool groupByColor_ = false;
     std::optional<std::string> error_;
+    bool importing_ = false;
+    LatestJobs jobs_;
 };
 
 } // namespace qm

@@ -109,7 +109,12 @@ VectorImportSheet::VectorImportSheet(VectorImportReviewModel* model, QWidget* pa
     column->addWidget(failure_);
     column->addStretch(1);
 
-    import_ = sheetKit::buttonRow(this, outer, "Import", "importVectors", [this] { return model_->importShapes(); });
+    // The sheet closes when the import is committed, which may be after the click returns.
+    import_ = sheetKit::buttonRow(this, outer, "Import", "importVectors", [this] {
+        model_->importShapes();
+        return false;
+    });
+    connect(model_, &VectorImportReviewModel::imported, this, &QDialog::accept);
     connect(model_, &VectorImportReviewModel::changed, this, &VectorImportSheet::refresh);
     refresh();
 }

@@ -58,15 +58,14 @@ BENCHMARK(BM_ObjectPropertiesApplyOn500Objects)->Unit(benchmark::kMillisecond);
 void BM_SatinBlendPreview100mm(benchmark::State& state)
 {
     app();
-    Design snapshot;
-    snapshot.colors = {ColorStop{RGB(30, 58, 138)}, ColorStop{RGB(200, 30, 30)}};
+    const std::vector<ColorStop> colors = {ColorStop{RGB(30, 58, 138)}, ColorStop{RGB(200, 30, 30)}};
     const SatinObject satin(ObjectBase(Uuid::random(), "Column", 0, Provenance::authored, true, false),
                             SatinRails(Polyline{{{0, 0}, {100, 0}}, false}, Polyline{{{0, 5}, {100, 5}}, false}),
                             SatinParameters(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3),
                                             CornerStyle::miter, 10.0));
     const Uuid second = Uuid::random();
     for (auto _ : state) {
-        auto preview = SatinBlendModel::buildPreview(satin, snapshot, second, {1, 1.0, 0.0});
+        auto preview = SatinBlendModel::buildPreview(satin, colors, second, {1, 1.0, 0.0});
         benchmark::DoNotOptimize(preview.stitchCount);
     }
 }

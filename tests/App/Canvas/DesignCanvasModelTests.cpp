@@ -298,8 +298,12 @@ TEST(DesignCanvasModel, ThreadChartOffer)
     m.matchToChart();
     EXPECT_TRUE(EditorScreenModel::of(*f.editor).isShowing(EditorSheet::threadEstimation));
     EXPECT_EQ(m.threadChartOffer(), 2) << "the offer stays visible";
+    QSignalSpy redraws(&m, &DesignCanvasModel::needsDisplay);
     m.dismissThreadChartOffer();
     EXPECT_FALSE(m.threadChartOffer());
+    EXPECT_EQ(redraws.count(), 1);
+    // The dismissal is the screen's state, which every model of the editor reaches.
+    EXPECT_TRUE(EditorScreenModel::of(*f.editor).threadEstimationOfferDismissed());
 
     CanvasFixture authored(test::design({test::run(1)}));
     authored.settings->setValue("threadChart.userData", QByteArray("chart"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/Editor/DesignSettingsOperations.h"
 #include "App/Editor/ProductionOperations.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/UndoStack.h"
@@ -119,7 +120,7 @@ TEST(FabricPresets, TuneUnlockedObjectsAndRecordTheFabric)
     locked.modifyBase([](ObjectBase& b) { b.locked = true; });
     auto editor = test::editor(design({run(1), locked, fill(3, 60)}));
     const Design before = editor->design();
-    editor->applyFabricPreset(target);
+    designSettingsOperations::applyFabricPreset(*editor, editor->revision(), target);
     EXPECT_FALSE(editor->lastError());
     EXPECT_EQ(editor->design().metadata.fabricPresetID, target.id);
     EXPECT_EQ(editor->design().objects[0], target.applying(before.objects[0]));
@@ -130,7 +131,7 @@ TEST(FabricPresets, TuneUnlockedObjectsAndRecordTheFabric)
     EXPECT_EQ(editor->design(), before);
 
     auto readOnly = readOnlyEditor(before);
-    readOnly->applyFabricPreset(target);
+    designSettingsOperations::applyFabricPreset(*readOnly, readOnly->revision(), target);
     EXPECT_EQ(readOnly->lastError(), std::string(DesignEditorModel::readOnlyMessage));
     EXPECT_EQ(readOnly->design(), before);
 }
@@ -162,15 +163,15 @@ TEST(MachineProfiles, SourceFormatSuggestionAndProfileEdits)
     }
 
     auto editor = test::editor(design({run(1)}));
-    editor->setMachineProfile(std::string("generic-multi"));
+    designSettingsOperations::setMachineProfile(*editor, editor->revision(), std::string("generic-multi"));
     EXPECT_EQ(editor->design().metadata.machineProfileID, "generic-multi");
     EXPECT_EQ(editor->undoLabel(), "Machine Profile");
-    editor->setMachineProfile(std::string("generic-multi"));
+    designSettingsOperations::setMachineProfile(*editor, editor->revision(), std::string("generic-multi"));
     EXPECT_EQ(editor->undoStack().depth(), 1);
-    editor->setMachineProfile(std::nullopt);
+    designSettingsOperations::setMachineProfile(*editor, editor->revision(), std::nullopt);
     EXPECT_FALSE(editor->design().metadata.machineProfileID);
     auto readOnly = readOnlyEditor(design({run(1)}));
-    readOnly->setMachineProfile(std::string("generic-multi"));
+    designSettingsOperations::setMachineProfile(*readOnly, readOnly->revision(), std::string("generic-multi"));
     EXPECT_EQ(readOnly->lastError(), std::string(DesignEditorModel::readOnlyMessage));
 }
 

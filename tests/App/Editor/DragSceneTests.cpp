@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Generation/GenerationContext.h"
@@ -60,12 +61,18 @@ TEST(DragScenes, EveryPreviewAndEditShowsTheSceneOfTheDesignOnShow)
         {"commit the block", [](DesignEditorModel& e) { e.commitObjectPreview("Move"); }},
         {"recolour after the block", [](DesignEditorModel& e) { drag(e, 4, recoloured(satin(4, 30, 1), 0)); }},
         {"commit the colour", [](DesignEditorModel& e) { e.commitObjectPreview("Color"); }},
-        {"hide before the block", [](DesignEditorModel& e) { e.setObjectVisibility(id(2), false); }},
+        {"hide before the block", [](DesignEditorModel& e) {
+             sequenceOperations::setObjectVisibility(e, e.revision(), id(2), false);
+         }},
         {"drag around the hidden object", [](DesignEditorModel& e) { drag(e, 1, run(1, 2)); }},
         {"commit around it", [](DesignEditorModel& e) { e.commitObjectPreview("Move"); }},
-        {"hide the block", [](DesignEditorModel& e) { e.setObjectVisibility(id(3), false); }},
+        {"hide the block", [](DesignEditorModel& e) {
+             sequenceOperations::setObjectVisibility(e, e.revision(), id(3), false);
+         }},
         {"drag with the block hidden", [](DesignEditorModel& e) { drag(e, 6, fill(6, 50, 0, 10, 1)); }},
-        {"show the block", [](DesignEditorModel& e) { e.setObjectVisibility(id(3), true); }},
+        {"show the block", [](DesignEditorModel& e) {
+             sequenceOperations::setObjectVisibility(e, e.revision(), id(3), true);
+         }},
         {"move two objects at once",
          [](DesignEditorModel& e) {
              e.selectObjects({id(1), id(6)});
@@ -81,9 +88,13 @@ TEST(DragScenes, EveryPreviewAndEditShowsTheSceneOfTheDesignOnShow)
                  return changed;
              }));
          }},
-        {"automatic ties", [](DesignEditorModel& e) { e.setTieMode(TiePolicy::automatic); }},
+        {"automatic ties", [](DesignEditorModel& e) {
+             sequenceOperations::setTieMode(e, e.revision(), TiePolicy::automatic);
+         }},
         {"drag with ties", [](DesignEditorModel& e) { drag(e, 5, run(5, 8, 40, 1)); }},
-        {"hidden travel", [](DesignEditorModel& e) { e.setHiddenTravel(true); }},
+        {"hidden travel", [](DesignEditorModel& e) {
+             sequenceOperations::setHiddenTravel(e, e.revision(), true);
+         }},
         {"drag with hidden travel", [](DesignEditorModel& e) { drag(e, 4, satin(4, 33, 1)); }},
         {"undo", [](DesignEditorModel& e) { e.undo(); }},
         {"redo", [](DesignEditorModel& e) { e.redo(); }},

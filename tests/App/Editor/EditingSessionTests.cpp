@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "App/Editor/SequenceOperations.h"
+#include "App/Editor/ConversionOperations.h"
 #include "App/Editor/EditingOperations.h"
 #include "App/Editor/EditorSupport.h"
 #include "Engine/Document/QMDesignDocument.h"
@@ -93,16 +95,16 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
     ASSERT_FALSE(editor.lastError()) << *editor.lastError();
 
     // The run becomes a satin column.
-    ASSERT_TRUE(editor.convertPath(runID, VectorPathConversion::Mapping::satin, 3.0, PolygonGeometry::Join::round,
-                                   PolygonGeometry::Cap::round, editor.design()))
+    ASSERT_TRUE(conversionOperations::convertPath(editor, editor.revision(), runID, VectorPathConversion::Mapping::satin,
+                                                  3.0, PolygonGeometry::Join::round, PolygonGeometry::Cap::round))
         << editor.lastError().value_or("");
 
     // The satin blends into the second colour.
     editor.setSelectedObjectID(satinID);
     const auto satin = *editor.design().object(satinID)->as<SatinObject>();
     const std::int64_t second = satin.base.colorIndex == 0 ? 1 : 0;
-    ASSERT_TRUE(editor.applySatinBlend(SatinBlend::make(satin, second, Uuid::random(), 1.0, 0.0), satinID,
-                                       editor.design()))
+    ASSERT_TRUE(conversionOperations::applySatinBlend(editor, editor.revision(),
+                                                      SatinBlend::make(satin, second, Uuid::random(), 1.0, 0.0), satinID))
         << editor.lastError().value_or("");
 
     // The fill is cut in two down its middle.
@@ -135,7 +137,7 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
         changed.colors.back().name = "Deep Rose";
         return changed;
     }));
-    editor.moveObject(fillID, -100);
+    sequenceOperations::moveObject(editor, editor.revision(), fillID, -100);
     EXPECT_EQ(editor.design().objects.front().id(), fillID);
     ASSERT_FALSE(editor.lastError()) << *editor.lastError();
 

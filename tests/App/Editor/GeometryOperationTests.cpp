@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "App/Editor/ConversionOperations.h"
 #include "App/Editor/EditingOperations.h"
 #include "Engine/Generation/SatinBlend.h"
 #include "tests/App/Editor/EditorTestSupport.h"
@@ -52,14 +53,16 @@ TEST(SatinBlendApply, CommitsTheReviewedPairAsOneStep)
     const auto preview = blendOf(before, 2);
     ASSERT_EQ(preview.size(), 2u);
 
-    ASSERT_TRUE(editor->applySatinBlend(preview, id(2), before)) << editor->lastError().value_or("");
+    const auto opened = editor->revision();
+    ASSERT_TRUE(conversionOperations::applySatinBlend(*editor, opened, preview, id(2)))
+        << editor->lastError().value_or("");
     ASSERT_EQ(editor->design().objects.size(), 4u);
     EXPECT_EQ(editor->design().objects[1], preview[0]);
     EXPECT_EQ(editor->design().objects[2], preview[1]);
     EXPECT_EQ(editor->selectedObjectID(), id(2));
     EXPECT_EQ(editor->undoLabel(), "Blend Satin");
     // Applying again finds the design changed.
-    EXPECT_FALSE(editor->applySatinBlend(preview, id(2), before));
+    EXPECT_FALSE(conversionOperations::applySatinBlend(*editor, opened, preview, id(2)));
     EXPECT_EQ(editor->lastError(), "The design or selection changed. Reopen Blend Satin.");
     editor->undo();
     EXPECT_EQ(editor->design(), before);
@@ -101,13 +104,13 @@ TEST(SatinBlendApply, Refusals)
     for (const auto& c : cases) {
         auto editor = test::editor(c.design);
         editor->setSelectedObjectID(c.selected ? std::optional<Uuid>(id(*c.selected)) : std::nullopt);
-        EXPECT_FALSE(editor->applySatinBlend(c.preview, id(2), c.design)) << c.name;
+        EXPECT_FALSE(conversionOperations::applySatinBlend(*editor, editor->revision(), c.preview, id(2))) << c.name;
         EXPECT_EQ(editor->design(), c.design) << c.name;
         EXPECT_EQ(editor->lastError(), c.error) << c.name;
     }
     auto readOnly = readOnlyEditor(base);
     readOnly->setSelectedObjectID(id(2));
-    EXPECT_FALSE(readOnly->applySatinBlend(preview, id(2), base));
+    EXPECT_FALSE(conversionOperations::applySatinBlend(*readOnly, readOnly->revision(), preview, id(2)));
     EXPECT_EQ(readOnly->lastError(), stale);
 }
 

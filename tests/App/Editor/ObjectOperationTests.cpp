@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
@@ -119,8 +120,8 @@ TEST(SatinSplit, ARunBecomesTheSplitPathOfTheSatin)
                                                             RunParameters(2.5, 1, false, false, 1.0))}));
     const Design before = editor->design();
     editor->selectObjects({id(1), id(2)});
-    ASSERT_TRUE(editor->canUseRunAsSatinSplit());
-    editor->useRunAsSatinSplit();
+    ASSERT_TRUE(sequenceOperations::canUseRunAsSatinSplit(*editor));
+    sequenceOperations::useRunAsSatinSplit(*editor, editor->revision());
     ASSERT_FALSE(editor->lastError()) << *editor->lastError();
     ASSERT_EQ(editor->design().objects.size(), 1u);
     EXPECT_NE(editor->design().objects[0], before.objects[0]);
@@ -150,11 +151,11 @@ TEST(SatinSplit, OnlyOneVisibleUnlockedRunAndSatin)
     for (const auto& c : cases) {
         auto editor = test::editor(design(c.objects));
         editor->setSelectedObjectIDs(std::set<Uuid>(c.selection.begin(), c.selection.end()));
-        EXPECT_EQ(editor->canUseRunAsSatinSplit(), c.expected) << c.name;
+        EXPECT_EQ(sequenceOperations::canUseRunAsSatinSplit(*editor), c.expected) << c.name;
     }
     auto readOnly = readOnlyEditor(design({satin(1), run(2)}));
     readOnly->setSelectedObjectIDs({id(1), id(2)});
-    EXPECT_FALSE(readOnly->canUseRunAsSatinSplit());
+    EXPECT_FALSE(sequenceOperations::canUseRunAsSatinSplit(*readOnly));
 }
 
 TEST(ImportedBlocks, MergeWithTheNextBlock)
@@ -176,7 +177,7 @@ TEST(ImportedBlocks, MergeWithTheNextBlock)
     for (const auto& c : cases) {
         auto editor = test::editor(design(c.objects));
         editor->setSelectedObjectID(c.selected);
-        editor->mergeSelectedWithNext();
+        sequenceOperations::mergeSelectedWithNext(*editor, editor->revision());
         EXPECT_EQ(editor->design().objects.size(), c.objectsAfter) << c.name;
         EXPECT_EQ(editor->lastError().has_value(), c.error) << c.name;
         EXPECT_EQ(editor->undoLabel(), c.objectsAfter == 1 ? std::optional<std::string>("Merge Blocks") : std::nullopt)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/Editor/ConversionOperations.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
@@ -13,7 +14,7 @@ TEST(ParallelRun, CopiesSewAfterTheRunAndUndoAsOne)
 {
     auto editor = test::editor(design({run(1), satin(2, 40)}));
     const Design before = editor->design();
-    ASSERT_TRUE(editor->addParallelRun(id(1), ParallelOffset::Side::left, 2.0)) << editor->lastError().value_or("");
+    ASSERT_TRUE(conversionOperations::addParallelRun(*editor, editor->revision(), id(1), ParallelOffset::Side::left, 2.0)) << editor->lastError().value_or("");
     ASSERT_EQ(editor->design().objects.size(), 3u);
     const auto& copy = editor->design().objects[1];
     EXPECT_EQ(copy.base().name, "Run 1 parallel");
@@ -43,7 +44,7 @@ TEST(ParallelRun, Refusals)
     };
     for (const auto& c : cases) {
         auto editor = test::editor(design({c.object}));
-        EXPECT_FALSE(editor->addParallelRun(id(1), ParallelOffset::Side::right, c.distance)) << c.name;
+        EXPECT_FALSE(conversionOperations::addParallelRun(*editor, editor->revision(), id(1), ParallelOffset::Side::right, c.distance)) << c.name;
         EXPECT_EQ(editor->lastError(), c.error) << c.name;
         EXPECT_EQ(editor->design().objects.size(), 1u) << c.name;
     }
@@ -69,8 +70,8 @@ TEST(PathConversion, ByMappingAndWidth)
         auto editor = test::editor(design({run(1), satin(2, 40)}));
         editor->setError(std::string("earlier"));
         const Design before = editor->design();
-        ASSERT_TRUE(editor->convertPath(id(1), c.mapping, c.width, PolygonGeometry::Join::round,
-                                        PolygonGeometry::Cap::round, before))
+        ASSERT_TRUE(conversionOperations::convertPath(*editor, editor->revision(), id(1), c.mapping, c.width,
+                                                      PolygonGeometry::Join::round, PolygonGeometry::Cap::round))
             << editor->lastError().value_or("");
         EXPECT_FALSE(editor->lastError());
         if (!c.becomes) {
@@ -87,11 +88,11 @@ TEST(PathConversion, ByMappingAndWidth)
     }
 
     auto editor = test::editor(design({run(1), satin(2, 40)}));
-    EXPECT_FALSE(editor->convertPath(id(2), Mapping::satin, 3.0, PolygonGeometry::Join::round,
-                                     PolygonGeometry::Cap::round, editor->design()));
+    EXPECT_FALSE(conversionOperations::convertPath(*editor, editor->revision(), id(2), Mapping::satin, 3.0,
+                                                   PolygonGeometry::Join::round, PolygonGeometry::Cap::round));
     EXPECT_EQ(editor->lastError(), "The design changed or is read-only. Reopen Convert Path.");
-    EXPECT_FALSE(editor->convertPath(id(1), Mapping::satin, 500.0, PolygonGeometry::Join::round,
-                                     PolygonGeometry::Cap::round, editor->design()));
+    EXPECT_FALSE(conversionOperations::convertPath(*editor, editor->revision(), id(1), Mapping::satin, 500.0,
+                                                   PolygonGeometry::Join::round, PolygonGeometry::Cap::round));
     EXPECT_TRUE(editor->lastError()->starts_with("Could not convert path: "));
 }
 

@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include "App/Editor/DesignSettingsOperations.h"
+#include "App/Editor/SequenceOperations.h"
+#include "App/Editor/ConversionOperations.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/EditingOperations.h"
 #include "App/Editor/FootprintOperations.h"
@@ -69,7 +72,7 @@ const std::vector<std::pair<std::string, Edit>>& edits()
          }},
         {"reorder", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design())))
-                 e.moveObject(*id, static_cast<std::int64_t>(pick(r, 7)) - 3);
+                 sequenceOperations::moveObject(e, e.revision(), *id, static_cast<std::int64_t>(pick(r, 7)) - 3);
          }},
         {"nudge", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design()))) {
@@ -100,11 +103,13 @@ const std::vector<std::pair<std::string, Edit>>& edits()
         {"rename", [](DesignEditorModel& e, Random& r) {
              e.perform(DesignCommand::Rename{"Design " + std::to_string(pick(r, 4))}, "Rename");
          }},
-        {"regroup", [](DesignEditorModel& e, Random&) { e.regroupByColor("Group by Color"); }},
+        {"regroup", [](DesignEditorModel& e, Random&) {
+             sequenceOperations::regroupByColor(e, e.revision(), "Group by Color");
+         }},
         {"merge", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::importedStitches))) {
                  e.setSelectedObjectID(*id);
-                 e.mergeSelectedWithNext();
+                 sequenceOperations::mergeSelectedWithNext(e, e.revision());
              }
          }},
         {"knife", [](DesignEditorModel& e, Random& r) {
@@ -130,7 +135,8 @@ const std::vector<std::pair<std::string, Edit>>& edits()
              const std::int64_t second = satin.base.colorIndex == 0 ? 1 : 0;
              e.setSelectedObjectID(*id);
              try {
-                 e.applySatinBlend(SatinBlend::make(satin, second, Uuid::random(), 0.8, 0.2), *id, e.design());
+                 conversionOperations::applySatinBlend(e, e.revision(), SatinBlend::make(satin, second, Uuid::random(), 0.8, 0.2),
+                                                       *id);
              } catch (const std::exception&) {
              }
          }},
@@ -155,17 +161,21 @@ const std::vector<std::pair<std::string, Edit>>& edits()
              const auto satinID = anyOf(r, idsOf(e.design(), DesignObject::Kind::satin));
              if (runID && satinID) {
                  e.selectObjects({*runID, *satinID});
-                 e.useRunAsSatinSplit();
+                 sequenceOperations::useRunAsSatinSplit(e, e.revision());
              }
          }},
         {"convert", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::run)))
-                 e.convertPath(*id, pick(r, 2) ? VectorPathConversion::Mapping::satin : VectorPathConversion::Mapping::fill,
-                               3.0, PolygonGeometry::Join::round, PolygonGeometry::Cap::round, e.design());
+                 conversionOperations::convertPath(
+                     e, e.revision(), *id,
+                     pick(r, 2) ? VectorPathConversion::Mapping::satin : VectorPathConversion::Mapping::fill, 3.0,
+                     PolygonGeometry::Join::round, PolygonGeometry::Cap::round);
          }},
         {"parallel", [](DesignEditorModel& e, Random& r) {
              if (auto id = anyOf(r, idsOf(e.design(), DesignObject::Kind::run)))
-                 e.addParallelRun(*id, pick(r, 2) ? ParallelOffset::Side::left : ParallelOffset::Side::right, 1.5);
+                 conversionOperations::addParallelRun(e, e.revision(), *id,
+                                                      pick(r, 2) ? ParallelOffset::Side::left : ParallelOffset::Side::right,
+                                                      1.5);
          }},
         {"sketch", [](DesignEditorModel& e, Random& r) {
              const double x = static_cast<double>(pick(r, 40)) - 20;
@@ -177,10 +187,11 @@ const std::vector<std::pair<std::string, Edit>>& edits()
          }},
         {"fabric", [](DesignEditorModel& e, Random& r) {
              const auto& presets = FabricPreset::all();
-             e.applyFabricPreset(presets[pick(r, presets.size())]);
+             designSettingsOperations::applyFabricPreset(e, e.revision(), presets[pick(r, presets.size())]);
          }},
         {"machine profile", [](DesignEditorModel& e, Random& r) {
-             e.setMachineProfile(pick(r, 2) ? std::optional<std::string>("generic-multi") : std::nullopt);
+             designSettingsOperations::setMachineProfile(
+                 e, e.revision(), pick(r, 2) ? std::optional<std::string>("generic-multi") : std::nullopt);
          }},
         {"order settings", [](DesignEditorModel& e, Random& r) {
              ProductionSettings settings;

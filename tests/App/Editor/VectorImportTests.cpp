@@ -42,7 +42,7 @@ TEST(VectorImport, ShapesBecomeObjectsInOneStep)
     auto start = design({run(1)}, 1); // "Color 0" has the blue's RGB
     auto editor = test::editor(start);
     editor->setPendingSVG(document);
-    ASSERT_TRUE(vectorImportOperations::applyVectorImport(*editor, document, {fills(3), {1, 1, 1}, std::nullopt, true, 0}, start))
+    ASSERT_TRUE(vectorImportOperations::applyVectorImport(*editor, document, {fills(3), {1, 1, 1}, std::nullopt, true, 0}, editor->revision()))
         << editor->lastError().value_or("");
     const auto& objects = editor->design().objects;
     ASSERT_EQ(objects.size(), 4u);
@@ -87,10 +87,12 @@ TEST(VectorImport, Refusals)
     };
     for (const auto& c : cases) {
         auto editor = test::editor(design({run(1)}));
+        const auto opened = editor->revision();
+        if (c.changedDesign)
+            editor->perform(DesignCommand::Rename{"Changed"}, "Rename");
         const Design before = editor->design();
-        const Design expected = c.changedDesign ? design({}) : before;
         EXPECT_FALSE(vectorImportOperations::applyVectorImport(*editor, document, {c.mappings, c.widths, c.included, false, c.minimum},
-                                                               expected))
+                                                               opened))
             << c.name;
         EXPECT_EQ(editor->lastError(), c.error) << c.name;
         EXPECT_EQ(editor->design(), before) << c.name;
@@ -98,7 +100,7 @@ TEST(VectorImport, Refusals)
     // A shape whose extent equals the minimum is kept.
     auto editor = test::editor(design({run(1)}));
     EXPECT_TRUE(vectorImportOperations::applyVectorImport(*editor, document, {fills(2), {1, 1}, std::nullopt, false, 8},
-                                                          editor->design()));
+                                                          editor->revision()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "App/Editor/ExportOperations.h"
 #include "App/Export/MachineExportSheetModel.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
@@ -181,24 +182,44 @@ TEST_F(ExportSheet, WriteFailuresStayInTheSheet)
     EXPECT_EQ(model->failure(), "Couldn't export: This document is read-only in this version of Quillmarsh.");
 }
 
-TEST_F(ExportSheet, EditorRefusesAChangedDesignAndWritesAnEqualOne)
+TEST_F(ExportSheet, EditorRefusesAnEditSinceTheReviewAndWritesAtTheReviewedRevision)
 {
     auto model = sheet();
     model->start();
-    const auto reviewed = editor->design();
+    const auto reviewed = editor->revision();
     const auto exported = *model->preview();
     editor->perform(DesignCommand::Rename{"Changed"}, "Rename");
-    try {
-        editor->writeExport(exported, fixture.path("a.pes"), reviewed);
-        FAIL() << "wrote a changed design";
-    } catch (const GenerationError& error) {
-        EXPECT_EQ(userFacingMessage(error), "The design changed. Review export again.");
+    // Undone, the design is equal again, but the review saw another revision.
+    for (const bool undone : {false, true}) {
+        if (undone)
+            editor->undo();
+        try {
+            exportOperations::writeExport(*editor, exported, fixture.path("a.pes"), reviewed);
+            FAIL() << "wrote after an edit since the review";
+        } catch (const GenerationError& error) {
+            EXPECT_EQ(userFacingMessage(error), "The design changed. Review export again.");
+        }
+        EXPECT_FALSE(std::filesystem::exists(fixture.path("a.pes")));
     }
-    EXPECT_FALSE(std::filesystem::exists(fixture.path("a.pes")));
-    editor->undo();
-    editor->writeExport(exported, fixture.path("a.PES"), reviewed);
+    exportOperations::writeExport(*editor, exported, fixture.path("a.PES"), editor->revision());
     EXPECT_TRUE(std::filesystem::exists(fixture.path("a.PES")));
-    EXPECT_THROW(editor->writeExport(exported, fixture.path("a.dst"), reviewed), MachineExport::Error);
+    EXPECT_THROW(exportOperations::writeExport(*editor, exported, fixture.path("a.dst"), editor->revision()),
+                 MachineExport::Error);
+}
+
+TEST_F(ExportSheet, AnEditPreparesTheReportAgainAtTheNewRevision)
+{
+    auto model = sheet();
+    model->start();
+    ASSERT_TRUE(model->canExport());
+    editor->perform(DesignCommand::Rename{"Changed"}, "Rename");
+    editor->undo();
+    // The inline executor prepared the report again at once; it writes.
+    ASSERT_TRUE(model->canExport());
+    fixture.dialogs->answerSave(fixture.path("rose.pes"));
+    model->saveExport();
+    EXPECT_FALSE(model->failure()) << *model->failure();
+    EXPECT_TRUE(std::filesystem::exists(fixture.path("rose.pes")));
 }
 
 TEST_F(ExportSheet, ExistingCompanionsAreReplacedOnlyWhenTheUserSaysSo)

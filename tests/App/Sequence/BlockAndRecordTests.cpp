@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Playback/PlaybackModel.h"
 #include "App/Sequence/BlockListModel.h"
@@ -182,23 +183,23 @@ TEST(StitchList, RefusalsLandInTheErrorLine)
 {
     auto readOnly = test::readOnlyEditor(test::design({test::imported(1)}));
     readOnly->setSelectedObjectID(test::id(1));
-    readOnly->insertControlRecord(Stitch::Kind::trim, 1, "Insert Trim");
+    sequenceOperations::insertControlRecord(*readOnly, readOnly->revision(), Stitch::Kind::trim, 1, "Insert Trim");
     EXPECT_EQ(readOnly->lastError(), std::string(DesignEditorModel::readOnlyMessage));
 
     auto editor = test::editor(test::design({test::run(1), test::imported(2)}));
     const auto depth = editor->undoStack().depth();
     editor->setSelectedObjectID(test::id(1));
-    editor->insertControlRecord(Stitch::Kind::stop, 0, "Insert Stop");
+    sequenceOperations::insertControlRecord(*editor, editor->revision(), Stitch::Kind::stop, 0, "Insert Stop");
     EXPECT_TRUE(editor->lastError()) << "a run has no records";
     editor->setSelectedObjectID(test::id(2));
-    editor->removeStitchRecord(99);
+    sequenceOperations::removeStitchRecord(*editor, editor->revision(), 99);
     EXPECT_TRUE(editor->lastError()) << "an index outside the block";
-    editor->toggleStitchJump(99);
-    editor->setObjectVisibility(test::id(77), false);
+    sequenceOperations::toggleStitchJump(*editor, editor->revision(), 99);
+    sequenceOperations::setObjectVisibility(*editor, editor->revision(), test::id(77), false);
     EXPECT_TRUE(editor->lastError()) << "an unknown object";
     editor->setSelectedObjectID(std::nullopt);
     editor->setError(std::nullopt);
-    editor->insertControlRecord(Stitch::Kind::trim, 0, "Insert Trim");
+    sequenceOperations::insertControlRecord(*editor, editor->revision(), Stitch::Kind::trim, 0, "Insert Trim");
     EXPECT_FALSE(editor->lastError()) << "nothing selected does nothing";
     EXPECT_EQ(editor->undoStack().depth(), depth);
 }

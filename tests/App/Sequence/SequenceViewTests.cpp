@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
@@ -455,7 +456,7 @@ TEST(SequenceViews, SheetShowsOutOfDateAndFailures)
     auto* apply = sheet.findChild<QPushButton*>("applySuggestedOrder");
     auto* notice = sheet.findChild<QLabel*>("sequenceOutOfDate");
     EXPECT_FALSE(notice->isVisible());
-    editor->moveObject(test::id(4), -3);
+    sequenceOperations::moveObject(*editor, editor->revision(), test::id(4), -3);
     QApplication::processEvents();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_FALSE(apply->isEnabled());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Sequence/SelectionButtonStyle.h"
 #include "App/Sequence/SelectionTransformModel.h"
@@ -48,7 +49,7 @@ TEST(SequenceSheet, StatesFromAnalysisToApply)
     EXPECT_EQ(editor->selectedObjectIDs(), selection) << "the editor's selection is not touched";
 
     // A change of the design makes the proposal out of date, and a change back makes it current.
-    editor->moveObject(test::id(1), 1);
+    sequenceOperations::moveObject(*editor, editor->revision(), test::id(1), 1);
     EXPECT_EQ(sheet.state(), State::outOfDate);
     EXPECT_FALSE(sheet.canApply());
     editor->undo();
@@ -160,7 +161,7 @@ TEST(SelectionHandles, HandlesSitOnTheEnlargedBox)
     f.canvas.setTilt(20);
     EXPECT_FALSE(f.overlay.isShown()) << "a tilted canvas shows no handles";
     f.canvas.setTilt(0);
-    f.editor->setObjectVisibility(test::id(2), false);
+    sequenceOperations::setObjectVisibility(*f.editor, f.editor->revision(), test::id(2), false);
     EXPECT_FALSE(f.overlay.isShown()) << "a hidden selected object shows no handles";
 }
 

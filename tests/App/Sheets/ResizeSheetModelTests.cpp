@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Editor/ResizeOperations.h"
 #include "Engine/Generation/GenerationError.h"
 #include "App/Sessions/EditorScreenModel.h"
@@ -221,7 +222,7 @@ TEST(ResizeSheet, ChangingTheDesignReviewsAgain)
     EXPECT_TRUE(r.model->review().isReviewing());
     executor->runAll();
     ASSERT_TRUE(r.model->review().report());
-    r.editor->setObjectVisibility(id(2), false);
+    sequenceOperations::setObjectVisibility(*r.editor, r.editor->revision(), id(2), false);
     EXPECT_TRUE(r.model->review().isReviewing());
     EXPECT_FALSE(r.model->review().report());
     executor->runAll();

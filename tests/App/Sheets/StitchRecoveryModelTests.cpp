@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Sheets/StitchRecoveryModel.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "tests/App/Editor/EditorTestSupport.h"
@@ -92,14 +93,14 @@ TEST(StitchRecoveryModel, AChangedBlockOrPieceIsRefusedWithItsSentence)
     ASSERT_TRUE(model.recovery());
     model.setAcknowledged(true);
     editor->setSelectedObjectID(id(2));
-    editor->setObjectVisibility(id(2), false);
+    sequenceOperations::setObjectVisibility(*editor, editor->revision(), id(2), false);
     EXPECT_FALSE(model.accept());
     EXPECT_EQ(model.actionError(), "This block changed since review. Reopen recovery to analyze it again.");
     editor->undo();
 
     ASSERT_TRUE(model.accept()) << model.actionError().value_or("");
     const auto pieces = model.recovery()->objects();
-    editor->setObjectVisibility(pieces.front().id(), false);
+    sequenceOperations::setObjectVisibility(*editor, editor->revision(), pieces.front().id(), false);
     const Design changed = editor->design();
     EXPECT_FALSE(model.restore());
     EXPECT_EQ(model.actionError(),

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "App/Editor/SequenceOperations.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Sheets/VectorImportReviewModel.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/App/Kit/ManualExecutor.h"
 
 namespace qm {
 namespace {
@@ -168,7 +170,7 @@ TEST(VectorImportReview, ImportIsOneStepAndCancelAddsNothing)
 
     // The design changed since the review opened: refused with a notice.
     Reviewing stale(squares({8}));
-    stale.editor->setObjectVisibility(id(1), false);
+    sequenceOperations::setObjectVisibility(*stale.editor, stale.editor->revision(), id(1), false);
     EXPECT_TRUE(stale.model->designChanged());
     EXPECT_FALSE(stale.model->canImport());
     stale.editor->setError(std::string("An earlier failure."));
@@ -181,6 +183,48 @@ TEST(VectorImportReview, ImportIsOneStepAndCancelAddsNothing)
     EXPECT_FALSE(cancelled.editor->pendingSVG());
     EXPECT_FALSE(EditorScreenModel::of(*cancelled.editor).isShowing(EditorSheet::svgImport));
     EXPECT_EQ(cancelled.editor->design(), untouched);
+}
+
+TEST(VectorImportReview, TheImportIsPreparedInTheBackgroundAndCommittedAtTheReviewedRevision)
+{
+    struct Case {
+        std::string name;
+        double minimumMM;
+        bool editMeanwhile;
+        std::optional<std::string> error; // none: imported
+    };
+    const std::vector<Case> cases = {
+        {"imported", 0, false, std::nullopt},
+        {"edited meanwhile", 0, true, "The design changed or is read-only. Reopen the import."},
+        {"refused in the background", 9, false, "SVG import: No importable geometry"},
+    };
+    for (const auto& c : cases) {
+        auto editor = test::editor(design({run(1)}));
+        editor->setPendingSVG(squares({8}));
+        auto executor = std::make_shared<ManualExecutor>();
+        VectorImportReviewModel model(editor.get(), squares({8}), executor);
+        int imported = 0;
+        QObject::connect(&model, &VectorImportReviewModel::imported, [&] { ++imported; });
+        model.setMinimumSizeMM(c.minimumMM);
+        EXPECT_FALSE(model.importShapes()) << c.name;
+        EXPECT_TRUE(model.isImporting()) << c.name;
+        EXPECT_FALSE(model.canImport()) << c.name;
+        EXPECT_FALSE(model.importShapes()) << c.name << ": one import at a time";
+        EXPECT_EQ(editor->design().objects.size(), 1u) << c.name;
+        if (c.editMeanwhile)
+            sequenceOperations::setObjectVisibility(*editor, editor->revision(), id(1), false);
+        const Design before = editor->design();
+        executor->runAll();
+        EXPECT_FALSE(model.isImporting()) << c.name;
+        EXPECT_EQ(model.error(), c.error) << c.name;
+        EXPECT_EQ(imported, c.error ? 0 : 1) << c.name;
+        if (c.error) {
+            EXPECT_EQ(editor->design(), before) << c.name;
+        } else {
+            EXPECT_EQ(editor->design().objects.size(), 2u) << c.name;
+            EXPECT_EQ(editor->undoLabel(), "Import SVG") << c.name;
+        }
+    }
 }
 
 } // namespace
