@@ -587,9 +587,46 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
                 memory.rows.try_emplace(*record.id, record);
             return memory.remember(std::move(records));
         };
-        if (memory.rows.empty())
-            return readAll();
+        // The matching rows in one unsorted pass, each put at its id's place in `ids`: sorting
+        // whole rows cost the database several times what reading them does. Nothing when the
+        // rows read are not exactly those of `ids` (another connection wrote in between).
+        auto readInto = [&](const std::vector<std::int64_t>& ids) -> DesignList {
+            std::vector<std::pair<std::int64_t, std::uint32_t>> places;
+            places.reserve(ids.size());
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                places.emplace_back(ids[i], static_cast<std::uint32_t>(i));
+            std::sort(places.begin(), places.end());
+            std::vector<DesignRecord> records(ids.size());
+            std::vector<char> filled(ids.size(), 0);
+            std::size_t count = 0;
+            SQLite::Statement query(db, "SELECT d.* FROM design d WHERE " + clause.first);
+            bindAll(query, arguments);
+            if (query.executeStep()) {
+                const DesignColumns columns(query);
+                do {
+                    auto record = readDesign(query, columns);
+                    const auto place = std::lower_bound(places.begin(), places.end(), std::pair(*record.id, std::uint32_t(0)));
+                    if (place == places.end() || place->first != *record.id || filled[place->second])
+                        return nullptr;
+                    filled[place->second] = 1;
+                    records[place->second] = std::move(record);
+                    ++count;
+                } while (query.executeStep());
+            }
+            if (count != ids.size())
+                return nullptr;
+            for (const auto& record : records)
+                memory.rows.try_emplace(*record.id, record);
+            return memory.remember(std::move(records));
+        };
+        auto readAllInOrder = [&](const std::vector<std::int64_t>& ids) {
+            auto list = readInto(ids);
+            return list ? list : readAll();
+        };
+        const bool firstRead = memory.rows.empty();
         auto ids = memory.matchingIDs(db, clause.first, arguments, order);
+        if (firstRead)
+            return readAllInOrder(ids);
         // The same rows as a list answered before, unchanged since: that list again.
         if (auto kept = memory.keptList(ids))
             return kept;
@@ -604,7 +641,7 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
         }
         // Mostly unread rows come faster in one pass than by id.
         if (unread.size() > chunkSize && unread.size() * 2 > ids.size())
-            return readAll();
+            return readAllInOrder(ids);
         sql::forEachChunk(unread, chunkSize, [&](auto first, auto last) {
             const std::vector<SqlValue> chunk(first, last);
             for (auto& record : sql::fetchDesigns(
