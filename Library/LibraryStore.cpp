@@ -110,7 +110,10 @@ const std::vector<std::string>& LibraryStore::migrationIdentifiers()
 // Rows by id as they were when `stamp` was read; cleared as soon as the stamp moves.
 struct LibraryStore::RowMemory {
     std::optional<std::pair<std::int64_t, std::int64_t>> stamp;
-    std::unordered_map<std::int64_t, DesignRecord> rows;
+    // Each row read, by id, in one of the lists `held`, which never change: the rows of the
+    // whole library are kept once rather than copied for memory.
+    std::unordered_map<std::int64_t, const DesignRecord*> rows;
+    std::vector<DesignList> held;
     // The last count asked for: its statement, arguments and answer.
     std::string countText;
     std::vector<SqlValue> countArguments;
@@ -135,12 +138,22 @@ struct LibraryStore::RowMemory {
             return;
         stamp = now;
         rows.clear();
+        held.clear();
         countValue.reset();
         orderText.clear();
         orderedIDs.clear();
         places.clear();
         lastList.reset();
         longestList.reset();
+    }
+
+    // Keeps the list's rows, for ids not kept yet.
+    void keep(const DesignList& list)
+    {
+        held.push_back(list);
+        rows.reserve(rows.size() + list->size());
+        for (const auto& record : *list)
+            rows.try_emplace(*record.id, &record);
     }
 
     DesignList remember(std::vector<DesignRecord> records)
@@ -581,11 +594,10 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
         auto& memory = *rows_;
         memory.follow(db);
         auto readAll = [&] {
-            auto records = sql::fetchDesigns(db, "SELECT d.* FROM design d WHERE " + clause.first + " ORDER BY " + order,
-                                             arguments);
-            for (const auto& record : records)
-                memory.rows.try_emplace(*record.id, record);
-            return memory.remember(std::move(records));
+            auto list = memory.remember(sql::fetchDesigns(
+                db, "SELECT d.* FROM design d WHERE " + clause.first + " ORDER BY " + order, arguments));
+            memory.keep(list);
+            return list;
         };
         // The matching rows in one unsorted pass, each put at its id's place in `ids`: sorting
         // whole rows cost the database several times what reading them does. Nothing when the
@@ -615,9 +627,9 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
             }
             if (count != ids.size())
                 return nullptr;
-            for (const auto& record : records)
-                memory.rows.try_emplace(*record.id, record);
-            return memory.remember(std::move(records));
+            auto list = memory.remember(std::move(records));
+            memory.keep(list);
+            return list;
         };
         auto readAllInOrder = [&](const std::vector<std::int64_t>& ids) {
             auto list = readInto(ids);
@@ -635,7 +647,7 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
         std::vector<std::int64_t> unread;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (auto row = memory.rows.find(ids[i]); row != memory.rows.end())
-                found[i] = &row->second;
+                found[i] = row->second;
             else
                 unread.push_back(ids[i]);
         }
@@ -644,9 +656,8 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
             return readAllInOrder(ids);
         sql::forEachChunk(unread, chunkSize, [&](auto first, auto last) {
             const std::vector<SqlValue> chunk(first, last);
-            for (auto& record : sql::fetchDesigns(
-                     db, "SELECT * FROM design WHERE id IN (" + sql::placeholders(chunk.size()) + ")", chunk))
-                memory.rows.emplace(*record.id, std::move(record));
+            memory.keep(std::make_shared<const std::vector<DesignRecord>>(sql::fetchDesigns(
+                db, "SELECT * FROM design WHERE id IN (" + sql::placeholders(chunk.size()) + ")", chunk)));
         });
         std::vector<DesignRecord> records;
         records.reserve(ids.size());
@@ -654,7 +665,7 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
             if (found[i])
                 records.push_back(*found[i]);
             else if (auto row = memory.rows.find(ids[i]); row != memory.rows.end())
-                records.push_back(row->second);
+                records.push_back(*row->second);
         }
         return memory.remember(std::move(records));
     });
