@@ -110,7 +110,10 @@ const std::vector<std::string>& LibraryStore::migrationIdentifiers()
 // Rows by id as they were when `stamp` was read; cleared as soon as the stamp moves.
 struct LibraryStore::RowMemory {
     std::optional<std::pair<std::int64_t, std::int64_t>> stamp;
-    std::unordered_map<std::int64_t, DesignRecord> rows;
+    // Each row read, by id, in one of the lists `held`, which never change: the rows of the
+    // whole library are kept once rather than copied for memory.
+    std::unordered_map<std::int64_t, const DesignRecord*> rows;
+    std::vector<DesignList> held;
     // The last count asked for: its statement, arguments and answer.
     std::string countText;
     std::vector<SqlValue> countArguments;
@@ -135,12 +138,22 @@ struct LibraryStore::RowMemory {
             return;
         stamp = now;
         rows.clear();
+        held.clear();
         countValue.reset();
         orderText.clear();
         orderedIDs.clear();
         places.clear();
         lastList.reset();
         longestList.reset();
+    }
+
+    // Keeps the list's rows, for ids not kept yet.
+    void keep(const DesignList& list)
+    {
+        held.push_back(list);
+        rows.reserve(rows.size() + list->size());
+        for (const auto& record : *list)
+            rows.try_emplace(*record.id, &record);
     }
 
     DesignList remember(std::vector<DesignRecord> records)
@@ -581,15 +594,51 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
         auto& memory = *rows_;
         memory.follow(db);
         auto readAll = [&] {
-            auto records = sql::fetchDesigns(db, "SELECT d.* FROM design d WHERE " + clause.first + " ORDER BY " + order,
-                                             arguments);
-            for (const auto& record : records)
-                memory.rows.try_emplace(*record.id, record);
-            return memory.remember(std::move(records));
+            auto list = memory.remember(sql::fetchDesigns(
+                db, "SELECT d.* FROM design d WHERE " + clause.first + " ORDER BY " + order, arguments));
+            memory.keep(list);
+            return list;
         };
-        if (memory.rows.empty())
-            return readAll();
+        // The matching rows in one unsorted pass, each put at its id's place in `ids`: sorting
+        // whole rows cost the database several times what reading them does. Nothing when the
+        // rows read are not exactly those of `ids` (another connection wrote in between).
+        auto readInto = [&](const std::vector<std::int64_t>& ids) -> DesignList {
+            std::vector<std::pair<std::int64_t, std::uint32_t>> places;
+            places.reserve(ids.size());
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                places.emplace_back(ids[i], static_cast<std::uint32_t>(i));
+            std::sort(places.begin(), places.end());
+            std::vector<DesignRecord> records(ids.size());
+            std::vector<char> filled(ids.size(), 0);
+            std::size_t count = 0;
+            SQLite::Statement query(db, "SELECT d.* FROM design d WHERE " + clause.first);
+            bindAll(query, arguments);
+            if (query.executeStep()) {
+                const DesignColumns columns(query);
+                do {
+                    auto record = readDesign(query, columns);
+                    const auto place = std::lower_bound(places.begin(), places.end(), std::pair(*record.id, std::uint32_t(0)));
+                    if (place == places.end() || place->first != *record.id || filled[place->second])
+                        return nullptr;
+                    filled[place->second] = 1;
+                    records[place->second] = std::move(record);
+                    ++count;
+                } while (query.executeStep());
+            }
+            if (count != ids.size())
+                return nullptr;
+            auto list = memory.remember(std::move(records));
+            memory.keep(list);
+            return list;
+        };
+        auto readAllInOrder = [&](const std::vector<std::int64_t>& ids) {
+            auto list = readInto(ids);
+            return list ? list : readAll();
+        };
+        const bool firstRead = memory.rows.empty();
         auto ids = memory.matchingIDs(db, clause.first, arguments, order);
+        if (firstRead)
+            return readAllInOrder(ids);
         // The same rows as a list answered before, unchanged since: that list again.
         if (auto kept = memory.keptList(ids))
             return kept;
@@ -598,18 +647,17 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
         std::vector<std::int64_t> unread;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (auto row = memory.rows.find(ids[i]); row != memory.rows.end())
-                found[i] = &row->second;
+                found[i] = row->second;
             else
                 unread.push_back(ids[i]);
         }
         // Mostly unread rows come faster in one pass than by id.
         if (unread.size() > chunkSize && unread.size() * 2 > ids.size())
-            return readAll();
+            return readAllInOrder(ids);
         sql::forEachChunk(unread, chunkSize, [&](auto first, auto last) {
             const std::vector<SqlValue> chunk(first, last);
-            for (auto& record : sql::fetchDesigns(
-                     db, "SELECT * FROM design WHERE id IN (" + sql::placeholders(chunk.size()) + ")", chunk))
-                memory.rows.emplace(*record.id, std::move(record));
+            memory.keep(std::make_shared<const std::vector<DesignRecord>>(sql::fetchDesigns(
+                db, "SELECT * FROM design WHERE id IN (" + sql::placeholders(chunk.size()) + ")", chunk)));
         });
         std::vector<DesignRecord> records;
         records.reserve(ids.size());
@@ -617,7 +665,7 @@ LibraryStore::DesignList LibraryStore::designList(const LibraryQuery& matching, 
             if (found[i])
                 records.push_back(*found[i]);
             else if (auto row = memory.rows.find(ids[i]); row != memory.rows.end())
-                records.push_back(row->second);
+                records.push_back(*row->second);
         }
         return memory.remember(std::move(records));
     });

@@ -1,5 +1,5 @@
 // Library speed: folder scans (cold and unchanged), a filtered text query over a large
-// catalogue, and near-duplicate grouping.
+// catalogue, writing and first listing 100,000 designs, and near-duplicate grouping.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Library/LibraryScanner.h"
 #include "Library/LibraryStore.h"
+#include "Library/LibraryStoreSql.h"
 #include "Library/PerceptualHash.h"
 
 using namespace qm;
@@ -132,6 +133,72 @@ void BM_TextQueryWithTwoFilters(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TextQueryWithTwoFilters)->Unit(benchmark::kMillisecond);
+
+// 100,000 designs as a library's records of new files: a path, a file name and a content each.
+std::vector<DesignRecord> newDesigns()
+{
+    std::vector<DesignRecord> records;
+    records.reserve(100'000);
+    const Date now = Date::now();
+    for (int i = 0; i < 100'000; ++i) {
+        DesignRecord r;
+        r.path = "/home/user/designs/folder" + std::to_string(i % 100) + "/design" + std::to_string(i) + ".pes";
+        r.bookmark = {1, 2, 3};
+        r.fileName = "design" + std::to_string(i) + ".pes";
+        r.contentHash = "content-" + std::to_string(i * 7919 % 100'003);
+        r.fileSize = 4000 + i % 1000;
+        r.formatID = i % 3 == 0 ? "pes" : "dst";
+        r.stitchCount = (37 * i) % 60'000 + 500;
+        r.colorCount = i % 9 + 1;
+        r.widthMM = static_cast<double>(i % 180 + 20);
+        r.heightMM = static_cast<double>((7 * i) % 180 + 20);
+        r.dateAdded = Date{now.millisecondsSince1970 - i * 1000};
+        r.dateModified = now;
+        r.lastSeenAt = now;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+// A first scan's writes to an empty library: 100,000 new designs in the scanner's batches.
+void BM_UpsertNewDesigns(benchmark::State& state)
+{
+    const auto records = newDesigns();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<LibraryStore>();
+        state.ResumeTiming();
+        sql::forEachChunk(records, LibraryStore::chunkSize, [&](auto first, auto last) {
+            benchmark::DoNotOptimize(store->upsert(std::vector<DesignRecord>(first, last)));
+        });
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 100'000);
+}
+BENCHMARK(BM_UpsertNewDesigns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening a library file of 100,000 designs and reading its first list, sorted by name.
+void BM_FirstListOfLibraryFile(benchmark::State& state)
+{
+    static const std::filesystem::path file = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-store-XXXXXX").string();
+        const std::filesystem::path folder = ::mkdtemp(pattern.data());
+        const auto path = folder / "library.sqlite";
+        LibraryStore store(path);
+        const auto records = newDesigns();
+        sql::forEachChunk(records, 5000, [&](auto first, auto last) { store.upsert(std::vector<DesignRecord>(first, last)); });
+        return path;
+    }();
+    for (auto _ : state) {
+        LibraryStore store(file);
+        const auto designs = store.designList(LibraryQuery(), LibraryStore::SortField::name, true);
+        if (designs->size() != 100'000)
+            state.SkipWithError("the list is incomplete");
+    }
+}
+BENCHMARK(BM_FirstListOfLibraryFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_NearDuplicateGrouping(benchmark::State& state)
 {

@@ -309,3 +309,59 @@ TEST(LibraryStore, ListsFromRowsInMemoryKeepTheOrderOfTheDatabase)
                           LibraryStore(file).designs(queries[q], field, ascending))
                     << "query " << q << " sort " << static_cast<int>(field) << (ascending ? " ascending" : " descending");
 }
+
+// A first list, and a list of mostly rows not yet in memory, are read in one unsorted pass and
+// put in the order of the sorted ids: they equal the rows as the database sorts them itself.
+TEST(LibraryStore, ListsReadInOnePassHaveTheOrderTheDatabaseSortsIn)
+{
+    TempFolder folder;
+    const auto file = folder / "lib.sqlite";
+    const char* names[] = {"Rose", "rose", "ROSA", "tulip", "Tulip", "aster", "Zinnia", "daisy", "Daisy", "lily"};
+    const char* formats[] = {"dst", "pes", "jef"};
+    std::vector<DesignRecord> records;
+    for (std::int64_t i = 0; i < 2000; ++i) {
+        // Equal names, ratings and dates in rows far apart: the ties are broken by id.
+        auto record = makeRecord("h" + std::to_string(i), std::string(names[(i * 7) % 10]) + "." + formats[i % 3]);
+        record.formatID = formats[i % 3];
+        record.rating = (i * 5) % 6;
+        record.stitchCount = 1000 + (i % 7) * 10;
+        record.dateAdded = Date{1'700'000'000'000 - (i % 11) * 1000};
+        record.dateModified = Date{1'700'000'000'000 + (i % 4) * 1000};
+        records.push_back(record);
+    }
+    LibraryStore(file).upsert(records);
+
+    auto sortedByTheDatabase = [&](const LibraryQuery& query, LibraryStore::SortField field, bool ascending) {
+        SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+        const auto clause = query.sqlClause();
+        SQLite::Statement select(db, "SELECT d.* FROM design d WHERE " + clause.first + " ORDER BY " +
+                                         LibraryStore::orderClause(field, ascending));
+        bindAll(select, clause.second);
+        std::vector<DesignRecord> rows;
+        while (select.executeStep())
+            rows.push_back(designRecordFromRow(select));
+        return rows;
+    };
+    LibraryQuery all;
+    LibraryQuery text;
+    text.text = "ros";
+    LibraryQuery pesAndJef;
+    pesAndJef.formats = {"pes", "jef"};
+    LibraryQuery rated;
+    rated.minRating = 2;
+    LibraryQuery few;
+    few.text = "zinnia.dst";
+    using Sort = LibraryStore::SortField;
+    for (auto field : {Sort::name, Sort::dateAdded, Sort::dateModified, Sort::rating, Sort::stitchCount})
+        for (bool ascending : {true, false})
+            for (const auto& query : {all, text, pesAndJef, rated}) {
+                const auto expected = sortedByTheDatabase(query, field, ascending);
+                ASSERT_GT(expected.size(), LibraryStore::chunkSize);
+                EXPECT_EQ(LibraryStore(file).designs(query, field, ascending), expected)
+                    << "first list, sort " << static_cast<int>(field) << (ascending ? " ascending" : " descending");
+                LibraryStore store(file);
+                ASSERT_FALSE(store.designs(few, field, ascending).empty());
+                EXPECT_EQ(store.designs(query, field, ascending), expected)
+                    << "after a few rows, sort " << static_cast<int>(field) << (ascending ? " ascending" : " descending");
+            }
+}
