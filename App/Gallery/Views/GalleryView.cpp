@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -21,7 +22,9 @@
 #include "App/Gallery/Views/DesignCellPainter.h"
 #include "App/Gallery/Views/GalleryAccessibility.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/MainThread.h"
 #include "App/Kit/Views/ControlAvailability.h"
+#include "App/Kit/WorkPool.h"
 
 namespace qm {
 
@@ -70,7 +73,7 @@ void fillMenu(QMenu* menu, const std::vector<MenuItem>& items)
 } // namespace
 
 GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
-    : QAbstractScrollArea(parent), library_(library)
+    : QAbstractScrollArea(parent), library_(library), workers_(std::make_unique<WorkPool>(2))
 {
     static const bool accessible = [] {
         QAccessible::installFactory(galleryAccessibleFactory);
@@ -97,7 +100,16 @@ GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
             updateAccessibility();
         });
         connect(library_, &GalleryLibrary::thumbnailReady, this, [this](const QString& hash) {
-            pending_.erase(hash.toStdString());
+            const auto found = pending_.find(hash.toStdString());
+            if (found != pending_.end()) {
+                const DesignRecord record = std::move(found->second);
+                pending_.erase(found);
+                // An image shows once it is scaled to its place; a thumbnail that could not be
+                // made shows at once.
+                const auto cached = library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels);
+                if (cached && *cached && !(*cached)->isNull() && prepare(record.contentHash, **cached))
+                    return;
+            }
             viewport()->update();
         });
     }
@@ -106,6 +118,8 @@ GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
 
 GalleryGridView::~GalleryGridView()
 {
+    // Scaling that runs ends here; its answers find the view gone.
+    workers_->shutDown();
     if (library_)
         for (const auto& [hash, record] : pending_)
             library_->cancelThumbnail(record, GalleryGrid::thumbnailPixels);
@@ -163,10 +177,23 @@ void GalleryGridView::updateThumbnailInterest()
     for (int i = near.first; i < near.end; ++i) {
         const auto& record = designs[static_cast<std::size_t>(i)];
         wanted.insert(record.contentHash);
-        if (pending_.count(record.contentHash) || library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels))
+        if (pending_.count(record.contentHash))
             continue;
+        if (const auto cached = library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels)) {
+            if (*cached && !(*cached)->isNull())
+                prepare(record.contentHash, **cached);
+            continue;
+        }
         pending_.emplace(record.contentHash, record);
         library_->requestThumbnail(record, GalleryGrid::thumbnailPixels);
+    }
+    for (auto it = preparing_.begin(); it != preparing_.end();) {
+        if (wanted.count(it->second.contentHash)) {
+            ++it;
+            continue;
+        }
+        it->second.wanted->store(false, std::memory_order_relaxed);
+        it = preparing_.erase(it);
     }
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (wanted.count(it->first)) {
@@ -176,6 +203,53 @@ void GalleryGridView::updateThumbnailInterest()
         library_->cancelThumbnail(it->second, GalleryGrid::thumbnailPixels);
         it = pending_.erase(it);
     }
+}
+
+QSize GalleryGridView::scaledPixels(QSize imageSize) const
+{
+    const QRectF cell(0, 0, GalleryGrid::cellWidth, GalleryGrid::cellHeight);
+    return (DesignCellPainter::thumbnailTarget(cell, imageSize).size() * devicePixelRatioF()).toSize();
+}
+
+QString GalleryGridView::scaledKey(const std::string& contentHash, QSize pixels)
+{
+    return QStringLiteral("%1@%2x%3").arg(QString::fromStdString(contentHash)).arg(pixels.width()).arg(pixels.height());
+}
+
+bool GalleryGridView::prepare(const std::string& contentHash, const QImage& image)
+{
+    const QSize pixels = scaledPixels(image.size());
+    const QString key = scaledKey(contentHash, pixels);
+    if (scaled_.contains(key) || preparing_.count(key))
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    auto wanted = std::make_shared<std::atomic<bool>>(true);
+    preparing_.emplace(key, Preparing{contentHash, wanted});
+    // The guard is made here, on the main thread.
+    QPointer<QObject> context(this);
+    workers_->run([this, context, key, image, pixels, ratio, wanted] {
+        if (!wanted->load(std::memory_order_relaxed))
+            return;
+        QImage made = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // The formats the raster engine draws without converting.
+        made.convertTo(made.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        made.setDevicePixelRatio(ratio);
+        postToMain(context, [this, key, wanted, made = std::move(made)]() mutable {
+            prepared(key, wanted, std::move(made));
+        });
+    });
+    return true;
+}
+
+void GalleryGridView::prepared(const QString& key, const std::shared_ptr<std::atomic<bool>>& wanted, QImage image)
+{
+    const auto found = preparing_.find(key);
+    // Given up since (perhaps asked for again): the answer does not count.
+    if (found == preparing_.end() || found->second.wanted != wanted)
+        return;
+    preparing_.erase(found);
+    scaled_.insert(key, new QImage(std::move(image)));
+    viewport()->update();
 }
 
 QRect GalleryGridView::cellRectInViewport(int index) const
@@ -207,23 +281,11 @@ void GalleryGridView::paintEvent(QPaintEvent* event)
             cell.loaded = true;
             cell.thumbnail = *cached ? **cached : QImage();
             if (!cell.thumbnail->isNull()) {
-                const qreal ratio = devicePixelRatioF();
-                const QRectF target = DesignCellPainter::thumbnailTarget(rect, cell.thumbnail->size());
-                const QSize pixels = (target.size() * ratio).toSize();
-                const QString key = QStringLiteral("%1@%2x%3")
-                                        .arg(QString::fromStdString(record.contentHash))
-                                        .arg(pixels.width())
-                                        .arg(pixels.height());
-                QPixmap* scaled = scaled_.object(key);
-                if (!scaled) {
-                    QImage image = cell.thumbnail->scaled(pixels, Qt::IgnoreAspectRatio,
-                                                          Qt::SmoothTransformation);
-                    auto* made = new QPixmap(QPixmap::fromImage(std::move(image)));
-                    made->setDevicePixelRatio(ratio);
-                    scaled_.insert(key, made);
-                    scaled = made;
-                }
-                cell.scaled = *scaled;
+                // Not scaled yet: the painter scales it this time, a worker for the next.
+                if (const QImage* scaled = scaled_.object(scaledKey(record.contentHash, scaledPixels(cell.thumbnail->size()))))
+                    cell.scaled = *scaled;
+                else
+                    prepare(record.contentHash, *cell.thumbnail);
             }
         }
         cell.isSelected = record.id && selection.selected.count(*record.id);
