@@ -278,14 +278,17 @@ void GalleryGridView::paintEvent(QPaintEvent* event)
         DesignCellPainter::Cell cell;
         cell.record = &record;
         if (auto cached = library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels)) {
-            cell.loaded = true;
-            cell.thumbnail = *cached ? **cached : QImage();
-            if (!cell.thumbnail->isNull()) {
-                // Not scaled yet: the painter scales it this time, a worker for the next.
-                if (const QImage* scaled = scaled_.object(scaledKey(record.contentHash, scaledPixels(cell.thumbnail->size()))))
-                    cell.scaled = *scaled;
-                else
-                    prepare(record.contentHash, *cell.thumbnail);
+            if (!*cached || (*cached)->isNull()) {
+                cell.loaded = true;
+                cell.thumbnail = QImage();
+            } else if (const QImage* scaled =
+                           scaled_.object(scaledKey(record.contentHash, scaledPixels((*cached)->size())))) {
+                cell.loaded = true;
+                cell.thumbnail = **cached;
+                cell.scaled = *scaled;
+            } else {
+                // Paint never scales: the cell shows as loading until a worker has scaled it.
+                prepare(record.contentHash, **cached);
             }
         }
         cell.isSelected = record.id && selection.selected.count(*record.id);

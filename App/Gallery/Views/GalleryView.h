@@ -80,7 +80,7 @@ private:
     QVariantAnimation* scrollAnimation_ = nullptr;
     // Thumbnails scaled to their place at the screen's pixel ratio, so scrolling draws without
     // scaling; keyed by content hash and pixel size. They are scaled on workers as they arrive
-    // or come near the view; until then a cell draws the thumbnail scaled by the painter.
+    // or come near the view; until then a cell shows as loading.
     QCache<QString, QImage> scaled_{240};
     struct Preparing {
         std::string contentHash;
