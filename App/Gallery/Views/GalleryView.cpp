@@ -1,5 +1,6 @@
 #include "App/Gallery/Views/GalleryView.h"
 
+#include <algorithm>
 #include <set>
 
 #include <QAccessible>
@@ -104,11 +105,32 @@ GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
             if (found != pending_.end()) {
                 const DesignRecord record = std::move(found->second);
                 pending_.erase(found);
-                // An image shows once it is scaled to its place; a thumbnail that could not be
-                // made shows at once.
                 const auto cached = library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels);
-                if (cached && *cached && !(*cached)->isNull() && prepare(record.contentHash, **cached))
-                    return;
+                if (cached && *cached && !(*cached)->isNull()) {
+                    // While the grid rests an image in view is scaled at once and shows with
+                    // this frame; while it scrolls a worker scales it and it shows when done.
+                    // A thumbnail that could not be made shows at once.
+                    const auto range = visibleCells();
+                    const auto& designs = library_->designs();
+                    const bool inView = std::any_of(designs.begin() + range.first, designs.begin() + range.end,
+                                                    [&](const DesignRecord& shown) {
+                                                        return shown.contentHash == record.contentHash;
+                                                    });
+                    if (!inView || !isAtRest()) {
+                        if (prepare(record.contentHash, **cached))
+                            return;
+                    } else {
+                        const QSize pixels = scaledPixels((*cached)->size());
+                        const QString key = scaledKey(record.contentHash, pixels);
+                        if (!scaled_.contains(key)) {
+                            if (const auto running = preparing_.find(key); running != preparing_.end()) {
+                                running->second.wanted->store(false, std::memory_order_relaxed);
+                                preparing_.erase(running);
+                            }
+                            scaled_.insert(key, new QImage(scaledThumbnail(**cached, pixels, devicePixelRatioF())));
+                        }
+                    }
+                }
             }
             viewport()->update();
         });
@@ -230,15 +252,24 @@ bool GalleryGridView::prepare(const std::string& contentHash, const QImage& imag
     workers_->run([this, context, key, image, pixels, ratio, wanted] {
         if (!wanted->load(std::memory_order_relaxed))
             return;
-        QImage made = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        // The formats the raster engine draws without converting.
-        made.convertTo(made.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        made.setDevicePixelRatio(ratio);
-        postToMain(context, [this, key, wanted, made = std::move(made)]() mutable {
+        postToMain(context, [this, key, wanted, made = scaledThumbnail(image, pixels, ratio)]() mutable {
             prepared(key, wanted, std::move(made));
         });
     });
     return true;
+}
+
+QImage GalleryGridView::scaledThumbnail(const QImage& image, QSize pixels, qreal ratio)
+{
+    QImage made = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    made.convertTo(made.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    made.setDevicePixelRatio(ratio);
+    return made;
+}
+
+bool GalleryGridView::isAtRest() const
+{
+    return !sinceScroll_.isValid() || sinceScroll_.hasExpired(100);
 }
 
 void GalleryGridView::prepared(const QString& key, const std::shared_ptr<std::atomic<bool>>& wanted, QImage image)
@@ -305,6 +336,7 @@ void GalleryGridView::resizeEvent(QResizeEvent* event)
 
 void GalleryGridView::scrollContentsBy(int, int)
 {
+    sinceScroll_.start();
     updateThumbnailInterest();
     viewport()->update();
 }

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCache>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -72,6 +73,10 @@ private:
     // Starts scaling a thumbnail to its place on a worker, unless it is scaled or under way;
     // true when it started.
     bool prepare(const std::string& contentHash, const QImage& image);
+    // The thumbnail scaled to `pixels`, in a format the raster engine draws as it is.
+    static QImage scaledThumbnail(const QImage& image, QSize pixels, qreal ratio);
+    // True when the grid has not scrolled for a moment.
+    bool isAtRest() const;
     void prepared(const QString& key, const std::shared_ptr<std::atomic<bool>>& wanted, QImage image);
 
     QPointer<GalleryLibrary> library_;
@@ -87,6 +92,7 @@ private:
         std::shared_ptr<std::atomic<bool>> wanted; // cleared when the cell went out of reach
     };
     std::map<QString, Preparing> preparing_;
+    QElapsedTimer sinceScroll_; // invalid before the first scroll
     std::unique_ptr<WorkPool> workers_;
 };
 
