@@ -100,40 +100,7 @@ GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
             viewport()->update();
             updateAccessibility();
         });
-        connect(library_, &GalleryLibrary::thumbnailReady, this, [this](const QString& hash) {
-            const auto found = pending_.find(hash.toStdString());
-            if (found != pending_.end()) {
-                const DesignRecord record = std::move(found->second);
-                pending_.erase(found);
-                const auto cached = library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels);
-                if (cached && *cached && !(*cached)->isNull()) {
-                    // While the grid rests an image in view is scaled at once and shows with
-                    // this frame; while it scrolls a worker scales it and it shows when done.
-                    // A thumbnail that could not be made shows at once.
-                    const auto range = visibleCells();
-                    const auto& designs = library_->designs();
-                    const bool inView = std::any_of(designs.begin() + range.first, designs.begin() + range.end,
-                                                    [&](const DesignRecord& shown) {
-                                                        return shown.contentHash == record.contentHash;
-                                                    });
-                    if (!inView || !isAtRest()) {
-                        if (prepare(record.contentHash, **cached))
-                            return;
-                    } else {
-                        const QSize pixels = scaledPixels((*cached)->size());
-                        const QString key = scaledKey(record.contentHash, pixels);
-                        if (!scaled_.contains(key)) {
-                            if (const auto running = preparing_.find(key); running != preparing_.end()) {
-                                running->second.wanted->store(false, std::memory_order_relaxed);
-                                preparing_.erase(running);
-                            }
-                            scaled_.insert(key, new QImage(scaledThumbnail(**cached, pixels, devicePixelRatioF())));
-                        }
-                    }
-                }
-            }
-            viewport()->update();
-        });
+        connect(library_, &GalleryLibrary::thumbnailReady, this, &GalleryGridView::thumbnailArrived);
     }
     updateLayout();
 }
@@ -227,6 +194,36 @@ void GalleryGridView::updateThumbnailInterest()
     }
 }
 
+void GalleryGridView::thumbnailArrived(const QString& hash)
+{
+    if (!library_)
+        return;
+    const std::string contentHash = hash.toStdString();
+    std::optional<DesignRecord> record;
+    if (const auto found = pending_.find(contentHash); found != pending_.end()) {
+        record = std::move(found->second);
+        pending_.erase(found);
+    }
+    const auto range = visibleCells();
+    const auto& designs = library_->designs();
+    const auto shownEnd = designs.begin() + range.end;
+    const auto shown = std::find_if(designs.begin() + range.first, shownEnd,
+                                    [&](const DesignRecord& cell) { return cell.contentHash == contentHash; });
+    if (!record && shown != shownEnd)
+        record = *shown;
+    const auto cached = record ? library_->cachedThumbnail(*record, GalleryGrid::thumbnailPixels) : std::nullopt;
+    // An image in view is scaled at once while the grid rests and shows with this frame; while
+    // it scrolls, and near the view, a worker scales it and it shows when done. A thumbnail
+    // that could not be made shows at once.
+    if (cached && *cached && !(*cached)->isNull()) {
+        if (shown != shownEnd && isAtRest())
+            scaleNow(contentHash, **cached);
+        else if (prepare(contentHash, **cached))
+            return;
+    }
+    viewport()->update();
+}
+
 QSize GalleryGridView::scaledPixels(QSize imageSize) const
 {
     const QRectF cell(0, 0, GalleryGrid::cellWidth, GalleryGrid::cellHeight);
@@ -259,6 +256,19 @@ bool GalleryGridView::prepare(const std::string& contentHash, const QImage& imag
     return true;
 }
 
+void GalleryGridView::scaleNow(const std::string& contentHash, const QImage& image)
+{
+    const QSize pixels = scaledPixels(image.size());
+    const QString key = scaledKey(contentHash, pixels);
+    if (scaled_.contains(key))
+        return;
+    if (const auto running = preparing_.find(key); running != preparing_.end()) {
+        running->second.wanted->store(false, std::memory_order_relaxed);
+        preparing_.erase(running);
+    }
+    scaled_.insert(key, new QImage(scaledThumbnail(image, pixels, devicePixelRatioF())));
+}
+
 QImage GalleryGridView::scaledThumbnail(const QImage& image, QSize pixels, qreal ratio)
 {
     QImage made = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -269,7 +279,8 @@ QImage GalleryGridView::scaledThumbnail(const QImage& image, QSize pixels, qreal
 
 bool GalleryGridView::isAtRest() const
 {
-    return !sinceScroll_.isValid() || sinceScroll_.hasExpired(100);
+    constexpr int restMs = 100;
+    return !sinceScroll_.isValid() || sinceScroll_.hasExpired(restMs);
 }
 
 void GalleryGridView::prepared(const QString& key, const std::shared_ptr<std::atomic<bool>>& wanted, QImage image)

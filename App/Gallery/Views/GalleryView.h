@@ -66,6 +66,7 @@ private:
     void updateThumbnailInterest();
     void updateAccessibility();
     std::optional<int> indexAt(QPoint viewportPoint) const;
+    void thumbnailArrived(const QString& contentHash);
     // The pixels of a thumbnail of `imageSize` scaled to its place at the screen's pixel ratio,
     // and the key it is kept under.
     QSize scaledPixels(QSize imageSize) const;
@@ -73,9 +74,11 @@ private:
     // Starts scaling a thumbnail to its place on a worker, unless it is scaled or under way;
     // true when it started.
     bool prepare(const std::string& contentHash, const QImage& image);
+    // Scales a thumbnail to its place here and now (a cell in view of a resting grid).
+    void scaleNow(const std::string& contentHash, const QImage& image);
     // The thumbnail scaled to `pixels`, in a format the raster engine draws as it is.
     static QImage scaledThumbnail(const QImage& image, QSize pixels, qreal ratio);
-    // True when the grid has not scrolled for a moment.
+    // True when the grid has not scrolled for a tenth of a second.
     bool isAtRest() const;
     void prepared(const QString& key, const std::shared_ptr<std::atomic<bool>>& wanted, QImage image);
 
