@@ -74,7 +74,7 @@ void fillMenu(QMenu* menu, const std::vector<MenuItem>& items)
 } // namespace
 
 GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
-    : QAbstractScrollArea(parent), library_(library), workers_(std::make_unique<WorkPool>(2))
+    : QAbstractScrollArea(parent), library_(library), workers_(std::make_unique<WorkPool>(1))
 {
     static const bool accessible = [] {
         QAccessible::installFactory(galleryAccessibleFactory);
