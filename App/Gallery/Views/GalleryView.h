@@ -87,7 +87,7 @@ private:
     std::map<std::string, DesignRecord> pending_; // content hash → record asked for
     QVariantAnimation* scrollAnimation_ = nullptr;
     // Thumbnails scaled to their place at the screen's pixel ratio, so scrolling draws without
-    // scaling; keyed by content hash and pixel size. They are scaled on workers as they arrive
+    // scaling; keyed by content hash and pixel size. They are scaled on a worker as they arrive
     // or come near the view; until then a cell shows as loading.
     QCache<QString, QImage> scaled_{240};
     struct Preparing {
