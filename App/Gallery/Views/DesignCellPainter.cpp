@@ -128,7 +128,7 @@ void DesignCellPainter::paint(QPainter& painter, const QRectF& rect, const Cell&
     if (state == DesignCellText::Thumbnail::image) {
         const QRectF target = thumbnailTarget(rect, cell.thumbnail->size());
         if (!cell.scaled.isNull())
-            painter.drawPixmap(target.topLeft(), cell.scaled);
+            painter.drawImage(target.topLeft(), cell.scaled);
         else
             painter.drawImage(target, *cell.thumbnail);
     } else {

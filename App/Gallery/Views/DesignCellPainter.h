@@ -3,7 +3,6 @@
 #include <optional>
 
 #include <QImage>
-#include <QPixmap>
 #include <QPalette>
 #include <QRectF>
 
@@ -22,7 +21,7 @@ public:
         // Absent while loading; present and null when no thumbnail could be made.
         std::optional<QImage> thumbnail;
         // The thumbnail already scaled to its place (see thumbnailTarget), drawn as it is.
-        QPixmap scaled;
+        QImage scaled;
         bool loaded = false;
         bool isSelected = false;
         bool isCursor = false;

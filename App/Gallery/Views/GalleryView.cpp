@@ -1,5 +1,6 @@
 #include "App/Gallery/Views/GalleryView.h"
 
+#include <algorithm>
 #include <set>
 
 #include <QAccessible>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -21,7 +23,9 @@
 #include "App/Gallery/Views/DesignCellPainter.h"
 #include "App/Gallery/Views/GalleryAccessibility.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/MainThread.h"
 #include "App/Kit/Views/ControlAvailability.h"
+#include "App/Kit/WorkPool.h"
 
 namespace qm {
 
@@ -70,7 +74,7 @@ void fillMenu(QMenu* menu, const std::vector<MenuItem>& items)
 } // namespace
 
 GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
-    : QAbstractScrollArea(parent), library_(library)
+    : QAbstractScrollArea(parent), library_(library), workers_(std::make_unique<WorkPool>(1))
 {
     static const bool accessible = [] {
         QAccessible::installFactory(galleryAccessibleFactory);
@@ -96,16 +100,15 @@ GalleryGridView::GalleryGridView(GalleryLibrary* library, QWidget* parent)
             viewport()->update();
             updateAccessibility();
         });
-        connect(library_, &GalleryLibrary::thumbnailReady, this, [this](const QString& hash) {
-            pending_.erase(hash.toStdString());
-            viewport()->update();
-        });
+        connect(library_, &GalleryLibrary::thumbnailReady, this, &GalleryGridView::thumbnailArrived);
     }
     updateLayout();
 }
 
 GalleryGridView::~GalleryGridView()
 {
+    // Scaling that runs ends here; its answers find the view gone.
+    workers_->shutDown();
     if (library_)
         for (const auto& [hash, record] : pending_)
             library_->cancelThumbnail(record, GalleryGrid::thumbnailPixels);
@@ -163,10 +166,23 @@ void GalleryGridView::updateThumbnailInterest()
     for (int i = near.first; i < near.end; ++i) {
         const auto& record = designs[static_cast<std::size_t>(i)];
         wanted.insert(record.contentHash);
-        if (pending_.count(record.contentHash) || library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels))
+        if (pending_.count(record.contentHash))
             continue;
+        if (const auto cached = library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels)) {
+            if (*cached && !(*cached)->isNull())
+                prepare(record.contentHash, **cached);
+            continue;
+        }
         pending_.emplace(record.contentHash, record);
         library_->requestThumbnail(record, GalleryGrid::thumbnailPixels);
+    }
+    for (auto it = preparing_.begin(); it != preparing_.end();) {
+        if (wanted.count(it->second.contentHash)) {
+            ++it;
+            continue;
+        }
+        it->second.wanted->store(false, std::memory_order_relaxed);
+        it = preparing_.erase(it);
     }
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (wanted.count(it->first)) {
@@ -176,6 +192,106 @@ void GalleryGridView::updateThumbnailInterest()
         library_->cancelThumbnail(it->second, GalleryGrid::thumbnailPixels);
         it = pending_.erase(it);
     }
+}
+
+void GalleryGridView::thumbnailArrived(const QString& hash)
+{
+    if (!library_)
+        return;
+    const std::string contentHash = hash.toStdString();
+    std::optional<DesignRecord> record;
+    if (const auto found = pending_.find(contentHash); found != pending_.end()) {
+        record = std::move(found->second);
+        pending_.erase(found);
+    }
+    const auto range = visibleCells();
+    const auto& designs = library_->designs();
+    const auto shownEnd = designs.begin() + range.end;
+    const auto shown = std::find_if(designs.begin() + range.first, shownEnd,
+                                    [&](const DesignRecord& cell) { return cell.contentHash == contentHash; });
+    if (!record && shown != shownEnd)
+        record = *shown;
+    const auto cached = record ? library_->cachedThumbnail(*record, GalleryGrid::thumbnailPixels) : std::nullopt;
+    // An image in view is scaled at once while the grid rests and shows with this frame; while
+    // it scrolls, and near the view, a worker scales it and it shows when done. A thumbnail
+    // that could not be made shows at once.
+    if (cached && *cached && !(*cached)->isNull()) {
+        if (shown != shownEnd && isAtRest())
+            scaleNow(contentHash, **cached);
+        else if (prepare(contentHash, **cached))
+            return;
+    }
+    viewport()->update();
+}
+
+QSize GalleryGridView::scaledPixels(QSize imageSize) const
+{
+    const QRectF cell(0, 0, GalleryGrid::cellWidth, GalleryGrid::cellHeight);
+    return (DesignCellPainter::thumbnailTarget(cell, imageSize).size() * devicePixelRatioF()).toSize();
+}
+
+QString GalleryGridView::scaledKey(const std::string& contentHash, QSize pixels)
+{
+    return QStringLiteral("%1@%2x%3").arg(QString::fromStdString(contentHash)).arg(pixels.width()).arg(pixels.height());
+}
+
+bool GalleryGridView::prepare(const std::string& contentHash, const QImage& image)
+{
+    const QSize pixels = scaledPixels(image.size());
+    const QString key = scaledKey(contentHash, pixels);
+    if (scaled_.contains(key) || preparing_.count(key))
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    auto wanted = std::make_shared<std::atomic<bool>>(true);
+    preparing_.emplace(key, Preparing{contentHash, wanted});
+    // The guard is made here, on the main thread.
+    QPointer<QObject> context(this);
+    workers_->run([this, context, key, image, pixels, ratio, wanted] {
+        if (!wanted->load(std::memory_order_relaxed))
+            return;
+        postToMain(context, [this, key, wanted, made = scaledThumbnail(image, pixels, ratio)]() mutable {
+            prepared(key, wanted, std::move(made));
+        });
+    });
+    return true;
+}
+
+void GalleryGridView::scaleNow(const std::string& contentHash, const QImage& image)
+{
+    const QSize pixels = scaledPixels(image.size());
+    const QString key = scaledKey(contentHash, pixels);
+    if (scaled_.contains(key))
+        return;
+    if (const auto running = preparing_.find(key); running != preparing_.end()) {
+        running->second.wanted->store(false, std::memory_order_relaxed);
+        preparing_.erase(running);
+    }
+    scaled_.insert(key, new QImage(scaledThumbnail(image, pixels, devicePixelRatioF())));
+}
+
+QImage GalleryGridView::scaledThumbnail(const QImage& image, QSize pixels, qreal ratio)
+{
+    QImage made = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    made.convertTo(made.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    made.setDevicePixelRatio(ratio);
+    return made;
+}
+
+bool GalleryGridView::isAtRest() const
+{
+    constexpr int restMs = 100;
+    return !sinceScroll_.isValid() || sinceScroll_.hasExpired(restMs);
+}
+
+void GalleryGridView::prepared(const QString& key, const std::shared_ptr<std::atomic<bool>>& wanted, QImage image)
+{
+    const auto found = preparing_.find(key);
+    // Given up since (perhaps asked for again): the answer does not count.
+    if (found == preparing_.end() || found->second.wanted != wanted)
+        return;
+    preparing_.erase(found);
+    scaled_.insert(key, new QImage(std::move(image)));
+    viewport()->update();
 }
 
 QRect GalleryGridView::cellRectInViewport(int index) const
@@ -204,26 +320,17 @@ void GalleryGridView::paintEvent(QPaintEvent* event)
         DesignCellPainter::Cell cell;
         cell.record = &record;
         if (auto cached = library_->cachedThumbnail(record, GalleryGrid::thumbnailPixels)) {
-            cell.loaded = true;
-            cell.thumbnail = *cached ? **cached : QImage();
-            if (!cell.thumbnail->isNull()) {
-                const qreal ratio = devicePixelRatioF();
-                const QRectF target = DesignCellPainter::thumbnailTarget(rect, cell.thumbnail->size());
-                const QSize pixels = (target.size() * ratio).toSize();
-                const QString key = QStringLiteral("%1@%2x%3")
-                                        .arg(QString::fromStdString(record.contentHash))
-                                        .arg(pixels.width())
-                                        .arg(pixels.height());
-                QPixmap* scaled = scaled_.object(key);
-                if (!scaled) {
-                    QImage image = cell.thumbnail->scaled(pixels, Qt::IgnoreAspectRatio,
-                                                          Qt::SmoothTransformation);
-                    auto* made = new QPixmap(QPixmap::fromImage(std::move(image)));
-                    made->setDevicePixelRatio(ratio);
-                    scaled_.insert(key, made);
-                    scaled = made;
-                }
+            if (!*cached || (*cached)->isNull()) {
+                cell.loaded = true;
+                cell.thumbnail = QImage();
+            } else if (const QImage* scaled =
+                           scaled_.object(scaledKey(record.contentHash, scaledPixels((*cached)->size())))) {
+                cell.loaded = true;
+                cell.thumbnail = **cached;
                 cell.scaled = *scaled;
+            } else {
+                // Paint never scales: the cell shows as loading until a worker has scaled it.
+                prepare(record.contentHash, **cached);
             }
         }
         cell.isSelected = record.id && selection.selected.count(*record.id);
@@ -240,6 +347,7 @@ void GalleryGridView::resizeEvent(QResizeEvent* event)
 
 void GalleryGridView::scrollContentsBy(int, int)
 {
+    sinceScroll_.start();
     updateThumbnailInterest();
     viewport()->update();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QAbstractScrollArea>
 #include <QCache>
-#include <QPixmap>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +21,8 @@ class QStackedLayout;
 class QVariantAnimation;
 
 namespace qm {
+
+class WorkPool;
 
 // The scrolling grid of design cells. Only the cells in view are painted; thumbnails are
 // asked for the cells in view and one screen above and below, and given up when they scroll
@@ -61,14 +66,37 @@ private:
     void updateThumbnailInterest();
     void updateAccessibility();
     std::optional<int> indexAt(QPoint viewportPoint) const;
+    void thumbnailArrived(const QString& contentHash);
+    // The pixels of a thumbnail of `imageSize` scaled to its place at the screen's pixel ratio,
+    // and the key it is kept under.
+    QSize scaledPixels(QSize imageSize) const;
+    static QString scaledKey(const std::string& contentHash, QSize pixels);
+    // Starts scaling a thumbnail to its place on a worker, unless it is scaled or under way;
+    // true when it started.
+    bool prepare(const std::string& contentHash, const QImage& image);
+    // Scales a thumbnail to its place here and now (a cell in view of a resting grid).
+    void scaleNow(const std::string& contentHash, const QImage& image);
+    // The thumbnail scaled to `pixels`, in a format the raster engine draws as it is.
+    static QImage scaledThumbnail(const QImage& image, QSize pixels, qreal ratio);
+    // True when the grid has not scrolled for a tenth of a second.
+    bool isAtRest() const;
+    void prepared(const QString& key, const std::shared_ptr<std::atomic<bool>>& wanted, QImage image);
 
     QPointer<GalleryLibrary> library_;
     int columns_ = 1;
     std::map<std::string, DesignRecord> pending_; // content hash → record asked for
     QVariantAnimation* scrollAnimation_ = nullptr;
     // Thumbnails scaled to their place at the screen's pixel ratio, so scrolling draws without
-    // scaling; keyed by content hash and ratio.
-    QCache<QString, QPixmap> scaled_{240};
+    // scaling; keyed by content hash and pixel size. They are scaled on a worker as they arrive
+    // or come near the view; until then a cell shows as loading.
+    QCache<QString, QImage> scaled_{240};
+    struct Preparing {
+        std::string contentHash;
+        std::shared_ptr<std::atomic<bool>> wanted; // cleared when the cell went out of reach
+    };
+    std::map<QString, Preparing> preparing_;
+    QElapsedTimer sinceScroll_; // invalid before the first scroll
+    std::unique_ptr<WorkPool> workers_;
 };
 
 // The gallery: the grid, or while the design list is empty the empty state.

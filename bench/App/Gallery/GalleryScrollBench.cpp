@@ -108,6 +108,9 @@ void BM_ScrollHundredThousandDesigns(benchmark::State& state)
         state.counters["worstMs"] = intervals.back();
         state.counters["over50ms"] = static_cast<double>(
             std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 50; }));
+        state.counters["over34msPct"] =
+            100.0 * static_cast<double>(std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 34; })) /
+            static_cast<double>(intervals.size());
         state.counters["lruKiB"] = static_cast<double>(library.loads().memoryBytes()) / 1024.0;
         state.counters["lruEntries"] = static_cast<double>(library.loads().entryCount());
         state.counters["loadsRunning"] = static_cast<double>(library.loads().loadsRunning());

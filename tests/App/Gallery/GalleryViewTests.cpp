@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -157,6 +158,50 @@ TEST_F(GalleryViewFixture, ThumbnailsAskedNearViewAndGivenUpFarAway)
     QCoreApplication::processEvents();
     EXPECT_EQ(std::count(library.requested.begin(), library.requested.end(), "hash-1"), 0);
     EXPECT_EQ(std::count(library.requested.begin(), library.requested.end(), "hash-2"), 1);
+}
+
+// The colour at the middle of a cell's thumbnail box, as the grid draws it now.
+QColor thumbnailMiddle(GalleryGridView* grid, int index)
+{
+    const QImage shown = grid->viewport()->grab().toImage();
+    const QPoint middle = grid->cellRectInViewport(index).topLeft() +
+                          QPoint(int(GalleryGrid::thumbnailSide / 2), int(GalleryGrid::thumbnailSide / 2));
+    return shown.pixelColor(middle);
+}
+
+TEST_F(GalleryViewFixture, ThumbnailsShowOnceArrivedAtRestAndWhileScrolling)
+{
+    make(300, {678, 500});
+    // At rest: the thumbnail shows with the frame after it arrives.
+    library.images["hash-1"] = QImage(320, 320, QImage::Format_ARGB32);
+    library.images["hash-1"].fill(Qt::red);
+    emit library.thumbnailReady("hash-1");
+    EXPECT_EQ(thumbnailMiddle(grid(), 0), QColor(Qt::red));
+
+    // While scrolling: it shows once it is scaled, without further asks or scrolling.
+    auto* bar = grid()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    int index = grid()->visibleCells().first;
+    while (!grid()->viewport()->rect().contains(grid()->cellRectInViewport(index)))
+        ++index;
+    const std::string hash = library.records[static_cast<std::size_t>(index)].contentHash;
+    library.images[hash] = QImage(320, 320, QImage::Format_RGB32);
+    library.images[hash].fill(Qt::blue);
+    emit library.thumbnailReady(QString::fromStdString(hash));
+    QDeadlineTimer deadline(5000);
+    while (thumbnailMiddle(grid(), index) != QColor(Qt::blue) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(thumbnailMiddle(grid(), index), QColor(Qt::blue));
+
+    // A grid closed while thumbnails are being scaled waits for them and drops their answers.
+    bar->setValue(bar->maximum());
+    for (int i = grid()->visibleCells().first; i < grid()->visibleCells().end; ++i) {
+        const auto& record = library.records[static_cast<std::size_t>(i)];
+        library.images[record.contentHash] = QImage(320, 320, QImage::Format_ARGB32);
+        emit library.thumbnailReady(QString::fromStdString(record.contentHash));
+    }
+    view.reset();
+    test::drainEvents();
 }
 
 TEST_F(GalleryViewFixture, EmptyStatesFollowTheQuery)
