@@ -198,6 +198,40 @@ std::optional<Outline> mergedOutline(const std::vector<Polyline>& subject, const
     return std::nullopt;
 }
 
+std::vector<Region> offsetOf(const std::vector<Polyline>& rings, double offsetMM)
+{
+    return PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, offsetMM,
+                                    PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+}
+
+// The area with its gaps narrower than the thread closed: grown by the thread's radius and
+// shrunk back. The slivers between fill rows that reach the edge are notches of the outline,
+// which a border would sew into and an inset would widen. The grown outline is simplified
+// when beyond the polygon operations' limits; an area whose closing does not fit them stays
+// as it is.
+std::vector<Region> withoutThreadNarrowGaps(std::vector<Region> regions, double threadRadiusMM, double toleranceMM)
+{
+    auto grown = offsetOf(flattenedRings(regions), threadRadiusMM);
+    if (!withinDetail(flattenedRings(grown))) {
+        for (const auto& ring : flattenedRings(grown))
+            if (ring.points.size() > kMaxSimplifiedRingPoints)
+                return regions;
+        grown = simplifiedRegions(grown, toleranceMM);
+    }
+    const auto grownRings = flattenedRings(grown);
+    if (grownRings.empty() || !withinDetail(grownRings))
+        return regions;
+    const auto closed = flattenedRings(offsetOf(grownRings, -threadRadiusMM));
+    if (closed.empty() || !withinDetail(closed))
+        return regions;
+    // The polygon offsets approximate arcs anew, within 0.01 mm: the union with the area
+    // itself keeps its own edges where the closing fell just inside them.
+    auto united = withoutThreadNarrowHoles(unionOf(flattenedRings(regions), closed), threadRadiusMM);
+    if (!withinDetail(flattenedRings(united)))
+        return regions;
+    return united;
+}
+
 // The capsules ordered by their lowest point (sewing order among equals).
 std::vector<Polyline> bottomUp(std::vector<Polyline> capsules)
 {
@@ -296,7 +330,8 @@ std::vector<Polyline> StitchFootprint::contours(const std::vector<StitchBlock>& 
     }
     merge();
 
-    const auto simplified = flattenedRings(simplifiedRegions(current.regions, simplificationMM));
+    const auto simplified = flattenedRings(
+        simplifiedRegions(withoutThreadNarrowGaps(std::move(current.regions), radius, simplificationMM), simplificationMM));
     if (simplified.empty())
         fail(kCollapsedMessage);
     checkDetail(simplified);

@@ -357,16 +357,23 @@ TEST(StitchFootprint, HolesNarrowerThanTheThreadAreClosed)
 
 // One ordinary fill at the default settings: its rows, a thread width apart, leave slivers
 // between them where the stitch positions round off, hundreds of holes that would break the
-// limits; the footprint closes them and is the fill's one solid area.
+// limits and notches along the edge; the footprint closes them and is the fill's one solid
+// area.
 TEST(StitchFootprint, DefaultFillAtTheDefaultSimplification)
 {
     const std::vector<StitchBlock> fill{
         sewn(FillObject(makeBase(2), qm::test::rect(0, 0, 50, 50), {}, FillParameters{}))};
     const auto rings = StitchFootprint::contours(fill, 0.4, 0.02);
     expectUsableFootprint(fill, rings, 0.02);
-    EXPECT_EQ(rings.size(), 1u);
+    ASSERT_EQ(rings.size(), 1u);
     EXPECT_GT(netArea(rings), 50 * 50.0);
     EXPECT_LT(netArea(rings), 51 * 51.0);
+    // The slivers that reach the edge are closed too: the outline follows the square's edge
+    // instead of running into the fill between its rows (where a border would follow it).
+    double deepest = 0;
+    for (const auto& p : rings[0].points)
+        deepest = std::max(deepest, std::min({std::fabs(p.x), std::fabs(p.x - 50), std::fabs(p.y), std::fabs(p.y - 50)}));
+    EXPECT_LT(deepest, 0.5);
 
     // A 100 mm one sews more than the 10,000 stitches a footprint takes.
     const std::vector<StitchBlock> large{
