@@ -204,29 +204,36 @@ std::vector<Region> offsetOf(const std::vector<Polyline>& rings, double offsetMM
                                     PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
 }
 
+// The regions, simplified with the tolerance when they are beyond the polygon operations'
+// limits (and can be simplified); the caller checks whether they fit now.
+std::vector<Region> fittedRegions(std::vector<Region> regions, double toleranceMM)
+{
+    const auto rings = flattenedRings(regions);
+    if (withinDetail(rings))
+        return regions;
+    for (const auto& ring : rings)
+        if (ring.points.size() > kMaxSimplifiedRingPoints)
+            return regions;
+    return simplifiedRegions(regions, toleranceMM);
+}
+
 // The area with its gaps narrower than the thread closed: grown by the thread's radius and
 // shrunk back. The slivers between fill rows that reach the edge are notches of the outline,
-// which a border would sew into and an inset would widen. The grown outline is simplified
-// when beyond the polygon operations' limits; an area whose closing does not fit them stays
-// as it is.
+// which a border would sew into and an inset would widen. The grown and the closed outline
+// are simplified when beyond the polygon operations' limits; an area whose closing does not
+// fit them stays as it is.
 std::vector<Region> withoutThreadNarrowGaps(std::vector<Region> regions, double threadRadiusMM, double toleranceMM)
 {
-    auto grown = offsetOf(flattenedRings(regions), threadRadiusMM);
-    if (!withinDetail(flattenedRings(grown))) {
-        for (const auto& ring : flattenedRings(grown))
-            if (ring.points.size() > kMaxSimplifiedRingPoints)
-                return regions;
-        grown = simplifiedRegions(grown, toleranceMM);
-    }
-    const auto grownRings = flattenedRings(grown);
+    const auto grownRings = flattenedRings(fittedRegions(offsetOf(flattenedRings(regions), threadRadiusMM), toleranceMM));
     if (grownRings.empty() || !withinDetail(grownRings))
         return regions;
-    const auto closed = flattenedRings(offsetOf(grownRings, -threadRadiusMM));
+    const auto closed = flattenedRings(fittedRegions(offsetOf(grownRings, -threadRadiusMM), toleranceMM));
     if (closed.empty() || !withinDetail(closed))
         return regions;
     // The polygon offsets approximate arcs anew, within 0.01 mm: the union with the area
     // itself keeps its own edges where the closing fell just inside them.
-    auto united = withoutThreadNarrowHoles(unionOf(flattenedRings(regions), closed), threadRadiusMM);
+    auto united = fittedRegions(withoutThreadNarrowHoles(unionOf(flattenedRings(regions), closed), threadRadiusMM),
+                                toleranceMM);
     if (!withinDetail(flattenedRings(united)))
         return regions;
     return united;

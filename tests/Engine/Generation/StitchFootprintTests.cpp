@@ -363,17 +363,21 @@ TEST(StitchFootprint, DefaultFillAtTheDefaultSimplification)
 {
     const std::vector<StitchBlock> fill{
         sewn(FillObject(makeBase(2), qm::test::rect(0, 0, 50, 50), {}, FillParameters{}))};
-    const auto rings = StitchFootprint::contours(fill, 0.4, 0.02);
-    expectUsableFootprint(fill, rings, 0.02);
-    ASSERT_EQ(rings.size(), 1u);
-    EXPECT_GT(netArea(rings), 50 * 50.0);
-    EXPECT_LT(netArea(rings), 51 * 51.0);
-    // The slivers that reach the edge are closed too: the outline follows the square's edge
-    // instead of running into the fill between its rows (where a border would follow it).
-    double deepest = 0;
-    for (const auto& p : rings[0].points)
-        deepest = std::max(deepest, std::min({std::fabs(p.x), std::fabs(p.x - 50), std::fabs(p.y), std::fabs(p.y - 50)}));
-    EXPECT_LT(deepest, 0.5);
+    for (const double simplification : {0.02, 0.1, 0.5}) {
+        SCOPED_TRACE(simplification);
+        const auto rings = StitchFootprint::contours(fill, 0.4, simplification);
+        expectUsableFootprint(fill, rings, simplification);
+        ASSERT_EQ(rings.size(), 1u);
+        EXPECT_GT(netArea(rings), 50 * 50.0);
+        EXPECT_LT(netArea(rings), 51 * 51.0);
+        // The slivers that reach the edge are closed too: the outline follows the square's
+        // edge instead of running into the fill between its rows (where a border would follow).
+        double deepest = 0;
+        for (const auto& p : rings[0].points)
+            deepest = std::max(deepest,
+                               std::min({std::fabs(p.x), std::fabs(p.x - 50), std::fabs(p.y), std::fabs(p.y - 50)}));
+        EXPECT_LT(deepest, 0.5);
+    }
 
     // A 100 mm one sews more than the 10,000 stitches a footprint takes.
     const std::vector<StitchBlock> large{
