@@ -146,13 +146,48 @@ struct Outline {
     std::vector<Polyline> rings;
 };
 
-// The union of two ring sets, simplified with the footprint's tolerance when the exact
-// outline is beyond the polygon operations' limits; nothing when even that one is.
+double ringArea(const Polyline& ring)
+{
+    double twice = 0;
+    for (std::size_t i = 0, j = ring.points.size() - 1; i < ring.points.size(); j = i++)
+        twice += ring.points[j].x * ring.points[i].y - ring.points[i].x * ring.points[j].y;
+    return std::fabs(twice) / 2;
+}
+
+// Whether a disc of the given radius fits inside the ring, that is whether shrinking the
+// ring by the radius leaves any area.
+bool holdsDisc(const Polyline& ring, double radius)
+{
+    const auto [minX, maxX] = std::minmax_element(ring.points.begin(), ring.points.end(),
+                                                  [](const FPoint& a, const FPoint& b) { return a.x < b.x; });
+    const auto [minY, maxY] = std::minmax_element(ring.points.begin(), ring.points.end(),
+                                                  [](const FPoint& a, const FPoint& b) { return a.y < b.y; });
+    if (maxX->x - minX->x < 2 * radius || maxY->y - minY->y < 2 * radius ||
+        ringArea(ring) < std::numbers::pi * radius * radius)
+        return false;
+    return !PolygonGeometry::execute(PolygonGeometry::Operation::offset, {ring}, {}, -radius,
+                                     PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero)
+                .empty();
+}
+
+// The regions without the holes narrower than a thread. Rows of a fill laid one thread
+// width apart leave slivers between them where the stitch positions round off; a thread
+// closes them when sewn, and a border could not be sewn inside one.
+std::vector<Region> withoutThreadNarrowHoles(std::vector<Region> regions, double threadRadiusMM)
+{
+    for (auto& region : regions)
+        std::erase_if(region.holes, [&](const Polyline& hole) { return !holdsDisc(hole, threadRadiusMM); });
+    return regions;
+}
+
+// The union of two ring sets without the holes narrower than the thread, simplified with
+// the footprint's tolerance when the exact outline is beyond the polygon operations'
+// limits; nothing when even that one is.
 std::optional<Outline> mergedOutline(const std::vector<Polyline>& subject, const std::vector<Polyline>& clip,
-                                     double toleranceMM)
+                                     double toleranceMM, double threadRadiusMM)
 {
     Outline merged;
-    merged.regions = unionOf(subject, clip);
+    merged.regions = withoutThreadNarrowHoles(unionOf(subject, clip), threadRadiusMM);
     merged.rings = flattenedRings(merged.regions);
     if (withinDetail(merged.rings))
         return merged;
@@ -161,6 +196,47 @@ std::optional<Outline> mergedOutline(const std::vector<Polyline>& subject, const
     if (withinDetail(merged.rings))
         return merged;
     return std::nullopt;
+}
+
+std::vector<Region> offsetOf(const std::vector<Polyline>& rings, double offsetMM)
+{
+    return PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, offsetMM,
+                                    PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+}
+
+// The regions, simplified with the tolerance when they are beyond the polygon operations'
+// limits (and can be simplified); the caller checks whether they fit now.
+std::vector<Region> fittedRegions(std::vector<Region> regions, double toleranceMM)
+{
+    const auto rings = flattenedRings(regions);
+    if (withinDetail(rings))
+        return regions;
+    for (const auto& ring : rings)
+        if (ring.points.size() > kMaxSimplifiedRingPoints)
+            return regions;
+    return simplifiedRegions(regions, toleranceMM);
+}
+
+// The area with its gaps narrower than the thread closed: grown by the thread's radius and
+// shrunk back. The slivers between fill rows that reach the edge are notches of the outline,
+// which a border would sew into and an inset would widen. The grown and the closed outline
+// are simplified when beyond the polygon operations' limits; an area whose closing does not
+// fit them stays as it is.
+std::vector<Region> withoutThreadNarrowGaps(std::vector<Region> regions, double threadRadiusMM, double toleranceMM)
+{
+    const auto grownRings = flattenedRings(fittedRegions(offsetOf(flattenedRings(regions), threadRadiusMM), toleranceMM));
+    if (grownRings.empty() || !withinDetail(grownRings))
+        return regions;
+    const auto closed = flattenedRings(fittedRegions(offsetOf(grownRings, -threadRadiusMM), toleranceMM));
+    if (closed.empty() || !withinDetail(closed))
+        return regions;
+    // The polygon offsets approximate arcs anew, within 0.01 mm: the union with the area
+    // itself keeps its own edges where the closing fell just inside them.
+    auto united = fittedRegions(withoutThreadNarrowHoles(unionOf(flattenedRings(regions), closed), threadRadiusMM),
+                                toleranceMM);
+    if (!withinDetail(flattenedRings(united)))
+        return regions;
+    return united;
 }
 
 // The capsules ordered by their lowest point (sewing order among equals).
@@ -229,22 +305,24 @@ std::vector<Polyline> StitchFootprint::contours(const std::vector<StitchBlock>& 
         fail(kNoStitchesMessage);
 
     // The capsules are merged into a running outline, the subject of the next union, so it
-    // must stay within the polygon operations' limits. Two things keep ordinary satins and
+    // must stay within the polygon operations' limits. Three things keep ordinary satins and
     // fills within them. The union does not depend on the order of the capsules, so those of
     // each block are merged from the bottom up: below them that block's outline is final,
     // and only a band as high as a stitch can hold holes that later stitches cover (merged
-    // in sewing order, the crossing rows of a fill's underlay leave hundreds of them). And the
-    // exact outline of a satin's or fill's edge has far more points than the limits take, so
-    // a merged outline beyond them is simplified with the footprint's own tolerance (the
-    // finishing simplification would remove those points anyway). Only an outline that is
-    // still beyond the limits fails the footprint.
+    // in sewing order, the crossing rows of a fill's underlay leave hundreds of them). Rows
+    // laid one thread width apart still leave slivers between them wherever the stitch
+    // positions round off, a few hundred over a 50 mm fill; every hole narrower than the
+    // thread is closed as it appears. And the exact outline of a satin's or fill's edge has
+    // far more points than the limits take, so a merged outline beyond them is simplified
+    // with the footprint's own tolerance (the finishing simplification would remove those
+    // points anyway). Only an outline that is still beyond the limits fails the footprint.
     Outline current;
     std::vector<Polyline> batch;
     auto merge = [&] {
         if (batch.empty())
             return;
         checkCancellation();
-        auto merged = mergedOutline(current.rings, batch, simplificationMM);
+        auto merged = mergedOutline(current.rings, batch, simplificationMM, radius);
         if (!merged)
             fail(kTooDetailedMessage);
         current = std::move(*merged);
@@ -259,7 +337,8 @@ std::vector<Polyline> StitchFootprint::contours(const std::vector<StitchBlock>& 
     }
     merge();
 
-    const auto simplified = flattenedRings(simplifiedRegions(current.regions, simplificationMM));
+    const auto simplified = flattenedRings(
+        simplifiedRegions(withoutThreadNarrowGaps(std::move(current.regions), radius, simplificationMM), simplificationMM));
     if (simplified.empty())
         fail(kCollapsedMessage);
     checkDetail(simplified);

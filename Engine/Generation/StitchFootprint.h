@@ -17,7 +17,8 @@ struct StitchFootprint {
     // One block per source object (at most 128, one million records and 10,000 stitches in
     // all); blocks never connect to each other. Returns for each area its outer boundary
     // followed by its holes, simplified at `simplificationMM` (0.001 to 0.5 mm) for a
-    // thread `threadWidthMM` wide (0.1 to 2 mm). Fails with GenerationError::invalidParameter,
+    // thread `threadWidthMM` wide (0.1 to 2 mm); holes and notches narrower than the thread
+    // are closed, as the sewn thread closes them. Fails with GenerationError::invalidParameter,
     // a PolygonGeometry::Failure passed on, or CancellationError; never with a partial
     // footprint.
     static std::vector<Polyline> contours(const std::vector<StitchBlock>& blocks, double threadWidthMM,

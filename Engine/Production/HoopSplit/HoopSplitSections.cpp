@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/SewingClipCutting.h"
+#include "Engine/Generation/TravelTrims.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
 #include "Engine/Production/HoopSplit/ObjectBounds.h"
@@ -97,9 +99,14 @@ Design HoopSplitting::design(const HoopSplitSection& section, const Design& sour
         if (!points.empty()) {
             auto markColor = static_cast<std::int64_t>(colors.size());
             colors.push_back(ColorStop{RGB{255, 0, 200}, std::string("Alignment Mark"), std::nullopt});
+            std::vector<DesignObject> marks;
             for (const auto& p : points)
                 for (auto& arm : alignmentMark(p, markRadiusMM, markColor))
-                    objects.push_back(std::move(arm));
+                    marks.push_back(std::move(arm));
+            // Marks lie a seam's spacing apart: the thread is trimmed between them rather than
+            // left lying loose across the fabric.
+            markTrimsBeforeLongTravel(marks);
+            objects.insert(objects.end(), std::make_move_iterator(marks.begin()), std::make_move_iterator(marks.end()));
         }
     }
     return Design(Uuid::random(), source.name + " \u2014 Section " + sectionNumber(section), std::move(colors),

@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/StitchFootprint.h"
+#include "Engine/Model/DesignObject.h"
 
 using namespace qm;
 
@@ -29,5 +32,16 @@ void BM_StitchFootprintLayeredFill(benchmark::State& state)
         benchmark::DoNotOptimize(StitchFootprint::contours(blocks, 0.4, 0.05));
 }
 BENCHMARK(BM_StitchFootprintLayeredFill)->Unit(benchmark::kMillisecond);
+
+// A 50 mm square of the default fill (3,329 stitches) at the default 0.02 mm simplification.
+void BM_StitchFootprintDefaultFill50(benchmark::State& state)
+{
+    const FillObject fill(ObjectBase(Uuid::random(), "Fill", 0, Provenance::authored, true, false),
+                          Polyline{{{0, 0}, {50, 0}, {50, 50}, {0, 50}}, true}, {}, FillParameters{});
+    const std::vector<StitchBlock> blocks{generateStitches(DesignObject(fill), GenerationContext::defaultContext())};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StitchFootprint::contours(blocks, 0.4, 0.02));
+}
+BENCHMARK(BM_StitchFootprintDefaultFill50)->Unit(benchmark::kMillisecond);
 
 } // namespace

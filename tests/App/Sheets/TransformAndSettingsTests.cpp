@@ -5,6 +5,7 @@
 #include "App/Sheets/DesignSettingsSheets.h"
 #include "App/Sheets/ObjectTransformModel.h"
 #include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Editing/UndoStack.h"
 #include "Engine/Foundation/Text.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 

@@ -162,15 +162,15 @@ TEST(StitchFootprint, ThreadShapes)
 // failing the footprint.
 TEST(StitchFootprint, CollapsedRingsAreDropped)
 {
-    // A 10 x 1.2 mm frame of 1 mm thread leaves a hole 0.2 mm high inside.
-    const auto frame = block({{S, 0, 0}, {S, 100, 0}, {S, 100, 12}, {S, 0, 12}, {S, 0, 0}});
-    const auto detailed = StitchFootprint::contours({frame}, 1.0, 0.01);
+    // A 10 x 0.3 mm frame of 0.1 mm thread leaves a hole 0.2 mm high inside.
+    const auto frame = block({{S, 0, 0}, {S, 100, 0}, {S, 100, 3}, {S, 0, 3}, {S, 0, 0}});
+    const auto detailed = StitchFootprint::contours({frame}, 0.1, 0.01);
     ASSERT_EQ(detailed.size(), 2u);
     // The hole alone does not survive that simplification.
     EXPECT_THROW(AuthoredSketch::path(detailed[1].points, true, 0.2), GenerationError);
-    const auto rings = StitchFootprint::contours({frame}, 1.0, 0.2);
+    const auto rings = StitchFootprint::contours({frame}, 0.1, 0.2);
     ASSERT_EQ(rings.size(), 1u);
-    EXPECT_NEAR(area(rings[0]), 11 * 2.2 - (4 - M_PI) * 0.25, 0.5);
+    EXPECT_NEAR(area(rings[0]), 10.1 * 0.4, 0.5);
 
     // A dot that collapses next to an area that does not: only the dot goes.
     StitchBlock rows(0);
@@ -333,6 +333,58 @@ TEST(StitchFootprint, ManySourcesAndAFill)
     }
 }
 
+// A hole that a thread could not pass through is covered once sewn: it is closed.
+TEST(StitchFootprint, HolesNarrowerThanTheThreadAreClosed)
+{
+    // A 10 x 1.2 mm frame: inside it a hole 1.2 mm less one thread width high.
+    const auto frame = block({{S, 0, 0}, {S, 100, 0}, {S, 100, 12}, {S, 0, 12}, {S, 0, 0}});
+    struct Row {
+        double width;
+        std::size_t rings;
+        double area;
+    };
+    const Row rows[] = {
+        {1.0, 1, 11 * 2.2 - (4 - M_PI) * 0.25},               // a 0.2 mm hole in 1 mm thread: closed
+        {0.4, 2, 10.4 * 1.6 - (4 - M_PI) * 0.04 - 9.6 * 0.8}, // a 0.8 mm hole in 0.4 mm thread: kept
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        const auto rings = StitchFootprint::contours({frame}, row.width, 0.01);
+        ASSERT_EQ(rings.size(), row.rings);
+        EXPECT_NEAR(netArea(rings), row.area, 0.1);
+    }
+}
+
+// One ordinary fill at the default settings: its rows, a thread width apart, leave slivers
+// between them where the stitch positions round off, hundreds of holes that would break the
+// limits and notches along the edge; the footprint closes them and is the fill's one solid
+// area.
+TEST(StitchFootprint, DefaultFillAtTheDefaultSimplification)
+{
+    const std::vector<StitchBlock> fill{
+        sewn(FillObject(makeBase(2), qm::test::rect(0, 0, 50, 50), {}, FillParameters{}))};
+    for (const double simplification : {0.02, 0.1, 0.5}) {
+        SCOPED_TRACE(simplification);
+        const auto rings = StitchFootprint::contours(fill, 0.4, simplification);
+        expectUsableFootprint(fill, rings, simplification);
+        ASSERT_EQ(rings.size(), 1u);
+        EXPECT_GT(netArea(rings), 50 * 50.0);
+        EXPECT_LT(netArea(rings), 51 * 51.0);
+        // The slivers that reach the edge are closed too: the outline follows the square's
+        // edge instead of running into the fill between its rows (where a border would follow).
+        double deepest = 0;
+        for (const auto& p : rings[0].points)
+            deepest = std::max(deepest,
+                               std::min({std::fabs(p.x), std::fabs(p.x - 50), std::fabs(p.y), std::fabs(p.y - 50)}));
+        EXPECT_LT(deepest, 0.5);
+    }
+
+    // A 100 mm one sews more than the 10,000 stitches a footprint takes.
+    const std::vector<StitchBlock> large{
+        sewn(FillObject(makeBase(3), qm::test::rect(0, 0, 100, 100), {}, FillParameters{}))};
+    EXPECT_EQ(messageOf([&] { StitchFootprint::contours(large, 0.4, 0.02); }), kTooMany);
+}
+
 // Sources whose footprint cannot fit are still refused whole, with the reason.
 TEST(StitchFootprint, RealSourcesOverTheLimits)
 {
@@ -350,3 +402,4 @@ TEST(StitchFootprint, RealSourcesOverTheLimits)
         columns.push_back(sewn(satinColumn(n, (n % 16) * 6.0, (n / 16) * 24.0)));
     EXPECT_EQ(messageOf([&] { StitchFootprint::contours(columns, 0.4, 0.5); }), kTooMany);
 }
+

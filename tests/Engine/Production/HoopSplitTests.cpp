@@ -159,6 +159,25 @@ TEST(HoopSplit, SectionsSewEveryStitchOnceAndFit)
         Bounds sewn = sequence.sewnBounds();
         EXPECT_LE((sewn.maxX - sewn.minX) / 10.0, hoop.widthMM + 0.1);
         EXPECT_LE((sewn.maxY - sewn.minY) / 10.0, hoop.heightMM + 0.1);
+        // From one mark to the next the thread is trimmed, not left lying across the fabric.
+        const auto& marks = sequence.blocks.back();
+        ASSERT_EQ(marks.colorIndex, paletteSize);
+        Point at = marks.stitches().front().point;
+        bool trimmed = true;
+        int longJumps = 0;
+        for (const auto& record : marks.stitches()) {
+            if (record.kind == Stitch::Kind::jump && std::hypot(record.point.x - at.x, record.point.y - at.y) > 100) {
+                ++longJumps;
+                EXPECT_TRUE(trimmed) << "section " << i + 1 << ": to " << record.point.x << "," << record.point.y;
+            }
+            if (record.kind == Stitch::Kind::trim)
+                trimmed = true;
+            else
+                at = record.point;
+            if (record.kind == Stitch::Kind::stitch)
+                trimmed = false;
+        }
+        EXPECT_GT(longJumps, 0);
         test::writeRenderIfRequested("hoop-split-section-" + std::to_string(i + 1), sequence);
     }
     test::writeRenderIfRequested("hoop-split-original", generateDetailedSequence(design, GenerationContext{}).sequence);
