@@ -5,6 +5,7 @@
 
 #include "App/Editor/EditorDocument.h"
 #include "App/Editor/EditorSupport.h"
+#include "App/Editor/ObjectPreviewSession.h"
 #include "App/Editor/ScenePipeline.h"
 #include "App/Kit/LatestJobs.h"
 #include "App/Kit/Observable.h"
@@ -50,7 +51,7 @@ DesignEditorModel::DesignEditorModel(Design design, std::string sourceName, Edit
     scenes_ = std::make_unique<ScenePipeline>(
         this, environment_, [this](ScenePointer scene) { assignScene(std::move(scene)); },
         [this](const std::string& sentence) {
-            if (previewObject_ || selectionDragPreview_)
+            if (objectPreview_ || selectionDragPreview_)
                 setError(sentence);
         });
 
@@ -206,14 +207,6 @@ void DesignEditorModel::setError(std::optional<std::string> message)
 {
     if (assignIfChanged(lastError_, std::move(message)))
         notify(EditorField::lastError);
-}
-
-void DesignEditorModel::setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original)
-{
-    if (assignIfChanged(previewObject_, std::move(preview)))
-        notify(EditorField::previewObject);
-    if (assignIfChanged(previewOriginal_, std::move(original)))
-        notify(EditorField::previewOriginal);
 }
 
 void DesignEditorModel::setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report)
@@ -454,9 +447,9 @@ Design DesignEditorModel::displayedDesign() const
     if (selectionDragPreview_)
         return *selectionDragPreview_;
     Design shown = design();
-    if (previewObject_)
-        if (const auto index = shown.indexOf(previewObject_->id()))
-            shown.objects[*index] = *previewObject_;
+    if (const auto& preview = previewObject())
+        if (const auto index = shown.indexOf(preview->id()))
+            shown.objects[*index] = *preview;
     return shown;
 }
 
@@ -573,7 +566,7 @@ void DesignEditorModel::didChange(bool changed, bool stitchesUnchanged)
 
 void DesignEditorModel::refreshAfterEdit()
 {
-    setPreviewPair(std::nullopt, std::nullopt);
+    endObjectPreview();
     dragSession_.reset();
     jobs_->cancel(dragReportJobKey);
     setSelectionDragPreview(std::nullopt, std::nullopt);

@@ -39,6 +39,7 @@ namespace qm {
 class ClockTimer;
 class EditorDocument;
 class LatestJobs;
+class ObjectPreviewSession;
 class ScenePipeline;
 class SelectionDragSession;
 class StitchScene;
@@ -156,8 +157,9 @@ public:
     const std::optional<std::string>& lastError() const { return lastError_; }
     void setError(std::optional<std::string> message);
 
-    const std::optional<DesignObject>& previewObject() const { return previewObject_; }
-    const std::optional<DesignObject>& previewOriginal() const { return previewOriginal_; }
+    // The object preview in progress: the edit shown and the committed object it replaces.
+    const std::optional<DesignObject>& previewObject() const;
+    const std::optional<DesignObject>& previewOriginal() const;
     const std::optional<Design>& selectionDragPreview() const { return selectionDragPreview_; }
     const std::optional<ResizeReport>& selectionDragReport() const { return selectionDragReport_; }
     const std::vector<UnderlaySuggestion>& pendingUnderlaySuggestions() const { return pendingUnderlaySuggestions_; }
@@ -448,7 +450,8 @@ private:
                           const std::function<DesignObject(const DesignObject&, const GeometryNode&)>& edit,
                           const std::string& label);
     void assignScene(ScenePointer scene);
-    void setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original);
+    // Ends the object preview session, notifying its fields.
+    void endObjectPreview();
     void setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report);
     void setPendingUnderlaySuggestions(std::vector<UnderlaySuggestion> suggestions);
     void setReadOnly(bool value);
@@ -471,8 +474,6 @@ private:
     bool requiresInitialSave_ = false;
     ScenePointer scene_;
     std::optional<std::string> lastError_;
-    std::optional<DesignObject> previewObject_;
-    std::optional<DesignObject> previewOriginal_;
     std::optional<Design> selectionDragPreview_;
     std::optional<ResizeReport> selectionDragReport_;
     std::vector<UnderlaySuggestion> pendingUnderlaySuggestions_;
@@ -493,6 +494,8 @@ private:
     // The selection drag in progress: cheap display transforms per move, the full drag once
     // at the commit.
     std::unique_ptr<SelectionDragSession> dragSession_;
+    // The object preview in progress (inspector values, node and handle drags), or none.
+    std::unique_ptr<ObjectPreviewSession> objectPreview_;
 
     std::unique_ptr<LatestJobs> jobs_;
     // The background scene; never null until destruction.

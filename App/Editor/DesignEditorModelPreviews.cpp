@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "App/Editor/EditorSupport.h"
+#include "App/Editor/ObjectPreviewSession.h"
 #include "App/Kit/LatestJobs.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/DesignResize.h"
@@ -32,6 +33,27 @@ GeometryNode findNode(const DesignObject& object, const GeometryNode::ID& id)
 
 } // namespace
 
+const std::optional<DesignObject>& DesignEditorModel::previewObject() const
+{
+    static const std::optional<DesignObject> none;
+    return objectPreview_ ? objectPreview_->preview() : none;
+}
+
+const std::optional<DesignObject>& DesignEditorModel::previewOriginal() const
+{
+    static const std::optional<DesignObject> none;
+    return objectPreview_ ? objectPreview_->original() : none;
+}
+
+void DesignEditorModel::endObjectPreview()
+{
+    if (!objectPreview_)
+        return;
+    objectPreview_.reset();
+    notify(EditorField::previewObject);
+    notify(EditorField::previewOriginal);
+}
+
 void DesignEditorModel::showObjectPreview(const DesignObject& base, const DesignObject& edited)
 {
     Design copy = design();
@@ -41,7 +63,17 @@ void DesignEditorModel::showObjectPreview(const DesignObject& base, const Design
     std::optional<KnownObjectStitches> known;
     if (edited.base().visible)
         known = KnownObjectStitches{edited.id(), GenerationContext::defaultContext(), editor::generateObject(edited)};
-    setPreviewPair(edited, base);
+    // A session begins at the committed object; one of another object (or of an object that
+    // changed since) ends first.
+    const bool begins = !objectPreview_ || !(*objectPreview_->original() == base);
+    const bool previewChanges = !objectPreview_ || !(*objectPreview_->preview() == edited);
+    if (begins)
+        objectPreview_ = std::make_unique<ObjectPreviewSession>(base);
+    objectPreview_->update(edited);
+    if (previewChanges)
+        notify(EditorField::previewObject);
+    if (begins)
+        notify(EditorField::previewOriginal);
     requestScene(std::move(copy), true, std::move(known));
     setError(std::nullopt);
 }
@@ -52,7 +84,7 @@ bool DesignEditorModel::previewObjectChange(const DesignObject& edited)
         rebuildScene();
         return false;
     }
-    const std::optional<DesignObject> base = previewOriginal_ ? previewOriginal_ : selectedObject();
+    const std::optional<DesignObject> base = objectPreview_ ? objectPreview_->original() : selectedObject();
     if (!base || base->id() != edited.id() || base->base().locked) {
         rebuildScene();
         return false;
@@ -89,26 +121,21 @@ bool DesignEditorModel::previewNodeMove(const GeometryNode::ID& node, FPoint to)
 
 void DesignEditorModel::commitObjectPreview(const std::string& label)
 {
-    if (!previewObject_ || !previewOriginal_)
+    if (!objectPreview_)
         return;
-    const DesignObject preview = *previewObject_;
-    const DesignObject original = *previewOriginal_;
-    rebuildScene();
-    if (selection_.primaryID != original.id())
-        return;
-    const auto current = design().object(original.id());
-    if (!current || !(*current == original))
-        return;
-    if (preview == original)
-        return;
-    perform(DesignCommand::ReplaceObject{preview.id(), preview}, label);
+    const std::unique_ptr<ObjectPreviewSession> session = std::move(objectPreview_);
+    notify(EditorField::previewObject);
+    notify(EditorField::previewOriginal);
+    requestScene(design(), false);
+    if (auto command = session->commit(design(), selection_.primaryID))
+        perform(std::move(*command), label);
 }
 
 void DesignEditorModel::rebuildScene()
 {
-    if (!previewObject_)
+    if (!objectPreview_)
         return;
-    setPreviewPair(std::nullopt, std::nullopt);
+    endObjectPreview();
     requestScene(design(), false);
 }
 
