@@ -49,11 +49,9 @@ DesignEditorModel::DesignEditorModel(Design design, std::string sourceName, Edit
         environment_.clock = systemClock();
     jobs_ = std::make_unique<LatestJobs>(this, environment_.executor);
     scenes_ = std::make_unique<ScenePipeline>(
-        this, environment_, [this](ScenePointer scene) { assignScene(std::move(scene)); },
-        [this](const std::string& sentence) {
-            if (objectPreview_ || selectionDragPreview_)
-                setError(sentence);
-        });
+        this, environment_,
+        [this](ScenePointer scene, std::uint64_t request) { sceneDelivered(std::move(scene), request); },
+        [this](const std::string& sentence, std::uint64_t request) { scenePreviewFailed(sentence, request); });
 
     const Design& opened = document_->design();
     try {
@@ -581,9 +579,9 @@ bool DesignEditorModel::isRegenerating() const
     return scenes_->isRegenerating();
 }
 
-void DesignEditorModel::requestScene(Design design, bool preview, std::optional<KnownObjectStitches> known)
+std::uint64_t DesignEditorModel::requestScene(Design design, bool preview)
 {
-    scenes_->request(std::move(design), preview, std::move(known));
+    return scenes_->request(std::move(design), preview);
 }
 
 } // namespace qm

@@ -400,8 +400,19 @@ public:
 
     // ---- Live previews and direct edits --------------------------------------------------
 
+    // Shows the edited selected object in place of the committed one (an inspector value, a
+    // handle drag) at once and regenerates the scene with it in the background. False,
+    // discarding any preview, on a read-only document or for an object that is not the
+    // selected, unlocked one. An edit that cannot be sewn comes back from the background as
+    // lastError, and the preview goes back to the last edit of the gesture that could be sewn
+    // (none: the committed object); false when that happened before the call returned.
     bool previewObjectChange(const DesignObject& edited);
+    // The selected object with one node moved, previewed the same way; a failure discards the
+    // preview.
     bool previewNodeMove(const GeometryNode::ID& node, FPoint to);
+    // Ends the preview in one undo step `label`, unless the object changed, is no longer
+    // selected or the edit changes nothing. An edit no scene has shown sewn yet is generated
+    // here first; one that cannot be sewn is refused with its sentence in lastError.
     void commitObjectPreview(const std::string& label);
     // Discards an object preview and shows the committed design again.
     void rebuildScene();
@@ -458,12 +469,20 @@ private:
     void notify(EditorField field) { emit changed(field); }
 
     void refreshAfterEdit();
-    // Shows the object preview of `edited` in place of the committed `base`.
-    void showObjectPreview(const DesignObject& base, const DesignObject& edited);
+    // Shows the object preview of `edited` in place of the committed `base` at once; whether it
+    // can be sewn comes back from the background. `endsOnFailure`: a failure ends the session
+    // (node drags) instead of going back to the session's last edit that could be sewn.
+    // True when the edit is still shown on return.
+    bool showObjectPreview(const DesignObject& base, const DesignObject& edited, bool endsOnFailure);
 
     // Scene regeneration: committed designs start at once (superseding any preview work),
-    // previews at most once per interval, one running and the newest waiting.
-    void requestScene(Design design, bool preview, std::optional<KnownObjectStitches> known = std::nullopt);
+    // previews at most once per interval, one running and the newest waiting. Returns the
+    // request's number.
+    std::uint64_t requestScene(Design design, bool preview);
+    // The background answers of a request: its scene proves an object preview it shows; its
+    // failure (an edit that cannot be sewn) becomes lastError and takes the edit back.
+    void sceneDelivered(ScenePointer scene, std::uint64_t request);
+    void scenePreviewFailed(const std::string& sentence, std::uint64_t request);
 
     EditorEnvironment environment_;
 

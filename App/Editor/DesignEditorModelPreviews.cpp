@@ -7,6 +7,7 @@
 
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/ObjectPreviewSession.h"
+#include "App/Editor/ScenePipeline.h"
 #include "App/Kit/LatestJobs.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/DesignResize.h"
@@ -54,28 +55,50 @@ void DesignEditorModel::endObjectPreview()
     notify(EditorField::previewOriginal);
 }
 
-void DesignEditorModel::showObjectPreview(const DesignObject& base, const DesignObject& edited)
+bool DesignEditorModel::showObjectPreview(const DesignObject& base, const DesignObject& edited, bool endsOnFailure)
 {
     Design copy = design();
     copy.update(base.id(), [&](DesignObject& object) { object = edited; });
-    // The edited object proves here that it can be sewn; the whole copy is generated in the
-    // background, taking the proof's stitches for the edited object.
-    std::optional<KnownObjectStitches> known;
-    if (edited.base().visible)
-        known = KnownObjectStitches{edited.id(), GenerationContext::defaultContext(), editor::generateObject(edited)};
     // A session begins at the committed object; one of another object (or of an object that
     // changed since) ends first.
     const bool begins = !objectPreview_ || !(*objectPreview_->original() == base);
     const bool previewChanges = !objectPreview_ || !(*objectPreview_->preview() == edited);
     if (begins)
         objectPreview_ = std::make_unique<ObjectPreviewSession>(base);
-    objectPreview_->update(edited);
+    objectPreview_->update(edited, endsOnFailure);
     if (previewChanges)
         notify(EditorField::previewObject);
     if (begins)
         notify(EditorField::previewOriginal);
-    requestScene(std::move(copy), true, std::move(known));
     setError(std::nullopt);
+    // The background generation of the copy is the check that the edit can be sewn; its
+    // answer may arrive within the call (an inline executor), so the session learns its
+    // request first.
+    objectPreview_->shownBy(scenes_->nextRequest());
+    requestScene(std::move(copy), true);
+    return objectPreview_ && *objectPreview_->preview() == edited;
+}
+
+void DesignEditorModel::sceneDelivered(ScenePointer scene, std::uint64_t request)
+{
+    assignScene(std::move(scene));
+    if (objectPreview_)
+        objectPreview_->proved(request);
+}
+
+void DesignEditorModel::scenePreviewFailed(const std::string& sentence, std::uint64_t request)
+{
+    if (objectPreview_ && objectPreview_->isShownBy(request)) {
+        const DesignObject original = *objectPreview_->original();
+        if (const auto back = objectPreview_->failed()) {
+            showObjectPreview(original, *back, false);
+        } else {
+            rebuildScene();
+        }
+        setError(sentence);
+    } else if (selectionDragPreview_) {
+        setError(sentence);
+    }
 }
 
 bool DesignEditorModel::previewObjectChange(const DesignObject& edited)
@@ -90,12 +113,11 @@ bool DesignEditorModel::previewObjectChange(const DesignObject& edited)
         return false;
     }
     try {
-        showObjectPreview(*base, edited);
+        return showObjectPreview(*base, edited, false);
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return false;
     }
-    return true;
 }
 
 bool DesignEditorModel::previewNodeMove(const GeometryNode::ID& node, FPoint to)
@@ -110,13 +132,12 @@ bool DesignEditorModel::previewNodeMove(const GeometryNode::ID& node, FPoint to)
         return false;
     }
     try {
-        showObjectPreview(*base, movingNode(*base, findNode(*base, node), to));
+        return showObjectPreview(*base, movingNode(*base, findNode(*base, node), to), true);
     } catch (const std::exception& error) {
         rebuildScene();
         setError(editor::describe(error));
         return false;
     }
-    return true;
 }
 
 void DesignEditorModel::commitObjectPreview(const std::string& label)
@@ -127,7 +148,14 @@ void DesignEditorModel::commitObjectPreview(const std::string& label)
     notify(EditorField::previewObject);
     notify(EditorField::previewOriginal);
     requestScene(design(), false);
-    if (auto command = session->commit(design(), selection_.primaryID))
+    std::optional<DesignCommand> command;
+    try {
+        command = session->commit(design(), selection_.primaryID);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
+        return;
+    }
+    if (command)
         perform(std::move(*command), label);
 }
 

@@ -23,8 +23,8 @@ struct SceneResult {
 } // namespace
 
 ScenePipeline::ScenePipeline(QObject* owner, const EditorEnvironment& environment,
-                             std::function<void(ScenePointer)> delivered,
-                             std::function<void(const std::string&)> previewFailed)
+                             std::function<void(ScenePointer, std::uint64_t)> delivered,
+                             std::function<void(const std::string&, std::uint64_t)> previewFailed)
     : executor_(environment.executor), clock_(environment.clock), previewInterval_(environment.previewInterval),
       delivered_(std::move(delivered)), previewFailed_(std::move(previewFailed)),
       jobs_(std::make_unique<LatestJobs>(owner, executor_))
@@ -48,18 +48,19 @@ bool ScenePipeline::isRegenerating() const
     return jobs_->isBusy(sceneJobKey) || pendingPreviewDesign_.has_value();
 }
 
-void ScenePipeline::request(Design design, bool preview, std::optional<KnownObjectStitches> known)
+std::uint64_t ScenePipeline::request(Design design, bool preview)
 {
+    const std::uint64_t number = ++lastRequest_;
     if (!preview) {
         pendingPreviewDesign_.reset();
-        pendingPreviewKnown_.reset();
         previewTimer_.reset();
-        start(std::move(design), false, std::move(known));
-        return;
+        start(std::move(design), false, number);
+        return number;
     }
     pendingPreviewDesign_ = std::move(design);
-    pendingPreviewKnown_ = std::move(known);
+    pendingPreviewRequest_ = number;
     flushPendingPreview();
+    return number;
 }
 
 void ScenePipeline::flushPendingPreview()
@@ -78,19 +79,17 @@ void ScenePipeline::flushPendingPreview()
     previewTimer_.reset();
     lastPreviewStart_ = now;
     Design design = std::move(*pendingPreviewDesign_);
-    auto known = std::move(pendingPreviewKnown_);
     pendingPreviewDesign_.reset();
-    pendingPreviewKnown_.reset();
-    start(std::move(design), true, std::move(known));
+    start(std::move(design), true, pendingPreviewRequest_);
 }
 
-void ScenePipeline::start(Design design, bool preview, std::optional<KnownObjectStitches> known)
+void ScenePipeline::start(Design design, bool preview, std::uint64_t request)
 {
     previewJobRunning_ = preview;
-    auto work = [design = std::move(design), preview, earlier = generated_,
-                 known = std::move(known)]() mutable -> SceneResult {
+    // A preview that fails here is an edit that cannot be sewn: its sentence goes back.
+    auto work = [design = std::move(design), preview, earlier = generated_]() mutable -> SceneResult {
         try {
-            auto generated = editor::generateScene(std::move(design), earlier.get(), known ? &*known : nullptr);
+            auto generated = editor::generateScene(std::move(design), earlier.get());
             auto scene = generated->scene;
             return {std::move(scene), std::nullopt, std::move(generated)};
         } catch (const CancellationError&) {
@@ -105,15 +104,15 @@ void ScenePipeline::start(Design design, bool preview, std::optional<KnownObject
             throw;
         }
     };
-    auto delivered = [this, preview](SceneResult result) {
+    auto delivered = [this, preview, request](SceneResult result) {
         if (preview)
             previewJobRunning_ = false;
         if (result.generated)
             generated_ = std::move(result.generated);
         if (result.scene)
-            delivered_(std::move(result.scene));
+            delivered_(std::move(result.scene), request);
         else if (result.error)
-            previewFailed_(*result.error);
+            previewFailed_(*result.error, request);
         if (preview)
             flushPendingPreview();
     };
