@@ -579,9 +579,9 @@ bool DesignEditorModel::isRegenerating() const
     return scenes_->isRegenerating();
 }
 
-std::uint64_t DesignEditorModel::requestScene(Design design, bool preview)
+std::uint64_t DesignEditorModel::requestScene(const Design& design, bool preview, const DesignObject* replacing)
 {
-    return scenes_->request(std::move(design), preview);
+    return scenes_->request(design, preview, replacing);
 }
 
 } // namespace qm

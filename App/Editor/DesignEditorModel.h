@@ -476,9 +476,10 @@ private:
     bool showObjectPreview(const DesignObject& base, const DesignObject& edited, bool endsOnFailure);
 
     // Scene regeneration: committed designs start at once (superseding any preview work),
-    // previews at most once per interval, one running and the newest waiting. Returns the
-    // request's number.
-    std::uint64_t requestScene(Design design, bool preview);
+    // previews at most once per interval, one running and the newest waiting; `replacing` (when
+    // given) is shown in place of the design's object of its id. Copies only the objects the
+    // last scene was not generated from. Returns the request's number.
+    std::uint64_t requestScene(const Design& design, bool preview, const DesignObject* replacing = nullptr);
     // The background answers of a request: its scene proves an object preview it shows; its
     // failure (an edit that cannot be sewn) becomes lastError and takes the edit back.
     void sceneDelivered(ScenePointer scene, std::uint64_t request);

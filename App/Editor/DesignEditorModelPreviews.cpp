@@ -57,8 +57,8 @@ void DesignEditorModel::endObjectPreview()
 
 bool DesignEditorModel::showObjectPreview(const DesignObject& base, const DesignObject& edited, bool endsOnFailure)
 {
-    Design copy = design();
-    copy.update(base.id(), [&](DesignObject& object) { object = edited; });
+    if (!design().indexOf(base.id()))
+        throw Design::Error::unknownObject(base.id());
     // A session begins at the committed object; one of another object (or of an object that
     // changed since) ends first.
     const bool begins = !objectPreview_ || !(*objectPreview_->original() == base);
@@ -75,7 +75,7 @@ bool DesignEditorModel::showObjectPreview(const DesignObject& base, const Design
     // answer may arrive within the call (an inline executor), so the session learns its
     // request first.
     objectPreview_->shownBy(scenes_->nextRequest());
-    requestScene(std::move(copy), true);
+    requestScene(design(), true, &edited);
     return objectPreview_ && *objectPreview_->preview() == edited;
 }
 

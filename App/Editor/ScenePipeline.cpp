@@ -45,19 +45,56 @@ ScenePipeline::ScenePointer ScenePipeline::generateNow(const Design& design)
 
 bool ScenePipeline::isRegenerating() const
 {
-    return jobs_->isBusy(sceneJobKey) || pendingPreviewDesign_.has_value();
+    return jobs_->isBusy(sceneJobKey) || pendingPreview_.has_value();
 }
 
-std::uint64_t ScenePipeline::request(Design design, bool preview)
+ScenePipeline::Input ScenePipeline::inputOf(const Design& design, const DesignObject* replacing) const
+{
+    Input input;
+    input.fields = Design(design.id, design.name, design.colors, {}, design.hoop, design.metadata);
+    input.fields.artwork = design.artwork;
+    input.shared = generated_;
+    input.objectCount = design.objects.size();
+    const auto replaced = replacing ? design.indexOf(replacing->id()) : std::nullopt;
+    static const std::vector<DesignObject> none;
+    const auto& earlier = generated_ ? generated_->generation.objects : none;
+    for (std::size_t i = 0; i < design.objects.size(); ++i) {
+        const DesignObject& object = replaced == i ? *replacing : design.objects[i];
+        // Equal objects are mostly the same values; an imported block's records compare by
+        // their shared storage first.
+        if (i < earlier.size() && earlier[i] == object)
+            continue;
+        input.differing.emplace_back(i, object);
+    }
+    return input;
+}
+
+Design ScenePipeline::assembled(Input input)
+{
+    Design design = std::move(input.fields);
+    design.objects.reserve(input.objectCount);
+    auto next = input.differing.begin();
+    for (std::size_t i = 0; i < input.objectCount; ++i) {
+        if (next != input.differing.end() && next->first == i) {
+            design.objects.push_back(std::move(next->second));
+            ++next;
+        } else {
+            design.objects.push_back(input.shared->generation.objects[i]);
+        }
+    }
+    return design;
+}
+
+std::uint64_t ScenePipeline::request(const Design& design, bool preview, const DesignObject* replacing)
 {
     const std::uint64_t number = ++lastRequest_;
     if (!preview) {
-        pendingPreviewDesign_.reset();
+        pendingPreview_.reset();
         previewTimer_.reset();
-        start(std::move(design), false, number);
+        start(inputOf(design, replacing), false, number);
         return number;
     }
-    pendingPreviewDesign_ = std::move(design);
+    pendingPreview_ = inputOf(design, replacing);
     pendingPreviewRequest_ = number;
     flushPendingPreview();
     return number;
@@ -65,7 +102,7 @@ std::uint64_t ScenePipeline::request(Design design, bool preview)
 
 void ScenePipeline::flushPendingPreview()
 {
-    if (!pendingPreviewDesign_ || previewJobRunning_)
+    if (!pendingPreview_ || previewJobRunning_)
         return;
     const auto now = clock_->monotonicNow();
     const auto interval = previewInterval_;
@@ -78,16 +115,17 @@ void ScenePipeline::flushPendingPreview()
     }
     previewTimer_.reset();
     lastPreviewStart_ = now;
-    Design design = std::move(*pendingPreviewDesign_);
-    pendingPreviewDesign_.reset();
-    start(std::move(design), true, pendingPreviewRequest_);
+    Input input = std::move(*pendingPreview_);
+    pendingPreview_.reset();
+    start(std::move(input), true, pendingPreviewRequest_);
 }
 
-void ScenePipeline::start(Design design, bool preview, std::uint64_t request)
+void ScenePipeline::start(Input input, bool preview, std::uint64_t request)
 {
     previewJobRunning_ = preview;
     // A preview that fails here is an edit that cannot be sewn: its sentence goes back.
-    auto work = [design = std::move(design), preview, earlier = generated_]() mutable -> SceneResult {
+    auto work = [input = std::move(input), preview, earlier = generated_]() mutable -> SceneResult {
+        Design design = assembled(std::move(input));
         try {
             auto generated = editor::generateScene(std::move(design), earlier.get());
             auto scene = generated->scene;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "App/Editor/EditorEnvironment.h"
 #include "Engine/Model/Design.h"
@@ -46,17 +48,31 @@ public:
     // Generates the design at once, on the calling thread: the first scene of a new editor.
     // Throws the generator's error.
     ScenePointer generateNow(const Design& design);
-    // Asks for the scene of the committed design (preview false) or of a live preview. Returns
-    // the request's number (increasing); a request superseded before it ran answers nothing.
-    std::uint64_t request(Design design, bool preview);
+    // Asks for the scene of the committed design (preview false) or of a live preview, with
+    // `replacing` (when given) in place of the design's object of its id. Returns the request's
+    // number (increasing); a request superseded before it ran answers nothing. Only the objects
+    // that differ from those the last delivered scene was generated from are copied here; the
+    // job takes the others from that generation, off the main thread.
+    std::uint64_t request(const Design& design, bool preview, const DesignObject* replacing = nullptr);
     // The number the next request gets (its answer may arrive before request() returns).
     std::uint64_t nextRequest() const { return lastRequest_ + 1; }
     // True while a regeneration runs or waits.
     bool isRegenerating() const;
 
 private:
+    // A design as a job rebuilds it: every field but the objects, the generation whose objects
+    // it shares, and copies of the objects that differ from those.
+    struct Input {
+        Design fields;
+        std::shared_ptr<const GeneratedScene> shared;
+        std::size_t objectCount = 0;
+        std::vector<std::pair<std::size_t, DesignObject>> differing;
+    };
+    Input inputOf(const Design& design, const DesignObject* replacing) const;
+    static Design assembled(Input input);
+
     void flushPendingPreview();
-    void start(Design design, bool preview, std::uint64_t request);
+    void start(Input input, bool preview, std::uint64_t request);
 
     std::shared_ptr<Executor> executor_;
     std::shared_ptr<Clock> clock_;
@@ -67,7 +83,7 @@ private:
     std::shared_ptr<const GeneratedScene> generated_;
     std::unique_ptr<LatestJobs> jobs_;
     bool previewJobRunning_ = false;
-    std::optional<Design> pendingPreviewDesign_;
+    std::optional<Input> pendingPreview_;
     std::uint64_t pendingPreviewRequest_ = 0;
     std::uint64_t lastRequest_ = 0;
     std::unique_ptr<ClockTimer> previewTimer_;
