@@ -71,9 +71,9 @@ bool DesignEditorModel::showObjectPreview(const DesignObject& base, const Design
     if (begins)
         notify(EditorField::previewOriginal);
     setError(std::nullopt);
-    // The background generation of the copy is the check that the edit can be sewn; its
-    // answer may arrive within the call (an inline executor), so the session learns its
-    // request first.
+    // The background generation of the design with the edit is the check that the edit can be
+    // sewn; its answer may arrive within the call (an inline executor), so the session learns
+    // its request first.
     objectPreview_->shownBy(scenes_->nextRequest());
     requestScene(design(), true, &edited);
     return objectPreview_ && *objectPreview_->preview() == edited;

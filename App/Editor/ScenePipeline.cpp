@@ -20,6 +20,18 @@ struct SceneResult {
     std::shared_ptr<const GeneratedScene> generated;
 };
 
+// True when the job may take `earlier` in place of `object`: equal, and for an imported block
+// holding the very same records (a copy of a block shares its records, so copying one that is
+// equal by content only costs less than comparing its records).
+bool sameForJob(const DesignObject& earlier, const DesignObject& object)
+{
+    const auto* before = earlier.as<ImportedStitchObject>();
+    const auto* now = object.as<ImportedStitchObject>();
+    if (before && now && &before->block.stitches() != &now->block.stitches())
+        return false;
+    return earlier == object;
+}
+
 } // namespace
 
 ScenePipeline::ScenePipeline(QObject* owner, const EditorEnvironment& environment,
@@ -60,9 +72,7 @@ ScenePipeline::Input ScenePipeline::inputOf(const Design& design, const DesignOb
     const auto& earlier = generated_ ? generated_->generation.objects : none;
     for (std::size_t i = 0; i < design.objects.size(); ++i) {
         const DesignObject& object = replaced == i ? *replacing : design.objects[i];
-        // Equal objects are mostly the same values; an imported block's records compare by
-        // their shared storage first.
-        if (i < earlier.size() && earlier[i] == object)
+        if (i < earlier.size() && sameForJob(earlier[i], object))
             continue;
         input.differing.emplace_back(i, object);
     }
