@@ -5,6 +5,7 @@
 
 #include "App/Editor/EditorDocument.h"
 #include "App/Editor/EditorSupport.h"
+#include "App/Editor/ObjectPreviewSession.h"
 #include "App/Editor/ScenePipeline.h"
 #include "App/Kit/LatestJobs.h"
 #include "App/Kit/Observable.h"
@@ -48,11 +49,9 @@ DesignEditorModel::DesignEditorModel(Design design, std::string sourceName, Edit
         environment_.clock = systemClock();
     jobs_ = std::make_unique<LatestJobs>(this, environment_.executor);
     scenes_ = std::make_unique<ScenePipeline>(
-        this, environment_, [this](ScenePointer scene) { assignScene(std::move(scene)); },
-        [this](const std::string& sentence) {
-            if (previewObject_ || selectionDragPreview_)
-                setError(sentence);
-        });
+        this, environment_,
+        [this](ScenePointer scene, std::uint64_t request) { sceneDelivered(std::move(scene), request); },
+        [this](const std::string& sentence, std::uint64_t request) { scenePreviewFailed(sentence, request); });
 
     const Design& opened = document_->design();
     try {
@@ -206,14 +205,6 @@ void DesignEditorModel::setError(std::optional<std::string> message)
 {
     if (assignIfChanged(lastError_, std::move(message)))
         notify(EditorField::lastError);
-}
-
-void DesignEditorModel::setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original)
-{
-    if (assignIfChanged(previewObject_, std::move(preview)))
-        notify(EditorField::previewObject);
-    if (assignIfChanged(previewOriginal_, std::move(original)))
-        notify(EditorField::previewOriginal);
 }
 
 void DesignEditorModel::setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report)
@@ -448,9 +439,9 @@ Design DesignEditorModel::displayedDesign() const
     if (selectionDragPreview_)
         return *selectionDragPreview_;
     Design shown = design();
-    if (previewObject_)
-        if (const auto index = shown.indexOf(previewObject_->id()))
-            shown.objects[*index] = *previewObject_;
+    if (const auto& preview = previewObject())
+        if (const auto index = shown.indexOf(preview->id()))
+            shown.objects[*index] = *preview;
     return shown;
 }
 
@@ -567,7 +558,7 @@ void DesignEditorModel::didChange(bool changed, bool stitchesUnchanged)
 
 void DesignEditorModel::refreshAfterEdit()
 {
-    setPreviewPair(std::nullopt, std::nullopt);
+    endObjectPreview();
     dragSession_.reset();
     jobs_->cancel(dragReportJobKey);
     setSelectionDragPreview(std::nullopt, std::nullopt);
@@ -582,9 +573,9 @@ bool DesignEditorModel::isRegenerating() const
     return scenes_->isRegenerating();
 }
 
-void DesignEditorModel::requestScene(Design design, bool preview, std::optional<KnownObjectStitches> known)
+std::uint64_t DesignEditorModel::requestScene(const Design& design, bool preview, const DesignObject* replacing)
 {
-    scenes_->request(std::move(design), preview, std::move(known));
+    return scenes_->request(design, preview, replacing);
 }
 
 } // namespace qm

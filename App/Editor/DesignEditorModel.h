@@ -30,6 +30,7 @@ namespace qm {
 class ClockTimer;
 class EditorDocument;
 class LatestJobs;
+class ObjectPreviewSession;
 class ScenePipeline;
 class SelectionDragSession;
 class StitchScene;
@@ -144,8 +145,9 @@ public:
     const std::optional<std::string>& lastError() const { return lastError_; }
     void setError(std::optional<std::string> message);
 
-    const std::optional<DesignObject>& previewObject() const { return previewObject_; }
-    const std::optional<DesignObject>& previewOriginal() const { return previewOriginal_; }
+    // The object preview in progress: the edit shown and the committed object it replaces.
+    const std::optional<DesignObject>& previewObject() const;
+    const std::optional<DesignObject>& previewOriginal() const;
     const std::optional<Design>& selectionDragPreview() const { return selectionDragPreview_; }
     const std::optional<ResizeReport>& selectionDragReport() const { return selectionDragReport_; }
     const std::vector<UnderlaySuggestion>& pendingUnderlaySuggestions() const { return pendingUnderlaySuggestions_; }
@@ -319,8 +321,19 @@ public:
 
     // ---- Live previews and direct edits --------------------------------------------------
 
+    // Shows the edited selected object in place of the committed one (an inspector value, a
+    // handle drag) at once and regenerates the scene with it in the background. False,
+    // discarding any preview, on a read-only document or for an object that is not the
+    // selected, unlocked one. An edit that cannot be sewn comes back from the background as
+    // lastError, and the preview goes back to the last edit of the gesture that could be sewn
+    // (none: the committed object); false when that happened before the call returned.
     bool previewObjectChange(const DesignObject& edited);
+    // The selected object with one node moved, previewed the same way; a failure discards the
+    // preview.
     bool previewNodeMove(const GeometryNode::ID& node, FPoint to);
+    // Ends the preview in one undo step `label`, unless the object changed, is no longer
+    // selected or the edit changes nothing. An edit no scene has shown sewn yet is generated
+    // here first; one that cannot be sewn is refused with its sentence in lastError.
     void commitObjectPreview(const std::string& label);
     // Discards an object preview and shows the committed design again.
     void rebuildScene();
@@ -360,19 +373,29 @@ private:
                           const std::function<DesignObject(const DesignObject&, const GeometryNode&)>& edit,
                           const std::string& label);
     void assignScene(ScenePointer scene);
-    void setPreviewPair(std::optional<DesignObject> preview, std::optional<DesignObject> original);
+    // Ends the object preview session, notifying its fields.
+    void endObjectPreview();
     void setSelectionDragPreview(std::optional<Design> preview, std::optional<ResizeReport> report);
     void setPendingUnderlaySuggestions(std::vector<UnderlaySuggestion> suggestions);
     void setReadOnly(bool value);
     void notify(EditorField field) { emit changed(field); }
 
     void refreshAfterEdit();
-    // Shows the object preview of `edited` in place of the committed `base`.
-    void showObjectPreview(const DesignObject& base, const DesignObject& edited);
+    // Shows the object preview of `edited` in place of the committed `base` at once; whether it
+    // can be sewn comes back from the background. `endsOnFailure`: a failure ends the session
+    // (node drags) instead of going back to the session's last edit that could be sewn.
+    // True when the edit is still shown on return.
+    bool showObjectPreview(const DesignObject& base, const DesignObject& edited, bool endsOnFailure);
 
     // Scene regeneration: committed designs start at once (superseding any preview work),
-    // previews at most once per interval, one running and the newest waiting.
-    void requestScene(Design design, bool preview, std::optional<KnownObjectStitches> known = std::nullopt);
+    // previews at most once per interval, one running and the newest waiting; `replacing` (when
+    // given) is shown in place of the design's object of its id. Copies only the objects the
+    // last scene was not generated from. Returns the request's number.
+    std::uint64_t requestScene(const Design& design, bool preview, const DesignObject* replacing = nullptr);
+    // The background answers of a request: its scene proves an object preview it shows; its
+    // failure (an edit that cannot be sewn) becomes lastError and takes the edit back.
+    void sceneDelivered(ScenePointer scene, std::uint64_t request);
+    void scenePreviewFailed(const std::string& sentence, std::uint64_t request);
 
     EditorEnvironment environment_;
 
@@ -383,8 +406,6 @@ private:
     bool requiresInitialSave_ = false;
     ScenePointer scene_;
     std::optional<std::string> lastError_;
-    std::optional<DesignObject> previewObject_;
-    std::optional<DesignObject> previewOriginal_;
     std::optional<Design> selectionDragPreview_;
     std::optional<ResizeReport> selectionDragReport_;
     std::vector<UnderlaySuggestion> pendingUnderlaySuggestions_;
@@ -404,6 +425,8 @@ private:
     // The selection drag in progress: cheap display transforms per move, the full drag once
     // at the commit.
     std::unique_ptr<SelectionDragSession> dragSession_;
+    // The object preview in progress (inspector values, node and handle drags), or none.
+    std::unique_ptr<ObjectPreviewSession> objectPreview_;
 
     std::unique_ptr<LatestJobs> jobs_;
     // The background scene; never null until destruction.

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "App/Editor/EditorSupport.h"
+#include "App/Editor/ObjectPreviewSession.h"
+#include "App/Editor/ScenePipeline.h"
 #include "App/Kit/LatestJobs.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/DesignResize.h"
@@ -32,18 +34,71 @@ GeometryNode findNode(const DesignObject& object, const GeometryNode::ID& id)
 
 } // namespace
 
-void DesignEditorModel::showObjectPreview(const DesignObject& base, const DesignObject& edited)
+const std::optional<DesignObject>& DesignEditorModel::previewObject() const
 {
-    Design copy = design();
-    copy.update(base.id(), [&](DesignObject& object) { object = edited; });
-    // The edited object proves here that it can be sewn; the whole copy is generated in the
-    // background, taking the proof's stitches for the edited object.
-    std::optional<KnownObjectStitches> known;
-    if (edited.base().visible)
-        known = KnownObjectStitches{edited.id(), GenerationContext::defaultContext(), editor::generateObject(edited)};
-    setPreviewPair(edited, base);
-    requestScene(std::move(copy), true, std::move(known));
+    static const std::optional<DesignObject> none;
+    return objectPreview_ ? objectPreview_->preview() : none;
+}
+
+const std::optional<DesignObject>& DesignEditorModel::previewOriginal() const
+{
+    static const std::optional<DesignObject> none;
+    return objectPreview_ ? objectPreview_->original() : none;
+}
+
+void DesignEditorModel::endObjectPreview()
+{
+    if (!objectPreview_)
+        return;
+    objectPreview_.reset();
+    notify(EditorField::previewObject);
+    notify(EditorField::previewOriginal);
+}
+
+bool DesignEditorModel::showObjectPreview(const DesignObject& base, const DesignObject& edited, bool endsOnFailure)
+{
+    if (!design().indexOf(base.id()))
+        throw Design::Error::unknownObject(base.id());
+    // A session begins at the committed object; one of another object (or of an object that
+    // changed since) ends first.
+    const bool begins = !objectPreview_ || !(*objectPreview_->original() == base);
+    const bool previewChanges = !objectPreview_ || !(*objectPreview_->preview() == edited);
+    if (begins)
+        objectPreview_ = std::make_unique<ObjectPreviewSession>(base);
+    objectPreview_->update(edited, endsOnFailure);
+    if (previewChanges)
+        notify(EditorField::previewObject);
+    if (begins)
+        notify(EditorField::previewOriginal);
     setError(std::nullopt);
+    // The background generation of the design with the edit is the check that the edit can be
+    // sewn; its answer may arrive within the call (an inline executor), so the session learns
+    // its request first.
+    objectPreview_->shownBy(scenes_->nextRequest());
+    requestScene(design(), true, &edited);
+    return objectPreview_ && *objectPreview_->preview() == edited;
+}
+
+void DesignEditorModel::sceneDelivered(ScenePointer scene, std::uint64_t request)
+{
+    assignScene(std::move(scene));
+    if (objectPreview_)
+        objectPreview_->proved(request);
+}
+
+void DesignEditorModel::scenePreviewFailed(const std::string& sentence, std::uint64_t request)
+{
+    if (objectPreview_ && objectPreview_->isShownBy(request)) {
+        const DesignObject original = *objectPreview_->original();
+        if (const auto back = objectPreview_->failed()) {
+            showObjectPreview(original, *back, false);
+        } else {
+            rebuildScene();
+        }
+        setError(sentence);
+    } else if (selectionDragPreview_) {
+        setError(sentence);
+    }
 }
 
 bool DesignEditorModel::previewObjectChange(const DesignObject& edited)
@@ -52,18 +107,17 @@ bool DesignEditorModel::previewObjectChange(const DesignObject& edited)
         rebuildScene();
         return false;
     }
-    const std::optional<DesignObject> base = previewOriginal_ ? previewOriginal_ : selectedObject();
+    const std::optional<DesignObject> base = objectPreview_ ? objectPreview_->original() : selectedObject();
     if (!base || base->id() != edited.id() || base->base().locked) {
         rebuildScene();
         return false;
     }
     try {
-        showObjectPreview(*base, edited);
+        return showObjectPreview(*base, edited, false);
     } catch (const std::exception& error) {
         setError(editor::describe(error));
         return false;
     }
-    return true;
 }
 
 bool DesignEditorModel::previewNodeMove(const GeometryNode::ID& node, FPoint to)
@@ -78,37 +132,38 @@ bool DesignEditorModel::previewNodeMove(const GeometryNode::ID& node, FPoint to)
         return false;
     }
     try {
-        showObjectPreview(*base, movingNode(*base, findNode(*base, node), to));
+        return showObjectPreview(*base, movingNode(*base, findNode(*base, node), to), true);
     } catch (const std::exception& error) {
         rebuildScene();
         setError(editor::describe(error));
         return false;
     }
-    return true;
 }
 
 void DesignEditorModel::commitObjectPreview(const std::string& label)
 {
-    if (!previewObject_ || !previewOriginal_)
+    if (!objectPreview_)
         return;
-    const DesignObject preview = *previewObject_;
-    const DesignObject original = *previewOriginal_;
-    rebuildScene();
-    if (selection_.primaryID != original.id())
+    const std::unique_ptr<ObjectPreviewSession> session = std::move(objectPreview_);
+    notify(EditorField::previewObject);
+    notify(EditorField::previewOriginal);
+    requestScene(design(), false);
+    std::optional<DesignCommand> command;
+    try {
+        command = session->commit(design(), selection_.primaryID);
+    } catch (const std::exception& error) {
+        setError(editor::describe(error));
         return;
-    const auto current = design().object(original.id());
-    if (!current || !(*current == original))
-        return;
-    if (preview == original)
-        return;
-    perform(DesignCommand::ReplaceObject{preview.id(), preview}, label);
+    }
+    if (command)
+        perform(std::move(*command), label);
 }
 
 void DesignEditorModel::rebuildScene()
 {
-    if (!previewObject_)
+    if (!objectPreview_)
         return;
-    setPreviewPair(std::nullopt, std::nullopt);
+    endObjectPreview();
     requestScene(design(), false);
 }
 

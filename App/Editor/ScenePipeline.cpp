@@ -20,11 +20,23 @@ struct SceneResult {
     std::shared_ptr<const GeneratedScene> generated;
 };
 
+// True when the job may take `earlier` in place of `object`: equal, and for an imported block
+// holding the very same records (a copy of a block shares its records, so copying one that is
+// equal by content only costs less than comparing its records).
+bool sameForJob(const DesignObject& earlier, const DesignObject& object)
+{
+    const auto* before = earlier.as<ImportedStitchObject>();
+    const auto* now = object.as<ImportedStitchObject>();
+    if (before && now && &before->block.stitches() != &now->block.stitches())
+        return false;
+    return earlier == object;
+}
+
 } // namespace
 
 ScenePipeline::ScenePipeline(QObject* owner, const EditorEnvironment& environment,
-                             std::function<void(ScenePointer)> delivered,
-                             std::function<void(const std::string&)> previewFailed)
+                             std::function<void(ScenePointer, std::uint64_t)> delivered,
+                             std::function<void(const std::string&, std::uint64_t)> previewFailed)
     : executor_(environment.executor), clock_(environment.clock), previewInterval_(environment.previewInterval),
       delivered_(std::move(delivered)), previewFailed_(std::move(previewFailed)),
       jobs_(std::make_unique<LatestJobs>(owner, executor_))
@@ -45,26 +57,62 @@ ScenePipeline::ScenePointer ScenePipeline::generateNow(const Design& design)
 
 bool ScenePipeline::isRegenerating() const
 {
-    return jobs_->isBusy(sceneJobKey) || pendingPreviewDesign_.has_value();
+    return jobs_->isBusy(sceneJobKey) || pendingPreview_.has_value();
 }
 
-void ScenePipeline::request(Design design, bool preview, std::optional<KnownObjectStitches> known)
+ScenePipeline::Input ScenePipeline::inputOf(const Design& design, const DesignObject* replacing) const
 {
-    if (!preview) {
-        pendingPreviewDesign_.reset();
-        pendingPreviewKnown_.reset();
-        previewTimer_.reset();
-        start(std::move(design), false, std::move(known));
-        return;
+    Input input;
+    input.fields = Design(design.id, design.name, design.colors, {}, design.hoop, design.metadata);
+    input.fields.artwork = design.artwork;
+    input.shared = generated_;
+    input.objectCount = design.objects.size();
+    const auto replaced = replacing ? design.indexOf(replacing->id()) : std::nullopt;
+    static const std::vector<DesignObject> none;
+    const auto& earlier = generated_ ? generated_->generation.objects : none;
+    for (std::size_t i = 0; i < design.objects.size(); ++i) {
+        const DesignObject& object = replaced == i ? *replacing : design.objects[i];
+        if (i < earlier.size() && sameForJob(earlier[i], object))
+            continue;
+        input.differing.emplace_back(i, object);
     }
-    pendingPreviewDesign_ = std::move(design);
-    pendingPreviewKnown_ = std::move(known);
+    return input;
+}
+
+Design ScenePipeline::assembled(Input input)
+{
+    Design design = std::move(input.fields);
+    design.objects.reserve(input.objectCount);
+    auto next = input.differing.begin();
+    for (std::size_t i = 0; i < input.objectCount; ++i) {
+        if (next != input.differing.end() && next->first == i) {
+            design.objects.push_back(std::move(next->second));
+            ++next;
+        } else {
+            design.objects.push_back(input.shared->generation.objects[i]);
+        }
+    }
+    return design;
+}
+
+std::uint64_t ScenePipeline::request(const Design& design, bool preview, const DesignObject* replacing)
+{
+    const std::uint64_t number = ++lastRequest_;
+    if (!preview) {
+        pendingPreview_.reset();
+        previewTimer_.reset();
+        start(inputOf(design, replacing), false, number);
+        return number;
+    }
+    pendingPreview_ = inputOf(design, replacing);
+    pendingPreviewRequest_ = number;
     flushPendingPreview();
+    return number;
 }
 
 void ScenePipeline::flushPendingPreview()
 {
-    if (!pendingPreviewDesign_ || previewJobRunning_)
+    if (!pendingPreview_ || previewJobRunning_)
         return;
     const auto now = clock_->monotonicNow();
     const auto interval = previewInterval_;
@@ -77,20 +125,19 @@ void ScenePipeline::flushPendingPreview()
     }
     previewTimer_.reset();
     lastPreviewStart_ = now;
-    Design design = std::move(*pendingPreviewDesign_);
-    auto known = std::move(pendingPreviewKnown_);
-    pendingPreviewDesign_.reset();
-    pendingPreviewKnown_.reset();
-    start(std::move(design), true, std::move(known));
+    Input input = std::move(*pendingPreview_);
+    pendingPreview_.reset();
+    start(std::move(input), true, pendingPreviewRequest_);
 }
 
-void ScenePipeline::start(Design design, bool preview, std::optional<KnownObjectStitches> known)
+void ScenePipeline::start(Input input, bool preview, std::uint64_t request)
 {
     previewJobRunning_ = preview;
-    auto work = [design = std::move(design), preview, earlier = generated_,
-                 known = std::move(known)]() mutable -> SceneResult {
+    // A preview that fails here is an edit that cannot be sewn: its sentence goes back.
+    auto work = [input = std::move(input), preview, earlier = generated_]() mutable -> SceneResult {
+        Design design = assembled(std::move(input));
         try {
-            auto generated = editor::generateScene(std::move(design), earlier.get(), known ? &*known : nullptr);
+            auto generated = editor::generateScene(std::move(design), earlier.get());
             auto scene = generated->scene;
             return {std::move(scene), std::nullopt, std::move(generated)};
         } catch (const CancellationError&) {
@@ -105,15 +152,15 @@ void ScenePipeline::start(Design design, bool preview, std::optional<KnownObject
             throw;
         }
     };
-    auto delivered = [this, preview](SceneResult result) {
+    auto delivered = [this, preview, request](SceneResult result) {
         if (preview)
             previewJobRunning_ = false;
         if (result.generated)
             generated_ = std::move(result.generated);
         if (result.scene)
-            delivered_(std::move(result.scene));
+            delivered_(std::move(result.scene), request);
         else if (result.error)
-            previewFailed_(*result.error);
+            previewFailed_(*result.error, request);
         if (preview)
             flushPendingPreview();
     };

@@ -26,6 +26,7 @@ std::size_t findObject(const Design& design, const Uuid& id)
 }
 
 DesignCommand::Inverse applyCommand(const DesignCommand& command, Design& design, int depth);
+void applyInverse(const DesignCommand::Inverse& inverse, Design& design, int depth, bool restoring = false);
 
 // The object with its block's records left out (the colour index stays).
 DesignObject withoutRecords(const DesignObject& object)
@@ -89,12 +90,20 @@ DesignCommand::Inverse applyBatch(const DesignCommand::Batch& batch, Design& des
 {
     if (depth > DesignCommand::maxNestingDepth)
         throw DesignCommandError::nestingTooDeep();
-    Design working = design;
+    // The members apply in place. Each applies whole or throws having changed nothing; when one
+    // throws, those before it are undone by their inverses, newest first, so the batch too
+    // applies whole or not at all without a copy of the design. The room for every inverse is
+    // made first, so that none is lost once its member has applied.
     DesignCommand::Inverse::Batch inverse;
     inverse.inverses.reserve(batch.commands.size());
-    for (const auto& member : batch.commands)
-        inverse.inverses.push_back(applyCommand(member, working, depth));
-    design = std::move(working);
+    try {
+        for (const auto& member : batch.commands)
+            inverse.inverses.push_back(applyCommand(member, design, depth));
+    } catch (...) {
+        for (auto member = inverse.inverses.rbegin(); member != inverse.inverses.rend(); ++member)
+            applyInverse(*member, design, depth, true);
+        throw;
+    }
     return inverse;
 }
 
@@ -160,7 +169,9 @@ DesignCommand::Inverse applyCommand(const DesignCommand& command, Design& design
         command.value);
 }
 
-void applyInverse(const DesignCommand::Inverse& inverse, Design& design, int depth)
+// `restoring`: undoing members of a batch that failed, back to the design they were applied
+// to, whose artwork layers need no check again.
+void applyInverse(const DesignCommand::Inverse& inverse, Design& design, int depth, bool restoring)
 {
     using C = DesignCommand;
     using I = DesignCommand::Inverse;
@@ -182,7 +193,8 @@ void applyInverse(const DesignCommand::Inverse& inverse, Design& design, int dep
                    [&](const C::SetHoop& i) { design.hoop = i.hoop; },
                    [&](const C::SetArtwork& i) {
                        // A stored history may have been altered after it was written.
-                       validateHistoryArtworkLayers(i.layers);
+                       if (!restoring)
+                           validateHistoryArtworkLayers(i.layers);
                        design.artwork = i.layers;
                    },
                    [&](const C::SetMetadata& i) { design.metadata = i.metadata; },
@@ -190,9 +202,15 @@ void applyInverse(const DesignCommand::Inverse& inverse, Design& design, int dep
                    [&](const I::Batch& i) {
                        if (depth + 1 > DesignCommand::maxNestingDepth)
                            throw DesignCommandError::nestingTooDeep();
+                       // One member applies whole or not at all by itself; several are applied
+                       // to a copy, so that a failing one leaves the design as it was.
+                       if (i.inverses.size() == 1) {
+                           applyInverse(i.inverses.front(), design, depth + 1, restoring);
+                           return;
+                       }
                        Design working = design;
                        for (auto member = i.inverses.rbegin(); member != i.inverses.rend(); ++member)
-                           applyInverse(*member, working, depth + 1);
+                           applyInverse(*member, working, depth + 1, restoring);
                        design = std::move(working);
                    },
                },

@@ -11,6 +11,7 @@
 // the design; every failing operation leaves the stack and the design exactly as they were.
 // Its JSON form is the document's "history.json" entry.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -111,7 +112,13 @@ struct UndoStack {
         // The shared step at the index.
         const std::shared_ptr<const Step>& shared(std::size_t index) const { return steps_[index]; }
 
-        void reserve(std::size_t count) { steps_.reserve(count); }
+        // Room for `count` steps, growing geometrically: making room for one more step each
+        // time would move every pointer of the list once per step.
+        void reserve(std::size_t count)
+        {
+            if (count > steps_.capacity())
+                steps_.reserve(std::max(count, 2 * steps_.capacity()));
+        }
         void push_back(Step step) { steps_.push_back(std::make_shared<const Step>(std::move(step))); }
         void push_back(std::shared_ptr<const Step> step) { steps_.push_back(std::move(step)); }
         // Puts a new step in place of the one at the index.

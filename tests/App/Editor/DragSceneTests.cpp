@@ -8,6 +8,7 @@
 
 #include "App/Editor/SequenceOperations.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/SelectionHandles.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
@@ -98,6 +99,14 @@ TEST(DragScenes, EveryPreviewAndEditShowsTheSceneOfTheDesignOnShow)
         {"drag with hidden travel", [](DesignEditorModel& e) { drag(e, 4, satin(4, 33, 1)); }},
         {"undo", [](DesignEditorModel& e) { e.undo(); }},
         {"redo", [](DesignEditorModel& e) { e.redo(); }},
+        // Objects in new places: the scene job takes the unchanged ones from the last scene's
+        // generation by position.
+        {"insert before the block", [](DesignEditorModel& e) { e.perform(DesignCommand::Insert{run(7, 5, 60), 1}, "Add"); }},
+        {"drag the inserted object", [](DesignEditorModel& e) { drag(e, 7, run(7, 6, 60)); }},
+        {"reorder", [](DesignEditorModel& e) { e.moveObject(id(1), 3); }},
+        {"remove the inserted object", [](DesignEditorModel& e) { e.perform(DesignCommand::Remove{id(7)}, "Delete"); }},
+        {"undo the removal", [](DesignEditorModel& e) { e.undo(); }},
+        {"remove the last", [](DesignEditorModel& e) { e.perform(DesignCommand::Remove{id(6)}, "Delete"); }},
     };
     auto editor = test::editor(design({run(1), fill(2, 0, 0, 10, 1), imported(3, 1, 3000, 2), satin(4, 30, 1),
                                        run(5, 0, 40, 1), fill(6, 50, 0, 10, 1)}));

@@ -4,9 +4,11 @@
 #include <limits>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "App/Editor/FootprintOperations.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorSupport.h"
 #include "App/Editor/LetteringCanvasOperations.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Editing/DesignCommand.h"
@@ -14,6 +16,7 @@
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
@@ -100,6 +103,73 @@ TEST(Previews, AFailingPreviewKeepsThePreviousOne)
     EXPECT_FALSE(editor->previewObjectChange(broken));
     ASSERT_TRUE(editor->lastError());
     EXPECT_EQ(*editor->previewObject(), run(1, 2));
+}
+
+// An editor whose scenes are generated on the thread pool, each answer arriving through the
+// event loop.
+std::unique_ptr<DesignEditorModel> backgroundEditor(Design value)
+{
+    registerLetteringGeneration();
+    EditorEnvironment env = environment();
+    env.executor = poolExecutor();
+    return std::make_unique<DesignEditorModel>(std::move(value), "Untitled", env);
+}
+
+// Waits for the background generation however busy the machine is (events processed meanwhile).
+bool sceneSettles(const DesignEditorModel& editor)
+{
+    return QTest::qWaitFor([&] { return !editor.isRegenerating(); }, 60000);
+}
+
+TEST(Previews, WhetherAPreviewCanBeSewnComesBackFromTheBackground)
+{
+    const DesignObject broken = brokenRun(1);
+    std::string sentence;
+    try {
+        generateStitches(broken, GenerationContext::defaultContext());
+    } catch (const std::exception& error) {
+        sentence = editor::describe(error);
+    }
+    ASSERT_FALSE(sentence.empty());
+
+    // The edit is shown at once; its failure arrives later as the error, and the preview goes
+    // back to the last edit a scene proved.
+    auto editor = backgroundEditor(design({run(1)}));
+    ASSERT_TRUE(editor->previewObjectChange(run(1, 2)));
+    ASSERT_TRUE(sceneSettles(*editor));
+    EXPECT_TRUE(editor->previewObjectChange(broken));
+    EXPECT_EQ(*editor->previewObject(), broken);
+    EXPECT_FALSE(editor->lastError());
+    ASSERT_TRUE(sceneSettles(*editor));
+    EXPECT_EQ(editor->lastError(), sentence);
+    EXPECT_EQ(*editor->previewObject(), run(1, 2));
+
+    // A failure of an edit the gesture has moved on from reports nothing.
+    auto superseded = backgroundEditor(design({run(1)}));
+    superseded->previewObjectChange(broken);
+    superseded->previewObjectChange(run(1, 3));
+    ASSERT_TRUE(sceneSettles(*superseded));
+    EXPECT_FALSE(superseded->lastError());
+    EXPECT_EQ(*superseded->previewObject(), run(1, 3));
+
+    // A commit before the answer checks the edit itself: refused with the sentence, no step.
+    auto early = backgroundEditor(design({run(1)}));
+    early->previewObjectChange(broken);
+    early->commitObjectPreview("Move");
+    EXPECT_EQ(early->lastError(), sentence);
+    EXPECT_TRUE(early->undoStack().steps.empty());
+    EXPECT_FALSE(early->previewObject());
+    ASSERT_TRUE(sceneSettles(*early));
+    EXPECT_EQ(early->lastError(), sentence);
+    EXPECT_EQ(early->design().objects[0], run(1));
+
+    // A sewable edit commits as one step whether or not its scene came back.
+    early->previewObjectChange(run(1, 4));
+    early->commitObjectPreview("Move");
+    EXPECT_FALSE(early->lastError());
+    EXPECT_EQ(early->design().objects[0], run(1, 4));
+    EXPECT_EQ(early->undoStack().steps.size(), 1u);
+    ASSERT_TRUE(sceneSettles(*early));
 }
 
 TEST(Previews, NodeMovesPreviewTheSelectedObjectFromItsCommittedState)

@@ -7,6 +7,7 @@
 #include "Engine/Document/ArtworkAssets.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/DesignCommandError.h"
+#include "Engine/Geometry/AffineTransformMM.h"
 #include "EditingTestSupport.h"
 
 namespace qm {
@@ -163,6 +164,16 @@ TEST(DesignCommand, RefusalsLeaveTheDesignUnchanged)
          is(RasterArtwork::Error::invalidLayer())},
         {"batch second member fails", C::Batch{{C::Rename{"Changed"}, C::Remove{missing}, C::Rename{"Again"}}},
          is(Design::Error::unknownObject(missing))},
+        {"batch fails after members of every kind",
+         C::Batch{{C::Insert{makeRun(50), 1}, C::Remove{numberedID(2)}, C::Move{numberedID(1), 2},
+                   C::ReplaceObject{numberedID(3), renamed(makeRun(3), "Changed")},
+                   C::TransformObject{numberedID(50), AffineTransformMM{1, 0, 0, 1, 2, 0}},
+                   C::SetArtwork{{makeLayer(1, "assets/artwork/a.png")}}, C::SetHoop{Hoop("Hoop 100", 100, 100)},
+                   C::Batch{{C::Rename{"Inner"}, C::Move{numberedID(50), 0}}}, C::Remove{missing}}},
+         is(Design::Error::unknownObject(missing))},
+        {"nested batch fails after its first member",
+         C::Batch{{C::Rename{"Outer"}, C::Batch{{C::Remove{numberedID(1)}, C::Insert{makeRun(2), 0}}}}},
+         is(Design::Error::duplicateObject(numberedID(2)))},
     };
     for (const auto& c : cases) {
         Design design = makeDesign(3);
@@ -175,6 +186,13 @@ TEST(DesignCommand, RefusalsLeaveTheDesignUnchanged)
         }
         EXPECT_EQ(design, before) << c.name;
     }
+
+    // A failing batch puts back even artwork layers that no command could set now.
+    Design loaded = makeDesign(2);
+    loaded.artwork = {makeLayer(1, "/etc/passwd")};
+    const Design held = loaded;
+    EXPECT_THROW((void)C(C::Batch{{C::SetArtwork{{}}, C::Remove{missing}}}).apply(loaded), Design::Error);
+    EXPECT_EQ(loaded, held);
 }
 
 TEST(DesignCommand, InverseRefusals)
