@@ -103,7 +103,7 @@ TEST(DragScenes, EveryPreviewAndEditShowsTheSceneOfTheDesignOnShow)
         // generation by position.
         {"insert before the block", [](DesignEditorModel& e) { e.perform(DesignCommand::Insert{run(7, 5, 60), 1}, "Add"); }},
         {"drag the inserted object", [](DesignEditorModel& e) { drag(e, 7, run(7, 6, 60)); }},
-        {"reorder", [](DesignEditorModel& e) { e.moveObject(id(1), 3); }},
+        {"reorder", [](DesignEditorModel& e) { sequenceOperations::moveObject(e, e.revision(), id(1), 3); }},
         {"remove the inserted object", [](DesignEditorModel& e) { e.perform(DesignCommand::Remove{id(7)}, "Delete"); }},
         {"undo the removal", [](DesignEditorModel& e) { e.undo(); }},
         {"remove the last", [](DesignEditorModel& e) { e.perform(DesignCommand::Remove{id(6)}, "Delete"); }},
