@@ -78,6 +78,9 @@ TEST(FootprintOffsetOverlay, DraggingTheHandleCommitsOneStep)
             widget.cpuView()->setSynchronous(true);
         widget.resize(800, 600);
         widget.show();
+        // The view fits the design at its first sized frame; zoom only after that, so the
+        // handle is not moved between reading its place and pressing it.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
         QApplication::processEvents();
         f.model->canvas().setZoom(300);
         QApplication::processEvents();
