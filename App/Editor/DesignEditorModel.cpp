@@ -69,7 +69,7 @@ DesignEditorModel::DesignEditorModel(QMDesignDocument document, const std::files
                                      QObject* parent)
     : DesignEditorModel(document.design, sourceName.value_or(url.filename().string()), std::move(environment), parent)
 {
-    fileURL_ = editor::lowerExtension(url) == "qmdesign" ? std::optional(url) : std::nullopt;
+    filePath_ = editor::lowerExtension(url) == "qmdesign" ? std::optional(url) : std::nullopt;
     // A stored history with an unsafe artwork layer is left out (with the document's warning);
     // anything else that cannot be decoded fails the construction. A history stored without a
     // budget gets the default one.
@@ -300,10 +300,10 @@ void DesignEditorModel::setDocument(QMDesignDocument document)
     notify(EditorField::document);
 }
 
-void DesignEditorModel::setFileURL(std::optional<std::filesystem::path> url)
+void DesignEditorModel::setFilePath(std::optional<std::filesystem::path> url)
 {
-    if (assignIfChanged(fileURL_, std::move(url)))
-        notify(EditorField::fileURL);
+    if (assignIfChanged(filePath_, std::move(url)))
+        notify(EditorField::filePath);
 }
 
 void DesignEditorModel::setReadOnly(bool value)
@@ -326,7 +326,7 @@ void DesignEditorModel::save(const std::filesystem::path& target)
                   environment().savedHistoryRoom.value_or(std::numeric_limits<std::uint64_t>::max()));
 
     setDocument(std::move(copy));
-    setFileURL(target);
+    setFilePath(target);
     const bool savedDesignChanged = !(document_->savedDesign() == design());
     const bool savedUndoChanged = !(document_->savedHistory() == undoStack());
     document_->markSaved();
@@ -481,7 +481,7 @@ std::optional<DesignObject> DesignEditorModel::selectedObject() const
 
 std::string DesignEditorModel::displayName() const
 {
-    return fileURL_ ? fileURL_->filename().string() : sourceName_;
+    return filePath_ ? filePath_->filename().string() : sourceName_;
 }
 
 std::optional<std::string> DesignEditorModel::undoLabel() const

@@ -72,7 +72,7 @@ enum class EditorField {
     document,
     savedDesign,
     savedUndo,
-    fileURL,
+    filePath,
     isReadOnly,
 };
 
@@ -191,9 +191,9 @@ public:
     void setDocument(QMDesignDocument document);
     const Design& savedDesign() const;
     const UndoStack& savedUndo() const;
-    const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
+    const std::optional<std::filesystem::path>& filePath() const { return filePath_; }
     // Set by the session store when it binds or unbinds the editor's file.
-    void setFileURL(std::optional<std::filesystem::path> url);
+    void setFilePath(std::optional<std::filesystem::path> url);
     bool isReadOnly() const { return isReadOnly_; }
 
     // ---- Lifecycle ---------------------------------------------------------------------
@@ -417,7 +417,7 @@ private:
     EditorSelection selection_;
     std::optional<ArtworkLayer> artworkPreview_;
     std::string sourceName_;
-    std::optional<std::filesystem::path> fileURL_;
+    std::optional<std::filesystem::path> filePath_;
     bool isReadOnly_ = false;
     mutable std::map<std::string, QImage> artworkImages_;
     bool initialGenerationFailed_ = false;

@@ -10,7 +10,7 @@ namespace qm {
 std::optional<std::string> DesignEditorModel::sourceFormatID() const
 {
     const std::string extension =
-        fileURL_ ? editor::lowerExtension(*fileURL_) : editor::lowerExtension(std::filesystem::path(sourceName_));
+        filePath_ ? editor::lowerExtension(*filePath_) : editor::lowerExtension(std::filesystem::path(sourceName_));
     if (extension.empty())
         return std::nullopt;
     const auto codec = CodecRegistry::standard().codecForExtension(extension);

@@ -250,8 +250,8 @@ MachineExportSheetModel::State MachineExportSheetModel::state() const
 
 std::string MachineExportSheetModel::fileName() const
 {
-    if (editor_->fileURL())
-        return editor_->fileURL()->filename().string();
+    if (editor_->filePath())
+        return editor_->filePath()->filename().string();
     return editor_->sourceName();
 }
 

@@ -114,7 +114,7 @@ void DuplicateReviewModel::askTrash(const std::filesystem::path& file)
 
 void DuplicateReviewModel::askTrashMember(const DesignRecord& record)
 {
-    auto file = library_ ? library_->fileURL(record) : std::nullopt;
+    auto file = library_ ? library_->filePath(record) : std::nullopt;
     if (file)
         pending_ = TrashRequest{{*file}};
     else
@@ -210,7 +210,7 @@ void DuplicateReviewModel::revealMember(const DesignRecord& record)
 {
     if (!library_)
         return;
-    if (auto file = library_->fileURL(record))
+    if (auto file = library_->filePath(record))
         library_->revealFile(*file);
 }
 

@@ -89,7 +89,7 @@ public:
     virtual void cancelThumbnail(const DesignRecord& record, int sizePx) = 0;
 
     // The file of a record: its bookmark or its path, when a file exists there.
-    virtual std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const = 0;
+    virtual std::optional<std::filesystem::path> filePath(const DesignRecord& record) const = 0;
     // Shows the file in the file manager.
     virtual void revealFile(const std::filesystem::path& file) = 0;
 

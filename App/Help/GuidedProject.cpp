@@ -96,7 +96,7 @@ bool GuidedProject::canAdvance(const DesignEditorModel& editor) const
     case 0: return hasObjects;
     case 1: return hasObjects && (settingsReviewed_ || objectsChangedSinceImport(editor));
     case 2: return hasObjects && playbackReviewed_;
-    case 3: return editor.fileURL().has_value() && !editor.hasUnsavedChanges();
+    case 3: return editor.filePath().has_value() && !editor.hasUnsavedChanges();
     case 4: return hasObjects && exportedDesign_ && *exportedDesign_ == editor.design();
     default: return false;
     }

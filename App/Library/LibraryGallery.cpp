@@ -152,9 +152,9 @@ void LibraryGallery::cancelThumbnail(const DesignRecord& record, int sizePx)
     model_.thumbnailLoads().cancel(record, sizePx);
 }
 
-std::optional<std::filesystem::path> LibraryGallery::fileURL(const DesignRecord& record) const
+std::optional<std::filesystem::path> LibraryGallery::filePath(const DesignRecord& record) const
 {
-    return LibraryModel::fileURL(record);
+    return LibraryModel::filePath(record);
 }
 
 void LibraryGallery::revealFile(const std::filesystem::path& file)

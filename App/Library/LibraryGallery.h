@@ -44,7 +44,7 @@ public:
     void requestThumbnail(const DesignRecord& record, int sizePx) override;
     void cancelThumbnail(const DesignRecord& record, int sizePx) override;
 
-    std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const override;
+    std::optional<std::filesystem::path> filePath(const DesignRecord& record) const override;
     void revealFile(const std::filesystem::path& file) override;
 
     const std::vector<DuplicateGroup>& duplicateGroups() const override;

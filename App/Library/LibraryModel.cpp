@@ -101,7 +101,7 @@ LibraryModel::LibraryModel(std::unique_ptr<LibraryStore> store, std::unique_ptr<
     } else if (auto plain = services_.renderThumbnail) {
         render = [plain](const std::filesystem::path& file, int sizePx, std::stop_token) { return plain(file, sizePx); };
     }
-    thumbnailLoads_ = std::make_unique<ThumbnailLoads>(std::move(render), &LibraryModel::fileURL,
+    thumbnailLoads_ = std::make_unique<ThumbnailLoads>(std::move(render), &LibraryModel::filePath,
                                                        ThumbnailLoads::defaultMemoryBytes, services_.background);
     // Both guards are made here, on the main thread; the listener runs on scanning threads.
     QPointer<QObject> context(this);
@@ -686,7 +686,7 @@ std::shared_ptr<Completion> LibraryModel::removeFolder(std::optional<std::int64_
     });
 }
 
-std::optional<std::filesystem::path> LibraryModel::fileURL(const DesignRecord& record)
+std::optional<std::filesystem::path> LibraryModel::filePath(const DesignRecord& record)
 {
     std::error_code error;
     if (!record.bookmark.empty()) {
@@ -858,7 +858,7 @@ void LibraryModel::startBatchConversion()
         return;
     std::vector<BatchConversionModel::Source> sources;
     for (const auto& record : selectedDesigns())
-        sources.push_back({record.fileName, fileURL(record)});
+        sources.push_back({record.fileName, filePath(record)});
     batchConversion_ = std::make_unique<BatchConversionModel>(std::move(sources), services_.exports);
     emit changed(LibraryField::batchConversion);
 }
@@ -929,7 +929,7 @@ void LibraryModel::startNextHash()
             const auto id = record.id.value_or(-1);
             if (!record.id || !render)
                 return {id, std::nullopt};
-            const auto file = fileURL(record);
+            const auto file = filePath(record);
             if (!file)
                 return {id, std::nullopt};
             try {

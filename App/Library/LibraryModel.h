@@ -202,7 +202,7 @@ public:
     std::shared_ptr<Completion> removeFolder(std::optional<std::int64_t> rootID);
     // The file of a record: its bookmark when that leads to a file, else its stored path when
     // a file is there. Any thread.
-    static std::optional<std::filesystem::path> fileURL(const DesignRecord& record);
+    static std::optional<std::filesystem::path> filePath(const DesignRecord& record);
 
     // --- design operations
     std::shared_ptr<Completion> moveToTrash(const std::filesystem::path& file, std::function<void(bool)> done = {});

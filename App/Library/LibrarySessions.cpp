@@ -42,7 +42,7 @@ void LibraryModel::watchEditors()
                 continue;
             editor->setProperty("qmLibraryWatched", true);
             connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
-                if (EditorScreen::affectsUnsavedChanges(field) || field == EditorField::fileURL)
+                if (EditorScreen::affectsUnsavedChanges(field) || field == EditorField::filePath)
                     emit sessionsChanged();
             });
         }
@@ -206,7 +206,7 @@ std::shared_ptr<Completion> LibraryModel::openWithPanel()
 
 std::shared_ptr<Completion> LibraryModel::open(const DesignRecord& record)
 {
-    const auto file = fileURL(record);
+    const auto file = filePath(record);
     if (!file) {
         setOpenError("“" + record.fileName + "” is not available (offline volume or deleted file).");
         return Completion::finished();
@@ -533,7 +533,7 @@ bool LibraryModel::saveSession(std::optional<Uuid> id, bool saveAs)
     if (editor.isReadOnly())
         return false;
     auto request = DocumentSessionStore::SaveRequest::current();
-    if (saveAs || !editor.fileURL()) {
+    if (saveAs || !editor.filePath()) {
         if (!services_.dialogs)
             return false;
         const auto base = std::filesystem::path(editor.displayName());
@@ -568,8 +568,8 @@ bool LibraryModel::saveSession(std::optional<Uuid> id, bool saveAs)
     using Case = DocumentSessionStore::SaveResult::Case;
     if (result.result == Case::saved) {
         noteUsage("designsSaved");
-        if (const auto* saved = documents_->session(*id); saved && saved->editor && saved->editor->fileURL())
-            noteRecent(*saved->editor->fileURL());
+        if (const auto* saved = documents_->session(*id); saved && saved->editor && saved->editor->filePath())
+            noteRecent(*saved->editor->filePath());
         if (!result.message.empty() && services_.dialogs)
             services_.dialogs->alert({.title = "Design Saved", .message = result.message});
         return true;

@@ -203,7 +203,7 @@ void DocumentSessionStore::openImported(std::vector<QMDesignDocument> documents)
     for (auto& document : documents) {
         const std::string name = document.design.name;
         auto editor = std::make_shared<DesignEditorModel>(std::move(document), fs::path(name), name, editors_);
-        editor->setFileURL(std::nullopt);
+        editor->setFilePath(std::nullopt);
         editor->setRequiresInitialSave(true);
         collected.push_back({Uuid::random(), std::move(editor), std::nullopt});
     }
@@ -224,9 +224,9 @@ DocumentSessionStore::SaveResult DocumentSessionStore::save(const Uuid& sessionI
     case SaveRequest::Case::cancel:
         return SaveResult::cancelled();
     case SaveRequest::Case::current:
-        if (!found->editor->fileURL())
+        if (!found->editor->filePath())
             return SaveResult::needsDestination();
-        destination = *found->editor->fileURL();
+        destination = *found->editor->filePath();
         break;
     case SaveRequest::Case::destination:
         destination = request.url;
@@ -318,7 +318,7 @@ void DocumentSessionStore::checkpoint()
         if (editor.isReadOnly() || pendingCheckpoints_.count(session.id))
             continue;
         const bool needsCopy = editor.hasUnsavedChanges() ||
-                               (!editor.fileURL() && (!editor.design().objects.empty() || !editor.design().artwork.empty()));
+                               (!editor.filePath() && (!editor.design().objects.empty() || !editor.design().artwork.empty()));
         const auto entry = checkpointed_.find(session.id);
         if (needsCopy) {
             if (entry != checkpointed_.end() && entry->second == editor.recoveryRevision())
@@ -518,7 +518,7 @@ void DocumentSessionStore::restore(const DocumentRecoveryArchive::Scan& scan)
             unopenedCopies_.push_back(DocumentRecoveryArchive::fileName(recovered.metadata.sessionID));
             continue;
         }
-        editor->setFileURL(std::nullopt);
+        editor->setFilePath(std::nullopt);
         editor->setRequiresInitialSave(true);
         editor->setRecovered(true);
         sessions_.push_back({recovered.metadata.sessionID, std::move(editor), std::nullopt});

@@ -39,10 +39,10 @@ QByteArray StitchOutModel::worksheet(const Request& request)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-std::string StitchOutModel::suggestedFileName(const std::optional<std::filesystem::path>& fileURL,
+std::string StitchOutModel::suggestedFileName(const std::optional<std::filesystem::path>& filePath,
                                               const std::string& sourceName)
 {
-    const std::filesystem::path name = fileURL ? fileURL->filename() : std::filesystem::path(sourceName).filename();
+    const std::filesystem::path name = filePath ? filePath->filename() : std::filesystem::path(sourceName).filename();
     std::string base = name.string();
     if (const auto dot = base.rfind('.'); dot != std::string::npos && dot > 0)
         base.erase(dot);
@@ -107,7 +107,7 @@ bool StitchOutModel::savePDF()
         return false;
     SavePanelRequest panel;
     panel.title = "Save Stitch-Out Sheet";
-    panel.suggestedName = suggestedFileName(editor_->fileURL(), editor_->sourceName());
+    panel.suggestedName = suggestedFileName(editor_->filePath(), editor_->sourceName());
     panel.filters = {FileFilter{"PDF documents", {"pdf"}}};
     const auto destination = dialogs_->saveFile(panel);
     if (!destination)

@@ -50,7 +50,7 @@ public:
     static QByteArray worksheet(const Request& request);
     // The base name of the file (or of the source name) without its extension, then
     // "-stitch-out.pdf".
-    static std::string suggestedFileName(const std::optional<std::filesystem::path>& fileURL,
+    static std::string suggestedFileName(const std::optional<std::filesystem::path>& filePath,
                                          const std::string& sourceName);
 
     double multiplier() const { return multiplier_; }

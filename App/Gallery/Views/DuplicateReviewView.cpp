@@ -308,7 +308,7 @@ void DuplicateReviewView::rebuildBody()
                 buttons->addWidget(reveal);
                 buttons->addWidget(trash);
                 card->addLayout(buttons);
-                if (auto file = library_ ? library_->fileURL(member) : std::nullopt)
+                if (auto file = library_ ? library_->filePath(member) : std::nullopt)
                     if (auto failure = model_->trashFailure(file->string()))
                         card->addWidget(failureLabel(*failure, cards));
                 row->addLayout(card);

@@ -131,7 +131,7 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
     sheets_->refreshOn(&EditorScreenModel::of(*editor_), &EditorScreenModel::sheetChanged);
 
     connect(editor_.get(), &DesignEditorModel::changed, this, [this](EditorField field) {
-        if (EditorScreen::affectsUnsavedChanges(field) || field == EditorField::fileURL ||
+        if (EditorScreen::affectsUnsavedChanges(field) || field == EditorField::filePath ||
             field == EditorField::isReadOnly)
             refresh();
     });

@@ -152,11 +152,11 @@ TEST_F(EditorSaving, TheTargetMustBeANativeDocumentInAnyCase)
         EXPECT_EQ(error.errorCase(), QMDesignDocument::Error::Case::writeFailed);
         EXPECT_EQ(error.payload(), "Choose a .qmdesign file to preserve editable objects and history.");
     }
-    EXPECT_FALSE(editor->fileURL());
+    EXPECT_FALSE(editor->filePath());
     EXPECT_FALSE(std::filesystem::exists(file("shirt.pes")));
 
     editor->save(file("Shirt.QMDESIGN"));
-    EXPECT_EQ(editor->fileURL(), file("Shirt.QMDESIGN"));
+    EXPECT_EQ(editor->filePath(), file("Shirt.QMDESIGN"));
     EXPECT_EQ(editor->displayName(), "Shirt.QMDESIGN");
     EXPECT_TRUE(std::filesystem::exists(file("Shirt.QMDESIGN")));
 }
@@ -205,7 +205,7 @@ TEST_F(EditorSaving, TheSavedDocumentReopensWithItsHistory)
     DesignEditorModel reopened(document, file("h.qmdesign"), std::nullopt, environment());
     EXPECT_EQ(reopened.design(), editor->design());
     EXPECT_EQ(reopened.undoStack(), editor->undoStack());
-    EXPECT_EQ(reopened.fileURL(), file("h.qmdesign"));
+    EXPECT_EQ(reopened.filePath(), file("h.qmdesign"));
     EXPECT_FALSE(reopened.hasUnsavedChanges());
     reopened.undo();
     EXPECT_EQ(reopened.design().objects.size(), 2u);
@@ -286,7 +286,7 @@ TEST_F(EditorSaving, AMachineFileLoadsAsADesignNamedWithItsExtension)
 
     DesignEditorModel editor(document, path, std::nullopt, environment());
     EXPECT_EQ(editor.sourceName(), "shirt.DST");
-    EXPECT_FALSE(editor.fileURL());
+    EXPECT_FALSE(editor.filePath());
     EXPECT_FALSE(editor.isReadOnly());
 }
 

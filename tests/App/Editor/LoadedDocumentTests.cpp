@@ -33,7 +33,7 @@ TEST(LoadedDocument, TheSaveTargetIsANativeFileOnly)
                                      {"/tmp/rose.dst", false},     {"/tmp/rose.pes", false}};
     for (const auto& c : cases) {
         DesignEditorModel editor(QMDesignDocument(design({run(1)})), c.path, std::nullopt, environment());
-        EXPECT_EQ(editor.fileURL().has_value(), c.bound) << c.path;
+        EXPECT_EQ(editor.filePath().has_value(), c.bound) << c.path;
         EXPECT_EQ(editor.sourceName(), std::filesystem::path(c.path).filename().string());
     }
     DesignEditorModel named(QMDesignDocument(design({})), "/tmp/x.qmdesign", std::string("Recovered Rose"),

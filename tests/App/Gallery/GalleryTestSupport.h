@@ -137,7 +137,7 @@ public:
     }
     void requestThumbnail(const DesignRecord& record, int) override { requested.push_back(record.contentHash); }
     void cancelThumbnail(const DesignRecord& record, int) override { cancelled.push_back(record.contentHash); }
-    std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const override
+    std::optional<std::filesystem::path> filePath(const DesignRecord& record) const override
     {
         if (record.isMissing)
             return std::nullopt;

@@ -29,7 +29,7 @@ public:
           service_(std::make_shared<ThumbnailService>(cacheDir_.path().toStdString(), registry_, 4, 64)),
           scanner_(store_, registry_, 2),
           loads_(ThumbnailLoads::serviceRender(service_),
-                 [this](const DesignRecord& record) { return fileURL(record); }, thumbnailMemory)
+                 [this](const DesignRecord& record) { return filePath(record); }, thumbnailMemory)
     {
         connect(&loads_, &ThumbnailLoads::ready, this, &GalleryLibrary::thumbnailReady);
     }
@@ -135,7 +135,7 @@ public:
     }
     void requestThumbnail(const DesignRecord& record, int sizePx) override { loads_.request(record, sizePx); }
     void cancelThumbnail(const DesignRecord& record, int sizePx) override { loads_.cancel(record, sizePx); }
-    std::optional<std::filesystem::path> fileURL(const DesignRecord& record) const override
+    std::optional<std::filesystem::path> filePath(const DesignRecord& record) const override
     {
         return locate ? locate(record) : resolve(record);
     }
@@ -154,7 +154,7 @@ public:
         hashed_ = 0;
         emit duplicatesChanged();
         for (const auto& record : unhashed) {
-            if (auto file = fileURL(record)) {
+            if (auto file = filePath(record)) {
                 try {
                     const auto thumbnail = service_->thumbnail(*file, 128);
                     store_.setPerceptualHash(*record.id, ThumbnailHasher::dHash(thumbnail.image));

@@ -334,9 +334,9 @@ TEST(LibraryModelFolders, FileOfARecordFallsBackToItsStoredPath)
     writeBytes(folder / "a.dst", "x");
     auto record = makeRecord("h");
     record.path = (folder / "a.dst").string();
-    EXPECT_EQ(LibraryModel::fileURL(record), folder / "a.dst");
+    EXPECT_EQ(LibraryModel::filePath(record), folder / "a.dst");
     record.path = (folder / "gone.dst").string();
-    EXPECT_FALSE(LibraryModel::fileURL(record));
+    EXPECT_FALSE(LibraryModel::filePath(record));
 }
 
 // --- design operations

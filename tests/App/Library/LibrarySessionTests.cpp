@@ -422,7 +422,7 @@ TEST(LibrarySessions, GeneratedDesignsOpenAsUntitledSessions)
     auto* editor = f.model->openGeneratedDesign(first, first.name, false);
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->requiresInitialSave());
-    EXPECT_FALSE(editor->fileURL());
+    EXPECT_FALSE(editor->filePath());
     EXPECT_EQ(editor->design(), first);
     EXPECT_TRUE(f.model->showingLibrary()) << "not activated";
     EXPECT_TRUE(f.presented.empty());

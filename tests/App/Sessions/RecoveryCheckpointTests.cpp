@@ -221,7 +221,7 @@ TEST(RecoveryRestore, CopiesComeBackOldestFirstAsUnsavedDesignsWithoutFiles)
     EXPECT_EQ(f.store->activeSessionID(), test::id(2));
     const auto& restored = f.store->sessions()[0];
     EXPECT_FALSE(restored.canonicalURL);
-    EXPECT_FALSE(restored.editor->fileURL());
+    EXPECT_FALSE(restored.editor->filePath());
     EXPECT_EQ(restored.editor->sourceName(), "a.dst");
     EXPECT_TRUE(restored.editor->isRecovered());
     EXPECT_TRUE(restored.editor->requiresInitialSave());

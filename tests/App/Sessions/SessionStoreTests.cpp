@@ -55,7 +55,7 @@ TEST(SessionStore, OpeningThroughALinkBindsTheSessionToTheTarget)
     const auto session = f.store->open(documentWith(1), f.root / "alias.qmdesign", false);
     const auto canonical = fs::canonical(file);
     EXPECT_EQ(session.canonicalURL, canonical);
-    EXPECT_EQ(session.editor->fileURL(), canonical);
+    EXPECT_EQ(session.editor->filePath(), canonical);
     EXPECT_EQ(session.editor->sourceName(), "target.qmdesign");
     EXPECT_EQ(f.store->activeSessionID(), std::nullopt);
 }
@@ -65,7 +65,7 @@ TEST(SessionStore, AMachineFileIsFoundAgainUntilItsSessionIsSavedAsANativeDocume
     StoreFixture f;
     const auto dst = f.root / "flower.dst";
     const auto first = f.store->open(documentWith(1), dst, true);
-    EXPECT_FALSE(first.editor->fileURL());
+    EXPECT_FALSE(first.editor->filePath());
     EXPECT_EQ(f.store->open(documentWith(1), dst, true).id, first.id);
 
     const auto saved = f.store->save(first.id, Store::SaveRequest::destination(f.root / "flower.qmdesign"));
@@ -97,7 +97,7 @@ TEST(SessionStore, NewAndImportedSessionsHaveNoFileAndOpenInOrder)
     const auto& imported = f.store->sessions()[2];
     EXPECT_EQ(imported.editor->sourceName(), "One");
     EXPECT_FALSE(imported.canonicalURL);
-    EXPECT_FALSE(imported.editor->fileURL());
+    EXPECT_FALSE(imported.editor->filePath());
     EXPECT_TRUE(imported.editor->requiresInitialSave());
     EXPECT_TRUE(imported.editor->hasUnsavedChanges());
     EXPECT_EQ(f.store->sessions()[3].editor->sourceName(), "Two");

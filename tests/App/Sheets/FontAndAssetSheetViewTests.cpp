@@ -264,7 +264,7 @@ TEST(AssetCollectionViews, OpensADesignAsANewUnsavedSessionAndSavesTheNotices)
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
         ASSERT_EQ(library.model->documents().sessions().size(), 1u);
         auto* editor = library.model->focusedSession()->editor;
-        EXPECT_FALSE(editor->fileURL());
+        EXPECT_FALSE(editor->filePath());
         EXPECT_EQ(editor->sourceName(), BundledAssetCatalog::previewDesign(entry).name);
     }
 }

@@ -309,7 +309,7 @@ TEST(ProductionSheetViews, PersonalizedCopiesOpenInTheLibraryAsUnsavedSessions)
         const auto& session = sessions[i + 1];
         const auto& copy = *session.editor;
         EXPECT_EQ(copy.design().name, "Badge — " + std::string(expected[i]));
-        EXPECT_FALSE(copy.fileURL()) << "a copy never writes over the template";
+        EXPECT_FALSE(copy.filePath()) << "a copy never writes over the template";
         EXPECT_FALSE(session.canonicalURL);
         EXPECT_TRUE(copy.requiresInitialSave());
         EXPECT_FALSE(copy.isReadOnly());
@@ -323,7 +323,7 @@ TEST(ProductionSheetViews, PersonalizedCopiesOpenInTheLibraryAsUnsavedSessions)
     EXPECT_EQ(library.model->documents().activeSessionID(), sessions[1].id);
     // The template itself is untouched and still its file's session.
     EXPECT_EQ(editor->design(), templateDesign);
-    EXPECT_EQ(editor->fileURL(), file);
+    EXPECT_EQ(editor->filePath(), file);
 }
 
 TEST(ProductionSheetViews, RegisteredSheetsEnableTheirCommands)
