@@ -7,6 +7,7 @@
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/TravelTrims.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -96,6 +97,7 @@ public:
                 out_.append(Stitch(record.kind, Point::zero));
                 newPiece_ = true;
                 gap_ = true;
+                cut_ = true;
                 break;
             case Stitch::Kind::end:
                 if (out_.stitchCount() > 0)
@@ -290,6 +292,18 @@ private:
         return best.value_or(nearest);
     }
 
+    // Whether the thread, having left the area, comes back to `a` near enough to where it
+    // left that the one jump there needs no trim: a fill's rows turn outside every seam, and
+    // a trim at each row's return would cost a cut and leave a tail for a move of a row
+    // spacing. A trim, stop or colour change in the input keeps its trim.
+    bool shortReturn(const Point& a) const
+    {
+        if (cut_ || !lastEmitted_)
+            return false;
+        const double dx = double(a.x) - lastEmitted_->x, dy = double(a.y) - lastEmitted_->y;
+        return std::sqrt(dx * dx + dy * dy) / 10.0 <= kShortTravelMM;
+    }
+
     // Emits the pieces of the segment s0→s1. The one-point piece of a block's first stitch
     // skips the gap test against the segment start.
     void emit(const std::vector<Piece>& pieces, const FPoint& s0, const FPoint& s1, bool updateGap)
@@ -304,8 +318,10 @@ private:
             const Point b = machinePointInside(end);
             if (newPiece_ || gap_ || firstPiece_ || lastEmitted_ != a) {
                 if (gap_ && out_.stitchCount() > 0 &&
-                    !(!out_.stitches().empty() && out_.stitches().back().kind == Stitch::Kind::trim))
+                    !(!out_.stitches().empty() && out_.stitches().back().kind == Stitch::Kind::trim) &&
+                    !shortReturn(a))
                     out_.append(Stitch::trim);
+                cut_ = false;
                 out_.append(Stitch::jumpTo(a));
                 if (a != b)
                     out_.append(Stitch::stitchTo(a));
@@ -337,6 +353,8 @@ private:
     std::optional<FPoint> previous_;
     bool newPiece_ = true;
     bool gap_ = false;
+    // A trim, stop or colour change was copied since the last piece start.
+    bool cut_ = false;
     bool firstPiece_ = true;
     std::optional<Point> lastEmitted_;
     std::optional<std::pair<FPoint, Point>> lastRounded_;

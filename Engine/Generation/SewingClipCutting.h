@@ -6,7 +6,8 @@
 namespace qm {
 
 // The block cut to the area: segments shortened at the boundary, outside parts dropped,
-// a trim and a jump where the thread would leave and re-enter. Fails with the task's
+// a trim and a jump where the thread would leave and re-enter (only a jump where it re-enters
+// within the short-travel distance of where it left). Fails with the task's
 // cancellation error, PolygonGeometry::Failure for invalid rings, and
 // GenerationError::invalidParameter for invalid shared edges or too much work.
 StitchBlock cutToSewingClip(const StitchBlock& block, const SewingClip& clip);

@@ -13,8 +13,6 @@ namespace qm {
 namespace {
 
 constexpr double kLongTravelMM = 10.0;
-// Travel longer than this shows over bare fabric and is too short to cut cleanly by hand.
-constexpr double kVisibleTravelMM = 2.0;
 
 // Where an object's needle first and last goes, and in which colour; none for hidden objects,
 // objects that do not generate and objects without needle moves.
@@ -96,7 +94,7 @@ void markTrimsBeforeVisibleTravel(std::vector<DesignObject>& objects, std::size_
             continue;
         auto& object = objects[firstMarked + k];
         if (previous && previous->colorIndex == ends[k]->colorIndex && !hasTravelFlag(object) &&
-            distanceMM(previous->last, ends[k]->first) > kVisibleTravelMM) {
+            distanceMM(previous->last, ends[k]->first) > kShortTravelMM) {
             TravelCoverage later;
             for (std::size_t j = k; j < rings.size(); ++j)
                 if (!rings[j].empty())

@@ -9,6 +9,10 @@
 
 namespace qm {
 
+// Travel longer than this (mm) shows over bare fabric and is too short to cut cleanly by hand,
+// so it is trimmed where it would show; shorter travel needs no trim.
+inline constexpr double kShortTravelMM = 2.0;
+
 // Objects of one colour in a row are joined by a jump from where one ends to where the next
 // starts. Where that jump is longer than 10 mm (travel the quality check reports as loose
 // thread), the later object is marked to trim before it. Hidden objects are passed over;

@@ -69,9 +69,18 @@ TEST(SewingClip, ClipsRecordWalk)
         {"inside stitches copied one by one",
          {s(20, 20), s(50, 20), s(80, 20), s(80, 50)},
          {j(20, 20), s(20, 20), s(50, 20), s(80, 20), s(80, 50)}},
-        {"leave and come back",
-         {s(20, 50), s(50, 50), s(150, 50), s(50, 80)},
-         {j(20, 50), s(20, 50), s(50, 50), s(100, 50), Stitch::trim, j(100, 65), s(100, 65), s(50, 80)}},
+        {"leave and come back far away",
+         {s(20, 50), s(50, 50), s(150, 50), s(150, 80), s(50, 80)},
+         {j(20, 50), s(20, 50), s(50, 50), s(100, 50), Stitch::trim, j(100, 80), s(100, 80), s(50, 80)}},
+        {"leave and come back near: one jump, no trim",
+         {s(20, 50), s(50, 50), s(150, 50), s(150, 54), s(50, 54)},
+         {j(20, 50), s(20, 50), s(50, 50), s(100, 50), j(100, 54), s(100, 54), s(50, 54)}},
+        {"come back 2 mm away: no trim",
+         {s(20, 50), s(150, 50), s(150, 70), s(50, 70)},
+         {j(20, 50), s(20, 50), s(100, 50), j(100, 70), s(100, 70), s(50, 70)}},
+        {"come back 2.1 mm away: trim",
+         {s(20, 50), s(150, 50), s(150, 71), s(50, 71)},
+         {j(20, 50), s(20, 50), s(100, 50), Stitch::trim, j(100, 71), s(100, 71), s(50, 71)}},
         {"no second trim after a trim",
          {s(20, 50), s(150, 50), Stitch::trim, s(50, 50)},
          {j(20, 50), s(20, 50), s(100, 50), Stitch::trim, j(100, 50), s(100, 50), s(50, 50)}},
@@ -94,6 +103,55 @@ TEST(SewingClip, ClipsRecordWalk)
     for (const auto& c : cases) {
         StitchBlock out = cutToSewingClip(StitchBlock(7, c.input), clip);
         EXPECT_EQ(out, StitchBlock(7, c.expected)) << c.name << ": " << dumpJson(out.toJson());
+    }
+}
+
+// Rows of a fill from x0 to x1 mm and back, `rows` of them `spacing` mm apart from y0 up.
+std::vector<Stitch> rowFill(double x0, double x1, double y0, double spacing, int rows)
+{
+    std::vector<Stitch> records;
+    for (int k = 0; k < rows; ++k) {
+        const int y = int(std::lround((y0 + k * spacing) * 10));
+        const int from = int(std::lround((k % 2 ? x1 : x0) * 10)), to = int(std::lround((k % 2 ? x0 : x1) * 10));
+        for (int i = 0; i <= 4; ++i)
+            records.push_back(s(from + (to - from) * i / 4, y));
+    }
+    return records;
+}
+
+// Where a fill's rows leave the area and come back one row spacing away, the thread jumps
+// back without a trim; where it comes back far from where it left (across a hole or a
+// notch, or rows far apart) it is trimmed.
+TEST(SewingClip, ShortReturnsJumpWithoutTrim)
+{
+    const Polyline u{{{0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 4}, {3, 4}, {3, 10}, {0, 10}}, true};
+    const struct {
+        const char* name;
+        SewingClip clip;
+        std::vector<Stitch> input;
+        int trims;
+        int jumps;
+    } cases[] = {
+        {"rows 0.4 mm apart turning outside one edge", unitClip(), rowFill(2, 12, 1, 0.4, 20), 0, 11},
+        {"rows 0.4 mm apart turning outside both edges", unitClip(), rowFill(-2, 12, 1, 0.4, 20), 0, 20},
+        {"rows 2.5 mm apart", unitClip(), rowFill(-2, 12, 1, 2.5, 4), 3, 4},
+        {"rows across a hole", SewingClip({square(0, 10), square(3, 7)}, {}), rowFill(1, 9, 3.2, 0.4, 10), 10, 11},
+        {"rows across a notch", SewingClip({u}, {}), rowFill(1, 9, 1.1, 0.4, 20), 12, 13},
+    };
+    for (const auto& c : cases) {
+        const StitchBlock out = cutToSewingClip(StitchBlock(0, c.input), c.clip);
+        int trims = 0, jumps = 0;
+        const auto& records = out.stitches();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            trims += records[i].kind == Stitch::Kind::trim;
+            jumps += records[i].kind == Stitch::Kind::jump;
+            // A short return is one jump record, never a run that a reader could take for a trim.
+            if (i > 0)
+                EXPECT_FALSE(records[i].kind == Stitch::Kind::jump && records[i - 1].kind == Stitch::Kind::jump)
+                    << c.name << ": record " << i;
+        }
+        EXPECT_EQ(trims, c.trims) << c.name;
+        EXPECT_EQ(jumps, c.jumps) << c.name;
     }
 }
 

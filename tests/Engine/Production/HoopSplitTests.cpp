@@ -147,6 +147,33 @@ TEST(HoopSplit, SectionsSewEveryStitchOnceAndFit)
         EXPECT_EQ(seen[point], 1) << point.first << "," << point.second;
     for (const auto& [point, count] : seen)
         EXPECT_EQ(count, 1) << point.first << "," << point.second;
+    // Where the thread leaves a section and comes back near where it left (the satin's
+    // stitches across a seam), it jumps back without a trim; only longer travel trims: the
+    // fill's rows, 1.5 mm apart at 45 degrees, come back 2.1 mm away, about 14 times a seam
+    // (a trim at every satin stitch across a seam as well would make some 180 a section).
+    for (std::size_t i = 0; i < designs.size(); ++i) {
+        int trims = 0;
+        for (const auto& block : generateDetailedSequence(designs[i], GenerationContext{}).sequence.blocks) {
+            std::optional<Point> at;
+            bool trimmed = false;
+            for (const auto& record : block.stitches()) {
+                if (record.kind == Stitch::Kind::trim) {
+                    ++trims;
+                    trimmed = true;
+                    continue;
+                }
+                if (record.kind == Stitch::Kind::jump && trimmed && at)
+                    EXPECT_GT(std::hypot(record.point.x - at->x, record.point.y - at->y), 20)
+                        << "section " << i + 1 << ": trimmed before a short return to " << record.point.x << ","
+                        << record.point.y;
+                if (record.kind == Stitch::Kind::stitch)
+                    trimmed = false;
+                if (record.movesNeedle())
+                    at = record.point;
+            }
+        }
+        EXPECT_LE(trims, 14 * 3 + 4) << "section " << i + 1;
+    }
 
     auto marked = HoopSplitting::preparedDesigns(design, plan, true);
     ASSERT_EQ(marked.size(), 6u);
