@@ -44,7 +44,7 @@ std::string objectCount(const DesignEditorModel& editor)
 // digitized." without one.
 RasterDigitizingImage pendingPicture(DesignEditorModel& editor)
 {
-    const auto& pending = editor.pendingRaster();
+    const auto& pending = EditorScreenModel::of(editor).pendingRaster();
     if (!pending) {
         editor.setError(std::string("No artwork is waiting to be digitized."));
         throw AutomationFailure("No artwork is waiting to be digitized.");
@@ -111,7 +111,8 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
         } else {
             if (!vectorImportOperations::importVectorArtwork(editor, *file))
                 refuse(editor, "Could not read the artwork.");
-            const auto shapes = editor.pendingSVG() ? editor.pendingSVG()->shapes.size() : 0;
+            const auto& pending = EditorScreenModel::of(editor).pendingSVG();
+            const auto shapes = pending ? pending->shapes.size() : 0;
             done(std::to_string(shapes) + " shapes", nullptr);
         }
         return true;

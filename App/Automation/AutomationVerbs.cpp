@@ -100,8 +100,8 @@ void AutomationRunner::clearEditorSheets(DesignEditorModel& editor)
     auto& screen = EditorScreenModel::of(editor);
     for (const auto sheet : allEditorSheets())
         screen.setShowing(sheet, false);
-    editor.setPendingRaster(std::nullopt);
-    editor.setPendingSVG(std::nullopt);
+    screen.setPendingRaster(std::nullopt);
+    screen.setPendingSVG(std::nullopt);
     screen.setScriptedExport(std::nullopt);
 }
 
@@ -414,7 +414,8 @@ bool AutomationRunner::performDocumentVerb(const AutomationScript::Step& step, c
         return true;
     case Verb::guidedApplyImport: {
         auto& editor = requireEditor();
-        const auto pending = editor.pendingSVG();
+        auto& screen = EditorScreenModel::of(editor);
+        const auto pending = screen.pendingSVG();
         if (!pending)
             throw AutomationFailure("No sample import is waiting.");
         vectorImportOperations::ImportChoices choices;
@@ -425,8 +426,8 @@ bool AutomationRunner::performDocumentVerb(const AutomationScript::Step& step, c
         editor.setError(std::nullopt);
         if (!vectorImportOperations::applyVectorImport(editor, *pending, choices, editor.revision()))
             throw AutomationFailure(editor.lastError().value_or("The import did not complete."));
-        EditorScreenModel::of(editor).setShowing(EditorSheet::svgImport, false);
-        editor.setPendingSVG(std::nullopt);
+        screen.setShowing(EditorSheet::svgImport, false);
+        screen.setPendingSVG(std::nullopt);
         done(std::nullopt, nullptr);
         return true;
     }
@@ -439,7 +440,7 @@ bool AutomationRunner::performDocumentVerb(const AutomationScript::Step& step, c
             throw AutomationFailure("No guided project is open.");
         if (step.verb == Verb::guidedImportSample) {
             GuidedProject::importSample(editor);
-            if (!editor.pendingSVG())
+            if (!EditorScreenModel::of(editor).pendingSVG())
                 throw AutomationFailure("The sample was already imported.");
             done(std::nullopt, nullptr);
             return true;

@@ -232,18 +232,6 @@ void DesignEditorModel::setGuidedProject(std::shared_ptr<GuidedProjectLink> proj
     notify(EditorField::guidedProject);
 }
 
-void DesignEditorModel::setPendingRaster(std::optional<PendingRaster> raster)
-{
-    if (assignIfChanged(pendingRaster_, std::move(raster)))
-        notify(EditorField::pendingRaster);
-}
-
-void DesignEditorModel::setPendingSVG(std::optional<VectorDocument> document)
-{
-    pendingSVG_ = std::move(document);
-    notify(EditorField::pendingSVG);
-}
-
 void DesignEditorModel::setLessonSession(std::optional<LessonSession> session)
 {
     if (assignIfChanged(lessonSession_, std::move(session)))

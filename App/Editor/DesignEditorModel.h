@@ -60,8 +60,6 @@ enum class EditorField {
     selectionDragReport,
     pendingUnderlaySuggestions,
     guidedProject,
-    pendingRaster,
-    pendingSVG,
     lessonSession,
     selectedObjectID,
     selectedObjectIDs,
@@ -80,25 +78,19 @@ enum class EditorField {
 // document it was loaded from or will be saved into, the undo history, the revision and the
 // saved state), the EditorSelection, the ScenePipeline (the render scene the canvas draws,
 // generated in the background), and here the live previews and the last error. Which sheets
-// the editor's screen shows is the EditorScreenModel's (presentation state). Every change of
+// the editor's screen shows, and what they were opened with, is the EditorScreenModel's
+// (presentation state). Every change of
 // the design goes through commit() (perform() at the current revision) as one labelled,
 // undoable step.
 //
 // Main thread only. Every tracked field notifies through changed() when it is assigned a value
-// that differs from the old one; the scene, the document, the guided project and the pending
-// vector import notify on every assignment. Stitches of committed edits and previews are
+// that differs from the old one; the scene, the document and the guided project notify on every
+// assignment. Stitches of committed edits and previews are
 // generated in the background (latest only); the scene arrives on the main thread when they
 // are done.
 class DesignEditorModel final : public QObject {
     Q_OBJECT
 public:
-    // A raster image waiting in the raster preparation sheet.
-    struct PendingRaster {
-        std::string name;
-        Bytes data;
-        bool operator==(const PendingRaster&) const = default;
-    };
-
     using ScenePointer = std::shared_ptr<const StitchScene>;
 
     // The message of every edit refused on a read-only document.
@@ -155,10 +147,6 @@ public:
     const std::shared_ptr<GuidedProjectLink>& guidedProject() const { return guidedProject_; }
     void setGuidedProject(std::shared_ptr<GuidedProjectLink> project);
 
-    const std::optional<PendingRaster>& pendingRaster() const { return pendingRaster_; }
-    void setPendingRaster(std::optional<PendingRaster> raster);
-    const std::optional<VectorDocument>& pendingSVG() const { return pendingSVG_; }
-    void setPendingSVG(std::optional<VectorDocument> document);
     const std::optional<LessonSession>& lessonSession() const { return lessonSession_; }
     // The services the editor was made with (untracked, fixed).
     const EditorEnvironment& environment() const { return environment_; }
@@ -410,8 +398,6 @@ private:
     std::optional<ResizeReport> selectionDragReport_;
     std::vector<UnderlaySuggestion> pendingUnderlaySuggestions_;
     std::shared_ptr<GuidedProjectLink> guidedProject_;
-    std::optional<PendingRaster> pendingRaster_;
-    std::optional<VectorDocument> pendingSVG_;
     std::optional<LessonSession> lessonSession_;
     QPointer<QObject> workspace_;
     EditorSelection selection_;

@@ -154,7 +154,7 @@ void checkAndCommitCreation(DesignEditorModel& editor, std::function<GeneratedOb
             target->setError(std::nullopt);
             target->setSelectedObjectID(generated.first);
             target->setSelectedStitchIndex(std::nullopt);
-            target->setPendingRaster(std::nullopt);
+            EditorScreenModel::of(*target).setPendingRaster(std::nullopt);
             if (const auto& record = target->environment().recordUsage)
                 record(event);
             if (finished)
@@ -243,8 +243,9 @@ bool prepareRasterArtwork(DesignEditorModel& editor, const std::filesystem::path
         editor.setError(std::string("Artwork exceeds 20 MB."));
         return false;
     }
-    editor.setPendingRaster(DesignEditorModel::PendingRaster{file.filename().string(), std::move(*data)});
-    EditorScreenModel::of(editor).setShowing(EditorSheet::rasterPreparation, true);
+    auto& screen = EditorScreenModel::of(editor);
+    screen.setPendingRaster(EditorScreenModel::PendingRaster{file.filename().string(), std::move(*data)});
+    screen.setShowing(EditorSheet::rasterPreparation, true);
     return true;
 }
 

@@ -61,7 +61,7 @@ GeneratedObjects rasterFills(const Design& design, const RasterPreprocessor::Res
 // cause. Any thread.
 GeneratedObjects photoFills(const Design& design, const PhotoStitch::Result& photo);
 
-// Holds a raster file (a regular file of at most 20 MB) in pendingRaster and raises the raster
+// Holds a raster file (a regular file of at most 20 MB) in the screen's pendingRaster and raises the raster
 // preparation sheet; false with the reason in lastError (silently when read-only).
 bool prepareRasterArtwork(DesignEditorModel& editor, const std::filesystem::path& file);
 

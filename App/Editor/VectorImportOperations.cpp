@@ -131,8 +131,9 @@ bool importVectorArtwork(DesignEditorModel& editor, const std::filesystem::path&
         editor.setError(editor::describe(error));
         return false;
     }
-    editor.setPendingSVG(std::move(document));
-    EditorScreenModel::of(editor).setShowing(EditorSheet::svgImport, true);
+    auto& screen = EditorScreenModel::of(editor);
+    screen.setPendingSVG(std::move(document));
+    screen.setShowing(EditorSheet::svgImport, true);
     if (!editor.lessonSession() && editor.environment().beginLesson)
         editor.setLessonSession(editor.environment().beginLesson(file));
     return true;
@@ -169,7 +170,7 @@ bool commitImport(DesignEditorModel& editor, std::uint64_t revision, const Vecto
     }
     editor.setSelectedObjectID(prepared.objects.front().id());
     editor.setSelectedStitchIndex(std::nullopt);
-    editor.setPendingSVG(std::nullopt);
+    EditorScreenModel::of(editor).setPendingSVG(std::nullopt);
     if (editor.environment().recordUsage)
         editor.environment().recordUsage("vectorImports");
     return true;

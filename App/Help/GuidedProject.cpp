@@ -153,8 +153,9 @@ void GuidedProject::importSample(DesignEditorModel& editor)
     } catch (const std::exception&) {
         return;
     }
-    editor.setPendingSVG(std::move(document));
-    EditorScreenModel::of(editor).setShowing(EditorSheet::svgImport, true);
+    auto& screen = EditorScreenModel::of(editor);
+    screen.setPendingSVG(std::move(document));
+    screen.setShowing(EditorSheet::svgImport, true);
 }
 
 } // namespace qm

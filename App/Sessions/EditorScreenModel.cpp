@@ -85,6 +85,18 @@ void EditorScreenModel::setScriptedExport(std::optional<ScriptedExport> request)
         emit changed(EditorScreenField::scriptedExport);
 }
 
+void EditorScreenModel::setPendingRaster(std::optional<PendingRaster> raster)
+{
+    if (assignIfChanged(pendingRaster_, std::move(raster)))
+        emit changed(EditorScreenField::pendingRaster);
+}
+
+void EditorScreenModel::setPendingSVG(std::optional<VectorDocument> document)
+{
+    pendingSVG_ = std::move(document);
+    emit changed(EditorScreenField::pendingSVG);
+}
+
 void EditorScreenModel::setThreadEstimationOfferDismissed(bool value)
 {
     if (assignIfChanged(threadEstimationOfferDismissed_, value))
@@ -196,13 +208,13 @@ const SheetRow& sheetRow(EditorSheet flag)
     throw std::logic_error("Every editor sheet has a row.");
 }
 
-bool sheetHasContent(const DesignEditorModel& editor, const SheetRow& row)
+bool sheetHasContent(DesignEditorModel& editor, const SheetRow& row)
 {
     switch (row.needs) {
     case SheetRow::Needs::nothing:
         return true;
     case SheetRow::Needs::pendingSVG:
-        return editor.pendingSVG().has_value();
+        return EditorScreenModel::of(editor).pendingSVG().has_value();
     case SheetRow::Needs::selectedObject:
         return editor.selectedObject().has_value();
     }

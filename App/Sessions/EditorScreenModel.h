@@ -12,7 +12,9 @@
 
 #include "App/Kit/SheetRouting.h"
 #include "App/Sessions/EditorSheet.h"
+#include "Engine/Formats/Bytes.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
+#include "Engine/Vector/VectorDocument.h"
 
 namespace qm {
 
@@ -26,17 +28,28 @@ enum class EditorScreenField {
     scriptedExportOutcome,
     hoopSplitPreview,
     threadEstimationOfferDismissed,
+    pendingRaster,
+    pendingSVG,
 };
 
-// The presentation state of one editor's screen: which sheets are raised, the hoop split plan
-// the canvas shows, whether the canvas's thread-chart offer was dismissed, and the automation
-// runner's export request with its outcome. It is no part of the document: made on first use
+// The presentation state of one editor's screen: which sheets are raised, the raster image and
+// the vector document those sheets were opened with, the hoop split plan the canvas shows,
+// whether the canvas's thread-chart offer was dismissed, and the automation runner's export
+// request with its outcome. It is no part of the document: made on first use
 // by of() as a child of the editor (destroyed with it), so that every model holding the editor
 // reaches the same state. Main thread only; every field notifies through changed() when it is
-// assigned a value that differs from the old one.
+// assigned a value that differs from the old one (the pending vector document on every
+// assignment).
 class EditorScreenModel final : public QObject {
     Q_OBJECT
 public:
+    // A raster image waiting in the raster preparation sheet.
+    struct PendingRaster {
+        std::string name;
+        Bytes data;
+        bool operator==(const PendingRaster&) const = default;
+    };
+
     // A pending export request of the automation runner.
     struct ScriptedExport {
         std::string formatID;
@@ -71,6 +84,14 @@ public:
     const std::optional<HoopSplitPlan>& hoopSplitPreview() const { return hoopSplitPreview_; }
     void setHoopSplitPreview(std::optional<HoopSplitPlan> plan);
 
+    // The raster image the raster preparation sheet opens with; cleared once its fills are made.
+    const std::optional<PendingRaster>& pendingRaster() const { return pendingRaster_; }
+    void setPendingRaster(std::optional<PendingRaster> raster);
+    // The vector document waiting in the vector import review; cleared once it is imported or
+    // the review is cancelled. Every assignment notifies.
+    const std::optional<VectorDocument>& pendingSVG() const { return pendingSVG_; }
+    void setPendingSVG(std::optional<VectorDocument> document);
+
     // Set when the canvas's offer to match unthreaded colours to the thread chart is dismissed;
     // it stays away for this editor.
     bool threadEstimationOfferDismissed() const { return threadEstimationOfferDismissed_; }
@@ -90,6 +111,8 @@ private:
 
     std::array<bool, editorSheetCount> sheets_{};
     std::optional<HoopSplitPlan> hoopSplitPreview_;
+    std::optional<PendingRaster> pendingRaster_;
+    std::optional<VectorDocument> pendingSVG_;
     bool threadEstimationOfferDismissed_ = false;
     std::optional<ScriptedExport> scriptedExport_;
     std::optional<ScriptedExportOutcome> scriptedExportOutcome_;
@@ -136,7 +159,7 @@ const std::array<SheetRow, editorSheetCount>& sheetTable();
 const SheetRow& sheetRow(EditorSheet flag);
 
 // True when the flag's sheet has something to show for the editor now.
-bool sheetHasContent(const DesignEditorModel& editor, const SheetRow& row);
+bool sheetHasContent(DesignEditorModel& editor, const SheetRow& row);
 
 // The routes of the screen's sheet router, in table order. `available` says whether the sheet
 // of a flag exists in this build; a flag raised for a missing sheet, or with nothing to show,

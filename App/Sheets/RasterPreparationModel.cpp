@@ -343,10 +343,13 @@ void RasterPreparationModel::schedulePreparation()
 
 void RasterPreparationModel::loadPendingRaster()
 {
-    if (!editor_ || data_ || !editor_->pendingRaster())
+    if (!editor_ || data_)
         return;
-    data_ = editor_->pendingRaster()->data;
-    name_ = editor_->pendingRaster()->name;
+    const auto& pending = EditorScreenModel::of(*editor_).pendingRaster();
+    if (!pending)
+        return;
+    data_ = pending->data;
+    name_ = pending->name;
     schedulePreparation();
     emit changed();
 }
@@ -381,7 +384,7 @@ void RasterPreparationModel::chooseFile(const std::filesystem::path& file)
 void RasterPreparationModel::cancel()
 {
     if (editor_)
-        editor_->setPendingRaster(std::nullopt);
+        EditorScreenModel::of(*editor_).setPendingRaster(std::nullopt);
     emit closeRequested();
 }
 

@@ -299,7 +299,7 @@ void VectorImportReviewModel::cancel()
     jobs_.cancelAll();
     importing_ = false;
     if (editor_)
-        editor_->setPendingSVG(std::nullopt);
+        EditorScreenModel::of(*editor_).setPendingSVG(std::nullopt);
     close();
 }
 

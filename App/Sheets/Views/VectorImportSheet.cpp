@@ -15,6 +15,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
+#include "App/Sessions/EditorScreenModel.h"
 
 namespace qm {
 
@@ -121,9 +122,10 @@ VectorImportSheet::VectorImportSheet(VectorImportReviewModel* model, QWidget* pa
 
 VectorImportSheet* VectorImportSheet::make(DesignEditorModel& editor, QWidget* parent)
 {
-    if (!editor.pendingSVG())
+    const auto& pending = EditorScreenModel::of(editor).pendingSVG();
+    if (!pending)
         return nullptr;
-    return new VectorImportSheet(new VectorImportReviewModel(&editor, *editor.pendingSVG()), parent);
+    return new VectorImportSheet(new VectorImportReviewModel(&editor, *pending), parent);
 }
 
 void VectorImportSheet::buildLayers()

@@ -346,15 +346,15 @@ TEST(ArtworkLayers, RasterPreparationReadsRegularFilesUpToTheLimit)
         auto editor = artworkEditor({}, c.readOnly);
         EXPECT_EQ(rasterOperations::prepareRasterArtwork(*editor, c.file), c.held) << c.name;
         EXPECT_EQ(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation), c.held) << c.name;
-        EXPECT_EQ(editor->pendingRaster().has_value(), c.held) << c.name;
+        EXPECT_EQ(EditorScreenModel::of(*editor).pendingRaster().has_value(), c.held) << c.name;
         EXPECT_EQ(editor->lastError().has_value(), c.error) << c.name;
     }
     auto editor = artworkEditor({});
     EXPECT_FALSE(rasterOperations::prepareRasterArtwork(*editor, over));
     EXPECT_EQ(editor->lastError(), "Artwork exceeds 20 MB.");
     ASSERT_TRUE(rasterOperations::prepareRasterArtwork(*editor, exact));
-    EXPECT_EQ(editor->pendingRaster()->name, "exact.png");
-    EXPECT_EQ(editor->pendingRaster()->data.size(), 20'971'520u);
+    EXPECT_EQ(EditorScreenModel::of(*editor).pendingRaster()->name, "exact.png");
+    EXPECT_EQ(EditorScreenModel::of(*editor).pendingRaster()->data.size(), 20'971'520u);
 }
 
 } // namespace

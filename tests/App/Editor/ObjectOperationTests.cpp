@@ -201,17 +201,17 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
 
     dialogs->answerOpen({});
     vectorImportOperations::chooseVectorArtwork(editor);
-    EXPECT_FALSE(editor.pendingSVG());
+    EXPECT_FALSE(EditorScreenModel::of(editor).pendingSVG());
     EXPECT_FALSE(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport));
 
     dialogs->answerOpen({broken});
     vectorImportOperations::chooseVectorArtwork(editor);
-    EXPECT_FALSE(editor.pendingSVG());
+    EXPECT_FALSE(EditorScreenModel::of(editor).pendingSVG());
     EXPECT_TRUE(editor.lastError());
 
     dialogs->answerOpen({svg});
     vectorImportOperations::chooseVectorArtwork(editor);
-    EXPECT_TRUE(editor.pendingSVG());
+    EXPECT_TRUE(EditorScreenModel::of(editor).pendingSVG());
     EXPECT_TRUE(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport));
     const auto& request = std::get<OpenPanelRequest>(dialogs->requests().back());
     EXPECT_FALSE(request.multiple);
@@ -219,7 +219,7 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
 
     auto readOnly = readOnlyEditor(design({}));
     EXPECT_FALSE(vectorImportOperations::importVectorArtwork(*readOnly, svg));
-    EXPECT_FALSE(readOnly->pendingSVG());
+    EXPECT_FALSE(EditorScreenModel::of(*readOnly).pendingSVG());
 
     // A read-only document shows no file panel at all.
     QMDesignDocument locked(design({}));
@@ -317,11 +317,11 @@ TEST(VectorArtwork, EachFormatGoesToItsOwnReader)
         EXPECT_EQ(imported, c.format.has_value()) << c.file << ": " << editor.lastError().value_or("");
         EXPECT_EQ(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport), imported) << c.file;
         if (c.format) {
-            ASSERT_TRUE(editor.pendingSVG()) << c.file;
-            EXPECT_EQ(editor.pendingSVG()->format, *c.format) << c.file;
-            EXPECT_FALSE(editor.pendingSVG()->shapes.empty()) << c.file;
+            ASSERT_TRUE(EditorScreenModel::of(editor).pendingSVG()) << c.file;
+            EXPECT_EQ(EditorScreenModel::of(editor).pendingSVG()->format, *c.format) << c.file;
+            EXPECT_FALSE(EditorScreenModel::of(editor).pendingSVG()->shapes.empty()) << c.file;
         } else {
-            EXPECT_FALSE(editor.pendingSVG()) << c.file;
+            EXPECT_FALSE(EditorScreenModel::of(editor).pendingSVG()) << c.file;
             ASSERT_TRUE(editor.lastError()) << c.file;
             EXPECT_EQ(editor.lastError()->substr(0, c.error.size()), c.error) << c.file;
         }

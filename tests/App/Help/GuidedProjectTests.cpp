@@ -59,16 +59,16 @@ TEST(GuidedProject, SampleIsTheFixedDrawing)
     (void)document;
     Guided g;
     GuidedProject::importSample(*g.editor);
-    EXPECT_TRUE(g.editor->pendingSVG().has_value());
+    EXPECT_TRUE(EditorScreenModel::of(*g.editor).pendingSVG().has_value());
     EXPECT_TRUE(EditorScreenModel::of(*g.editor).isShowing(EditorSheet::svgImport));
     // Not over a design with objects, nor a read-only one.
     Guided full;
     full.addObjects();
     GuidedProject::importSample(*full.editor);
-    EXPECT_FALSE(full.editor->pendingSVG().has_value());
+    EXPECT_FALSE(EditorScreenModel::of(*full.editor).pendingSVG().has_value());
     auto readOnly = readOnlyEditor(design({}));
     GuidedProject::importSample(*readOnly);
-    EXPECT_FALSE(readOnly->pendingSVG().has_value());
+    EXPECT_FALSE(EditorScreenModel::of(*readOnly).pendingSVG().has_value());
     EXPECT_FALSE(EditorScreenModel::of(*readOnly).isShowing(EditorSheet::svgImport));
 }
 

@@ -147,10 +147,10 @@ TEST(DesignDrop, RoutesSingleArtworkFilesToTheEditorAndTheRestToTheLibrary)
     EXPECT_FALSE(handleDesignDrop({}, editor.get(), open));
     EXPECT_TRUE(handleDesignDrop({png}, editor.get(), open));
     EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation));
-    ASSERT_TRUE(editor->pendingRaster());
-    EXPECT_EQ(editor->pendingRaster()->name, "Logo.PNG");
+    ASSERT_TRUE(EditorScreenModel::of(*editor).pendingRaster());
+    EXPECT_EQ(EditorScreenModel::of(*editor).pendingRaster()->name, "Logo.PNG");
     handleDesignDrop({dxf}, editor.get(), open);
-    EXPECT_TRUE(editor->pendingSVG() || editor->lastError());
+    EXPECT_TRUE(EditorScreenModel::of(*editor).pendingSVG() || editor->lastError());
     EXPECT_TRUE(opened.empty());
 
     EXPECT_TRUE(handleDesignDrop({root / "a.dst"}, editor.get(), open));

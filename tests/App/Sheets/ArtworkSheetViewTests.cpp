@@ -24,6 +24,7 @@
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Kit/DialogService.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Shell/Appearance.h"
 #include "App/Sheets/AssistedTraceModel.h"
 #include "App/Sheets/RasterPreparationModel.h"
@@ -200,12 +201,12 @@ TEST(ArtworkSheets, PrepareAPictureAsFillsAndAsPhotoStitches)
             shootStitchesBeside(*editor, logoImage, "stitches-logo");
 
         // The photo as shaded layers: one more step.
-        editor->setPendingRaster(DesignEditorModel::PendingRaster{"photo.png", Bytes()});
+        EditorScreenModel::of(*editor).setPendingRaster(EditorScreenModel::PendingRaster{"photo.png", Bytes()});
         {
             QFile file(QString::fromStdString(photoFile.string()));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const auto bytes = file.readAll();
-            editor->setPendingRaster(DesignEditorModel::PendingRaster{"photo.png", Bytes(bytes.begin(), bytes.end())});
+            EditorScreenModel::of(*editor).setPendingRaster(EditorScreenModel::PendingRaster{"photo.png", Bytes(bytes.begin(), bytes.end())});
         }
         auto* photoSheet = RasterPreparationSheet::make(*editor, dialogs, nullptr);
         photoSheet->show();
@@ -222,7 +223,7 @@ TEST(ArtworkSheets, PrepareAPictureAsFillsAndAsPhotoStitches)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !photoSheet->isVisible(); }, 60000))
             << photoModel->error().value_or("");
         EXPECT_EQ(editor->undoLabel(), "Photo Fills");
-        EXPECT_FALSE(editor->pendingRaster());
+        EXPECT_FALSE(EditorScreenModel::of(*editor).pendingRaster());
         editor->undo();
         EXPECT_EQ(editor->design().objects.size(), fills);
         if (!dark) {
@@ -233,7 +234,7 @@ TEST(ArtworkSheets, PrepareAPictureAsFillsAndAsPhotoStitches)
             QFile file(QString::fromStdString(photoFile.string()));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const auto bytes = file.readAll();
-            alone->setPendingRaster(DesignEditorModel::PendingRaster{"photo.png", Bytes(bytes.begin(), bytes.end())});
+            EditorScreenModel::of(*alone).setPendingRaster(EditorScreenModel::PendingRaster{"photo.png", Bytes(bytes.begin(), bytes.end())});
             RasterPreparationModel plan(alone.get());
             plan.loadPendingRaster();
             plan.setPhotoMode(true);

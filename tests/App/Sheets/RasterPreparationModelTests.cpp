@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Sheets/RasterPreparationModel.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/Editor/EditorTestSupport.h"
@@ -47,7 +48,7 @@ struct RasterFixture {
 
     RasterFixture()
     {
-        editor->setPendingRaster(DesignEditorModel::PendingRaster{"blocks.png", blocksPicture()});
+        EditorScreenModel::of(*editor).setPendingRaster(EditorScreenModel::PendingRaster{"blocks.png", blocksPicture()});
         model = std::make_unique<RasterPreparationModel>(editor.get(), executor);
     }
 };
@@ -223,11 +224,11 @@ TEST(RasterPreparationCreate, FillsAndPhotoAreOneStepAndRefusalsAreTheirOwn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 60000)) << f.model->error().value_or("");
     EXPECT_EQ(f.editor->undoLabel(), "Digitize Artwork");
     EXPECT_GT(f.editor->design().objects.size(), 1u);
-    EXPECT_FALSE(f.editor->pendingRaster());
+    EXPECT_FALSE(EditorScreenModel::of(*f.editor).pendingRaster());
 
     // A second sheet over a design that moves on: the refusal is the create's own sentence,
     // not the error an earlier operation left in the editor.
-    f.editor->setPendingRaster(DesignEditorModel::PendingRaster{"blocks.png", blocksPicture()});
+    EditorScreenModel::of(*f.editor).setPendingRaster(EditorScreenModel::PendingRaster{"blocks.png", blocksPicture()});
     RasterPreparationModel photo(f.editor.get(), f.executor);
     photo.loadPendingRaster();
     photo.setPhotoMode(true);
@@ -255,7 +256,7 @@ TEST(RasterPreparationCreate, ReadOnlyPreviewsButNeverCreates)
 {
     auto executor = std::make_shared<ManualExecutor>();
     auto editor = readOnlyEditor(design({run(1)}));
-    editor->setPendingRaster(DesignEditorModel::PendingRaster{"blocks.png", blocksPicture()});
+    EditorScreenModel::of(*editor).setPendingRaster(EditorScreenModel::PendingRaster{"blocks.png", blocksPicture()});
     RasterPreparationModel model(editor.get(), executor);
     model.loadPendingRaster();
     drainJobs(*executor);

@@ -124,7 +124,7 @@ TEST(VectorImportSheetView, ImportsTheSampleSVGAndDXFThroughTheReview)
             EXPECT_EQ(editor->undoStack().steps.size(), 1u);
             EXPECT_EQ(editor->undoLabel(), ("Import " + format).toStdString());
             EXPECT_FALSE(editor->design().objects.empty());
-            EXPECT_FALSE(editor->pendingSVG());
+            EXPECT_FALSE(EditorScreenModel::of(*editor).pendingSVG());
             editor->undo();
             EXPECT_TRUE(editor->design().objects.empty());
         }
@@ -137,7 +137,7 @@ TEST(VectorImportSheetView, ImportsTheSampleSVGAndDXFThroughTheReview)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
-    EXPECT_FALSE(editor->pendingSVG());
+    EXPECT_FALSE(EditorScreenModel::of(*editor).pendingSVG());
     EXPECT_TRUE(editor->design().objects.empty());
     EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::svgImport));
 }

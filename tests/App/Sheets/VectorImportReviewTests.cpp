@@ -29,7 +29,7 @@ struct Reviewing {
     explicit Reviewing(VectorDocument document)
     {
         editor = test::editor(design({run(1)}));
-        editor->setPendingSVG(document);
+        EditorScreenModel::of(*editor).setPendingSVG(document);
         EditorScreenModel::of(*editor).setShowing(EditorSheet::svgImport, true);
         model = std::make_unique<VectorImportReviewModel>(editor.get(), std::move(document));
     }
@@ -164,7 +164,7 @@ TEST(VectorImportReview, ImportIsOneStepAndCancelAddsNothing)
     ASSERT_TRUE(r.model->importShapes()) << r.model->error().value_or("");
     EXPECT_EQ(r.editor->undoLabel(), "Import SVG");
     EXPECT_EQ(r.editor->design().objects.size(), 2u); // the hidden layer's shape is left out
-    EXPECT_FALSE(r.editor->pendingSVG());
+    EXPECT_FALSE(EditorScreenModel::of(*r.editor).pendingSVG());
     r.editor->undo();
     EXPECT_EQ(r.editor->design(), before);
 
@@ -180,7 +180,7 @@ TEST(VectorImportReview, ImportIsOneStepAndCancelAddsNothing)
     Reviewing cancelled(squares({8}));
     const Design untouched = cancelled.editor->design();
     cancelled.model->cancel();
-    EXPECT_FALSE(cancelled.editor->pendingSVG());
+    EXPECT_FALSE(EditorScreenModel::of(*cancelled.editor).pendingSVG());
     EXPECT_FALSE(EditorScreenModel::of(*cancelled.editor).isShowing(EditorSheet::svgImport));
     EXPECT_EQ(cancelled.editor->design(), untouched);
 }
@@ -200,7 +200,7 @@ TEST(VectorImportReview, TheImportIsPreparedInTheBackgroundAndCommittedAtTheRevi
     };
     for (const auto& c : cases) {
         auto editor = test::editor(design({run(1)}));
-        editor->setPendingSVG(squares({8}));
+        EditorScreenModel::of(*editor).setPendingSVG(squares({8}));
         auto executor = std::make_shared<ManualExecutor>();
         VectorImportReviewModel model(editor.get(), squares({8}), executor);
         int imported = 0;

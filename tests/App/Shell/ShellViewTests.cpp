@@ -501,8 +501,8 @@ TEST_F(AppFixture, APictureDroppedOnEitherWindowGoesToTheDesignInFront)
     auto* editor = sessions().at(0).editor.get();
 
     EXPECT_TRUE(dropFile(app->workspace(), picture));
-    ASSERT_TRUE(editor->pendingRaster().has_value());
-    EXPECT_EQ(editor->pendingRaster()->name, "Logo.png");
+    ASSERT_TRUE(EditorScreenModel::of(*editor).pendingRaster().has_value());
+    EXPECT_EQ(EditorScreenModel::of(*editor).pendingRaster()->name, "Logo.png");
     EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation));
     EditorScreenModel::of(*editor).setShowing(EditorSheet::rasterPreparation, false);
     QTest::qWait(20);
