@@ -185,7 +185,7 @@ qm_unity_alone(qm_vector
 qm_unity_alone(qm_app_models
   App/Automation/AutomationEditVerbs.cpp
   App/Automation/AutomationVerbs.cpp
-  App/Editor/DesignEditorModelObjects.cpp
+  App/Editor/NewObjectOperations.cpp
   App/Editor/DesignEditorModelPreviews.cpp
   App/Export/CommandLineActions.cpp
   App/Export/ExportReport.cpp

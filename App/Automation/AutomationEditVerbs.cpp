@@ -11,6 +11,7 @@
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/LetteringCanvasOperations.h"
+#include "App/Editor/ObjectOperations.h"
 #include "App/Editor/RasterOperations.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Library/LibraryModel.h"
@@ -351,7 +352,7 @@ bool AutomationRunner::performObjectVerb(const AutomationScript::Step& step, con
         for (const auto& issue : QualityLint::inspect(design))
             if (const auto fix = QualityLint::fix(issue, design)) {
                 editor.setError(std::nullopt);
-                if (!editor.applyObjectChange(fix->object, fix->title))
+                if (!objectOperations::applyObjectChange(editor, editor.revision(), fix->object, fix->title))
                     refuse(editor, "The fix did not apply.");
                 done(fix->title, nullptr);
                 return true;

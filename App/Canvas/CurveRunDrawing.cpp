@@ -1,4 +1,5 @@
 #include "App/Canvas/CurveRunDrawing.h"
+#include "App/Editor/NewObjectOperations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ namespace qm {
 bool addCurveRun(DesignEditorModel& editor, const std::array<FPoint, 4>& points)
 {
     const auto before = editor.design().objects.size();
-    editor.addCurveRun(std::vector<FPoint>(points.begin(), points.end()));
+    newObjectOperations::addCurveRun(editor, editor.revision(), std::vector<FPoint>(points.begin(), points.end()));
     return editor.design().objects.size() > before;
 }
 

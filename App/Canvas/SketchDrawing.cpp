@@ -1,4 +1,5 @@
 #include "App/Canvas/SketchDrawing.h"
+#include "App/Editor/NewObjectOperations.h"
 
 #include <cmath>
 
@@ -59,7 +60,7 @@ void FreehandStroke::dragEnded(Float2 end, const CanvasViewModel& canvas, Design
 {
     sample(end, canvas);
     if (!exceededLimit_ && editor && !points_.empty())
-        editor->addSketch(points_, closed, toleranceMM);
+        newObjectOperations::addSketch(*editor, editor->revision(), points_, closed, toleranceMM);
     points_.clear();
 }
 

@@ -245,29 +245,6 @@ public:
     void undo();
     void redo();
 
-    // ---- New objects -------------------------------------------------------------------
-
-    // Appends the object, tuned to the design's fabric, at the end of the sewing order as one
-    // step "Add <name>" (an empty palette first gets "Navy") and selects it.
-    void addObject(const DesignObject& object);
-    // A run along one cubic segment through start, first control, second control and end
-    // (millimetres), named "Curve Run", in the selected object's colour, added through
-    // addObject (so it takes the fabric's run length). Nothing on a read-only document or for
-    // other than four points; a curve that cannot be made or sewn leaves its reason in
-    // lastError.
-    void addCurveRun(const std::vector<FPoint>& points);
-    // A freehand stroke smoothed at the tolerance into a "Drawn Fill" (closed) or "Drawn Run"
-    // (open) in the selected object's colour, added through addObject. Nothing on a read-only
-    // document; a stroke that cannot be smoothed or sewn leaves its reason in lastError.
-    void addSketch(const std::vector<FPoint>& samples, bool closed, double toleranceMM);
-    // The starter objects, in the thread colour of the selected object (0 without one).
-    void addRun();
-    void addSatin();
-    void addFill();
-    void addCrossStitchFill();
-    void addApplique();
-    void addMotifPath();
-    void addMotifArea();
     // ---- Artwork layers --------------------------------------------------------------------
 
     // Reads an SVG off the main thread and adds it as a locked reference layer at its own size,
@@ -289,16 +266,6 @@ public:
     std::optional<std::string> sourceFormatID() const;
     // The machine profile that reads the source format with hoops nearest the design's hoop.
     std::optional<MachineProfile> suggestedMachineProfile() const;
-
-    // ---- Lettering, monograms and footprints ----------------------------------------------
-
-    // Replaces the design's object with the same id, keeping its provenance, as one step
-    // `label`. Refused silently (false, lastError untouched) when the object is missing, locked
-    // or the document read-only; with "The object changed. Reopen its properties before
-    // applying." when `expected` is given and the design's object differs from it; with the
-    // generation error when the changed object cannot be sewn. True when lastError is clear.
-    bool applyObjectChange(const DesignObject& object, const std::string& label,
-                           const std::optional<DesignObject>& expected = std::nullopt);
 
     // ---- Sewing order and imported blocks ----------------------------------------------
 

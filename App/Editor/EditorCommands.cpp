@@ -1,4 +1,5 @@
 #include "App/Editor/SequenceOperations.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Editor/EditorCommands.h"
 
 #include <QPointer>
@@ -16,6 +17,13 @@ namespace qm {
 namespace {
 
 using Operation = std::function<void(DesignEditorModel&)>;
+using newObjectOperations::Starter;
+
+// Adds the starter object at the editor's current revision.
+Operation adding(Starter starter)
+{
+    return [starter](DesignEditorModel& e) { newObjectOperations::addStarter(e, e.revision(), starter); };
+}
 
 // What the items read of the focused editor, once per composition.
 struct EditorState {
@@ -129,9 +137,9 @@ MenuContribution digitizeMenu(const EditorState& state, const ItemMaker& make)
             make.operation("editor.importVectorArtwork", "Import Vector Artwork…", "",
                            writable && editorSheetAvailable(EditorSheet::svgImport),
                            [](DesignEditorModel& e) { vectorImportOperations::chooseVectorArtwork(e); }),
-            make.operation("editor.addRun", "Add Run", "", writable, [](DesignEditorModel& e) { e.addRun(); }),
+            make.operation("editor.addRun", "Add Run", "", writable, adding(Starter::run)),
             make.operation("editor.addSatinColumn", "Add Satin Column", "", writable,
-                           [](DesignEditorModel& e) { e.addSatin(); }),
+                           adding(Starter::satin)),
             make.sheet("editor.prepareRaster", "Prepare Raster Artwork…", "", exists, EditorSheet::rasterPreparation),
             make.sheet("editor.assistedTrace", "Assisted Trace…", "", writable, EditorSheet::assistedTrace),
             make.sheet("editor.addLettering", "Add Lettering…", "", writable, EditorSheet::lettering),
@@ -139,15 +147,15 @@ MenuContribution digitizeMenu(const EditorState& state, const ItemMaker& make)
             make.sheet("editor.footprint", "Knockdown / Border…", "", writable && state.objectCount > 0,
                        EditorSheet::footprint),
             make.operation("editor.addApplique", "Add Appliqué", "", writable,
-                           [](DesignEditorModel& e) { e.addApplique(); }),
+                           adding(Starter::applique)),
             make.operation("editor.addTatamiFill", "Add Tatami Fill", "", writable,
-                           [](DesignEditorModel& e) { e.addFill(); }),
+                           adding(Starter::fill)),
             make.operation("editor.addCrossStitchFill", "Add Cross-Stitch Fill", "", writable,
-                           [](DesignEditorModel& e) { e.addCrossStitchFill(); }),
+                           adding(Starter::crossStitchFill)),
             make.operation("editor.addMotifPath", "Add Motif Path", "", writable,
-                           [](DesignEditorModel& e) { e.addMotifPath(); }),
+                           adding(Starter::motifPath)),
             make.operation("editor.addMotifArea", "Add Motif Area", "", writable,
-                           [](DesignEditorModel& e) { e.addMotifArea(); }),
+                           adding(Starter::motifArea)),
             MenuSeparator{},
             make.sheet("editor.objectProperties", "Object Properties…", "⌥⌘I",
                        state.selected && !state.selectedIs(Kind::importedStitches) && writable,

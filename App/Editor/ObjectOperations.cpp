@@ -7,6 +7,24 @@
 
 namespace qm::objectOperations {
 
+namespace {
+
+// The edited object in place of `current`, keeping its provenance, when it sews with the default
+// generation options; else its sentence.
+EditOutcome replacing(const DesignObject& current, const DesignObject& edited)
+{
+    try {
+        editor::generateObject(edited);
+    } catch (const std::exception& error) {
+        return EditOutcome::refused(editor::describe(error));
+    }
+    DesignObject replacement = edited;
+    replacement.modifyBase([&](ObjectBase& base) { base.provenance = current.base().provenance; });
+    return EditOutcome::perform(DesignCommand::ReplaceObject{replacement.id(), std::move(replacement)});
+}
+
+} // namespace
+
 EditOutcome changeObject(const Design& design, const DesignObject& edited, const DesignObject& expected)
 {
     const auto current = design.object(edited.id());
@@ -14,14 +32,27 @@ EditOutcome changeObject(const Design& design, const DesignObject& edited, const
         return EditOutcome::refused(objectChangedRefusal);
     if (current->base().locked)
         return EditOutcome::refused(objectLockedRefusal);
-    try {
-        editor::generateObject(edited);
-    } catch (const std::exception& error) {
-        return EditOutcome::refused(editor::describe(error));
-    }
-    DesignObject replacement = edited;
-    replacement.modifyBase([&](ObjectBase& base) { base.provenance = current->base().provenance; });
-    return EditOutcome::perform(DesignCommand::ReplaceObject{replacement.id(), std::move(replacement)});
+    return replacing(*current, edited);
+}
+
+EditOutcome replacedObject(const Design& design, const DesignObject& edited,
+                           const std::optional<DesignObject>& expected)
+{
+    const auto current = design.object(edited.id());
+    if (!current || current->base().locked)
+        return EditOutcome::refused("");
+    if (expected && !(*current == *expected))
+        return EditOutcome::refused(objectChangedRefusal);
+    return replacing(*current, edited);
+}
+
+bool applyObjectChange(DesignEditorModel& editor, std::uint64_t revision, const DesignObject& edited,
+                       const std::string& label, const std::optional<DesignObject>& expected)
+{
+    if (editor.isReadOnly())
+        return false;
+    return commitReporting(editor, revision, label, replacedObject(editor.design(), edited, expected),
+                           objectChangedRefusal);
 }
 
 DesignCommand replacementBatch(const Uuid& id, std::size_t index, const std::vector<DesignObject>& replacements)

@@ -37,6 +37,18 @@ inline constexpr std::string_view objectLockedRefusal = "The object is locked. U
 // it replaces.
 EditOutcome changeObject(const Design& design, const DesignObject& edited, const DesignObject& expected);
 
+// Replaces the design's object with the edited one's id, keeping its provenance. Refused
+// silently (an empty refusal) when the object is missing or locked; with objectChangedRefusal
+// when `expected` is given and the design's object differs from it; with the generation error
+// when the edited object cannot be sewn.
+EditOutcome replacedObject(const Design& design, const DesignObject& edited,
+                           const std::optional<DesignObject>& expected);
+// Commits replacedObject at `revision` as one step `label`; refused silently (false, lastError
+// untouched) on a read-only document, else a refusal's sentence goes to lastError
+// (objectChangedRefusal when the document moved on). True when in force, lastError clear.
+bool applyObjectChange(DesignEditorModel& editor, std::uint64_t revision, const DesignObject& edited,
+                       const std::string& label, const std::optional<DesignObject>& expected = std::nullopt);
+
 // Removes the object `id` at `index` and inserts `replacements` in its place, as one batch.
 DesignCommand replacementBatch(const Uuid& id, std::size_t index, const std::vector<DesignObject>& replacements);
 // True when the design already holds the id of one of the objects.

@@ -1,6 +1,7 @@
 #include "App/Inspector/InspectorEditing.h"
 
 #include "App/Editor/ConversionOperations.h"
+#include "App/Editor/ObjectOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditingOperations.h"
 #include "Engine/Editing/DesignCommand.h"
@@ -10,7 +11,7 @@ namespace qm::inspectorEditing {
 bool applyObjectChange(DesignEditorModel& editor, const DesignObject& object, const std::string& label,
                        const std::optional<DesignObject>& expected)
 {
-    return editor.applyObjectChange(object, label, expected);
+    return objectOperations::applyObjectChange(editor, editor.revision(), object, label, expected);
 }
 
 void setGeometryLocked(DesignEditorModel& editor, const Uuid& id, bool locked)

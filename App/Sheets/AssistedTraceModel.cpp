@@ -1,4 +1,5 @@
 #include "App/Sheets/AssistedTraceModel.h"
+#include "App/Editor/NewObjectOperations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +142,7 @@ bool AssistedTraceModel::create()
         editor::generateObject(FabricPreset::named(editor_->design().metadata.fabricPresetID).applying(object));
         // A refusal below must be the insertion's own, never an error left by an earlier edit.
         editor_->setError(std::nullopt);
-        editor_->addObject(object);
+        newObjectOperations::addObject(*editor_, editor_->revision(), object);
     } catch (const std::exception& failure) {
         editor_->setError(editor::describe(failure));
     }

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/Executor.h"
 #include "App/Kit/SerialQueue.h"
@@ -82,7 +83,7 @@ int runChild(const fs::path& folder, const fs::path& log, double scale, int edit
         };
         record();
         QObject::connect(&edits, &QTimer::timeout, [&, record] {
-            editor->addRun();
+            newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::run);
             record();
         });
         edits.start(editMs);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "App/Editor/ArtworkOperations.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/RasterOperations.h"
 #include "App/Sessions/EditorScreenModel.h"
@@ -165,7 +166,7 @@ TEST(ArtworkLayers, SvgReferenceRefusedWhenTheDesignChangedMeanwhile)
             failure = qm::editor::describe(e);
         }
     });
-    editor.addRun();
+    newObjectOperations::addStarter(editor, editor.revision(), newObjectOperations::Starter::run);
     executor->runAll();
     EXPECT_EQ(failure, "The design or editing access changed during import. Import the reference again.");
     EXPECT_TRUE(editor.design().artwork.empty());

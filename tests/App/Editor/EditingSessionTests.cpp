@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "App/Editor/SequenceOperations.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Editor/ConversionOperations.h"
 #include "App/Editor/EditingOperations.h"
 #include "App/Editor/EditorSupport.h"
@@ -86,11 +87,11 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
 
     // A satin and a fill, in the new colour, beside the shamrock.
     editor.setSelectedObjectID(std::nullopt);
-    editor.addSatin();
+    newObjectOperations::addStarter(editor, editor.revision(), newObjectOperations::Starter::satin);
     const Uuid satinID = *editor.selectedObjectID();
-    editor.addFill();
+    newObjectOperations::addStarter(editor, editor.revision(), newObjectOperations::Starter::fill);
     const Uuid fillID = *editor.selectedObjectID();
-    editor.addRun();
+    newObjectOperations::addStarter(editor, editor.revision(), newObjectOperations::Starter::run);
     const Uuid runID = *editor.selectedObjectID();
     ASSERT_FALSE(editor.lastError()) << *editor.lastError();
 

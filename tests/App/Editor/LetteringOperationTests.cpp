@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Editor/FootprintOperations.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Editor/LetteringOperations.h"
 #include "App/Inspector/InspectorEditing.h"
 #include "Engine/Editing/UndoStack.h"
@@ -132,7 +133,7 @@ TEST(Lettering, Refusals)
         auto editor = c.readOnly ? readOnlyEditor(c.design) : test::editor(c.design);
         const auto opened = editor->revision();
         if (c.stale) {
-            editor->addRun();
+            newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::run);
             editor->undo();
         }
         const Design before = editor->design();

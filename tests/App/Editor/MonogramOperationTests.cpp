@@ -2,6 +2,7 @@
 
 
 #include "App/Editor/MonogramOperations.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Lettering/Monogram.h"
 #include "Engine/Lettering/MonogramPreparation.h"
@@ -69,7 +70,7 @@ TEST(Monograms, RefusedWhenStaleOrReadOnly)
     const auto monogram = prepared(start);
     auto editor = test::editor(start);
     const auto opened = editor->revision();
-    editor->addRun();
+    newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::run);
     const auto edited = editor->design();
     EXPECT_EQ(monogramOperations::addMonogram(*editor, opened, monogram),
               std::string(monogramOperations::designChangedRefusal));

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "App/Editor/SequenceOperations.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
@@ -24,21 +25,21 @@ using namespace test;
 
 TEST(NewObjects, StarterObjectsAreAddedSelectedAndNamed)
 {
-    using Add = std::function<void(DesignEditorModel&)>;
-    const std::vector<std::tuple<Add, std::string, DesignObject::Kind>> cases = {
-        {[](DesignEditorModel& e) { e.addRun(); }, "Run", DesignObject::Kind::run},
-        {[](DesignEditorModel& e) { e.addSatin(); }, "Satin", DesignObject::Kind::satin},
-        {[](DesignEditorModel& e) { e.addFill(); }, "Fill", DesignObject::Kind::fill},
-        {[](DesignEditorModel& e) { e.addCrossStitchFill(); }, "Cross-Stitch Fill", DesignObject::Kind::fill},
-        {[](DesignEditorModel& e) { e.addApplique(); }, "Appliqué", DesignObject::Kind::applique},
-        {[](DesignEditorModel& e) { e.addMotifPath(); }, "Motif Path", DesignObject::Kind::motif},
-        {[](DesignEditorModel& e) { e.addMotifArea(); }, "Motif Area", DesignObject::Kind::motif},
+    using newObjectOperations::Starter;
+    const std::vector<std::tuple<Starter, std::string, DesignObject::Kind>> cases = {
+        {Starter::run, "Run", DesignObject::Kind::run},
+        {Starter::satin, "Satin", DesignObject::Kind::satin},
+        {Starter::fill, "Fill", DesignObject::Kind::fill},
+        {Starter::crossStitchFill, "Cross-Stitch Fill", DesignObject::Kind::fill},
+        {Starter::applique, "Appliqué", DesignObject::Kind::applique},
+        {Starter::motifPath, "Motif Path", DesignObject::Kind::motif},
+        {Starter::motifArea, "Motif Area", DesignObject::Kind::motif},
     };
-    for (const auto& [add, name, kind] : cases) {
+    for (const auto& [starter, name, kind] : cases) {
         auto editor = test::editor(design({satin(1, 0, 3)}, 4));
         editor->setSelectedObjectID(id(1));
         editor->setSelectedStitchIndex(5);
-        add(*editor);
+        newObjectOperations::addStarter(*editor, editor->revision(), starter);
         ASSERT_EQ(editor->design().objects.size(), 2u) << name << ": " << editor->lastError().value_or("");
         const auto& added = editor->design().objects.back();
         EXPECT_EQ(added.base().name, name);
@@ -61,7 +62,7 @@ TEST(NewObjects, ACurveRunTakesTheFabricsRunLength)
         start.metadata.fabricPresetID = fabric;
         auto editor = test::editor(start);
         editor->setSelectedObjectID(id(1));
-        editor->addCurveRun(arch);
+        newObjectOperations::addCurveRun(*editor, editor->revision(), arch);
         ASSERT_EQ(editor->design().objects.size(), 2u) << fabric << ": " << editor->lastError().value_or("");
         const auto& added = editor->design().objects.back();
         const auto* run = added.as<RunObject>();
@@ -74,16 +75,16 @@ TEST(NewObjects, ACurveRunTakesTheFabricsRunLength)
     }
 
     auto editor = test::editor(design({}, 0));
-    editor->addCurveRun({{0, 0}, {1, 1}, {2, 2}});
+    newObjectOperations::addCurveRun(*editor, editor->revision(), {{0, 0}, {1, 1}, {2, 2}});
     EXPECT_TRUE(editor->design().objects.empty());
-    editor->addCurveRun({{0, 0}, {1, 1}, {std::nan(""), 2}, {3, 0}});
+    newObjectOperations::addCurveRun(*editor, editor->revision(), {{0, 0}, {1, 1}, {std::nan(""), 2}, {3, 0}});
     EXPECT_TRUE(editor->design().objects.empty());
     EXPECT_TRUE(editor->lastError());
-    editor->addCurveRun(arch);
+    newObjectOperations::addCurveRun(*editor, editor->revision(), arch);
     ASSERT_EQ(editor->design().objects.size(), 1u);
     EXPECT_EQ(editor->design().colors.size(), 1u); // an empty palette gets its first colour
     auto readOnly = readOnlyEditor(design({}));
-    readOnly->addCurveRun(arch);
+    newObjectOperations::addCurveRun(*readOnly, readOnly->revision(), arch);
     EXPECT_TRUE(readOnly->design().objects.empty());
 }
 
@@ -91,8 +92,8 @@ TEST(NewObjects, ACurveRunTakesTheFabricsRunLength)
 TEST(NewObjects, AnEmptyPaletteGetsNavyInTheSameStep)
 {
     auto editor = test::editor(design({}, 0));
-    editor->addRun();
-    editor->addRun();
+    newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::run);
+    newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::run);
     ASSERT_EQ(editor->design().objects.size(), 2u);
     EXPECT_EQ(editor->design().colors, (std::vector<ColorStop>{ColorStop{RGB(0x1E, 0x3A, 0x8A), "Navy"}}));
     EXPECT_EQ(editor->design().objects[0].base().colorIndex, 0);
@@ -108,10 +109,30 @@ TEST(NewObjects, AReadOnlyDocumentRefusesAndKeepsTheSelection)
 {
     auto editor = readOnlyEditor(design({run(1)}));
     editor->setSelectedObjectID(id(1));
-    editor->addSatin();
+    newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::satin);
     EXPECT_EQ(editor->design().objects.size(), 1u);
     EXPECT_EQ(editor->lastError(), std::string(DesignEditorModel::readOnlyMessage));
     EXPECT_EQ(editor->selectedObjectID(), id(1));
+}
+
+TEST(NewObjects, AStaleRevisionRefusesTheAddAndTheChange)
+{
+    auto editor = test::editor(design({run(1)}));
+    const auto seen = editor->revision();
+    newObjectOperations::addStarter(*editor, seen, newObjectOperations::Starter::run);
+    ASSERT_EQ(editor->design().objects.size(), 2u);
+    const auto added = editor->design().objects.back().id();
+    // Both commits come at the revision read before the first add.
+    newObjectOperations::addStarter(*editor, seen, newObjectOperations::Starter::fill);
+    EXPECT_EQ(editor->design().objects.size(), 2u);
+    EXPECT_EQ(editor->lastError(), std::string(newObjectOperations::staleRefusal));
+    EXPECT_EQ(editor->selectedObjectID(), added);
+    EXPECT_FALSE(objectOperations::applyObjectChange(*editor, seen, run(1, 5), "Move"));
+    EXPECT_EQ(editor->design().objects.front(), run(1));
+    EXPECT_EQ(editor->lastError(), std::string(objectOperations::objectChangedRefusal));
+    EXPECT_TRUE(objectOperations::applyObjectChange(*editor, editor->revision(), run(1, 5), "Move"));
+    EXPECT_FALSE(editor->lastError());
+    EXPECT_EQ(editor->undoLabel(), "Move");
 }
 
 TEST(SatinSplit, ARunBecomesTheSplitPathOfTheSatin)

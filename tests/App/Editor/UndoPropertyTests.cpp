@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "App/Editor/DesignSettingsOperations.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Editor/SequenceOperations.h"
 #include "App/Editor/ConversionOperations.h"
 #include "App/Editor/ArtworkOperations.h"
@@ -64,10 +65,10 @@ const std::vector<std::pair<std::string, Edit>>& edits()
     static const std::vector<std::pair<std::string, Edit>> list = {
         {"add", [](DesignEditorModel& e, Random& r) {
              switch (pick(r, 4)) {
-             case 0: e.addRun(); break;
-             case 1: e.addSatin(); break;
-             case 2: e.addFill(); break;
-             default: e.addMotifPath(); break;
+             case 0: newObjectOperations::addStarter(e, e.revision(), newObjectOperations::Starter::run); break;
+             case 1: newObjectOperations::addStarter(e, e.revision(), newObjectOperations::Starter::satin); break;
+             case 2: newObjectOperations::addStarter(e, e.revision(), newObjectOperations::Starter::fill); break;
+             default: newObjectOperations::addStarter(e, e.revision(), newObjectOperations::Starter::motifPath); break;
              }
          }},
         {"reorder", [](DesignEditorModel& e, Random& r) {
@@ -179,11 +180,11 @@ const std::vector<std::pair<std::string, Edit>>& edits()
          }},
         {"sketch", [](DesignEditorModel& e, Random& r) {
              const double x = static_cast<double>(pick(r, 40)) - 20;
-             e.addSketch({{x, 0}, {x + 6, 1}, {x + 8, 7}, {x + 1, 9}}, pick(r, 2) == 0, 0.15);
+             newObjectOperations::addSketch(e, e.revision(), {{x, 0}, {x + 6, 1}, {x + 8, 7}, {x + 1, 9}}, pick(r, 2) == 0, 0.15);
          }},
         {"curve", [](DesignEditorModel& e, Random& r) {
              const double y = static_cast<double>(pick(r, 30));
-             e.addCurveRun({{-20, y}, {-20, y - 20}, {20, y - 20}, {20, y}});
+             newObjectOperations::addCurveRun(e, e.revision(), {{-20, y}, {-20, y - 20}, {20, y - 20}, {20, y}});
          }},
         {"fabric", [](DesignEditorModel& e, Random& r) {
              const auto& presets = FabricPreset::all();

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "App/Kit/SheetRouting.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Sessions/DesignDrop.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
@@ -21,7 +22,7 @@ TEST(EditorScreenModel, TitlesFollowTheFileAndTheUnsavedState)
     const auto file = f.writeDesign("Rose.qmdesign", test::design({test::run(1)}));
     const auto saved = f.store->open(QMDesignDocument::read(file), file, false);
     EXPECT_EQ(windowTitle(*saved.editor), "Rose.qmdesign");
-    saved.editor->addRun();
+    newObjectOperations::addStarter(*saved.editor, saved.editor->revision(), newObjectOperations::Starter::run);
     EXPECT_EQ(windowTitle(*saved.editor), "Rose.qmdesign — Edited");
 
     // Opened from a machine file: the source name; required first save: edited before any edit.
@@ -48,7 +49,7 @@ TEST(EditorScreenModel, HistoryButtonsFollowTheHistory)
 {
     const auto editor = test::editor(test::design({}));
     EXPECT_EQ(historyButtons(*editor), (HistoryButtons{false, "Undo", false, "Redo"}));
-    editor->addRun();
+    newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::run);
     EXPECT_EQ(historyButtons(*editor), (HistoryButtons{true, "Undo Add Run", false, "Redo"}));
     editor->undo();
     EXPECT_EQ(historyButtons(*editor), (HistoryButtons{false, "Undo", true, "Redo"}));

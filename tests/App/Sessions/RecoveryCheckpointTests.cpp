@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "App/Kit/AppEnvironment.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
 
 namespace qm {
@@ -37,7 +38,7 @@ TEST(RecoveryCheckpoints, OnlyDesignsWithWorkToKeepGetACopy)
     tick(f);
     tick(f);
     EXPECT_EQ(f.log.size(), 1u); // unchanged: no second copy
-    empty.editor->addRun();
+    newObjectOperations::addStarter(*empty.editor, empty.editor->revision(), newObjectOperations::Starter::run);
     tick(f);
     EXPECT_EQ(f.log.back(), "write " + empty.id.string());
     EXPECT_FALSE(fs::exists(f.copyOf(readOnly.id)));
@@ -48,10 +49,10 @@ TEST(RecoveryCheckpoints, ThePendingWriteHoldsBackFurtherCopiesUntilItEnds)
     StoreFixture f;
     f.startRecovery();
     const auto s = f.store->newSession();
-    s.editor->addRun();
+    newObjectOperations::addStarter(*s.editor, s.editor->revision(), newObjectOperations::Starter::run);
     f.clock->advance(Store::checkpointInterval);
     EXPECT_TRUE(f.store->pendingCheckpoints().count(s.id));
-    s.editor->addRun();
+    newObjectOperations::addStarter(*s.editor, s.editor->revision(), newObjectOperations::Starter::run);
     f.clock->advance(Store::checkpointInterval);
     EXPECT_EQ(f.jobs->pending(), 1u); // still the first write only
     f.drain();
@@ -68,7 +69,7 @@ TEST(RecoveryCheckpoints, ASaveWhileTheWriteIsQueuedDeletesTheCopyAfterTheWrite)
     StoreFixture f;
     f.startRecovery();
     const auto s = f.store->newSession();
-    s.editor->addRun();
+    newObjectOperations::addStarter(*s.editor, s.editor->revision(), newObjectOperations::Starter::run);
     f.clock->advance(Store::checkpointInterval); // write queued, not run
     ASSERT_EQ(f.store->save(s.id, Store::SaveRequest::destination(f.root / "s.qmdesign")).result,
               Store::SaveResult::Case::saved);
@@ -84,7 +85,7 @@ TEST(RecoveryCheckpoints, ACleanSessionThatStillHasAnEntryLosesItsCopy)
     f.startRecovery();
     const auto file = f.writeDesign("c.qmdesign", test::design({test::run(1)}));
     const auto s = f.store->open(QMDesignDocument::read(file), file, false);
-    s.editor->addRun();
+    newObjectOperations::addStarter(*s.editor, s.editor->revision(), newObjectOperations::Starter::run);
     tick(f);
     ASSERT_TRUE(fs::exists(f.copyOf(s.id)));
     s.editor->save(file); // saved behind the store's back: the entry is still there
@@ -112,8 +113,10 @@ TEST(RecoveryCheckpoints, ClosingEverySessionAndDrainingLeavesAnEmptyFolder)
 {
     StoreFixture f;
     f.startRecovery();
-    for (int i = 0; i < 3; ++i)
-        f.store->newSession().editor->addRun();
+    for (int i = 0; i < 3; ++i) {
+        auto& editor = *f.store->newSession().editor;
+        newObjectOperations::addStarter(editor, editor.revision(), newObjectOperations::Starter::run);
+    }
     tick(f);
     ASSERT_EQ(std::distance(fs::directory_iterator(f.folder), fs::directory_iterator()), 3);
     while (!f.store->sessions().empty())
@@ -133,13 +136,13 @@ TEST(RecoveryCheckpoints, AFailingWriteIsToldOnceRetriedAndKeepsTheOlderCopy)
         StoreFixture f;
         f.startRecovery();
         const auto s = f.store->newSession();
-        s.editor->addRun();
+        newObjectOperations::addStarter(*s.editor, s.editor->revision(), newObjectOperations::Starter::run);
         tick(f);
         const auto before = fs::file_size(f.copyOf(s.id));
         QSignalSpy told(f.store.get(), &Store::recoveryErrorChanged);
         f.failWrite = [error] { throw fs::filesystem_error("Cannot write", std::make_error_code(error)); };
         for (int round = 0; round < 3; ++round) {
-            s.editor->addRun();
+            newObjectOperations::addStarter(*s.editor, s.editor->revision(), newObjectOperations::Starter::run);
             tick(f);
         }
         EXPECT_EQ(told.count(), 1);
@@ -175,7 +178,7 @@ TEST(RecoveryCheckpoints, AFailedWriteIsToldInASentence)
         f.startRecovery();
         const auto s = f.store->newSession();
         f.failWrite = c.fail;
-        s.editor->addRun();
+        newObjectOperations::addStarter(*s.editor, s.editor->revision(), newObjectOperations::Starter::run);
         tick(f);
         ASSERT_TRUE(f.store->recoveryError());
         EXPECT_EQ(*f.store->recoveryError(), c.told);

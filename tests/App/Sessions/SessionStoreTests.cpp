@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "Engine/Document/QMDesignDocument.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
 
 namespace qm {
@@ -241,7 +242,7 @@ TEST(SessionStore, CloseDecisions)
 {
     StoreFixture f;
     const auto s = f.store->newSession();
-    s.editor->addRun();
+    newObjectOperations::addStarter(*s.editor, s.editor->revision(), newObjectOperations::Starter::run);
     ASSERT_TRUE(s.editor->hasUnsavedChanges());
     EXPECT_EQ(f.store->close(s.id, Store::CloseDecision::save(Store::SaveRequest::current())),
               Store::CloseResult::saveNotCompleted(Store::SaveResult::needsDestination()));
@@ -254,7 +255,7 @@ TEST(SessionStore, CloseDecisions)
     EXPECT_TRUE(fs::exists(f.root / "k.qmdesign"));
 
     const auto d = f.store->newSession();
-    d.editor->addRun();
+    newObjectOperations::addStarter(*d.editor, d.editor->revision(), newObjectOperations::Starter::run);
     EXPECT_EQ(f.store->close(d.id, Store::CloseDecision::discard()), Store::CloseResult::closed());
     EXPECT_TRUE(f.store->sessions().empty());
     EXPECT_FALSE(f.store->activeSessionID());

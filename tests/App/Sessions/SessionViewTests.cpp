@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "App/Canvas/Views/DesignCanvasWidget.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Kit/Views/SheetRouter.h"
 #include "App/Sessions/EditorScreenModel.h"
@@ -184,7 +185,10 @@ TEST_F(SessionAppFixture, ADesignMovesBetweenItsWindowAndAWorkspaceTab)
     windowMenu->hide();
 
     // Move to Workspace: the window goes, the design is the front tab with its edits.
-    library().documents().session(id)->editor->addRun();
+    {
+        auto& editor = *library().documents().session(id)->editor;
+        newObjectOperations::addStarter(editor, editor.revision(), newObjectOperations::Starter::run);
+    }
     window->findChild<QAction*>("moveToWorkspaceButton")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 5000));
     EXPECT_FALSE(library().isDetached(id));
@@ -218,7 +222,7 @@ TEST_F(SessionAppFixture, QuittingClosesTheDesignsAndWaitsForTheirCopiesToGo)
     app->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return library().documents().recoveryDirectory().has_value(); }, 5000));
     const auto session = library().documents().newSession();
-    session.editor->addRun();
+    newObjectOperations::addStarter(*session.editor, session.editor->revision(), newObjectOperations::Starter::run);
     // A copy on disk, as a checkpoint would have left it.
     DocumentRecoveryArchive::write(session.editor->recoverySnapshot(),
                                    {session.id, "Untitled", std::nullopt, std::chrono::system_clock::now()},
@@ -276,7 +280,10 @@ TEST_F(SessionAppFixture, ClosingAnUnsavedDesignWindowAsksAndCancelKeepsBoth)
     library().moveSessionToWindow(*id);
     QPointer<DesignWindow> window = windowOf(*id);
     ASSERT_TRUE(window);
-    library().documents().session(*id)->editor->addRun();
+    {
+        auto& editor = *library().documents().session(*id)->editor;
+        newObjectOperations::addStarter(editor, editor.revision(), newObjectOperations::Starter::run);
+    }
     dialogs->answerAlert("Cancel");
     window->close();
     EXPECT_TRUE(window && window->isVisible());
@@ -376,7 +383,7 @@ TEST(SessionViews, SidePanelsSitBesideTheCanvas)
     EXPECT_FALSE(screen.recoveredBanner()->isVisibleTo(&screen));
     EXPECT_EQ(screen.undoAction()->toolTip(), "Undo");
     EXPECT_FALSE(screen.undoAction()->isEnabled());
-    editor->addRun();
+    newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::run);
     EXPECT_TRUE(screen.undoAction()->isEnabled());
     EXPECT_EQ(screen.undoAction()->toolTip(), "Undo Add Run");
 }

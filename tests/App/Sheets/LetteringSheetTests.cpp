@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "App/Sheets/LetteringDraftReview.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Sheets/LetteringPropertiesModel.h"
 #include "App/Sheets/LetteringProposals.h"
 #include "App/Sheets/LetteringSourceGeometry.h"
@@ -126,7 +127,7 @@ TEST(LetteringSheet, StatusPrecedence)
     Sheet sheet(design({run(1)}));
     ASSERT_TRUE(reviewed(*sheet.model));
     EXPECT_TRUE(sheet.model->canApply());
-    sheet.editor->addRun();
+    newObjectOperations::addStarter(*sheet.editor, sheet.editor->revision(), newObjectOperations::Starter::run);
     sheet.editor->undo();
     EXPECT_EQ(sheet.model->status(), (Model::Status{changed, true}));
     EXPECT_FALSE(sheet.model->canApply());

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "App/Kit/SettingsStore.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Sheets/MonogramGalleryModel.h"
 #include "App/Sheets/MonogramSheetModel.h"
 #include "Engine/Editing/UndoStack.h"
@@ -263,7 +264,7 @@ TEST(MonogramSheet, StatusPrecedence)
     EXPECT_EQ(sheet->status().text, "The data couldn’t be read because it isn’t in the correct format.");
     EXPECT_EQ(sheet->request().font, before);
     // A changed design outranks both.
-    fixture.editor->addRun();
+    newObjectOperations::addStarter(*fixture.editor, fixture.editor->revision(), newObjectOperations::Starter::run);
     EXPECT_EQ(sheet->status().status, Status::designChanged);
     // A read-only document outranks everything.
     auto readOnly = readOnlyEditor(design({}));

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "App/Canvas/DesignCanvasModel.h"
+#include "App/Editor/NewObjectOperations.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Editor/DesignEditorModel.h"
@@ -143,7 +144,7 @@ TEST_F(AppFixture, TheDesignWindowsEditorItemsFollowItsEditor)
     ASSERT_NE(window->findChild<QAction*>("editor.addRun"), nullptr);
 
     // An edit made elsewhere (the canvas, a sheet) reaches the menu without opening it.
-    editor->addRun();
+    newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::run);
     ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 5000));
     EXPECT_EQ(undo->text(), "Undo Add Run");
     // So does a change of selection alone, which leaves the design as it was.
