@@ -180,7 +180,8 @@ const std::vector<std::pair<std::string, Edit>>& edits()
          }},
         {"sketch", [](DesignEditorModel& e, Random& r) {
              const double x = static_cast<double>(pick(r, 40)) - 20;
-             newObjectOperations::addSketch(e, e.revision(), {{x, 0}, {x + 6, 1}, {x + 8, 7}, {x + 1, 9}}, pick(r, 2) == 0, 0.15);
+             newObjectOperations::addSketch(e, e.revision(), {{x, 0}, {x + 6, 1}, {x + 8, 7}, {x + 1, 9}},
+                                            pick(r, 2) == 0, 0.15);
          }},
         {"curve", [](DesignEditorModel& e, Random& r) {
              const double y = static_cast<double>(pick(r, 30));
