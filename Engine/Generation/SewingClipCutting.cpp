@@ -300,8 +300,7 @@ private:
     {
         if (cut_ || !lastEmitted_)
             return false;
-        const double dx = double(a.x) - lastEmitted_->x, dy = double(a.y) - lastEmitted_->y;
-        return std::sqrt(dx * dx + dy * dy) / 10.0 <= kShortTravelMM;
+        return a.distance(*lastEmitted_) / 10.0 <= kShortTravelMM;
     }
 
     // Emits the pieces of the segment s0→s1. The one-point piece of a block's first stitch

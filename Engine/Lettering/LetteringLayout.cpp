@@ -21,6 +21,7 @@
 #include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/Ties.h"
+#include "Engine/Generation/TravelTrims.h"
 #include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringGeometry.h"
@@ -37,9 +38,6 @@ constexpr double kRunPathToleranceMM = 0.05;
 // Travel longer than this is always trimmed: the quality check reports longer untrimmed
 // jumps as loose thread, wherever they lie.
 constexpr double kTrimmedJumpMM = 10.0;
-// Travel longer than this is trimmed unless stitching sewn after it covers it: a longer
-// thread left over bare fabric shows, and is too long to be cut by hand cleanly.
-constexpr double kVisibleTravelMM = 2.0;
 constexpr std::size_t kMostLetteringRecords = 2'000'000;
 // How far beside the straight line hidden travel may wander to stay under later stitching.
 constexpr double kTravelDetourMM = 5.0;
@@ -559,7 +557,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         const Point to = landing.value_or(stream[end].point);
         const double length = machineDistanceMM(*lastStitch, to);
         bool cut = trimmed;
-        if (!trimmed && length > kVisibleTravelMM) {
+        if (!trimmed && length > kShortTravelMM) {
             // Travel under stitching still to come stays hidden: as a jump when the straight
             // line lies under it, else as running stitches routed under it; otherwise it is cut.
             const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
