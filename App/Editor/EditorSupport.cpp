@@ -34,12 +34,11 @@ std::shared_ptr<const StitchScene> paletteScene(const Design& design)
     return std::make_shared<const StitchScene>(sequence);
 }
 
-std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier,
-                                                    const KnownObjectStitches* known)
+std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier)
 {
     auto made = std::make_shared<GeneratedScene>();
     made->generation = generateResumable(std::move(design), GenerationContext::defaultContext(),
-                                         earlier ? &earlier->generation : nullptr, known);
+                                         earlier ? &earlier->generation : nullptr);
     if (earlier && earlier->scene)
         made->scene = std::make_shared<const StitchScene>(made->generation.generated, earlier->generation.generated,
                                                           *earlier->scene, made->generation.resumedBlocks);

@@ -40,10 +40,8 @@ std::shared_ptr<const StitchScene> paletteScene(const Design& design);
 // The stitches and scene of the design with the default generation context, exactly what
 // sceneOf(generateDetailedSequence(design, GenerationContext::defaultContext())) gives; what the design shares with `earlier` (the leading
 // objects and blocks) is taken from it. Throws the first generator error.
-// The design's objects are kept by moving them out of it once generated. The `known` stitches
-// of one object (generated with the default context) are taken instead of generating it again.
-std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier,
-                                                    const KnownObjectStitches* known = nullptr);
+// The design's objects are kept by moving them out of it once generated.
+std::shared_ptr<const GeneratedScene> generateScene(Design&& design, const GeneratedScene* earlier);
 
 // The object `id` at `index` replaced by the first of `objects` (at least one), the others
 // inserted after it in order: the steps of an object turned into several.
