@@ -237,7 +237,7 @@ qm_unity_alone(qm_app_views
   App/Sheets/Views/FootprintPropertiesSheet.cpp
   App/Sheets/Views/DecisionTrailSheet.cpp
   App/Sheets/Views/HoopSplitSheet.cpp
-  App/Sheets/Views/RegionPreview.cpp)
+  App/Sheets/Kit/Views/RegionPreview.cpp)
 qm_unity_alone(qm_test_app_sheets
   tests/App/Sheets/AppliquePropertiesModelTests.cpp
   tests/App/Sheets/FootprintPropertiesModelTests.cpp

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "App/Sheets/ObjectChecklist.h"
+#include "App/Sheets/Kit/ObjectChecklist.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Geometry/AffineTransformMM.h"
 #include "Engine/Geometry/FBounds.h"

@@ -12,7 +12,7 @@
 #include <QPointer>
 
 #include "App/Kit/Executor.h"
-#include "App/Sheets/ObjectChecklist.h"
+#include "App/Sheets/Kit/ObjectChecklist.h"
 #include "App/Sheets/ResizeReviewModel.h"
 #include "Engine/Editing/DesignResize.h"
 #include "Engine/Foundation/Uuid.h"

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "App/Sheets/PausedWork.h"
+#include "App/Sheets/Kit/PausedWork.h"
 #include "Engine/Model/SewSpeedProfile.h"
 #include "Engine/Production/Sewing/SewTimeEstimator.h"
 

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "App/Sheets/PausedWork.h"
+#include "App/Sheets/Kit/PausedWork.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Model/SewSpeedProfile.h"
 

@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "App/Sheets/PausedWork.h"
+#include "App/Sheets/Kit/PausedWork.h"
 #include "App/Sheets/ThreadShoppingList.h"
 
 namespace qm {

@@ -14,7 +14,7 @@
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Sheets/AppliquePropertiesModel.h"
-#include "App/Sheets/Views/RegionPreview.h"
+#include "App/Sheets/Kit/Views/RegionPreview.h"
 
 namespace qm {
 

@@ -26,7 +26,7 @@
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Sheets/Views/ArtworkTransformSheet.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 #include "Engine/Editing/ArtworkPlacement.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Render/Renderers/RasterRenderLayer.h"

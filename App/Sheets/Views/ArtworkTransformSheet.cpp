@@ -16,7 +16,7 @@
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 namespace qm {
 

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "App/Sequence/Views/PanelFonts.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QLabel;
 class QPushButton;

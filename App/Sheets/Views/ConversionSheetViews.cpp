@@ -13,7 +13,7 @@
 
 #include "App/Sheets/ConversionSheets.h"
 #include "App/Help/HelpTopic.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Model/SatinObject.h"
 

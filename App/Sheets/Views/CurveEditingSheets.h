@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 #include "Engine/Editing/GeometryNodes.h"
 
 class QCheckBox;

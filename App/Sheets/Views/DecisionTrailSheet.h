@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QLabel;
 class QScrollArea;

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QComboBox;
 class QLabel;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Sheets/FontCharacterSheetModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QLabel;
 class QLineEdit;

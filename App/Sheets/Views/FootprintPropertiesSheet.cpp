@@ -14,7 +14,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Sheets/FootprintPropertiesModel.h"
-#include "App/Sheets/Views/RegionPreview.h"
+#include "App/Sheets/Kit/Views/RegionPreview.h"
 
 namespace qm {
 

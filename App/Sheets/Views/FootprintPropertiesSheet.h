@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "App/Kit/Executor.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Model/FootprintObject.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QAbstractButton;
 class QComboBox;

@@ -7,7 +7,7 @@
 #include <QDialog>
 
 #include "App/Sheets/LetteringPropertiesModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,7 +8,7 @@
 
 #include "App/Sheets/DesignSettingsSheets.h"
 #include "App/Help/HelpTopic.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 namespace qm {
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "App/Sheets/MonogramSheetModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QComboBox;
 class QDoubleSpinBox;

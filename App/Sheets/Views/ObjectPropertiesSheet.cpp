@@ -15,7 +15,7 @@
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Sheets/ObjectPropertiesModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 namespace qm {
 

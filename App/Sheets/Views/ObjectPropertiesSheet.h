@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QComboBox;
 class QLabel;

@@ -11,7 +11,7 @@
 
 #include "App/Sheets/ObjectTransformModel.h"
 #include "App/Help/HelpTopic.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "App/Sheets/ProductionOrderModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QComboBox;
 class QLabel;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QButtonGroup;
 class QCheckBox;

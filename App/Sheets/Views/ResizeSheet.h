@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "App/Sheets/ResizeSheetModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QButtonGroup;
 class QCheckBox;

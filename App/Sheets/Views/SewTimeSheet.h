@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QComboBox;
 class QGridLayout;

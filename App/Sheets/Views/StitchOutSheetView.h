@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QWidget>
 
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QLabel;
 class QPdfDocument;

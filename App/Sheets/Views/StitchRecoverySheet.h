@@ -4,7 +4,7 @@
 
 #include "App/Kit/Executor.h"
 #include "App/Sheets/StitchRecoveryModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QCheckBox;
 class QComboBox;

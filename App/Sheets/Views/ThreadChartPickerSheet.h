@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "App/Sheets/ThreadChartPickerModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QLabel;
 class QLineEdit;

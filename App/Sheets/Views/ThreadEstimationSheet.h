@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Sheets/ThreadEstimationModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QCheckBox;
 class QLabel;

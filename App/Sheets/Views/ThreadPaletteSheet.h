@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "App/Sheets/ThreadPaletteModel.h"
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 #include "App/Sheets/Views/ThreadSheets.h"
 
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/RegionPreview.h"
+#include "App/Sheets/Kit/Views/RegionPreview.h"
 
 #include <algorithm>
 #include <limits>

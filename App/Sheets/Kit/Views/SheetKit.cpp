@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
 
 #include <algorithm>
 

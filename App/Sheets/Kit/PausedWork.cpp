@@ -1,4 +1,4 @@
-#include "App/Sheets/PausedWork.h"
+#include "App/Sheets/Kit/PausedWork.h"
 
 namespace qm {
 
