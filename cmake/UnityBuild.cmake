@@ -203,8 +203,8 @@ qm_unity_alone(qm_app_models
   App/Sequence/SequenceOptimizationModel.cpp
   App/Sessions/DocumentWindowCommands.cpp
   App/Shell/PrivacyTexts.cpp
-  App/Sheets/DesignSettingsSheets.cpp
-  App/Sheets/ObjectTransformModel.cpp)
+  App/Sheets/Objects/DesignSettingsSheets.cpp
+  App/Sheets/Objects/ObjectTransformModel.cpp)
 qm_unity_alone(qm_app_views
   App/Help/Views/HelpReferenceSheet.cpp
   App/Inspector/Views/ObjectInspectorView.cpp
@@ -214,8 +214,8 @@ qm_unity_alone(qm_app_views
   App/Sequence/Views/StitchListView.cpp
   App/Shell/Views/PreviewOnlySheet.cpp
   App/Shell/Views/SettingsPanes.cpp
-  App/Sheets/Views/MachineProfileSheet.cpp
-  App/Sheets/Views/ObjectPropertiesSheet.cpp)
+  App/Sheets/Objects/Views/MachineProfileSheet.cpp
+  App/Sheets/Objects/Views/ObjectPropertiesSheet.cpp)
 qm_unity_alone(qm_library
   Library/LibraryScanner.cpp)
 qm_unity_alone(qm_model

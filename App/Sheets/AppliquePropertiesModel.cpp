@@ -10,7 +10,7 @@
 #include "App/Editor/EditorSupport.h"
 #include "App/Inspector/ThreadNames.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/ObjectPropertiesText.h"
+#include "App/Sheets/Objects/ObjectPropertiesText.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Production/Export/AppliqueCutterExport.h"
 

@@ -3,17 +3,17 @@
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sheets/LetteringPropertiesModel.h"
 #include "App/Sheets/Views/AppliquePropertiesSheet.h"
-#include "App/Sheets/Views/ConversionSheetViews.h"
+#include "App/Sheets/Objects/Views/ConversionSheetViews.h"
 #include "App/Sheets/Views/CurveEditingSheets.h"
 #include "App/Sheets/Views/DecisionTrailSheet.h"
-#include "App/Sheets/Views/FabricSettingsSheet.h"
+#include "App/Sheets/Objects/Views/FabricSettingsSheet.h"
 #include "App/Sheets/Views/FillGeometrySheet.h"
 #include "App/Sheets/Views/FootprintPropertiesSheet.h"
 #include "App/Sheets/Views/HoopSplitSheet.h"
 #include "App/Sheets/Views/LetteringPropertiesSheet.h"
-#include "App/Sheets/Views/MachineProfileSheet.h"
-#include "App/Sheets/Views/ObjectPropertiesSheet.h"
-#include "App/Sheets/Views/ObjectTransformSheet.h"
+#include "App/Sheets/Objects/Views/MachineProfileSheet.h"
+#include "App/Sheets/Objects/Views/ObjectPropertiesSheet.h"
+#include "App/Sheets/Objects/Views/ObjectTransformSheet.h"
 
 namespace qm {
 

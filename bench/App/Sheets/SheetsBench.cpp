@@ -9,8 +9,8 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/Executor.h"
-#include "App/Sheets/ConversionSheets.h"
-#include "App/Sheets/ObjectPropertiesModel.h"
+#include "App/Sheets/Objects/ConversionSheets.h"
+#include "App/Sheets/Objects/ObjectPropertiesModel.h"
 #include "bench/App/Sheets/GridDesign.h"
 
 using namespace qm;

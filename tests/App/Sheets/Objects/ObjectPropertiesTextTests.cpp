@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Inspector/ObjectPropertiesDraft.h"
-#include "App/Sheets/ObjectPropertiesText.h"
+#include "App/Sheets/Objects/ObjectPropertiesText.h"
 #include "Engine/Generation/GenerationError.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/FabricSettingsSheet.h"
+#include "App/Sheets/Objects/Views/FabricSettingsSheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "App/Inspector/HelpTopic.h"
-#include "App/Sheets/DesignSettingsSheets.h"
+#include "App/Sheets/Objects/DesignSettingsSheets.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/ObjectPropertiesSheet.h"
+#include "App/Sheets/Objects/Views/ObjectPropertiesSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include "App/Inspector/HelpTopic.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Views/QtDialogService.h"
-#include "App/Sheets/ObjectPropertiesModel.h"
+#include "App/Sheets/Objects/ObjectPropertiesModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
 namespace qm {

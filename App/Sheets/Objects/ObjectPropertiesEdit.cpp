@@ -1,7 +1,7 @@
-#include "App/Sheets/ObjectPropertiesEdit.h"
+#include "App/Sheets/Objects/ObjectPropertiesEdit.h"
 
 #include "App/Inspector/InspectorRows.h"
-#include "App/Sheets/ObjectPropertiesText.h"
+#include "App/Sheets/Objects/ObjectPropertiesText.h"
 #include "Engine/Generation/FillPattern.h"
 #include "Engine/Generation/GenerationError.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/Sheets/ConversionSheets.h"
+#include "App/Sheets/Objects/ConversionSheets.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/UndoStack.h"
 #include "tests/App/Editor/EditorTestSupport.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/ConversionSheets.h"
+#include "App/Sheets/Objects/ConversionSheets.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/MachineProfileSheet.h"
+#include "App/Sheets/Objects/Views/MachineProfileSheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/Sheets/DesignSettingsSheets.h"
+#include "App/Sheets/Objects/DesignSettingsSheets.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 

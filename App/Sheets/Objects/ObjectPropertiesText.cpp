@@ -1,4 +1,4 @@
-#include "App/Sheets/ObjectPropertiesText.h"
+#include "App/Sheets/Objects/ObjectPropertiesText.h"
 
 #include <cerrno>
 #include <cmath>

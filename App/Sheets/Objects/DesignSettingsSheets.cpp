@@ -1,5 +1,5 @@
 #include "App/Editor/DesignSettingsOperations.h"
-#include "App/Sheets/DesignSettingsSheets.h"
+#include "App/Sheets/Objects/DesignSettingsSheets.h"
 
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Sheets/DesignSettingsSheets.h"
-#include "App/Sheets/ObjectTransformModel.h"
+#include "App/Sheets/Objects/DesignSettingsSheets.h"
+#include "App/Sheets/Objects/ObjectTransformModel.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Foundation/Text.h"

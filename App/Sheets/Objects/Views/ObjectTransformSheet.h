@@ -6,7 +6,7 @@
 
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
-#include "App/Sheets/ObjectTransformModel.h"
+#include "App/Sheets/Objects/ObjectTransformModel.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "App/Sheets/ObjectTransformModel.h"
+#include "App/Sheets/Objects/ObjectTransformModel.h"
 
 #include <cmath>
 

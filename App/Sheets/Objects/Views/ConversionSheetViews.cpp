@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/ConversionSheetViews.h"
+#include "App/Sheets/Objects/Views/ConversionSheetViews.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "App/Sheets/ConversionSheets.h"
+#include "App/Sheets/Objects/ConversionSheets.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 #include "Engine/Foundation/Text.h"

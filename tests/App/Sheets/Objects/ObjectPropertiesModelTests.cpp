@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "App/Editor/ObjectOperations.h"
-#include "App/Sheets/ObjectPropertiesEdit.h"
-#include "App/Sheets/ObjectPropertiesModel.h"
-#include "App/Sheets/ObjectPropertiesText.h"
+#include "App/Sheets/Objects/ObjectPropertiesEdit.h"
+#include "App/Sheets/Objects/ObjectPropertiesModel.h"
+#include "App/Sheets/Objects/ObjectPropertiesText.h"
 #include "Engine/Model/PhotoCoverageField.h"
 #include "App/Editor/PaletteOperations.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/ObjectPropertiesModel.h"
+#include "App/Sheets/Objects/ObjectPropertiesModel.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "App/Editor/ObjectOperations.h"
 #include "App/Inspector/InspectorRows.h"
 #include "App/Inspector/ThreadNames.h"
-#include "App/Sheets/ObjectPropertiesEdit.h"
+#include "App/Sheets/Objects/ObjectPropertiesEdit.h"
 #include "Engine/Foundation/ParameterError.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/FillPattern.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/ObjectTransformSheet.h"
+#include "App/Sheets/Objects/Views/ObjectTransformSheet.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -9,7 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "App/Sheets/ObjectTransformModel.h"
+#include "App/Sheets/Objects/ObjectTransformModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
