@@ -229,22 +229,22 @@ qm_unity_alone(qm_bench_formats
 qm_unity_alone(qm_app_models
   App/Canvas/FootprintOffsetDrawing.cpp
   App/Editor/FootprintOperations.cpp
-  App/Sheets/FootprintPropertiesModel.cpp
-  App/Sheets/DecisionTrailModel.cpp
-  App/Sheets/HoopSplitModel.cpp)
+  App/Sheets/Editing/FootprintPropertiesModel.cpp
+  App/Sheets/Editing/DecisionTrailModel.cpp
+  App/Sheets/Editing/HoopSplitModel.cpp)
 qm_unity_alone(qm_app_views
-  App/Sheets/Views/AppliquePropertiesSheet.cpp
-  App/Sheets/Views/FootprintPropertiesSheet.cpp
-  App/Sheets/Views/DecisionTrailSheet.cpp
-  App/Sheets/Views/HoopSplitSheet.cpp
+  App/Sheets/Editing/Views/AppliquePropertiesSheet.cpp
+  App/Sheets/Editing/Views/FootprintPropertiesSheet.cpp
+  App/Sheets/Editing/Views/DecisionTrailSheet.cpp
+  App/Sheets/Editing/Views/HoopSplitSheet.cpp
   App/Sheets/Kit/Views/RegionPreview.cpp)
 qm_unity_alone(qm_test_app_sheets
-  tests/App/Sheets/AppliquePropertiesModelTests.cpp
-  tests/App/Sheets/FootprintPropertiesModelTests.cpp
-  tests/App/Sheets/EditingSheetViewTests.cpp
-  tests/App/Sheets/DecisionTrailModelTests.cpp
-  tests/App/Sheets/HoopSplitModelTests.cpp
-  tests/App/Sheets/HoopSplitSheetViewTests.cpp)
+  tests/App/Sheets/Editing/AppliquePropertiesModelTests.cpp
+  tests/App/Sheets/Editing/FootprintPropertiesModelTests.cpp
+  tests/App/Sheets/Editing/EditingSheetViewTests.cpp
+  tests/App/Sheets/Editing/DecisionTrailModelTests.cpp
+  tests/App/Sheets/Editing/HoopSplitModelTests.cpp
+  tests/App/Sheets/Editing/HoopSplitSheetViewTests.cpp)
 qm_unity_alone(qm_test_app_canvas
   tests/App/Canvas/EditingOverlayTests.cpp
   tests/App/Canvas/HoopSplitOverlayTests.cpp)

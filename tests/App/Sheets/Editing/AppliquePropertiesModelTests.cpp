@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Sheets/AppliquePropertiesModel.h"
+#include "App/Sheets/Editing/AppliquePropertiesModel.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
 
 namespace qm {

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/HoopSplitModel.h"
-#include "App/Sheets/Views/HoopSplitSheet.h"
+#include "App/Sheets/Editing/HoopSplitModel.h"
+#include "App/Sheets/Editing/Views/HoopSplitSheet.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Sheets/SheetTestSupport.h"

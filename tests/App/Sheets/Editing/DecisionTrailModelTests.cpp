@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/Sheets/DecisionTrailModel.h"
+#include "App/Sheets/Editing/DecisionTrailModel.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {

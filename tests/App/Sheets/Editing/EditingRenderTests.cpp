@@ -15,15 +15,15 @@
 #include <QPen>
 
 #include "App/Editor/EditingOperations.h"
-#include "App/Sheets/CurveJoinModel.h"
-#include "App/Sheets/CurveRunPropertiesModel.h"
-#include "App/Sheets/FootprintPropertiesModel.h"
+#include "App/Sheets/Editing/CurveJoinModel.h"
+#include "App/Sheets/Editing/CurveRunPropertiesModel.h"
+#include "App/Sheets/Editing/FootprintPropertiesModel.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
 #include "Render/Scene/StitchScene.h"
-#include "tests/App/Sheets/CurveTestSupport.h"
+#include "tests/App/Sheets/Editing/CurveTestSupport.h"
 
 namespace qm {
 namespace {

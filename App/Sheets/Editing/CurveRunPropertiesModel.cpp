@@ -1,4 +1,4 @@
-#include "App/Sheets/CurveRunPropertiesModel.h"
+#include "App/Sheets/Editing/CurveRunPropertiesModel.h"
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditingOperations.h"

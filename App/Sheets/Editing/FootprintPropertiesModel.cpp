@@ -1,4 +1,4 @@
-#include "App/Sheets/FootprintPropertiesModel.h"
+#include "App/Sheets/Editing/FootprintPropertiesModel.h"
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/FootprintPropertiesSheet.h"
+#include "App/Sheets/Editing/Views/FootprintPropertiesSheet.h"
 
 
 #include <QCheckBox>
@@ -13,7 +13,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
-#include "App/Sheets/FootprintPropertiesModel.h"
+#include "App/Sheets/Editing/FootprintPropertiesModel.h"
 #include "App/Sheets/Kit/Views/RegionPreview.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "App/Sheets/DecisionTrailModel.h"
+#include "App/Sheets/Editing/DecisionTrailModel.h"
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Sessions/EditorScreenModel.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/DecisionTrailSheet.h"
+#include "App/Sheets/Editing/Views/DecisionTrailSheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "App/Help/HelpTopic.h"
-#include "App/Sheets/DecisionTrailModel.h"
+#include "App/Sheets/Editing/DecisionTrailModel.h"
 
 namespace qm {
 

@@ -11,7 +11,7 @@
 #include "App/Kit/Clock.h"
 #include "App/Kit/Executor.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/HoopSplitModel.h"
+#include "App/Sheets/Editing/HoopSplitModel.h"
 #include "Engine/Model/ImportedStitchObject.h"
 
 using namespace qm;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "App/Sheets/CurveJoinModel.h"
-#include "App/Sheets/CurveRunPropertiesModel.h"
+#include "App/Sheets/Editing/CurveJoinModel.h"
+#include "App/Sheets/Editing/CurveRunPropertiesModel.h"
 #include "Engine/Editing/CurveEditing.h"
 #include "Engine/Editing/DesignCommand.h"
-#include "tests/App/Sheets/CurveTestSupport.h"
+#include "tests/App/Sheets/Editing/CurveTestSupport.h"
 
 namespace qm {
 namespace {

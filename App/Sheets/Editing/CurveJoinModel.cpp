@@ -1,4 +1,4 @@
-#include "App/Sheets/CurveJoinModel.h"
+#include "App/Sheets/Editing/CurveJoinModel.h"
 
 #include <cmath>
 

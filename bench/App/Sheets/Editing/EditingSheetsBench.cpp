@@ -15,7 +15,7 @@
 #include "App/Editor/FootprintOperations.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/Executor.h"
-#include "App/Sheets/FootprintPropertiesModel.h"
+#include "App/Sheets/Editing/FootprintPropertiesModel.h"
 #include "Engine/Foundation/Cancellation.h"
 
 using namespace qm;

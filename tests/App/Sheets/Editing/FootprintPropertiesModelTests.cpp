@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/Sheets/FootprintPropertiesModel.h"
+#include "App/Sheets/Editing/FootprintPropertiesModel.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"

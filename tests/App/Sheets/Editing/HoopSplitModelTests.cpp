@@ -3,7 +3,7 @@
 #include <map>
 
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/HoopSplitModel.h"
+#include "App/Sheets/Editing/HoopSplitModel.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/FillGeometryModel.h"
+#include "App/Sheets/Editing/FillGeometryModel.h"
 
 #include <cmath>
 

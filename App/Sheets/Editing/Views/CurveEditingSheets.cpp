@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/CurveEditingSheets.h"
+#include "App/Sheets/Editing/Views/CurveEditingSheets.h"
 
 #include <algorithm>
 
@@ -18,8 +18,8 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Inspector/NumberRow.h"
-#include "App/Sheets/CurveJoinModel.h"
-#include "App/Sheets/CurveRunPropertiesModel.h"
+#include "App/Sheets/Editing/CurveJoinModel.h"
+#include "App/Sheets/Editing/CurveRunPropertiesModel.h"
 
 namespace qm {
 

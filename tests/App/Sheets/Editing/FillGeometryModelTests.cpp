@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "App/Sheets/FillGeometryModel.h"
+#include "App/Sheets/Editing/FillGeometryModel.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/AppliquePropertiesSheet.h"
+#include "App/Sheets/Editing/Views/AppliquePropertiesSheet.h"
 
 
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Views/QtDialogService.h"
-#include "App/Sheets/AppliquePropertiesModel.h"
+#include "App/Sheets/Editing/AppliquePropertiesModel.h"
 #include "App/Sheets/Kit/Views/RegionPreview.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/FillGeometrySheet.h"
+#include "App/Sheets/Editing/Views/FillGeometrySheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +10,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
-#include "App/Sheets/FillGeometryModel.h"
+#include "App/Sheets/Editing/FillGeometryModel.h"
 
 namespace qm {
 

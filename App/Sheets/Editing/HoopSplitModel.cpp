@@ -1,4 +1,4 @@
-#include "App/Sheets/HoopSplitModel.h"
+#include "App/Sheets/Editing/HoopSplitModel.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "App/Sheets/AppliquePropertiesModel.h"
+#include "App/Sheets/Editing/AppliquePropertiesModel.h"
 
 #include <charconv>
 #include <cmath>

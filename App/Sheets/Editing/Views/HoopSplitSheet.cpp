@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/HoopSplitSheet.h"
+#include "App/Sheets/Editing/Views/HoopSplitSheet.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 
 #include "App/Help/HelpTopic.h"
 #include "App/Library/LibraryModel.h"
-#include "App/Sheets/HoopSplitModel.h"
+#include "App/Sheets/Editing/HoopSplitModel.h"
 #include "Engine/Generation/GenerationError.h"
 
 namespace qm {
