@@ -29,7 +29,7 @@
 #include "App/Kit/Icons.h"
 #include "App/Sessions/EditorSheet.h"
 #include "App/Sheets/Views/FontCharacterSheet.h"
-#include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 
 namespace qm {

@@ -1,7 +1,7 @@
 #include "App/Sheets/Views/ObjectSheets.h"
 
 #include "App/Sessions/Views/EditorSheetCatalog.h"
-#include "App/Sheets/LetteringPropertiesModel.h"
+#include "App/Sheets/Lettering/LetteringPropertiesModel.h"
 #include "App/Sheets/Editing/Views/AppliquePropertiesSheet.h"
 #include "App/Sheets/Objects/Views/ConversionSheetViews.h"
 #include "App/Sheets/Editing/Views/CurveEditingSheets.h"
@@ -10,7 +10,7 @@
 #include "App/Sheets/Editing/Views/FillGeometrySheet.h"
 #include "App/Sheets/Editing/Views/FootprintPropertiesSheet.h"
 #include "App/Sheets/Editing/Views/HoopSplitSheet.h"
-#include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Objects/Views/MachineProfileSheet.h"
 #include "App/Sheets/Objects/Views/ObjectPropertiesSheet.h"
 #include "App/Sheets/Objects/Views/ObjectTransformSheet.h"

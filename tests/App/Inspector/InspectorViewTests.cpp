@@ -27,7 +27,7 @@
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Shell/Appearance.h"
-#include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Generation/FillPattern.h"

@@ -21,7 +21,7 @@
 #include "App/Sheets/Views/AssetCollectionSheet.h"
 #include "App/Sheets/Views/FontCharacterSheet.h"
 #include "App/Sheets/Views/FontConversionSheet.h"
-#include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Editor/EditorTestSupport.h"

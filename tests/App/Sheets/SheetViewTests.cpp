@@ -26,7 +26,7 @@
 #include "App/Sheets/Objects/ConversionSheets.h"
 #include "App/Sheets/Objects/Views/ConversionSheetViews.h"
 #include "App/Sheets/Objects/Views/FabricSettingsSheet.h"
-#include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Objects/Views/MachineProfileSheet.h"
 #include "App/Sheets/Objects/Views/ObjectPropertiesSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Sheets/MonogramGalleryModel.h"
-#include "App/Sheets/MonogramSheetModel.h"
+#include "App/Sheets/Lettering/MonogramGalleryModel.h"
+#include "App/Sheets/Lettering/MonogramSheetModel.h"
 #include "bench/App/AppBenchSupport.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 

@@ -1,4 +1,4 @@
-#include "App/Sheets/MonogramSheetModel.h"
+#include "App/Sheets/Lettering/MonogramSheetModel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "App/Sheets/LetteringPropertiesModel.h"
+#include "App/Sheets/Lettering/LetteringPropertiesModel.h"
 
 #include <algorithm>
 

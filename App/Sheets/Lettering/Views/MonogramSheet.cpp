@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/MonogramSheet.h"
+#include "App/Sheets/Lettering/Views/MonogramSheet.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@
 #include "App/Kit/Icons.h"
 #include "App/Kit/Views/ControlAvailability.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
-#include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 
 namespace qm {

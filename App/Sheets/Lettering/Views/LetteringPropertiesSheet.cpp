@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +19,7 @@
 
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Views/ControlAvailability.h"
-#include "App/Sheets/LetteringSourceGeometry.h"
+#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
 #include "App/Sheets/Views/FontCharacterSheet.h"
 #include "App/Sheets/Views/FontConversionSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"

@@ -5,8 +5,8 @@
 // the starting size, run outlines and recommended choices are prepared too.
 #include <benchmark/benchmark.h>
 
-#include "App/Sheets/LetteringDraftReview.h"
-#include "App/Sheets/LetteringPropertiesModel.h"
+#include "App/Sheets/Lettering/LetteringDraftReview.h"
+#include "App/Sheets/Lettering/LetteringPropertiesModel.h"
 #include "Engine/Lettering/LetteringLayout.h"
 
 using namespace qm;

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "App/Kit/Executor.h"
-#include "App/Sheets/MonogramGalleryModel.h"
+#include "App/Sheets/Lettering/MonogramGalleryModel.h"
 
 namespace qm {
 

@@ -8,7 +8,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "App/Sheets/MonogramSheetModel.h"
+#include "App/Sheets/Lettering/MonogramSheetModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QComboBox;

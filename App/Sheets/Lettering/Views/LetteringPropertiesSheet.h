@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "App/Sheets/LetteringPropertiesModel.h"
+#include "App/Sheets/Lettering/LetteringPropertiesModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QCheckBox;

@@ -16,7 +16,7 @@
 #include <QToolButton>
 
 #include "App/Shell/Appearance.h"
-#include "App/Sheets/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringLayout.h"

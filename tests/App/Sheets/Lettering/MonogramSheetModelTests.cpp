@@ -6,8 +6,8 @@
 
 #include "App/Kit/SettingsStore.h"
 #include "App/Editor/NewObjectOperations.h"
-#include "App/Sheets/MonogramGalleryModel.h"
-#include "App/Sheets/MonogramSheetModel.h"
+#include "App/Sheets/Lettering/MonogramGalleryModel.h"
+#include "App/Sheets/Lettering/MonogramSheetModel.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "tests/App/Editor/EditorTestSupport.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/LetteringProposals.h"
+#include "App/Sheets/Lettering/LetteringProposals.h"
 
 #include "Engine/Lettering/LetteringAlternatives.h"
 

@@ -1,4 +1,4 @@
-#include "App/Sheets/LetteringSourceGeometry.h"
+#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
 
 #include <algorithm>
 #include <limits>

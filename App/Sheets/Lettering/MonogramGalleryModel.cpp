@@ -1,4 +1,4 @@
-#include "App/Sheets/MonogramGalleryModel.h"
+#include "App/Sheets/Lettering/MonogramGalleryModel.h"
 
 #include "Engine/Foundation/Cancellation.h"
 

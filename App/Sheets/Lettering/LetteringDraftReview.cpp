@@ -1,9 +1,9 @@
-#include "App/Sheets/LetteringDraftReview.h"
+#include "App/Sheets/Lettering/LetteringDraftReview.h"
 
 #include <QColor>
 
 #include "App/Editor/EditorSupport.h"
-#include "App/Sheets/LetteringSourceGeometry.h"
+#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"

@@ -19,8 +19,8 @@
 #include <QTimer>
 
 #include "App/Kit/LatestJobs.h"
-#include "App/Sheets/LetteringDraftReview.h"
-#include "App/Sheets/LetteringProposals.h"
+#include "App/Sheets/Lettering/LetteringDraftReview.h"
+#include "App/Sheets/Lettering/LetteringProposals.h"
 #include "Engine/Model/LetteringObject.h"
 #include "Engine/Stitches/ColorStop.h"
 

@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "App/Sheets/LetteringDraftReview.h"
+#include "App/Sheets/Lettering/LetteringDraftReview.h"
 #include "App/Editor/NewObjectOperations.h"
-#include "App/Sheets/LetteringPropertiesModel.h"
-#include "App/Sheets/LetteringProposals.h"
-#include "App/Sheets/LetteringSourceGeometry.h"
+#include "App/Sheets/Lettering/LetteringPropertiesModel.h"
+#include "App/Sheets/Lettering/LetteringProposals.h"
+#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Production/Checks/FabricPreset.h"
