@@ -28,7 +28,7 @@
 #include "App/Inspector/Views/NumberRowWidget.h"
 #include "App/Kit/Icons.h"
 #include "App/Sessions/EditorSheet.h"
-#include "App/Sheets/Views/FontCharacterSheet.h"
+#include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
 #include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 

@@ -58,7 +58,7 @@
 #include "App/Shell/Views/PreviewOnlySheet.h"
 #include "App/Shell/Views/SettingsPanes.h"
 #include "App/Shell/Views/ShellWindows.h"
-#include "App/Sheets/Views/AssetCollectionSheet.h"
+#include "App/Sheets/Fonts/Views/AssetCollectionSheet.h"
 #include "Engine/Document/DesignImporter.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Foundation/Uuid.h"

@@ -20,8 +20,8 @@
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Views/ControlAvailability.h"
 #include "App/Sheets/Lettering/LetteringSourceGeometry.h"
-#include "App/Sheets/Views/FontCharacterSheet.h"
-#include "App/Sheets/Views/FontConversionSheet.h"
+#include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
+#include "App/Sheets/Fonts/Views/FontConversionSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "App/Sheets/AssetCollectionModel.h"
+#include "App/Sheets/Fonts/AssetCollectionModel.h"
 
 #include <QString>
 

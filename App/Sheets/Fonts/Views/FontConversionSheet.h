@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "App/Sheets/FontConversionSheetModel.h"
+#include "App/Sheets/Fonts/FontConversionSheetModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/GlyphSourcePreview.h"
+#include "App/Sheets/Fonts/Views/GlyphSourcePreview.h"
 
 #include <algorithm>
 #include <limits>

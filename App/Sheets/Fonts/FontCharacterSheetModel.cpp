@@ -1,4 +1,4 @@
-#include "App/Sheets/FontCharacterSheetModel.h"
+#include "App/Sheets/Fonts/FontCharacterSheetModel.h"
 
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationError.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/FontConversionSheetModel.h"
+#include "App/Sheets/Fonts/FontConversionSheetModel.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "App/Sheets/GlyphSourceGeometry.h"
+#include "App/Sheets/Fonts/GlyphSourceGeometry.h"
 
 #include "Engine/Model/DesignObject.h"
 

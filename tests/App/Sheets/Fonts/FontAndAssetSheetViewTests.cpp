@@ -18,9 +18,9 @@
 #include <QDoubleSpinBox>
 
 #include "App/Shell/Appearance.h"
-#include "App/Sheets/Views/AssetCollectionSheet.h"
-#include "App/Sheets/Views/FontCharacterSheet.h"
-#include "App/Sheets/Views/FontConversionSheet.h"
+#include "App/Sheets/Fonts/Views/AssetCollectionSheet.h"
+#include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
+#include "App/Sheets/Fonts/Views/FontConversionSheet.h"
 #include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "tests/App/AppScreenshot.h"

@@ -8,7 +8,7 @@
 
 #include <unicode/uchar.h>
 
-#include "App/Sheets/FontCharacterSheetModel.h"
+#include "App/Sheets/Fonts/FontCharacterSheetModel.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Lettering/TrueTypeConversion.h"
 

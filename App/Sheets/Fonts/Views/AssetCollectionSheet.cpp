@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/AssetCollectionSheet.h"
+#include "App/Sheets/Fonts/Views/AssetCollectionSheet.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>

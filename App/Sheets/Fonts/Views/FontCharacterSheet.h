@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Sheets/FontCharacterSheetModel.h"
+#include "App/Sheets/Fonts/FontCharacterSheetModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QLabel;

@@ -8,11 +8,11 @@
 #include <QCoreApplication>
 
 #include "App/Kit/DialogService.h"
-#include "App/Sheets/AssetCollectionModel.h"
-#include "App/Sheets/FontCharacterCatalog.h"
-#include "App/Sheets/FontCharacterSheetModel.h"
-#include "App/Sheets/FontConversionReview.h"
-#include "App/Sheets/FontConversionSheetModel.h"
+#include "App/Sheets/Fonts/AssetCollectionModel.h"
+#include "App/Sheets/Fonts/FontCharacterCatalog.h"
+#include "App/Sheets/Fonts/FontCharacterSheetModel.h"
+#include "App/Sheets/Fonts/FontConversionReview.h"
+#include "App/Sheets/Fonts/FontConversionSheetModel.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 

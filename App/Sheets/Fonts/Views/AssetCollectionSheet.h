@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "App/Sheets/AssetCollectionModel.h"
+#include "App/Sheets/Fonts/AssetCollectionModel.h"
 
 class QButtonGroup;
 class QGridLayout;

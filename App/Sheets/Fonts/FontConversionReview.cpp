@@ -1,4 +1,4 @@
-#include "App/Sheets/FontConversionReview.h"
+#include "App/Sheets/Fonts/FontConversionReview.h"
 
 #include <algorithm>
 

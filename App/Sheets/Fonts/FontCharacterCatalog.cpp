@@ -1,4 +1,4 @@
-#include "App/Sheets/FontCharacterCatalog.h"
+#include "App/Sheets/Fonts/FontCharacterCatalog.h"
 
 #include <algorithm>
 #include <cstdio>

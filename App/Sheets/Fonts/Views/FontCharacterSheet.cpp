@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/FontCharacterSheet.h"
+#include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +12,8 @@
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Icons.h"
 #include "App/Sequence/Views/PanelFonts.h"
-#include "App/Sheets/GlyphSourceGeometry.h"
-#include "App/Sheets/Views/GlyphSourcePreview.h"
+#include "App/Sheets/Fonts/GlyphSourceGeometry.h"
+#include "App/Sheets/Fonts/Views/GlyphSourcePreview.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 
 namespace qm {

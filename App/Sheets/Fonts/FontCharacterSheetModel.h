@@ -14,7 +14,7 @@
 
 #include <QObject>
 
-#include "App/Sheets/FontCharacterCatalog.h"
+#include "App/Sheets/Fonts/FontCharacterCatalog.h"
 #include "Engine/Model/EmbroideryFont.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/FontConversionSheet.h"
+#include "App/Sheets/Fonts/Views/FontConversionSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,8 +19,8 @@
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Icons.h"
 #include "App/Sequence/Views/PanelFonts.h"
-#include "App/Sheets/GlyphSourceGeometry.h"
-#include "App/Sheets/Views/GlyphSourcePreview.h"
+#include "App/Sheets/Fonts/GlyphSourceGeometry.h"
+#include "App/Sheets/Fonts/Views/GlyphSourcePreview.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 
 namespace qm {

@@ -15,7 +15,7 @@
 #include <QObject>
 
 #include "App/Kit/LatestJobs.h"
-#include "App/Sheets/FontConversionReview.h"
+#include "App/Sheets/Fonts/FontConversionReview.h"
 #include "Platform/Fonts/OutlineFont.h"
 
 namespace qm {
