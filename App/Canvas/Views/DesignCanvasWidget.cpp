@@ -2,7 +2,7 @@
 
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Playback/Views/PlaybackKeyGuard.h"
-#include "App/Sheets/Views/ArtworkPanel.h"
+#include "App/Sheets/Artwork/Views/ArtworkPanel.h"
 #include "App/Sequence/Views/SelectionTransformOverlay.h"
 #include "App/Sequence/Views/UnderlaySuggestionBanner.h"
 

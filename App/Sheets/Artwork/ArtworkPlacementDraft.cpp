@@ -1,4 +1,4 @@
-#include "App/Sheets/ArtworkPlacementDraft.h"
+#include "App/Sheets/Artwork/ArtworkPlacementDraft.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/ArtworkPanel.h"
+#include "App/Sheets/Artwork/Views/ArtworkPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,7 @@
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/Views/ArtworkTransformSheet.h"
+#include "App/Sheets/Artwork/Views/ArtworkTransformSheet.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 #include "Engine/Editing/ArtworkPlacement.h"
 #include "Engine/Editing/UndoStack.h"

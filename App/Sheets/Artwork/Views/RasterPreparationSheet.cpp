@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/RasterPreparationSheet.h"
+#include "App/Sheets/Artwork/Views/RasterPreparationSheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +23,8 @@
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
-#include "App/Sheets/RasterPreparationModel.h"
-#include "App/Sheets/Views/AssistedTraceSheet.h"
+#include "App/Sheets/Artwork/RasterPreparationModel.h"
+#include "App/Sheets/Artwork/Views/AssistedTraceSheet.h"
 
 namespace qm {
 

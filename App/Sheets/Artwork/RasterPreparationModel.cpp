@@ -1,4 +1,4 @@
-#include "App/Sheets/RasterPreparationModel.h"
+#include "App/Sheets/Artwork/RasterPreparationModel.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/ArtworkTransformSheet.h"
+#include "App/Sheets/Artwork/Views/ArtworkTransformSheet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "App/Editor/ResizeOperations.h"
 #include "App/Kit/Executor.h"
-#include "App/Sheets/ResizeReviewModel.h"
+#include "App/Sheets/Artwork/ResizeReviewModel.h"
 #include "bench/App/Sheets/GridDesign.h"
 
 using namespace qm;

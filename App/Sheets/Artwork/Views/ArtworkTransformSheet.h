@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPointer>
 
-#include "App/Sheets/ArtworkPlacementDraft.h"
+#include "App/Sheets/Artwork/ArtworkPlacementDraft.h"
 
 class QLabel;
 class QLineEdit;

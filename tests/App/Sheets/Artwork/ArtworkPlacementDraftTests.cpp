@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "App/Sheets/ArtworkPlacementDraft.h"
+#include "App/Sheets/Artwork/ArtworkPlacementDraft.h"
 #include "Engine/Editing/ArtworkPlacement.h"
 
 namespace qm {

@@ -6,7 +6,7 @@
 #include "App/Editor/ResizeOperations.h"
 #include "Engine/Generation/GenerationError.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/ResizeSheetModel.h"
+#include "App/Sheets/Artwork/ResizeSheetModel.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "tests/App/Editor/EditorTestSupport.h"

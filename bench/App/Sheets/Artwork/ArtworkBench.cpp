@@ -14,7 +14,7 @@
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Sheets/RasterPreparationModel.h"
+#include "App/Sheets/Artwork/RasterPreparationModel.h"
 #include "Engine/Artwork/RasterDigitizingImage.h"
 #include "Engine/Artwork/RasterPreprocessor.h"
 #include "Engine/Editing/ArtworkPlacement.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/ResizeSheetModel.h"
+#include "App/Sheets/Artwork/ResizeSheetModel.h"
 
 #include <cmath>
 

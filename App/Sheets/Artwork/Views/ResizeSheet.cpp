@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/ResizeSheet.h"
+#include "App/Sheets/Artwork/Views/ResizeSheet.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "App/Sheets/AssistedTraceModel.h"
+#include "App/Sheets/Artwork/AssistedTraceModel.h"
 #include "App/Editor/NewObjectOperations.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/RasterPreparationModel.h"
+#include "App/Sheets/Artwork/RasterPreparationModel.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"

@@ -13,7 +13,7 @@
 
 #include "App/Kit/Executor.h"
 #include "App/Sheets/Kit/ObjectChecklist.h"
-#include "App/Sheets/ResizeReviewModel.h"
+#include "App/Sheets/Artwork/ResizeReviewModel.h"
 #include "Engine/Editing/DesignResize.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Geometry/FBounds.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/AssistedTraceSheet.h"
+#include "App/Sheets/Artwork/Views/AssistedTraceSheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/DialogService.h"
-#include "App/Sheets/AssistedTraceModel.h"
+#include "App/Sheets/Artwork/AssistedTraceModel.h"
 #include "Engine/Editing/ArtworkPlacement.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
 #include "Render/Scene/StitchScene.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/VectorImportReviewModel.h"
+#include "App/Sheets/Artwork/VectorImportReviewModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "App/Sheets/Views/VectorImportSheet.h"
+#include "App/Sheets/Artwork/Views/VectorImportSheet.h"
 
 #include <limits>
 

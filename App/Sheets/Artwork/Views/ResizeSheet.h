@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "App/Sheets/ResizeSheetModel.h"
+#include "App/Sheets/Artwork/ResizeSheetModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QButtonGroup;

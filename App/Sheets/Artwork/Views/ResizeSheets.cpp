@@ -1,8 +1,8 @@
-#include "App/Sheets/Views/ResizeSheets.h"
+#include "App/Sheets/Artwork/Views/ResizeSheets.h"
 
 #include "App/Sessions/Views/EditorSheetCatalog.h"
-#include "App/Sheets/Views/ResizeSheet.h"
-#include "App/Sheets/Views/VectorImportSheet.h"
+#include "App/Sheets/Artwork/Views/ResizeSheet.h"
+#include "App/Sheets/Artwork/Views/VectorImportSheet.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 
 #include "App/Editor/SequenceOperations.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/VectorImportReviewModel.h"
+#include "App/Sheets/Artwork/VectorImportReviewModel.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
 

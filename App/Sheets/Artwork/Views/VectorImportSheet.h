@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "App/Sheets/VectorImportReviewModel.h"
+#include "App/Sheets/Artwork/VectorImportReviewModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QCheckBox;

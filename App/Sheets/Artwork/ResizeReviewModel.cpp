@@ -1,4 +1,4 @@
-#include "App/Sheets/ResizeReviewModel.h"
+#include "App/Sheets/Artwork/ResizeReviewModel.h"
 
 #include <variant>
 
