@@ -12,7 +12,7 @@
 
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 
 namespace qm {
 

@@ -17,7 +17,7 @@
 #include "App/Kit/Views/ControlAvailability.h"
 #include "App/Playback/PlaybackChecksModel.h"
 #include "App/Playback/PlaybackModel.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 #include "Render/Scene/StitchScene.h"
 
 namespace qm {

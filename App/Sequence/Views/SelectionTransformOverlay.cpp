@@ -14,7 +14,7 @@
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Views/OverlayPartAccessible.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "Engine/Editing/SelectionHandles.h"
 
 namespace qm {

@@ -15,7 +15,7 @@
 #include "App/Kit/Views/ControlAvailability.h"
 #include "App/Kit/Views/SheetRouter.h"
 #include "App/Sequence/SequenceOptimizationModel.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 #include "App/Sessions/EditorScreenModel.h"
 
 namespace qm {

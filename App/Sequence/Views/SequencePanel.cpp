@@ -26,7 +26,7 @@
 #include "App/Playback/PlaybackModel.h"
 #include "App/Playback/Views/PlaybackChecksPanel.h"
 #include "App/Sequence/SequencePanelModel.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 #include "App/Sequence/Views/StitchListView.h"
 
 namespace qm {

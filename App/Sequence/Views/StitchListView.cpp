@@ -12,7 +12,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Icons.h"
 #include "App/Sequence/SequencePanelModel.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 
 namespace qm {
 

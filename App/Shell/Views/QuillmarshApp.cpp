@@ -44,7 +44,7 @@
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Kit/Views/SheetRouter.h"
 #include "App/Kit/Views/WindowFocus.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
 #include "App/Automation/AutomationRunner.h"
 #include "App/Automation/Views/AutomationWindows.h"

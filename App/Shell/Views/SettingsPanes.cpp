@@ -17,7 +17,7 @@
 #include "App/Help/Views/ContextHelpButton.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/SettingsStore.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Shell/PrivacyTexts.h"
 #include "App/Shell/UpdaterController.h"
 #include "App/Shell/UsageReporter.h"

@@ -25,7 +25,7 @@
 #include "App/Library/LibraryModel.h"
 #include "App/Sessions/DesignDrop.h"
 #include "App/Sessions/Views/DesignEditorScreen.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 
 namespace qm {
 

@@ -16,7 +16,7 @@
 #include "App/Gallery/Views/DesignInfoPanel.h"
 #include "App/Gallery/Views/DuplicateReviewView.h"
 #include "App/Gallery/Views/GalleryView.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Formats/FormatCodec.h"
 #include "Platform/Files/BoundedFileRead.h"

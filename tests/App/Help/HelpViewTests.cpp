@@ -33,7 +33,7 @@
 #include "App/Kit/Shortcuts.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/MainWindow.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "HelpTestSupport.h"
 #include "tests/App/AppScreenshot.h"

@@ -26,7 +26,7 @@
 #include "App/Inspector/Views/NumberRowWidget.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Editing/UndoStack.h"

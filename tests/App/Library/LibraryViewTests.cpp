@@ -23,7 +23,7 @@
 #include "App/Library/Views/SaveSmartFolderSheet.h"
 #include "App/Library/Views/SessionStripView.h"
 #include "App/Library/Views/SessionStripView.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "LibraryTestFixture.h"
 
 using namespace qm;

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 
 namespace qm::test {
 

@@ -19,7 +19,7 @@
 #include "App/Sessions/Views/DesignEditorScreen.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Sheets/Objects/DesignSettingsSheets.h"
 #include "App/Sheets/Objects/ObjectPropertiesModel.h"
 #include "App/Sheets/Objects/ObjectTransformModel.h"

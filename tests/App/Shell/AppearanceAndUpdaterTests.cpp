@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "App/Kit/DialogService.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Shell/UpdaterController.h"
 #include "ShellTestSupport.h"
 

@@ -25,7 +25,7 @@
 #include "App/Kit/DialogService.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Sessions/EditorSheet.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/LibrarySidebarView.h"

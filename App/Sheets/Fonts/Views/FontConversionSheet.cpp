@@ -18,7 +18,7 @@
 
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Icons.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Fonts/GlyphSourceGeometry.h"
 #include "App/Sheets/Fonts/Views/GlyphSourcePreview.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"

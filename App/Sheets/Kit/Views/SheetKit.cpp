@@ -23,7 +23,7 @@
 #include "App/Inspector/NumberRow.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/Views/ControlAvailability.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Icons.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Production/Views/ThreadSheets.h"
 
 namespace qm {

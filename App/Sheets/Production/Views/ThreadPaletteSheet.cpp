@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "App/Help/HelpTopic.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Production/Views/ThreadChartPickerSheet.h"
 #include "App/Sheets/Production/Views/ThreadEstimationSheet.h"
 

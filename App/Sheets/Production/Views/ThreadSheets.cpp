@@ -10,7 +10,7 @@
 
 #include "App/Kit/Icons.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Production/Views/StitchRecoverySheet.h"
 #include "App/Sheets/Production/Views/ThreadEstimationSheet.h"
 #include "App/Sheets/Production/Views/ThreadPaletteSheet.h"

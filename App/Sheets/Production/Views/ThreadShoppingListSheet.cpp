@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "App/Help/HelpTopic.h"
-#include "App/Sequence/Views/PanelFonts.h"
+#include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Production/ThreadShoppingListModel.h"
 
 namespace qm {

@@ -25,7 +25,7 @@
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Sheets/Artwork/AssistedTraceModel.h"
 #include "App/Sheets/Artwork/RasterPreparationModel.h"
 #include "App/Sheets/Artwork/Views/ArtworkPanel.h"

@@ -10,7 +10,7 @@
 
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Sheets/Artwork/Views/ResizeSheet.h"
 #include "App/Sheets/Artwork/Views/VectorImportSheet.h"
 #include "Engine/Editing/UndoStack.h"

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QDoubleSpinBox>
 
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Sheets/Fonts/Views/AssetCollectionSheet.h"
 #include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
 #include "App/Sheets/Fonts/Views/FontConversionSheet.h"

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/BuiltInFonts.h"

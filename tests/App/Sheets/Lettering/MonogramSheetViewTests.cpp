@@ -14,7 +14,7 @@
 
 #include "App/Kit/DialogService.h"
 #include "App/Kit/SettingsStore.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Lettering/Views/MonogramSheet.h"
 #include "Engine/Editing/UndoStack.h"

@@ -16,7 +16,7 @@
 #include "App/Kit/DialogService.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Sheets/Production/ProductionOrderModel.h"
 #include "App/Sheets/Production/SewTimeSheetModel.h"
 #include "App/Sheets/Production/StitchOutModel.h"

@@ -15,7 +15,7 @@
 
 #include "App/Kit/DialogService.h"
 #include "App/Kit/SettingsStore.h"
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 #include "App/Sheets/Production/ThreadChartStore.h"
 #include "App/Sheets/Production/Views/StitchRecoverySheet.h"
 #include "App/Sheets/Production/Views/ThreadChartPickerSheet.h"

@@ -1,4 +1,4 @@
-#include "App/Shell/Appearance.h"
+#include "App/Kit/Appearance.h"
 
 #include "App/Kit/SettingsStore.h"
 
