@@ -1,7 +1,7 @@
 #include "App/Sessions/DocumentWindowCommands.h"
 
 #include "App/Kit/Shortcuts.h"
-#include "App/Shell/ShellLibrary.h"
+#include "App/Sessions/ShellLibrary.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "App/Shell/EditorWindowGuard.h"
+#include "App/Sessions/EditorWindowGuard.h"
 
 namespace qm {
 

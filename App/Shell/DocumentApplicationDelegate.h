@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "App/Kit/Clock.h"
-#include "App/Shell/ShellLibrary.h"
+#include "App/Sessions/ShellLibrary.h"
 
 namespace qm {
 

@@ -10,7 +10,7 @@
 #include "App/Kit/AppEnvironment.h"
 #include "App/Library/LibrarySidebar.h"
 #include "Library/LibraryRecords.h"
-#include "App/Shell/Views/ShellWindows.h"
+#include "App/Sessions/Views/GuardedWindow.h"
 
 class QComboBox;
 class QLabel;

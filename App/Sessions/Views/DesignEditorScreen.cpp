@@ -23,7 +23,7 @@
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sequence/Views/SequencePanel.h"
-#include "App/Shell/ShellLibrary.h"
+#include "App/Sessions/ShellLibrary.h"
 
 namespace qm {
 

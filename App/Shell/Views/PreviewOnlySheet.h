@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "App/Shell/PreviewOnlySheetContent.h"
+#include "App/Library/PreviewOnlySheetContent.h"
 
 namespace qm {
 

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "App/Shell/EditorWindowGuard.h"
+#include "App/Sessions/Views/GuardedWindow.h"
 #include "App/Shell/ScrollPerfProbe.h"
 
 namespace qm {
@@ -19,24 +19,6 @@ class DesignEditorModel;
 class DesignEditorScreen;
 class LibraryModel;
 class SettingsStore;
-
-// A main window with its guard: the edited mark follows the designs it shows, and a close
-// request asks about them first (Cancel keeps the window open).
-class GuardedWindow : public QMainWindow {
-    Q_OBJECT
-public:
-    GuardedWindow(ShellLibrary* library, std::optional<Uuid> sessionID, QWidget* parent = nullptr);
-    EditorWindowGuard* windowGuard() const { return guard_; }
-    // Closes without asking (the quit has asked already).
-    void closeUnguarded();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    EditorWindowGuard* guard_;
-    bool unguarded_ = false;
-};
 
 // One design in a window of its own: the session's editor screen, with Library and Move to
 // Workspace leading its toolbar. The window publishes the editor, the canvas's camera and

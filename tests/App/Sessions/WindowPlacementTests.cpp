@@ -2,7 +2,7 @@
 
 #include "App/Kit/MenuComposition.h"
 #include "App/Sessions/DocumentWindowCommands.h"
-#include "App/Shell/ShellLibrary.h"
+#include "App/Sessions/ShellLibrary.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
 
 namespace qm {

@@ -8,7 +8,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/DialogService.h"
 #include "App/Shell/DocumentApplicationDelegate.h"
-#include "App/Shell/EditorWindowGuard.h"
+#include "App/Sessions/EditorWindowGuard.h"
 #include "ShellTestSupport.h"
 
 namespace qm {

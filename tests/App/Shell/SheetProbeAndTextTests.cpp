@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "App/Shell/PreviewOnlySheetContent.h"
+#include "App/Library/PreviewOnlySheetContent.h"
 #include "App/Shell/PrivacyTexts.h"
 #include "App/Shell/ScrollPerfProbe.h"
 

@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "App/Kit/SettingsStore.h"
-#include "App/Shell/ShellLibrary.h"
+#include "App/Sessions/ShellLibrary.h"
 
 namespace qm::test {
 

@@ -1,4 +1,4 @@
-#include "App/Shell/PreviewOnlySheetContent.h"
+#include "App/Library/PreviewOnlySheetContent.h"
 
 #include "App/Kit/LinuxWords.h"
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "App/Shell/ShellLibrary.h"
+#include "App/Sessions/ShellLibrary.h"
 
 namespace qm {
 

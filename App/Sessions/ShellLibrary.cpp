@@ -1,4 +1,4 @@
-#include "App/Shell/ShellLibrary.h"
+#include "App/Sessions/ShellLibrary.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "App/Shell/EditorWindowGuard.h"
+#include "App/Sessions/EditorWindowGuard.h"
 
 #include <algorithm>
 
