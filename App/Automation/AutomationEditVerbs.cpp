@@ -65,10 +65,12 @@ rasterOperations::Finished createdReport(DesignEditorModel& editor,
             return;
         }
         EditorScreenModel::of(*watched).setShowing(EditorSheet::rasterPreparation, false);
-        if (refusal)
+        if (refusal) {
             done(std::nullopt, failure(*refusal));
-        else
-            done(objectCount(*watched), nullptr);
+            return;
+        }
+        EditorScreenModel::of(*watched).setPendingRaster(std::nullopt);
+        done(objectCount(*watched), nullptr);
     };
 }
 
@@ -106,11 +108,11 @@ bool AutomationRunner::performContentVerb(const AutomationScript::Step& step, co
             throw AutomationFailure(std::string(AutomationScript::verbText(step.verb)) +
                                     " needs a file name inside QUILLMARSH_LIBRARY_ROOT.");
         if (step.verb == Verb::digitizeRaster) {
-            if (!rasterOperations::prepareRasterArtwork(editor, *file))
+            if (!EditorScreen::prepareRasterArtwork(editor, *file))
                 refuse(editor, "Could not read the artwork.");
             done(std::nullopt, nullptr);
         } else {
-            if (!vectorImportOperations::importVectorArtwork(editor, *file))
+            if (!EditorScreen::importVectorArtwork(editor, *file))
                 refuse(editor, "Could not read the artwork.");
             const auto& pending = EditorScreenModel::of(editor).pendingSVG();
             const auto shapes = pending ? pending->shapes.size() : 0;

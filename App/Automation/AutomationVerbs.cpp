@@ -9,7 +9,7 @@
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/VectorImportOperations.h"
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Help/GuidedProject.h"
 #include "App/Help/GuidedProjectStart.h"
 #include "App/Library/LibraryModel.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Sessions/EditorSheet.h"
 
 namespace qm {

@@ -5,7 +5,7 @@
 
 #include "App/Canvas/CurveRunDrawing.h"
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Editing/CoverSpacing.h"

@@ -10,7 +10,6 @@
 #include "App/Editor/VectorArtworkFile.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/LatestJobs.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Generation/TravelTrims.h"

@@ -13,7 +13,6 @@
 #include "App/Editor/EditorSupport.h"
 #include "App/Kit/LatestJobs.h"
 #include "App/Kit/MainThread.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Artwork/ArtworkFileLoading.h"
 #include "Engine/Artwork/RasterFillConversion.h"
 #include "Engine/Document/ArtworkAssets.h"
@@ -154,7 +153,6 @@ void checkAndCommitCreation(DesignEditorModel& editor, std::function<GeneratedOb
             target->setError(std::nullopt);
             target->setSelectedObjectID(generated.first);
             target->setSelectedStitchIndex(std::nullopt);
-            EditorScreenModel::of(*target).setPendingRaster(std::nullopt);
             if (const auto& record = target->environment().recordUsage)
                 record(event);
             if (finished)
@@ -228,25 +226,22 @@ GeneratedObjects photoFills(const Design& design, const PhotoStitch::Result& pho
     return appendedObjects(design, std::move(palette), objects);
 }
 
-bool prepareRasterArtwork(DesignEditorModel& editor, const std::filesystem::path& file)
+std::optional<RasterArtworkFile> readRasterArtwork(DesignEditorModel& editor, const std::filesystem::path& file)
 {
     if (editor.isReadOnly())
-        return false;
+        return std::nullopt;
     std::optional<Bytes> data;
     try {
         data = readArtworkFile(file, RasterArtwork::maxBytes);
     } catch (const std::exception& error) {
         editor.setError(editor::describe(error));
-        return false;
+        return std::nullopt;
     }
     if (!data) {
         editor.setError(std::string("Artwork exceeds 20 MB."));
-        return false;
+        return std::nullopt;
     }
-    auto& screen = EditorScreenModel::of(editor);
-    screen.setPendingRaster(EditorScreenModel::PendingRaster{file.filename().string(), std::move(*data)});
-    screen.setShowing(EditorSheet::rasterPreparation, true);
-    return true;
+    return RasterArtworkFile{file.filename().string(), std::move(*data)};
 }
 
 void createRasterFills(DesignEditorModel& editor, RasterPreprocessor::Result raster, FillChoices choices,

@@ -16,6 +16,7 @@
 #include "App/Editor/ObjectOperations.h"
 #include "Engine/Artwork/PhotoStitch.h"
 #include "Engine/Artwork/RasterPreprocessor.h"
+#include "Engine/Formats/Bytes.h"
 #include "Engine/Foundation/Uuid.h"
 #include "Engine/Model/Design.h"
 
@@ -61,16 +62,22 @@ GeneratedObjects rasterFills(const Design& design, const RasterPreprocessor::Res
 // cause. Any thread.
 GeneratedObjects photoFills(const Design& design, const PhotoStitch::Result& photo);
 
-// Holds a raster file (a regular file of at most 20 MB) in the screen's pendingRaster and raises the raster
-// preparation sheet; false with the reason in lastError (silently when read-only).
-bool prepareRasterArtwork(DesignEditorModel& editor, const std::filesystem::path& file);
+// A raster file read for the raster preparation sheet: its file name and its bytes.
+struct RasterArtworkFile {
+    std::string name;
+    Bytes data;
+    bool operator==(const RasterArtworkFile&) const = default;
+};
+// Reads a raster file (a regular file of at most 20 MB) for the raster preparation sheet;
+// nothing, with the reason in lastError, when it cannot be read (silently when read-only).
+std::optional<RasterArtworkFile> readRasterArtwork(DesignEditorModel& editor, const std::filesystem::path& file);
 
 // Nothing when the objects were added, else the refusal (also left in lastError).
 using Finished = std::function<void(std::optional<std::string> refusal)>;
 
 // Checks the new objects off the main thread against the design at `revision` and commits them
 // as one step "Digitize Artwork" / "Photo Fills" when the document is still at that revision;
-// then selects the first, clears the selected stitch and the pending raster. A refusal that
+// then selects the first and clears the selected stitch. A refusal that
 // needs no check (read-only, another revision, a bad angle) reports at once. A newer request
 // of the same editor supersedes a running one, which then reports stoppedRefusal, as does a
 // cancelled one; a request whose editor closes first reports closedRefusal. Every request

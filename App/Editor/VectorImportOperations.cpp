@@ -8,7 +8,6 @@
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/VectorArtworkFile.h"
 #include "App/Kit/DialogService.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Formats/Color/ColorNaming.h"
 #include "Engine/Generation/TravelTrims.h"
 #include "Engine/Production/Checks/FabricPreset.h"
@@ -120,37 +119,36 @@ EditOutcome importCommand(const Design& design, const PreparedImport& prepared)
     return EditOutcome::perform(DesignCommand(std::move(batch)));
 }
 
-bool importVectorArtwork(DesignEditorModel& editor, const std::filesystem::path& file)
+std::optional<VectorDocument> readVectorArtwork(DesignEditorModel& editor, const std::filesystem::path& file)
 {
     if (editor.isReadOnly())
-        return false;
-    std::optional<VectorDocument> document;
+        return std::nullopt;
     try {
-        document = readVectorArtworkFile(file);
+        return readVectorArtworkFile(file);
     } catch (const std::exception& error) {
         editor.setError(editor::describe(error));
-        return false;
+        return std::nullopt;
     }
-    auto& screen = EditorScreenModel::of(editor);
-    screen.setPendingSVG(std::move(document));
-    screen.setShowing(EditorSheet::svgImport, true);
-    if (!editor.lessonSession() && editor.environment().beginLesson)
-        editor.setLessonSession(editor.environment().beginLesson(file));
-    return true;
 }
 
-void chooseVectorArtwork(DesignEditorModel& editor)
+void beginArtworkLesson(DesignEditorModel& editor, const std::filesystem::path& file)
+{
+    if (!editor.lessonSession() && editor.environment().beginLesson)
+        editor.setLessonSession(editor.environment().beginLesson(file));
+}
+
+std::optional<std::filesystem::path> chooseVectorArtworkFile(DesignEditorModel& editor)
 {
     const auto& dialogs = editor.environment().dialogs;
     if (editor.isReadOnly() || !dialogs)
-        return;
+        return std::nullopt;
     const auto& extensions = DesignEditorModel::vectorArtworkExtensions();
     const auto files = dialogs->openFiles({.title = "Choose SVG, PDF, Illustrator (PDF-compatible) or DXF artwork.",
                                            .filters = {{"Vector artwork", {extensions.begin(), extensions.end()}}},
                                            .multiple = false});
     if (files.empty())
-        return;
-    importVectorArtwork(editor, files.front());
+        return std::nullopt;
+    return files.front();
 }
 
 bool commitImport(DesignEditorModel& editor, std::uint64_t revision, const VectorDocument& document,
@@ -170,7 +168,6 @@ bool commitImport(DesignEditorModel& editor, std::uint64_t revision, const Vecto
     }
     editor.setSelectedObjectID(prepared.objects.front().id());
     editor.setSelectedStitchIndex(std::nullopt);
-    EditorScreenModel::of(editor).setPendingSVG(std::nullopt);
     if (editor.environment().recordUsage)
         editor.environment().recordUsage("vectorImports");
     return true;

@@ -58,16 +58,16 @@ PreparedImport prepareImport(std::vector<ColorStop> palette, const std::optional
 // The command that sets the prepared palette and appends the prepared objects, or its refusal.
 EditOutcome importCommand(const Design& design, const PreparedImport& prepared);
 
-// Parses the file (SVG, DXF or PDF) into the editor's waiting import and raises the vector
-// import sheet; false, with the reason in lastError, when it cannot be read (silently on a
-// read-only document). A lesson sample begins its lesson.
-bool importVectorArtwork(DesignEditorModel& editor, const std::filesystem::path& file);
-// Asks for one vector artwork file and imports it; cancelling does nothing, and a read-only
-// document shows no panel.
-void chooseVectorArtwork(DesignEditorModel& editor);
+// Parses the file (SVG, DXF or PDF) for the vector import sheet; nothing, with the reason in
+// lastError, when it cannot be read (silently on a read-only document).
+std::optional<VectorDocument> readVectorArtwork(DesignEditorModel& editor, const std::filesystem::path& file);
+// A lesson sample imported into an editor without a lesson begins its lesson.
+void beginArtworkLesson(DesignEditorModel& editor, const std::filesystem::path& file);
+// Asks for one vector artwork file; nothing when cancelled, read-only or without dialogs.
+std::optional<std::filesystem::path> chooseVectorArtworkFile(DesignEditorModel& editor);
 // Commits an import prepared for the document at `revision` as one step when the document is
-// still at that revision and writable (else staleRefusal); then selects the first new object,
-// clears the waiting import and counts "vectorImports". False with the reason, this import's
+// still at that revision and writable (else staleRefusal); then selects the first new object
+// and counts "vectorImports". False with the reason, this import's
 // own, in lastError; nothing changes then. Main thread.
 bool commitImport(DesignEditorModel& editor, std::uint64_t revision, const VectorDocument& document,
                   const PreparedImport& prepared);

@@ -5,7 +5,7 @@
 
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Playback/PlaybackModel.h"
 #include "Engine/Document/ImportedStitchEditing.h"
 #include "App/Sessions/EditorScreenModel.h"

@@ -7,10 +7,11 @@
 #include <QUrl>
 
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/RasterOperations.h"
 #include "App/Editor/VectorImportOperations.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Sessions/EditorSheet.h"
 #include "Engine/Foundation/Error.h"
 
@@ -24,9 +25,9 @@ bool handleDesignDrop(const std::vector<std::filesystem::path>& urls, DesignEdit
     if (editor && urls.size() == 1) {
         const std::string extension = editor::lowerExtension(urls.front());
         if (DesignEditorModel::rasterArtworkExtensions().count(extension))
-            return editorSheetAvailable(EditorSheet::rasterPreparation) && rasterOperations::prepareRasterArtwork(*editor, urls.front());
+            return editorSheetAvailable(EditorSheet::rasterPreparation) && EditorScreen::prepareRasterArtwork(*editor, urls.front());
         if (DesignEditorModel::vectorArtworkExtensions().count(extension))
-            return editorSheetAvailable(EditorSheet::svgImport) && vectorImportOperations::importVectorArtwork(*editor, urls.front());
+            return editorSheetAvailable(EditorSheet::svgImport) && EditorScreen::importVectorArtwork(*editor, urls.front());
     }
     if (openDroppedItems)
         openDroppedItems(urls);

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/RasterOperations.h"
+#include "App/Editor/VectorImportOperations.h"
 #include "App/Kit/Formatting.h"
 #include "App/Kit/Observable.h"
 #include "Engine/Editing/UndoStack.h"
@@ -241,6 +243,35 @@ std::vector<SheetRoute> sheetRoutes(DesignEditorModel& editor, const std::functi
                               }});
     }
     return routes;
+}
+
+bool prepareRasterArtwork(DesignEditorModel& editor, const std::filesystem::path& file)
+{
+    auto raster = rasterOperations::readRasterArtwork(editor, file);
+    if (!raster)
+        return false;
+    auto& screen = EditorScreenModel::of(editor);
+    screen.setPendingRaster(EditorScreenModel::PendingRaster{std::move(raster->name), std::move(raster->data)});
+    screen.setShowing(EditorSheet::rasterPreparation, true);
+    return true;
+}
+
+bool importVectorArtwork(DesignEditorModel& editor, const std::filesystem::path& file)
+{
+    auto document = vectorImportOperations::readVectorArtwork(editor, file);
+    if (!document)
+        return false;
+    auto& screen = EditorScreenModel::of(editor);
+    screen.setPendingSVG(std::move(document));
+    screen.setShowing(EditorSheet::svgImport, true);
+    vectorImportOperations::beginArtworkLesson(editor, file);
+    return true;
+}
+
+void chooseVectorArtwork(DesignEditorModel& editor)
+{
+    if (const auto file = vectorImportOperations::chooseVectorArtworkFile(editor))
+        importVectorArtwork(editor, *file);
 }
 
 } // namespace qm::EditorScreen

@@ -166,6 +166,17 @@ bool sheetHasContent(DesignEditorModel& editor, const SheetRow& row);
 // is cleared and never presented.
 std::vector<SheetRoute> sheetRoutes(DesignEditorModel& editor, const std::function<bool(EditorSheet)>& available);
 
+// Reads a raster file into the screen's pending raster and raises the raster preparation
+// sheet; false with the reason in the editor's lastError (silently when read-only).
+bool prepareRasterArtwork(DesignEditorModel& editor, const std::filesystem::path& file);
+// Parses a vector artwork file into the screen's pending import and raises the vector import
+// sheet; false with the reason in lastError (silently when read-only). A lesson sample begins
+// its lesson.
+bool importVectorArtwork(DesignEditorModel& editor, const std::filesystem::path& file);
+// Asks for one vector artwork file and imports it; cancelling does nothing, and a read-only
+// document shows no sheet.
+void chooseVectorArtwork(DesignEditorModel& editor);
+
 } // namespace EditorScreen
 
 } // namespace qm

@@ -2,7 +2,7 @@
 
 #include "App/Canvas/CanvasZoomCommands.h"
 #include "App/Gallery/DesignActions.h"
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Library/LibraryCommands.h"
 #include "App/Playback/PlaybackCommands.h"
 #include "App/Sessions/DocumentWindowCommands.h"

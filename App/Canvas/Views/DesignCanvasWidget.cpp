@@ -36,7 +36,7 @@
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/GLCanvasView.h"
 #include "App/Canvas/Views/LetteringCanvasOverlay.h"
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Editor/EditorEnvironment.h"
 #include "App/Help/Views/ContextHelpButton.h"
 #include "App/Kit/Clock.h"

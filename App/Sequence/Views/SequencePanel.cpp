@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include "App/Canvas/CanvasWorkspace.h"
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/Views/ControlAvailability.h"

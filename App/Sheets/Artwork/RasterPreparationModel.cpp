@@ -401,12 +401,7 @@ void RasterPreparationModel::createFills()
     choices.satinUpToWidthMM = satinNarrow_ ? std::optional<double>(6.0) : std::nullopt;
     creating_ = true;
     emit changed();
-    QPointer<RasterPreparationModel> self(this);
-    rasterOperations::createRasterFills(*editor_, *result_, choices, openedRevision_,
-                                        [self, creation = ++creationID_](std::optional<std::string> refusal) {
-                                            if (self && self->creationID_ == creation)
-                                                self->finishCreate(std::move(refusal));
-                                        });
+    rasterOperations::createRasterFills(*editor_, *result_, choices, openedRevision_, creationReport());
 }
 
 void RasterPreparationModel::createPhotoStitches()
@@ -415,12 +410,20 @@ void RasterPreparationModel::createPhotoStitches()
         return;
     creating_ = true;
     emit changed();
-    QPointer<RasterPreparationModel> self(this);
-    rasterOperations::createPhotoStitch(*editor_, *photo_, openedRevision_,
-                                        [self, creation = ++creationID_](std::optional<std::string> refusal) {
-                                            if (self && self->creationID_ == creation)
-                                                self->finishCreate(std::move(refusal));
-                                        });
+    rasterOperations::createPhotoStitch(*editor_, *photo_, openedRevision_, creationReport());
+}
+
+std::function<void(std::optional<std::string>)> RasterPreparationModel::creationReport()
+{
+    // The objects made from the pending raster take its place: it is cleared with the commit,
+    // even when this sheet has gone meanwhile.
+    return [self = QPointer<RasterPreparationModel>(this), editor = editor_,
+            creation = ++creationID_](std::optional<std::string> refusal) {
+        if (!refusal && editor)
+            EditorScreenModel::of(*editor).setPendingRaster(std::nullopt);
+        if (self && self->creationID_ == creation)
+            self->finishCreate(std::move(refusal));
+    };
 }
 
 void RasterPreparationModel::finishCreate(std::optional<std::string> refusal)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,7 @@ signals:
 
 private:
     void changedSettingsOfMode(bool rerun);
+    std::function<void(std::optional<std::string>)> creationReport();
     void finishCreate(std::optional<std::string> refusal);
 
     QPointer<DesignEditorModel> editor_;

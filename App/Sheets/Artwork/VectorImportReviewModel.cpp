@@ -285,6 +285,7 @@ void VectorImportReviewModel::finishImport(const vectorImportOperations::Prepare
     // The commit leaves its own sentence on refusal; an earlier one is not this refusal's.
     editor_->setError(std::nullopt);
     if (vectorImportOperations::commitImport(*editor_, revision_, document_, prepared)) {
+        EditorScreenModel::of(*editor_).setPendingSVG(std::nullopt);
         error_.reset();
         emit changed();
         emit imported();

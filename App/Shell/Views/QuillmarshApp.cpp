@@ -10,7 +10,7 @@
 
 #include "App/Canvas/Views/DesignCanvasWidget.h"
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Export/ExportServices.h"
 #include "App/Export/Views/MachineExportSheet.h"
 #include "App/Help/GuidedProject.h"

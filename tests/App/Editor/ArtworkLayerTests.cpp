@@ -8,7 +8,6 @@
 #include "App/Editor/NewObjectOperations.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/RasterOperations.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Render/Renderers/RasterRenderLayer.h"
@@ -345,17 +344,16 @@ TEST(ArtworkLayers, RasterPreparationReadsRegularFilesUpToTheLimit)
     };
     for (const auto& c : cases) {
         auto editor = artworkEditor({}, c.readOnly);
-        EXPECT_EQ(rasterOperations::prepareRasterArtwork(*editor, c.file), c.held) << c.name;
-        EXPECT_EQ(EditorScreenModel::of(*editor).isShowing(EditorSheet::rasterPreparation), c.held) << c.name;
-        EXPECT_EQ(EditorScreenModel::of(*editor).pendingRaster().has_value(), c.held) << c.name;
+        EXPECT_EQ(rasterOperations::readRasterArtwork(*editor, c.file).has_value(), c.held) << c.name;
         EXPECT_EQ(editor->lastError().has_value(), c.error) << c.name;
     }
     auto editor = artworkEditor({});
-    EXPECT_FALSE(rasterOperations::prepareRasterArtwork(*editor, over));
+    EXPECT_FALSE(rasterOperations::readRasterArtwork(*editor, over));
     EXPECT_EQ(editor->lastError(), "Artwork exceeds 20 MB.");
-    ASSERT_TRUE(rasterOperations::prepareRasterArtwork(*editor, exact));
-    EXPECT_EQ(EditorScreenModel::of(*editor).pendingRaster()->name, "exact.png");
-    EXPECT_EQ(EditorScreenModel::of(*editor).pendingRaster()->data.size(), 20'971'520u);
+    const auto read = rasterOperations::readRasterArtwork(*editor, exact);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "exact.png");
+    EXPECT_EQ(read->data.size(), 20'971'520u);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <QImage>
 
 #include "App/Editor/DesignEditorModel.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/UndoStack.h"
@@ -32,8 +31,6 @@ TEST(EditorState, ANewEditorOfAnEmptyDesignHasNothingSelectedAndNothingUnsaved)
     EXPECT_EQ(editor->undoStack().maxEstimatedBytes, UndoStack::defaultMaxEstimatedBytes);
     EXPECT_EQ(editor->sourceName(), "Untitled");
     EXPECT_EQ(editor->displayName(), "Untitled");
-    for (auto sheet : allEditorSheets())
-        EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(sheet)) << sheetFlagName(sheet);
 }
 
 TEST(EditorState, ANewEditorSelectsTheFirstObjectInSewingOrder)
@@ -109,31 +106,6 @@ TEST(EditorState, SelectionSetterRules)
     EXPECT_FALSE(editor->artworkPreview());
     editor->setSelectedObjectID(id(1));
     EXPECT_FALSE(editor->selectedArtworkID());
-}
-
-TEST(EditorState, SheetFlagsNotifyOnlyOnChange)
-{
-    auto editor = test::editor(design({}));
-    QSignalSpy sheets(&EditorScreenModel::of(*editor), &EditorScreenModel::sheetChanged);
-    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
-    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
-    EXPECT_EQ(sheets.count(), 1);
-    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
-    EXPECT_EQ(sheetFlagName(EditorSheet::exportMachineFile), "showExport");
-    EXPECT_EQ(sheetFlagName(EditorSheet::svgImport), "showSVGImport");
-}
-
-TEST(EditorState, ScriptedRequestsAssignedTwiceNotifyOnce)
-{
-    auto editor = test::editor(design({}));
-    ScreenFieldSpy spy(EditorScreenModel::of(*editor));
-    EditorScreenModel::ScriptedExport request{"pes", std::nullopt, false, std::nullopt};
-    EditorScreenModel::of(*editor).setScriptedExport(request);
-    EditorScreenModel::of(*editor).setScriptedExport(request);
-    EXPECT_EQ(spy.count(EditorScreenField::scriptedExport), 1);
-    EditorScreenModel::of(*editor).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed("No report."));
-    EditorScreenModel::of(*editor).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed("No report."));
-    EXPECT_EQ(spy.count(EditorScreenField::scriptedExportOutcome), 1);
 }
 
 class EditorSaving : public testing::Test {

@@ -13,7 +13,6 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/CoverSpacing.h"
 #include "Engine/Lettering/BuiltInFonts.h"
@@ -185,7 +184,6 @@ private:
 };
 
 using FieldSpy = ChangeSpy<DesignEditorModel, EditorField>;
-using ScreenFieldSpy = ChangeSpy<EditorScreenModel, EditorScreenField>;
 
 } // namespace test
 } // namespace qm

@@ -10,7 +10,6 @@
 #include "App/Editor/NewObjectOperations.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Kit/DialogService.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Production/Checks/FabricPreset.h"
@@ -221,26 +220,24 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     DesignEditorModel editor(design({}), "Untitled", env);
 
     dialogs->answerOpen({});
-    vectorImportOperations::chooseVectorArtwork(editor);
-    EXPECT_FALSE(EditorScreenModel::of(editor).pendingSVG());
-    EXPECT_FALSE(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport));
+    EXPECT_FALSE(vectorImportOperations::chooseVectorArtworkFile(editor));
 
     dialogs->answerOpen({broken});
-    vectorImportOperations::chooseVectorArtwork(editor);
-    EXPECT_FALSE(EditorScreenModel::of(editor).pendingSVG());
+    const auto chosenBroken = vectorImportOperations::chooseVectorArtworkFile(editor);
+    ASSERT_EQ(chosenBroken, broken);
+    EXPECT_FALSE(vectorImportOperations::readVectorArtwork(editor, *chosenBroken));
     EXPECT_TRUE(editor.lastError());
 
     dialogs->answerOpen({svg});
-    vectorImportOperations::chooseVectorArtwork(editor);
-    EXPECT_TRUE(EditorScreenModel::of(editor).pendingSVG());
-    EXPECT_TRUE(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport));
+    const auto chosen = vectorImportOperations::chooseVectorArtworkFile(editor);
+    ASSERT_EQ(chosen, svg);
+    EXPECT_TRUE(vectorImportOperations::readVectorArtwork(editor, *chosen));
     const auto& request = std::get<OpenPanelRequest>(dialogs->requests().back());
     EXPECT_FALSE(request.multiple);
     EXPECT_EQ(request.title, "Choose SVG, PDF, Illustrator (PDF-compatible) or DXF artwork.");
 
     auto readOnly = readOnlyEditor(design({}));
-    EXPECT_FALSE(vectorImportOperations::importVectorArtwork(*readOnly, svg));
-    EXPECT_FALSE(EditorScreenModel::of(*readOnly).pendingSVG());
+    EXPECT_FALSE(vectorImportOperations::readVectorArtwork(*readOnly, svg));
 
     // A read-only document shows no file panel at all.
     QMDesignDocument locked(design({}));
@@ -248,7 +245,7 @@ TEST(VectorArtwork, ChosenFileOpensTheImportSheet)
     DesignEditorModel lockedEditor(locked, "/tmp/locked.qmdesign", std::nullopt, env);
     const auto asked = dialogs->requests().size();
     dialogs->answerOpen({svg});
-    vectorImportOperations::chooseVectorArtwork(lockedEditor);
+    EXPECT_FALSE(vectorImportOperations::chooseVectorArtworkFile(lockedEditor));
     EXPECT_EQ(dialogs->requests().size(), asked);
 }
 
@@ -334,15 +331,13 @@ TEST(VectorArtwork, EachFormatGoesToItsOwnReader)
     };
     for (const auto& c : cases) {
         DesignEditorModel editor(design({}), "Untitled", environment());
-        const bool imported = vectorImportOperations::importVectorArtwork(editor, c.file);
-        EXPECT_EQ(imported, c.format.has_value()) << c.file << ": " << editor.lastError().value_or("");
-        EXPECT_EQ(EditorScreenModel::of(editor).isShowing(EditorSheet::svgImport), imported) << c.file;
+        const auto read = vectorImportOperations::readVectorArtwork(editor, c.file);
+        EXPECT_EQ(read.has_value(), c.format.has_value()) << c.file << ": " << editor.lastError().value_or("");
         if (c.format) {
-            ASSERT_TRUE(EditorScreenModel::of(editor).pendingSVG()) << c.file;
-            EXPECT_EQ(EditorScreenModel::of(editor).pendingSVG()->format, *c.format) << c.file;
-            EXPECT_FALSE(EditorScreenModel::of(editor).pendingSVG()->shapes.empty()) << c.file;
+            ASSERT_TRUE(read) << c.file;
+            EXPECT_EQ(read->format, *c.format) << c.file;
+            EXPECT_FALSE(read->shapes.empty()) << c.file;
         } else {
-            EXPECT_FALSE(EditorScreenModel::of(editor).pendingSVG()) << c.file;
             ASSERT_TRUE(editor.lastError()) << c.file;
             EXPECT_EQ(editor.lastError()->substr(0, c.error.size()), c.error) << c.file;
         }

@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "App/Editor/RasterOperations.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Editing/DesignCommand.h"
 
 #include "Engine/Artwork/PhotoStitch.h"
@@ -213,7 +212,6 @@ TEST(PhotoFills, ThreadsMergeAndObjectsFollowTheDesign)
     EXPECT_EQ(editor->design().objects[0], before.objects[0]);
     EXPECT_EQ(editor->undoLabel(), "Photo Fills");
     EXPECT_EQ(events, std::vector<std::string>{"photoFillsCreated"});
-    EXPECT_FALSE(EditorScreenModel::of(*editor).pendingRaster());
     editor->undo();
     EXPECT_EQ(editor->design(), before);
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "App/Editor/VectorImportOperations.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
@@ -42,7 +41,6 @@ TEST(VectorImport, ShapesBecomeObjectsInOneStep)
     const auto document = squares({{red, "A"}, {blue, "B"}, {blue, "A"}}, VectorDocument::Format::dxf);
     auto start = design({run(1)}, 1); // "Color 0" has the blue's RGB
     auto editor = test::editor(start);
-    EditorScreenModel::of(*editor).setPendingSVG(document);
     ASSERT_TRUE(vectorImportOperations::applyVectorImport(*editor, document, {fills(3), {1, 1, 1}, std::nullopt, true, 0}, editor->revision()))
         << editor->lastError().value_or("");
     const auto& objects = editor->design().objects;
@@ -60,7 +58,6 @@ TEST(VectorImport, ShapesBecomeObjectsInOneStep)
               DigitizingDecision("Fabric defaults", "The " + preset.name + " preset supplied initial stitch settings. " +
                                                         preset.explanation));
     EXPECT_EQ(editor->selectedObjectID(), objects[1].id());
-    EXPECT_FALSE(EditorScreenModel::of(*editor).pendingSVG());
     editor->undo();
     EXPECT_EQ(editor->design(), start);
 }

@@ -10,6 +10,7 @@
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Generation/GenerationError.h"
 #include "tests/App/Export/ExportTestSupport.h"
+#include "tests/App/Sessions/SessionTestSupport.h"
 
 namespace qm {
 namespace {

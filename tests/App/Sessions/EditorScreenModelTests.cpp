@@ -3,7 +3,10 @@
 #include <fstream>
 
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
+#include "App/Kit/DialogService.h"
 #include "App/Kit/SheetRouting.h"
 #include "App/Editor/NewObjectOperations.h"
 #include "App/Sessions/DesignDrop.h"
@@ -116,6 +119,91 @@ TEST(EditorScreenModel, AFlagWithNothingToShowIsClearedAndNeverPresented)
     routing.routes()[*indexOf(EditorSheet::resize)].clear();
     EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::resize));
     EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::objectProperties));
+}
+
+TEST(EditorScreenModel, ANewEditorRaisesNoSheet)
+{
+    auto editor = test::editor(test::design({}));
+    for (auto sheet : allEditorSheets())
+        EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(sheet)) << sheetFlagName(sheet);
+}
+
+TEST(EditorScreenModel, SheetFlagsNotifyOnlyOnChange)
+{
+    auto editor = test::editor(test::design({}));
+    QSignalSpy sheets(&EditorScreenModel::of(*editor), &EditorScreenModel::sheetChanged);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
+    EXPECT_EQ(sheets.count(), 1);
+    EXPECT_TRUE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
+    EXPECT_EQ(sheetFlagName(EditorSheet::exportMachineFile), "showExport");
+    EXPECT_EQ(sheetFlagName(EditorSheet::svgImport), "showSVGImport");
+}
+
+TEST(EditorScreenModel, ScriptedRequestsAssignedTwiceNotifyOnce)
+{
+    auto editor = test::editor(test::design({}));
+    test::ScreenFieldSpy spy(EditorScreenModel::of(*editor));
+    EditorScreenModel::ScriptedExport request{"pes", std::nullopt, false, std::nullopt};
+    EditorScreenModel::of(*editor).setScriptedExport(request);
+    EditorScreenModel::of(*editor).setScriptedExport(request);
+    EXPECT_EQ(spy.count(EditorScreenField::scriptedExport), 1);
+    EditorScreenModel::of(*editor).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed("No report."));
+    EditorScreenModel::of(*editor).setScriptedExportOutcome(EditorScreenModel::ScriptedExportOutcome::failed("No report."));
+    EXPECT_EQ(spy.count(EditorScreenField::scriptedExportOutcome), 1);
+}
+
+// The editor reads artwork files; the screen holds what was read and raises the sheet for it.
+TEST(EditorScreenModel, ArtworkFilesRaiseTheirSheetWithWhatWasRead)
+{
+    QTemporaryDir temp;
+    const fs::path root = temp.path().toStdString();
+    const auto png = root / "Logo.png";
+    std::ofstream(png, std::ios::binary) << std::string(64, '\x07');
+    const auto svg = root / "Shape.svg";
+    std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="20mm" viewBox="0 0 20 20">)"
+                          R"(<rect x="2" y="2" width="10" height="10" fill="#ff0000"/></svg>)";
+    const auto broken = root / "Broken.svg";
+    std::ofstream(broken) << "not svg";
+
+    auto editor = test::editor(test::design({}));
+    auto& screen = EditorScreenModel::of(*editor);
+    ASSERT_TRUE(prepareRasterArtwork(*editor, png));
+    EXPECT_TRUE(screen.isShowing(EditorSheet::rasterPreparation));
+    ASSERT_TRUE(screen.pendingRaster());
+    EXPECT_EQ(screen.pendingRaster()->name, "Logo.png");
+    EXPECT_EQ(screen.pendingRaster()->data.size(), 64u);
+
+    EXPECT_FALSE(importVectorArtwork(*editor, broken));
+    EXPECT_FALSE(screen.isShowing(EditorSheet::svgImport));
+    EXPECT_TRUE(editor->lastError());
+    ASSERT_TRUE(importVectorArtwork(*editor, svg));
+    EXPECT_TRUE(screen.isShowing(EditorSheet::svgImport));
+    ASSERT_TRUE(screen.pendingSVG());
+    EXPECT_FALSE(screen.pendingSVG()->shapes.empty());
+
+    // A read-only document holds nothing and raises nothing.
+    auto readOnly = test::readOnlyEditor(test::design({}));
+    auto& readOnlyScreen = EditorScreenModel::of(*readOnly);
+    EXPECT_FALSE(prepareRasterArtwork(*readOnly, png));
+    EXPECT_FALSE(importVectorArtwork(*readOnly, svg));
+    EXPECT_FALSE(readOnlyScreen.pendingRaster());
+    EXPECT_FALSE(readOnlyScreen.pendingSVG());
+    EXPECT_FALSE(readOnlyScreen.isShowing(EditorSheet::rasterPreparation));
+    EXPECT_FALSE(readOnlyScreen.isShowing(EditorSheet::svgImport));
+
+    // Import Vector Artwork… asks for the file, then imports it the same way.
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    auto environment = test::environment();
+    environment.dialogs = dialogs;
+    DesignEditorModel chooser(test::design({}), "Untitled", environment);
+    dialogs->answerOpen({});
+    chooseVectorArtwork(chooser);
+    EXPECT_FALSE(EditorScreenModel::of(chooser).isShowing(EditorSheet::svgImport));
+    dialogs->answerOpen({svg});
+    chooseVectorArtwork(chooser);
+    EXPECT_TRUE(EditorScreenModel::of(chooser).isShowing(EditorSheet::svgImport));
+    EXPECT_TRUE(EditorScreenModel::of(chooser).pendingSVG());
 }
 
 // Every model holding the editor reaches the same screen state, which goes with the editor.

@@ -13,11 +13,14 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Executor.h"
 #include "App/Sessions/DocumentSessionStore.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
 
 namespace qm::test {
+
+using ScreenFieldSpy = ChangeSpy<EditorScreenModel, EditorScreenField>;
 
 inline void deliverPosted()
 {

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Kit/Views/SheetRouter.h"

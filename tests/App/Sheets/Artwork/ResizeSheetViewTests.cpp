@@ -107,7 +107,7 @@ TEST(VectorImportSheetView, ImportsTheSampleSVGAndDXFThroughTheReview)
         for (const bool dark : {false, true}) {
             Themed theme(dark);
             auto editor = test::editor(design({}), "Untitled");
-            ASSERT_TRUE(vectorImportOperations::importVectorArtwork(*editor, file))
+            ASSERT_TRUE(EditorScreen::importVectorArtwork(*editor, file))
                 << editor->lastError().value_or("");
             std::unique_ptr<VectorImportSheet> sheet(VectorImportSheet::make(*editor, nullptr));
             ASSERT_TRUE(sheet);
@@ -131,7 +131,7 @@ TEST(VectorImportSheetView, ImportsTheSampleSVGAndDXFThroughTheReview)
     }
     // Escape drops the waiting artwork and adds nothing.
     auto editor = test::editor(design({}), "Untitled");
-    ASSERT_TRUE(vectorImportOperations::importVectorArtwork(*editor, vectorSample("svg")));
+    ASSERT_TRUE(EditorScreen::importVectorArtwork(*editor, vectorSample("svg")));
     std::unique_ptr<VectorImportSheet> sheet(VectorImportSheet::make(*editor, nullptr));
     sheet->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));

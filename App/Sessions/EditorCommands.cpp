@@ -1,6 +1,6 @@
 #include "App/Editor/SequenceOperations.h"
 #include "App/Editor/NewObjectOperations.h"
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 
 #include <QPointer>
 
@@ -136,7 +136,7 @@ MenuContribution digitizeMenu(const EditorState& state, const ItemMaker& make)
             MenuSeparator{},
             make.operation("editor.importVectorArtwork", "Import Vector Artwork…", "",
                            writable && editorSheetAvailable(EditorSheet::svgImport),
-                           [](DesignEditorModel& e) { vectorImportOperations::chooseVectorArtwork(e); }),
+                           [](DesignEditorModel& e) { EditorScreen::chooseVectorArtwork(e); }),
             make.operation("editor.addRun", "Add Run", "", writable, adding(Starter::run)),
             make.operation("editor.addSatinColumn", "Add Satin Column", "", writable,
                            adding(Starter::satin)),

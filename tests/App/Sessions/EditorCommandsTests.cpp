@@ -3,7 +3,7 @@
 #include <functional>
 #include <set>
 
-#include "App/Editor/EditorCommands.h"
+#include "App/Sessions/EditorCommands.h"
 #include "App/Kit/Shortcuts.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
