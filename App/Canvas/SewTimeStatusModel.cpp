@@ -8,7 +8,7 @@
 #include "App/Sessions/EditorCommands.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/Production/SewSpeedProfileStore.h"
+#include "App/Kit/SewSpeedProfileStore.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Json.h"
 #include "Engine/Generation/GenerationContext.h"

@@ -4,7 +4,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/SettingsStore.h"
-#include "App/Sheets/Production/SewSpeedProfileStore.h"
+#include "App/Kit/SewSpeedProfileStore.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"

@@ -5,7 +5,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/SettingsStore.h"
-#include "App/Sheets/Production/SewSpeedProfileStore.h"
+#include "App/Kit/SewSpeedProfileStore.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Production/Sewing/StitchOutReport.h"
 #include "Render/Worksheet/StitchOutPDF.h"

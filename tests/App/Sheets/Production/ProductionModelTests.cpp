@@ -6,7 +6,7 @@
 #include "App/Editor/ProductionOperations.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Sheets/Production/ProductionOrderModel.h"
-#include "App/Sheets/Production/SewSpeedProfileStore.h"
+#include "App/Kit/SewSpeedProfileStore.h"
 #include "App/Sheets/Production/SewTimeSheetModel.h"
 #include "App/Sheets/Production/StitchOutModel.h"
 #include "App/Sheets/Production/ThreadShoppingList.h"

@@ -1,4 +1,4 @@
-#include "App/Sheets/Production/SewSpeedProfileStore.h"
+#include "App/Kit/SewSpeedProfileStore.h"
 
 #include <charconv>
 
