@@ -1,10 +1,8 @@
 #include "App/Canvas/Views/DesignCanvasWidget.h"
+#include "App/Canvas/Views/CanvasAttachments.h"
 
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Playback/Views/PlaybackKeyGuard.h"
-#include "App/Sheets/Artwork/Views/ArtworkPanel.h"
-#include "App/Sequence/Views/SelectionTransformOverlay.h"
-#include "App/Sequence/Views/UnderlaySuggestionBanner.h"
 
 #include <algorithm>
 #include <functional>
@@ -175,12 +173,13 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
     overlay_ = new CanvasOverlayView(model_, stack_);
     overlay_->raise();
     buildThreadOffer();
-    // The selection's scale and rotate handles and the underlay suggestions lie over the canvas.
+    // The layers of the areas above the canvas (the selection's scale and rotate handles, the
+    // underlay suggestions) lie over it, around the lettering overlay.
     if (model_->editor()) {
-        new SelectionTransformOverlay(model_, overlay_, stack_);
+        CanvasAttachments::attach(CanvasAttachments::Stage::beneathLettering, attachmentPlace());
         // Text placement, the in-place entry, the baseline handles and the empty-design prompt.
         new LetteringCanvasOverlay(model_, overlay_, stack_);
-        new UnderlaySuggestionBanner(model_->editor(), stack_);
+        CanvasAttachments::attach(CanvasAttachments::Stage::aboveLettering, attachmentPlace());
     }
     // Playback keys never act while a text field (such as the smoothing field) has focus.
     installPlaybackKeyGuard();
@@ -217,6 +216,13 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
     if (settings_)
         connect(settings_, &SettingsStore::changed, this, &DesignCanvasWidget::refresh);
     refresh();
+}
+
+CanvasAttachments::Place DesignCanvasWidget::attachmentPlace()
+{
+    if (!options_.dialogs)
+        options_.dialogs = std::make_shared<QtDialogService>();
+    return {.canvas = model_, .overlay = overlay_, .stack = stack_, .viewMenu = viewMenu_, .dialogs = options_.dialogs};
 }
 
 DesignCanvasWidget::~DesignCanvasWidget() = default;
@@ -537,8 +543,7 @@ QWidget* DesignCanvasWidget::buildStatusBar()
     });
     viewMenu_->setMenu(menu);
     row->addWidget(viewMenu_);
-    attachArtworkPanel(model_, viewMenu_,
-                       options_.dialogs ? options_.dialogs : std::shared_ptr<DialogService>(std::make_shared<QtDialogService>()));
+    CanvasAttachments::attach(CanvasAttachments::Stage::viewMenu, attachmentPlace());
 
     rulerNote_ = new QLabel("Rulers need 0° tilt");
     rulerNote_->setForegroundRole(QPalette::PlaceholderText);

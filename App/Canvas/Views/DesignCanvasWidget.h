@@ -8,6 +8,7 @@
 
 #include "App/Canvas/CanvasSurfaceChoice.h"
 #include "App/Canvas/CanvasTool.h"
+#include "App/Canvas/Views/CanvasAttachments.h"
 
 class QFrame;
 class QLabel;
@@ -74,6 +75,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the registered attachments go, as far as the canvas is built.
+    CanvasAttachments::Place attachmentPlace();
     QWidget* buildOptionsBar();
     QWidget* buildStatusBar();
     // Keeps the status bar on its one line without scrolling: where it would not fit the

@@ -25,6 +25,7 @@
 #include "App/Help/Views/ShortcutReferenceSheet.h"
 #include "App/Kit/Executor.h"
 #include "App/Kit/RecentDocuments.h"
+#include "App/Sequence/Views/SequenceCanvasLayers.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "App/Sheets/Lettering/Views/MonogramSheet.h"
@@ -212,6 +213,7 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
     registerProductionSheets(settings_.get(), options_.dialogs);
     registerResizeSheets();
     registerArtworkSheets(options_.dialogs);
+    registerSequenceCanvasLayers();
     registerMonogramSheet(options_.dialogs, settings_.get());
     setEditorSheetAvailability([](EditorSheet flag) { return EditorSheetCatalog::has(flag); });
     connect(library_.get(), &LibraryModel::changed, this, [this](LibraryField field) {
@@ -250,6 +252,7 @@ QuillmarshApp::~QuillmarshApp()
     unregisterProductionSheets();
     unregisterResizeSheets();
     unregisterArtworkSheets();
+    unregisterSequenceCanvasLayers();
     unregisterMonogramSheet();
     for (auto* window : designWindows())
         delete window;

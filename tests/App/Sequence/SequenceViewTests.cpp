@@ -27,6 +27,7 @@
 #include "App/Sequence/SequencePanelModel.h"
 #include "App/Sequence/Views/SelectionChipButton.h"
 #include "App/Sequence/Views/SelectionTransformOverlay.h"
+#include "App/Sequence/Views/SequenceCanvasLayers.h"
 #include "App/Sequence/Views/SequenceOptimizationSheet.h"
 #include "App/Sequence/Views/SequencePanel.h"
 #include "App/Sequence/Views/StitchListView.h"
@@ -125,8 +126,17 @@ TEST(PlaybackKeys, TextFieldsKeepSpaceAndTheStepKeys)
     EXPECT_FALSE(w.playback.isPlaying());
 }
 
+// The sequence area's layers over every canvas made meanwhile, as the application registers them.
+struct SequenceLayers {
+    SequenceLayers() { registerSequenceCanvasLayers(); }
+    ~SequenceLayers() { unregisterSequenceCanvasLayers(); }
+    SequenceLayers(const SequenceLayers&) = delete;
+    SequenceLayers& operator=(const SequenceLayers&) = delete;
+};
+
 // A canvas and the sequence panel side by side, as the editor screen shows them.
 struct EditorWindow {
+    SequenceLayers layers;
     test::CanvasFixture fixture;
     QWidget window;
     DesignCanvasWidget* canvas;

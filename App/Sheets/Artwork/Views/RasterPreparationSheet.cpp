@@ -19,11 +19,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "App/Canvas/Views/CanvasAttachments.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sheets/Artwork/RasterPreparationModel.h"
+#include "App/Sheets/Artwork/Views/ArtworkPanel.h"
 #include "App/Sheets/Artwork/Views/AssistedTraceSheet.h"
 
 namespace qm {
@@ -539,7 +541,12 @@ constexpr EditorSheet artworkSheetFlags[] = {EditorSheet::rasterPreparation, Edi
 
 void registerArtworkSheets(std::shared_ptr<DialogService> dialogs)
 {
-    // The canvas opens its own artwork panel; providing the target enables View › Artwork….
+    // Every canvas hangs the artwork panel from its View menu and opens it itself; providing
+    // the target enables View › Artwork….
+    CanvasAttachments::add(CanvasAttachments::Stage::viewMenu, "artworkPanel",
+                           [](const CanvasAttachments::Place& place) {
+                               attachArtworkPanel(place.canvas, place.viewMenu, place.dialogs);
+                           });
     ControlTargets::provide(ControlTarget::artworkPanel, [](const std::string&) {});
     EditorSheetCatalog::add(EditorSheet::rasterPreparation, [dialogs](const EditorSheetCatalog::Context& context) {
         return RasterPreparationSheet::make(context.editor, dialogs, context.parent);
@@ -552,6 +559,7 @@ void registerArtworkSheets(std::shared_ptr<DialogService> dialogs)
 void unregisterArtworkSheets()
 {
     ControlTargets::provide(ControlTarget::artworkPanel, nullptr);
+    CanvasAttachments::add(CanvasAttachments::Stage::viewMenu, "artworkPanel", nullptr);
     for (const auto flag : artworkSheetFlags)
         EditorSheetCatalog::add(flag, nullptr);
 }
