@@ -77,7 +77,6 @@ qm_unity_alone(qm_production
 qm_unity_alone(qm_render
   Render/Scene/StitchHitTester.cpp)
 qm_unity_alone(qm_test_app_editor
-  tests/App/Editor/EditorCommandsTests.cpp
   tests/App/Editor/PreviewTests.cpp
   tests/App/Inspector/InspectorViewTests.cpp
   tests/App/Playback/PlaybackCommandsTests.cpp
@@ -88,8 +87,10 @@ qm_unity_alone(qm_test_app_shell
   tests/App/Help/HelpViewTests.cpp
   tests/App/Help/LessonTrackerTests.cpp
   tests/App/Kit/ClockTests.cpp
+  tests/App/Sessions/EditorCommandsTests.cpp
   tests/App/Sessions/RecoveryArchiveTests.cpp
-  tests/App/Sessions/WindowPlacementTests.cpp)
+  tests/App/Sessions/WindowPlacementTests.cpp
+  tests/App/Shell/ObjectSheetViewTests.cpp)
 qm_unity_alone(qm_test_document
   tests/Engine/Document/DesignFileReaderTests.cpp
   tests/Engine/Document/DesignFileWriterTests.cpp

@@ -36,7 +36,7 @@
 #include "App/Sheets/Production/Views/ThreadSheets.h"
 #include "App/Sheets/Production/Views/ThreadShoppingListSheet.h"
 #include "App/Sessions/EditorSheet.h"
-#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Shell/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/SettingsStore.h"

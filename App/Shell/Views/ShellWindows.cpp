@@ -24,7 +24,7 @@
 #include "App/Kit/Icons.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Sessions/DesignDrop.h"
-#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Shell/Views/DesignEditorScreen.h"
 #include "App/Kit/Appearance.h"
 
 namespace qm {

@@ -35,7 +35,7 @@
 #include "App/Shell/Views/PreviewOnlySheet.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/SettingsPanes.h"
-#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Shell/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Shell/Views/ShellWindows.h"
 #include "OpenInWindow.h"

@@ -15,7 +15,7 @@
 #include "App/Sheets/Artwork/Views/VectorImportSheet.h"
 #include "Engine/Editing/UndoStack.h"
 #include "tests/App/AppScreenshot.h"
-#include "tests/App/Sheets/SheetTestSupport.h"
+#include "tests/App/Sheets/Kit/SheetTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 

@@ -26,7 +26,7 @@
 #include "tests/App/Inspector/InspectorTestSupport.h"
 #include "tests/App/Sheets/Editing/CurveTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
-#include "tests/App/Sheets/SheetTestSupport.h"
+#include "tests/App/Sheets/Kit/SheetTestSupport.h"
 
 namespace qm {
 namespace {

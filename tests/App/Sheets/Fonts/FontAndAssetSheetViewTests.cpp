@@ -26,7 +26,7 @@
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Library/LibraryTestFixture.h"
-#include "tests/App/Sheets/SheetTestSupport.h"
+#include "tests/App/Sheets/Kit/SheetTestSupport.h"
 
 namespace qm {
 namespace {

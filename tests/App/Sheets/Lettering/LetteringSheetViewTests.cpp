@@ -23,7 +23,7 @@
 #include "Engine/Stitches/StitchBlock.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
-#include "tests/App/Sheets/SheetTestSupport.h"
+#include "tests/App/Sheets/Kit/SheetTestSupport.h"
 
 namespace qm {
 // Named, not anonymous: the helpers share a unity batch with other sheet tests.

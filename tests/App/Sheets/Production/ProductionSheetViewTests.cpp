@@ -30,7 +30,7 @@
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Library/LibraryTestFixture.h"
-#include "tests/App/Sheets/SheetTestSupport.h"
+#include "tests/App/Sheets/Kit/SheetTestSupport.h"
 
 namespace qm {
 namespace {

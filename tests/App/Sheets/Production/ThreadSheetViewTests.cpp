@@ -23,7 +23,7 @@
 #include "App/Sheets/Production/Views/ThreadPaletteSheet.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
-#include "tests/App/Sheets/SheetTestSupport.h"
+#include "tests/App/Sheets/Kit/SheetTestSupport.h"
 
 namespace qm {
 namespace {

@@ -16,7 +16,7 @@
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Kit/Views/SheetRouter.h"
-#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Shell/Views/DesignEditorScreen.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Kit/Appearance.h"
@@ -32,7 +32,7 @@
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sheets/Objects/Views/ObjectTransformSheet.h"
 #include "tests/App/AppScreenshot.h"
-#include "tests/App/Sheets/SheetTestSupport.h"
+#include "tests/App/Sheets/Kit/SheetTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
 

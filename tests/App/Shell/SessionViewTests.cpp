@@ -23,7 +23,7 @@
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Kit/Views/SheetRouter.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Shell/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sessions/Views/RecoveryNotice.h"
 #include "App/Library/LibraryModel.h"

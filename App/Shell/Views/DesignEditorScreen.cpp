@@ -1,4 +1,4 @@
-#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Shell/Views/DesignEditorScreen.h"
 
 #include <QAction>
 #include <QEvent>
