@@ -7,6 +7,14 @@
 
 namespace qm {
 
+void hoverStitchAt(StitchInspector& inspector, std::optional<Float2> pixel, const CanvasViewModel& canvas,
+                   std::optional<std::int64_t> visible, float tolerancePx)
+{
+    const auto pointMM = pixel ? canvas.scenePoint(*pixel) : std::nullopt;
+    const float k = canvas.storedTilt() > 0 ? 0.8f : 1.0f;
+    inspector.updateHover(pixel, pointMM, tolerancePx / (canvas.viewport().scale * k), visible);
+}
+
 CanvasPointerInput::CanvasPointerInput(CanvasViewModel* canvas, StitchInspector* inspector)
     : canvas_(canvas), inspector_(inspector)
 {
@@ -33,7 +41,7 @@ void CanvasPointerInput::refreshHover()
         inspector_->clearHover();
         return;
     }
-    inspector_->updateHover(lastPointerPx_, *canvas_, visibleSegments_, tolerancePx());
+    hoverStitchAt(*inspector_, lastPointerPx_, *canvas_, visibleSegments_, tolerancePx());
 }
 
 void CanvasPointerInput::cameraChanged()
@@ -69,7 +77,7 @@ void CanvasPointerInput::pressed(Float2 px, bool panOnly)
     panOnly_ = panOnly;
     movingObject_.reset();
     if (!panOnly && objectDrag_ && canvas_ && inspector_) {
-        inspector_->updateHover(px, *canvas_, visibleSegments_, tolerancePx());
+        hoverStitchAt(*inspector_, px, *canvas_, visibleSegments_, tolerancePx());
         const auto& hover = inspector_->hover();
         if (hover && hover->info.objectID && objectDrag_->canBegin && objectDrag_->canBegin(*hover->info.objectID))
             movingObject_ = hover->info.objectID;
@@ -106,7 +114,7 @@ void CanvasPointerInput::released(Float2 px, Qt::KeyboardModifiers modifiers, in
         if (movingObject_ && objectDrag_ && objectDrag_->ended)
             objectDrag_->ended();
     } else if (!panOnly_ && onClick_ && canvas_ && inspector_) {
-        inspector_->updateHover(px, *canvas_, visibleSegments_, tolerancePx());
+        hoverStitchAt(*inspector_, px, *canvas_, visibleSegments_, tolerancePx());
         const auto& hover = inspector_->hover();
         onClick_(hover ? hover->info.objectID : std::nullopt, modifiers, clickCount);
     }

@@ -15,6 +15,11 @@ namespace qm {
 class CanvasViewModel;
 class StitchInspector;
 
+// Hovers the inspector's stitch within `tolerancePx` of the pointer at `pixel` on the camera of
+// `canvas` (a tilted view searches 1.25 times as far in the design); nothing clears the hover.
+void hoverStitchAt(StitchInspector& inspector, std::optional<Float2> pixel, const CanvasViewModel& canvas,
+                   std::optional<std::int64_t> visible, float tolerancePx);
+
 // The callbacks by which the canvas surface lets its owner move an object: may this object
 // be dragged; the drag moved (press and current position in backing pixels); the drag ended.
 struct CanvasObjectDrag {

@@ -1,6 +1,5 @@
 #include "App/Playback/StitchInspector.h"
 
-#include "App/Canvas/CanvasViewModel.h"
 
 namespace qm {
 
@@ -40,22 +39,14 @@ void StitchInspector::setScene(std::shared_ptr<const StitchScene> scene)
         });
 }
 
-void StitchInspector::updateHover(std::optional<Float2> pixel, const CanvasViewModel& canvas,
-                                  std::optional<std::int64_t> visible, float tolerancePx)
+void StitchInspector::updateHover(std::optional<Float2> pixel, std::optional<Float2> pointMM, float withinMM,
+                                  std::optional<std::int64_t> visible)
 {
-    if (!pixel || !scene_ || !tester_) {
+    if (!pixel || !pointMM || !scene_ || !tester_) {
         setHover(std::nullopt);
         return;
     }
-    const auto mm = canvas.scenePoint(*pixel);
-    if (!mm) {
-        setHover(std::nullopt);
-        return;
-    }
-    // A tilted view searches 1.25 times as far in the design.
-    const float k = canvas.storedTilt() > 0 ? 0.8f : 1.0f;
-    const float withinMM = tolerancePx / (canvas.viewport().scale * k);
-    const auto hit = tester_->nearest(*mm, withinMM, visible);
+    const auto hit = tester_->nearest(*pointMM, withinMM, visible);
     if (!hit) {
         setHover(std::nullopt);
         return;

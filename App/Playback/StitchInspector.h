@@ -10,7 +10,6 @@
 
 namespace qm {
 
-class CanvasViewModel;
 
 // Finds the stitch under the canvas pointer. The hit tester of each scene is built in the
 // background (latest scene only); until it arrives nothing is hovered. Main thread only.
@@ -33,9 +32,10 @@ public:
 
     // Drops the hit tester and the hover and builds a new hit tester for the scene.
     void setScene(std::shared_ptr<const StitchScene> scene);
-    // The stitch within `tolerancePx` of the position (nothing clears the hover).
-    void updateHover(std::optional<Float2> pixel, const CanvasViewModel& canvas, std::optional<std::int64_t> visible,
-                     float tolerancePx);
+    // The stitch within `withinMM` of `pointMM`, the design point under the pointer at `pixel`
+    // (nothing at either clears the hover).
+    void updateHover(std::optional<Float2> pixel, std::optional<Float2> pointMM, float withinMM,
+                     std::optional<std::int64_t> visible);
     void clearHover() { setHover(std::nullopt); }
 
 signals:

@@ -14,6 +14,7 @@
 #include "bench/App/AppBenchSupport.h"
 #include <QImage>
 
+#include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/DesignCanvasModel.h"
 #include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
@@ -210,7 +211,7 @@ void BM_HoverHitTest(benchmark::State& state)
     std::mt19937 random(5);
     for (auto _ : state) {
         const Float2 p{float(random() % 1280), float(random() % 1024)};
-        rig.model.inspector().updateHover(p, rig.model.canvas(), std::nullopt, 12);
+        hoverStitchAt(rig.model.inspector(), p, rig.model.canvas(), std::nullopt, 12);
     }
 }
 BENCHMARK(BM_HoverHitTest)->Unit(benchmark::kMicrosecond);
