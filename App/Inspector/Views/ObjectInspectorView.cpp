@@ -28,8 +28,7 @@
 #include "App/Inspector/Views/NumberRowWidget.h"
 #include "App/Kit/Icons.h"
 #include "App/Sessions/EditorSheet.h"
-#include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
-#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
+#include "App/Inspector/Views/LetteringFontSheets.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 
 namespace qm {
@@ -714,19 +713,20 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
             menu, "Browse Characters…", inspector,
             [menuButton](ObjectInspector& i) {
                 const auto* shown = i.draft().as<LetteringObject>();
-                if (!shown || !shown->embeddedFont)
+                if (!shown || !shown->embeddedFont || !letteringFontSheets().characters)
                     return;
                 QPointer<ObjectInspector> target(&i);
-                FontCharacterSheet::open(
-                    menuButton->window(), *shown->embeddedFont,
-                    {[target] { return target ? target->letteringText() : std::string(); },
-                     [target](std::string text) {
-                         if (target)
-                             target->setTextFromCharacters(std::move(text));
-                     }},
-                    true);
+                auto* sheet = letteringFontSheets().characters(
+                    *shown->embeddedFont, [target] { return target ? target->letteringText() : std::string(); },
+                    [target](std::string text) {
+                        if (target)
+                            target->setTextFromCharacters(std::move(text));
+                    },
+                    true, menuButton->window());
+                sheet->setAttribute(Qt::WA_DeleteOnClose);
+                sheet->show();
             },
-            lettering && lettering->embeddedFont);
+            lettering && lettering->embeddedFont && bool(letteringFontSheets().characters));
         menuButton->setMenu(menu);
         line->addWidget(menuButton);
         entry->update = [menuButton, current] {

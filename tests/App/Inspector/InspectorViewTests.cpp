@@ -27,7 +27,7 @@
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Kit/Appearance.h"
-#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
+#include "App/Inspector/Views/LetteringFontSheets.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Generation/FillPattern.h"
@@ -314,6 +314,13 @@ TEST(InspectorView, TheFontMenuOpensTheFontSheets)
         use(converted); // as the sheet's Use Font does
         return new QDialog(parent);
     };
+    std::optional<bool> appliedAtOnce;
+    letteringFontSheets().characters = [&appliedAtOnce](const EmbroideryFont&, std::function<std::string()>,
+                                                        std::function<void(std::string)>, bool appliesImmediately,
+                                                        QWidget* parent) -> QDialog* {
+        appliedAtOnce = appliesImmediately;
+        return new QDialog(parent);
+    };
     InspectorWindow w(everyKind());
     w.select(9);
     auto* convert = item(w.find<QToolButton>("fontMenu"), "Convert Installed Font…");
@@ -331,6 +338,7 @@ TEST(InspectorView, TheFontMenuOpensTheFontSheets)
     browse->trigger();
     QApplication::processEvents();
     EXPECT_EQ(w.window.findChildren<QDialog*>().size(), dialogs + 1);
+    EXPECT_EQ(appliedAtOnce, true) << "each character the inspector adds is one step of its own";
     letteringFontSheets() = {};
 }
 

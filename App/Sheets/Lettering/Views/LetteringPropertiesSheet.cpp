@@ -26,12 +26,6 @@
 
 namespace qm {
 
-LetteringFontSheets& letteringFontSheets()
-{
-    static LetteringFontSheets sheets;
-    return sheets;
-}
-
 void registerLetteringFontSheets(std::shared_ptr<DialogService> dialogs)
 {
     letteringFontSheets().conversion = [dialogs](std::function<void(const EmbroideryFont&)> use,
@@ -39,8 +33,9 @@ void registerLetteringFontSheets(std::shared_ptr<DialogService> dialogs)
         return new FontConversionSheet(std::move(use), dialogs, parent);
     };
     letteringFontSheets().characters = [](const EmbroideryFont& font, std::function<std::string()> readText,
-                                          std::function<void(std::string)> writeText, QWidget* parent) -> QDialog* {
-        return new FontCharacterSheet(font, {std::move(readText), std::move(writeText)}, false, parent);
+                                          std::function<void(std::string)> writeText, bool appliesImmediately,
+                                          QWidget* parent) -> QDialog* {
+        return new FontCharacterSheet(font, {std::move(readText), std::move(writeText)}, appliesImmediately, parent);
     };
 }
 
@@ -285,7 +280,7 @@ LetteringPropertiesSheet::LetteringPropertiesSheet(LetteringPropertiesModel* mod
             return;
         auto* sheet = letteringFontSheets().characters(
             *m->draft().embeddedFont, [m] { return m->draft().text; }, [m](std::string text) { m->setText(text); },
-            this);
+            false, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     });

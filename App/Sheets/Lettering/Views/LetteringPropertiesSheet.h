@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "App/Inspector/Views/LetteringFontSheets.h"
 #include "App/Sheets/Lettering/LetteringPropertiesModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
@@ -22,18 +23,6 @@ namespace qm {
 class DesignEditorModel;
 class DialogService;
 struct EmbroideryFont;
-
-// The two font sheets the Lettering sheet presents over itself, made by the fonts area. While
-// one is unset its button ("Convert Installed Font…", "Browse Font Characters…") stays
-// disabled. `conversion` gets the callback that puts the converted font into the draft;
-// `characters` gets the draft's font and read-write access to the draft's text.
-struct LetteringFontSheets {
-    std::function<QDialog*(std::function<void(const EmbroideryFont&)> use, QWidget* parent)> conversion;
-    std::function<QDialog*(const EmbroideryFont& font, std::function<std::string()> readText,
-                           std::function<void(std::string)> writeText, QWidget* parent)>
-        characters;
-};
-LetteringFontSheets& letteringFontSheets();
 
 // Fills letteringFontSheets() with the convert installed font sheet (saving through `dialogs`)
 // and the font character sheet in draft mode, as the application presents them; clear it with

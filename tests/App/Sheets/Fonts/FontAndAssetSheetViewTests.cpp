@@ -21,11 +21,11 @@
 #include "App/Sheets/Fonts/Views/AssetCollectionSheet.h"
 #include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
 #include "App/Sheets/Fonts/Views/FontConversionSheet.h"
-#include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Library/LibraryTestFixture.h"
+#include "tests/App/Sheets/Fonts/FontSheetTestSupport.h"
 #include "tests/App/Sheets/Kit/SheetTestSupport.h"
 
 namespace qm {
@@ -52,26 +52,6 @@ QString themeName(bool dark)
     return dark ? "dark" : "light";
 }
 
-void chooseFont(FontConversionSheet& sheet, const QString& name)
-{
-    auto* list = test::named<QListWidget>(sheet, "installedFonts");
-    QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 10000);
-    const auto found = list->findItems(name, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << name.toStdString();
-    list->setCurrentItem(found.front());
-    ASSERT_EQ(sheet.model().review().selected(), std::optional(name.toStdString()));
-}
-
-void convert(FontConversionSheet& sheet)
-{
-    auto* button = test::named<QPushButton>(sheet, "convertFont");
-    ASSERT_TRUE(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(button->text(), "Converting…");
-    QTRY_VERIFY_WITH_TIMEOUT(!sheet.model().review().converting(), 60000);
-    ASSERT_TRUE(sheet.model().review().output()) << sheet.model().failureLine().value_or("");
-}
-
 TEST(FontSheetViews, ConvertTwoInstalledFamiliesSaveAndBrowseTheSavedFont)
 {
     QTemporaryDir folder;
@@ -86,10 +66,10 @@ TEST(FontSheetViews, ConvertTwoInstalledFamiliesSaveAndBrowseTheSavedFont)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
         EXPECT_FALSE(test::named<QPushButton>(*sheet, "useFont")->isEnabled());
         EXPECT_FALSE(test::named<QPushButton>(*sheet, "saveFont")->isEnabled());
-        chooseFont(*sheet, "DejaVuSans");
+        test::chooseInstalledFont(*sheet, "DejaVuSans");
         auto* characters = test::named<QPlainTextEdit>(*sheet, "charactersToConvert");
         characters->setPlainText("AaB\u00C5o&!");
-        convert(*sheet);
+        test::convertFont(*sheet);
         EXPECT_TRUE(test::named<QPushButton>(*sheet, "useFont")->isEnabled());
         EXPECT_TRUE(test::named<QScrollArea>(*sheet, "conversionResults")->isVisible());
         EXPECT_EQ(test::named<QLabel>(*sheet, "conversionSummary")->text().left(9), "7 glyphs ");
@@ -106,9 +86,9 @@ TEST(FontSheetViews, ConvertTwoInstalledFamiliesSaveAndBrowseTheSavedFont)
             QTest::mouseClick(test::named<QPushButton>(*sheet, "saveFont"), Qt::LeftButton);
             saved = sheet->model().review().output()->font;
             // One more installed family, used at once.
-            chooseFont(*sheet, "DejaVuSerif");
+            test::chooseInstalledFont(*sheet, "DejaVuSerif");
             EXPECT_FALSE(test::named<QPushButton>(*sheet, "useFont")->isEnabled());
-            convert(*sheet);
+            test::convertFont(*sheet);
             QTest::mouseClick(test::named<QPushButton>(*sheet, "useFont"), Qt::LeftButton);
             EXPECT_FALSE(sheet->isVisible());
         }
@@ -148,14 +128,14 @@ TEST(FontSheetViews, AFontThatCannotBeConvertedLeavesTheSheetUsable)
     FontConversionSheet sheet({}, nullptr, nullptr);
     sheet.show();
     sheet.model().setNames({"Broken-Font", "DejaVuSans"});
-    chooseFont(sheet, "Broken-Font");
+    test::chooseInstalledFont(sheet, "Broken-Font");
     QTest::mouseClick(test::named<QPushButton>(sheet, "convertFont"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.model().review().converting(), 10000);
     auto* failure = test::named<QLabel>(sheet, "sheetFailure");
     EXPECT_TRUE(failure->isVisible());
     EXPECT_EQ(failure->text(), "The font “Broken-Font” is not installed.");
     EXPECT_EQ(test::named<QPushButton>(sheet, "convertFont")->text(), "Convert");
-    chooseFont(sheet, "DejaVuSans");
+    test::chooseInstalledFont(sheet, "DejaVuSans");
     EXPECT_FALSE(failure->isVisible());
     test::named<QPlainTextEdit>(sheet, "charactersToConvert")->setPlainText("Q");
     convert(sheet);
@@ -171,56 +151,6 @@ TEST(FontSheetViews, ConversionStepperNamesAndStartTitles)
                                                             {"Outline weight in millimetres", "+0.0 mm"},
                                                             {"Widest satin in millimetres", "7 mm"}};
     EXPECT_EQ(steppers, expected);
-}
-
-// The lettering sheet with the font sheets the application registers: convert an installed
-// font, use it for the draft, then browse its characters and append one to the draft's text.
-TEST(FontSheetViews, LetteringSheetConvertsUsesAndBrowsesAnInstalledFont)
-{
-    auto dialogs = std::make_shared<ScriptedDialogService>();
-    registerLetteringFontSheets(dialogs);
-    struct Unregister {
-        ~Unregister() { letteringFontSheets() = {}; }
-    } unregister;
-    auto editor = test::editor(test::design({}));
-    std::unique_ptr<LetteringPropertiesSheet> lettering(LetteringPropertiesSheet::make(*editor, std::nullopt, nullptr));
-    lettering->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(lettering.get()));
-    auto* text = test::named<QPlainTextEdit>(*lettering, "letteringText");
-    text->setPlainText("Anders");
-
-    auto* convertButton = test::named<QPushButton>(*lettering, "convertInstalledFont");
-    ASSERT_TRUE(convertButton->isEnabled());
-    QTest::mouseClick(convertButton, Qt::LeftButton);
-    QPointer<FontConversionSheet> conversion = lettering->findChild<FontConversionSheet*>();
-    ASSERT_FALSE(conversion.isNull());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(conversion.data()));
-    chooseFont(*conversion, "DejaVuSans");
-    test::named<QPlainTextEdit>(*conversion, "charactersToConvert")->setPlainText("Anders\u00C5");
-    convert(*conversion);
-    QTest::mouseClick(test::named<QPushButton>(*conversion, "useFont"), Qt::LeftButton);
-    QTRY_VERIFY(conversion.isNull());
-    const auto& draft = lettering->model().draft();
-    ASSERT_TRUE(draft.embeddedFont);
-    EXPECT_EQ(draft.embeddedFont->name, "DejaVu Sans (satin, 25 mm)");
-    EXPECT_EQ(draft.fontID, "converted-DejaVuSans-25mm");
-    EXPECT_EQ(draft.fontID, draft.embeddedFont->id);
-    EXPECT_EQ(test::named<QLabel>(*lettering, "letteringFont")->text(), "DejaVu Sans (satin, 25 mm)");
-
-    auto* browse = test::named<QPushButton>(*lettering, "browseFontCharacters");
-    ASSERT_TRUE(browse->isEnabled());
-    QTest::mouseClick(browse, Qt::LeftButton);
-    QPointer<FontCharacterSheet> characters = lettering->findChild<FontCharacterSheet*>();
-    ASSERT_FALSE(characters.isNull());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(characters.data()));
-    QTest::keyClicks(test::named<QLineEdit>(*characters, "characterSearch"), "ring above");
-    EXPECT_EQ(characters->model().selected(), std::optional<std::string>("\u00C5"));
-    QTest::mouseClick(test::named<QPushButton>(*characters, "addCharacter"), Qt::LeftButton);
-    EXPECT_EQ(lettering->model().draft().text, "Anders\u00C5");
-    EXPECT_EQ(text->toPlainText(), QString::fromUtf8("Anders\u00C5"));
-    EXPECT_EQ(lettering->model().draft().fontID, "converted-DejaVuSans-25mm");
-    characters->close();
-    QTRY_VERIFY(characters.isNull());
 }
 
 TEST(AssetCollectionViews, OpensADesignAsANewUnsavedSessionAndSavesTheNotices)
