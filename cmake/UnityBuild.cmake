@@ -84,12 +84,14 @@ qm_unity_alone(qm_test_app_editor
 qm_unity_alone(qm_test_app_shell
   tests/App/Automation/AutomationScriptTests.cpp
   tests/App/Help/DiagnosticReportModelTests.cpp
+  tests/App/Export/ExportHelpViewTests.cpp
   tests/App/Help/HelpViewTests.cpp
   tests/App/Help/LessonTrackerTests.cpp
   tests/App/Kit/ClockTests.cpp
   tests/App/Sessions/EditorCommandsTests.cpp
   tests/App/Sessions/RecoveryArchiveTests.cpp
   tests/App/Sessions/WindowPlacementTests.cpp
+  tests/App/Shell/HelpMenuViewTests.cpp
   tests/App/Shell/ObjectSheetViewTests.cpp)
 qm_unity_alone(qm_test_document
   tests/Engine/Document/DesignFileReaderTests.cpp

@@ -11,7 +11,6 @@
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Sessions/EditorCommands.h"
 #include "App/Help/GuidedProject.h"
-#include "App/Help/GuidedProjectStart.h"
 #include "App/Library/LibraryModel.h"
 
 namespace qm {

@@ -158,6 +158,11 @@ void GuidedProject::importSample(DesignEditorModel& editor)
     screen.setShowing(EditorSheet::svgImport, true);
 }
 
+GuidedProject* guidedProjectOf(const DesignEditorModel& editor)
+{
+    return dynamic_cast<GuidedProject*>(editor.guidedProject().get());
+}
+
 } // namespace qm
 
 #include "moc_GuidedProject.cpp"

@@ -75,4 +75,7 @@ private:
 // The panel's instruction for each step.
 const std::array<std::string, 6>& guidedStepDetails();
 
+// The guided project of an editor, or nullptr when it has none.
+GuidedProject* guidedProjectOf(const DesignEditorModel& editor);
+
 } // namespace qm

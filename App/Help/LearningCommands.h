@@ -9,7 +9,6 @@
 
 #include "App/Help/SystemVersion.h"
 #include "App/Kit/MenuComposition.h"
-#include "App/Shell/PrivacyTexts.h"
 
 namespace qm {
 
@@ -35,7 +34,7 @@ struct LearningActions {
 std::vector<MenuContribution> learningCommands(const LearningActions& actions, const FocusedValues& focused);
 
 // The maker's support address: where feedback mail goes and what the diagnostic notices name.
-inline constexpr const char* feedbackAddress = PrivacyTexts::supportAddress;
+inline constexpr const char* feedbackAddress = "support@quillmarsh.app";
 
 // The feedback mail: "mailto:" the support address, subject "Quillmarsh <version> feedback"
 // and a body that leaves room for the answer above an em dash and the signature line

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Help/LearningCommands.h"
 #include "App/Shell/UpdaterController.h"
 
 namespace qm {
@@ -12,7 +13,8 @@ namespace qm {
 struct PrivacyTexts {
     PrivacyTexts() = delete;
 
-    static constexpr const char* supportAddress = "support@quillmarsh.app";
+    // The address Help › Send Feedback… writes to.
+    static constexpr const char* supportAddress = feedbackAddress;
 
     static std::string privacyIntro();
     static std::string usageToggle() { return "Share anonymous usage statistics"; }

@@ -7,7 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "App/Help/Views/HelpReferenceSheet.h"
+#include "App/Kit/Appearance.h"
 #include "Platform/Crash/CrashHandler.h"
+#include "tests/App/AppScreenshot.h"
 
 namespace qm::test {
 
@@ -31,6 +42,34 @@ inline std::optional<std::filesystem::path> makeCrashFile(const std::filesystem:
     if (files.empty())
         return std::nullopt;
     return files.back();
+}
+
+// Screenshots in the light and the dark palette.
+inline void screenshots(QWidget* widget, const QString& name)
+{
+    for (const auto& [suffix, palette] :
+         {std::pair{QString("-light"), lightPalette()}, std::pair{QString("-dark"), darkPalette()}}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        test::screenshot(widget, name + suffix);
+    }
+    QApplication::setPalette(QPalette());
+}
+
+// The child of that name, failing the test when there is none.
+template <typename T>
+T* child(QObject* parent, const char* name)
+{
+    auto* found = parent->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// The title of the page the help reference shows.
+inline QString pageTitle(HelpReferenceSheet& sheet)
+{
+    auto* title = sheet.findChild<QLabel*>("helpPageTitle");
+    return title ? title->text() : QString();
 }
 
 } // namespace qm::test

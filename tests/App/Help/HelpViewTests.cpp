@@ -17,9 +17,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Export/Views/ExportSheetWidgets.h"
 #include "App/Help/GuidedProject.h"
-#include "App/Help/GuidedProjectStart.h"
 #include "App/Help/HelpSheets.h"
 #include "App/Help/ShortcutReference.h"
 #include "App/Help/Views/ContextHelpButton.h"
@@ -31,44 +29,18 @@
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Executor.h"
 #include "App/Kit/Shortcuts.h"
-#include "App/Library/LibraryModel.h"
-#include "App/Library/Views/MainWindow.h"
 #include "App/Kit/Appearance.h"
-#include "App/Shell/Views/QuillmarshApp.h"
-#include "HelpTestSupport.h"
+#include "tests/App/Help/HelpTestSupport.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
 namespace {
 
+using test::child;
+using test::pageTitle;
 using test::screenshot;
-
-// Screenshots in the light and the dark palette.
-void screenshots(QWidget* widget, const QString& name)
-{
-    for (const auto& [suffix, palette] :
-         {std::pair{QString("-light"), lightPalette()}, std::pair{QString("-dark"), darkPalette()}}) {
-        QApplication::setPalette(palette);
-        QCoreApplication::processEvents();
-        screenshot(widget, name + suffix);
-    }
-    QApplication::setPalette(QPalette());
-}
-
-template <typename T>
-T* child(QObject* parent, const char* name)
-{
-    auto* found = parent->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-QString pageTitle(HelpReferenceSheet& sheet)
-{
-    auto* title = sheet.findChild<QLabel*>("helpPageTitle");
-    return title ? title->text() : QString();
-}
+using test::screenshots;
 
 TEST(HelpReferenceView, SearchesListsAndShowsTopics)
 {
@@ -116,36 +88,6 @@ TEST(HelpReferenceView, SearchesListsAndShowsTopics)
     EXPECT_FALSE(sheet.isVisible());
 }
 
-TEST(HelpReferenceView, LearnMoreOpensTheHelpAtItsTopic)
-{
-    QMainWindow window;
-    // The export sheets' title row carries the labelled button of their topic.
-    auto* row = sheetTitleRow("Export Machine File", "export", &window);
-    window.setCentralWidget(row);
-    window.show();
-    auto* learnMore = row->findChild<ContextHelpButton*>("contextHelp.export");
-    ASSERT_NE(learnMore, nullptr);
-    EXPECT_EQ(learnMore->text(), "Learn More");
-    EXPECT_EQ(learnMore->toolTip().toStdString(), helpTopicSummary(HelpTopic::export_));
-    EXPECT_EQ(learnMore->accessibleName(), "Learn about Saving, export and machine transfer");
-    QTest::mouseClick(learnMore, Qt::LeftButton);
-    auto* sheet = window.findChild<HelpReferenceSheet*>();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(sheet->model().selected(), HelpTopic::export_);
-    EXPECT_EQ(pageTitle(*sheet), "Saving, export and machine transfer");
-    QTest::mouseClick(child<QPushButton>(sheet, "helpDone"), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(window.findChild<HelpReferenceSheet*>(), nullptr);
-
-    // A compact button shows the icon alone.
-    ContextHelpButton compact(HelpTopic::canvas, true);
-    EXPECT_TRUE(compact.text().isEmpty() || compact.toolButtonStyle() == Qt::ToolButtonIconOnly);
-    EXPECT_FALSE(compact.icon().isNull());
-}
-
 TEST(ShortcutReferenceView, ShowsEveryRowUnderItsHeading)
 {
     ShortcutReferenceSheet sheet;
@@ -163,135 +105,6 @@ TEST(ShortcutReferenceView, ShowsEveryRowUnderItsHeading)
     screenshots(&sheet, "shortcut-reference");
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
-}
-
-// Records the shortcut events an action receives and eats them, so a key can be checked to
-// reach its command without running it.
-class ShortcutProbe : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Shortcut) {
-            auto* shortcut = static_cast<QShortcutEvent*>(event);
-            reached.push_back({watched->objectName(), shortcut->isAmbiguous()});
-            return true;
-        }
-        return false;
-    }
-    std::vector<std::pair<QString, bool>> reached;
-};
-
-struct HelpAppFixture : ::testing::Test {
-    std::shared_ptr<ScriptedDialogService> dialogs = std::make_shared<ScriptedDialogService>();
-    std::unique_ptr<QuillmarshApp> app;
-    QTemporaryDir data;
-
-    void make()
-    {
-        auto environment = EditorEnvironment::standard();
-        environment.executor = inlineExecutor();
-        environment.clock = std::make_shared<ManualClock>();
-        EditorEnvironment::setDefault(environment);
-        app = std::make_unique<QuillmarshApp>(QuillmarshApp::Options{
-            .environment = AppEnvironment(Environment{{"QUILLMARSH_TEST_HOST", ""}}), .dialogs = dialogs});
-        app->start();
-    }
-    void TearDown() override
-    {
-        app.reset();
-        EditorEnvironment::setDefault({});
-        QApplication::setPalette(QPalette());
-    }
-    QAction* helpEntry(QMainWindow* window, const char* id)
-    {
-        return window->menuBar()->findChild<QAction*>(id);
-    }
-};
-
-TEST_F(HelpAppFixture, TheShortcutReferenceOpensFromTheHelpMenuAndEachShortcutReachesItsCommand)
-{
-    make();
-    auto* workspace = static_cast<QMainWindow*>(app->workspace());
-    ASSERT_NE(workspace, nullptr);
-    auto* entry = helpEntry(workspace, "help.shortcutReference");
-    ASSERT_NE(entry, nullptr);
-    EXPECT_TRUE(entry->isEnabled());
-    entry->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<ShortcutReferenceSheet*>() != nullptr; }, 5000));
-    auto* sheet = workspace->findChild<ShortcutReferenceSheet*>();
-    EXPECT_TRUE(app->helpSheets().showShortcutReference());
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->helpSheets().showShortcutReference(); }, 5000));
-
-    // A design in front, so that the editor, canvas and playback commands are in the menus.
-    app->library().newDesign();
-    QTest::qWait(50);
-    workspace->activateWindow();
-    const bool active = QTest::qWaitForWindowActive(workspace, 2000);
-    ASSERT_TRUE(active);
-    ShortcutProbe probe;
-    int reached = 0;
-    std::vector<std::string> missing;
-    for (const auto& section : shortcutReferenceSections())
-        for (const auto& row : section.rows)
-            for (const auto& binding : row.bindings) {
-                const auto key = QKeySequence::fromString(QString::fromStdString(linuxShortcut(binding.macKeys)),
-                                                          QKeySequence::PortableText);
-                auto* action = workspace->menuBar()->findChild<QAction*>(QString::fromStdString(binding.commandID));
-                if (!action) {
-                    missing.push_back(binding.commandID);
-                    continue;
-                }
-                EXPECT_EQ(action->shortcut(), key) << binding.commandID;
-                if (!active || !action->isEnabled())
-                    continue;
-                action->installEventFilter(&probe);
-                probe.reached.clear();
-                QTest::keySequence(workspace, key);
-                action->removeEventFilter(&probe);
-                ASSERT_EQ(probe.reached.size(), 1u) << binding.commandID << " " << key.toString().toStdString();
-                EXPECT_EQ(probe.reached[0].first.toStdString(), binding.commandID);
-                EXPECT_FALSE(probe.reached[0].second) << "ambiguous: " << binding.commandID;
-                ++reached;
-            }
-    // With a design in front, most of the listed keys are live.
-    EXPECT_GE(reached, 20);
-    // The gallery's Design menu is in the workspace only while the library is in front.
-    app->library().showLibrary();
-    QTest::qWait(50);
-    for (const auto& id : std::vector<std::string>(missing)) {
-        auto* action = workspace->menuBar()->findChild<QAction*>(QString::fromStdString(id));
-        if (action)
-            std::erase(missing, id);
-    }
-    EXPECT_TRUE(missing.empty()) << "first missing: " << (missing.empty() ? "" : missing.front());
-}
-
-TEST_F(HelpAppFixture, HelpMenuOpensTheHelpReferenceAtStitches)
-{
-    make();
-    auto* workspace = static_cast<QMainWindow*>(app->workspace());
-    auto* entry = helpEntry(workspace, "help.helpReference");
-    ASSERT_NE(entry, nullptr);
-    entry->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<HelpReferenceSheet*>() != nullptr; }, 5000));
-    auto* sheet = workspace->findChild<HelpReferenceSheet*>();
-    EXPECT_EQ(sheet->model().selected(), HelpTopic::stitches);
-    EXPECT_NE(helpEntry(workspace, "help.notices"), nullptr);
-    EXPECT_NE(helpEntry(workspace, "help.feedback"), nullptr);
-}
-
-TEST_F(HelpAppFixture, TheHelpMenuOpensTheDiagnosticSheetWithoutSendingInThisBuild)
-{
-    make();
-    auto* workspace = static_cast<QMainWindow*>(app->workspace());
-    helpEntry(workspace, "help.diagnosticReport")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<DiagnosticReportSheet*>() != nullptr; }, 5000));
-    auto* sheet = workspace->findChild<DiagnosticReportSheet*>();
-    EXPECT_EQ(sheet->model().report().kind, "manual");
-    EXPECT_NE(sheet->findChild<QLabel*>("notEnabledNotice"), nullptr);
-    EXPECT_EQ(sheet->findChild<QPushButton*>("sendReport"), nullptr);
-    sheet->close();
 }
 
 TEST(DiagnosticReportView, ChooseACrashFileDescribeAndExport)
@@ -414,28 +227,6 @@ TEST(GuidedProjectView, WalksTheStepsOfTheProject)
     QCoreApplication::processEvents();
     EXPECT_FALSE(guide.visible());
     EXPECT_FALSE(panel->isVisible());
-}
-
-TEST_F(HelpAppFixture, GuidedProjectStartsOnceAndResumes)
-{
-    make();
-    auto* workspace = static_cast<QMainWindow*>(app->workspace());
-    helpEntry(workspace, "help.guidedProject")->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(app->library().documents().sessions().size(), 1u);
-    auto* editor = app->library().documents().sessions()[0].editor.get();
-    EXPECT_EQ(editor->design().name, "Guided Project");
-    auto* guide = guidedProjectOf(*editor);
-    ASSERT_NE(guide, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<GuidedProjectPanel*>() != nullptr; }, 5000));
-    screenshots(workspace, "guided-workspace");
-    guide->setStep(2);
-    guide->setVisible(false);
-    helpEntry(workspace, "help.guidedProject")->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(app->library().documents().sessions().size(), 1u);
-    EXPECT_TRUE(guide->visible());
-    EXPECT_EQ(guide->step(), 2);
 }
 
 } // namespace

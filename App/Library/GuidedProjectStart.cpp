@@ -1,15 +1,10 @@
-#include "App/Help/GuidedProjectStart.h"
+#include "App/Library/GuidedProjectStart.h"
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/GuidedProject.h"
 #include "App/Library/LibraryModel.h"
 
 namespace qm {
-
-GuidedProject* guidedProjectOf(const DesignEditorModel& editor)
-{
-    return dynamic_cast<GuidedProject*>(editor.guidedProject().get());
-}
 
 void startGuidedProject(LibraryModel& library, const std::function<void(const std::string&)>& recordUsage)
 {
