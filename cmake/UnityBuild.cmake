@@ -248,6 +248,8 @@ qm_unity_alone(qm_test_app_sheets
   tests/App/Sheets/Editing/DecisionTrailModelTests.cpp
   tests/App/Sheets/Editing/HoopSplitModelTests.cpp
   tests/App/Sheets/Editing/HoopSplitSheetViewTests.cpp)
+qm_unity_alone(qm_test_app_library
+  tests/App/Library/LibrarySheetTests.cpp)
 qm_unity_alone(qm_test_app_canvas
   tests/App/Canvas/EditingOverlayTests.cpp
   tests/App/Canvas/HoopSplitOverlayTests.cpp)

@@ -231,6 +231,10 @@ public:
     // needs a first save, under the source name; with `activate` it becomes the active session
     // and the workspace comes forward. Returns the session's editor.
     DesignEditorModel* openGeneratedDesign(Design design, const std::string& sourceName, bool activate);
+    // ShellLibrary: the sheets' openings, through the two above (each design under its name).
+    void openGeneratedDesigns(std::vector<Design> designs) override;
+    void openOrderCopies(std::vector<QMDesignDocument> documents, const DesignEditorModel& editor,
+                         const Design& templateDesign) override;
     // Reports designs a lesson may be waiting for ("organize" step).
     std::function<void(const std::vector<std::string>& contentHashes)> noteOrganized;
 

@@ -672,4 +672,18 @@ void LibraryModel::didCloseSession(const Uuid& id)
     refocusWorkspace(std::nullopt);
 }
 
+void LibraryModel::openGeneratedDesigns(std::vector<Design> designs)
+{
+    for (std::size_t i = 0; i < designs.size(); ++i) {
+        const auto name = designs[i].name;
+        openGeneratedDesign(std::move(designs[i]), name, i == 0);
+    }
+}
+
+void LibraryModel::openOrderCopies(std::vector<QMDesignDocument> documents, const DesignEditorModel& editor,
+                                   const Design& templateDesign)
+{
+    openPersonalizedCopies(std::move(documents), editor, templateDesign);
+}
+
 } // namespace qm

@@ -7,9 +7,13 @@
 #include <QObject>
 
 #include "App/Kit/Completion.h"
+#include "Engine/Document/QMDesignDocument.h"
+#include "Engine/Model/Design.h"
 #include "Engine/Foundation/Uuid.h"
 
 namespace qm {
+
+class DesignEditorModel;
 
 // What the shell's windows and its quit need of the library model and its session store:
 // the open sessions with their unsaved state, which of them sit in windows of their own, the
@@ -56,6 +60,14 @@ public:
     // Saves a session into its file, asking for one when it has none or `saveAs` is set; false
     // when cancelled or failed (the library shows the failure).
     virtual bool saveSession(const Uuid& /*session*/, bool /*saveAs*/) { return false; }
+    // What the sheets open through the library, handed to them by the editor screen. Designs the
+    // program made (a hoop split's sections) as new untitled sessions that need a first save,
+    // the first one active; and an order's personalized copies of the design of `editor` made
+    // from `templateDesign`. Both throw the library's failure; by default a library opens
+    // nothing and throws GenerationError::invalidParameter.
+    virtual void openGeneratedDesigns(std::vector<Design> designs);
+    virtual void openOrderCopies(std::vector<QMDesignDocument> documents, const DesignEditorModel& editor,
+                                 const Design& templateDesign);
 
 signals:
     // The session list, the detached set or an editor's unsaved state changed.

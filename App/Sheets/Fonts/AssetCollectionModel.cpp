@@ -4,15 +4,14 @@
 
 #include "App/Kit/AtomicFileWrite.h"
 #include "App/Kit/DialogService.h"
-#include "App/Library/LibraryModel.h"
 #include "Engine/Foundation/Error.h"
 #include "Engine/Foundation/Text.h"
 
 namespace qm {
 
-AssetCollectionModel::AssetCollectionModel(LibraryModel* library, std::shared_ptr<DialogService> dialogs,
+AssetCollectionModel::AssetCollectionModel(OpenAsNewDesign open, std::shared_ptr<DialogService> dialogs,
                                            QObject* parent)
-    : QObject(parent), library_(library), dialogs_(std::move(dialogs))
+    : QObject(parent), open_(std::move(open)), dialogs_(std::move(dialogs))
 {
 }
 
@@ -83,10 +82,10 @@ void AssetCollectionModel::fail(std::string message)
 
 bool AssetCollectionModel::use(const Card& card)
 {
-    if (!library_)
+    if (!open_)
         return false;
     try {
-        library_->openAsNewSession(card.id, card.isFont);
+        open_(card.id, card.isFont);
         return true;
     } catch (const std::exception& error) {
         fail(userFacingMessage(error));

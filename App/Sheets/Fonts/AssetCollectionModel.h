@@ -5,6 +5,7 @@
 // opened as a new unsaved design through the library; and the licence and credit notices, read
 // afresh on every request and saved as UTF-8 text. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,6 @@
 namespace qm {
 
 class DialogService;
-class LibraryModel;
 
 class AssetCollectionModel final : public QObject {
     Q_OBJECT
@@ -42,7 +42,11 @@ public:
         bool operator==(const Card&) const = default;
     };
 
-    AssetCollectionModel(LibraryModel* library, std::shared_ptr<DialogService> dialogs, QObject* parent = nullptr);
+    // Opens a bundled design (or a font's specimen) as a new unsaved design; throws when it
+    // cannot. The library hands in its own.
+    using OpenAsNewDesign = std::function<void(const std::string& identifier, bool isFont)>;
+
+    AssetCollectionModel(OpenAsNewDesign open, std::shared_ptr<DialogService> dialogs, QObject* parent = nullptr);
 
     // Whether `text` contains `search`: letter case ignored, canonically equivalent spellings
     // equal, accents significant. An empty search is contained in every text.
@@ -81,7 +85,7 @@ signals:
 private:
     void fail(std::string message);
 
-    LibraryModel* library_;
+    OpenAsNewDesign open_;
     std::shared_ptr<DialogService> dialogs_;
     std::string search_;
     bool fonts_ = false;

@@ -356,7 +356,11 @@ void QuillmarshApp::showWorkspace()
         };
         workspace_->startGuidedProject = [this] { startGuided(); };
         workspace_->showAssetCollection = [this] {
-            AssetCollectionSheet::open(*library_, options_.dialogs, workspace_);
+            AssetCollectionSheet::open(
+                [library = library_.get()](const std::string& identifier, bool isFont) {
+                    library->openAsNewSession(identifier, isFont);
+                },
+                options_.dialogs, workspace_);
         };
         workspace_->openShowcase = [this] { showShowcase(); };
         // "satin" draws the satin sample, anything else the spirals of seed 1.

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "App/Help/HelpTopic.h"
-#include "App/Library/LibraryModel.h"
+#include "App/Sessions/ShellLibrary.h"
 #include "App/Sheets/Editing/HoopSplitModel.h"
 #include "Engine/Generation/GenerationError.h"
 
@@ -195,14 +195,11 @@ HoopSplitSheet::HoopSplitSheet(HoopSplitModel* model, QWidget* parent)
 
 HoopSplitSheet* HoopSplitSheet::make(DesignEditorModel& editor, ShellLibrary* library, QWidget* parent)
 {
-    QPointer<LibraryModel> opener = dynamic_cast<LibraryModel*>(library);
+    QPointer<ShellLibrary> opener = library;
     auto open = [opener](std::vector<Design> designs) {
         if (!opener)
             throw GenerationError::invalidParameter("The library is not available. Review the split again.");
-        for (std::size_t i = 0; i < designs.size(); ++i) {
-            const auto name = designs[i].name;
-            opener->openGeneratedDesign(std::move(designs[i]), name, i == 0);
-        }
+        opener->openGeneratedDesigns(std::move(designs));
     };
     return new HoopSplitSheet(new HoopSplitModel(&editor, open), parent);
 }

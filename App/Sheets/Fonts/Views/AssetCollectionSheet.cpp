@@ -132,9 +132,9 @@ AssetNoticesSheet::AssetNoticesSheet(AssetCollectionModel& model, QWidget* paren
     connect(this, &QDialog::finished, this, [this] { model_.closeNotices(); });
 }
 
-AssetCollectionSheet::AssetCollectionSheet(LibraryModel& library, std::shared_ptr<DialogService> dialogs,
+AssetCollectionSheet::AssetCollectionSheet(AssetCollectionModel::OpenAsNewDesign open, std::shared_ptr<DialogService> dialogs,
                                            QWidget* parent)
-    : QDialog(parent), model_(new AssetCollectionModel(&library, std::move(dialogs), this))
+    : QDialog(parent), model_(new AssetCollectionModel(std::move(open), std::move(dialogs), this))
 {
     setObjectName("assetCollectionSheet");
     setWindowTitle(AssetCollectionModel::title);
@@ -252,10 +252,10 @@ AssetCollectionSheet::AssetCollectionSheet(LibraryModel& library, std::shared_pt
     refresh();
 }
 
-AssetCollectionSheet* AssetCollectionSheet::open(LibraryModel& library, std::shared_ptr<DialogService> dialogs,
-                                                 QWidget* parent)
+AssetCollectionSheet* AssetCollectionSheet::open(AssetCollectionModel::OpenAsNewDesign open,
+                                                 std::shared_ptr<DialogService> dialogs, QWidget* parent)
 {
-    auto* sheet = new AssetCollectionSheet(library, std::move(dialogs), parent);
+    auto* sheet = new AssetCollectionSheet(std::move(open), std::move(dialogs), parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->show();
     return sheet;

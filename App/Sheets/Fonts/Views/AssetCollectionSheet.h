@@ -16,7 +16,6 @@ class QScrollArea;
 namespace qm {
 
 class DialogService;
-class LibraryModel;
 
 // "Asset Licenses & Credits": the notice text, "Save Notices…" and "Done".
 class AssetNoticesSheet final : public QDialog {
@@ -32,10 +31,12 @@ private:
 // closes the sheet; "Licenses & Credits" shows the notices. Presented by the library window.
 class AssetCollectionSheet final : public QDialog {
 public:
-    AssetCollectionSheet(LibraryModel& library, std::shared_ptr<DialogService> dialogs, QWidget* parent);
+    AssetCollectionSheet(AssetCollectionModel::OpenAsNewDesign open, std::shared_ptr<DialogService> dialogs,
+                         QWidget* parent);
 
     // Shows a new sheet window-modal over `parent`; it deletes itself when closed.
-    static AssetCollectionSheet* open(LibraryModel& library, std::shared_ptr<DialogService> dialogs, QWidget* parent);
+    static AssetCollectionSheet* open(AssetCollectionModel::OpenAsNewDesign open, std::shared_ptr<DialogService> dialogs,
+                                      QWidget* parent);
 
     AssetCollectionModel& model() { return *model_; }
     // The notices sheet while it is shown.

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "App/Help/HelpTopic.h"
-#include "App/Library/LibraryModel.h"
+#include "App/Sessions/ShellLibrary.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Production/Sewing/SewTimeEstimator.h"
 
@@ -212,12 +212,12 @@ ProductionOrderSheet::ProductionOrderSheet(ProductionOrderModel* model, QWidget*
 
 ProductionOrderSheet* ProductionOrderSheet::make(DesignEditorModel& editor, ShellLibrary* library, QWidget* parent)
 {
-    QPointer<LibraryModel> opener = dynamic_cast<LibraryModel*>(library);
+    QPointer<ShellLibrary> opener = library;
     auto open = [opener](std::vector<QMDesignDocument> documents, const DesignEditorModel& from,
                          const Design& templateDesign) {
         if (!opener)
             throw GenerationError::invalidParameter("The library is not available. Review the order again.");
-        opener->openPersonalizedCopies(std::move(documents), from, templateDesign);
+        opener->openOrderCopies(std::move(documents), from, templateDesign);
     };
     return new ProductionOrderSheet(new ProductionOrderModel(&editor, open), parent);
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,13 +20,13 @@
 #include <QDoubleSpinBox>
 
 #include "App/Kit/Appearance.h"
+#include "App/Kit/DialogService.h"
 #include "App/Sheets/Fonts/Views/AssetCollectionSheet.h"
 #include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
 #include "App/Sheets/Fonts/Views/FontConversionSheet.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Editor/EditorTestSupport.h"
-#include "tests/App/Library/LibraryTestFixture.h"
 #include "tests/App/Sheets/Fonts/FontSheetTestSupport.h"
 #include "tests/App/Sheets/Kit/SheetTestSupport.h"
 
@@ -153,14 +155,17 @@ TEST(FontSheetViews, ConversionStepperNamesAndStartTitles)
     EXPECT_EQ(steppers, expected);
 }
 
-TEST(AssetCollectionViews, OpensADesignAsANewUnsavedSessionAndSavesTheNotices)
+TEST(AssetCollectionViews, UseOpensTheDesignThroughTheLibraryAndTheNoticesAreSaved)
 {
-    test::LibraryFixture library;
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    std::vector<std::pair<std::string, bool>> opened;
     QTemporaryDir folder;
     const std::filesystem::path file = folder.filePath("notices.txt").toStdString();
     for (const bool dark : {false, true}) {
         Appearance appearance(dark);
-        AssetCollectionSheet sheet(*library.model, library.dialogs, nullptr);
+        AssetCollectionSheet sheet(
+            [&opened](const std::string& identifier, bool isFont) { opened.emplace_back(identifier, isFont); },
+            dialogs, nullptr);
         sheet.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         const auto& entries = BundledAssetCatalog::entries();
@@ -177,7 +182,7 @@ TEST(AssetCollectionViews, OpensADesignAsANewUnsavedSessionAndSavesTheNotices)
         QTest::mouseClick(test::named<QPushButton>(sheet, "licensesAndCredits"), Qt::LeftButton);
         ASSERT_NE(sheet.noticesSheet(), nullptr);
         test::screenshot(sheet.noticesSheet(), "asset-notices-light");
-        library.dialogs->answerSave(file);
+        dialogs->answerSave(file);
         QTest::mouseClick(test::named<QPushButton>(*sheet.noticesSheet(), "saveNotices"), Qt::LeftButton);
         EXPECT_EQ(readAll(file), BundledAssetCatalog::licenseNotices());
         QTest::mouseClick(test::named<QPushButton>(*sheet.noticesSheet(), "doneNotices"), Qt::LeftButton);
@@ -192,10 +197,7 @@ TEST(AssetCollectionViews, OpensADesignAsANewUnsavedSessionAndSavesTheNotices)
         EXPECT_EQ(use->accessibleName().toStdString(), "Use " + entry.name);
         QTest::mouseClick(use, Qt::LeftButton);
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
-        ASSERT_EQ(library.model->documents().sessions().size(), 1u);
-        auto* editor = library.model->focusedSession()->editor;
-        EXPECT_FALSE(editor->filePath());
-        EXPECT_EQ(editor->sourceName(), BundledAssetCatalog::previewDesign(entry).name);
+        EXPECT_EQ(opened, (std::vector<std::pair<std::string, bool>>{{entry.id, false}}));
     }
 }
 
