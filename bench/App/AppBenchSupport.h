@@ -1,7 +1,7 @@
 #pragma once
 
 // What the application benchmarks share: one QApplication, the resident memory and a
-// million-segment scene with a canvas fitted to it.
+// million-segment scene (the editor's and the canvas's benchmarks have support of their own).
 
 #include <cstdint>
 #include <fstream>
@@ -12,12 +12,6 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include "App/Canvas/DesignCanvasModel.h"
-#include "App/Canvas/Views/GLCanvasView.h"
-#include "App/Editor/EditorEnvironment.h"
-#include "App/Kit/Clock.h"
-#include "App/Kit/Executor.h"
-#include "Render/Renderers/GPUStitchRenderer.h"
 #include "Render/Scene/StitchScene.h"
 #include "bench/Render/FillDesign.h"
 
@@ -40,17 +34,6 @@ inline QApplication& application(const char* programName)
 }
 
 inline QApplication& app() { return application("qm_bench_app"); }
-
-// An editor's environment that runs its work at once on the calling thread, on a clock that
-// moves only when told, with previews unpaced: a benchmark times the work, not the waiting.
-inline EditorEnvironment inlineEnvironment()
-{
-    EditorEnvironment env;
-    env.executor = inlineExecutor();
-    env.clock = std::make_shared<ManualClock>();
-    env.previewInterval = std::chrono::nanoseconds(0);
-    return env;
-}
 
 // The process's resident memory in KiB.
 inline long residentKiB()
@@ -75,34 +58,6 @@ inline std::shared_ptr<const StitchScene> millionScene()
 {
     static const auto scene = std::make_shared<const StitchScene>(millionSequence());
     return scene;
-}
-
-// A display-only canvas of 1280 × 1024 pixels fitted to the million-segment scene.
-struct CanvasRig {
-    DesignCanvasModel model{nullptr, nullptr, inlineExecutor()};
-    CanvasRig()
-    {
-        app();
-        model.setScene(millionScene());
-        model.canvas().setBackingScale(1);
-        model.canvas().setViewport({1280, 1024});
-        model.canvas().updateScene(millionScene()->bounds(), true);
-        model.canvas().fitIfNeeded();
-    }
-};
-
-// The GL renderer with the million-segment scene uploaded, labelled with the driver; nothing
-// (the benchmark skipped) without an OpenGL context.
-inline std::unique_ptr<GPUStitchRenderer> uploadedRenderer(benchmark::State& state)
-{
-    auto gpu = GPUStitchRenderer::tryCreate();
-    if (!gpu) {
-        state.SkipWithError("no OpenGL context");
-        return nullptr;
-    }
-    gpu->upload(*millionScene());
-    state.SetLabel(probeGLDriver().renderer);
-    return gpu;
 }
 
 } // namespace qm::bench

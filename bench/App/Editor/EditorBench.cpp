@@ -1,5 +1,5 @@
-// Editor costs a user feels: one committed edit end to end, one drag preview, opening a large
-// machine file into an editor. Background work runs inline, so each figure includes the
+// Editor costs a user feels: one committed edit end to end, opening a large machine file into
+// an editor (the drag previews the canvas draws are measured with the canvas). Background work runs inline, so each figure includes the
 // regeneration of the stitches and the scene the canvas draws.
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,6 @@
 #include <fstream>
 #include <new>
 
-#include "App/Canvas/DesignCanvasModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
 #include "Engine/Document/QMDesignDocument.h"
@@ -24,8 +23,12 @@
 #include "Engine/Model/SatinObject.h"
 #include "Render/Scene/StitchScene.h"
 #include "bench/App/AppBenchSupport.h"
+#include "bench/App/Editor/EditorBenchSupport.h"
 
 using namespace qm;
+using bench::BesideExecutor;
+using bench::largeDesign;
+using bench::numbered;
 
 // Bytes allocated through the global operator new while counting is on: the cost in memory of
 // one edit. Counted on every thread.
@@ -76,66 +79,6 @@ struct AllocationCount {
     std::int64_t bytes() const { return allocatedBytes.load(); }
 };
 
-
-// Background work started for a delivered scene (the hit tester, the sewn size, the density
-// grid) runs beside the drawing, not before it: these runs leave it out.
-class BesideExecutor final : public Executor {
-public:
-    void run(std::function<void()>) override {}
-};
-
-Uuid numbered(std::uint64_t n)
-{
-    Uuid value;
-    for (int i = 0; i < 8; ++i)
-        value.bytes[15 - i] = static_cast<std::uint8_t>(n >> (8 * i));
-    value.bytes[0] = 0xB0;
-    return value;
-}
-
-ObjectBase base(std::uint64_t n, std::int64_t color)
-{
-    return ObjectBase(numbered(n), "Object " + std::to_string(n), color, Provenance::authored, true, false);
-}
-
-// 500 objects: an imported block of 200,000 stitches and small runs, satins and fills in a
-// 25 × 20 grid in four colours.
-Design largeDesign()
-{
-    Design design;
-    design.name = "Bench";
-    for (std::uint8_t c = 0; c < 4; ++c)
-        design.colors.push_back(ColorStop{RGB(40 * c, 90, 160), "Colour " + std::to_string(c)});
-    std::vector<Stitch> stitches;
-    stitches.reserve(200'001);
-    stitches.push_back(Stitch::jumpTo({0, 0}));
-    for (std::int32_t i = 0; i < 200'000; ++i) {
-        const std::int32_t row = i / 400, col = i % 400;
-        stitches.push_back(Stitch::stitchTo({(row % 2) ? 1000 - col * 2 : col * 2, row * 2}));
-    }
-    ObjectBase block = base(1, 0);
-    block.provenance = Provenance::imported;
-    design.objects.push_back(ImportedStitchObject(block, StitchBlock(0, std::move(stitches))));
-    for (std::uint64_t n = 2; n <= 500; ++n) {
-        const double x = static_cast<double>(n % 25) * 8.0, y = 120.0 + static_cast<double>(n / 25) * 8.0;
-        const auto color = static_cast<std::int64_t>(n % 4);
-        switch (n % 3) {
-        case 0:
-            design.objects.push_back(RunObject(base(n, color), Polyline{{{x, y}, {x + 6, y + 3}}, false},
-                                               RunParameters(2.5, 1, false, false, 1.0)));
-            break;
-        case 1:
-            design.objects.push_back(SatinObject(
-                base(n, color), SatinRails(Polyline{{{x, y}, {x, y + 6}}, false}, Polyline{{{x + 2, y}, {x + 2, y + 6}}, false}),
-                SatinParameters(0.4, 0.2, Underlay({UnderlayKind::centerRun}, 2.0, 0.3), CornerStyle::miter, 10.0)));
-            break;
-        default:
-            design.objects.push_back(FillObject(
-                base(n, color), Polyline{{{x, y}, {x + 6, y}, {x + 6, y + 6}, {x, y + 6}}, true}, {}, FillParameters()));
-        }
-    }
-    return design;
-}
 
 // One committed edit (a nudge of one object) through the edit path: the command, the undo
 // step, the regeneration of every object's stitches and the new scene.
@@ -210,45 +153,6 @@ void BM_NudgeSmallObject(benchmark::State& state)
     nudges(state, 250, 0);
 }
 BENCHMARK(BM_NudgeSmallObject)->Unit(benchmark::kMillisecond);
-
-// Live previews of object `n` being dragged, each until the canvas holds the scene it draws:
-// the edited object shown in place of the committed one, its scene regenerated and handed to
-// the canvas.
-void dragPreviews(benchmark::State& state, Design design, std::uint64_t n)
-{
-    bench::application("qm_bench_app_editor");
-    DesignEditorModel editor(std::move(design), "Bench", bench::inlineEnvironment());
-    DesignCanvasModel canvas(&editor, nullptr, std::make_shared<BesideExecutor>(),
-                             std::make_shared<ManualClock>());
-    editor.setSelectedObjectID(numbered(n));
-    const DesignObject original = *editor.selectedObject();
-    double dx = 0;
-    for (auto _ : state) {
-        dx += 0.05;
-        editor.previewObjectChange(transformed(original, AffineTransformMM{1, 0, 0, 1, dx, 0}));
-    }
-    if (editor.lastError())
-        state.SkipWithError(editor.lastError()->c_str());
-    else if (canvas.scene() != editor.scene())
-        state.SkipWithError("the canvas does not hold the editor's scene");
-}
-
-// An object sewn after the imported block.
-void BM_DragPreview500Objects(benchmark::State& state)
-{
-    dragPreviews(state, largeDesign(), 250);
-}
-BENCHMARK(BM_DragPreview500Objects)->Unit(benchmark::kMillisecond);
-
-// An object sewn before the imported block: the block's stitches follow the dragged ones and
-// are sewn and drawn again at every step.
-void BM_DragPreviewBeforeImportedBlock(benchmark::State& state)
-{
-    Design design = largeDesign();
-    std::rotate(design.objects.begin(), design.objects.begin() + 1, design.objects.begin() + 251);
-    dragPreviews(state, std::move(design), 100);
-}
-BENCHMARK(BM_DragPreviewBeforeImportedBlock)->Unit(benchmark::kMillisecond);
 
 // Opening a 1,000,000-stitch DST file into an editor: reading, the design of imported blocks
 // and the first scene.

@@ -13,7 +13,7 @@
 
 #include "bench/App/AppBenchSupport.h"
 #include "App/Gallery/Views/GalleryView.h"
-#include "App/Shell/Views/ShellWindows.h"
+#include "App/Kit/Views/ScrollPerfProbe.h"
 #include "tests/App/Gallery/StoreGalleryLibrary.h"
 
 using namespace qm;

@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include "bench/App/AppBenchSupport.h"
+#include "bench/App/Canvas/CanvasBenchSupport.h"
 #include <QDeadlineTimer>
 
 #include "App/Canvas/DesignCanvasModel.h"

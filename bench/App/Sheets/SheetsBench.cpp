@@ -11,7 +11,7 @@
 #include "App/Kit/Executor.h"
 #include "App/Sheets/Objects/ConversionSheets.h"
 #include "App/Sheets/Objects/ObjectPropertiesModel.h"
-#include "bench/App/Sheets/GridDesign.h"
+#include "bench/App/Sheets/Kit/GridDesign.h"
 
 using namespace qm;
 

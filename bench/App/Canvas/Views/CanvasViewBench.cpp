@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "bench/App/AppBenchSupport.h"
+#include "bench/App/Canvas/CanvasBenchSupport.h"
 #include <QImage>
 
 #include "App/Canvas/CanvasPointerInput.h"

@@ -6,7 +6,7 @@
 #include "App/Editor/ResizeOperations.h"
 #include "App/Kit/Executor.h"
 #include "App/Sheets/Artwork/ResizeReviewModel.h"
-#include "bench/App/Sheets/GridDesign.h"
+#include "bench/App/Sheets/Kit/GridDesign.h"
 
 using namespace qm;
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "bench/App/AppBenchSupport.h"
+#include "bench/App/Editor/EditorBenchSupport.h"
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Clock.h"
