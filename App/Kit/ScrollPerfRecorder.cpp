@@ -1,4 +1,4 @@
-#include "App/Shell/ScrollPerfProbe.h"
+#include "App/Kit/ScrollPerfRecorder.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "App/Sessions/Views/GuardedWindow.h"
-#include "App/Shell/ScrollPerfProbe.h"
+#include "App/Kit/Views/ScrollPerfProbe.h"
 
 namespace qm {
 
@@ -52,25 +52,6 @@ private:
     DesignEditorScreen* screen_ = nullptr;
     Uuid session_;
     bool dismissed_ = false;
-};
-
-// Measures the first scroll anywhere in the application when QUILLMARSH_PERF_LOG is set:
-// every frame a window paints is one tick.
-class ScrollPerfProbe : public QObject {
-    Q_OBJECT
-public:
-    explicit ScrollPerfProbe(Environment environment, QObject* parent = nullptr);
-    const ScrollPerfRecorder& recorder() const { return recorder_; }
-    void start();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    static bool isFrame(QObject* watched);
-
-    Environment environment_;
-    ScrollPerfRecorder recorder_;
 };
 
 } // namespace qm

@@ -3,7 +3,6 @@
 #include "App/Editor/FootprintOperations.h"
 #include "App/Editor/NewObjectOperations.h"
 #include "App/Editor/LetteringOperations.h"
-#include "App/Inspector/InspectorEditing.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Lettering/Monogram.h"
 #include "Engine/Lettering/MonogramPreparation.h"
@@ -244,44 +243,6 @@ TEST(Footprints, Refusals)
         EXPECT_EQ(editor->lastError(), c.error) << c.name;
         EXPECT_EQ(editor->design(), before) << c.name;
         EXPECT_FALSE(editor->undoStack().canUndo()) << c.name;
-    }
-}
-
-TEST(FillToApplique, ConvertsOnlyAnUnchangedUnlockedFill)
-{
-    auto lockedFill = fill(4, 80);
-    lockedFill.modifyBase([](ObjectBase& b) { b.locked = true; });
-    const Design start = design({fill(1), imported(2), run(3), lockedFill});
-    struct Case {
-        std::string name;
-        DesignObject object;
-        bool converted;
-    };
-    const std::vector<Case> cases = {
-        {"fill", fill(1), true},
-        {"changed since shown", fill(1, 5), false},
-        {"imported stitches", imported(2), false},
-        {"run", run(3), false},
-        {"locked fill", lockedFill, false},
-        {"missing", fill(9), false},
-    };
-    for (const auto& c : cases) {
-        auto editor = test::editor(start);
-        EXPECT_EQ(inspectorEditing::convertFillToApplique(*editor, c.object), c.converted) << c.name;
-        EXPECT_FALSE(editor->lastError()) << c.name;
-        if (!c.converted) {
-            EXPECT_EQ(editor->design(), start) << c.name;
-            continue;
-        }
-        const auto* applique = editor->design().objects[0].as<AppliqueObject>();
-        ASSERT_TRUE(applique) << c.name;
-        EXPECT_EQ(applique->base.id, id(1));
-        EXPECT_EQ(applique->base.name, "Fill 1");
-        EXPECT_EQ(applique->outline, start.objects[0].as<FillObject>()->outline);
-        EXPECT_EQ(applique->parameters, AppliqueParameters{});
-        ASSERT_TRUE(applique->base.decisionTrail);
-        EXPECT_EQ(applique->base.decisionTrail->back().title, "Appliqué source");
-        EXPECT_EQ(editor->undoLabel(), "Object Properties");
     }
 }
 

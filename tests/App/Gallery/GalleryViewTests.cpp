@@ -394,7 +394,7 @@ TEST_F(GalleryViewFixture, CellsForAssistiveTechnology)
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
-#include "App/Shell/Views/ShellWindows.h"
+#include "App/Kit/Views/ScrollPerfProbe.h"
 
 namespace qm {
 namespace {

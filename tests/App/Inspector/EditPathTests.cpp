@@ -2,6 +2,8 @@
 
 #include "App/Inspector/InspectorEditing.h"
 #include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Model/AppliqueObject.h"
+#include "Engine/Model/FillObject.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
 
 namespace qm {
@@ -342,6 +344,44 @@ TEST(InspectorEditPath, FootprintModeSwitchKeepsBothSettings)
     inspector.choose(findRow<ChoiceRow>(inspector.rows(), "Mode"), "knockdown");
     EXPECT_DOUBLE_EQ(inspector.value(valueRow(inspector, "Fill spacing")), 2.5);
     EXPECT_EQ(f.steps(), 4u);
+}
+
+TEST(FillToApplique, ConvertsOnlyAnUnchangedUnlockedFill)
+{
+    auto lockedFill = fill(4, 80);
+    lockedFill.modifyBase([](ObjectBase& b) { b.locked = true; });
+    const Design start = design({fill(1), imported(2), run(3), lockedFill});
+    struct Case {
+        std::string name;
+        DesignObject object;
+        bool converted;
+    };
+    const std::vector<Case> cases = {
+        {"fill", fill(1), true},
+        {"changed since shown", fill(1, 5), false},
+        {"imported stitches", imported(2), false},
+        {"run", run(3), false},
+        {"locked fill", lockedFill, false},
+        {"missing", fill(9), false},
+    };
+    for (const auto& c : cases) {
+        auto editor = test::editor(start);
+        EXPECT_EQ(inspectorEditing::convertFillToApplique(*editor, c.object), c.converted) << c.name;
+        EXPECT_FALSE(editor->lastError()) << c.name;
+        if (!c.converted) {
+            EXPECT_EQ(editor->design(), start) << c.name;
+            continue;
+        }
+        const auto* applique = editor->design().objects[0].as<AppliqueObject>();
+        ASSERT_TRUE(applique) << c.name;
+        EXPECT_EQ(applique->base.id, id(1));
+        EXPECT_EQ(applique->base.name, "Fill 1");
+        EXPECT_EQ(applique->outline, start.objects[0].as<FillObject>()->outline);
+        EXPECT_EQ(applique->parameters, AppliqueParameters{});
+        ASSERT_TRUE(applique->base.decisionTrail);
+        EXPECT_EQ(applique->base.decisionTrail->back().title, "Appliqué source");
+        EXPECT_EQ(editor->undoLabel(), "Object Properties");
+    }
 }
 
 } // namespace

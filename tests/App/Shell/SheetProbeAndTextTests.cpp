@@ -9,7 +9,7 @@
 
 #include "App/Library/PreviewOnlySheetContent.h"
 #include "App/Shell/PrivacyTexts.h"
-#include "App/Shell/ScrollPerfProbe.h"
+#include "App/Kit/ScrollPerfRecorder.h"
 
 namespace qm {
 namespace {

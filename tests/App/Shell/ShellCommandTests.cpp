@@ -8,6 +8,7 @@
 #include "App/Shell/ShellCommands.h"
 #include "App/Shell/UpdaterController.h"
 #include "ShellTestSupport.h"
+#include "tests/App/Gallery/GalleryTestSupport.h"
 #include "tests/App/Kit/MenuTestSupport.h"
 
 namespace qm {
@@ -81,6 +82,36 @@ TEST(ShellCommands, AFocusedCanvasEnablesTheZoomItemsThatActOnIt)
     findCommand(menus, "canvas.zoomIn")->action();
     EXPECT_GT(canvas.camera().zoomPercent, 100);
 }
+
+TEST(DesignMenuInTheMenuBar, FollowsTheFocusedLibrary)
+{
+    ShellActions actions{.open = [] {}, .closeWindow = [] {}, .quit = [] {}, .showSettings = [] {},
+                         .showWorkspace = [] {}, .about = [] {}};
+    test::FakeGalleryLibrary library;
+    FocusedValues focused;
+    focused.library = &library;
+    auto menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), focused);
+    std::vector<std::string> bar;
+    for (const auto& menu : menus)
+        bar.push_back(menu.title);
+    EXPECT_NE(std::find(bar.begin(), bar.end(), "Design"), bar.end());
+    EXPECT_NE(findCommand(menus, "design.selectAll"), nullptr);
+    menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), FocusedValues{});
+    EXPECT_NE(findCommand(menus, "design.noLibrary"), nullptr);
+
+    // A published model reaches the menu through the adapter that represents it.
+    QObject model;
+    focused.library = &model;
+    {
+        test::FakeGalleryLibrary adapter;
+        adapter.represent(&model);
+        menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), focused);
+        EXPECT_NE(findCommand(menus, "design.selectAll"), nullptr);
+    }
+    menus = composeMenuBar(shellStandardMenus(actions), shellCommandGroups(actions), focused);
+    EXPECT_NE(findCommand(menus, "design.noLibrary"), nullptr);
+}
+
 
 } // namespace
 } // namespace qm
