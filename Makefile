@@ -37,9 +37,11 @@ sample-previews: deps
 	$(MAKE) install PREFIX="$(CURDIR)/build/prefix"
 	bash scripts/sample-previews.sh "$(CURDIR)/build/prefix" build/samples "$(SAMPLES)/machine-files"
 
-# No library includes a library above it (the order is in scripts/check-layering.py).
+# No library includes a library above it, nor an application area an area above it (the
+# orders are in scripts/check-layering.py); then the check itself catches planted includes.
 layering:
 	python3 scripts/check-layering.py
+	python3 scripts/test-check-layering.py
 
 # The library order, then every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Line tables (-g1) are all the sanitizers need for their stack traces and cost far less to
