@@ -194,7 +194,6 @@ qm_unity_alone(qm_app_models
   App/Export/ExportReport.cpp
   App/Export/ExportTexts.cpp
   App/Export/MachineTransferSheetModel.cpp
-  App/Help/GuidedPanelState.cpp
   App/Help/LearningCommands.cpp
   App/Help/SystemVersion.cpp
   App/Inspector/ObjectPropertiesDraft.cpp
@@ -205,16 +204,13 @@ qm_unity_alone(qm_app_models
   App/Library/LibrarySessions.cpp
   App/Sequence/SequenceOptimizationModel.cpp
   App/Sessions/DocumentWindowCommands.cpp
-  App/Shell/PrivacyTexts.cpp
-  App/Sheets/Objects/DesignSettingsSheets.cpp
-  App/Sheets/Objects/ObjectTransformModel.cpp)
+  App/Shell/PrivacyTexts.cpp)
 qm_unity_alone(qm_app_views
   App/Help/Views/HelpReferenceSheet.cpp
   App/Inspector/Views/ObjectInspectorView.cpp
   App/Kit/Views/QtDialogService.cpp
   App/Sequence/Views/SelectionTransformOverlay.cpp
   App/Sequence/Views/SequencePanel.cpp
-  App/Sequence/Views/StitchListView.cpp
   App/Shell/Views/PreviewOnlySheet.cpp
   App/Shell/Views/SettingsPanes.cpp
   App/Sheets/Objects/Views/MachineProfileSheet.cpp
@@ -228,16 +224,11 @@ qm_unity_alone(qm_test_artwork
 qm_unity_alone(qm_bench_formats
   bench/Engine/Formats/LongJumpWriteBench.cpp
   bench/Engine/Formats/PESBench.cpp)
-# The footprint and appliqué sheets, their operations and the offset handle compile on their own.
-qm_unity_alone(qm_app_models
-  App/Canvas/FootprintOffsetDrawing.cpp
-  App/Editor/FootprintOperations.cpp
-  App/Sheets/Editing/FootprintPropertiesModel.cpp
-  App/Sheets/Editing/DecisionTrailModel.cpp
-  App/Sheets/Editing/HoopSplitModel.cpp)
+# The appliqué, decision trail and hoop split sheets and the region preview compile on their own. (Sources that include the
+# editor's header join the batches when their file-local names are their own: compiled alone,
+# each is one more object that a change of the editor recompiles.)
 qm_unity_alone(qm_app_views
   App/Sheets/Editing/Views/AppliquePropertiesSheet.cpp
-  App/Sheets/Editing/Views/FootprintPropertiesSheet.cpp
   App/Sheets/Editing/Views/DecisionTrailSheet.cpp
   App/Sheets/Editing/Views/HoopSplitSheet.cpp
   App/Sheets/Kit/Views/RegionPreview.cpp)
