@@ -7,6 +7,9 @@ PREFIX ?= /usr/local
 # renderer where available; elsewhere they skip and say so.
 XVFB ?= $(if $(shell command -v xvfb-run),xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb,)
 SAMPLES ?= $(CURDIR)/../shared/samples
+# The test and fuzz-check builds treat a warning in the project's own code as an error, as CI
+# does; WERROR=OFF keeps warnings as warnings (a compiler newer than CI's may add some).
+WERROR ?= ON
 
 .PHONY: deps build install run sample-previews layering test tsan bench fuzz fuzz-build fuzz-check measure-build clean
 
@@ -48,7 +51,7 @@ layering:
 # compile and link than -g.
 test: deps layering
 	cmake -S . -B build/asan -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-	      -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DQM_SANITIZE=ON
+	      -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DQM_SANITIZE=ON -DQM_WERROR=$(WERROR)
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	      ctest -j $(JOBS) --output-on-failure --timeout 600 -LE '^display$$'
@@ -88,7 +91,8 @@ FUZZ_SECONDS ?= 5
 fuzz-check:
 	bash scripts/install-deps.sh --fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzzcheck -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
-	      -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF
+	      -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF \
+	      -DQM_WERROR=$(WERROR)
 	cmake --build build/fuzzcheck -j $(JOBS) --target qm_fuzz
 	bash scripts/run-fuzz-smoke.sh build/fuzzcheck $(FUZZ_SECONDS)
 

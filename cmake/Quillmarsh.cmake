@@ -146,3 +146,29 @@ function(qm_add_bench name dir)
     QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
 endfunction()
+
+# With QM_WERROR, the code moc generates is not the project's own: the file that compiles a
+# target's generated moc sources keeps its warnings as warnings. (A source that includes its
+# moc_X.cpp compiles that code under its own options.)
+function(qm_moc_warnings_stay_warnings)
+  qm_all_targets(targets "${PROJECT_SOURCE_DIR}")
+  foreach(target IN LISTS targets)
+    get_target_property(automoc ${target} AUTOMOC)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    if(automoc)
+      set(mocs "${binary_dir}/${target}_autogen/mocs_compilation.cpp")
+      set_source_files_properties("${mocs}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-error)
+    endif()
+  endforeach()
+endfunction()
+
+# qm_all_targets(VAR dir): the build system targets of dir and every folder below it.
+function(qm_all_targets var dir)
+  get_property(found DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    qm_all_targets(below "${subdir}")
+    list(APPEND found ${below})
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()

@@ -83,7 +83,7 @@ void AutomationRunner::start()
             log_ = std::make_unique<AutomationLog>(sandbox_->directory());
         }
     } catch (const std::exception& error) {
-        failLoad(error, true);
+        failLoad(error, false);
         return;
     }
     // A run closes its designs without asking: it never starts where work it did not make
@@ -100,9 +100,16 @@ void AutomationRunner::start()
         AutomationSandbox::checkPath(scriptPath, home);
         const auto bytes = readScript(scriptPath);
         script_ = AutomationScript::decode(bytes);
+    } catch (const std::exception& error) {
+        failLoad(error, false);
+        return;
+    }
+    try {
         script_.validate(sandbox_.has_value());
     } catch (const std::exception& error) {
-        failLoad(error, true);
+        // A script that was meant to end by quitting still ends the program: the person who
+        // started it is not waiting at the window.
+        failLoad(error, script_.endsWithQuit());
         return;
     }
     logEntry(std::nullopt, "begin", "ok", desk_.windowDescription());
@@ -114,9 +121,11 @@ void AutomationRunner::failLoad(const std::exception& error, bool quit)
     logEntry(std::nullopt, "load", "failed", describeAutomationError(error));
     finished_ = true;
     emit finished();
-    // Nothing of the run is open yet, so the application's own quit has nothing to ask.
-    if (quit)
+    if (quit) {
+        closeEverything();
+        quitRequested_ = true;
         desk_.quitApplication(1);
+    }
 }
 
 void AutomationRunner::runStep(std::size_t index)

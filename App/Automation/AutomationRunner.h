@@ -78,9 +78,9 @@ public:
 
     // Starts the run the environment names (the caller has checked that one is wanted): the
     // output folder, a profile that has nothing unsaved, the script's path, its bytes,
-    // decoding and validation, then the steps. A start-up failure is logged as "load" and ends
-    // the application with exit status 1; in a profile with unsaved work the application stays
-    // open for its owner.
+    // decoding and validation, then the steps. A start-up failure is logged as "load" and the
+    // application stays open, except when a script that ends with `quit` fails validation:
+    // then its designs are closed without saving and the application ends with exit status 1.
     void start();
 
     const AutomationLog& log() const { return *log_; }
@@ -107,7 +107,8 @@ private:
 
     void logEntry(std::optional<std::size_t> index, const std::string& verb, const std::string& status,
                   std::optional<std::string> detail);
-    // Logs the start-up's failure; `quit` ends the application with exit status 1.
+    // Logs the start-up's failure; `quit` closes every design and ends the application with
+    // exit status 1.
     void failLoad(const std::exception& error, bool quit);
     void runStep(std::size_t index);
     void stepEnded(std::size_t index, std::optional<std::string> detail, std::exception_ptr failure);

@@ -67,11 +67,6 @@ ByteView viewOf(std::string_view text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string_view textOf(const Bytes& bytes)
-{
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // The permission bits a new file gets: 0666 less the process's file-creation mask, read
 // without changing it.
 mode_t defaultFileMode()

@@ -45,7 +45,7 @@ struct GeneratedDesignSequence {
     bool operator==(const GeneratedDesignSequence&) const = default;
 };
 
-class Design;
+struct Design;
 struct GenerationContext;
 
 // The whole design as machine stitches, with the record range each sewn object produced.

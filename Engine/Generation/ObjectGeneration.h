@@ -6,10 +6,10 @@
 
 namespace qm {
 
-class AppliqueObject;
+struct AppliqueObject;
 class DesignObject;
-class FootprintObject;
-class RunObject;
+struct FootprintObject;
+struct RunObject;
 class StitchBlock;
 struct GenerationContext;
 

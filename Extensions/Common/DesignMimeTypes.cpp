@@ -80,7 +80,7 @@ std::vector<DesignMimeType> DesignMimeTypes::all(const CodecRegistry& registry)
         const std::string ext(WilcomPreview::rawValue(kind));
         if (seen.insert(ext).second)
             types.push_back({"application/x-embroidery-" + ext,
-                             std::string(WilcomPreview::formatName(kind)) + " embroidery design", {"*." + ext}});
+                             std::string(WilcomPreview::formatName(kind)) + " embroidery design", {"*." + ext}, {}});
     }
     return types;
 }

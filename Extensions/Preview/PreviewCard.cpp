@@ -22,7 +22,7 @@ PreviewCard::Reply PreviewCard::make(const std::vector<std::uint8_t>& bytes, con
     if (auto kind = WilcomPreview::kindForFileName(fileName)) {
         const auto loaded = PreviewOnlyImage::load(data, fileName);
         return {fileName + " — " + std::string(WilcomPreview::formatName(*kind)) + " (preview only)",
-                DesignPreviewCard::image(loaded.preview, loaded.image, size)};
+                DesignPreviewCard::image(loaded.preview, loaded.image, size), {}};
     }
     const auto loaded = DesignFile::load(bytes, fileName);
     Reply reply{fileName + " — " + loaded.summary.formatName, DesignPreviewCard::image(loaded, size), {}};

@@ -59,8 +59,6 @@ protected:
     ScratchFolder prefix;
 };
 
-} // namespace
-
 TEST_F(InstalledPrograms, InstallPutsProgramsEntryAndMimeTypesUnderThePrefix)
 {
     for (const char* name : {"bin/quillmarsh-metadata", "bin/quillmarsh-preview", "bin/quillmarsh-thumbnailer",
@@ -230,3 +228,5 @@ TEST_F(InstalledPrograms, ThumbnailerPreviewAndMetadataRunOnEverySample)
     EXPECT_FALSE(std::filesystem::exists(out / "bad.png"));
     EXPECT_EQ(run(quoted(bin / "quillmarsh-thumbnailer") + " -s nope a b").status, 2);
 }
+
+} // namespace

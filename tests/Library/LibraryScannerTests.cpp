@@ -51,8 +51,6 @@ protected:
     LibraryScanner scanner{store, CodecRegistry::standard(), 4};
 };
 
-} // namespace
-
 TEST_F(LibraryScannerTest, FirstScanIndexesCandidatesAndCountsDuplicatesAndFailures)
 {
     std::vector<std::string> written;
@@ -190,8 +188,9 @@ TEST_F(LibraryScannerTest, OverlappingScansOfOneRootJoinAndMarkNothingMissing)
     LibraryQuery missing;
     missing.includeMissing = true;
     for (const auto& design : store.designs(missing, LibraryStore::SortField::name, true))
-        if (design.fileName != "a.dst" && design.fileName != "copy.dst" && design.fileName != "b.DST")
+        if (design.fileName != "a.dst" && design.fileName != "copy.dst" && design.fileName != "b.DST") {
             EXPECT_FALSE(design.isMissing) << design.fileName;
+        }
 }
 
 // The owner of a scanner may go away while a scan runs on another thread: the scanner's
@@ -323,3 +322,5 @@ TEST(LibraryScannerCandidates, HiddenFilesPackagesAndFoldersAreSkipped)
         names.push_back(std::filesystem::relative(p, folder.path).string());
     EXPECT_EQ(names, (std::vector<std::string>{"A.PES", "b.dst", "dir.dst/deep.jef", "doc.qmdesign"}));
 }
+
+} // namespace

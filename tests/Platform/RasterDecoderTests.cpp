@@ -185,8 +185,9 @@ TEST(RasterDecoder, JpegThatDoesNotDecodeCompletelyIsRefused)
     for (const auto& c : cases) {
         const auto result = decodeRasterImage(c.data, roomy, false);
         EXPECT_EQ(result.status, c.status) << c.name;
-        if (c.status != RasterDecodeStatus::ok)
+        if (c.status != RasterDecodeStatus::ok) {
             EXPECT_TRUE(result.image.rgba.empty()) << c.name;
+        }
     }
 }
 

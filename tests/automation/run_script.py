@@ -7,6 +7,8 @@ Without a display it exits with 77, which ctest counts as skipped.
 
 "expect" may hold:
   "exit":   the program's exit status (0 when absent)
+  "staysOpen": true when the program must still be running a few seconds after its log began
+            (a run that could not start); it is then ended and "exit" is not checked
   "log":    entries that must appear in the log in this order; each names some of the keys
             "do", "status", "step", "detail" (a "detail" ending in "…" matches as a prefix)
   "absent": "do" texts of steps that must not appear in the log
@@ -23,6 +25,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 
@@ -184,13 +187,31 @@ def main():
             "QT_LOGGING_RULES": "*.debug=false;qt.*=false",
         })
         env.setdefault("QT_QPA_PLATFORM", "xcb")
-        run = subprocess.run([program], env=env, capture_output=True, text=True, timeout=120)
-
-        problems = []
-        wanted_exit = expect.get("exit", 0)
-        if run.returncode != wanted_exit:
-            problems.append(f"exit status {run.returncode}, expected {wanted_exit}")
         log_path = os.path.join(output, "automation-log.jsonl")
+        problems = []
+        process = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if expect.get("staysOpen"):
+            # A run that could not start leaves the program open: it must still be running a
+            # while after its one log line, and is then ended here.
+            deadline = time.monotonic() + 60
+            while not os.path.exists(log_path) and process.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.1)
+            time.sleep(3)
+            if process.poll() is not None:
+                problems.append(f"the program ended (status {process.returncode}) instead of staying open")
+            process.kill()
+        try:
+            stdout, stderr = process.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            stdout, stderr = process.communicate()
+            problems.append("the program did not end within 120 s")
+        run = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+
+        if not expect.get("staysOpen"):
+            wanted_exit = expect.get("exit", 0)
+            if run.returncode != wanted_exit:
+                problems.append(f"exit status {run.returncode}, expected {wanted_exit}")
         entries = []
         if os.path.exists(log_path):
             with open(log_path, encoding="utf-8") as f:

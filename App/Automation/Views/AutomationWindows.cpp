@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -104,16 +103,13 @@ std::string roleText(QAccessible::Role role)
 
 } // namespace
 
-AutomationWindows::AutomationWindows(SettingsStore* settings, std::function<void(int)> quit)
-    : settings_(settings), quit_(std::move(quit))
+AutomationWindows::AutomationWindows(SettingsStore* settings, std::function<void(int)> quit,
+                                     std::function<void()> about)
+    : settings_(settings), quit_(std::move(quit)), about_(std::move(about))
 {
 }
 
-AutomationWindows::~AutomationWindows()
-{
-    if (about_)
-        about_->deleteLater();
-}
+AutomationWindows::~AutomationWindows() = default;
 
 QWidget* AutomationWindows::mainWindow()
 {
@@ -198,18 +194,8 @@ void AutomationWindows::closeAboutPanel()
 
 void AutomationWindows::showAbout()
 {
-    if (!about_) {
-        auto* box = new QMessageBox(QMessageBox::Information, "About Quillmarsh",
-                                    "Quillmarsh " + QApplication::applicationVersion() +
-                                        "\nMachine embroidery design, library and conversion.",
-                                    QMessageBox::Ok);
-        box->setObjectName("AboutPanel");
-        box->setWindowModality(Qt::NonModal);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        about_ = box;
-    }
-    about_->show();
-    about_->raise();
+    if (about_)
+        about_();
 }
 
 bool AutomationWindows::showSettings(const std::string& pane)

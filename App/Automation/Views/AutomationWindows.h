@@ -18,7 +18,10 @@ class SettingsStore;
 // the focus is described through the accessibility interface.
 class AutomationWindows final : public AutomationDesk {
 public:
-    AutomationWindows(SettingsStore* settings, std::function<void(int status)> quit);
+    // `about` shows the application's own About panel, which must not be modal: the run goes
+    // on while it is up.
+    AutomationWindows(SettingsStore* settings, std::function<void(int status)> quit,
+                      std::function<void()> about = {});
     ~AutomationWindows() override;
 
     std::optional<std::string> windowDescription() const override;
@@ -44,8 +47,8 @@ public:
 private:
     SettingsStore* settings_;
     std::function<void(int)> quit_;
+    std::function<void()> about_;
     QPointer<QWidget> keyWindow_;
-    QPointer<QWidget> about_;
 };
 
 } // namespace qm

@@ -57,6 +57,7 @@
 #include "App/Shell/ShellCommands.h"
 #include "App/Shell/UpdaterController.h"
 #include "App/Shell/UsageReporter.h"
+#include "App/Shell/Views/AboutPanel.h"
 #include "App/Shell/Views/PreviewOnlySheet.h"
 #include "App/Shell/Views/SettingsPanes.h"
 #include "App/Shell/Views/ShellWindows.h"
@@ -259,6 +260,7 @@ QuillmarshApp::~QuillmarshApp()
         delete window;
     delete workspace_.data();
     delete settingsWindow_.data();
+    delete about_.data();
 }
 
 void QuillmarshApp::start()
@@ -287,12 +289,7 @@ void QuillmarshApp::installMenus(QMainWindow* window)
         .quit = [this] { quit(); },
         .showSettings = [this] { showSettings(); },
         .showWorkspace = [this] { showWorkspace(); },
-        .about =
-            [this] {
-                options_.dialogs->alert({.title = "Quillmarsh " + options_.version,
-                                         .message = "Machine embroidery design, library and conversion.",
-                                         .style = AlertRequest::Style::informational});
-            },
+        .about = [this] { showAbout(); },
         .save =
             [this](DesignEditorModel* editor, bool saveAs) {
                 if (const auto* session = library_->documents().sessionOf(editor))
@@ -372,11 +369,7 @@ void QuillmarshApp::showWorkspace()
             static bool once = false;
             AutomationStart::startFromEnvironment(
                 *library_, options_.environment.variables(), once, [this](LibraryModel& library, const std::string&) {
-                    automationWindows_ = std::make_unique<AutomationWindows>(settings_.get(), [this](int status) {
-                        exitStatus_ = status;
-                        quit();
-                    });
-                    auto* runner = new AutomationRunner(library, *automationWindows_, options_.environment.variables(),
+                    auto* runner = new AutomationRunner(library, automationDesk(), options_.environment.variables(),
                                                         systemClock(),
                                                         automationHooks(*helpSheets_, [this] { startGuided(); },
                                                                         [this] { showShowcase(); }),
@@ -511,6 +504,29 @@ void QuillmarshApp::showSettings()
     settingsWindow_->activateWindow();
 }
 
+void QuillmarshApp::showAbout()
+{
+    AboutPanel::present(about_, options_.version);
+}
+
+AboutPanel* QuillmarshApp::aboutPanel() const
+{
+    return about_.data();
+}
+
+AutomationWindows& QuillmarshApp::automationDesk()
+{
+    if (!automationWindows_)
+        automationWindows_ = std::make_unique<AutomationWindows>(
+            settings_.get(),
+            [this](int status) {
+                exitStatus_ = status;
+                quit();
+            },
+            [this] { showAbout(); });
+    return *automationWindows_;
+}
+
 void QuillmarshApp::openFiles(const QStringList& files)
 {
     if (files.isEmpty()) {
@@ -595,6 +611,8 @@ void QuillmarshApp::quit()
         workspace_->closeUnguarded();
     if (settingsWindow_)
         settingsWindow_->close();
+    if (about_)
+        about_->close();
     terminated_ = true;
     emit terminated();
 }

@@ -20,6 +20,7 @@ class QWidget;
 
 namespace qm {
 
+class AboutPanel;
 class AppearanceSetting;
 class AutomationWindows;
 class DesignEditorModel;
@@ -66,6 +67,8 @@ public:
     // Brings the workspace window forward, opening it when closed.
     void showWorkspace();
     void showSettings();
+    // Brings forward the About panel (not modal).
+    void showAbout();
     // Asks to quit: the unsaved designs first, then the recovery drain.
     void quit();
 
@@ -82,6 +85,9 @@ public:
     // its script ends with 1).
     int exitStatus() const { return exitStatus_; }
     HelpSheets& helpSheets() { return *helpSheets_; }
+    // The windows, menus and keys as an automation run sees them: this application's own.
+    AutomationWindows& automationDesk();
+    AboutPanel* aboutPanel() const;
 
 signals:
     // The application may end now.
@@ -115,6 +121,7 @@ private:
     ScrollPerfProbe* probe_ = nullptr;
     QPointer<MainWindow> workspace_;
     QPointer<SettingsTabs> settingsWindow_;
+    QPointer<AboutPanel> about_;
     bool quitting_ = false;
     bool terminated_ = false;
     std::unique_ptr<AutomationWindows> automationWindows_;

@@ -245,8 +245,17 @@ SettingsTabs::SettingsTabs(SettingsStore& settings, AppearanceSetting& appearanc
     auto* privacyPane = new PrivacySettingsView(updater, usage, std::move(reviewDiagnostics), tabs_);
     privacyPane->setProperty("pane", "privacy");
     tabs_->addTab(privacyPane, symbolIcon("hand.raised"), "Privacy && Updates");
-    const auto stored = settings.value("settingsPane", "appearance").toString();
-    tabs_->setCurrentIndex(stored == "privacy" ? 1 : 0);
+    // The pane follows the stored key, also while the window is open (an automation run
+    // switches it there), and every tab chosen is stored.
+    const auto showStored = [this, &settings] {
+        const auto stored = settings.value("settingsPane", "appearance").toString();
+        tabs_->setCurrentIndex(stored == "privacy" ? 1 : 0);
+    };
+    showStored();
+    connect(&settings, &SettingsStore::changed, this, [showStored](const QString& key) {
+        if (key == "settingsPane")
+            showStored();
+    });
     connect(tabs_, &QTabWidget::currentChanged, this, [this, &settings](int index) {
         settings.setValue("settingsPane", tabs_->widget(index)->property("pane"));
     });

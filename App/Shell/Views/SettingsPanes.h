@@ -69,8 +69,8 @@ public:
     explicit AppPrivacyPolicyView(QWidget* parent = nullptr);
 };
 
-// The settings window: its two tabs, opening on the one stored under "settingsPane" and
-// storing every tab the user selects.
+// The settings window: its two tabs, showing the one stored under "settingsPane" (also when
+// the key changes while it is open) and storing every tab the user selects.
 class SettingsTabs : public QWidget {
     Q_OBJECT
 public:

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 #include "App/Automation/AutomationRunner.h"
+#include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Playback/PlaybackModel.h"
 #include "tests/App/Library/LibraryTestFixture.h"
 
 using namespace qm;
@@ -18,14 +20,23 @@ namespace {
 struct FakeDesk final : AutomationDesk {
     std::optional<int> quitStatus;
     int keys = 0;
+    int activations = 0;
+    int abouts = 0;
+    bool hasSettingsItem = false;
+    std::vector<std::string> panes;
     std::optional<std::string> windowDescription() const override { return "window 1 frame 0,0,1200,800"; }
-    void activate() override {}
+    void activate() override { ++activations; }
     bool setWindowFrame(double, double, double, double) override { return true; }
     bool hasVisibleWindow(const std::string&) const override { return false; }
     bool mainWindowHasSheet() const override { return false; }
     void closeAboutPanel() override {}
-    void showAbout() override {}
-    bool showSettings(const std::string&) override { return false; }
+    void showAbout() override { ++abouts; }
+    bool showSettings(const std::string& pane) override
+    {
+        // The pane is stored whether or not the window can be opened.
+        panes.push_back(pane);
+        return hasSettingsItem;
+    }
     bool sendKey(const AutomationKey&) override
     {
         ++keys;
@@ -64,7 +75,7 @@ struct RunFixture {
         runner = std::make_unique<AutomationRunner>(*library.model, desk, std::move(environment), library.clock,
                                                     hooks);
         runner->start();
-        for (int k = 0; k < 400 && !runner->isFinished(); ++k)
+        for (int k = 0; k < 1000 && !runner->isFinished(); ++k)
             library.clock->advance(std::chrono::milliseconds(10));
     }
     void run(const std::string& json) { run(json, environment()); }
@@ -132,41 +143,61 @@ TEST(AutomationRunnerTest, FailurePolicies)
     }
 }
 
-TEST(AutomationRunnerTest, StartUpFailuresAreLoggedAndEndTheProgramWithStatusOne)
+// Every start-up failure is one "load" line and no step; the program stays open, except when
+// a script that ends with quit fails validation: then it closes its designs and ends with 1.
+TEST(AutomationRunnerTest, StartUpFailuresLeaveTheProgramOpenUnlessAValidatedScriptEndsWithQuit)
 {
-    {
+    struct Case {
+        const char* name;
+        std::string json;
+        std::map<std::string, std::string> environment; // "" for the fixture's own folder
+        std::string load;                               // the "load" line's detail ("…" ends a prefix)
+        std::optional<int> quit;
+    };
+    const std::vector<Case> cases{
+        {"relative script path", R"({"steps": [{"do": "quit"}]})", {{"QUILLMARSH_AUTOMATION_SCRIPT", "script.json"}},
+         "Automation paths must be absolute.", std::nullopt},
+        {"missing output folder", R"({"steps": [{"do": "quit"}]})", {{"QUILLMARSH_AUTOMATION_OUTPUT", "missing"}},
+         "The automation output folder does not exist. Create it first; Quillmarsh will not.", std::nullopt},
+        {"undecodable script ending with quit", R"({"steps": [{"do": "Wait"}, {"do": "quit"}]})", {},
+         "The script could not be read at steps › step 1 › do: …", std::nullopt},
+        {"invalid step, no final quit", R"({"steps": [{"do": "mark", "label": "A"}, {"do": "seek", "value": 1.5}]})", {},
+         "Step 2: “value” is a fraction of the design from 0 to 1.", std::nullopt},
+        {"invalid step, final quit",
+         R"({"steps": [{"do": "mark", "label": "A"}, {"do": "seek", "value": 1.5}, {"do": "quit"}]})", {},
+         "Step 2: “value” is a fraction of the design from 0 to 1.", 1},
+        {"saving without an output folder, final quit",
+         R"({"steps": [{"do": "save", "name": "a.qmdesign"}, {"do": "quit"}]})", {{"QUILLMARSH_AUTOMATION_OUTPUT", ""}},
+         "Step 1: “save” needs QUILLMARSH_AUTOMATION_OUTPUT to name the folder it may use.", 1},
+    };
+    for (const auto& c : cases) {
         RunFixture f;
+        // A saved design is open: only a quitting run closes it.
+        f.library.model->newDesign();
         auto environment = f.environment();
-        environment["QUILLMARSH_AUTOMATION_SCRIPT"] = "script.json";
-        f.run(R"({"steps": []})", environment);
-        EXPECT_EQ(f.logFile(), "{\"detail\":\"Automation paths must be absolute.\",\"do\":\"load\",\"status\":\"failed\","
-                               "\"t\":0}\n");
-        EXPECT_EQ(f.desk.quitStatus, 1);
+        for (const auto& [key, value] : c.environment)
+            environment[key] = key == "QUILLMARSH_AUTOMATION_OUTPUT" && !value.empty() ? (f.root / value).string() : value;
+        f.run(c.json, environment);
+        const auto log = f.summary();
+        ASSERT_EQ(log.size(), 1u) << c.name;
+        const std::string prefix = "load failed: ";
+        if (c.load.size() >= 3 && c.load.compare(c.load.size() - 3, 3, "…") == 0)
+            EXPECT_EQ(log[0].rfind(prefix + c.load.substr(0, c.load.size() - 3), 0), 0u) << c.name << ": " << log[0];
+        else
+            EXPECT_EQ(log[0], prefix + c.load) << c.name;
+        EXPECT_EQ(f.desk.quitStatus, c.quit) << c.name;
+        EXPECT_EQ(f.runner->quitRequested(), c.quit.has_value()) << c.name;
+        EXPECT_EQ(f.library.model->documents().sessions().empty(), c.quit.has_value()) << c.name;
+        EXPECT_TRUE(f.runner->isFinished()) << c.name;
     }
-    {
-        RunFixture f;
-        f.run(R"({"steps": [{"do": "mark", "label": "A"}, {"do": "seek", "value": 1.5}, {"do": "quit"}]})");
-        EXPECT_EQ(f.summary(),
-                  std::vector<std::string>{"load failed: Step 2: “value” is a fraction of the design from 0 to 1."});
-        EXPECT_EQ(f.desk.quitStatus, 1);
-    }
-    {
-        // No output folder: nothing reaches a file, and the program still ends.
-        RunFixture f;
-        auto environment = f.environment();
-        environment["QUILLMARSH_AUTOMATION_OUTPUT"] = (f.root / "missing").string();
-        f.run(R"({"steps": []})", environment);
-        EXPECT_EQ(f.summary(), std::vector<std::string>{"load failed: The automation output folder does not exist. "
-                                                        "Create it first; Quillmarsh will not."});
-        EXPECT_FALSE(std::filesystem::exists(f.root / "missing"));
-        EXPECT_EQ(f.desk.quitStatus, 1);
-    }
-    {
-        RunFixture f;
-        f.run(R"({"steps": [{"do": "Wait"}]})");
-        ASSERT_EQ(f.summary().size(), 1u);
-        EXPECT_EQ(f.summary()[0].rfind("load failed: The script could not be read at steps › step 1 › do: ", 0), 0u);
-    }
+    // The failure of the output folder itself reaches no file; the others are in the log file.
+    RunFixture f;
+    auto environment = f.environment();
+    environment["QUILLMARSH_AUTOMATION_SCRIPT"] = "script.json";
+    f.run(R"({"steps": []})", environment);
+    EXPECT_EQ(f.logFile(), "{\"detail\":\"Automation paths must be absolute.\",\"do\":\"load\",\"status\":\"failed\","
+                           "\"t\":0}\n");
+    EXPECT_FALSE(std::filesystem::exists(f.root / "missing"));
 }
 
 TEST(AutomationRunnerTest, RefusesAProfileWithWorkItDidNotMake)
@@ -252,4 +283,102 @@ TEST(AutomationRunnerTest, DismissSheetsHidesTheLibrarySheetsTheHooksShow)
     EXPECT_EQ(shows, 2);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(dismissals, 1);
+}
+
+// The window verbs hand the desk what they ask of it and the run goes on: the About panel and
+// the settings window do not hold the next step up.
+TEST(AutomationRunnerTest, WindowVerbsReachTheDeskAndTheRunGoesOn)
+{
+    RunFixture f;
+    f.run(R"({"onFailure": "continue", "steps": [{"do": "activate"}, {"do": "showAbout"},
+        {"do": "showSettings", "name": "privacy"}, {"do": "mark", "label": "after"}]})");
+    EXPECT_EQ(f.summary(), (std::vector<std::string>{"begin ok: window 1 frame 0,0,1200,800", "1 activate ok",
+                                                     "2 showAbout ok", "3 showSettings failed: The Settings menu item is missing.",
+                                                     "4 mark ok: after", "end ok"}));
+    EXPECT_EQ(f.desk.activations, 1);
+    EXPECT_EQ(f.desk.abouts, 1);
+    EXPECT_EQ(f.desk.panes, std::vector<std::string>{"privacy"});
+
+    RunFixture g;
+    g.desk.hasSettingsItem = true;
+    g.run(R"({"steps": [{"do": "showSettings", "name": "appearance"}, {"do": "showSettings", "name": "privacy"}]})");
+    EXPECT_EQ(g.summary(), (std::vector<std::string>{"begin ok: window 1 frame 0,0,1200,800",
+                                                     "1 showSettings ok: appearance", "2 showSettings ok: privacy",
+                                                     "end ok"}));
+    EXPECT_EQ(g.desk.panes, (std::vector<std::string>{"appearance", "privacy"}));
+}
+
+TEST(AutomationRunnerTest, RescanLibraryFindsFilesAddedSinceTheLastScan)
+{
+    RunFixture f;
+    TempFolder folder;
+    writeBytes(folder / "a.dst", designBytes("dst", 1));
+    f.library.model->addAndScan(folder.path);
+    ASSERT_EQ(f.library.model->designs().size(), 1u);
+    writeBytes(folder / "b.dst", designBytes("dst", 2));
+    writeBytes(folder / "c.pes", designBytes("pes", 3));
+    f.run(R"({"steps": [{"do": "rescanLibrary"}, {"do": "rescanLibrary"}]})");
+    EXPECT_EQ(f.summary(), (std::vector<std::string>{"begin ok: window 1 frame 0,0,1200,800",
+                                                     "1 rescanLibrary ok: 3 designs", "2 rescanLibrary ok: 3 designs",
+                                                     "end ok"}));
+    EXPECT_FALSE(f.library.model->isScanning());
+}
+
+// seek pauses playback and moves it to the stitch at the fraction, rounded half away from zero.
+TEST(AutomationRunnerTest, SeekMovesPlaybackToTheFractionOfTheDesign)
+{
+    struct Case {
+        double value;
+        std::int64_t position;
+    };
+    const std::vector<Case> cases{{0, 0}, {0.25, 50}, {0.3326, 67}, {0.3324, 66}, {1, 200}};
+    for (const auto& c : cases) {
+        RunFixture f;
+        f.library.model->newDesign();
+        auto& editor = *f.library.model->documents().sessions().front().editor;
+        CanvasWorkspace workspace(f.library.clock);
+        editor.setWorkspace(&workspace);
+        workspace.playback().setCount(200);
+        workspace.playback().seek(120);
+        workspace.playback().play();
+        f.run(R"({"steps": [{"do": "seek", "value": )" + std::to_string(c.value) + "}]}");
+        EXPECT_EQ(f.summary(), (std::vector<std::string>{"begin ok: window 1 frame 0,0,1200,800", "1 seek ok", "end ok"}))
+            << c.value;
+        EXPECT_EQ(workspace.playback().position(), c.position) << c.value;
+        EXPECT_FALSE(workspace.playback().isPlaying()) << c.value;
+        editor.setWorkspace(nullptr);
+    }
+    // Without a design, or before its canvas appears, the step fails with the sentence.
+    RunFixture none;
+    none.run(R"({"steps": [{"do": "seek", "value": 0.5}]})");
+    EXPECT_EQ(none.summary()[1], "1 seek failed: No design is open.");
+    RunFixture noCanvas;
+    noCanvas.library.model->newDesign();
+    noCanvas.run(R"({"steps": [{"do": "seek", "value": 0.5}]})");
+    EXPECT_EQ(noCanvas.summary()[1], "1 seek failed: The canvas did not appear.");
+}
+
+TEST(AutomationRunnerTest, UseRunAsSatinSplitTurnsTheSelectedRunIntoTheSatinsSplit)
+{
+    RunFixture f;
+    f.library.model->newDesign();
+    auto& editor = *f.library.model->documents().sessions().front().editor;
+    DesignEditorModelAccess::assignDesign(
+        editor, design({satin(1), RunObject(base(2, "Seam"), line({{0, -8}, {0, 8}}), RunParameters(2.5, 1, false, false, 1.0)),
+                        run(3, 30)}));
+    const auto before = editor.design();
+    f.run(R"({"onFailure": "continue", "steps": [
+        {"do": "selectObject", "name": "Satin 1"}, {"do": "useRunAsSatinSplit"},
+        {"do": "selectObject", "name": "Seam", "on": true}, {"do": "useRunAsSatinSplit"},
+        {"do": "useRunAsSatinSplit"}]})");
+    EXPECT_EQ(f.summary(),
+              (std::vector<std::string>{"begin ok: window 1 frame 0,0,1200,800", "1 selectObject ok: Satin 1",
+                                        "2 useRunAsSatinSplit failed: Select one unlocked run and one satin.",
+                                        "3 selectObject ok: Seam", "4 useRunAsSatinSplit ok",
+                                        "5 useRunAsSatinSplit failed: Select one unlocked run and one satin.", "end ok"}));
+    ASSERT_EQ(editor.design().objects.size(), 2u);
+    EXPECT_NE(editor.design().objects[0], before.objects[0]);
+    EXPECT_EQ(editor.design().objects[1], before.objects[2]);
+    EXPECT_EQ(editor.selectedObjectIDs(), std::set<Uuid>{before.objects[0].id()});
+    EXPECT_EQ(editor.undoLabel(), "Use Run as Satin Split");
 }

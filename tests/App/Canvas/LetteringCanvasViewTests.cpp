@@ -90,13 +90,13 @@ TEST(LetteringCanvasViews, PlaceTextAndEditItInPlaceOnBothSurfaces)
         QTest::keyClicks(entry, "Anna");
         // Previews come at most once a frame: the last one arrives within a few frames, later
         // on a loaded machine.
-        QTest::qWaitFor(
+        ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 const auto& preview = f.editor->previewObject();
                 return preview && preview->as<LetteringObject>() && preview->as<LetteringObject>()->text == "Anna";
             },
-            5000);
-        ASSERT_TRUE(f.editor->previewObject()) << name;
+            5000))
+            << name;
         EXPECT_EQ(f.editor->previewObject()->as<LetteringObject>()->text, "Anna");
         EXPECT_EQ(lettering(f)->text, "Text");
         if (kind == CanvasSurfaceKind::cpu)

@@ -22,14 +22,6 @@ FootprintObject footprint(std::uint64_t n, std::vector<Uuid> sources, FootprintO
     return value;
 }
 
-std::vector<Uuid> ids(const Design& design)
-{
-    std::vector<Uuid> out;
-    for (const auto& object : design.objects)
-        out.push_back(object.id());
-    return out;
-}
-
 TEST(Lettering, NewEditedAndConverted)
 {
     const Design start = design({run(1), satinLettering(2), satin(3, 40)});

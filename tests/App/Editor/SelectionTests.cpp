@@ -67,8 +67,9 @@ TEST(Selection, Clicks)
         editor->selectObject(c.clicked, c.extending);
         EXPECT_EQ(editor->selectedObjectIDs(), c.after) << c.name;
         EXPECT_FALSE(editor->selectedStitchIndex()) << c.name;
-        if (c.after.empty())
+        if (c.after.empty()) {
             EXPECT_EQ(editor->selectedArtworkID().has_value(), c.keepsArtwork) << c.name;
+        }
     }
 }
 

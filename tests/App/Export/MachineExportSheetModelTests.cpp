@@ -162,8 +162,9 @@ TEST_F(ExportSheet, ExportsEveryWritableFormatAsReviewed)
         const auto bytes = test::fileBytes(destination);
         EXPECT_EQ(bytes, model->preview()->data);
         const auto codec = registry.codecForFormatID(id);
-        if (codec->capabilities().read)
+        if (codec->capabilities().read) {
             EXPECT_GT(codec->read(ByteView(bytes.data(), bytes.size())).totalStitchCount(), 0);
+        }
     }
 }
 

@@ -350,8 +350,9 @@ TEST(DuplicateReviewViewTest, ButtonsStayInsideTheSmallestWindow)
     }
     EXPECT_GE(buttons, 7);
     for (auto* button : view.findChildren<QAbstractButton*>())
-        if (button->isVisible() && button->parentWidget() == &view)
+        if (button->isVisible() && button->parentWidget() == &view) {
             EXPECT_LE(button->geometry().right(), view.width()) << button->text().toStdString();
+        }
     test::screenshot(&view, "duplicates-smallest");
 }
 

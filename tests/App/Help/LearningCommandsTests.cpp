@@ -66,8 +66,9 @@ TEST(LearningCommands, EntriesFollowTheFocusedLibraryAndTheNoticesFile)
         EXPECT_EQ(contributions[0].place, MenuPlace::help);
         EXPECT_EQ(titles(contributions), c.titles) << c.name;
         for (const auto& item : contributions[0].items)
-            if (const auto* command = std::get_if<MenuCommand>(&item))
+            if (const auto* command = std::get_if<MenuCommand>(&item)) {
                 EXPECT_EQ(command->shortcut, "") << command->title;
+            }
     }
     // The library entries act; the feedback entry opens the mail URL.
     const auto contributions = learningCommands(actions, withLibrary);
@@ -157,8 +158,9 @@ TEST(ShortcutReference, SectionsAndKeysComeFromTheOneTable)
             for (const auto& binding : row.bindings) {
                 const auto key = linuxShortcut(binding.macKeys);
                 EXPECT_FALSE(key.empty()) << binding.macKeys;
-                if (row.macKeys.find(binding.macKeys) != std::string::npos)
+                if (row.macKeys.find(binding.macKeys) != std::string::npos) {
                     EXPECT_NE(row.keys().find(key), std::string::npos) << row.action;
+                }
                 EXPECT_TRUE(owners.emplace(key, binding.commandID).second) << key;
             }
 }

@@ -397,8 +397,9 @@ TEST(InspectorView, Screenshots)
                 EXPECT_LE(w.view()->widget()->width(), w.view()->viewport()->width()) << name.toStdString() << width;
                 for (auto* rows : {w.view()->findChild<QWidget*>("kindRows"), w.view()->findChild<QWidget*>("actions")})
                     for (auto* child : rows->findChildren<QWidget*>())
-                        if (child->isVisible() && child->parentWidget() == rows)
+                        if (child->isVisible() && child->parentWidget() == rows) {
                             EXPECT_LE(child->geometry().right(), rows->width()) << name.toStdString() << width;
+                        }
                 shoot(*w.panel, QString("inspector-%1-%2-%3").arg(name, dark ? "dark" : "light").arg(width));
             }
             w.select(9);

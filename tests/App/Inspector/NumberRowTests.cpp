@@ -30,8 +30,9 @@ TEST(NumberRow, TypedNumbersAreStoredOnlyWhenTheyDifferFromWhatTheFieldShows)
     for (const auto& c : cases) {
         const auto stored = typedValue(c.typed, c.current);
         EXPECT_EQ(stored.has_value(), c.stored.has_value()) << c.typed << " over " << c.current;
-        if (stored && c.stored)
+        if (stored && c.stored) {
             EXPECT_DOUBLE_EQ(*stored, *c.stored);
+        }
     }
     EXPECT_DOUBLE_EQ(shownValue(0.125), 0.13);
     EXPECT_DOUBLE_EQ(shownValue(-0.125), -0.13);

@@ -88,8 +88,6 @@ struct WindowFixture : ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(WindowFixture, EmptyProfileThenSamplesSearchFilterAndSmartFolder)
 {
     // An empty library: only what can start it is offered.
@@ -298,3 +296,5 @@ TEST_F(WindowFixture, DesignTabsStripAndOwnWindow)
     settle();
     screenshot(window.get(), "library-strip-detached");
 }
+
+} // namespace

@@ -197,7 +197,10 @@ public:
             walked_.insert(keyOf(control));
             // The window walked is the one in front, as for a user at it.
             window->activateWindow();
-            QTest::qWaitForWindowActive(window, 200);
+            if (!QTest::qWaitForWindowActive(window, 1000)) {
+                ADD_FAILURE() << "the window walked did not become active before " << name.toStdString();
+                return;
+            }
             const auto before = state(watched);
             const auto windowsBefore = visibleWindows();
             press(control);
@@ -420,10 +423,10 @@ struct ControlWalkFixture : ::testing::Test {
 TEST_F(ControlWalkFixture, EveryEnabledControlDoesSomething)
 {
     ASSERT_NE(app->workspace(), nullptr);
-    QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000));
     auto* window = openInWindow(test::design({test::run(1), test::satin(2), test::fill(3, 0, 0, 20)}));
     ASSERT_NE(window, nullptr);
-    QTest::qWaitFor([&] { return window->isReady(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 5000));
     app->library().documents().sessions().front().editor->setSelectedObjectID(test::id(2));
     QCoreApplication::processEvents();
 

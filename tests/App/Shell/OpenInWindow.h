@@ -18,7 +18,7 @@ inline DesignWindow* openInWindow(QuillmarshApp& app, const QString& file)
     app.openFiles({file});
     const auto canonical = DocumentSessionStore::canonicalForm(file.toStdString());
     std::optional<Uuid> id;
-    QTest::qWaitFor(
+    const bool opened = QTest::qWaitFor(
         [&] {
             for (const auto& session : app.library().documents().sessions())
                 if (session.canonicalURL == canonical)
@@ -26,7 +26,7 @@ inline DesignWindow* openInWindow(QuillmarshApp& app, const QString& file)
             return id.has_value();
         },
         10000);
-    if (!id)
+    if (!opened)
         return nullptr;
     app.library().moveSessionToWindow(*id);
     for (auto* window : app.designWindows())

@@ -164,8 +164,9 @@ TEST(SecondProcess, HandsItsFilesToTheRunningOneAndEnds)
         ASSERT_TRUE(second->waitForFinished(60000));
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
-        if (!c.opened.isEmpty())
+        if (!c.opened.isEmpty()) {
             EXPECT_TRUE(waitUntilRead(*primary, c.opened, before));
+        }
         EXPECT_EQ(primary->state(), QProcess::Running);
     }
 

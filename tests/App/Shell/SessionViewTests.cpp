@@ -81,7 +81,7 @@ struct SessionAppFixture : ::testing::Test {
         app->openFiles({file});
         const auto canonical = DocumentSessionStore::canonicalForm(file.toStdString());
         std::optional<Uuid> id;
-        QTest::qWaitFor(
+        const bool opened = QTest::qWaitFor(
             [&] {
                 for (const auto& session : library().documents().sessions())
                     if (session.canonicalURL == canonical)
@@ -89,7 +89,7 @@ struct SessionAppFixture : ::testing::Test {
                 return id.has_value();
             },
             10000);
-        return id;
+        return opened ? id : std::nullopt;
     }
     DesignWindow* windowOf(const Uuid& id) const
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,8 @@
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/UpdaterController.h"
 #include "App/Shell/UsageReporter.h"
+#include "App/Automation/Views/AutomationWindows.h"
+#include "App/Shell/Views/AboutPanel.h"
 #include "App/Shell/Views/PreviewOnlySheet.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "App/Shell/Views/SettingsPanes.h"
@@ -420,6 +423,66 @@ TEST_F(AppFixture, SettingsOpenOnTheStoredPaneAndWriteThrough)
     QTest::keyClick(policy.data(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(policy.isNull());
+}
+
+// An automation run drives the program's own windows: its About panel, which blocks nothing,
+// its settings window, switched to the pane while open, and its workspace window.
+TEST_F(AppFixture, AnAutomationRunShowsTheProgramsAboutPanelAndSettingsPanes)
+{
+    make();
+    app->start();
+    auto& desk = app->automationDesk();
+    const auto aboutPanels = [] {
+        int count = 0;
+        for (auto* widget : QApplication::topLevelWidgets())
+            count += widget->isVisible() && QString(widget->metaObject()->className()).contains("AboutPanel");
+        return count;
+    };
+
+    desk.showAbout();
+    auto* about = app->aboutPanel();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(desk.mainWindowHasSheet());
+    EXPECT_EQ(about->text(), "Quillmarsh 1.0.0");
+    EXPECT_TRUE(desk.hasVisibleWindow("About Quillmarsh"));
+    screenshot(about, "shell-about");
+    // Help › About Quillmarsh brings forward the same panel.
+    QAction* item = nullptr;
+    for (auto* menu : app->workspace()->menuBar()->findChildren<QMenu*>())
+        for (auto* action : menu->actions())
+            if (action->text() == "About Quillmarsh")
+                item = action;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(app->aboutPanel(), about);
+    EXPECT_EQ(aboutPanels(), 1);
+    EXPECT_TRUE(dialogs->alerts().empty());
+    desk.closeAboutPanel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->aboutPanel(), nullptr);
+    EXPECT_EQ(aboutPanels(), 0);
+
+    ASSERT_TRUE(desk.showSettings("privacy"));
+    auto* settings = app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->tabs()->currentIndex(), 1);
+    // The window already open switches to the pane named next.
+    ASSERT_TRUE(desk.showSettings("appearance"));
+    EXPECT_EQ(app->settingsWindow(), settings);
+    EXPECT_EQ(settings->tabs()->currentIndex(), 0);
+    EXPECT_EQ(app->settings().value("settingsPane").toString(), "appearance");
+    ASSERT_TRUE(desk.showSettings("privacy"));
+    EXPECT_EQ(settings->tabs()->currentIndex(), 1);
+
+    // activate brings the workspace back in front of the settings window.
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    desk.activate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app->workspace()));
 }
 
 TEST_F(AppFixture, APreviewOnlyFileShowsItsSheetOnTheWorkspaceAndClosingClearsIt)

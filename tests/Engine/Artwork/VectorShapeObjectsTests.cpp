@@ -221,8 +221,9 @@ TEST(ShapeObjects, LongTravelBetweenShapesOfOneColourIsTrimmed)
                     trimSeen = true;
                 if (record.kind != Stitch::Kind::stitch)
                     continue;
-                if (last && !trimSeen)
+                if (last && !trimSeen) {
                     EXPECT_LE(std::hypot(record.point.x - last->x, record.point.y - last->y), 100.0) << c.name;
+                }
                 last = record.point;
                 trimSeen = false;
             }

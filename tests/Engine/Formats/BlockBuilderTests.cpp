@@ -102,8 +102,9 @@ TEST(DecodedBlock, TakesTheBlockThatAppendingGives)
             EXPECT_EQ(taken.trimCount(), appended.trimCount());
             EXPECT_EQ(taken.threadLength(), appended.threadLength());
             EXPECT_EQ(taken.lastPosition(), appended.lastPosition());
-            if (taking != Taking::moving)
+            if (taking != Taking::moving) {
                 EXPECT_EQ(taken.stitches().capacity(), taken.stitches().size()) << "a copied block holds no spare room";
+            }
             EXPECT_TRUE(decoded.isEmpty());
             EXPECT_FALSE(decoded.holdsStitch());
             EXPECT_EQ(decoded.colorIndex, color + 1);

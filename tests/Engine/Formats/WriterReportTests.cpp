@@ -93,8 +93,9 @@ TEST(PECCodec, NeighbouringBlocksOnOnePaletteEntryAreReported)
             const auto written = pes ? PESCodec().write(s, WriteOptions()) : PECCodec().write(s, WriteOptions());
             const auto loss = written.report.loss(LossKind::colorsMerged);
             EXPECT_EQ(loss ? loss->count : 0, c.merged) << c.name << (pes ? " (PES)" : " (PEC)");
-            if (c.merged > 0)
+            if (c.merged > 0) {
                 EXPECT_FALSE(written.report.isLossless()) << c.name;
+            }
             if (!pes) {
                 // What the report says is what reading back shows.
                 const auto back = PECCodec().read(written.data);

@@ -457,8 +457,6 @@ std::string describe(const Stitch& record)
 
 class GoldenDesign : public ::testing::TestWithParam<GoldenCase> {};
 
-} // namespace
-
 TEST_P(GoldenDesign, GeneratesStoredStitches)
 {
     const GoldenCase& golden = GetParam();
@@ -498,3 +496,5 @@ TEST_P(GoldenDesign, GeneratesStoredStitches)
 
 INSTANTIATE_TEST_SUITE_P(Designs, GoldenDesign, ::testing::ValuesIn(goldenCases()),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -146,9 +146,10 @@ TEST(SewingClip, ShortReturnsJumpWithoutTrim)
             trims += records[i].kind == Stitch::Kind::trim;
             jumps += records[i].kind == Stitch::Kind::jump;
             // A short return is one jump record, never a run that a reader could take for a trim.
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_FALSE(records[i].kind == Stitch::Kind::jump && records[i - 1].kind == Stitch::Kind::jump)
                     << c.name << ": record " << i;
+            }
         }
         EXPECT_EQ(trims, c.trims) << c.name;
         EXPECT_EQ(jumps, c.jumps) << c.name;

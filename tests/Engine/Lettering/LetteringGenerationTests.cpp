@@ -98,8 +98,9 @@ TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
     ASSERT_GT(jumped.stitches().size(), firstRecords);
     for (std::size_t i = firstRecords; i < jumped.stitches().size(); ++i) {
         const Point p = jumped.stitches()[i].point;
-        if (jumped.stitches()[i].movesNeedle())
+        if (jumped.stitches()[i].movesNeedle()) {
             EXPECT_TRUE(nearestCoveredPoint(FPoint{p.x / 10.0, p.y / 10.0}, second)) << i;
+        }
     }
     EXPECT_NE(jumped.stitches(), block.stitches());
 
@@ -174,8 +175,9 @@ TEST(LetteringGeneration, LongJumpsAreTrimmedAndLockedUnderTheTiePolicy)
                 const std::string where = font->id + " " + std::to_string(height) + " " + std::string(rawValue(policy));
                 std::size_t trims = 0;
                 for (const auto& travel : travels(block)) {
-                    if (lengthMM(travel.from, travel.to) > 10.0)
+                    if (lengthMM(travel.from, travel.to) > 10.0) {
                         EXPECT_TRUE(travel.trimmed) << where << " travel at record " << travel.firstRecord;
+                    }
                     if (!travel.trimmed)
                         continue;
                     ++trims;
@@ -192,8 +194,9 @@ TEST(LetteringGeneration, LongJumpsAreTrimmedAndLockedUnderTheTiePolicy)
                     EXPECT_EQ(r[l + 2].point, r[l].point) << where << " tie-in after " << l;
                     EXPECT_NE(r[l + 1].point, r[l].point) << where << " tie-in after " << l;
                 }
-                if (height >= 30)
+                if (height >= 30) {
                     EXPECT_GT(trims, 0u) << where;
+                }
             }
         }
     }

@@ -472,8 +472,9 @@ TEST(Design, DocumentTextEqualsTheTreeDump)
                 recordBytes += imported->block.compactRecordsTextSize();
                 imported->block = StitchBlock(imported->block.colorIndex);
             }
-        if (recordBytes == 0)
+        if (recordBytes == 0) {
             EXPECT_EQ(text, dumpJsonPretty(toJson(design)));
+        }
         EXPECT_EQ(static_cast<std::int64_t>(text.size()),
                   static_cast<std::int64_t>(dumpJsonPretty(toJson(outline)).size()) + recordBytes);
     }

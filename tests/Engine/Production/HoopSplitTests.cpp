@@ -162,10 +162,11 @@ TEST(HoopSplit, SectionsSewEveryStitchOnceAndFit)
                     trimmed = true;
                     continue;
                 }
-                if (record.kind == Stitch::Kind::jump && trimmed && at)
+                if (record.kind == Stitch::Kind::jump && trimmed && at) {
                     EXPECT_GT(std::hypot(record.point.x - at->x, record.point.y - at->y), 20)
                         << "section " << i + 1 << ": trimmed before a short return to " << record.point.x << ","
                         << record.point.y;
+                }
                 if (record.kind == Stitch::Kind::stitch)
                     trimmed = false;
                 if (record.movesNeedle())

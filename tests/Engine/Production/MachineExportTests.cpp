@@ -54,8 +54,9 @@ TEST(MachineExport, RefusalsBeforeGeneration)
     }
     EXPECT_EQ(exportFailure([&] { prepare(design, "nope"); }), Case::unsupportedFormat);
     EXPECT_EQ(exportFailure([&] { prepare(design, "DST"); }), Case::unsupportedFormat);
-    if (!readOnly.empty())
+    if (!readOnly.empty()) {
         EXPECT_EQ(exportFailure([&] { prepare(design, readOnly); }), Case::unsupportedFormat);
+    }
     EXPECT_EQ(exportFailure([&] { prepare(makeDesign({}), "pes", true); }), Case::companionsUnsupported);
     EXPECT_EQ(exportFailure([&] { prepare(makeDesign({}), "dst"); }), Case::emptyDesign);
     Design hidden = sewableDesign();

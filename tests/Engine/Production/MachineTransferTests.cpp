@@ -285,10 +285,12 @@ TEST(MachineTransfer, DeviceFaults)
         EXPECT_EQ(fileError, c.throwsFileError);
         for (const auto& name : folderNames(root.path))
             EXPECT_EQ(name.rfind(".quillmarsh-", 0), std::string::npos) << name;
-        if (!c.expected && !c.throwsFileError)
+        if (!c.expected && !c.throwsFileError) {
             EXPECT_EQ(readAll(root.path / "rose.exp"), berninaExport().data);
-        if (c.expected == Case::destinationExists)
+        }
+        if (c.expected == Case::destinationExists) {
             EXPECT_EQ(readAll(root.path / "rose.exp"), (Bytes{'r', 'a', 'c', 'e'}));
+        }
     }
 }
 

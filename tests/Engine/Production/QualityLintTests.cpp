@@ -180,12 +180,14 @@ TEST(QualityLint, OneTravelSplitIntoShortJumpRecordsIsOneLongJump)
         auto object = makeImported("Split", records);
         auto found = ofKind(QualityLint::inspect(makeDesign({object})), Kind::longJump);
         EXPECT_EQ(found.size(), c.longJumps == 0 ? 0u : 1u) << c.name;
-        if (c.longJumps == 1 && found.size() == 1)
+        if (c.longJumps == 1 && found.size() == 1) {
             EXPECT_EQ(found[0].message, "Split: 1 jump inside this object exceeds 10 mm. Review travel and trimming "
                                         "before sewing.")
                 << c.name;
-        if (c.longJumps == 2 && found.size() == 1)
+        }
+        if (c.longJumps == 2 && found.size() == 1) {
             EXPECT_EQ(found[0].message.rfind("Split: 2 jumps", 0), 0u) << c.name;
+        }
     }
 }
 

@@ -100,8 +100,9 @@ TEST(DXFVectorReader, AgreesWithEzdxfOracle)
         std::vector<bool> closed;
         for (const auto& shape : document.shapes) {
             const bool hatch = kindOf(shape.name) == "Hatch";
-            if (!hatch)
+            if (!hatch) {
                 ASSERT_EQ(shape.paths.size(), 1u);
+            }
             for (const auto& path : shape.paths)
                 closed.push_back(path.closed());
             EXPECT_TRUE(shape.widthIsNominal);

@@ -430,8 +430,9 @@ TEST(ArtworkSheets, CanvasHandlesShowTheirCursorHelpAndNames)
         QHelpEvent help(QEvent::ToolTip, c.at, overlay.mapToGlobal(c.at));
         const bool helped = QApplication::sendEvent(&overlay, &help) && help.isAccepted();
         EXPECT_EQ(helped, !c.help.isEmpty()) << c.name;
-        if (helped)
+        if (helped) {
             EXPECT_EQ(QToolTip::text(), c.help) << c.name;
+        }
     }
     QToolTip::hideText();
 
@@ -469,8 +470,9 @@ TEST(ArtworkSheets, CanvasHandlesShowTheirCursorHelpAndNames)
     EXPECT_EQ(editor.design().artwork.front(), layer);
     // Its handles are no elements while they are away.
     for (int i = 0; i < accessible->childCount(); ++i)
-        if (auto* part = accessible->child(i))
+        if (auto* part = accessible->child(i)) {
             EXPECT_NE(part->text(QAccessible::Name), "Rotate artwork");
+        }
 }
 
 TEST(ArtworkSheets, TraceAnApplique)

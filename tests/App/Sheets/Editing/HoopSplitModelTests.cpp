@@ -139,11 +139,13 @@ TEST(HoopSplitSheet, SplitRequestsAndTheirSections)
             for (const auto& a : plan->sections)
                 for (const auto& b : plan->sections) {
                     if (a.rectMM.minY == b.rectMM.minY && b.rectMM.minX > a.rectMM.minX &&
-                        b.rectMM.minX < a.rectMM.maxX)
+                        b.rectMM.minX < a.rectMM.maxX) {
                         EXPECT_NEAR(a.rectMM.maxX - b.rectMM.minX, c.overlap, 1e-9);
+                    }
                     if (a.rectMM.minX == b.rectMM.minX && b.rectMM.minY > a.rectMM.minY &&
-                        b.rectMM.minY < a.rectMM.maxY)
+                        b.rectMM.minY < a.rectMM.maxY) {
                         EXPECT_NEAR(a.rectMM.maxY - b.rectMM.minY, c.overlap, 1e-9);
+                    }
                 }
         if (!c.allObjects)
             continue;
@@ -210,8 +212,9 @@ TEST(HoopSplitSheet, RefusalsStandInPlaceOfTheList)
         EXPECT_TRUE(f.model->openDisabled());
         EXPECT_FALSE(f.preview());
         EXPECT_TRUE(f.model->sectionRows().empty());
-        if (f.model->mode() == Mode::shape)
+        if (f.model->mode() == Mode::shape) {
             EXPECT_EQ(f.model->shapeNote(), Model::shapeNoteWithoutBoundary);
+        }
     }
     Fixture empty(design({}));
     empty.executor->runAll();

@@ -568,8 +568,9 @@ TEST(ObjectPropertiesModel, CustomMotifImport)
         model.importCustomMotif(path);
         ASSERT_TRUE(model.draft().failure) << path;
         EXPECT_EQ(model.draft().failure->rfind(ObjectPropertiesModel::importFailurePrefix, 0), 0u);
-        if (!sentence.empty())
+        if (!sentence.empty()) {
             EXPECT_EQ(*model.draft().failure, ObjectPropertiesModel::importFailurePrefix + sentence);
+        }
         EXPECT_EQ(model.draft().customMotif, kept);
         EXPECT_EQ(model.draft().motifID, "embedded-custom");
     }

@@ -108,8 +108,9 @@ TEST(SewSpeedProfiles, ListAndProfileInForce)
         Store s;
         for (const auto& [key, value] : c.values)
             s.store.setValue(key, value);
-        if (!c.listed.empty())
+        if (!c.listed.empty()) {
             EXPECT_EQ(names(SewSpeedProfileStore::profiles(s.store, c.data)), c.listed) << c.name;
+        }
         const auto inForce =
             SewSpeedProfileStore::currentProfile(s.store, SewSpeedProfileStore::selectedID(s.store), c.data);
         EXPECT_EQ(inForce.id, c.inForce) << c.name;

@@ -174,11 +174,12 @@ TEST(ThreadSheetViews, RecoverAnImportedDSTAndRestoreIt)
     EXPECT_FALSE(test::named<QLabel>(*sheet, "originalPreview")->pixmap().isNull());
     // Piece rows read "2. Satin · 118 stitches · within 0.14 mm".
     for (const auto& row : sheet->model().pieceRows())
-        if (row.recovered)
+        if (row.recovered) {
             EXPECT_TRUE(QRegularExpression("^\\d+\\. [A-Z][a-z]+ · \\d+ stitches( · within \\d+\\.\\d\\d mm)?$")
                             .match(row.text)
                             .hasMatch())
                 << row.text.toStdString();
+        }
 
     auto* action = test::named<QPushButton>(*sheet, "recoveryAction");
     EXPECT_EQ(action->text(), "Accept Recovery");
