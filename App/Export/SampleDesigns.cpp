@@ -57,7 +57,7 @@ std::vector<SampleDesigns::File> SampleDesigns::make(const std::optional<std::fi
     files.push_back(written(showcase, "showcase.dst", registry));
     files.push_back(written(showcase, "showcase.pes", registry));
 
-    const Design name = lettered("Name badge", "Quill & Marsh", BuiltInFonts::satinSans(), 12);
+    const Design name = lettered("Name badge", "Quill Marsh", BuiltInFonts::satinSans(), 12);
     files.push_back(written(name, "name-badge.exp", registry));
     files.push_back(written(name, "name-badge.jef", registry));
 
