@@ -6,7 +6,10 @@ PREFIX ?= /usr/local
 # The OpenGL tests (the render program) need a display: a virtual one with Mesa's software
 # renderer where available; elsewhere they skip and say so.
 XVFB ?= $(if $(shell command -v xvfb-run),xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb,)
-SAMPLES ?= $(CURDIR)/../shared/samples
+# The library `make run` opens: empty means the project's own designs, which the build writes
+# (build/run/designs), with the real files of other programs in ../shared/samples beside them
+# where that folder exists; SAMPLES=folder opens that folder instead.
+SAMPLES ?=
 # The test and fuzz-check builds treat a warning in the project's own code as an error, as CI
 # does; WERROR=OFF keeps warnings as warnings (a compiler newer than CI's may add some).
 WERROR ?= ON
@@ -28,17 +31,17 @@ install: deps
 	cmake --install build/run --prefix "$(PREFIX)"
 
 # Builds only the application (no tests, no benchmarks), installs it into build/prefix and
-# starts it on the sample designs in a profile of its own; without a display it saves
+# starts it on a library of sample designs in a profile of its own; without a display it saves
 # screenshots into build/screenshots instead.
 run:
 	@bash scripts/install-deps.sh
 	@bash scripts/run-app.sh "$(CURDIR)" "$(SAMPLES)" "$(JOBS)"
 
-# The thumbnail, preview card and metadata of every sample design, made by the installed
-# design-file programs.
+# The thumbnail, preview card and metadata of every sample design (the project's own, or the
+# machine files of SAMPLES=folder), made by the installed design-file programs.
 sample-previews: deps
 	$(MAKE) install PREFIX="$(CURDIR)/build/prefix"
-	bash scripts/sample-previews.sh "$(CURDIR)/build/prefix" build/samples "$(SAMPLES)/machine-files"
+	bash scripts/sample-previews.sh "$(CURDIR)/build/prefix" build/samples "$(if $(SAMPLES),$(SAMPLES)/machine-files,$(CURDIR)/build/run/designs)"
 
 # No library includes a library above it, nor an application area an area above it (the
 # orders are in scripts/check-layering.py); then the check itself catches planted includes.

@@ -59,12 +59,17 @@ function(qm_add_area name)
   endif()
 endfunction()
 
-# The paths the test programs find their data by.
+# The paths the test programs find their data by: the project's own designs (written by the
+# build before the program runs) and the optional real files of other programs.
 function(qm_test_paths target)
   target_compile_definitions(${target} PRIVATE
     QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
+    QM_DESIGNS_DIR="${QM_DESIGNS_DIR}"
+    QM_SAMPLES_DIR="${QM_SAMPLES_DIR}")
+  if(TARGET qm_sample_designs)
+    add_dependencies(${target} qm_sample_designs)
+  endif()
 endfunction()
 
 # qm_glob_sources(VAR dir...): every .cpp under the given folders of the current source folder.
@@ -144,7 +149,11 @@ function(qm_add_bench name dir)
   endif()
   target_compile_definitions(qm_bench_${name} PRIVATE
     QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QM_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples")
+    QM_DESIGNS_DIR="${QM_DESIGNS_DIR}"
+    QM_SAMPLES_DIR="${QM_SAMPLES_DIR}")
+  if(TARGET qm_sample_designs)
+    add_dependencies(qm_bench_${name} qm_sample_designs)
+  endif()
 endfunction()
 
 # With QM_WERROR, the code moc generates is not the project's own: the file that compiles a

@@ -49,8 +49,8 @@ pin=()
 [[ -z "$cores" ]] || pin=(taskset -c "$cores")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-measure.XXXXXX")
-# The clone sits beside this repository, as CI's clone does, so that the tests find the shared
-# sample files at ../shared/samples.
+# The clone sits beside this repository, as CI's clone does, so that the tests about the real
+# files of other programs find them at ../shared/samples where they are (the others need none).
 src=$(mktemp -d "$(dirname "$root")/qm-measure-src.XXXXXX")
 cleanup() {
   if [[ $keep == 1 ]]; then

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # `make run`: builds only the application and the design-file programs it installs beside it
-# (no tests, no benchmarks), installs them into build/prefix and starts Quillmarsh with the
-# sample designs as its library folder, in a profile of its own under build/profile so the
-# user's own settings and library are untouched. Without a display it runs on a virtual one,
-# saves screenshots into build/screenshots and exits.
-# usage: scripts/run-app.sh SOURCE-DIR SAMPLES-DIR [JOBS]
+# (no tests, no benchmarks), installs them into build/prefix and starts Quillmarsh on a library
+# folder, in a profile of its own under build/profile so the user's own settings and library are
+# untouched. Without a display it runs on a virtual one, saves screenshots into
+# build/screenshots and exits.
+# The library is SAMPLES-DIR when one is given; otherwise build/library, a copy of the project's
+# own designs that the build writes (build/run/designs), with the machine files of other programs
+# from ../shared/samples in a subfolder where that folder is beside the checkout.
+# usage: scripts/run-app.sh SOURCE-DIR [SAMPLES-DIR] [JOBS]
 set -euo pipefail
 
 root=$(cd "$1" && pwd)
-samples=$2
+samples=${2:-}
 jobs=${3:-$(nproc)}
 build="$root/build/run"
 prefix="$root/build/prefix"
@@ -17,13 +20,27 @@ shots="$root/build/screenshots"
 log="$root/build/run.log"
 mkdir -p "$root/build"
 
-if [[ ! -d "$samples" ]]; then
-  echo "No sample folder at $samples; pick one with SAMPLES=folder." >&2
-  exit 1
+if [[ -n "$samples" ]]; then
+  if [[ ! -d "$samples" ]]; then
+    echo "No folder at $samples; leave SAMPLES out to use the project's own designs." >&2
+    exit 1
+  fi
+  samples=$(cd "$samples" && pwd)
 fi
-samples=$(cd "$samples" && pwd)
 
 bash "$root/scripts/build-app.sh" "$root" "$jobs"
+if [[ -z "$samples" ]]; then
+  # A fresh copy each run: the program may rename, tag or trash what its library shows.
+  samples="$root/build/library"
+  rm -rf "$samples"
+  mkdir -p "$samples"
+  cp "$build/designs/"* "$samples/"
+  shared="$root/../shared/samples/machine-files"
+  if [[ -d "$shared" ]]; then
+    mkdir -p "$samples/Other programs"
+    cp "$shared/"* "$samples/Other programs/"
+  fi
+fi
 if ! cmake --install "$build" --prefix "$prefix" >>"$log" 2>&1; then
   tail -n 30 "$log" >&2
   echo "Installing into $prefix failed; the whole log is in $log." >&2
@@ -46,7 +63,10 @@ fi
 
 # No display: a virtual one, on which an automation script shows the library, opens one design
 # and works its canvas; each of its marks is a screenshot, so the pictures show what it drove.
-design=$(find "$samples" -type f \( -iname '*.dst' -o -iname '*.pes' -o -iname '*.qmdesign' \) | sort | head -n 1)
+# A native document where there is one, else a machine file.
+mapfile -t designs < <(find "$samples" -type f -iname '*.qmdesign' | sort
+                       find "$samples" -type f \( -iname '*.dst' -o -iname '*.pes' \) | sort)
+design=${designs[0]:-}
 rm -rf "$shots"
 # The script and its output folder live in a temporary folder: automation refuses folders such as
 # ~/Documents, where a checkout may be.

@@ -26,6 +26,8 @@
 #ifndef QM_VERSION
 #define QM_VERSION "1.0.0"
 #endif
+// QM_BUILD_ID: the commit the program was built from, or its version outside a git checkout.
+#include "BuildId.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Mesa unloads its GL driver when the display closes at exit, taking with it the only pointers to
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
     const auto appEnvironment = qm::AppEnvironment::fromProcess();
     // A crash leaves a crash file in "<data folder>/Crashes" for Help › Review a Diagnostic Report.
     qm::CrashHandler::install(qm::CrashHandler::crashFolder(appEnvironment.dataFolder().toStdString()), QM_VERSION,
-                              "");
+                              QM_BUILD_ID);
     qm::SingleInstance instance(appEnvironment.instanceFolder());
     switch (instance.start()) {
     case qm::SingleInstance::Start::secondary:
@@ -110,7 +112,8 @@ int main(int argc, char** argv)
         break;
     }
 
-    qm::QuillmarshApp app({.environment = appEnvironment, .dialogs = {}, .version = QM_VERSION});
+    qm::QuillmarshApp app(
+        {.environment = appEnvironment, .dialogs = {}, .version = QM_VERSION, .build = QM_BUILD_ID});
     QObject::connect(
         &app, &qm::QuillmarshApp::terminated, &application, [&app] { QApplication::exit(app.exitStatus()); },
         Qt::QueuedConnection);

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <unistd.h>
 
+#include "tests/SampleFiles.h"
+
 namespace qm::test {
 
 // One off-screen application for the whole test program (fonts for captions).
@@ -39,16 +41,11 @@ struct ScratchFolder {
     std::filesystem::path operator/(const std::string& name) const { return path / name; }
 };
 
-// A real machine file: under QM_SAMPLES_DIR from the environment, else the build's.
+// One of the project's own designs, which the build writes (tests/SampleFiles.h).
 inline std::filesystem::path sample(const std::string& name)
 {
-    const char* dir = std::getenv("QM_SAMPLES_DIR");
-    return std::filesystem::path(dir ? dir : QM_SAMPLES_DIR) / "machine-files" / name;
+    return ownDesign(name);
 }
-
-#define QM_REQUIRE_SAMPLES()                                                                                 \
-    if (!std::filesystem::exists(::qm::test::sample("")))                                                   \
-    GTEST_SKIP() << "no sample files at " << ::qm::test::sample("")
 
 inline void writeFile(const std::filesystem::path& file, const std::string& bytes)
 {

@@ -38,15 +38,14 @@ std::optional<E> errorOf(Body&& body)
 
 TEST(SearchAttributes, MachineFileAttributes)
 {
-    QM_REQUIRE_SAMPLES();
     ensureApplication();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SearchAttributes attributes;
-    SearchAttributes::fill(attributes, sample("shamrockin.dst"));
+    SearchAttributes::fill(attributes, sample("showcase.dst"));
     const auto registry = CodecRegistry::standard();
     const auto& format = registry.codecForExtension("dst")->format();
-    EXPECT_EQ(attributes.title, "shamrockin");
-    EXPECT_EQ(attributes.displayName, "shamrockin");
+    EXPECT_EQ(attributes.title, "showcase");
+    EXPECT_EQ(attributes.displayName, "showcase");
     EXPECT_EQ(attributes.kind, format.name + " embroidery design");
     ASSERT_TRUE(attributes.keywords);
     EXPECT_TRUE(std::is_sorted(attributes.keywords->begin(), attributes.keywords->end()));
@@ -61,7 +60,7 @@ TEST(SearchAttributes, MachineFileAttributes)
     EXPECT_EQ(attributes.textContent->rfind(*attributes.title + " " + *attributes.kind, 0), 0u);
     EXPECT_FALSE(attributes.authorNames);
     const Json json = attributes.toJson();
-    EXPECT_EQ(json["title"], "shamrockin");
+    EXPECT_EQ(json["title"], "showcase");
     EXPECT_FALSE(json.contains("comment"));
 }
 
@@ -261,10 +260,10 @@ TEST(SearchAttributes, NativeDocumentsNeedAStitchCache)
 
 TEST(PreviewCard, EverySampleGivesACardWithTheFormatInItsTitle)
 {
-    QM_REQUIRE_SAMPLES();
     ensureApplication();
     const char* out = std::getenv("QM_RENDER_DIR");
-    for (const auto& entry : std::filesystem::directory_iterator(sample("").parent_path())) {
+    for (const auto& path : designFiles()) {
+        const std::filesystem::directory_entry entry(path);
         const auto name = entry.path().filename().string();
         try {
             const auto reply = PreviewCard::make(entry.path());
@@ -281,9 +280,8 @@ TEST(PreviewCard, EverySampleGivesACardWithTheFormatInItsTitle)
 
 TEST(Thumbnail, SquareWhiteThumbnailsAtThePixelSide)
 {
-    QM_REQUIRE_SAMPLES();
     ensureApplication();
-    const QImage image = Thumbnail::make(sample("shamrockin.dst"), 128, 2);
+    const QImage image = Thumbnail::make(sample("showcase.dst"), 128, 2);
     EXPECT_EQ(image.width(), 256);
     EXPECT_EQ(image.height(), 256);
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
@@ -295,10 +293,10 @@ TEST(Thumbnail, SquareWhiteThumbnailsAtThePixelSide)
                 break;
             }
     EXPECT_TRUE(stitched);
-    EXPECT_THROW(Thumbnail::make(sample("shamrockin.dst"), 0.2, 1), ThumbnailError);
-    EXPECT_THROW(Thumbnail::make(sample("shamrockin.dst"), 100000, 1), ThumbnailError);
+    EXPECT_THROW(Thumbnail::make(sample("showcase.dst"), 0.2, 1), ThumbnailError);
+    EXPECT_THROW(Thumbnail::make(sample("showcase.dst"), 100000, 1), ThumbnailError);
     if (const char* out = std::getenv("QM_RENDER_DIR"))
-        image.save(QString::fromStdString((std::filesystem::path(out) / "shamrockin.thumbnail.png").string()));
+        image.save(QString::fromStdString((std::filesystem::path(out) / "showcase.thumbnail.png").string()));
 }
 
 TEST(DesignMimeTypes, EveryReadableFormatHasATypeAndTheEntryNamesThemAll)

@@ -145,18 +145,17 @@ TEST_F(InstalledPrograms, FailuresAreSentencesAndRunsLeaveNothingBehind)
     }
     EXPECT_FALSE(std::filesystem::exists(out / "e.png"));
 
-    QM_REQUIRE_SAMPLES();
     const CommandResult card =
-        run(sandbox + quoted(bin / "quillmarsh-preview") + " " + quoted(sample("shamrockin.dst")) + " " + quoted(std::filesystem::path(unwritable)));
+        run(sandbox + quoted(bin / "quillmarsh-preview") + " " + quoted(sample("showcase.dst")) + " " + quoted(std::filesystem::path(unwritable)));
     EXPECT_EQ(card.status, 1);
     EXPECT_EQ(card.output.rfind("quillmarsh-preview: " + unwritable + ": The picture could not be written: ", 0), 0u)
         << card.output;
     const CommandResult thumbnail = run(sandbox + quoted(bin / "quillmarsh-thumbnailer") + " -s 64 " +
-                                        quoted(sample("shamrockin.dst")) + " " + quoted(out / "good.png"));
+                                        quoted(sample("showcase.dst")) + " " + quoted(out / "good.png"));
     EXPECT_EQ(thumbnail.status, 0);
     EXPECT_EQ(thumbnail.output, "");
     const CommandResult metadata =
-        run(sandbox + quoted(bin / "quillmarsh-metadata") + " " + quoted(sample("shamrockin.dst")));
+        run(sandbox + quoted(bin / "quillmarsh-metadata") + " " + quoted(sample("showcase.dst")));
     EXPECT_EQ(metadata.status, 0);
     EXPECT_EQ(metadata.output.find('\n'), metadata.output.size() - 1) << "one JSON line and nothing else";
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path)) << "the programs made a folder in the temporary folder";
@@ -194,10 +193,10 @@ TEST_F(InstalledPrograms, PreviewOfAFileCutShortSaysSo)
 
 TEST_F(InstalledPrograms, ThumbnailerPreviewAndMetadataRunOnEverySample)
 {
-    QM_REQUIRE_SAMPLES();
     ScratchFolder out;
     const auto bin = prefix / "bin";
-    for (const auto& entry : std::filesystem::directory_iterator(sample("").parent_path())) {
+    for (const auto& path : designFiles()) {
+        const std::filesystem::directory_entry entry(path);
         const auto name = entry.path().filename().string();
         const auto png = out / (name + ".png");
         const CommandResult thumbnail = run(quoted(bin / "quillmarsh-thumbnailer") + " -s 256 " + quoted(entry.path()) + " " + quoted(png));

@@ -41,9 +41,8 @@ std::optional<E> indexError(const std::filesystem::path& file, const CodecRegist
 
 TEST(DesignIndexer, MachineFileFactsAndHashEqualSha256sum)
 {
-    QM_REQUIRE_SAMPLES();
     const auto registry = CodecRegistry::standard();
-    const auto sample = samplesFolder() / "shamrockin.dst";
+    const auto sample = ownDesign("showcase.dst");
     const auto indexed = DesignIndexer::index(sample, registry);
     EXPECT_EQ(indexed.contentHash, shellOutput("sha256sum '" + sample.string() + "'").substr(0, 64));
     EXPECT_EQ(indexed.formatID, "dst");

@@ -11,6 +11,7 @@
 
 #include "Engine/Formats/CodecRegistry.h"
 #include "Library/LibraryRecords.h"
+#include "tests/SampleFiles.h"
 
 namespace qm::test {
 
@@ -29,19 +30,6 @@ struct TempFolder {
     }
     std::filesystem::path operator/(const std::string& name) const { return path / name; }
 };
-
-// The real machine files: QM_SAMPLES_DIR from the environment, else the build's.
-inline std::filesystem::path samplesFolder()
-{
-    if (const char* dir = std::getenv("QM_SAMPLES_DIR"))
-        return std::filesystem::path(dir) / "machine-files";
-    return std::filesystem::path(QM_SAMPLES_DIR) / "machine-files";
-}
-
-// Skips the current test when the sample files are not there.
-#define QM_REQUIRE_SAMPLES()                                                                                 \
-    if (!std::filesystem::exists(::qm::test::samplesFolder()))                                              \
-    GTEST_SKIP() << "no sample files at " << ::qm::test::samplesFolder()
 
 // A small machine file written by the codec for the extension: `seed` varies the stitches so
 // that different seeds give different content.

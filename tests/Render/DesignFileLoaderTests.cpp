@@ -174,17 +174,15 @@ TEST(DesignFileLoader, NativeDocuments)
 TEST(DesignFileLoader, EverySampleMachineFileLoads)
 {
     const auto registry = CodecRegistry::standard();
-    const auto dir = std::filesystem::path(test::samplesDir()) / "machine-files";
-    if (!std::filesystem::exists(dir))
-        GTEST_SKIP() << "no samples at " << dir;
+    // The project's own designs, and the real files of other programs where they are present.
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        auto loaded = DesignFileLoader::load(entry.path(), registry);
-        EXPECT_GT(loaded.summary.stitchCount, 0) << entry.path();
-        EXPECT_FALSE(loaded.scene.segments().empty()) << entry.path();
+    for (const auto& path : test::designFiles()) {
+        auto loaded = DesignFileLoader::load(path, registry);
+        EXPECT_GT(loaded.summary.stitchCount, 0) << path;
+        EXPECT_FALSE(loaded.scene.segments().empty()) << path;
         ++count;
     }
-    EXPECT_GE(count, 10);
+    EXPECT_GE(count, 7);
 }
 
 } // namespace

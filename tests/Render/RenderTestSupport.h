@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Engine/Stitches/StitchSequence.h"
+#include "tests/SampleFiles.h"
 
 namespace qm::test {
 
@@ -31,19 +32,6 @@ inline std::string renderDir()
 {
     const char* dir = std::getenv("QM_RENDER_DIR");
     return dir ? dir : "";
-}
-
-// The shared sample files: QM_SAMPLES_DIR from the environment, the build's path, or the
-// shared folder beside the worktrees.
-inline std::string samplesDir()
-{
-    if (const char* dir = std::getenv("QM_SAMPLES_DIR"))
-        return dir;
-#ifdef QM_SAMPLES_DIR
-    if (std::filesystem::exists(QM_SAMPLES_DIR))
-        return QM_SAMPLES_DIR;
-#endif
-    return "/work/shared/samples";
 }
 
 // A block of stitches along a polyline given in tenths of a millimetre.

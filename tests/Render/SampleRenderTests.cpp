@@ -19,13 +19,13 @@ namespace {
 TEST(SampleRenders, EveryMachineFile)
 {
     test::guiApp();
-    const auto dir = std::filesystem::path(test::samplesDir()) / "machine-files";
-    if (!std::filesystem::exists(dir))
-        GTEST_SKIP() << "no samples";
     const auto registry = CodecRegistry::standard();
     const std::string out = test::renderDir();
     auto gpu = GPUStitchRenderer::tryCreate();
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const auto files = test::designFiles();
+    ASSERT_FALSE(files.empty()) << "the build writes the sample designs into " << test::ownDesignsFolder();
+    for (const auto& path : files) {
+        const std::filesystem::directory_entry entry(path);
         const auto name = entry.path().filename().string();
         auto loaded = DesignFileLoader::load(entry.path(), registry);
         RenderOptions options = RenderOptions::defaults();

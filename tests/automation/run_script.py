@@ -2,7 +2,8 @@
 """Runs the quillmarsh program on one automation script in a profile of its own and checks
 what the run left behind against the script's "expect" member (which the program ignores).
 
-usage: run_script.py QUILLMARSH METADATA-PROGRAM SAMPLES-DIR SCRIPT.json
+usage: run_script.py QUILLMARSH METADATA-PROGRAM DESIGNS-DIR SCRIPT.json
+DESIGNS-DIR is the folder of the project's own designs the build writes (build/designs).
 Without a display it exits with 77, which ctest counts as skipped.
 
 "expect" may hold:
@@ -13,7 +14,7 @@ Without a display it exits with 77, which ctest counts as skipped.
             "do", "status", "step", "detail" (a "detail" ending in "…" matches as a prefix)
   "absent": "do" texts of steps that must not appear in the log
   "files":  names of files the run must have written into the output folder
-  "same":   pairs of machine files (DST or PES; "source:" names a sample) that must sew the same
+  "same":   pairs of machine files (DST or PES; "source:" names a file of DESIGNS-DIR) that must sew the same
             stitches: their stitch counts as the metadata program says, and the needle points
             read from the files themselves, relative to the first
 """
@@ -151,7 +152,7 @@ def matches(entry, wanted):
 
 
 def main():
-    program, metadata, samples, script = sys.argv[1:5]
+    program, metadata, designs, script = sys.argv[1:5]
     if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
         print("skipped: the program needs a display (run under xvfb-run)")
         return 77
@@ -165,8 +166,8 @@ def main():
         profile = os.path.join(work, "profile")
         for folder in (output, library, profile):
             os.makedirs(folder, mode=0o700)
-        shutil.copy(os.path.join(samples, "machine-files", "shamrockin.dst"), library)
-        shutil.copy(os.path.join(samples, "machine-files", "Embroidermodder.PES"), library)
+        shutil.copy(os.path.join(designs, "showcase.dst"), library)
+        shutil.copy(os.path.join(designs, "name-badge.jef"), library)
         png(os.path.join(library, "picture.png"))
         with open(os.path.join(library, "shapes.svg"), "w", encoding="utf-8") as f:
             f.write(SVG)
@@ -238,7 +239,7 @@ def main():
             if not os.path.isfile(os.path.join(output, name)):
                 problems.append(f"{name} was not written")
         for first, second in expect.get("same", []):
-            paths = [os.path.join(samples, "machine-files", name[len("source:"):]) if name.startswith("source:")
+            paths = [os.path.join(designs, name[len("source:"):]) if name.startswith("source:")
                      else os.path.join(output, name) for name in (first, second)]
             if all(os.path.isfile(path) for path in paths):
                 counts = [stitch_count(metadata, path) for path in paths]

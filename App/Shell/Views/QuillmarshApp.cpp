@@ -306,9 +306,11 @@ void QuillmarshApp::installMenus(QMainWindow* window)
         .noticesFile = bundledNoticesFile(options_.environment.cacheFolder()),
         .openUrl = [this](const QUrl& url) { openUrl(url); },
         .feedbackMail =
-            [version = options_.version] {
-                return feedbackMailURL(QVariantMap{{"version", QString::fromStdString(version)}},
-                                       OperatingSystemVersion::current());
+            [version = options_.version, build = options_.build] {
+                QVariantMap info{{"version", QString::fromStdString(version)}};
+                if (!build.empty())
+                    info.insert("build", QString::fromStdString(build));
+                return feedbackMailURL(info, OperatingSystemVersion::current());
             },
     };
     auto* scope = focusScopeOf(window);
@@ -481,7 +483,7 @@ QDialog* QuillmarshApp::makeDiagnosticSheet(QWidget* parent)
         {.dialogs = options_.dialogs,
          .crashFolder = CrashHandler::crashFolder(options_.environment.dataFolder().toStdString()),
          .appVersion = options_.version,
-         .build = {},
+         .build = options_.build,
          .submissionEnabled = enabled,
          .submission = enabled ? std::make_shared<const DiagnosticSubmission>(
                                      std::make_shared<QtDiagnosticTransport>(), service)

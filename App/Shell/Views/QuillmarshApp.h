@@ -53,6 +53,9 @@ public:
         // Replaces the alerts and panels (tests).
         std::shared_ptr<DialogService> dialogs;
         std::string version = "1.0.0";
+        // The build identifier (the commit the program was built from) that the feedback mail
+        // and the diagnostic report name; empty reads as "?".
+        std::string build;
         // Opens a web page, a mail or a file in the desktop's handler (tests record it instead).
         std::function<void(const QUrl&)> openUrl;
     };

@@ -42,7 +42,7 @@ struct PaintCounter : QObject {
 void seed(test::StoreGalleryLibrary& library, long count)
 {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QM_SAMPLES_DIR) / "machine-files"))
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QM_DESIGNS_DIR)))
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::vector<DesignRecord> records;

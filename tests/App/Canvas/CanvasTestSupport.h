@@ -6,20 +6,15 @@
 #include "App/Kit/SettingsStore.h"
 #include "Render/Scene/StitchScene.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/SampleFiles.h"
 
 namespace qm::test {
 
-// A sample file of another program, or an empty path when the samples folder is not beside
-// this checkout.
+// One of the project's own designs, which the build writes (tests/SampleFiles.h), e.g.
+// "showcase.dst": the showcase's stitches as a machine file, read back as imported stitches.
 inline std::filesystem::path sampleFile(const std::string& name)
 {
-    for (const std::filesystem::path& folder :
-         {std::filesystem::path(QM_SAMPLES_DIR), std::filesystem::path(QM_SOURCE_DIR) / ".." / ".." / "shared" / "samples"}) {
-        const auto file = folder / "machine-files" / name;
-        if (std::filesystem::exists(file))
-            return file;
-    }
-    return {};
+    return ownDesign(name);
 }
 
 // A canvas model over an editor with inline background work, sized 800 × 600 pixels at

@@ -105,9 +105,7 @@ TEST(CanvasViews, GPUAndCPUFramesAgree)
     auto gpu = GPUStitchRenderer::tryCreate();
     if (!gpu)
         GTEST_SKIP() << "no OpenGL context: " << GPUStitchRenderer::lastInitFailure().value_or("");
-    const auto file = test::sampleFile("shamrockin.dst");
-    if (file.empty())
-        GTEST_SKIP() << "no samples folder";
+    const auto file = test::sampleFile("showcase.dst");
     auto editor = std::make_unique<DesignEditorModel>(DesignEditorModel::loadDocument(file), file, std::nullopt,
                                                       test::environment());
     const auto scene = editor->scene();
@@ -184,9 +182,7 @@ TEST(CanvasViews, CPUFabricMatchesTheGLFabric)
 
 TEST(CanvasViews, GLViewAndCPUViewShowTheSamePicture)
 {
-    const auto file = test::sampleFile("shamrockin.dst");
-    if (file.empty())
-        GTEST_SKIP() << "no samples folder";
+    const auto file = test::sampleFile("showcase.dst");
     auto editor = std::make_unique<DesignEditorModel>(DesignEditorModel::loadDocument(file), file, std::nullopt,
                                                       test::environment());
     QImage pictures[2];
@@ -259,9 +255,7 @@ protected:
 
 TEST_F(CanvasScreenshots, SampleAtFitZoomAndTilt)
 {
-    const auto file = test::sampleFile("shamrockin.dst");
-    if (file.empty())
-        GTEST_SKIP() << "no samples folder";
+    const auto file = test::sampleFile("showcase.dst");
     for (bool dark : {false, true}) {
         auto editor = std::make_unique<DesignEditorModel>(DesignEditorModel::loadDocument(file), file, std::nullopt,
                                                           test::environment());

@@ -20,18 +20,13 @@
 #include "App/Editor/PaletteOperations.h"
 #include "App/Editor/RecoveryOperations.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/SampleFiles.h"
 
 namespace qm {
 namespace {
 
 using namespace test;
 
-std::filesystem::path sample(const std::string& name)
-{
-    if (const char* dir = std::getenv("QM_SAMPLES_DIR"))
-        return std::filesystem::path(dir) / "machine-files" / name;
-    return std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / name;
-}
 
 // The needle positions the canvas draws: the end of every thread segment, in 0.1 mm.
 std::vector<Point> shownNeedlePoints(const StitchScene& scene)
@@ -71,9 +66,7 @@ std::vector<Point> fileNeedlePoints(const StitchSequence& sequence)
 
 TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
 {
-    const auto file = sample("shamrockin.dst");
-    if (!std::filesystem::exists(file))
-        GTEST_SKIP() << "no sample " << file;
+    const auto file = ownDesign("showcase.dst");
     registerLetteringGeneration();
     QTemporaryDir dir;
 
@@ -85,7 +78,7 @@ TEST(EditingSession, FromAMachineFileToExportedFilesAndASavedHistory)
     // A second thread colour for the new objects.
     ASSERT_FALSE(paletteOperations::appendPaletteColor(editor, ColorStop{RGB(200, 30, 60), "Rose"}, "Add Color"));
 
-    // A satin and a fill, in the new colour, beside the shamrock.
+    // A satin and a fill, in the new colour, beside the showcase.
     editor.setSelectedObjectID(std::nullopt);
     newObjectOperations::addStarter(editor, editor.revision(), newObjectOperations::Starter::satin);
     const Uuid satinID = *editor.selectedObjectID();

@@ -16,6 +16,7 @@
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Production/Export/MachineExport.h"
 #include "tests/App/Export/ExportTestSupport.h"
+#include "tests/SampleFiles.h"
 
 namespace qm {
 namespace {
@@ -263,19 +264,17 @@ TEST(ActionStaging, BytesWithoutAFileAreStagedAndRemoved)
 
 // ---- resize-to-hoop ----------------------------------------------------------------------------
 
-#ifdef QM_SAMPLES_DIR
-// Every sample machine file is resized into the hoop in its own format, or refused with the
-// reason its format gives.
+// Every machine file of the project's own designs (and of other programs where they are beside
+// the project) is resized into the hoop in its own format, or refused with the reason its
+// format gives.
 TEST_F(CommandLine, ResizeToHoopKeepsEachSampleFormat)
 {
-    const std::filesystem::path samples = std::filesystem::path(QM_SAMPLES_DIR) / "machine-files";
-    if (!std::filesystem::is_directory(samples))
-        GTEST_SKIP() << "no samples at " << samples;
     const auto registry = CodecRegistry::standard();
     int written = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(samples)) {
-        const auto input = entry.path();
+    for (const auto& input : test::designFiles()) {
         const auto extension = DesignFileReader::lowerExtension(input);
+        if (extension == "qmdesign")
+            continue; // the native document has a test of its own below
         const auto folder = fixture.path("out-" + extension);
         std::filesystem::create_directory(folder);
         const auto result = run("resize-to-hoop", {"--hoop", "medium130x180", input.string(), folder.string()});
@@ -308,7 +307,6 @@ TEST_F(CommandLine, ResizeToHoopKeepsEachSampleFormat)
     }
     EXPECT_GE(written, 5);
 }
-#endif
 
 TEST_F(CommandLine, ResizeToHoopKeepsTheNativeDocument)
 {

@@ -11,6 +11,7 @@
 #include "Engine/Generation/GenerationError.h"
 #include "tests/App/Export/ExportTestSupport.h"
 #include "tests/App/Sessions/SessionTestSupport.h"
+#include "tests/SampleFiles.h"
 
 namespace qm {
 namespace {
@@ -349,13 +350,10 @@ TEST_F(ExportSheet, RequestsTheSheetCannotCarryOutFailAtOnce)
 namespace qm {
 namespace {
 
-// A real file from another program, opened as the user opens it and exported to every format
-// we write: each file reads back with our own codec to the stitches that were exported.
-TEST(ExportSheetSample, EveryWritableFormatReadsBackToTheExportedStitches)
+// A machine file, opened as the user opens it and exported to every format we write: each file
+// reads back with our own codec to the stitches that were exported.
+void expectEveryWritableFormatReadsBack(const std::filesystem::path& sample)
 {
-    const std::filesystem::path sample = std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / "shamrockin.dst";
-    if (!std::filesystem::exists(sample))
-        GTEST_SKIP() << "the shared samples are not beside the project";
     test::ExportFixture fixture;
     registerLetteringGeneration();
     DesignEditorModel editor(DesignEditorModel::loadDocument(sample), sample, std::nullopt, test::environment());
@@ -369,7 +367,7 @@ TEST(ExportSheetSample, EveryWritableFormatReadsBackToTheExportedStitches)
         if (!model.preview())
             continue;
         model.setAcknowledged(true);
-        const auto destination = fixture.path("shamrock-" + id + "." + model.preview()->format().extensions.front());
+        const auto destination = fixture.path("export-" + id + "." + model.preview()->format().extensions.front());
         fixture.dialogs->answerSave(destination);
         const auto exported = *model.preview();
         model.saveExport();
@@ -390,6 +388,19 @@ TEST(ExportSheetSample, EveryWritableFormatReadsBackToTheExportedStitches)
         EXPECT_NEAR(a.maxY - a.minY, b.maxY - b.minY, 2);
     }
     EXPECT_GE(written, 9);
+}
+
+TEST(ExportSheetSample, EveryWritableFormatReadsBackToTheExportedStitches)
+{
+    expectEveryWritableFormatReadsBack(test::ownDesign("showcase.dst"));
+}
+
+// The same for a real file of another program.
+TEST(ExportSheetSample, AnotherProgramsFileReadsBackInEveryWritableFormat)
+{
+    const auto sample = test::otherProgramsFile("machine-files/shamrockin.dst");
+    QM_SKIP_WITHOUT(sample);
+    expectEveryWritableFormatReadsBack(sample);
 }
 
 } // namespace

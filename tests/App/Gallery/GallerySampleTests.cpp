@@ -22,6 +22,7 @@
 #include "Platform/Files/BoundedFileRead.h"
 #include "StoreGalleryLibrary.h"
 #include "tests/App/AppScreenshot.h"
+#include "tests/SampleFiles.h"
 
 namespace qm {
 namespace {
@@ -41,23 +42,24 @@ void settle(test::StoreGalleryLibrary& library)
     QCoreApplication::processEvents();
 }
 
-// The samples with copies: shamrock twice more (byte-identical, one renamed in a subfolder),
-// and the one lettering design in nine machine formats, which look alike.
+// The project's own designs (the showcase and the name badge in several formats, which look
+// alike; other programs' machine files too where they are beside the project), with copies:
+// the showcase's DST twice more (byte-identical, one renamed in a subfolder) and enlarged.
 struct SampleFolder {
     QTemporaryDir dir;
     fs::path root = fs::path(dir.path().toStdString()) / "designs";
     SampleFolder()
     {
-        const fs::path samples = fs::path(QM_SAMPLES_DIR) / "machine-files";
         fs::create_directories(root / "copies");
-        for (const auto& entry : fs::directory_iterator(samples))
-            fs::copy_file(entry.path(), root / entry.path().filename());
-        fs::copy_file(samples / "shamrockin.dst", root / "shamrock copy.dst");
-        fs::copy_file(samples / "shamrockin.dst", root / "copies" / "clover.dst");
-        // The shamrock at 125 %: other bytes, the same look.
+        for (const auto& file : test::designFiles())
+            fs::copy_file(file, root / file.filename());
+        const fs::path showcase = test::ownDesign("showcase.dst");
+        fs::copy_file(showcase, root / "showcase copy.dst");
+        fs::copy_file(showcase, root / "copies" / "heart.dst");
+        // The showcase at 125 %: other bytes, the same look.
         const auto registry = CodecRegistry::standard();
         const auto codec = registry.codecForExtension("dst");
-        const auto bytes = readFileBounded(samples / "shamrockin.dst", 1 << 20);
+        const auto bytes = readFileBounded(showcase, 1 << 20);
         StitchSequence larger = codec->read(ByteView(bytes.data(), bytes.size()));
         for (auto& block : larger.blocks) {
             std::vector<Stitch> scaled = block.stitches();
@@ -66,7 +68,7 @@ struct SampleFolder {
             block = StitchBlock(block.colorIndex, scaled);
         }
         const auto written = codec->write(larger, WriteOptions());
-        std::ofstream(root / "shamrock large.dst", std::ios::binary)
+        std::ofstream(root / "showcase large.dst", std::ios::binary)
             .write(reinterpret_cast<const char*>(written.data.data()), static_cast<std::streamsize>(written.data.size()));
     }
 };
@@ -174,21 +176,21 @@ TEST_F(GallerySamples, DuplicateReviewFindsCopiesAndLookAlikes)
                                    [](const auto& g) { return g.kind == DuplicateGroup::Kind::near; });
     ASSERT_NE(near, groups.end());
     EXPECT_GE(near->members.size(), 2u);
-    // The enlarged shamrock looks like the original.
-    const bool shamrocks = std::any_of(groups.begin(), groups.end(), [](const DuplicateGroup& group) {
+    // The enlarged showcase looks like the original.
+    const bool showcases = std::any_of(groups.begin(), groups.end(), [](const DuplicateGroup& group) {
         if (group.kind != DuplicateGroup::Kind::near)
             return false;
         std::set<std::string> names;
         for (const auto& member : group.members)
             names.insert(member.fileName);
-        return names.count("shamrock large.dst") && (names.count("shamrockin.dst") || names.count("shamrock copy.dst") ||
-                                                     names.count("clover.dst"));
+        return names.count("showcase large.dst") && (names.count("showcase.dst") || names.count("showcase copy.dst") ||
+                                                     names.count("heart.dst"));
     });
-    EXPECT_TRUE(shamrocks);
+    EXPECT_TRUE(showcases);
     settle(library);
     screenshot(&view, "duplicates");
 
-    // Trash the copies of the shamrock, keeping the first: one question, then the group goes.
+    // Trash the copies of the showcase, keeping the first: one question, then the group goes.
     view.model()->askTrashCopies(groups.front());
     ASSERT_TRUE(view.confirmation());
     screenshot(view.confirmation(), "duplicates-confirm");

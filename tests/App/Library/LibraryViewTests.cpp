@@ -69,13 +69,14 @@ struct WindowFixture : ::testing::Test {
         QApplication::setPalette(QPalette());
     }
 
-    // Copies of the machine files made by other programs, plus small ones of our own.
+    // Copies of the project's own designs (and of other programs' machine files where they are
+    // beside the project), plus small ones made here.
     void writeDesigns()
     {
         std::filesystem::create_directories(designs);
         std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(samplesFolder(), ignored))
-            std::filesystem::copy_file(entry.path(), designs / entry.path().filename(), ignored);
+        for (const auto& file : designFiles())
+            std::filesystem::copy_file(file, designs / file.filename(), ignored);
         writeBytes(designs / "rose.pes", designBytes("pes", 1));
         writeBytes(designs / "tulip.jef", designBytes("jef", 2));
         writeBytes(designs / "copies" / "rose copy.pes", designBytes("pes", 1));

@@ -164,7 +164,7 @@ struct EditorWindow {
 
 Design sampleDesign()
 {
-    const auto file = test::sampleFile("shamrockin.dst");
+    const auto file = test::sampleFile("showcase.dst");
     Design design = file.empty() ? test::design({test::imported(1), test::imported(2, 1, 30, 5)})
                                  : DesignEditorModel::loadDocument(file).design;
     // A run and a satin after the imported block, so the list has several rows and kinds.

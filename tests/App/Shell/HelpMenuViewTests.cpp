@@ -8,6 +8,7 @@
 #include <QShortcutEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/GuidedProject.h"
@@ -51,14 +52,20 @@ struct HelpAppFixture : ::testing::Test {
     std::unique_ptr<QuillmarshApp> app;
     QTemporaryDir data;
 
-    void make()
+    std::vector<QUrl> opened;
+
+    void make(std::string version = "1.0.0", std::string build = {})
     {
         auto environment = EditorEnvironment::standard();
         environment.executor = inlineExecutor();
         environment.clock = std::make_shared<ManualClock>();
         EditorEnvironment::setDefault(environment);
         app = std::make_unique<QuillmarshApp>(QuillmarshApp::Options{
-            .environment = AppEnvironment(Environment{{"QUILLMARSH_TEST_HOST", ""}}), .dialogs = dialogs});
+            .environment = AppEnvironment(Environment{{"QUILLMARSH_TEST_HOST", ""}}),
+            .dialogs = dialogs,
+            .version = std::move(version),
+            .build = std::move(build),
+            .openUrl = [this](const QUrl& url) { opened.push_back(url); }});
         app->start();
     }
     void TearDown() override
@@ -144,6 +151,25 @@ TEST_F(HelpAppFixture, HelpMenuOpensTheHelpReferenceAtStitches)
     EXPECT_EQ(sheet->model().selected(), HelpTopic::stitches);
     EXPECT_NE(helpEntry(workspace, "help.notices"), nullptr);
     EXPECT_NE(helpEntry(workspace, "help.feedback"), nullptr);
+}
+
+// The program's version and build reach what the user sends: the feedback mail's signature and
+// the diagnostic report.
+TEST_F(HelpAppFixture, TheFeedbackMailAndTheDiagnosticReportNameTheBuild)
+{
+    make("0.1.0", "894cfd1a2b3c-modified");
+    auto* workspace = static_cast<QMainWindow*>(app->workspace());
+    helpEntry(workspace, "help.feedback")->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    const QString body = QUrlQuery(opened[0]).queryItemValue("body", QUrl::FullyDecoded);
+    EXPECT_TRUE(body.contains("Quillmarsh 0.1.0 (build 894cfd1a2b3c-modified), ")) << body.toStdString();
+
+    helpEntry(workspace, "help.diagnosticReport")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<DiagnosticReportSheet*>() != nullptr; }, 5000));
+    auto* sheet = workspace->findChild<DiagnosticReportSheet*>();
+    EXPECT_EQ(sheet->model().report().appVersion, "0.1.0");
+    EXPECT_EQ(sheet->model().report().build, "894cfd1a2b3c-modified");
+    sheet->close();
 }
 
 TEST_F(HelpAppFixture, TheHelpMenuOpensTheDiagnosticSheetWithoutSendingInThisBuild)

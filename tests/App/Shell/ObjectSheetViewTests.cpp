@@ -47,13 +47,13 @@ void shoot(QWidget& widget, const QString& name)
     EXPECT_TRUE(test::screenshot(&widget, name)) << name.toStdString();
 }
 
-// A design of the shamrock sample's stitches and one authored object of every kind the form edits.
+// A design of the showcase's stitches (as read from its DST) and one authored object of every kind the form edits.
 Design sampleDesign()
 {
     auto value = design({run(1, 0, 60), satin(2, 40), fill(3, 60, 0), motif(4), imported(5)});
     value.objects[4].modifyPayload([](DesignObject::Payload& p) {
         auto& block = std::get<ImportedStitchObject>(p);
-        if (const auto file = sampleFile("shamrockin.dst"); !file.empty()) {
+        if (const auto file = sampleFile("showcase.dst"); !file.empty()) {
             const auto document = DesignEditorModel::loadDocument(file);
             for (const auto& object : document.design.objects)
                 if (const auto* stitches = object.as<ImportedStitchObject>()) {

@@ -281,13 +281,11 @@ TEST_F(AppFixture, AnEditOnTheCanvasMarksTheWindowAndClosingAsksToSave)
     EXPECT_TRUE(dialogs->exhausted());
 }
 
-// Opens a sample made by another program, light and dark, for looking at
+// Opens a machine file (the showcase's stitches), light and dark, for looking at
 // (QUILLMARSH_SCREENSHOT_DIR).
 TEST_F(AppFixture, ADesignWindowOnASampleFile)
 {
-    const auto file = test::sampleFile("Embroidermodder.DST");
-    if (file.empty())
-        GTEST_SKIP() << "no samples folder";
+    const auto file = test::sampleFile("showcase.dst");
     for (const std::string appearance : {"light", "dark"}) {
         make({{"QUILLMARSH_APPEARANCE", appearance}});
         app->start();

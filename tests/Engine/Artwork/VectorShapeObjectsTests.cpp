@@ -110,14 +110,20 @@ TEST(ShapeObjects, FailuresAreSentences)
     setVectorPathConverter({});
 }
 
-// Every shared DXF sample becomes objects (closed outlines as fills, the rest as runs)
-// whose stitches generate; set QM_RENDER_DIR to look at them.
+// Every DXF fixture of the project, and every shared DXF sample where they are beside it,
+// becomes objects (closed outlines as fills, the rest as runs) whose stitches generate; set
+// QM_RENDER_DIR to look at them.
 TEST(ShapeObjects, DXFSamplesGenerateStitches)
 {
-    const auto samples = samplesDir();
-    if (!samples)
-        GTEST_SKIP() << "shared samples not found";
-    for (const auto& entry : std::filesystem::directory_iterator(*samples / "dxf")) {
+    std::vector<std::filesystem::path> folders{std::filesystem::path(QM_TEST_DATA_DIR) / "vector" / "dxf"};
+    if (const auto samples = samplesDir())
+        folders.push_back(*samples / "dxf");
+    std::vector<std::filesystem::directory_entry> files;
+    for (const auto& folder : folders)
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry);
+    ASSERT_GE(files.size(), 4u);
+    for (const auto& entry : files) {
         SCOPED_TRACE(entry.path().filename().string());
         VectorDocument document = DXFVectorReader::read(readBytes(entry.path()));
         // Drawings without a unit are small logos in inches or millimetres; scale those

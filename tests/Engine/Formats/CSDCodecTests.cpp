@@ -110,9 +110,8 @@ TEST(CSDCodec, ScrambleIsInvertibleAtEveryTablePhase)
 // The real file: the same design as the DST sample, colour table and all.
 TEST(CSDCodec, ReadsTheRealFileAsTheDSTDesign)
 {
-    if (!std::filesystem::exists(samplePath("Embroidermodder.CSD")) ||
-        !std::filesystem::exists(samplePath("Embroidermodder.DST")))
-        GTEST_SKIP() << "samples not present";
+    QM_SKIP_WITHOUT(samplePath("Embroidermodder.CSD"));
+    QM_SKIP_WITHOUT(samplePath("Embroidermodder.DST"));
     const Bytes data = readSample("Embroidermodder.CSD");
     const auto registry = CodecRegistry::standard();
     EXPECT_EQ(registry.sniff(data), registry.codecForFormatID("csd"));

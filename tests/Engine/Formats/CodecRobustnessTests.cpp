@@ -110,10 +110,11 @@ TEST(CodecRobustness, RandomInputFailsCleanlyInEveryCodec)
 TEST(CodecRobustness, DamagedRealFilesFailCleanly)
 {
     const auto registry = CodecRegistry::standard();
-    const std::filesystem::path folder = std::filesystem::path(QM_SAMPLES_DIR) / "machine-files";
-    if (!std::filesystem::exists(folder))
-        GTEST_SKIP() << "samples not present";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    // The project's own designs, and the real files of other programs where they are present.
+    const auto files = ::qm::test::designFiles();
+    ASSERT_GE(files.size(), 5u) << "the build writes the sample designs into " << ::qm::test::ownDesignsFolder();
+    for (const auto& path : files) {
+        const std::filesystem::directory_entry entry(path);
         const auto codec = registry.codecForFileNamed(entry.path().filename().string());
         if (!codec)
             continue;

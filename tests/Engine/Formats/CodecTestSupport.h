@@ -18,6 +18,7 @@
 #include "Engine/Formats/Bytes.h"
 #include "Engine/Formats/CodecError.h"
 #include "Engine/Stitches/StitchSequence.h"
+#include "tests/SampleFiles.h"
 
 namespace qm::testing {
 
@@ -107,10 +108,10 @@ inline Bytes readFile(const std::filesystem::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A machine file made by another program.
+// A machine file made by another program (an extra: tests about one skip without it).
 inline std::filesystem::path samplePath(const std::string& name)
 {
-    return std::filesystem::path(QM_SAMPLES_DIR) / "machine-files" / name;
+    return ::qm::test::otherProgramsFile("machine-files/" + name);
 }
 
 inline Bytes readSample(const std::string& name)

@@ -147,9 +147,8 @@ TEST(KSMCodec, ColourChangeAfterAStitchOpensABlockOfJumps)
 // The real file: the same design as the DST sample, record for record.
 TEST(DSZCodec, ReadsTheRealFileAsTheDSTDesign)
 {
-    if (!std::filesystem::exists(samplePath("Embroidermodder.DSZ")) ||
-        !std::filesystem::exists(samplePath("Embroidermodder.DST")))
-        GTEST_SKIP() << "samples not present";
+    QM_SKIP_WITHOUT(samplePath("Embroidermodder.DSZ"));
+    QM_SKIP_WITHOUT(samplePath("Embroidermodder.DST"));
     const auto registry = CodecRegistry::standard();
     const Bytes data = readSample("Embroidermodder.DSZ");
     EXPECT_EQ(registry.codecForFileNamed("Embroidermodder.DSZ"), registry.codecForFormatID("dsz"));

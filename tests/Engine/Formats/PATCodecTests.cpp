@@ -141,9 +141,8 @@ TEST(PATCodec, RefusesCoordinatesBeyondTheModelRange)
 // The real file: the same design as the DST sample, digitised by another program.
 TEST(PATCodec, ReadsTheRealFileAsTheDSTDesign)
 {
-    if (!std::filesystem::exists(samplePath("Embroidermodder.PAT")) ||
-        !std::filesystem::exists(samplePath("Embroidermodder.DST")))
-        GTEST_SKIP() << "samples not present";
+    QM_SKIP_WITHOUT(samplePath("Embroidermodder.PAT"));
+    QM_SKIP_WITHOUT(samplePath("Embroidermodder.DST"));
     const Bytes data = readSample("Embroidermodder.PAT");
     const auto registry = CodecRegistry::standard();
     EXPECT_EQ(registry.sniff(data), registry.codecForFormatID("pat"));

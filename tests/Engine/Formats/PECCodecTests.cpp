@@ -393,7 +393,8 @@ TEST(PECCodec, RoundTripsSyntheticSequences)
 
 TEST(PECCodec, ReadsTheSampleFile)
 {
-    Bytes data = readFile(std::string(QM_SAMPLES_DIR) + "/machine-files/Embroidermodder.PEC");
+    QM_SKIP_WITHOUT(samplePath("Embroidermodder.PEC"));
+    Bytes data = readFile(samplePath("Embroidermodder.PEC"));
     ASSERT_FALSE(data.empty());
     ASSERT_TRUE(PECCodec().sniff(data));
     auto result = PECCodec::readSection(data, 8);

@@ -467,7 +467,9 @@ TEST(PESCodec, RoundTripsSyntheticSequences)
 
 TEST(PESCodec, ReadsTheSampleFileTurned)
 {
-    Bytes data = readFile(std::string(QM_SAMPLES_DIR) + "/machine-files/Embroidermodder.PES");
+    QM_SKIP_WITHOUT(samplePath("Embroidermodder.PES"));
+    QM_SKIP_WITHOUT(samplePath("Embroidermodder.PEC"));
+    Bytes data = readFile(samplePath("Embroidermodder.PES"));
     ASSERT_FALSE(data.empty());
     ASSERT_TRUE(PESCodec().sniff(data));
     auto result = PESCodec::readDetailed(data);
@@ -481,7 +483,7 @@ TEST(PESCodec, ReadsTheSampleFileTurned)
     EXPECT_NEAR(double(s.totalStitchCount()), 3400, 50);
 
     // The same stitch lengths as the PEC copy.
-    Bytes pec = readFile(std::string(QM_SAMPLES_DIR) + "/machine-files/Embroidermodder.PEC");
+    Bytes pec = readFile(samplePath("Embroidermodder.PEC"));
     StitchSequence flat = PECCodec().read(pec);
     auto lengths = [](const StitchSequence& seq) {
         double sum = 0;

@@ -17,9 +17,7 @@ using namespace qm::testing;
 
 namespace {
 
-#define REQUIRE_SAMPLE(name)                                                                                 \
-    if (!std::filesystem::exists(samplePath(name)))                                                        \
-    GTEST_SKIP() << "sample " << name << " not present"
+#define REQUIRE_SAMPLE(name) QM_SKIP_WITHOUT(samplePath(name))
 
 } // namespace
 

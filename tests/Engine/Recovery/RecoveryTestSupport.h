@@ -21,6 +21,7 @@
 #include "Engine/Model/ImportedStitchObject.h"
 #include "Engine/Recovery/StitchRecovery.h"
 #include "Engine/Stitches/StitchSequence.h"
+#include "tests/SampleFiles.h"
 
 namespace qm::test {
 
@@ -169,19 +170,6 @@ inline StitchSequence sideBySide(const ImportedStitchObject& original, const Sti
     }
     sequence.blocks.push_back(right);
     return sequence;
-}
-
-inline std::filesystem::path samplesDir()
-{
-    if (const char* env = std::getenv("QM_SAMPLES_DIR")) {
-        return env;
-    }
-    std::filesystem::path compiled(QM_SAMPLES_DIR);
-    if (std::filesystem::exists(compiled)) {
-        return compiled;
-    }
-    // A worktree beside the main checkout: the shared folder sits one level higher.
-    return std::filesystem::path(QM_SOURCE_DIR) / ".." / ".." / "shared" / "samples";
 }
 
 } // namespace qm::test

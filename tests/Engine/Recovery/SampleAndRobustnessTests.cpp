@@ -26,15 +26,13 @@ namespace {
 
 TEST(RecoverySamples, EveryMachineFileGoesThroughRecovery)
 {
-    const auto folder = samplesDir() / "machine-files";
-    if (!std::filesystem::exists(folder)) {
-        GTEST_SKIP() << "no samples at " << folder;
-    }
     const CodecRegistry registry = CodecRegistry::standard();
     int files = 0;
     int objects = 0;
     int recoveredPieces = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    // The project's own designs, and the real files of other programs where they are present.
+    for (const auto& path : designFiles()) {
+        const std::filesystem::directory_entry entry(path);
         Design design;
         try {
             design = DesignFileReader::design(entry.path(), registry);

@@ -24,7 +24,7 @@ namespace {
 
 using namespace test;
 
-// The shamrock sample's stitches as an imported block beside a fill, lettering and a locked run.
+// The showcase's stitches (from its DST) as an imported block beside a fill, lettering and a locked run.
 Design resizeDesign()
 {
     auto locked = run(4, 0, 70);
@@ -33,7 +33,7 @@ Design resizeDesign()
         base.name = "Locked border";
     });
     auto value = design({imported(1), fill(2, 40, 0), satinLettering(3, "Rose"), locked});
-    if (const auto file = sampleFile("shamrockin.dst"); !file.empty()) {
+    if (const auto file = sampleFile("showcase.dst"); !file.empty()) {
         const auto document = DesignEditorModel::loadDocument(file);
         for (const auto& object : document.design.objects)
             if (const auto* stitches = object.as<ImportedStitchObject>()) {
@@ -93,7 +93,7 @@ std::filesystem::path vectorSample(const std::string& kind)
 {
     if (kind == "svg")
         return std::filesystem::path(QM_SOURCE_DIR) / "Resources" / "Lessons" / "svg-to-stitches.svg";
-    return std::filesystem::path(QM_SAMPLES_DIR) / "dxf" / "Fleur-de-lis-R2004.dxf";
+    return std::filesystem::path(QM_TEST_DATA_DIR) / "vector" / "dxf" / "hatches-R2010.dxf";
 }
 
 TEST(VectorImportSheetView, ImportsTheSampleSVGAndDXFThroughTheReview)

@@ -47,11 +47,11 @@ bool waitUntil(Condition condition, int milliseconds = 20'000)
     return condition();
 }
 
-// The shamrock sample's stitches in a design of three colours with a run and a satin beside them.
+// The showcase's stitches (as read from its DST) in a design of three colours with a run and a satin beside them.
 Design sample()
 {
     Design value = design({run(1, -40, 0), satin(2, 40, 1)}, 3);
-    if (const auto file = sampleFile("shamrockin.dst"); !file.empty()) {
+    if (const auto file = sampleFile("showcase.dst"); !file.empty()) {
         const auto document = DesignEditorModel::loadDocument(file);
         for (auto object : document.design.objects)
             if (object.kind() == DesignObject::Kind::importedStitches) {

@@ -152,11 +152,9 @@ TEST(ThreadSheetViews, MergeTwoColoursInThePalette)
 
 TEST(ThreadSheetViews, RecoverAnImportedDSTAndRestoreIt)
 {
-    const auto file = sampleFile("shamrockin.dst");
-    if (file.empty())
-        GTEST_SKIP() << "no sample files";
+    const auto file = sampleFile("showcase.dst");
     auto document = DesignEditorModel::loadDocument(file);
-    auto editor = std::make_unique<DesignEditorModel>(document.design, "shamrockin.dst", test::environment());
+    auto editor = std::make_unique<DesignEditorModel>(document.design, "showcase.dst", test::environment());
     const Design before = editor->design();
     // The first block that recovery explains.
     std::optional<Uuid> block;
@@ -202,7 +200,7 @@ TEST(ThreadSheetViews, RecoverAnImportedDSTAndRestoreIt)
 
 TEST(ThreadSheetViews, EverySheetLightAndDark)
 {
-    const auto file = sampleFile("shamrockin.dst");
+    const auto file = sampleFile("showcase.dst");
     for (const bool dark : {false, true}) {
         const QPalette previous = QApplication::palette();
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
@@ -227,7 +225,7 @@ TEST(ThreadSheetViews, EverySheetLightAndDark)
         }
         if (!file.empty()) {
             auto document = DesignEditorModel::loadDocument(file);
-            auto editor = std::make_unique<DesignEditorModel>(document.design, "shamrockin.dst", test::environment());
+            auto editor = std::make_unique<DesignEditorModel>(document.design, "showcase.dst", test::environment());
             std::unique_ptr<StitchRecoverySheet> recovery(StitchRecoverySheet::make(*editor, inlineExecutor(), nullptr));
             shootSheet(*recovery, "stitch-recovery" + suffix);
         }
