@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -140,6 +141,48 @@ TEST(SatinGenerator, UnderlayPassesInFixedOrderEachAfterAJump)
     const StitchBlock none = generateSatinStitches(column(), false);
     EXPECT_TRUE(none.isEmpty());
     EXPECT_EQ(none.colorIndex, 5);
+}
+
+// A pass's return to the column's start longer than the quality check's jump limit is sewn
+// back along the centre line, under the cover to come, with no jump record: on a long
+// column that jump was the whole column, loose thread inside the satin that the check
+// reports and that machines reading jumps in a row as a trim cut untied. Short returns
+// stay jumps; a caller may ask for sewn returns from a shorter length.
+TEST(SatinGenerator, LongReturnsAreSewnBackUnderTheColumn)
+{
+    const struct {
+        double length, width;
+        std::optional<double> limit;
+        std::size_t jumps;
+    } cases[] = {
+        {40, 4, std::nullopt, 0}, // every return 40 mm: sewn
+        {8, 4, std::nullopt, 2},  // 8 mm returns stay jumps
+        {8, 4, 2.0, 0},           // lettering's limit: sewn
+        {1.5, 2, 2.0, 2},         // shorter than that: jumps
+    };
+    for (const auto& c : cases) {
+        SatinObject satin = column(c.length, c.width);
+        satin.parameters.underlay.kinds = {UnderlayKind::centerRun, UnderlayKind::zigzag};
+        const StitchBlock block = c.limit ? generateSatinStitches(satin, true, *c.limit) : generateSatinStitches(satin);
+        const std::string where = std::to_string(c.length) + " mm column";
+        EXPECT_EQ(jumpIndices(block).size(), c.jumps) << where;
+        const auto& r = block.stitches();
+        // No jump or stitch longer than the limit (the zigzag's own stitches are 4 mm
+        // across), and the stitches back towards the start run along the middle.
+        std::size_t back = 0;
+        for (std::size_t i = 1; i < r.size(); ++i) {
+            const double d = r[i].point.distance(r[i - 1].point) / 10;
+            EXPECT_LE(d, std::max(4.2, c.limit.value_or(10.0))) << where << " record " << i;
+            if (r[i].kind == Stitch::Kind::stitch && r[i].point.x < r[i - 1].point.x - 5) {
+                ++back;
+                EXPECT_EQ(r[i].point.y, int(c.width * 5)) << where << " record " << i;
+            }
+        }
+        if (c.jumps == 0)
+            EXPECT_GE(back, 2u) << where;
+        // The passes themselves are unchanged: the cover still ends at the column's end.
+        EXPECT_EQ(r.back().point.x, int(c.length * 10)) << where;
+    }
 }
 
 TEST(SatinGenerator, UnderlayOverridesAndRailMatching)
