@@ -176,12 +176,15 @@ void emitPass(StitchBlock& block, const Passes& passes, double from, const std::
     validateStitchableGeometry(points);
     const Point here = block.stitches().back().point;
     const Point start = points.front().quantized();
+    // The return is measured both as the jump would be and along the column, where it is sewn:
+    // a jump only across the column's start (after an edge run) stays a jump.
     const double jumpMM = std::hypot(double(here.x) - start.x, double(here.y) - start.y) / 10.0;
-    if (!(jumpMM > passes.longestReturnJumpMM)) {
+    const double alongMM = passes.length * std::fabs(from);
+    if (!(jumpMM > passes.longestReturnJumpMM) || !(alongMM > passes.longestReturnJumpMM)) {
         appendRunStitches(points, block, stitchLengthMM);
         return;
     }
-    const std::int64_t n = segmentStepCount(passes.length * std::fabs(from), kReturnStitchMM);
+    const std::int64_t n = segmentStepCount(alongMM, kReturnStitchMM);
     reserveRecords(block, n + 2 + static_cast<std::int64_t>(points.size()));
     std::vector<FPoint> back{FPoint{here.x / 10.0, here.y / 10.0}};
     auto add = [&](const FPoint& p) {
