@@ -176,11 +176,10 @@ void emitPass(StitchBlock& block, const Passes& passes, double from, const std::
     validateStitchableGeometry(points);
     const Point here = block.stitches().back().point;
     const Point start = points.front().quantized();
-    // The return is measured both as the jump would be and along the column, where it is sewn:
-    // a jump only across the column's start (after an edge run) stays a jump.
+    // Measured as the quality check measures a jump.
     const double jumpMM = std::hypot(double(here.x) - start.x, double(here.y) - start.y) / 10.0;
     const double alongMM = passes.length * std::fabs(from);
-    if (!(jumpMM > passes.longestReturnJumpMM) || !(alongMM > passes.longestReturnJumpMM)) {
+    if (!(jumpMM > passes.longestReturnJumpMM)) {
         appendRunStitches(points, block, stitchLengthMM);
         return;
     }

@@ -19,9 +19,8 @@ inline constexpr double kLongestSatinReturnJumpMM = 10.0;
 
 // Underlay and, when `includeCover`, the cover of one satin column, in the object's colour.
 // Every pass runs from the column's start; the next pass follows a jump back to its start,
-// or, where both that jump and the way back along the column are longer than
-// `longestReturnJumpMM`, a run back along the column's centre line, which the passes still
-// to come cover. Every failure is
+// or, where that jump would be longer than `longestReturnJumpMM`, a run back along the
+// column's centre line, which the passes still to come cover. Every failure is
 // GenerationError::invalidParameter (or the cancellation error while splitting); nothing is
 // returned on failure.
 StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover = true,

@@ -113,6 +113,9 @@ TEST(SatinGenerator, UnderlayPassesInFixedOrderEachAfterAJump)
         {UnderlayKind::zigzag, 11},    // 1 mm half-spacing, stitches shorter than the 10 mm limit
         {UnderlayKind::tatami, 21},    // the same rows split at 3 mm
     };
+    // The column's returns are 10.1–10.6 mm: asked to jump them (a limit above their
+    // length), every pass after the first begins with a jump; by default they are sewn.
+    constexpr double kJumpAll = 1000;
     std::vector<Stitch> expected;
     for (const auto& pass : passes) {
         const StitchBlock alone = generateSatinStitches(withUnderlay({pass.kind}), false);
@@ -122,9 +125,12 @@ TEST(SatinGenerator, UnderlayPassesInFixedOrderEachAfterAJump)
             expected.push_back(Stitch::jumpTo(alone.stitches().front().point));
         expected.insert(expected.end(), alone.stitches().begin(), alone.stitches().end());
     }
-    const StitchBlock all = generateSatinStitches(
-        withUnderlay({UnderlayKind::tatami, UnderlayKind::zigzag, UnderlayKind::edgeRun, UnderlayKind::centerRun}), false);
-    EXPECT_EQ(all.stitches(), expected);
+    const SatinObject every =
+        withUnderlay({UnderlayKind::tatami, UnderlayKind::zigzag, UnderlayKind::edgeRun, UnderlayKind::centerRun});
+    EXPECT_EQ(generateSatinStitches(every, false, kJumpAll).stitches(), expected);
+    // By default only the 10.14 mm return after the centre run is sewn; the short one across
+    // the column's start after the edge run, and the 10.0 mm one after the zigzag, stay jumps.
+    EXPECT_EQ(jumpIndices(generateSatinStitches(every, false)).size(), 2u);
 
     EXPECT_EQ(recordPoints(generateSatinStitches(withUnderlay({UnderlayKind::centerRun}), false)),
               (Points{{0, 20}, {25, 20}, {50, 20}, {75, 20}, {100, 20}}));
@@ -135,7 +141,7 @@ TEST(SatinGenerator, UnderlayPassesInFixedOrderEachAfterAJump)
               (Points{{0, 3}, {10, 37}, {20, 3}}));
 
     // The cover follows the underlay after a jump; no underlay and no cover is an empty block.
-    const StitchBlock withCover = generateSatinStitches(withUnderlay({UnderlayKind::centerRun}));
+    const StitchBlock withCover = generateSatinStitches(withUnderlay({UnderlayKind::centerRun}), true, kJumpAll);
     EXPECT_EQ(jumpIndices(withCover), (std::vector<std::size_t>{5}));
     EXPECT_EQ(withCover.stitches()[5].point, (Point{0, 0}));
     const StitchBlock none = generateSatinStitches(column(), false);
@@ -258,14 +264,15 @@ TEST(SatinGenerator, PullAndEndpointCompensation)
     SatinObject satin = withUnderlay({UnderlayKind::centerRun});
     satin.parameters.startCompensationMM = 2;
     satin.parameters.endCompensationMM = -1;
-    const StitchBlock block = generateSatinStitches(satin);
+    // (Returns jumped, as asked by a limit above their length.)
+    const StitchBlock block = generateSatinStitches(satin, true, 1000);
     EXPECT_EQ(block.stitches().front().point, (Point{0, 20}));
     EXPECT_EQ(block.stitches()[4].point, (Point{100, 20}));
     EXPECT_EQ(block.stitches()[5], Stitch::jumpTo(Point{-20, 0}));
     EXPECT_EQ(block.stitches().back().point.x, 90);
     satin.parameters.startCompensationMM = 100;
     satin.parameters.endCompensationMM = 0;
-    EXPECT_EQ(generateSatinStitches(satin).stitches()[5], Stitch::jumpTo(Point{-1000, 0}));
+    EXPECT_EQ(generateSatinStitches(satin, true, 1000).stitches()[5], Stitch::jumpTo(Point{-1000, 0}));
 }
 
 TEST(SatinGenerator, LongCoverStitchesAndFixedSplits)

@@ -509,9 +509,9 @@ def satin(obj, block):
     ov = {o['kind']: o for o in u.get('overrides', [])}
     def LR(t):
         return along(uL, cuL, t), along(uR, cuR, t)
-    # A pass's return to the column's start: a jump, or where both the jump and the way back
-    # along the column exceed 10 mm, a run back along the centre line (3 mm stitches, none
-    # under 0.3 mm) that the pass then sews on from.
+    # A pass's return to the column's start: a jump, or where the jump would exceed 10 mm, a
+    # run back along the centre line (3 mm stitches, none under 0.3 mm) that the pass then
+    # sews on from.
     state = {'at': 0.0}
     def emit(pts, s, end):
         recs = block.recs
@@ -521,7 +521,7 @@ def satin(obj, block):
             here = (recs[-1][1] / 10.0, recs[-1][2] / 10.0)
             first = (q(pts[0][0]) / 10.0, q(pts[0][1]) / 10.0)
             back_mm = U * abs(state['at'])
-            if not (dist(here, first) > 10.0 and back_mm > 10.0):
+            if not dist(here, first) > 10.0:
                 block.run(pts, s)
             else:
                 n = steps(back_mm, 3.0)
