@@ -181,8 +181,10 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
 
 // How close (font units) two strokes of a run glyph must come to be one piece of thread.
 constexpr double kRunJoinTolerance = 0.05;
-// Cuts this close (font units) to a point of a stroke are made at the point.
-constexpr double kRunSnap = 0.4;
+// Strokes that end this close (font units) to another are joined to it (the crossbar of "A"
+// stops 0.6 units short of its legs), and cuts this close to a point of a stroke are made
+// at the point.
+constexpr double kRunSnap = 0.8;
 // The diameter of a run glyph's dot (font units): a few stitches across it, so that it
 // shows once sewn at every size.
 constexpr double kRunDotDiameter = 2.4;
@@ -232,10 +234,16 @@ std::vector<std::vector<FPoint>> runWalks(const std::vector<SansStroke>& strokes
                 continue;
             for (std::size_t a = 0; a + 1 < lines[i].size(); ++a) {
                 // A point of stroke j on segment a of stroke i.
-                for (const auto& p : lines[j]) {
+                for (std::size_t v = 0; v < lines[j].size(); ++v) {
                     double t = 0;
-                    if (segmentDistance(p, lines[i][a], lines[i][a + 1], &t) < kRunJoinTolerance)
+                    if (segmentDistance(lines[j][v], lines[i][a], lines[i][a + 1], &t) < kRunSnap) {
                         cuts[i].emplace_back(a, t);
+                        // The touching stroke meets this one at its own point too.
+                        if (v + 1 < lines[j].size())
+                            cuts[j].emplace_back(v, 0.0);
+                        else if (v > 0)
+                            cuts[j].emplace_back(v - 1, 1.0);
+                    }
                 }
                 if (j < i)
                     continue;

@@ -374,7 +374,9 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                 pen += gap + s * kerningOf(line[k - 1].second, line[k].second);
                 if (pen < positions.back())
                     refuse("Spacing and kerning reverse glyph order. Increase letter spacing.");
-                if (previousInk)
+                // Letter spacing below 0 asks for letters closer than the font sets them (to
+                // join a script): it is kept as asked.
+                if (previousInk && p.letterSpacing >= 0)
                     pen += separation(*previousInk, positions.back(), ink->second, pen, s);
             }
             positions.push_back(pen);
@@ -437,12 +439,44 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
+                    if (auto* satin = object.as<SatinObject>()) {
+                        // A sliver shorter than a stitch the machine sews cleanly (left
+                        // between pieces that meet) is covered by its neighbours: not sewn.
+                        if (const auto centre = satinCentreLine(*satin)) {
+                            double length = 0;
+                            for (std::size_t i = 1; i < centre->points.size(); ++i)
+                                length += centre->points[i].distance(centre->points[i - 1]);
+                            if (length < kShortestStitchMM)
+                                continue;
+                        }
+                        widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+                        // A piece that cannot be widened (a twisted sliver at a join, a hair
+                        // too small to be a column) sews as a double run along its middle.
+                        const auto width = satinNarrowestWidthMM(*satin);
+                        if (width && *width < kNarrowestLetteringSatinMM - 0.02)
+                            if (auto centre = satinCentreLine(*satin)) {
+                                RunObject run(satin->base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0));
+                                object = DesignObject(std::move(run));
+                            }
+                    }
                     // Stroke points drawn for the font's own size are not needle points at this
                     // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
-                    if (auto* run = object.as<RunObject>(); run && !run->curve)
+                    if (auto* run = object.as<RunObject>(); run && !run->curve) {
                         run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
-                    if (auto* satin = object.as<SatinObject>())
-                        widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+                        // Nor closer than a needle sews cleanly (the quality check reports
+                        // stitches under 0.2 mm).
+                        auto& points = run->path.points;
+                        std::vector<FPoint> kept;
+                        for (std::size_t i = 0; i < points.size(); ++i) {
+                            const bool last = i + 1 == points.size();
+                            while (last && kept.size() > 1 && kept.back().distance(points[i]) < kShortestStitchMM)
+                                kept.pop_back();
+                            if (kept.empty() || last || kept.back().distance(points[i]) >= kShortestStitchMM)
+                                kept.push_back(points[i]);
+                        }
+                        if (kept.size() >= 2)
+                            points = std::move(kept);
+                    }
                     if (p.satinWidthCompensationPercent)
                         if (auto* satin = object.as<SatinObject>()) {
                             satin->parameters.pullCompensation = 0;

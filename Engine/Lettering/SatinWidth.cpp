@@ -142,6 +142,23 @@ void matchRails(const Polyline& left, double leftLength, const Polyline& right, 
 
 } // namespace
 
+std::optional<Polyline> satinCentreLine(const SatinObject& satin)
+{
+    const auto& left = satin.rails.left;
+    const auto& right = satin.rails.right;
+    if (left.points.size() < 2 || right.points.size() < 2)
+        return std::nullopt;
+    const double leftLength = openLength(left), rightLength = openLength(right);
+    if (!(leftLength > 0) || !(rightLength > 0) || !std::isfinite(leftLength) || !std::isfinite(rightLength))
+        return std::nullopt;
+    std::vector<FPoint> l, r;
+    matchRails(left, leftLength, right, rightLength, l, r);
+    Polyline out;
+    for (std::size_t i = 0; i < l.size(); ++i)
+        out.points.push_back(FPoint{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2});
+    return out;
+}
+
 bool widenNarrowSatin(SatinObject& satin, double minimumMM)
 {
     auto& left = satin.rails.left;

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "Engine/Geometry/Polyline.h"
+
 namespace qm {
 
 struct SatinObject;
@@ -29,5 +31,9 @@ inline constexpr double kNarrowestLetteringSatinMM = 0.82;
 // Both rails get a point at every place either had one. Returns whether anything changed;
 // leaves rails that cannot be measured as they are.
 bool widenNarrowSatin(SatinObject& satin, double minimumMM);
+
+// The column's centre line: the midpoints of the two rails at every place either turns;
+// nothing when a rail cannot be measured.
+std::optional<Polyline> satinCentreLine(const SatinObject& satin);
 
 } // namespace qm

@@ -234,6 +234,8 @@ struct LetterCuts {
     std::int64_t trims = 0, jumps = 0;
     std::string worst;
     std::int64_t worstTrims = 0;
+    // The letters cut at least once.
+    std::string cut;
 };
 
 inline LetterCuts cutsPerLetter(const EmbroideryFont& font, double heightMM, const std::string& letters)
@@ -246,6 +248,8 @@ inline LetterCuts cutsPerLetter(const EmbroideryFont& font, double heightMM, con
         ++out.letters;
         out.trims += counts.trims;
         out.jumps += counts.jumps;
+        if (counts.trims > 0)
+            out.cut += c;
         if (counts.trims > out.worstTrims) {
             out.worstTrims = counts.trims;
             out.worst = c;

@@ -54,6 +54,7 @@ TEST(FontSurvey, Report)
                     std::printf(" | cap %.2f–%.2f foot %+.2f…%+.2f", heights.lowestCap, heights.highestCap,
                                 heights.highestFoot, heights.lowestFoot);
                 std::printf(" | gap %.2f (%s)\n", gap.smallestMM, gap.pair.c_str());
+                std::printf("    cut alone: %s %s %s\n", caps.cut.c_str(), lower.cut.c_str(), digits.cut.c_str());
                 if (std::getenv("QM_FONT_SURVEY_MESSAGES"))
                     for (const auto& m : messages)
                         std::printf("    %s\n", m.c_str());
