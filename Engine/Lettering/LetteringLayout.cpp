@@ -216,6 +216,9 @@ constexpr int kInkBands = 3 * kInkBandsPerCap;
 struct InkProfile {
     std::vector<double> left, right;
     double reachMM = 0;
+    // The narrowest satin's typical (median) width (font units): at a size where a hairline
+    // is narrower than lettering sews, it is widened by the difference.
+    double narrowestSatin = std::numeric_limits<double>::infinity();
     bool any = false;
 };
 
@@ -255,6 +258,8 @@ InkProfile inkProfile(const EmbroideryFont::Glyph& glyph, double capHeight)
             line(satin->rails.left);
             line(satin->rails.right);
             out.reachMM = std::max(out.reachMM, satin->parameters.pullCompensation);
+            if (const auto width = satinMedianWidthMM(*satin))
+                out.narrowestSatin = std::min(out.narrowestSatin, *width);
         } else if (const auto* fill = std::get_if<FillObject>(&component.value)) {
             line(fill->outline);
         }
@@ -269,7 +274,10 @@ double separation(const InkProfile& a, double left, const InkProfile& b, double 
 {
     if (!a.any || !b.any)
         return 0;
-    const double need = kNarrowestLetterGapMM + a.reachMM + b.reachMM;
+    auto widened = [&](const InkProfile& ink) {
+        return std::max(0.0, (kNarrowestLetteringSatinMM - ink.narrowestSatin * scale) / 2);
+    };
+    const double need = kNarrowestLetterGapMM + a.reachMM + b.reachMM + widened(a) + widened(b);
     double push = 0;
     for (int i = 0; i < kInkBands; ++i) {
         if (std::isnan(a.right[std::size_t(i)]))
