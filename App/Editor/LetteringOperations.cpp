@@ -85,7 +85,7 @@ Conversion letteringConversion(const Design& design, const LetteringObject& lett
         return {silentRefusal(), std::nullopt};
     std::vector<DesignObject> objects;
     try {
-        objects = LetteringLayout::objects(lettering, false);
+        objects = LetteringLayout::convertedObjects(lettering);
     } catch (const std::exception& error) {
         return {EditOutcome::refused(editor::describe(error)), std::nullopt};
     }

@@ -14,6 +14,9 @@ struct GenerationContext {
     bool hideLetteringTravel = false;
     // The design's tie policy, for the trims lettering and footprints make inside themselves.
     TiePolicy tiePolicy = TiePolicy::manual;
+    // A satin's return from the end of one pass to the start of the next is a jump up to this
+    // length (mm, the quality check's limit); a longer one is sewn back under the column.
+    double satinReturnJumpMM = 10.0;
 
     static const GenerationContext& defaultContext();
 

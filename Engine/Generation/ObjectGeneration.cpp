@@ -22,7 +22,7 @@ StitchBlock generateObjectStitches(const DesignObject& object, const GenerationC
             if constexpr (std::is_same_v<T, RunObject>)
                 return generateRunStitches(payload);
             else if constexpr (std::is_same_v<T, SatinObject>)
-                return addEntryExitTravel(object, generateSatinStitches(payload, true));
+                return addEntryExitTravel(object, generateSatinStitches(payload, true, context.satinReturnJumpMM));
             else if constexpr (std::is_same_v<T, FillObject>)
                 return addEntryExitTravel(object, generateFillStitches(payload, true));
             else if constexpr (std::is_same_v<T, MotifObject>)

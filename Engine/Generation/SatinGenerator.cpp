@@ -28,6 +28,9 @@ constexpr int kRoundedRailCornerPoints = 7;
 constexpr double kCenterRunStitchMM = 2.5;
 constexpr double kEdgeRunStitchMM = 2.5;
 constexpr double kTatamiStitchMM = 3.0;
+// Stitch length of the run that carries the thread back under the column between passes.
+constexpr double kReturnStitchMM = 3.0;
+constexpr double kShortestReturnStitchMM = 0.3;
 constexpr std::size_t kCancellationInterval = 2048;
 constexpr std::int64_t kSplitRecordLimit = 2000000;
 constexpr std::int64_t kSeamWorkLimit = 5000000;
@@ -130,54 +133,127 @@ std::vector<double> gradientRowFractions(double length, double density, double e
     return fractions;
 }
 
-void appendCenterRun(StitchBlock& block, const Underlay& underlay, const RailArcLengths& left,
-                     const RailArcLengths& right, double length)
+FPoint centreAt(const RailArcLengths& left, const RailArcLengths& right, double t)
+{
+    const FPoint l = at(left, t);
+    const FPoint r = at(right, t);
+    return FPoint{(l.x + r.x) / 2, (l.y + r.y) / 2};
+}
+
+// Where the passes of one column meet: the rails, and how long a return from one pass's end
+// to the next pass's start may be before it is sewn under the column instead of jumped.
+struct Passes {
+    const RailArcLengths& left;
+    const RailArcLengths& right;
+    double length;
+    double longestReturnJumpMM;
+};
+
+// Appends `points` to the block as running stitches continuing from where the needle is
+// (no jump, the first point not sewn twice).
+void continueRun(const std::vector<FPoint>& points, StitchBlock& block, double stitchLengthMM)
+{
+    StitchBlock piece(block.colorIndex);
+    appendRunStitches(points, piece, stitchLengthMM);
+    const auto& records = piece.stitches();
+    const Point here = block.stitches().back().point;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (i > 0 || records[i].point != here)
+            block.append(records[i]);
+}
+
+// Appends one pass that begins at `points.front()`. The first pass starts the block; each
+// later one follows a jump from where the one before ended (at fraction `from` of the
+// column), or, where that jump would be longer than the column's limit, a run back along
+// the column's centre line: under the stitching still to come, where no loose thread shows.
+void emitPass(StitchBlock& block, const Passes& passes, double from, const std::vector<FPoint>& points,
+              double stitchLengthMM)
+{
+    if (block.isEmpty() || points.empty()) {
+        appendRunStitches(points, block, stitchLengthMM);
+        return;
+    }
+    validateStitchableGeometry(points);
+    const Point here = block.stitches().back().point;
+    const Point start = points.front().quantized();
+    // Measured as the quality check measures a jump.
+    const double jumpMM = std::hypot(double(here.x) - start.x, double(here.y) - start.y) / 10.0;
+    const double alongMM = passes.length * std::fabs(from);
+    if (!(jumpMM > passes.longestReturnJumpMM)) {
+        appendRunStitches(points, block, stitchLengthMM);
+        return;
+    }
+    const std::int64_t n = segmentStepCount(alongMM, kReturnStitchMM);
+    reserveRecords(block, n + 2 + static_cast<std::int64_t>(points.size()));
+    std::vector<FPoint> back{FPoint{here.x / 10.0, here.y / 10.0}};
+    auto add = [&](const FPoint& p) {
+        // No stitch of the return shorter than a needle sews cleanly.
+        if (p.distance(back.back()) >= kShortestReturnStitchMM)
+            back.push_back(p);
+    };
+    for (std::int64_t k = 0; k <= n; ++k)
+        add(centreAt(passes.left, passes.right, from * (1 - static_cast<double>(k) / static_cast<double>(n))));
+    while (back.size() > 1 && back.back().distance(points.front()) < kShortestReturnStitchMM)
+        back.pop_back();
+    back.push_back(points.front());
+    continueRun(back, block, kReturnStitchMM);
+    continueRun(points, block, stitchLengthMM);
+}
+
+// One underlay pass: its needle points, their stitch length, and the fraction of the column
+// where it ends.
+struct Pass {
+    std::vector<FPoint> points;
+    double stitchLengthMM = 0;
+    double endFraction = 1;
+};
+
+Pass centerRun(const StitchBlock& block, const Underlay& underlay, const RailArcLengths& left,
+               const RailArcLengths& right, double length)
 {
     const double s = underlay.settings(UnderlayKind::centerRun, kCenterRunStitchMM).stitchLengthMM;
     const std::int64_t n = segmentStepCount(length, s);
     reserveRecords(block, n + 1);
-    std::vector<FPoint> points;
-    points.reserve(static_cast<std::size_t>(n) + 1);
-    for (std::int64_t k = 0; k <= n; ++k) {
-        const double t = static_cast<double>(k) / static_cast<double>(n);
-        const FPoint l = at(left, t);
-        const FPoint r = at(right, t);
-        points.push_back(FPoint{(l.x + r.x) / 2, (l.y + r.y) / 2});
-    }
-    appendRunStitches(points, block, s);
+    Pass pass{{}, s, 1};
+    pass.points.reserve(static_cast<std::size_t>(n) + 1);
+    for (std::int64_t k = 0; k <= n; ++k)
+        pass.points.push_back(centreAt(left, right, static_cast<double>(k) / static_cast<double>(n)));
+    return pass;
 }
 
-void appendEdgeRun(StitchBlock& block, const Underlay& underlay, const RailArcLengths& left,
-                   const RailArcLengths& right)
+Pass edgeRun(const StitchBlock& block, const Underlay& underlay, const RailArcLengths& left,
+             const RailArcLengths& right)
 {
     const UnderlayOverride settings = underlay.settings(UnderlayKind::edgeRun, kEdgeRunStitchMM);
     const double s = settings.stitchLengthMM;
     const std::int64_t n = segmentStepCount(std::max(left.totalLength, right.totalLength), s);
     reserveRecords(block, 2 * (n + 1));
-    std::vector<FPoint> path(2 * (static_cast<std::size_t>(n) + 1));
+    // Up the left side and back down the right: it ends where the column starts.
+    Pass pass{std::vector<FPoint>(2 * (static_cast<std::size_t>(n) + 1)), s, 0};
+    auto& path = pass.points;
     for (std::int64_t k = 0; k <= n; ++k) {
         const double t = static_cast<double>(k) / static_cast<double>(n);
         const Row row = insetRow(left, right, t, settings.insetMM);
         path[static_cast<std::size_t>(k)] = row.left;
         path[path.size() - 1 - static_cast<std::size_t>(k)] = row.right;
     }
-    appendRunStitches(path, block, s);
+    return pass;
 }
 
-void appendZigzag(StitchBlock& block, const Underlay& underlay, UnderlayKind kind, double defaultStitchLength,
-                  const RailArcLengths& left, const RailArcLengths& right, double length)
+Pass zigzag(const StitchBlock& block, const Underlay& underlay, UnderlayKind kind, double defaultStitchLength,
+            const RailArcLengths& left, const RailArcLengths& right, double length)
 {
     const UnderlayOverride settings = underlay.settings(kind, defaultStitchLength);
     const std::int64_t n = segmentStepCount(length, settings.spacingMM / 2);
     reserveRecords(block, n + 1);
-    std::vector<FPoint> points;
-    points.reserve(static_cast<std::size_t>(n) + 1);
+    Pass pass{{}, settings.stitchLengthMM, 1};
+    pass.points.reserve(static_cast<std::size_t>(n) + 1);
     for (std::int64_t k = 0; k <= n; ++k) {
         const double t = static_cast<double>(k) / static_cast<double>(n);
         const Row row = insetRow(left, right, t, settings.insetMM);
-        points.push_back(k % 2 == 0 ? row.left : row.right);
+        pass.points.push_back(k % 2 == 0 ? row.left : row.right);
     }
-    appendRunStitches(points, block, settings.stitchLengthMM);
+    return pass;
 }
 
 } // namespace
@@ -265,7 +341,7 @@ std::vector<double> satinSplitParameters(const std::vector<SatinSeamSegment>& se
     return kept;
 }
 
-StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover)
+StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover, double longestReturnJumpMM)
 {
     const SatinParameters& p = satin.parameters;
     const Underlay& underlay = p.underlay;
@@ -314,15 +390,22 @@ StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover)
     const double coverLength = (coverLeft.totalLength + coverRight.totalLength) / 2;
 
     StitchBlock block(satin.base.colorIndex);
+    const Passes passes{left, right, underlayLength, longestReturnJumpMM};
+    // Where along the column the needle is after the last pass.
+    double needleAt = 0;
+    auto emit = [&](const Pass& pass) {
+        emitPass(block, passes, needleAt, pass.points, pass.stitchLengthMM);
+        needleAt = pass.endFraction;
+    };
 
     if (underlay.kinds.count(UnderlayKind::centerRun))
-        appendCenterRun(block, underlay, left, right, underlayLength);
+        emit(centerRun(block, underlay, left, right, underlayLength));
     if (underlay.kinds.count(UnderlayKind::edgeRun))
-        appendEdgeRun(block, underlay, left, right);
+        emit(edgeRun(block, underlay, left, right));
     if (underlay.kinds.count(UnderlayKind::zigzag))
-        appendZigzag(block, underlay, UnderlayKind::zigzag, p.maxColumnWidth, left, right, underlayLength);
+        emit(zigzag(block, underlay, UnderlayKind::zigzag, p.maxColumnWidth, left, right, underlayLength));
     if (underlay.kinds.count(UnderlayKind::tatami))
-        appendZigzag(block, underlay, UnderlayKind::tatami, kTatamiStitchMM, left, right, underlayLength);
+        emit(zigzag(block, underlay, UnderlayKind::tatami, kTatamiStitchMM, left, right, underlayLength));
 
     if (!includeCover)
         return block;
@@ -386,7 +469,7 @@ StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover)
     }
 
     reserveRecords(block, static_cast<std::int64_t>(split.size()));
-    appendRunStitches(split, block, p.maxColumnWidth);
+    emitPass(block, passes, needleAt, split, p.maxColumnWidth);
     return block;
 }
 

@@ -14,10 +14,17 @@
 
 namespace qm {
 
+// The longest jump the quality check accepts inside one object (mm).
+inline constexpr double kLongestSatinReturnJumpMM = 10.0;
+
 // Underlay and, when `includeCover`, the cover of one satin column, in the object's colour.
-// Every failure is GenerationError::invalidParameter (or the cancellation error while
-// splitting); nothing is returned on failure.
-StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover = true);
+// Every pass runs from the column's start; the next pass follows a jump back to its start,
+// or, where that jump would be longer than `longestReturnJumpMM`, a run back along the
+// column's centre line, which the passes still to come cover. Every failure is
+// GenerationError::invalidParameter (or the cancellation error while splitting); nothing is
+// returned on failure.
+StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover = true,
+                                  double longestReturnJumpMM = kLongestSatinReturnJumpMM);
 
 // Rail corners for a satin: `miter` or fewer than three points leave the rail unchanged;
 // `capped` cuts every interior corner at a quarter of its shorter edge, `rounded` also adds

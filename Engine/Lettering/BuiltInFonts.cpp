@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <optional>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Geometry/PolygonGeometry.h"
@@ -45,6 +47,72 @@ bool endsAnotherStroke(const std::vector<SansStroke>& strokes, std::size_t self,
     return false;
 }
 
+double signedArea(const std::vector<FPoint>& ring)
+{
+    double twice = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const FPoint& a = ring[i];
+        const FPoint& b = ring[(i + 1) % ring.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return twice / 2;
+}
+
+// The guide lines the Sans strokes end on (font units, y down) and the ink line half a
+// stroke beyond each, in the direction the stroke leaves it: baseline, cap height and
+// ascenders, x-height, descenders.
+struct Guide {
+    double centre;
+    double ink;
+};
+constexpr Guide kGuides[] = {{-1.6, 0.0}, {-18.4, -20.0}, {-12.4, -14.0}, {4.4, 6.0}};
+
+// A stroke that ends on a guide line with a butt end stops half a stroke short of the ink
+// box: capitals would sew short of the asked height and stems would stand above the
+// baseline while bowls reach it. The end is carried on to the ink line and cut off level
+// with it, so the letter's foot or top lies on the line.
+void reachGuide(std::vector<Polyline>& rings, const std::vector<SansStroke>& strokes, std::size_t self,
+                const FPoint& end, const FPoint& inward)
+{
+    const double length = end.distance(inward);
+    if (!(length > 0) || endsAnotherStroke(strokes, self, end))
+        return;
+    const double dx = (end.x - inward.x) / length, dy = (end.y - inward.y) / length;
+    for (const auto& guide : kGuides) {
+        const double beyond = guide.ink - guide.centre;
+        // Only ends that leave the guide towards its ink line, steeply enough to stop short.
+        if (std::fabs(end.y - guide.centre) > 1e-6 || dy * beyond < 0.3 * std::fabs(beyond))
+            continue;
+        const double half = kSatinWidth / 2;
+        const double reach = 2 * kSatinWidth / std::fabs(dy);
+        const FPoint n{-dy * half, dx * half};
+        std::vector<FPoint> quad{{end.x + n.x, end.y + n.y},
+                                 {end.x + n.x + dx * reach, end.y + n.y + dy * reach},
+                                 {end.x - n.x + dx * reach, end.y - n.y + dy * reach},
+                                 {end.x - n.x, end.y - n.y}};
+        // Cut at the ink line (the half-plane beyond it removed).
+        std::vector<FPoint> clipped;
+        auto inside = [&](const FPoint& p) { return (p.y - guide.ink) * beyond <= 0; };
+        for (std::size_t i = 0; i < quad.size(); ++i) {
+            const FPoint& a = quad[i];
+            const FPoint& b = quad[(i + 1) % quad.size()];
+            if (inside(a))
+                clipped.push_back(a);
+            if (inside(a) != inside(b)) {
+                const double t = (guide.ink - a.y) / (b.y - a.y);
+                clipped.push_back({a.x + (b.x - a.x) * t, guide.ink});
+            }
+        }
+        // Wound as the outlines are, so that the union adds it rather than cutting it out.
+        if (clipped.size() >= 3 && !rings.empty()) {
+            if ((signedArea(clipped) > 0) != (signedArea(rings.front().points) > 0))
+                std::reverse(clipped.begin(), clipped.end());
+            rings.push_back(Polyline{std::move(clipped), true});
+        }
+        return;
+    }
+}
+
 // The strokes outlined 3.2 units wide, united, and cut into satin columns and fills by the
 // outline conversion. Dots and the full stop and comma get round caps, every other stroke
 // butt caps; joins are round. Where two strokes meet end to end (the stem and bowls of "B")
@@ -83,6 +151,8 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
         };
         roundEnd(stroke.points.front(), stroke.points[1]);
         roundEnd(stroke.points.back(), stroke.points[stroke.points.size() - 2]);
+        reachGuide(rings, strokes, k, stroke.points.front(), stroke.points[1]);
+        reachGuide(rings, strokes, k, stroke.points.back(), stroke.points[stroke.points.size() - 2]);
     }
     std::vector<PolygonGeometry::Region> regions;
     if (!rings.empty()) {
@@ -109,32 +179,237 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
     return out;
 }
 
+// How close (font units) two strokes of a run glyph must come to be one piece of thread.
+constexpr double kRunJoinTolerance = 0.05;
+// Strokes that end this close (font units) to another are joined to it (the crossbar of "A"
+// stops 0.6 units short of its legs), and cuts this close to a point of a stroke are made
+// at the point.
+constexpr double kRunSnap = 0.8;
+// The diameter of a run glyph's dot (font units): a few stitches across it, so that it
+// shows once sewn at every size.
+constexpr double kRunDotDiameter = 2.4;
+
+double segmentDistance(const FPoint& p, const FPoint& a, const FPoint& b, double* along = nullptr)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    if (along)
+        *along = t;
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Where segment a–b strictly crosses c–d, as the fraction along a–b.
+std::optional<double> crossing(const FPoint& a, const FPoint& b, const FPoint& c, const FPoint& d)
+{
+    const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+    const double m = rx * sy - ry * sx;
+    if (std::fabs(m) < 1e-12)
+        return std::nullopt;
+    const double t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / m;
+    const double u = ((c.x - a.x) * ry - (c.y - a.y) * rx) / m;
+    if (t <= 1e-9 || t >= 1 - 1e-9 || u <= 1e-9 || u >= 1 - 1e-9)
+        return std::nullopt;
+    return t;
+}
+
+// The strokes of a run glyph as one path per piece of thread: where strokes touch or cross
+// they are one piece, walked from its leftmost point so that every stretch is sewn out and
+// back (a double run) and the needle never leaves the fabric inside the piece. A letter of
+// two strokes (the stem and arch of "n") is sewn without a cut.
+std::vector<std::vector<FPoint>> runWalks(const std::vector<SansStroke>& strokes)
+{
+    // Each stroke as an open point list, with every place another stroke meets it added.
+    std::vector<std::vector<FPoint>> lines;
+    for (const auto& stroke : strokes) {
+        auto points = stroke.points;
+        if (stroke.closed && !points.empty())
+            points.push_back(points.front());
+        lines.push_back(std::move(points));
+    }
+    std::vector<std::vector<std::pair<std::size_t, double>>> cuts(lines.size()); // (segment, fraction)
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            if (i == j)
+                continue;
+            for (std::size_t a = 0; a + 1 < lines[i].size(); ++a) {
+                // A point of stroke j on segment a of stroke i.
+                for (std::size_t v = 0; v < lines[j].size(); ++v) {
+                    double t = 0;
+                    if (segmentDistance(lines[j][v], lines[i][a], lines[i][a + 1], &t) < kRunSnap) {
+                        cuts[i].emplace_back(a, t);
+                        // The touching stroke meets this one at its own point too.
+                        if (v + 1 < lines[j].size())
+                            cuts[j].emplace_back(v, 0.0);
+                        else if (v > 0)
+                            cuts[j].emplace_back(v - 1, 1.0);
+                    }
+                }
+                if (j < i)
+                    continue;
+                for (std::size_t c = 0; c + 1 < lines[j].size(); ++c)
+                    if (auto t = crossing(lines[i][a], lines[i][a + 1], lines[j][c], lines[j][c + 1])) {
+                        cuts[i].emplace_back(a, *t);
+                        double u = 0;
+                        const FPoint x{lines[i][a].x + (lines[i][a + 1].x - lines[i][a].x) * *t,
+                                       lines[i][a].y + (lines[i][a + 1].y - lines[i][a].y) * *t};
+                        segmentDistance(x, lines[j][c], lines[j][c + 1], &u);
+                        cuts[j].emplace_back(c, u);
+                    }
+            }
+        }
+
+    // Nodes (merged within the tolerance) and edges (the stroke pieces between them).
+    std::vector<FPoint> nodes;
+    auto nodeAt = [&](const FPoint& p) {
+        for (std::size_t n = 0; n < nodes.size(); ++n)
+            if (nodes[n].distance(p) < kRunSnap)
+                return n;
+        nodes.push_back(p);
+        return nodes.size() - 1;
+    };
+    struct Edge {
+        std::size_t from, to;
+        std::vector<FPoint> points;
+    };
+    std::vector<Edge> edges;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& line = lines[i];
+        if (line.size() < 2)
+            continue;
+        // Places along the line as segment index plus fraction: its ends and every cut.
+        std::vector<double> places{0.0, double(line.size() - 1)};
+        for (auto [segment, t] : cuts[i]) {
+            // A cut next to a point of the line is made at the point: no stitch shorter
+            // than a needle can sew at a join.
+            const double length = line[segment].distance(line[segment + 1]);
+            if (t * length < kRunSnap)
+                t = 0;
+            else if ((1 - t) * length < kRunSnap)
+                t = 1;
+            places.push_back(double(segment) + t);
+        }
+        std::sort(places.begin(), places.end());
+        auto pointAt = [&](double place) {
+            const std::size_t a = std::min(std::size_t(place), line.size() - 2);
+            const double t = place - double(a);
+            return FPoint{line[a].x + (line[a + 1].x - line[a].x) * t, line[a].y + (line[a + 1].y - line[a].y) * t};
+        };
+        for (std::size_t k = 0; k + 1 < places.size(); ++k) {
+            const double p0 = places[k], p1 = places[k + 1];
+            if (p1 - p0 < 1e-9)
+                continue;
+            std::vector<FPoint> piece{pointAt(p0)};
+            for (std::size_t v = std::size_t(std::floor(p0)) + 1; double(v) < p1 - 1e-9; ++v)
+                if (double(v) > p0 + 1e-9)
+                    piece.push_back(line[v]);
+            piece.push_back(pointAt(p1));
+            double length = 0;
+            for (std::size_t q = 1; q < piece.size(); ++q)
+                length += piece[q].distance(piece[q - 1]);
+            const std::size_t from = nodeAt(piece.front()), to = nodeAt(piece.back());
+            if (length <= kRunJoinTolerance || (from == to && length < 2 * kRunSnap))
+                continue;
+            edges.push_back(Edge{from, to, std::move(piece)});
+        }
+    }
+
+    // Each piece of thread walked depth first from its leftmost (then lowest) node: every edge
+    // out and back.
+    std::vector<std::vector<std::size_t>> incident(nodes.size());
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        incident[edges[e].from].push_back(e);
+        incident[edges[e].to].push_back(e);
+    }
+    std::vector<bool> used(edges.size(), false), reached(nodes.size(), false);
+    std::vector<std::vector<FPoint>> walks;
+    while (true) {
+        std::optional<std::size_t> first;
+        for (std::size_t n = 0; n < nodes.size(); ++n) {
+            if (reached[n] || incident[n].empty())
+                continue;
+            if (!first || nodes[n].x < nodes[*first].x - 1e-9 ||
+                (std::fabs(nodes[n].x - nodes[*first].x) <= 1e-9 && nodes[n].y > nodes[*first].y))
+                first = n;
+        }
+        if (!first)
+            break;
+        std::vector<FPoint> walk{nodes[*first]};
+        auto visit = [&](auto& self, std::size_t node) -> void {
+            reached[node] = true;
+            for (const std::size_t e : incident[node]) {
+                if (used[e])
+                    continue;
+                used[e] = true;
+                const Edge& edge = edges[e];
+                const bool forwards = edge.from == node;
+                std::vector<FPoint> out = edge.points;
+                if (!forwards)
+                    std::reverse(out.begin(), out.end());
+                walk.insert(walk.end(), out.begin() + 1, out.end());
+                self(self, forwards ? edge.to : edge.from);
+                walk.insert(walk.end(), out.rbegin() + 1, out.rend());
+            }
+        };
+        visit(visit, *first);
+        walks.push_back(std::move(walk));
+    }
+    return walks;
+}
+
+// A dot: stitches across a small circle through its centre, at three angles.
+std::vector<FPoint> runDot(const FPoint& centre)
+{
+    const double r = kRunDotDiameter / 2;
+    std::vector<FPoint> out;
+    for (const double degrees : {0.0, 60.0, 120.0}) {
+        const double a = degrees * std::numbers::pi / 180;
+        out.push_back({centre.x - r * std::cos(a), centre.y - r * std::sin(a)});
+        out.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+    }
+    out.push_back(centre);
+    return out;
+}
+
 std::vector<EmbroideryFont::Component> runComponents(const std::string& character,
                                                      const std::vector<SansStroke>& strokes)
 {
     std::vector<EmbroideryFont::Component> out;
+    std::vector<SansStroke> lines;
     for (const auto& stroke : strokes) {
-        Polyline path;
-        path.closed = stroke.closed;
         if (isDot(stroke)) {
-            const FPoint p = stroke.points[0];
-            path.points = {p, {p.x + 0.6, p.y}, {p.x + 0.6, p.y + 0.6}, p};
+            const FPoint c{(stroke.points[0].x + stroke.points[1].x) / 2, (stroke.points[0].y + stroke.points[1].y) / 2};
+            out.emplace_back(RunObject(componentBase(character + " dot"), Polyline{runDot(c), false},
+                                       RunParameters(2.0, 1, false, false, 1.0)));
         } else {
-            path.points = stroke.points;
+            lines.push_back(stroke);
         }
-        out.emplace_back(RunObject(componentBase(character + " stroke"), std::move(path),
-                                   RunParameters(2.0, 2, false, false, 1.0)));
     }
-    return out;
+    // Pieces of thread in the order of the strokes drawn, the dots after them: a letter's
+    // main shape is sewn first.
+    std::vector<EmbroideryFont::Component> pieces;
+    for (auto& walk : runWalks(lines))
+        pieces.emplace_back(RunObject(componentBase(character + " stroke"), Polyline{std::move(walk), false},
+                                      RunParameters(2.0, 1, false, false, 1.0)));
+    pieces.insert(pieces.end(), out.begin(), out.end());
+    return pieces;
 }
 
+// A run's thread is its centre line, which the table draws 0.8 units inside the ink box (for
+// a satin 1.6 units wide): run glyphs are scaled about the baseline so that the lines reach
+// the box, and capitals sew at the asked height.
+constexpr double kRunScale = 10.0 / 8.4;
+
 // Strokes shifted so the leftmost point lies at 1.5 table units, then doubled; the advance
-// leaves 3.0 font units beyond the rightmost point.
-std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>& strokes)
+// leaves 3.0 font units beyond the rightmost point. Run strokes are first scaled so that
+// their centre lines reach the ink box.
+std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>& strokes, bool run = false)
 {
+    auto scaled = [&](const FPoint& p) { return run ? FPoint{p.x * kRunScale, (p.y + 0.8) * kRunScale - 0.8} : p; };
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
     for (const auto& stroke : strokes)
-        for (const auto& p : stroke.points) {
+        for (const auto& q : stroke.points) {
+            const FPoint p = scaled(q);
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
         }
@@ -143,11 +418,15 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
         shift = 1.5;
         maxX = 0;
     }
+    // The run's baseline: centre lines that ended 0.8 above it now end on it.
+    const double lift = run ? 0.8 : 0.0;
     std::vector<SansStroke> out;
     for (const auto& stroke : strokes) {
         SansStroke moved{{}, stroke.closed};
-        for (const auto& p : stroke.points)
-            moved.points.push_back({2 * (p.x + shift), 2 * p.y});
+        for (const auto& q : stroke.points) {
+            const FPoint p = scaled(q);
+            moved.points.push_back({2 * (p.x + shift), 2 * (p.y + lift)});
+        }
         out.push_back(std::move(moved));
     }
     return {out, 2 * (maxX + shift + 0.8 + 0.7)};
@@ -161,13 +440,13 @@ EmbroideryFont makeTechnicalDigits()
         {"6", "6"}, {"7", "7"}, {"8", "8"}, {"9", "9"}, {"-", "-"}, {"−", "-"}};
     double widest = 0;
     for (const auto& [key, source] : keys) {
-        auto [strokes, advance] = placed(table.at(source));
+        auto [strokes, advance] = placed(table.at(source), true);
         widest = std::max(widest, advance);
     }
     std::map<std::string, EmbroideryFont::Glyph> glyphs;
     glyphs[" "] = EmbroideryFont::Glyph(7.2, {});
     for (const auto& [key, source] : keys) {
-        auto [strokes, advance] = placed(table.at(source));
+        auto [strokes, advance] = placed(table.at(source), true);
         // Centre the ink within the common advance.
         const double shift = (widest - advance) / 2;
         for (auto& stroke : strokes)
@@ -186,7 +465,7 @@ EmbroideryFont BuiltInFonts::makeSans(bool satin)
     std::map<std::string, EmbroideryFont::Glyph> glyphs;
     glyphs[" "] = EmbroideryFont::Glyph(7.2, {});
     for (const auto& [character, strokes] : sansStrokes()) {
-        auto [moved, advance] = placed(strokes);
+        auto [moved, advance] = placed(strokes, !satin);
         glyphs[character] = EmbroideryFont::Glyph(advance, satin ? satinComponents(character, moved)
                                                                  : runComponents(character, moved));
     }

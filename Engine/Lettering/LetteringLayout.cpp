@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -199,6 +200,98 @@ struct Placement {
     double y = 0;
 };
 
+// The narrowest gap lettering leaves between the stitches of two neighbouring letters (mm,
+// needle to needle): the thread spreads about 0.2 mm beyond its needle points on each side,
+// so closer letters sew as one band.
+constexpr double kNarrowestLetterGapMM = 0.6;
+// Bands a glyph's ink is measured in, per cap height; and the heights they span, in cap
+// heights from the baseline (accents above, descenders below).
+constexpr int kInkBandsPerCap = 24;
+constexpr int kInkBandsAbove = 2 * kInkBandsPerCap;
+constexpr int kInkBands = 3 * kInkBandsPerCap;
+
+// Where a glyph's ink lies across each band of its height: the leftmost and rightmost ink
+// (font units; NaN without ink), and how far its stitches reach beyond the satin rails (mm,
+// the pull compensation).
+struct InkProfile {
+    std::vector<double> left, right;
+    double reachMM = 0;
+    // The narrowest satin's typical (median) width (font units): at a size where a hairline
+    // is narrower than lettering sews, it is widened by the difference.
+    double narrowestSatin = std::numeric_limits<double>::infinity();
+    bool any = false;
+};
+
+InkProfile inkProfile(const EmbroideryFont::Glyph& glyph, double capHeight)
+{
+    InkProfile out;
+    out.left.assign(kInkBands, std::numeric_limits<double>::quiet_NaN());
+    out.right = out.left;
+    const double band = capHeight / kInkBandsPerCap;
+    auto mark = [&](const FPoint& p) {
+        const double b = std::floor(p.y / band) + kInkBandsAbove;
+        if (!(b >= 0 && b < kInkBands))
+            return;
+        const auto i = std::size_t(b);
+        out.any = true;
+        out.left[i] = std::isnan(out.left[i]) ? p.x : std::min(out.left[i], p.x);
+        out.right[i] = std::isnan(out.right[i]) ? p.x : std::max(out.right[i], p.x);
+    };
+    auto line = [&](const Polyline& path) {
+        const auto& q = path.points;
+        const std::size_t n = q.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            mark(q[i]);
+            if (i + 1 == n && !path.closed)
+                break;
+            const FPoint& a = q[i];
+            const FPoint& b = q[(i + 1) % n];
+            const int steps = int(std::min(1000.0, std::ceil(a.distance(b) / (band / 2))));
+            for (int k = 1; k < steps; ++k)
+                mark({a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps});
+        }
+    };
+    for (const auto& component : glyph.components) {
+        if (const auto* run = std::get_if<RunObject>(&component.value)) {
+            line(run->path);
+        } else if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
+            line(satin->rails.left);
+            line(satin->rails.right);
+            out.reachMM = std::max(out.reachMM, satin->parameters.pullCompensation);
+            if (const auto width = satinMedianWidthMM(*satin))
+                out.narrowestSatin = std::min(out.narrowestSatin, *width);
+        } else if (const auto* fill = std::get_if<FillObject>(&component.value)) {
+            line(fill->outline);
+        }
+    }
+    return out;
+}
+
+// How far the glyph placed at `right` must move on so that no band of its ink (or of the
+// band above or below) comes nearer than the narrowest letter gap to the ink of the glyph
+// placed at `left`; 0 when it is far enough.
+double separation(const InkProfile& a, double left, const InkProfile& b, double right, double scale)
+{
+    if (!a.any || !b.any)
+        return 0;
+    auto widened = [&](const InkProfile& ink) {
+        return std::max(0.0, (kNarrowestLetteringSatinMM - ink.narrowestSatin * scale) / 2);
+    };
+    const double need = kNarrowestLetterGapMM + a.reachMM + b.reachMM + widened(a) + widened(b);
+    double push = 0;
+    for (int i = 0; i < kInkBands; ++i) {
+        if (std::isnan(a.right[std::size_t(i)]))
+            continue;
+        for (int j = std::max(0, i - 1); j <= std::min(kInkBands - 1, i + 1); ++j) {
+            if (std::isnan(b.left[std::size_t(j)]))
+                continue;
+            const double gap = (right + scale * b.left[std::size_t(j)]) - (left + scale * a.right[std::size_t(i)]);
+            push = std::max(push, need - gap);
+        }
+    }
+    return push;
+}
+
 } // namespace
 
 std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& lettering, bool coveredTravel)
@@ -269,24 +362,35 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
     const bool sourceLettering = isSourceProvenance(lettering.base.provenance);
 
     std::vector<DesignObject> out;
+    std::map<const EmbroideryFont::Glyph*, InkProfile> inks;
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const auto& line = lines[j];
         std::vector<const EmbroideryFont::Glyph*> glyphs;
         std::vector<double> positions;
         double pen = 0;
+        // The ink of the glyph before, for the narrowest letter gap.
+        const InkProfile* previousInk = nullptr;
         for (std::size_t k = 0; k < line.size(); ++k) {
             checkCancellation();
             const auto* glyph = findGlyph(*font, line[k].second);
             if (!glyph)
                 refuse("Font has no glyph for ‘" + quotedForDisplay(line[k].second) + "’.");
+            auto ink = inks.find(glyph);
+            if (ink == inks.end())
+                ink = inks.emplace(glyph, inkProfile(*glyph, font->capHeight)).first;
             if (k > 0) {
                 pen += gap + s * kerningOf(line[k - 1].second, line[k].second);
                 if (pen < positions.back())
                     refuse("Spacing and kerning reverse glyph order. Increase letter spacing.");
+                // Letter spacing below 0 asks for letters closer than the font sets them (to
+                // join a script): it is kept as asked.
+                if (previousInk && p.letterSpacing >= 0)
+                    pen += separation(*previousInk, positions.back(), ink->second, pen, s);
             }
             positions.push_back(pen);
             glyphs.push_back(glyph);
             pen += s * glyph->advance;
+            previousInk = ink->second.any ? &ink->second : nullptr;
         }
         const double width = line.empty() ? 0.0 : pen;
         const auto alignment = p.alignment.value_or(TextAlignment::left);
@@ -343,10 +447,44 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
+                    if (auto* satin = object.as<SatinObject>()) {
+                        // A sliver shorter than a stitch the machine sews cleanly (left
+                        // between pieces that meet) is covered by its neighbours: not sewn.
+                        if (const auto centre = satinCentreLine(*satin)) {
+                            double length = 0;
+                            for (std::size_t i = 1; i < centre->points.size(); ++i)
+                                length += centre->points[i].distance(centre->points[i - 1]);
+                            if (length < kShortestStitchMM)
+                                continue;
+                        }
+                        widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+                        // A piece that cannot be widened (a twisted sliver at a join, a hair
+                        // too small to be a column) sews as a double run along its middle.
+                        const auto width = satinNarrowestWidthMM(*satin);
+                        if (width && *width < kNarrowestLetteringSatinMM - 0.02)
+                            if (auto centre = satinCentreLine(*satin)) {
+                                RunObject run(satin->base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0));
+                                object = DesignObject(std::move(run));
+                            }
+                    }
                     // Stroke points drawn for the font's own size are not needle points at this
                     // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
-                    if (auto* run = object.as<RunObject>(); run && !run->curve)
+                    if (auto* run = object.as<RunObject>(); run && !run->curve) {
                         run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
+                        // Nor closer than a needle sews cleanly (the quality check reports
+                        // stitches under 0.2 mm).
+                        auto& points = run->path.points;
+                        std::vector<FPoint> kept;
+                        for (std::size_t i = 0; i < points.size(); ++i) {
+                            const bool last = i + 1 == points.size();
+                            while (last && kept.size() > 1 && kept.back().distance(points[i]) < kShortestStitchMM)
+                                kept.pop_back();
+                            if (kept.empty() || last || kept.back().distance(points[i]) >= kShortestStitchMM)
+                                kept.push_back(points[i]);
+                        }
+                        if (kept.size() >= 2)
+                            points = std::move(kept);
+                    }
                     if (p.satinWidthCompensationPercent)
                         if (auto* satin = object.as<SatinObject>()) {
                             satin->parameters.pullCompensation = 0;
@@ -393,11 +531,31 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
     return out;
 }
 
+std::vector<DesignObject> LetteringLayout::convertedObjects(const LetteringObject& lettering)
+{
+    auto out = objects(lettering, false);
+    // The marking passes over objects that already choose their travel: the layout's jump
+    // flags are set aside while it looks, and kept where it adds no trim.
+    std::vector<std::optional<bool>> jumps;
+    for (auto& object : out) {
+        jumps.push_back(object.base().jumpBefore);
+        object.modifyBase([](ObjectBase& base) { base.jumpBefore.reset(); });
+    }
+    markTrimsBeforeVisibleTravel(out);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].modifyBase([&](ObjectBase& base) { base.jumpBefore = jumps[i]; });
+    return out;
+}
+
 StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const GenerationContext& context)
 {
     StitchBlock output(lettering.base.colorIndex);
     const auto laidOut = objects(lettering, context.hideLetteringTravel);
     const TiePolicy ties = letteringTiePolicy(context.tiePolicy);
+    // A satin's passes return to its start under the column wherever the jump back would be
+    // travel worth a cut: lettering leaves no loose thread, and cuts none inside a stroke.
+    GenerationContext pieceContext = context;
+    pieceContext.satinReturnJumpMM = std::min(context.satinReturnJumpMM, kShortTravelMM);
 
     // Every piece's records in sewing order, joined by the travel between pieces, with the
     // piece each record belongs to.
@@ -408,7 +566,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     std::vector<Polyline> previousRings;
     for (const auto& object : laidOut) {
         checkCancellation();
-        StitchBlock block = generateStitches(object, context);
+        StitchBlock block = generateStitches(object, pieceContext);
         if (block.isEmpty())
             continue;
         const auto piece = static_cast<std::uint32_t>(pieces.size());

@@ -24,6 +24,11 @@ namespace LetteringLayout {
 // overrides' errors, or CancellationError. Pure and deterministic.
 std::vector<DesignObject> objects(const LetteringObject& lettering, bool coveredTravel);
 
+// The objects a lettering becomes when converted to editable objects: objects(lettering,
+// false), with a trim before each object whose travel from the one before would show over
+// bare fabric (markTrimsBeforeVisibleTravel). Fails like objects().
+std::vector<DesignObject> convertedObjects(const LetteringObject& lettering);
+
 // The lettering's stitches in one block of its colour: every laid-out object generated, with
 // a jump (and a trim when asked) or a hidden run between objects. Fails like objects(), with
 // the generators' errors, or with "Lettering exceeds two million stitch records.".

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Model/SatinObject.h"
 
 namespace qm {
@@ -50,6 +53,206 @@ std::optional<double> satinMedianWidthMM(const SatinObject& satin)
     }
     std::nth_element(widths.begin(), widths.begin() + 16, widths.end());
     return widths[16];
+}
+
+std::optional<double> satinNarrowestWidthMM(const SatinObject& satin)
+{
+    RailArcLengths left;
+    RailArcLengths right;
+    try {
+        left = railArcLengths(satin.rails.left.points);
+        right = railArcLengths(satin.rails.right.points);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::vector<double> fractions;
+    fractions.reserve(left.arcLengths.size() + right.arcLengths.size());
+    for (double length : left.arcLengths)
+        fractions.push_back(length / left.totalLength);
+    for (double length : right.arcLengths)
+        fractions.push_back(length / right.totalLength);
+    std::sort(fractions.begin(), fractions.end());
+    fractions.erase(std::unique(fractions.begin(), fractions.end()), fractions.end());
+
+    double width = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < fractions.size(); ++i) {
+        double t0 = fractions[i];
+        double t1 = fractions[i + 1];
+        FPoint p0 = pointAlongRail(left.points, left.arcLengths, t0, left.totalLength);
+        FPoint q0 = pointAlongRail(right.points, right.arcLengths, t0, right.totalLength);
+        FPoint p1 = pointAlongRail(left.points, left.arcLengths, t1, left.totalLength);
+        FPoint q1 = pointAlongRail(right.points, right.arcLengths, t1, right.totalLength);
+        double ax = p0.x - q0.x, ay = p0.y - q0.y;
+        double ex = (p1.x - q1.x) - ax, ey = (p1.y - q1.y) - ay;
+        double g = ex * ex + ey * ey;
+        double c = 0;
+        if (g > 0)
+            c = std::clamp(-(ax * ex + ay * ey) / g, 0.0, 1.0);
+        width = std::min(width, std::hypot(ax + c * ex, ay + c * ey));
+    }
+    return width;
+}
+
+namespace {
+
+// The part of an open line from fraction f0 to f1 of its length.
+std::vector<FPoint> subLine(const Polyline& line, double total, double f0, double f1)
+{
+    std::vector<FPoint> out{pointAt(line, f0, total)};
+    double along = 0;
+    for (std::size_t i = 1; i + 1 < line.points.size(); ++i) {
+        along += line.points[i - 1].distance(line.points[i]);
+        const double f = along / total;
+        if (f > f0 + 1e-9 && f < f1 - 1e-9)
+            out.push_back(line.points[i]);
+    }
+    out.push_back(pointAt(line, f1, total));
+    return out;
+}
+
+// Both rails with a point at every place either had one.
+void matchRails(const Polyline& left, double leftLength, const Polyline& right, double rightLength,
+                std::vector<FPoint>& l, std::vector<FPoint>& r)
+{
+    std::vector<double> fractions;
+    for (const auto* rail : {&left, &right}) {
+        const double total = rail == &left ? leftLength : rightLength;
+        double along = 0;
+        fractions.push_back(0);
+        for (std::size_t i = 1; i < rail->points.size(); ++i) {
+            along += rail->points[i - 1].distance(rail->points[i]);
+            fractions.push_back(std::min(along / total, 1.0));
+        }
+    }
+    std::sort(fractions.begin(), fractions.end());
+    std::vector<double> places;
+    for (const double f : fractions)
+        if (places.empty() || f - places.back() > 1e-9)
+            places.push_back(f);
+    places.back() = 1;
+    l.clear();
+    r.clear();
+    for (const double f : places) {
+        l.push_back(pointAt(left, f, leftLength));
+        r.push_back(pointAt(right, f, rightLength));
+    }
+}
+
+} // namespace
+
+std::optional<Polyline> satinCentreLine(const SatinObject& satin)
+{
+    const auto& left = satin.rails.left;
+    const auto& right = satin.rails.right;
+    if (left.points.size() < 2 || right.points.size() < 2)
+        return std::nullopt;
+    const double leftLength = openLength(left), rightLength = openLength(right);
+    if (!(leftLength > 0) || !(rightLength > 0) || !std::isfinite(leftLength) || !std::isfinite(rightLength))
+        return std::nullopt;
+    std::vector<FPoint> l, r;
+    matchRails(left, leftLength, right, rightLength, l, r);
+    Polyline out;
+    for (std::size_t i = 0; i < l.size(); ++i)
+        out.points.push_back(FPoint{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2});
+    return out;
+}
+
+bool widenNarrowSatin(SatinObject& satin, double minimumMM)
+{
+    auto& left = satin.rails.left;
+    auto& right = satin.rails.right;
+    if (left.closed || right.closed || left.points.size() < 2 || right.points.size() < 2)
+        return false;
+    const auto narrowest = satinNarrowestWidthMM(satin);
+    if (!narrowest || *narrowest >= minimumMM)
+        return false;
+    const double leftLength = openLength(left), rightLength = openLength(right);
+    if (!(leftLength > 0) || !(rightLength > 0) || !std::isfinite(leftLength) || !std::isfinite(rightLength))
+        return false;
+
+    // A pointed end narrower than the minimum for no more than about a satin's width is left
+    // off: widened, it would stick out beyond the letter's outline.
+    constexpr int kProbes = 64;
+    auto widthAt = [&](double f) { return pointAt(left, f, leftLength).distance(pointAt(right, f, rightLength)); };
+    const double length = (leftLength + rightLength) / 2;
+    const double tip = std::min(0.25, 1.5 * minimumMM / length);
+    double f0 = 0, f1 = 1;
+    if (widthAt(0) < minimumMM)
+        for (int k = 1; k <= kProbes; ++k)
+            if (const double f = tip * k / kProbes; widthAt(f) >= minimumMM) {
+                f0 = f;
+                break;
+            }
+    if (widthAt(1) < minimumMM)
+        for (int k = 1; k <= kProbes; ++k)
+            if (const double f = 1 - tip * k / kProbes; widthAt(f) >= minimumMM) {
+                f1 = f;
+                break;
+            }
+    if (f0 > 0 || f1 < 1) {
+        left = Polyline{subLine(left, leftLength, f0, f1), false};
+        right = Polyline{subLine(right, rightLength, f0, f1), false};
+        const auto trimmed = satinNarrowestWidthMM(satin);
+        if (trimmed && *trimmed >= minimumMM)
+            return true;
+    }
+
+    // What stays narrow is widened about the centre line, across it.
+    const double newLeftLength = openLength(left), newRightLength = openLength(right);
+    if (!(newLeftLength > 0) || !(newRightLength > 0))
+        return true;
+    std::vector<FPoint> l, r;
+    matchRails(left, newLeftLength, right, newRightLength, l, r);
+    const std::size_t n = l.size();
+    double acrossX = 0, acrossY = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        acrossX += r[i].x - l[i].x;
+        acrossY += r[i].y - l[i].y;
+    }
+    auto centre = [&](std::size_t i) { return FPoint{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2}; };
+    const std::vector<FPoint> l0 = l, r0 = r;
+    // Narrow rows first; where rails cross or twist that is not enough, and every row is set
+    // across the centre line.
+    for (double target = minimumMM; target < 2.5 * minimumMM; target *= 1.1) {
+        const bool everyRow = target > 1.6 * minimumMM;
+        for (std::size_t i = 0; i < n; ++i) {
+            l[i] = l0[i];
+            r[i] = r0[i];
+            if (!everyRow && l0[i].distance(r0[i]) >= target)
+                continue;
+            const FPoint a = centre(i == 0 ? 0 : i - 1), b = centre(i + 1 < n ? i + 1 : i);
+            double tx = b.x - a.x, ty = b.y - a.y;
+            double t = std::hypot(tx, ty);
+            double ux = 0, uy = 0;
+            if (t > 1e-9) {
+                ux = -ty / t;
+                uy = tx / t;
+            } else {
+                const double w = l0[i].distance(r0[i]);
+                ux = w > 1e-9 ? (r0[i].x - l0[i].x) / w : 1;
+                uy = w > 1e-9 ? (r0[i].y - l0[i].y) / w : 0;
+            }
+            if (ux * acrossX + uy * acrossY < 0) {
+                ux = -ux;
+                uy = -uy;
+            }
+            const FPoint c{(l0[i].x + r0[i].x) / 2, (l0[i].y + r0[i].y) / 2};
+            const double w = everyRow ? std::max(minimumMM * 1.05, l0[i].distance(r0[i])) : target;
+            l[i] = FPoint{c.x - ux * w / 2, c.y - uy * w / 2};
+            r[i] = FPoint{c.x + ux * w / 2, c.y + uy * w / 2};
+        }
+        SatinObject trial = satin;
+        trial.rails.left.points = l;
+        trial.rails.right.points = r;
+        const auto width = satinNarrowestWidthMM(trial);
+        if (width && *width >= minimumMM)
+            break;
+    }
+    left.points = std::move(l);
+    right.points = std::move(r);
+    return true;
 }
 
 } // namespace qm

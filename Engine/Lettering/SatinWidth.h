@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "Engine/Geometry/Polyline.h"
+
 namespace qm {
 
 struct SatinObject;
@@ -14,5 +16,24 @@ inline constexpr double kNarrowSatinBelowMM = 2.0;
 // The median distance across the column, sampled at 32 evenly spaced places along both
 // rails; nothing when either rail has fewer than two points or no length.
 std::optional<double> satinMedianWidthMM(const SatinObject& satin);
+
+// The smallest distance between the rails at equal fractions of their lengths, measured
+// between every two neighbouring places where either rail turns (as the quality check
+// measures it); nothing when a rail cannot be measured.
+std::optional<double> satinNarrowestWidthMM(const SatinObject& satin);
+
+// The narrowest satin lettering sews (mm): a column narrower than the thread is wide sews as
+// a ridge or not at all, and the quality check reports anything under 0.8 mm.
+inline constexpr double kNarrowestLetteringSatinMM = 0.82;
+
+// Widens the column about its centre line wherever it is narrower than `minimumMM` (the
+// pointed end of a stroke, a hairline at a small size), so that it is nowhere narrower.
+// Both rails get a point at every place either had one. Returns whether anything changed;
+// leaves rails that cannot be measured as they are.
+bool widenNarrowSatin(SatinObject& satin, double minimumMM);
+
+// The column's centre line: the midpoints of the two rails at every place either turns;
+// nothing when a rail cannot be measured.
+std::optional<Polyline> satinCentreLine(const SatinObject& satin);
 
 } // namespace qm

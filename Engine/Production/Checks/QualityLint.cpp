@@ -9,6 +9,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 #include "Engine/Production/Checks/UnderlayOverlap.h"
@@ -28,48 +29,6 @@ double distanceMM(const Point& a, const Point& b)
     double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
     double dy = static_cast<double>(a.y) - static_cast<double>(b.y);
     return std::hypot(dx, dy) / 10.0;
-}
-
-// The smallest distance between points at equal fractions of the two rails; nothing when a
-// rail cannot be measured.
-std::optional<double> narrowestSatinWidth(const SatinObject& satin)
-{
-    RailArcLengths left;
-    RailArcLengths right;
-    try {
-        left = railArcLengths(satin.rails.left.points);
-        right = railArcLengths(satin.rails.right.points);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    std::vector<double> fractions;
-    fractions.reserve(left.arcLengths.size() + right.arcLengths.size());
-    for (double length : left.arcLengths)
-        fractions.push_back(length / left.totalLength);
-    for (double length : right.arcLengths)
-        fractions.push_back(length / right.totalLength);
-    std::sort(fractions.begin(), fractions.end());
-    fractions.erase(std::unique(fractions.begin(), fractions.end()), fractions.end());
-
-    double width = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i + 1 < fractions.size(); ++i) {
-        double t0 = fractions[i];
-        double t1 = fractions[i + 1];
-        FPoint p0 = pointAlongRail(left.points, left.arcLengths, t0, left.totalLength);
-        FPoint q0 = pointAlongRail(right.points, right.arcLengths, t0, right.totalLength);
-        FPoint p1 = pointAlongRail(left.points, left.arcLengths, t1, left.totalLength);
-        FPoint q1 = pointAlongRail(right.points, right.arcLengths, t1, right.totalLength);
-        double ax = p0.x - q0.x, ay = p0.y - q0.y;
-        double ex = (p1.x - q1.x) - ax, ey = (p1.y - q1.y) - ay;
-        double g = ex * ex + ey * ey;
-        double c = 0;
-        if (g > 0)
-            c = std::clamp(-(ax * ex + ay * ey) / g, 0.0, 1.0);
-        width = std::min(width, std::hypot(ax + c * ex, ay + c * ey));
-    }
-    return width;
 }
 
 std::vector<double> spacingValues(const DesignObject& object)
@@ -186,7 +145,7 @@ std::vector<QualityIssue> QualityLint::check(const Design& design, bool cancella
             }
 
             if (const auto* satin = object.as<SatinObject>()) {
-                if (auto width = narrowestSatinWidth(*satin); width && *width < preset.minimumSatinWidthMM)
+                if (auto width = satinNarrowestWidthMM(*satin); width && *width < preset.minimumSatinWidthMM)
                     add(QualityIssue::Kind::narrowSatin, "satin narrows to " + formatFixed(*width, 2) + " mm; " +
                                                              preset.name + " starts at " +
                                                              formatFixed(preset.minimumSatinWidthMM, 2) +

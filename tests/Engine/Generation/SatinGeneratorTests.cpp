@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -112,6 +113,9 @@ TEST(SatinGenerator, UnderlayPassesInFixedOrderEachAfterAJump)
         {UnderlayKind::zigzag, 11},    // 1 mm half-spacing, stitches shorter than the 10 mm limit
         {UnderlayKind::tatami, 21},    // the same rows split at 3 mm
     };
+    // The column's returns are 10.1–10.6 mm: asked to jump them (a limit above their
+    // length), every pass after the first begins with a jump; by default they are sewn.
+    constexpr double kJumpAll = 1000;
     std::vector<Stitch> expected;
     for (const auto& pass : passes) {
         const StitchBlock alone = generateSatinStitches(withUnderlay({pass.kind}), false);
@@ -121,9 +125,12 @@ TEST(SatinGenerator, UnderlayPassesInFixedOrderEachAfterAJump)
             expected.push_back(Stitch::jumpTo(alone.stitches().front().point));
         expected.insert(expected.end(), alone.stitches().begin(), alone.stitches().end());
     }
-    const StitchBlock all = generateSatinStitches(
-        withUnderlay({UnderlayKind::tatami, UnderlayKind::zigzag, UnderlayKind::edgeRun, UnderlayKind::centerRun}), false);
-    EXPECT_EQ(all.stitches(), expected);
+    const SatinObject every =
+        withUnderlay({UnderlayKind::tatami, UnderlayKind::zigzag, UnderlayKind::edgeRun, UnderlayKind::centerRun});
+    EXPECT_EQ(generateSatinStitches(every, false, kJumpAll).stitches(), expected);
+    // By default only the 10.14 mm return after the centre run is sewn; the short one across
+    // the column's start after the edge run, and the 10.0 mm one after the zigzag, stay jumps.
+    EXPECT_EQ(jumpIndices(generateSatinStitches(every, false)).size(), 2u);
 
     EXPECT_EQ(recordPoints(generateSatinStitches(withUnderlay({UnderlayKind::centerRun}), false)),
               (Points{{0, 20}, {25, 20}, {50, 20}, {75, 20}, {100, 20}}));
@@ -134,12 +141,54 @@ TEST(SatinGenerator, UnderlayPassesInFixedOrderEachAfterAJump)
               (Points{{0, 3}, {10, 37}, {20, 3}}));
 
     // The cover follows the underlay after a jump; no underlay and no cover is an empty block.
-    const StitchBlock withCover = generateSatinStitches(withUnderlay({UnderlayKind::centerRun}));
+    const StitchBlock withCover = generateSatinStitches(withUnderlay({UnderlayKind::centerRun}), true, kJumpAll);
     EXPECT_EQ(jumpIndices(withCover), (std::vector<std::size_t>{5}));
     EXPECT_EQ(withCover.stitches()[5].point, (Point{0, 0}));
     const StitchBlock none = generateSatinStitches(column(), false);
     EXPECT_TRUE(none.isEmpty());
     EXPECT_EQ(none.colorIndex, 5);
+}
+
+// A pass's return to the column's start longer than the quality check's jump limit is sewn
+// back along the centre line, under the cover to come, with no jump record: on a long
+// column that jump was the whole column, loose thread inside the satin that the check
+// reports and that machines reading jumps in a row as a trim cut untied. Short returns
+// stay jumps; a caller may ask for sewn returns from a shorter length.
+TEST(SatinGenerator, LongReturnsAreSewnBackUnderTheColumn)
+{
+    const struct {
+        double length, width;
+        std::optional<double> limit;
+        std::size_t jumps;
+    } cases[] = {
+        {40, 4, std::nullopt, 0}, // every return 40 mm: sewn
+        {8, 4, std::nullopt, 2},  // 8 mm returns stay jumps
+        {8, 4, 2.0, 0},           // lettering's limit: sewn
+        {1.5, 2, 2.0, 2},         // shorter than that: jumps
+    };
+    for (const auto& c : cases) {
+        SatinObject satin = column(c.length, c.width);
+        satin.parameters.underlay.kinds = {UnderlayKind::centerRun, UnderlayKind::zigzag};
+        const StitchBlock block = c.limit ? generateSatinStitches(satin, true, *c.limit) : generateSatinStitches(satin);
+        const std::string where = std::to_string(c.length) + " mm column";
+        EXPECT_EQ(jumpIndices(block).size(), c.jumps) << where;
+        const auto& r = block.stitches();
+        // No jump or stitch longer than the limit (the zigzag's own stitches are 4 mm
+        // across), and the stitches back towards the start run along the middle.
+        std::size_t back = 0;
+        for (std::size_t i = 1; i < r.size(); ++i) {
+            const double d = r[i].point.distance(r[i - 1].point) / 10;
+            EXPECT_LE(d, std::max(4.2, c.limit.value_or(10.0))) << where << " record " << i;
+            if (r[i].kind == Stitch::Kind::stitch && r[i].point.x < r[i - 1].point.x - 5) {
+                ++back;
+                EXPECT_EQ(r[i].point.y, int(c.width * 5)) << where << " record " << i;
+            }
+        }
+        if (c.jumps == 0)
+            EXPECT_GE(back, 2u) << where;
+        // The passes themselves are unchanged: the cover still ends at the column's end.
+        EXPECT_EQ(r.back().point.x, int(c.length * 10)) << where;
+    }
 }
 
 TEST(SatinGenerator, UnderlayOverridesAndRailMatching)
@@ -215,14 +264,15 @@ TEST(SatinGenerator, PullAndEndpointCompensation)
     SatinObject satin = withUnderlay({UnderlayKind::centerRun});
     satin.parameters.startCompensationMM = 2;
     satin.parameters.endCompensationMM = -1;
-    const StitchBlock block = generateSatinStitches(satin);
+    // (Returns jumped, as asked by a limit above their length.)
+    const StitchBlock block = generateSatinStitches(satin, true, 1000);
     EXPECT_EQ(block.stitches().front().point, (Point{0, 20}));
     EXPECT_EQ(block.stitches()[4].point, (Point{100, 20}));
     EXPECT_EQ(block.stitches()[5], Stitch::jumpTo(Point{-20, 0}));
     EXPECT_EQ(block.stitches().back().point.x, 90);
     satin.parameters.startCompensationMM = 100;
     satin.parameters.endCompensationMM = 0;
-    EXPECT_EQ(generateSatinStitches(satin).stitches()[5], Stitch::jumpTo(Point{-1000, 0}));
+    EXPECT_EQ(generateSatinStitches(satin, true, 1000).stitches()[5], Stitch::jumpTo(Point{-1000, 0}));
 }
 
 TEST(SatinGenerator, LongCoverStitchesAndFixedSplits)

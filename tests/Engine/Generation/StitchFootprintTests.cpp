@@ -315,10 +315,11 @@ TEST(StitchFootprint, SatinColumnAtEverySimplification)
 
 TEST(StitchFootprint, ManySourcesAndAFill)
 {
-    // 128 columns 13 mm long, 6 mm apart, within the 10,000 stitches a footprint takes.
+    // 128 columns 9.5 mm long, 6 mm apart, within the 10,000 stitches a footprint takes (a
+    // longer column sews its return to the start and no longer fits 128 times).
     std::vector<StitchBlock> columns;
     for (int n = 0; n < 128; ++n)
-        columns.push_back(sewn(satinColumn(n, (n % 16) * 6.0, (n / 16) * 18.0, 13)));
+        columns.push_back(sewn(satinColumn(n, (n % 16) * 6.0, (n / 16) * 18.0, 9.5)));
 
     const auto rings = StitchFootprint::contours(columns, 0.4, 0.5);
     EXPECT_EQ(rings.size(), 128u);

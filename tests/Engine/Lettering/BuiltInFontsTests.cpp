@@ -103,27 +103,33 @@ TEST(BuiltInFonts, SansAdvancesAndGlyphs)
         {"’", 6.0},  {"‘", 6.0},  {",", 7.2},  {"1", 10.0}, {"-", 12.8}, {"B", 16.8}, {"A", 18.0},
         {"O", 20.0}, {"Q", 20.0}, {"m", 20.4}, {"W", 22.8}, {"Ì", 9.6},  {"Í", 9.6},  {"ì", 9.6},
         {"í", 9.6},  {"Î", 11.6}, {"Ï", 11.6}, {"î", 11.6}, {"ï", 11.6}, {"Ò", 20.0}};
+    // The run's centre lines are scaled by 10 / 8.4 to reach the ink box, its side bearings
+    // kept: its advances are the satin's with the ink width scaled.
     for (const auto& [key, advance] : advances) {
         EXPECT_NEAR(satin.glyphs.at(key).advance, advance, 1e-9) << key;
-        EXPECT_NEAR(run.glyphs.at(key).advance, advance, 1e-9) << key;
+        EXPECT_NEAR(run.glyphs.at(key).advance, key == " " ? advance : 6.0 + (advance - 6.0) * 10.0 / 8.4, 1e-9)
+            << key;
     }
     EXPECT_FALSE(satin.glyphs.contains("&"));
 
+    // A run dot is three stitches across 2.4 units through its centre, sewn once.
     const auto& i = run.glyphs.at("i").components;
     ASSERT_EQ(i.size(), 2u);
     const auto& dot = std::get<RunObject>(i[1].value);
-    EXPECT_EQ(dot.base.name, "i stroke");
-    const std::vector<FPoint> expected{{3.0, -17.2}, {3.6, -17.2}, {3.6, -16.6}, {3.0, -17.2}};
-    ASSERT_EQ(dot.path.points.size(), expected.size());
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_NEAR(dot.path.points[k].x, expected[k].x, 1e-9);
-        EXPECT_NEAR(dot.path.points[k].y, expected[k].y, 1e-9);
-    }
-    EXPECT_EQ(dot.parameters, RunParameters(2.0, 2, false, false, 1.0));
-    EXPECT_EQ(run.glyphs.at("A").components.size(), 2u);
-    EXPECT_EQ(run.glyphs.at("B").components.size(), 3u);
-    EXPECT_EQ(run.glyphs.at("Ä").components.size(), 4u);
-    EXPECT_TRUE(std::get<RunObject>(run.glyphs.at("O").components[0].value).path.closed);
+    EXPECT_EQ(dot.base.name, "i dot");
+    ASSERT_EQ(dot.path.points.size(), 7u);
+    const FPoint centre{3.0, 2 * (-8.65 + 0.8) * 10 / 8.4};
+    EXPECT_NEAR(dot.path.points[0].distance(dot.path.points[1]), 2.4, 1e-9);
+    EXPECT_NEAR((dot.path.points[0].x + dot.path.points[1].x) / 2, centre.x, 1e-9);
+    EXPECT_NEAR((dot.path.points[0].y + dot.path.points[1].y) / 2, centre.y, 1e-9);
+    EXPECT_EQ(dot.parameters, RunParameters(2.0, 1, false, false, 1.0));
+    // Strokes that touch are one path sewn out and back: a letter of one piece is one run,
+    // and a ring ends where it starts.
+    EXPECT_EQ(run.glyphs.at("A").components.size(), 1u);
+    EXPECT_EQ(run.glyphs.at("B").components.size(), 1u);
+    EXPECT_EQ(run.glyphs.at("Ä").components.size(), 3u);
+    const auto& o = std::get<RunObject>(run.glyphs.at("O").components[0].value).path;
+    EXPECT_EQ(o.points.front(), o.points.back());
 }
 
 TEST(BuiltInFonts, EveryBuiltInFontValidatesAndLetters)
@@ -189,6 +195,35 @@ double strokeArea(const std::string& key)
         area += ringArea(region.outline.points);
         for (const auto& hole : region.holes)
             area -= ringArea(hole.points);
+    }
+    // A butt end on the baseline, cap line, x-height or descender line that leaves it
+    // steeply is carried on to the ink line half a stroke beyond: 3.2 units wide, 0.8 table
+    // units deep measured across the line.
+    const double guides[][2] = {{-0.8, 1}, {-9.2, -1}, {-6.2, -1}, {2.2, 1}};
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+        const auto& q = strokes[k].points;
+        if (strokes[k].closed || q.size() < 2 || key == "." || key == "," ||
+            (q.size() == 2 && q[0].distance(q[1]) < 0.5))
+            continue;
+        for (const auto& [end, inward] : {std::pair{q.front(), q[1]}, std::pair{q.back(), q[q.size() - 2]}}) {
+            // An end that meets another stroke is rounded or lies inside it.
+            bool joined = false;
+            for (std::size_t j = 0; j < strokes.size(); ++j) {
+                if (j == k)
+                    continue;
+                const auto& r = strokes[j].points;
+                for (std::size_t m = 0; m + 1 < r.size(); ++m) {
+                    const double dx = r[m + 1].x - r[m].x, dy = r[m + 1].y - r[m].y, l2 = dx * dx + dy * dy;
+                    const double t =
+                        l2 > 0 ? std::clamp(((end.x - r[m].x) * dx + (end.y - r[m].y) * dy) / l2, 0.0, 1.0) : 0.0;
+                    joined = joined || std::hypot(end.x - r[m].x - t * dx, end.y - r[m].y - t * dy) < 1e-6;
+                }
+            }
+            const double dy = (end.y - inward.y) / end.distance(inward);
+            for (const auto& [y, beyond] : guides)
+                if (!joined && std::fabs(end.y - y) < 1e-6 && dy * beyond >= 0.3)
+                    area += 3.2 * 1.6 / std::fabs(dy);
+        }
     }
     return area;
 }

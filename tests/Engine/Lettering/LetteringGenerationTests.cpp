@@ -75,7 +75,10 @@ TEST(LetteringGeneration, JumpTravelBetweenLettersAndTrimWhenAsked)
 TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
 {
     const auto font = satinFont();
+    // The letters touch: a letter spacing below 0 keeps them as close as asked, where the
+    // layout would otherwise leave its narrowest gap between them.
     auto object = lettering("AB", font);
+    object.parameters.letterSpacing = -0.01;
     GenerationContext hidden;
     hidden.hideLetteringTravel = true;
     // The first letter as lettering sews it.
@@ -92,7 +95,8 @@ TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
     // the second letter runs inside its own area (under its stitching).
     auto jumping = font;
     std::get<SatinObject>(jumping.glyphs["B"].components[0].value).base.jumpBefore = true;
-    const auto jumpingLetters = lettering("AB", jumping);
+    auto jumpingLetters = lettering("AB", jumping);
+    jumpingLetters.parameters.letterSpacing = -0.01;
     const auto jumped = LetteringLayout::generate(jumpingLetters, hidden);
     const TravelCoverage second{clippedCoverageRings(LetteringLayout::objects(jumpingLetters, true)[1])};
     ASSERT_GT(jumped.stitches().size(), firstRecords);

@@ -16,6 +16,7 @@
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/LetteringText.h"
+#include "Engine/Lettering/SansStrokes.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "Engine/Stitches/StitchSequence.h"
@@ -156,14 +157,35 @@ TEST(LetteringSewing, SatinSansRailsFollowCurvedOutlines)
 {
     const double scale = 30.0 / BuiltInFonts::satinSans().capHeight;
     for (const std::string character : {"O", "S", "C", "a", "e", "3", "g"}) {
-        // The letter's outline: its strokes (the run font's paths) 3.2 units wide, united.
+        // The letter's outline: its strokes (the table's, placed as the satin font places
+        // them) 3.2 units wide, united.
+        const auto& table = BuiltInFonts::sansStrokes().at(character);
+        double minX = 1e9;
+        for (const auto& stroke : table)
+            for (const auto& p : stroke.points)
+                minX = std::min(minX, p.x);
         std::vector<Polyline> strokes;
-        for (const auto& component : BuiltInFonts::runSans().glyphs.at(character).components)
-            for (auto& region : PolygonGeometry::stroke(std::get<RunObject>(component.value).path, 3.2,
-                                                        PolygonGeometry::Join::round, PolygonGeometry::Cap::butt)) {
+        for (const auto& stroke : table) {
+            Polyline path{{}, stroke.closed};
+            for (const auto& p : stroke.points)
+                path.points.push_back({2 * (p.x - minX) + 3.0, 2 * p.y});
+            // Stems that end on the baseline or x-height reach the ink line 1.6 units on (the
+            // letters here have upright stems only).
+            if (!stroke.closed && path.points.size() >= 2)
+                for (const bool front : {true, false}) {
+                    FPoint& end = front ? path.points.front() : path.points.back();
+                    const FPoint& inward = front ? path.points[1] : path.points[path.points.size() - 2];
+                    const bool down = end.y > inward.y;
+                    if (std::fabs(end.x - inward.x) < 1e-9 &&
+                        ((down && std::fabs(end.y + 1.6) < 1e-6) || (!down && std::fabs(end.y + 12.4) < 1e-6)))
+                        end.y += down ? 1.6 : -1.6;
+                }
+            for (auto& region : PolygonGeometry::stroke(path, 3.2, PolygonGeometry::Join::round,
+                                                        PolygonGeometry::Cap::butt)) {
                 strokes.push_back(region.outline);
                 strokes.insert(strokes.end(), region.holes.begin(), region.holes.end());
             }
+        }
         std::vector<Polyline> rings;
         for (auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, strokes, {}, 0,
                                                      PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero)) {

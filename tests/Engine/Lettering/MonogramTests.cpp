@@ -258,8 +258,9 @@ TEST(MonogramPreparation, ArrangementsPlaceAndSizeTheLetters)
         EXPECT_LT(s.maxX, m.minX);
         EXPECT_NEAR(s.height(), 60, 0.5);
         EXPECT_LT(m.height(), 0.7 * s.height());
-        // Side letters centred on the large one.
-        EXPECT_NEAR((m.minY + m.maxY) / 2, (s.minY + s.maxY) / 2, 0.01);
+        // Side letters centred on the large one (within 0.05 mm: the narrowest satin lettering
+        // sews is the same at every size, so a letter's bounds do not scale exactly).
+        EXPECT_NEAR((m.minY + m.maxY) / 2, (s.minY + s.maxY) / 2, 0.05);
         const auto whole = *boundsOf(p.objects);
         EXPECT_NEAR(whole.minX + whole.maxX, 0, 1e-6);
         EXPECT_NEAR(whole.minY + whole.maxY, 0, 1e-6);

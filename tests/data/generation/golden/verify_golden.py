@@ -69,6 +69,21 @@ class Block:
                     self.recs.append(rec)
                     last = rec
 
+    def cont(self, pts, stitch_length):
+        """Stitches sewn on from where the needle stands: no jump, the start not sewn twice."""
+        last = self.recs[-1]
+        start = ('stitch', q(pts[0][0]), q(pts[0][1]))
+        if start != last:
+            self.recs.append(start)
+            last = start
+        for a, b in zip(pts, pts[1:]):
+            n = steps(dist(a, b), stitch_length)
+            for i in range(1, n + 1):
+                rec = ('stitch', q(a[0] + (b[0] - a[0]) * i / n), q(a[1] + (b[1] - a[1]) * i / n))
+                if rec != last:
+                    self.recs.append(rec)
+                    last = rec
+
     def position(self):
         """The last needle position of the records generated (not the stand-in start)."""
         recs = self.recs[1:] if self.drop_first else self.recs
@@ -494,12 +509,40 @@ def satin(obj, block):
     ov = {o['kind']: o for o in u.get('overrides', [])}
     def LR(t):
         return along(uL, cuL, t), along(uR, cuR, t)
+    # A pass's return to the column's start: a jump, or where the jump would exceed 10 mm, a
+    # run back along the centre line (3 mm stitches, none under 0.3 mm) that the pass then
+    # sews on from.
+    state = {'at': 0.0}
+    def emit(pts, s, end):
+        recs = block.recs
+        if not recs or not pts:
+            block.run(pts, s)
+        else:
+            here = (recs[-1][1] / 10.0, recs[-1][2] / 10.0)
+            first = (q(pts[0][0]) / 10.0, q(pts[0][1]) / 10.0)
+            back_mm = U * abs(state['at'])
+            if not dist(here, first) > 10.0:
+                block.run(pts, s)
+            else:
+                n = steps(back_mm, 3.0)
+                back = [here]
+                for k in range(n + 1):
+                    a, b = LR(state['at'] * (1 - k / n))
+                    c = ((a[0]+b[0])/2, (a[1]+b[1])/2)
+                    if dist(c, back[-1]) >= 0.3:
+                        back.append(c)
+                while len(back) > 1 and dist(back[-1], pts[0]) < 0.3:
+                    back.pop()
+                back.append(pts[0])
+                block.cont(back, 3.0)
+                block.cont(pts, s)
+        state['at'] = end
     if 'centerRun' in kinds:
         s = ov['centerRun']['stitchLengthMM'] if 'centerRun' in ov else 2.5
         n = steps(U, s); pts = []
         for k in range(n+1):
             a, b = LR(k/n); pts.append(((a[0]+b[0])/2, (a[1]+b[1])/2))
-        block.run(pts, s)
+        emit(pts, s, 1.0)
     def inset_pts(a, b, i, side):
         w = dist(a, b)
         if w == 0: return a if side == 0 else b
@@ -512,7 +555,7 @@ def satin(obj, block):
         Ls, Rs = [], []
         for k in range(n+1):
             a, b = LR(k/n); Ls.append(inset_pts(a, b, i, 0)); Rs.append(inset_pts(a, b, i, 1))
-        block.run(Ls + Rs[::-1], s)
+        emit(Ls + Rs[::-1], s, 0.0)
     for kind in ('zigzag', 'tatami'):
         if kind not in kinds: continue
         g = ov[kind]['spacingMM'] if kind in ov else u['density']
@@ -521,7 +564,7 @@ def satin(obj, block):
         n = steps(U, g/2); pts = []
         for k in range(n+1):
             a, b = LR(k/n); pts.append(inset_pts(a, b, i, k % 2))
-        block.run(pts, s)
+        emit(pts, s, 1.0)
     dens = p['density']; h = p.get('endDensity', dens)
     fr = [0.0]
     if C > 0:
@@ -564,7 +607,7 @@ def satin(obj, block):
             if not kept or x - kept[-1] > 1e-9: kept.append(x)
         for x in kept: out.append((a[0]+(b[0]-a[0])*x, a[1]+(b[1]-a[1])*x))
         out.append(b)
-    block.run(out, p['maxColumnWidth'])
+    emit(out, p["maxColumnWidth"], 1.0)
 EPS = 1e-8
 def on_edge(p, a, b):
     ex, ey = b[0]-a[0], b[1]-a[1]

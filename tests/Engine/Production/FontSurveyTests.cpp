@@ -1,0 +1,88 @@
+// Every built-in font as a strike-off is judged: cuts and jumps per letter, the quality
+// check of a line laid out into its objects, the capitals' height and baseline, and the gap
+// between neighbouring letters, at the sizes lettering is sewn at.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Stitches/StitchSequence.h"
+#include "tests/Engine/Generation/StitchPng.h"
+#include "tests/Engine/Production/FontSurvey.h"
+
+namespace qm {
+namespace {
+
+using namespace fontsurvey;
+
+// The figures of each font at 10 and 25 mm, printed when QM_FONT_SURVEY is set; with
+// QM_RENDER_DIR set also a sheet of every glyph with its jumps and trims drawn.
+TEST(FontSurvey, Report)
+{
+    registerLetteringGeneration();
+    const bool report = std::getenv("QM_FONT_SURVEY") != nullptr;
+    const bool render = std::getenv("QM_RENDER_DIR") != nullptr;
+    if (!report && !render)
+        GTEST_SKIP() << "QM_FONT_SURVEY and QM_RENDER_DIR are not set";
+    for (const auto& font : BuiltInFonts::all()) {
+        for (double height : {10.0, 25.0}) {
+            if (report) {
+                const auto caps = cutsPerLetter(font, height, kCapitals);
+                const auto lower = cutsPerLetter(font, height, kLowercase);
+                const auto digits = cutsPerLetter(font, height, kDigits);
+                const std::string capitals = textFor(font, kCapitals).empty() ? kDigits : kCapitals;
+                const auto line = countsOf(
+                    LetteringLayout::generate(letteringOf(capitals, font, height), GenerationContext{}));
+                std::vector<std::string> messages;
+                const auto findings = checkFindings(letteringOf(checkLineFor(font), font, height), &messages);
+                const auto heights = capitalHeights(font, height, findGlyph(font, "H") ? kFlatCapitals : "147");
+                const auto gap = smallestGap(font, height, {kCapitals, kLowercase, kDigits});
+                const int letters = caps.letters + lower.letters + digits.letters;
+                std::printf("%-40s %4.0f mm | alone: %.2f trims %.2f jumps/letter (worst %s %lld) | caps line: %lld "
+                            "trims %lld jumps | check: %d |",
+                            font.id.c_str(), height, double(caps.trims + lower.trims + digits.trims) / letters,
+                            double(caps.jumps + lower.jumps + digits.jumps) / letters, caps.worst.c_str(),
+                            static_cast<long long>(caps.worstTrims), static_cast<long long>(line.trims),
+                            static_cast<long long>(line.jumps), findingCount(findings));
+                for (const auto& [kind, count] : findings)
+                    std::printf(" %s %d", std::string(QualityIssue::rawValue(kind)).c_str(), count);
+                if (heights.measured)
+                    std::printf(" | cap %.2f–%.2f foot %+.2f…%+.2f", heights.lowestCap, heights.highestCap,
+                                heights.highestFoot, heights.lowestFoot);
+                std::printf(" | gap %.2f (%s)\n", gap.smallestMM, gap.pair.c_str());
+                std::printf("    cut alone: %s %s %s\n", caps.cut.c_str(), lower.cut.c_str(), digits.cut.c_str());
+                if (std::getenv("QM_FONT_SURVEY_MESSAGES"))
+                    for (const auto& m : messages)
+                        std::printf("    %s\n", m.c_str());
+            }
+            if (render) {
+                test::StitchPngOptions options;
+                options.travelMarks = true;
+                options.penetrations = height > 20;
+                options.sizePixels = 2400;
+                StitchSequence sheet;
+                sheet.colors = {ColorStop{RGB{30, 58, 138}}};
+                const std::vector<std::string> lines = {kCapitals, kLowercase, kDigits + " .,-!?'/&",
+                                                        "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝ", "àáâãäåçèéêëìíîïñòóôõöùúûüýÿ"};
+                for (std::size_t n = 0; n < lines.size(); ++n) {
+                    const std::string text = textFor(font, lines[n]);
+                    if (text.empty())
+                        continue;
+                    auto object = letteringOf(text, font, height);
+                    object.parameters.letterSpacing = 0.1;
+                    object.parameters.origin = FPoint{0, 1.6 * height * double(n)};
+                    sheet.blocks.push_back(LetteringLayout::generate(object, GenerationContext{}));
+                }
+                test::writeRenderIfRequested("survey-" + font.id + "-" + std::to_string(int(height)) + "mm", sheet,
+                                             options);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace qm
