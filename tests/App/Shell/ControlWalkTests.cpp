@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -536,6 +537,13 @@ TEST_F(ControlWalkFixture, EveryControlWhoseSheetExistsIsEnabled)
             const bool enabled = button ? button->isEnabled() : action->isEnabled();
             EXPECT_EQ(enabled, EditorSheetCatalog::has(*sheet)) << name << ": " << text.toStdString();
         }
+        // A picture of the inspector's buttons, scrolled into view.
+        for (auto* inspector : window->findChildren<QScrollArea*>("objectInspector"))
+            if (inspector->isVisible()) {
+                if (auto* transform = inspector->findChild<QPushButton*>("Transform…"))
+                    inspector->ensureWidgetVisible(transform);
+                screenshotSheet(inspector, QString::fromStdString("inspector-" + name));
+            }
         const auto wanted = offered.find(object.kind());
         ASSERT_NE(wanted, offered.end()) << name;
         for (const auto& text : wanted->second)
