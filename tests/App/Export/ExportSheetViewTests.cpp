@@ -83,17 +83,29 @@ TEST(ExportSheetView, ReportWithWarningsUnlocksExportOnlyAfterReview)
     EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
 }
 
+// The export sheet as the design window presents it, its work run by hand.
+struct ExportSheetOverWindow {
+    test::ExportFixture fixture;
+    std::shared_ptr<test::ManualExecutor> executor = std::make_shared<test::ManualExecutor>();
+    std::unique_ptr<DesignEditorModel> editor = test::editor(test::runDesign(), "rose.qmdesign");
+    QWidget window;
+    SheetRouter router{&window};
+
+    ExportSheetOverWindow()
+    {
+        addMachineExportRoute(router, *editor, fixture.services(executor));
+        window.show();
+        EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
+        router.refresh();
+    }
+};
+
 TEST(ExportSheetView, CancelWhilePreparingClosesOnceAndDropsTheReport)
 {
-    test::ExportFixture fixture;
-    auto executor = std::make_shared<test::ManualExecutor>();
-    auto editor = test::editor(test::runDesign(), "rose.qmdesign");
-    QWidget window;
-    SheetRouter router(&window);
-    addMachineExportRoute(router, *editor, fixture.services(executor));
-    window.show();
-    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
-    router.refresh();
+    ExportSheetOverWindow over;
+    auto& executor = over.executor;
+    auto& editor = over.editor;
+    auto& router = over.router;
     QPointer<QDialog> sheet = router.presented();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(showsText(*sheet, MachineExportSheetModel::waitingStatus));
@@ -133,16 +145,10 @@ TEST(ExportSheetView, SendSheetShowsTheDestinationAndSummary)
 // shown and the usage event counted when the write returns.
 TEST(ExportSheetView, SendSheetStaysOpenWhileItWrites)
 {
-    test::ExportFixture fixture;
-    auto executor = std::make_shared<test::ManualExecutor>();
-    auto editor = test::editor(test::runDesign(), "rose.qmdesign");
-    QWidget window;
-    SheetRouter router(&window);
-    addMachineExportRoute(router, *editor, fixture.services(executor));
-    window.show();
-    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
-    router.refresh();
-    auto* exportSheet = qobject_cast<MachineExportSheet*>(router.presented());
+    ExportSheetOverWindow over;
+    auto& fixture = over.fixture;
+    auto& executor = over.executor;
+    auto* exportSheet = qobject_cast<MachineExportSheet*>(over.router.presented());
     ASSERT_NE(exportSheet, nullptr);
     while (executor->pending())
         executor->runOne();

@@ -100,6 +100,17 @@ struct SessionAppFixture : ::testing::Test {
                 return window;
         return nullptr;
     }
+    // Starts the program and opens the design in a window of its own; nullptr when it did not.
+    DesignWindow* startWithDesignInWindow(const std::string& name, Design design)
+    {
+        make();
+        app->start();
+        const auto id = openDesign(designFile(name, std::move(design)));
+        if (!id)
+            return nullptr;
+        library().moveSessionToWindow(*id);
+        return windowOf(*id);
+    }
     DesignEditorScreen* workspaceScreen() const
     {
         auto* screen = app->workspace() ? app->workspace()->findChild<DesignEditorScreen*>() : nullptr;
@@ -239,12 +250,7 @@ TEST_F(SessionAppFixture, QuittingClosesTheDesignsAndWaitsForTheirCopiesToGo)
 
 TEST_F(SessionAppFixture, TheExportItemPresentsTheExportSheetOverTheDesignWindow)
 {
-    make();
-    app->start();
-    const auto id = openDesign(designFile("Poppy", test::design({test::run(1)})));
-    ASSERT_TRUE(id);
-    library().moveSessionToWindow(*id);
-    auto* window = windowOf(*id);
+    auto* window = startWithDesignInWindow("Poppy", test::design({test::run(1)}));
     ASSERT_NE(window, nullptr);
     auto* exportItem = window->findChild<QAction*>("editor.export");
     ASSERT_NE(exportItem, nullptr);
@@ -265,12 +271,7 @@ TEST_F(SessionAppFixture, TheExportItemPresentsTheExportSheetOverTheDesignWindow
 // line goes with the next edit that succeeds.
 TEST_F(SessionAppFixture, ACanvasRefusalShowsInTheErrorLineUntilTheNextEdit)
 {
-    make();
-    app->start();
-    const auto id = openDesign(designFile("Knife", test::design({test::fill(1)})));
-    ASSERT_TRUE(id);
-    library().moveSessionToWindow(*id);
-    auto* window = windowOf(*id);
+    auto* window = startWithDesignInWindow("Knife", test::design({test::fill(1)}));
     ASSERT_NE(window, nullptr);
     window->resize(1200, 800);
     auto* screen = window->editorScreen();
