@@ -53,6 +53,15 @@ public:
     virtual KeyReport keyReport(const AutomationKey& key) const = 0;
     // Asks the application to quit through its normal path, ending with this exit status.
     virtual void quitApplication(int status) = 0;
+    // Presses the enabled button of the main window's object inspector (for an imported block,
+    // the records shown in its place) whose accessible name is `name`: the sentence of why it could not, or whether the button opens a sheet.
+    struct InspectorPress {
+        std::optional<std::string> failure;
+        bool opensSheet = false;
+    };
+    virtual InspectorPress pressInspectorButton(const std::string& name) = 0;
+    // The title of the sheet over the main window, or nothing without one.
+    virtual std::optional<std::string> sheetTitle() const = 0;
 };
 
 // One automation run: reads, checks and carries out a script against the application's

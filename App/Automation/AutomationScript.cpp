@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, AutomationScript::verbCount> verbTexts = 
     "guidedConfirm", "guidedAdvance", "save", "showExport", "export", "placeText", "editText", "digitizeRaster",
     "createRasterFills", "openShowcase", "importVectors", "moveDesignToWindow", "moveDesignToWorkspace", "pressKey",
     "createPhotoStitch", "importArtwork", "adjustArtwork", "selectObject", "animateSelection", "animateArtwork",
-    "applyFix", "setSequenceOption", "useRunAsSatinSplit",
+    "applyFix", "setSequenceOption", "useRunAsSatinSplit", "pressInspectorButton",
 };
 
 std::string kindOf(const Json& value)
@@ -212,6 +212,7 @@ std::optional<std::string> brokenRule(const AutomationScript::Step& step, bool h
     case Verb::importVectors:
     case Verb::importArtwork:
     case Verb::selectObject:
+    case Verb::pressInspectorButton:
         if (!step.name)
             return needs(verb, "name");
         break;

@@ -63,9 +63,9 @@ struct AutomationScript {
         save, showExport, exportFile, placeText, editText, digitizeRaster, createRasterFills, openShowcase,
         importVectors, moveDesignToWindow, moveDesignToWorkspace, pressKey, createPhotoStitch, importArtwork,
         adjustArtwork, selectObject, animateSelection, animateArtwork, applyFix, setSequenceOption,
-        useRunAsSatinSplit,
+        useRunAsSatinSplit, pressInspectorButton,
     };
-    static constexpr std::size_t verbCount = 55;
+    static constexpr std::size_t verbCount = 56;
     // Every verb, in declaration order.
     static const std::array<Verb, verbCount>& allVerbs();
     // The verb's text in a script and in the log ("export" for exportFile).

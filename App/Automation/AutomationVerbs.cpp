@@ -388,6 +388,26 @@ bool AutomationRunner::performSheetVerb(const AutomationScript::Step& step, cons
     case Verb::dismissSheets:
         dismissSheets([done] { done(std::nullopt, nullptr); });
         return true;
+    case Verb::pressInspectorButton: {
+        requireEditor();
+        const auto name = step.name.value_or(std::string());
+        const auto press = desk_.pressInspectorButton(name);
+        if (press.failure)
+            throw AutomationFailure(*press.failure);
+        if (!press.opensSheet) {
+            done(std::nullopt, nullptr);
+            return true;
+        }
+        // A button that leads to a sheet has done its work when the sheet is up: its title
+        // is the step's detail.
+        poll(3, [this] { return desk_.sheetTitle().has_value(); }, [this, name, done](bool shown) {
+            if (!shown)
+                done(std::nullopt, failure("The inspector's “" + name + "” button opened no sheet."));
+            else
+                done(desk_.sheetTitle(), nullptr);
+        });
+        return true;
+    }
     case Verb::showAbout:
         desk_.showAbout();
         done(std::nullopt, nullptr);

@@ -467,6 +467,13 @@ std::filesystem::path destinationFor(const std::optional<std::string>& output, c
     return std::filesystem::path(*output);
 }
 
+// True when both name one file: through links, "." and "..", or another hard link.
+bool namesSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
 int runAddLettering(const std::vector<std::string>& arguments, std::ostream& out)
 {
     const auto parsed = parse(arguments, {"--font", "--height"});
@@ -486,10 +493,16 @@ int runAddLettering(const std::vector<std::string>& arguments, std::ostream& out
     std::optional<ActionFile> font;
     if (parsed.font)
         font = inputFile(*parsed.font);
-    const auto result = addLettering(inputFile(parsed.positional[0]), parsed.positional[1], font, height);
+    const auto input = inputFile(parsed.positional[0]);
     const auto output = parsed.positional.size() == 3 ? std::optional(parsed.positional[2]) : std::nullopt;
+    // The design file is never written over, by name or through a link.
+    if (output && !isFolder(*output) && namesSameFile(*output, *input.url))
+        throw CommandLineActionError::outputIsInput(*output);
+    const auto result = addLettering(input, parsed.positional[1], font, height);
     const auto destination =
         destinationFor(output, result.name, std::string(CodecRegistry::pathExtension(result.name)));
+    if (namesSameFile(destination, *input.url))
+        throw CommandLineActionError::outputIsInput(destination.string());
     writeOutput(destination, result.data);
     out << destination.string() << "\n";
     return 0;
@@ -536,18 +549,15 @@ int runConvert(const std::vector<std::string>& arguments, std::ostream& out)
             throw MachineExport::Error(MachineExport::Error::Case::wrongExtension);
         destination = output;
     }
-    // What the output name refuses is said before the design is converted.
+    // What the output name refuses is said before the design is converted; the design file
+    // itself is never written over, by name, through a link or as a folder's own name.
+    if (namesSameFile(destination, *input.url))
+        throw CommandLineActionError::outputIsInput(destination.string());
     checkDestination(destination);
     const auto result = convertToFormat(input, format->rawValue);
     writeOutput(destination, result.data);
     out << destination.string() << "\n";
     return 0;
-}
-
-bool namesSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
 }
 
 int runResizeToHoop(const std::vector<std::string>& arguments, std::ostream& out)

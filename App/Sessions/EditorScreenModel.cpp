@@ -168,6 +168,27 @@ HistoryButtons historyButtons(const DesignEditorModel& editor)
     return buttons;
 }
 
+std::string errorLine(const DesignEditorModel& editor)
+{
+    const auto& error = editor.lastError();
+    if (!error)
+        return {};
+    std::string line = *error;
+    const auto first = line.find_first_not_of(" \t\n");
+    const auto last = line.find_last_not_of(" \t\n");
+    if (first == std::string::npos)
+        return {};
+    line = line.substr(first, last - first + 1);
+    if (line[0] >= 'a' && line[0] <= 'z')
+        line[0] = static_cast<char>(line[0] - 'a' + 'A');
+    const auto endsWith = [&](std::string_view tail) {
+        return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (!endsWith(".") && !endsWith("!") && !endsWith("?") && !endsWith("…"))
+        line += '.';
+    return line;
+}
+
 const std::array<SheetRow, editorSheetCount>& sheetTable()
 {
     using N = SheetRow::Needs;

@@ -145,6 +145,10 @@ struct HistoryButtons {
 };
 HistoryButtons historyButtons(const DesignEditorModel& editor);
 
+// The editor's error line: its last error as a sentence (capital first letter, closing
+// punctuation), empty while there is none.
+std::string errorLine(const DesignEditorModel& editor);
+
 // One row of the routing table: the flag, the sheet it presents, whether the sheet is made
 // with the library as well, and what must exist for the sheet to have content.
 struct SheetRow {

@@ -63,6 +63,14 @@ SVG = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+# One thin open line, which the import keeps as a run.
+LINES = """<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="60mm" height="40mm" viewBox="0 0 60 40">
+  <path id="Guide" d="M 5 30 L 30 10 L 55 30" stroke="#205020" stroke-width="0.3" fill="none"/>
+</svg>
+"""
+
+
 def dst_needle_points(data):
     """The needle points of a DST file (tenths of a millimetre, y downwards), read from the
     format's public record layout: a 512-byte header, then three-byte records whose bits add
@@ -171,6 +179,11 @@ def main():
         png(os.path.join(library, "picture.png"))
         with open(os.path.join(library, "shapes.svg"), "w", encoding="utf-8") as f:
             f.write(SVG)
+        with open(os.path.join(library, "lines.svg"), "w", encoding="utf-8") as f:
+            f.write(LINES)
+        # A machine file of the project's own lessons, for the scripts that need imported stitches.
+        lessons = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Resources", "Lessons")
+        shutil.copy(os.path.join(lessons, "library-basics-heart.dst"), library)
 
         env = dict(os.environ)
         for name in list(env):

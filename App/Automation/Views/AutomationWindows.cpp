@@ -1,5 +1,6 @@
 #include "App/Automation/Views/AutomationWindows.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
@@ -294,6 +295,43 @@ void AutomationWindows::quitApplication(int status)
 {
     if (quit_)
         quit_(status);
+}
+
+AutomationDesk::InspectorPress AutomationWindows::pressInspectorButton(const std::string& name)
+{
+    auto* window = mainWindow();
+    // The part of the sequence panel that shows the selection: the object inspector, or the
+    // records of an imported block with their own button.
+    QWidget* inspector = nullptr;
+    if (window)
+        for (auto* candidate : window->findChildren<QWidget*>("selectionArea"))
+            if (candidate->isVisible())
+                inspector = candidate;
+    if (!inspector)
+        return {"No object inspector is showing: select one object first.", false};
+    const auto wanted = QString::fromStdString(name);
+    for (auto* button : inspector->findChildren<QAbstractButton*>()) {
+        QString title = button->accessibleName();
+        if (title.isEmpty())
+            title = button->text().replace("&&", "\x01").remove('&').replace("\x01", "&");
+        if (title != wanted || !button->isVisible())
+            continue;
+        if (!button->isEnabled())
+            return {"The inspector's “" + name + "” button is disabled.", false};
+        const bool opensSheet = !button->property("editorSheet").toString().isEmpty();
+        button->click();
+        return {std::nullopt, opensSheet};
+    }
+    return {"The object inspector has no “" + name + "” button.", false};
+}
+
+std::optional<std::string> AutomationWindows::sheetTitle() const
+{
+    auto* sheet = attachedSheet(mainWindow());
+    if (!sheet)
+        return std::nullopt;
+    const auto title = sheet->windowTitle().isEmpty() ? sheet->accessibleName() : sheet->windowTitle();
+    return title.toStdString();
 }
 
 } // namespace qm

@@ -35,6 +35,8 @@ public:
     bool sendKey(const AutomationKey& key) override;
     KeyReport keyReport(const AutomationKey& key) const override;
     void quitApplication(int status) override;
+    InspectorPress pressInspectorButton(const std::string& name) override;
+    std::optional<std::string> sheetTitle() const override;
 
     static QWidget* mainWindow();
     static QWidget* keyTargetWindow();

@@ -86,12 +86,13 @@ MachineTransferSheet::MachineTransferSheet(MachineTransferSheetModel::Inputs inp
     column->addWidget(failure_->parentWidget());
     failureNote_ = captionLabel({}, this);
     column->addWidget(failureNote_);
-    success_ = new QLabel(this);
-    success_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette green = success_->palette();
-    green.setColor(QPalette::WindowText, QColor(0x2E, 0x7D, 0x32));
-    success_->setPalette(green);
-    column->addWidget(success_);
+    // The success line: the check mark and the sentence in green, selectable.
+    auto* successLine =
+        reportLineWidget({ReportLine::Kind::counts, "", "checkmark.circle", ReportLine::Tone::success, "", {}}, this);
+    successLine->setObjectName("transferSuccess");
+    success_ = successLine->findChildren<QLabel*>().back();
+    success_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(successLine);
     column->addWidget(captionLabel("Eject a drive in the file manager before unplugging it, or disconnect a network "
                                    "share when you're done. Verification checks file contents; machine compatibility "
                                    "still depends on format, hoop and machine settings.",
@@ -125,12 +126,23 @@ MachineTransferSheet::MachineTransferSheet(MachineTransferSheetModel::Inputs inp
 
 MachineTransferSheet::~MachineTransferSheet() = default;
 
+void MachineTransferSheet::done(int result)
+{
+    // Escape, the window's close button and Done alike wait for the write: its outcome is
+    // always shown, and what follows a verified write always runs.
+    if (model_->busy())
+        return;
+    QDialog::done(result);
+}
+
 void MachineTransferSheet::refresh()
 {
     const auto& model = *model_;
     const bool busy = model.busy();
-    for (auto* widget : std::initializer_list<QWidget*>{volumes_, choose_, refresh_, folder_, filename_, done_})
-        widget->setEnabled(!busy);
+    // While it writes, the whole sheet is disabled but for the progress line.
+    for (auto* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (widget != progress_)
+            widget->setEnabled(!busy);
     auto* menu = volumes_->menu();
     menu->clear();
     for (const auto& volume : model.volumes()) {
@@ -140,7 +152,7 @@ void MachineTransferSheet::refresh()
     volumes_->setVisible(!model.volumes().empty());
     noVolumes_->setVisible(model.volumes().empty());
     root_->setText(QString::fromStdString(model.rootText()));
-    forget_->setEnabled(model.canForget());
+    forget_->setEnabled(!busy && model.canForget());
     profile_->setText(QString::fromStdString(model.profileLine()));
     if (folder_->text().toStdString() != model.folder())
         folder_->setText(QString::fromStdString(model.folder()));
@@ -156,9 +168,9 @@ void MachineTransferSheet::refresh()
     failure_->setAccessibleName(QString::fromStdString("Error: " + model.failure().value_or("")));
     failureNote_->setVisible(model.failureNote().has_value());
     failureNote_->setText(QString::fromStdString(model.failureNote().value_or("")));
-    success_->setVisible(model.success().has_value());
+    success_->parentWidget()->setVisible(model.success().has_value());
     success_->setText(QString::fromStdString(model.success().value_or("")));
-    write_->setEnabled(model.canWrite());
+    write_->setEnabled(!busy && model.canWrite());
     // Wrapped lines appear and vanish: keep the fixed-width sheet as tall as they need.
     const int height = layout()->totalHeightForWidth(width());
     setMinimumHeight(height);

@@ -24,6 +24,8 @@ public:
     ~MachineTransferSheet() override;
 
     MachineTransferSheetModel& model() const { return *model_; }
+    // Refused while the files are being written.
+    void done(int result) override;
 
 private:
     void refresh();

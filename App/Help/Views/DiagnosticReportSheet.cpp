@@ -108,6 +108,7 @@ DiagnosticReportSheet::DiagnosticReportSheet(DiagnosticSheetServices services, Q
     preview_->setObjectName("reportPreview");
     preview_->setAccessibleName("Exact diagnostic report contents");
     preview_->setReadOnly(true);
+    preview_->setTabChangesFocus(true);
     preview_->setFixedHeight(190 + 16);
     preview_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     preview_->setLineWrapMode(QPlainTextEdit::NoWrap);

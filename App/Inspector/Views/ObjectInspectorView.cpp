@@ -394,7 +394,8 @@ void ObjectInspectorView::refreshHeader()
                 swatch(item.rgb, 14, stroke));
         }
         menu->addSeparator();
-        addCall(menu, "Thread Palette…", inspector_, [](ObjectInspector& i) { i.openPalette(); }, paletteSheet);
+        addCall(menu, "Thread Palette…", inspector_, [](ObjectInspector& i) { i.openPalette(); }, paletteSheet)
+            ->setProperty("editorSheet", QString::fromStdString(std::string(sheetFlagName(EditorSheet::palette))));
     }
     summary_->setText(qs(inspector_->summary()));
 }
@@ -782,7 +783,11 @@ void ObjectInspectorView::refreshActions()
         auto makeButton = [&](const ActionButton& button, QWidget* parent) {
             auto* push = new QPushButton(shown(button.title), parent);
             push->setObjectName(qs(button.title));
+            push->setAccessibleName(qs(button.title));
             push->setToolTip(qs(button.tooltip));
+            // The sheet it opens, for the checks that hold every control to its target.
+            if (button.sheet)
+                push->setProperty("editorSheet", QString::fromStdString(std::string(sheetFlagName(*button.sheet))));
             push->setEnabled(button.enabled);
             const auto action = button.action;
             connect(push, &QPushButton::clicked, actions_, [inspector, action] {

@@ -160,8 +160,11 @@ SequencePanel::SequencePanel(DesignEditorModel* editor, PlaybackModel* playback,
 {
     setObjectName("sequencePanel");
     setAccessibleName("Sequence panel");
-    // The object inspector of the selected object, unless the window gives another.
-    inspectorFactory_ = [](DesignEditorModel* editor, const Uuid&) -> QWidget* { return new InspectorPanel(editor); };
+    // The object inspector of the selected object, unless the window gives another; its sheet
+    // buttons ask the program's sheet catalog.
+    inspectorFactory_ = [](DesignEditorModel* editor, const Uuid&) -> QWidget* {
+        return new InspectorPanel(editor, editorSheetAvailable);
+    };
     setMinimumWidth(260);
     resize(300, height());
     auto* column = new QVBoxLayout(this);
@@ -291,7 +294,10 @@ QWidget* SequencePanel::buildSequenceTab()
     column->addWidget(blocks_);
     column->addWidget(divider());
 
+    // What the panel shows of the selection: the records of an imported block, a note, or the
+    // selected object's inspector.
     area_ = new QStackedWidget;
+    area_->setObjectName("selectionArea");
     // Records of an imported block.
     auto* recordsPage = new QWidget;
     auto* recordsColumn = new QVBoxLayout(recordsPage);
@@ -299,6 +305,9 @@ QWidget* SequencePanel::buildSequenceTab()
     recordsColumn->setSpacing(0);
     recover_ = new QPushButton(QString::fromUtf8("Recover Selected Block…"));
     recover_->setObjectName("recoverSelectedBlock");
+    recover_->setAccessibleName(QString::fromUtf8("Recover Selected Block…"));
+    // The sheet it opens, for the checks that hold every control to its target.
+    recover_->setProperty("editorSheet", QString::fromStdString(std::string(sheetFlagName(EditorSheet::recovery))));
     connect(recover_, &QPushButton::clicked, this, [this] { model_->recoverSelectedBlock(); });
     auto* recoverRow = new QHBoxLayout;
     recoverRow->setContentsMargins(8, 8, 8, 8);

@@ -62,10 +62,18 @@ bool FillGeometryModel::designChanged() const
     return editor_ && editor_->revision() != openedRevision_ && !(editor_->design() == snapshot_);
 }
 
+std::optional<std::string> FillGeometryModel::unavailableReason() const
+{
+    const auto object = firstID_ ? snapshot_.object(*firstID_) : std::nullopt;
+    if (!object || object->kind() != DesignObjectKind::fill)
+        return std::string(notAFillText);
+    return std::nullopt;
+}
+
 bool FillGeometryModel::canApply() const
 {
     const auto& v = values_;
-    if (!editor_ || !firstID_ || editor_->isReadOnly() || designChanged())
+    if (!editor_ || !firstID_ || unavailableReason() || editor_->isReadOnly() || designChanged())
         return false;
     if (!v.knife && v.operation != PolygonGeometry::Operation::offset && !v.secondID)
         return false;

@@ -24,6 +24,8 @@ public:
     static constexpr const char* title = "Fill Geometry";
     static constexpr const char* changedNotice = "The design changed. Close and reopen this panel.";
     static constexpr double maxOffsetMM = 1000;
+    static constexpr const char* notAFillText =
+        "Fill Geometry works on one fill. Select a fill, then open Fill Geometry again.";
 
     struct Values {
         bool knife = false;
@@ -57,6 +59,8 @@ public:
     // settings and are visible and unlocked, the earlier first.
     std::vector<Candidate> adjacentFills() const;
     bool designChanged() const;
+    // Why the sheet cannot edit what was selected when it opened (no fill), or nothing.
+    std::optional<std::string> unavailableReason() const;
     bool canApply() const;
 
     // True when the sheet may close; else error() holds the editor's sentence.

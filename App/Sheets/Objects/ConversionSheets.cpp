@@ -23,11 +23,20 @@ PathConversionModel::PathConversionModel(DesignEditorModel* editor, QObject* par
     if (editor) {
         revision_ = editor->revision();
         firstID_ = editor->selectedObjectID();
+        const auto selected = editor->selectedObject();
+        runSelected_ = firstID_ && selected && selected->kind() == DesignObjectKind::run;
         connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
             if (field == EditorField::design || field == EditorField::isReadOnly)
                 emit changed();
         });
     }
+}
+
+std::optional<std::string> PathConversionModel::unavailableReason() const
+{
+    if (!runSelected_)
+        return std::string(notARunText);
+    return std::nullopt;
 }
 
 void PathConversionModel::setMapping(VectorPathMapping mapping)
@@ -69,13 +78,13 @@ bool PathConversionModel::designChanged() const
 
 bool PathConversionModel::canConvert() const
 {
-    return editor_ && firstID_ && !editor_->isReadOnly() && !designChanged() && std::isfinite(widthMM_) &&
+    return editor_ && firstID_ && runSelected_ && !editor_->isReadOnly() && !designChanged() && std::isfinite(widthMM_) &&
            widthMM_ >= 0.1 && widthMM_ <= 100;
 }
 
 bool PathConversionModel::convert()
 {
-    if (!editor_ || !firstID_)
+    if (!editor_ || !firstID_ || !runSelected_)
         return false;
     // The editor leaves its own sentence on refusal; an earlier one is not this refusal's.
     editor_->setError(std::nullopt);
@@ -145,7 +154,16 @@ SatinBlendModel::~SatinBlendModel()
 
 bool SatinBlendModel::isAvailable() const
 {
-    return source_.has_value() && colors_.size() >= 2;
+    return !unavailableReason();
+}
+
+std::optional<std::string> SatinBlendModel::unavailableReason() const
+{
+    if (!source_)
+        return std::string(noSatinText);
+    if (colors_.size() < 2)
+        return std::string(fewThreadsText);
+    return std::nullopt;
 }
 
 void SatinBlendModel::setRequest(const Request& request)
@@ -225,7 +243,7 @@ bool SatinBlendModel::designChanged() const
 
 bool SatinBlendModel::canApply() const
 {
-    return editor_ && currentPreview() && !designChanged() && !editor_->isReadOnly();
+    return editor_ && isAvailable() && currentPreview() && !designChanged() && !editor_->isReadOnly();
 }
 
 bool SatinBlendModel::apply()

@@ -30,6 +30,8 @@ class PathConversionModel final : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* title = "Convert Path";
+    static constexpr const char* notARunText =
+        "Convert Path works on one run. Select a run, then open Convert Path again.";
 
     explicit PathConversionModel(DesignEditorModel* editor, QObject* parent = nullptr);
 
@@ -47,6 +49,8 @@ public:
     // The corner and end pickers show only for the outline mapping.
     bool showsOutlineControls() const { return mapping_ == VectorPathMapping::outline; }
     bool designChanged() const;
+    // Why the sheet cannot convert what was selected when it opened (no run), or nothing.
+    std::optional<std::string> unavailableReason() const;
     bool canConvert() const;
     // True when the sheet may close; else error() holds the editor's sentence.
     bool convert();
@@ -59,6 +63,7 @@ private:
     QPointer<DesignEditorModel> editor_;
     std::uint64_t revision_ = 0;
     std::optional<Uuid> firstID_;
+    bool runSelected_ = false;
     VectorPathMapping mapping_ = VectorPathMapping::automatic;
     PolygonGeometry::Join join_ = PolygonGeometry::Join::round;
     PolygonGeometry::Cap cap_ = PolygonGeometry::Cap::butt;
@@ -70,8 +75,9 @@ class SatinBlendModel final : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* title = "Blend Satin";
-    static constexpr const char* unavailableText =
-        "Select one satin column and add at least two threads to the palette before blending.";
+    // Why the sheet has nothing to blend, whichever applies first.
+    static constexpr const char* noSatinText = "Select one satin column before blending.";
+    static constexpr const char* fewThreadsText = "Add at least two threads to the palette before blending.";
 
     // The choices a preview is built for.
     struct Request {
@@ -95,6 +101,7 @@ public:
     ~SatinBlendModel() override;
 
     bool isAvailable() const;
+    std::optional<std::string> unavailableReason() const;
     const Request& request() const { return request_; }
     void setRequest(const Request& request);
     // The second thread choices: every palette index but the column's, with its label.

@@ -95,6 +95,19 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
     split_->setStretchFactor(0, 1);
     column->addWidget(split_, 1);
 
+    // The editor's error line: the last refusal, whichever control or canvas gesture it came
+    // from, until the next edit that succeeds.
+    errorLine_ = new QLabel(this);
+    errorLine_->setObjectName("editorErrorLine");
+    errorLine_->setAccessibleName("Error");
+    errorLine_->setWordWrap(true);
+    errorLine_->setTextFormat(Qt::PlainText);
+    errorLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLine_->setContentsMargins(10, 4, 10, 4);
+    errorLine_->setStyleSheet("color: #D70015;");
+    errorLine_->hide();
+    column->addWidget(errorLine_);
+
     // The sewing order beside the canvas, with the selected object's inspector under it, shown
     // while the canvas's workspace asks for it.
     auto* sequence = new SequencePanel(editor_.get(), &canvasModel_->playback(), &canvasModel_->workspace());
@@ -132,7 +145,7 @@ DesignEditorScreen::DesignEditorScreen(ShellLibrary* library, std::shared_ptr<De
 
     connect(editor_.get(), &DesignEditorModel::changed, this, [this](EditorField field) {
         if (EditorScreen::affectsUnsavedChanges(field) || field == EditorField::filePath ||
-            field == EditorField::isReadOnly)
+            field == EditorField::isReadOnly || field == EditorField::lastError)
             refresh();
     });
     followPalette();
@@ -242,6 +255,9 @@ void DesignEditorScreen::refresh()
 {
     banner_->setVisible(editor_->isRecovered());
     subtitle_->setText(QString::fromStdString(EditorScreen::windowSubtitle(*editor_)));
+    const auto error = QString::fromStdString(EditorScreen::errorLine(*editor_));
+    errorLine_->setText(error);
+    errorLine_->setVisible(!error.isEmpty());
     const auto history = EditorScreen::historyButtons(*editor_);
     undo_->setEnabled(history.undoEnabled);
     undo_->setToolTip(QString::fromStdString(history.undoHelp));

@@ -36,6 +36,8 @@ public:
     DesignCanvasWidget* canvas() const { return canvas_; }
     DesignCanvasModel* canvasModel() const { return canvasModel_; }
     QToolBar* toolbar() const { return toolbar_; }
+    // The editor's error line under the canvas, shown while the editor has an error.
+    QLabel* errorLine() const { return errorLine_; }
     QWidget* recoveredBanner() const { return banner_; }
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
@@ -82,6 +84,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QAction* leadingEnd_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    QLabel* errorLine_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QSplitter* split_ = nullptr;

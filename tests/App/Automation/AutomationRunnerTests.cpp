@@ -44,6 +44,8 @@ struct FakeDesk final : AutomationDesk {
     }
     KeyReport keyReport(const AutomationKey&) const override { return {"none", true, true, "no menu"}; }
     void quitApplication(int status) override { quitStatus = status; }
+    InspectorPress pressInspectorButton(const std::string&) override { return {"No object inspector is showing.", false}; }
+    std::optional<std::string> sheetTitle() const override { return std::nullopt; }
 };
 
 struct RunFixture {

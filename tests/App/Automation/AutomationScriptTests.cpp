@@ -78,7 +78,7 @@ TEST(AutomationScriptTest, EveryVerbRoundTripsThroughItsText)
     for (const auto verb : AutomationScript::allVerbs())
         EXPECT_EQ(AutomationScript::verb(AutomationScript::verbText(verb)), verb);
     EXPECT_EQ(AutomationScript::verbText(AutomationScript::Verb::exportFile), "export");
-    EXPECT_EQ(AutomationScript::verbText(AutomationScript::allVerbs().back()), "useRunAsSatinSplit");
+    EXPECT_EQ(AutomationScript::verbText(AutomationScript::allVerbs().back()), "pressInspectorButton");
 }
 
 TEST(AutomationScriptTest, DecodingFailuresNameTheirPath)

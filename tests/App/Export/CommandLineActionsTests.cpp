@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QProcess>
+#include <QScopeGuard>
 
 #include "App/Editor/ResizeOperations.h"
 #include "App/Export/CommandLineActions.h"
@@ -96,6 +97,45 @@ TEST_F(CommandLine, ConvertRefusalsAreSentences)
         EXPECT_TRUE(result.out.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(fixture.path("x.pes")));
+}
+
+// No action writes over the file it reads: not by its own name, not through a link, not as the
+// name it would choose in a folder ("." among them). It says so, naming the file, and the file is
+// left as it was.
+TEST_F(CommandLine, NoActionWritesOverTheFileItReads)
+{
+    const auto link = fixture.path("link.dst");
+    std::filesystem::create_symlink(machine, link);
+    const auto folder = machine.parent_path();
+    const auto itself = [](const std::filesystem::path& path) {
+        return "“" + path.string() + "” is the design file itself, which is never written. Choose another output name.";
+    };
+    struct Case {
+        std::string command;
+        std::vector<std::string> arguments;
+        std::string firstLine;
+    };
+    const std::vector<Case> cases{
+        {"convert", {machine.string(), machine.string()}, itself(machine)},
+        {"convert", {machine.string(), link.string()}, itself(link)},
+        {"convert", {"--format", "dst", machine.string(), folder.string()}, itself(folder / "star.dst")},
+        {"convert", {"--format", "dst", "star.dst", "."}, itself(std::filesystem::path(".") / "star.dst")},
+        {"add-lettering", {machine.string(), "Hi", machine.string()}, itself(machine)},
+        {"add-lettering", {"star.dst", "Hi", "./star.dst"}, itself("./star.dst")},
+        {"add-lettering", {link.string(), "Hi", machine.string()}, itself(machine)},
+    };
+    const auto before = test::fileBytes(machine);
+    const auto working = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const auto back = qScopeGuard([&] { std::filesystem::current_path(working); });
+    for (const auto& c : cases) {
+        const auto result = run(c.command, c.arguments);
+        EXPECT_EQ(result.status, 1) << c.firstLine << "\n" << result.err;
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.firstLine);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(test::fileBytes(machine), before) << c.firstLine;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST_F(CommandLine, AddLetteringKeepsTheKindOfTheInput)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,6 +19,7 @@
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "tests/App/Export/ExportTestSupport.h"
+#include "tests/App/Kit/ManualExecutor.h"
 
 namespace qm {
 namespace {
@@ -78,17 +83,29 @@ TEST(ExportSheetView, ReportWithWarningsUnlocksExportOnlyAfterReview)
     EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
 }
 
+// The export sheet as the design window presents it, its work run by hand.
+struct ExportSheetOverWindow {
+    test::ExportFixture fixture;
+    std::shared_ptr<test::ManualExecutor> executor = std::make_shared<test::ManualExecutor>();
+    std::unique_ptr<DesignEditorModel> editor = test::editor(test::runDesign(), "rose.qmdesign");
+    QWidget window;
+    SheetRouter router{&window};
+
+    ExportSheetOverWindow()
+    {
+        addMachineExportRoute(router, *editor, fixture.services(executor));
+        window.show();
+        EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
+        router.refresh();
+    }
+};
+
 TEST(ExportSheetView, CancelWhilePreparingClosesOnceAndDropsTheReport)
 {
-    test::ExportFixture fixture;
-    auto executor = std::make_shared<test::ManualExecutor>();
-    auto editor = test::editor(test::runDesign(), "rose.qmdesign");
-    QWidget window;
-    SheetRouter router(&window);
-    addMachineExportRoute(router, *editor, fixture.services(executor));
-    window.show();
-    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
-    router.refresh();
+    ExportSheetOverWindow over;
+    auto& executor = over.executor;
+    auto& editor = over.editor;
+    auto& router = over.router;
     QPointer<QDialog> sheet = router.presented();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(showsText(*sheet, MachineExportSheetModel::waitingStatus));
@@ -121,6 +138,70 @@ TEST(ExportSheetView, SendSheetShowsTheDestinationAndSummary)
     EXPECT_TRUE(showsText(sheet, "Verified rose.exp in EMBSTICK."));
     EXPECT_FALSE(button(sheet, "Write and Verify")->isEnabled());
     saveScreenshot(sheet, "send-sheet");
+}
+
+// Send to Machine, as the export sheet opens it: while the files are written the whole sheet is
+// disabled and neither Escape nor the window's close button ends it; the verified result is
+// shown and the usage event counted when the write returns.
+TEST(ExportSheetView, SendSheetStaysOpenWhileItWrites)
+{
+    ExportSheetOverWindow over;
+    auto& fixture = over.fixture;
+    auto& executor = over.executor;
+    auto* exportSheet = qobject_cast<MachineExportSheet*>(over.router.presented());
+    ASSERT_NE(exportSheet, nullptr);
+    while (executor->pending())
+        executor->runOne();
+    exportSheet->model().setHoopChoice(1);
+    while (executor->pending())
+        executor->runOne();
+    if (auto* reviewed = exportSheet->findChild<QCheckBox*>("exportReviewed"); reviewed && reviewed->isVisible())
+        reviewed->setChecked(true);
+    QCoreApplication::processEvents();
+    auto* send = button(*exportSheet, "Send to Machine…");
+    ASSERT_TRUE(send && send->isEnabled());
+    send->click();
+    QCoreApplication::processEvents();
+    QPointer<MachineTransferSheet> sheet = exportSheet->findChild<MachineTransferSheet*>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const auto stick = fixture.path("EMBSTICK");
+    std::filesystem::create_directories(stick);
+    fixture.dialogs->answerFolder(stick);
+    button(*sheet, "Choose…")->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(button(*sheet, "Write and Verify")->isEnabled());
+    button(*sheet, "Write and Verify")->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet->model().busy());
+    for (auto* control : sheet->findChildren<QWidget*>())
+        if (control->focusPolicy() != Qt::NoFocus && !qobject_cast<QProgressBar*>(control))
+            EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className() << " "
+                                               << control->objectName().toStdString();
+    saveScreenshot(*sheet, "send-sheet-writing");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(std::count(fixture.usage.begin(), fixture.usage.end(), "sentToMachine"), 0);
+    while (executor->pending())
+        executor->runOne();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(sheet->model().success()) << sheet->model().failure().value_or("");
+    const auto verified = *sheet->model().success();
+    EXPECT_EQ(verified.rfind("Verified rose.", 0), 0u) << verified;
+    EXPECT_TRUE(showsText(*sheet, QString::fromStdString(verified)));
+    auto* success = sheet->findChild<QWidget*>("transferSuccess");
+    ASSERT_NE(success, nullptr);
+    EXPECT_EQ(success->findChildren<QLabel*>().size(), 2) << "the success line has its symbol";
+    EXPECT_EQ(std::count(fixture.usage.begin(), fixture.usage.end(), "sentToMachine"), 1);
+    saveScreenshot(*sheet, "send-sheet-verified");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
 }
 
 TEST(ExportSheetView, BatchSheetListsEveryRowAndItsOutcome)

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,7 +16,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -30,6 +34,10 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/DialogService.h"
+#include "App/Sessions/EditorScreenModel.h"
+#include "App/Kit/Views/SheetRouter.h"
+#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
@@ -213,13 +221,17 @@ public:
                 return;
             }
             // Sheets and windows it opened are walked too, then closed; the window comes back.
-            for (auto* opened : visibleWindows()) {
-                if (windowsBefore.contains(opened))
+            // Walking one may close and delete another.
+            QList<QPointer<QWidget>> openedNow;
+            for (auto* opened : visibleWindows())
+                if (!windowsBefore.contains(opened))
+                    openedNow.push_back(opened);
+            for (const auto& guard : openedNow) {
+                if (!guard)
                     continue;
-                QPointer<QWidget> guard(opened);
-                if (depth == 0 && !walkedWindows_.contains(opened->objectName())) {
-                    walkedWindows_.insert(opened->objectName());
-                    walk(opened, depth + 1);
+                if (depth == 0 && !walkedWindows_.contains(guard->objectName())) {
+                    walkedWindows_.insert(guard->objectName());
+                    walk(guard, depth + 1);
                 }
                 if (!guard)
                     continue;
@@ -375,6 +387,16 @@ std::string listed(const std::vector<std::string>& names)
     return out;
 }
 
+// Saves a picture of the widget when QUILLMARSH_SCREENSHOT_DIR names a folder.
+void screenshotSheet(QWidget* widget, const QString& name)
+{
+    const auto folder = qEnvironmentVariable("QUILLMARSH_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    widget->grab().save(QDir(folder).filePath(name + ".png"));
+}
+
 struct ControlWalkFixture : ::testing::Test {
     std::shared_ptr<CancellingDialogs> dialogs = std::make_shared<CancellingDialogs>();
     std::unique_ptr<QuillmarshApp> app;
@@ -447,6 +469,197 @@ TEST_F(ControlWalkFixture, EveryEnabledControlDoesSomething)
         EXPECT_NE(button->toolTip(), unavailableControlTip) << name;
     }
     EXPECT_TRUE(walk.dead.empty()) << "Enabled controls that do nothing:" << listed(walk.dead);
+}
+
+
+// The converse: a control whose sheet is in this build and whose object allows it is enabled.
+// For an object of every kind in an editable design window, each control of the window that
+// opens an editor sheet (the inspector's buttons, the thread menu's palette item) is enabled
+// when the sheet is registered, and the inspector offers the sheets its kind has.
+TEST_F(ControlWalkFixture, EveryControlWhoseSheetExistsIsEnabled)
+{
+    QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000);
+    const FootprintObject footprint(test::base(7, "Footprint 7"),
+                                    {test::line({{40, 0}, {60, 0}, {60, 20}, {40, 20}}, true)}, {}, 0.4, 0.2,
+                                    FootprintObject::Mode::knockdown);
+    auto* window = openInWindow(test::design({test::run(1), test::satin(2), test::fill(3), test::fill(4, 30),
+                                              test::imported(5), test::satinLettering(6), footprint}));
+    ASSERT_NE(window, nullptr);
+    QTest::qWaitFor([&] { return window->isReady(); }, 5000);
+    auto& editor = *app->library().documents().sessions().front().editor;
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, 0);
+            QTest::qWait(10);
+        }
+    };
+    // One fill becomes an appliqué through its inspector's own button.
+    editor.setSelectedObjectID(test::id(4));
+    settle();
+    auto* convert = window->findChild<QPushButton*>("Convert to Appliqué");
+    ASSERT_NE(convert, nullptr);
+    ASSERT_TRUE(convert->isEnabled());
+    convert->click();
+    settle();
+
+    using Kind = DesignObject::Kind;
+    const std::map<Kind, std::set<QString>> offered{
+        {Kind::run, {"Why These Stitches…", "Geometry & Advanced…", "Convert Path…", "Transform…", "Thread Palette…"}},
+        {Kind::satin, {"Why These Stitches…", "Geometry & Advanced…", "Transform…", "Thread Palette…"}},
+        {Kind::fill, {"Why These Stitches…", "Geometry & Advanced…", "Fill Geometry…", "Transform…"}},
+        {Kind::applique, {"Why These Stitches…", "Geometry & Advanced…", "Transform…"}},
+        {Kind::footprint, {"Why These Stitches…", "Geometry & Advanced…", "Transform…"}},
+        // An imported block shows its records in the inspector's place.
+        {Kind::importedStitches, {"Recover Selected Block…"}},
+        {Kind::lettering, {"Why These Stitches…", "Lettering Options…", "Transform…"}},
+    };
+    std::set<Kind> seen;
+    for (const auto& object : editor.design().objects) {
+        editor.setSelectedObjectID(object.id());
+        settle();
+        seen.insert(object.kind());
+        const auto name = object.base().name;
+        QList<QObject*> controls;
+        for (auto* button : window->findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                controls.push_back(button);
+        for (auto* action : window->findChildren<QAction*>())
+            controls.push_back(action);
+        std::set<QString> found;
+        for (auto* control : controls) {
+            const auto flag = control->property("editorSheet").toString();
+            if (flag.isEmpty())
+                continue;
+            const auto* sheet = std::find_if(allEditorSheets().begin(), allEditorSheets().end(),
+                                             [&](EditorSheet s) { return QString::fromUtf8(sheetFlagName(s)) == flag; });
+            ASSERT_NE(sheet, allEditorSheets().end()) << flag.toStdString();
+            auto* button = qobject_cast<QAbstractButton*>(control);
+            auto* action = qobject_cast<QAction*>(control);
+            const QString text = (button ? button->text() : action->text()).replace("&&", "&");
+            found.insert(text);
+            const bool enabled = button ? button->isEnabled() : action->isEnabled();
+            EXPECT_EQ(enabled, EditorSheetCatalog::has(*sheet)) << name << ": " << text.toStdString();
+        }
+        // A picture of the inspector's buttons, scrolled into view.
+        for (auto* inspector : window->findChildren<QScrollArea*>("objectInspector"))
+            if (inspector->isVisible()) {
+                if (auto* transform = inspector->findChild<QPushButton*>("Transform…"))
+                    inspector->ensureWidgetVisible(transform);
+                screenshotSheet(inspector, QString::fromStdString("inspector-" + name));
+            }
+        const auto wanted = offered.find(object.kind());
+        ASSERT_NE(wanted, offered.end()) << name;
+        for (const auto& text : wanted->second)
+            EXPECT_TRUE(found.contains(text)) << name << " offers no " << text.toStdString();
+    }
+    EXPECT_EQ(seen.size(), offered.size());
+}
+
+
+// Tab and Shift+Tab move on from every multi-line field of every sheet the design window opens;
+// in the lettering sheet a Tab leaves the embroidered text as it was.
+TEST_F(ControlWalkFixture, EveryTextAreaOfTheSheetsPassesTabOn)
+{
+    QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000);
+    auto* window = openInWindow(test::design({test::run(1), test::satin(2), test::fill(3), test::satinLettering(4)}));
+    ASSERT_NE(window, nullptr);
+    QTest::qWaitFor([&] { return window->isReady(); }, 5000);
+    auto& editor = *app->library().documents().sessions().front().editor;
+    auto* sheets = window->editorScreen()->sheets();
+    std::vector<std::optional<Uuid>> selections{std::nullopt};
+    for (const auto& object : editor.design().objects)
+        selections.push_back(object.id());
+    int areas = 0;
+    for (const auto flag : allEditorSheets()) {
+        if (!EditorSheetCatalog::has(flag))
+            continue;
+        for (const auto& selection : selections) {
+            if (selection)
+                editor.setSelectedObjectID(*selection);
+            else
+                editor.selectObjects({});
+            EditorScreenModel::of(editor).setShowing(flag, true);
+            if (!QTest::qWaitFor([&] { return sheets->presented() != nullptr; }, 300))
+                continue;
+            QPointer<QDialog> sheet = sheets->presented();
+            for (auto* area : sheet->findChildren<QPlainTextEdit*>()) {
+                ++areas;
+                EXPECT_TRUE(area->tabChangesFocus()) << sheetFlagName(flag) << " " << area->objectName().toStdString();
+            }
+            for (auto* area : sheet->findChildren<QTextEdit*>()) {
+                ++areas;
+                EXPECT_TRUE(area->tabChangesFocus()) << sheetFlagName(flag) << " " << area->objectName().toStdString();
+            }
+            if (auto* text = sheet->findChild<QPlainTextEdit*>("letteringText")) {
+                QTest::qWaitForWindowActive(sheet, 500);
+                text->setFocus();
+                const auto before = text->toPlainText();
+                QTest::keyClick(text, Qt::Key_Tab);
+                EXPECT_EQ(text->toPlainText(), before);
+                EXPECT_FALSE(text->hasFocus()) << "Tab stayed in the lettering text";
+                text->setFocus();
+                QTest::keyClick(text, Qt::Key_Backtab, Qt::ShiftModifier);
+                EXPECT_EQ(text->toPlainText(), before);
+                EXPECT_FALSE(text->hasFocus()) << "Shift+Tab stayed in the lettering text";
+            }
+            if (sheet)
+                sheet->reject();
+            QTest::qWaitFor([&] { return sheets->presented() == nullptr; }, 1000);
+            EditorScreenModel::of(editor).setShowing(flag, false);
+            break;
+        }
+    }
+    EXPECT_GE(areas, 2);
+}
+
+
+// A sheet that cannot act on the selection says why in its own words and keeps its action
+// disabled: the path, fill and blend sheets over a lettering, in a design with two threads.
+TEST_F(ControlWalkFixture, ASheetThatCannotActOnTheSelectionSaysWhy)
+{
+    QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000);
+    auto* window = openInWindow(test::design({test::run(1), test::satinLettering(2, "AB", 1)}, 2));
+    ASSERT_NE(window, nullptr);
+    QTest::qWaitFor([&] { return window->isReady(); }, 5000);
+    auto& editor = *app->library().documents().sessions().front().editor;
+    ASSERT_EQ(editor.design().colors.size(), 2u);
+    auto* sheets = window->editorScreen()->sheets();
+    struct Case {
+        EditorSheet flag;
+        QString action;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {EditorSheet::pathConversion, "Convert",
+         "Convert Path works on one run. Select a run, then open Convert Path again."},
+        {EditorSheet::polygonEditing, "Apply",
+         "Fill Geometry works on one fill. Select a fill, then open Fill Geometry again."},
+        {EditorSheet::satinBlend, "Apply Blend", "Select one satin column before blending."},
+    };
+    for (const auto& c : cases) {
+        const std::string name(sheetFlagName(c.flag));
+        editor.setSelectedObjectID(test::id(2));
+        EditorScreenModel::of(editor).setShowing(c.flag, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheets->presented() != nullptr; }, 2000)) << name;
+        QPointer<QDialog> sheet = sheets->presented();
+        QCoreApplication::processEvents();
+        QStringList shown;
+        for (auto* label : sheet->findChildren<QLabel*>())
+            if (label->isVisible())
+                shown << label->text();
+        EXPECT_TRUE(shown.contains(c.reason)) << name << ": " << shown.join(" | ").toStdString();
+        EXPECT_FALSE(shown.join(" ").contains("palette")) << name;
+        QPushButton* action = nullptr;
+        for (auto* button : sheet->findChildren<QPushButton*>())
+            if (button->text() == c.action)
+                action = button;
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_FALSE(action->isEnabled()) << name;
+        screenshotSheet(sheet, QString::fromStdString("unavailable-" + name));
+        sheet->reject();
+        QTest::qWaitFor([&] { return sheets->presented() == nullptr; }, 1000);
+        EditorScreenModel::of(editor).setShowing(c.flag, false);
+    }
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "App/Canvas/CanvasTool.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
+#include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Editor/NewObjectOperations.h"
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Kit/Views/SheetRouter.h"
@@ -97,6 +99,17 @@ struct SessionAppFixture : ::testing::Test {
             if (window->session() == id && window->isVisible())
                 return window;
         return nullptr;
+    }
+    // Starts the program and opens the design in a window of its own; nullptr when it did not.
+    DesignWindow* startWithDesignInWindow(const std::string& name, Design design)
+    {
+        make();
+        app->start();
+        const auto id = openDesign(designFile(name, std::move(design)));
+        if (!id)
+            return nullptr;
+        library().moveSessionToWindow(*id);
+        return windowOf(*id);
     }
     DesignEditorScreen* workspaceScreen() const
     {
@@ -237,12 +250,7 @@ TEST_F(SessionAppFixture, QuittingClosesTheDesignsAndWaitsForTheirCopiesToGo)
 
 TEST_F(SessionAppFixture, TheExportItemPresentsTheExportSheetOverTheDesignWindow)
 {
-    make();
-    app->start();
-    const auto id = openDesign(designFile("Poppy", test::design({test::run(1)})));
-    ASSERT_TRUE(id);
-    library().moveSessionToWindow(*id);
-    auto* window = windowOf(*id);
+    auto* window = startWithDesignInWindow("Poppy", test::design({test::run(1)}));
     ASSERT_NE(window, nullptr);
     auto* exportItem = window->findChild<QAction*>("editor.export");
     ASSERT_NE(exportItem, nullptr);
@@ -257,6 +265,51 @@ TEST_F(SessionAppFixture, TheExportItemPresentsTheExportSheetOverTheDesignWindow
     EXPECT_EQ(sheets->presented()->objectName(), "MachineExportSheet");
     sheets->presented()->reject();
     EXPECT_FALSE(EditorScreenModel::of(*window->editorScreen()->editor()).isShowing(EditorSheet::exportMachineFile));
+}
+
+// A refusal that starts on the canvas reaches the window's error line, as a sentence, and the
+// line goes with the next edit that succeeds.
+TEST_F(SessionAppFixture, ACanvasRefusalShowsInTheErrorLineUntilTheNextEdit)
+{
+    auto* window = startWithDesignInWindow("Knife", test::design({test::fill(1)}));
+    ASSERT_NE(window, nullptr);
+    window->resize(1200, 800);
+    auto* screen = window->editorScreen();
+    auto& editor = *screen->editor();
+    QTest::qWaitFor([&] { return screen->isReady(); }, 5000);
+    auto* line = screen->findChild<QLabel*>("editorErrorLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+
+    editor.setSelectedObjectID(test::id(1));
+    screen->canvasModel()->setCurrentTool(CanvasTool::knife);
+    QCoreApplication::processEvents();
+    auto* overlay = screen->canvas()->overlay();
+    const auto& canvas = screen->canvasModel()->canvas();
+    const auto at = [&](double x, double y) {
+        const auto point = canvas.viewPoint({float(x), float(y)});
+        return point ? QPoint(int(point->x), int(point->y)) : QPoint();
+    };
+    const auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(overlay, Qt::LeftButton, {}, from);
+        QTest::mouseMove(overlay, (from + to) / 2);
+        QTest::mouseMove(overlay, to);
+        QTest::mouseRelease(overlay, Qt::LeftButton, {}, to);
+        QCoreApplication::processEvents();
+    };
+    // A cut beside the fill: the editor refuses it, and the window says so.
+    drag(at(30, -5), at(30, 25));
+    ASSERT_TRUE(editor.lastError()) << "the knife did not refuse";
+    EXPECT_TRUE(line->isVisible());
+    const auto text = line->text().toStdString();
+    EXPECT_NE(text.find("fill"), std::string::npos) << text;
+    EXPECT_TRUE(text.front() >= 'A' && text.front() <= 'Z') << text;
+    EXPECT_EQ(text.back(), '.') << text;
+    screenshot(window, "editor-error-line");
+    // A cut across it succeeds, and the line goes.
+    drag(at(10, -5), at(10, 25));
+    EXPECT_EQ(editor.undoLabel(), "Knife Fill") << editor.lastError().value_or("");
+    EXPECT_FALSE(line->isVisible());
 }
 
 TEST_F(SessionAppFixture, AWindowForASessionThatIsATabClosesAtOnce)

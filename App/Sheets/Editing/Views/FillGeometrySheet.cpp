@@ -52,6 +52,8 @@ FillGeometrySheet::FillGeometrySheet(FillGeometryModel* model, QWidget* parent)
                              "Results retain the selected fill's thread and stitch settings.");
     intro->setWordWrap(true);
     column->addWidget(intro);
+    if (const auto reason = model_->unavailableReason())
+        column->addWidget(sheetKit::warningLine(QString::fromStdString(*reason), "unavailableReason"));
     column->addWidget(sheetKit::toggle("Straight knife cut", [m] { return m->values().knife; }, [m](bool on) {
         auto values = m->values();
         values.knife = on;

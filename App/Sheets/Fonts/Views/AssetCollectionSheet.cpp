@@ -110,6 +110,7 @@ AssetNoticesSheet::AssetNoticesSheet(AssetCollectionModel& model, QWidget* paren
     auto* text = new QPlainTextEdit(QString::fromStdString(model_.notices().value_or("")));
     text->setObjectName("noticesText");
     text->setReadOnly(true);
+    text->setTabChangesFocus(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(text->font().pointSizeF() * 0.85);

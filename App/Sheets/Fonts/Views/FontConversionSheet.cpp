@@ -194,6 +194,7 @@ FontConversionSheet::FontConversionSheet(FontConversionSheetModel::Use use, std:
     characters_ = new QPlainTextEdit;
     characters_->setObjectName("charactersToConvert");
     characters_->setAccessibleName("Characters to convert");
+    characters_->setTabChangesFocus(true);
     characters_->setFixedHeight(QFontMetrics(characters_->font()).lineSpacing() * 3 + 12);
     connect(characters_, &QPlainTextEdit::textChanged, this, [this] {
         const auto text = characters_->toPlainText().toStdString();

@@ -269,6 +269,7 @@ QWidget* coordinateEditor(const QString& label, std::function<std::string()> rea
     editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     editor->setFixedHeight(100);
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor->setTabChangesFocus(true);
     QObject::connect(editor, &QPlainTextEdit::textChanged, editor,
                      [editor, write] { write(editor->toPlainText().toStdString()); });
     new FieldRefresher(editor, [editor, read] {

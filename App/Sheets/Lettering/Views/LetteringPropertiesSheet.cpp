@@ -268,6 +268,8 @@ LetteringPropertiesSheet::LetteringPropertiesSheet(LetteringPropertiesModel* mod
     text_->setObjectName("letteringText");
     text_->setAccessibleName("Lettering text");
     text_->setFixedHeight(70);
+    // Tab moves on, as in every field: a tab is never a lettering character.
+    text_->setTabChangesFocus(true);
     connect(text_, &QPlainTextEdit::textChanged, this, [this, m] { m->setText(text_->toPlainText().toStdString()); });
     form->addWidget(text_);
     browse_ = new QPushButton("Browse Font Characters…");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -182,9 +183,13 @@ MonogramSheet::MonogramSheet(MonogramSheetModel* model, std::shared_ptr<DialogSe
     chooseFont_->setObjectName("chooseFont");
     chooseFont_->setAutoDefault(false);
     auto* menu = new QMenu(chooseFont_);
+    // The font in use is checked: choosing it again is no choice.
+    fontChoices_ = new QActionGroup(menu);
     for (const auto& font : BuiltInFonts::all()) {
         auto* action = menu->addAction(sheetText(font.name));
         action->setObjectName(sheetText(font.id));
+        action->setCheckable(true);
+        fontChoices_->addAction(action);
         connect(action, &QAction::triggered, this, [m, font] { m->useFont(font); });
     }
     if (const auto& selected = m->selectedFont()) {
@@ -417,6 +422,8 @@ void MonogramSheet::refresh()
 {
     const auto& request = model_->request();
     fontName_->setText(sheetText(request.font.name));
+    for (auto* action : fontChoices_->actions())
+        action->setChecked(action->objectName() == sheetText(request.font.id));
     const auto& arrangements = Monogram::allArrangements();
     for (std::size_t i = 0; i < arrangements.size(); ++i)
         arrangements_[i]->setChecked(arrangements[i] == request.arrangement);

@@ -11,6 +11,7 @@
 #include "App/Sheets/Lettering/MonogramSheetModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
+class QActionGroup;
 class QComboBox;
 class QDoubleSpinBox;
 class QGridLayout;
@@ -98,6 +99,7 @@ private:
     std::shared_ptr<DialogService> dialogs_;
     QLabel* fontName_ = nullptr;
     QPushButton* chooseFont_ = nullptr;
+    QActionGroup* fontChoices_ = nullptr;
     std::vector<QToolButton*> arrangements_;
     std::map<MonogramSheetModel::InitialField, std::pair<QWidget*, QLabel*>> groups_;
     std::map<MonogramSheetModel::InitialField, QLineEdit*> fields_;

@@ -43,6 +43,10 @@ PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* pa
                              "fabric preset.");
     intro->setWordWrap(true);
     column->addWidget(intro);
+    if (const auto reason = model_->unavailableReason()) {
+        auto* line = sheetKit::warningLine(qs(*reason), "unavailableReason");
+        column->addWidget(line);
+    }
     auto* mapping = new QComboBox;
     mapping->setObjectName("conversionMapping");
     const std::pair<VectorPathMapping, const char*> mappings[] = {
@@ -134,7 +138,10 @@ SatinBlendSheet::SatinBlendSheet(SatinBlendModel* model, QWidget* parent)
     intro->setWordWrap(true);
     column->addWidget(intro);
     if (!model_->isAvailable()) {
-        column->addWidget(new QLabel(SatinBlendModel::unavailableText));
+        auto* reason = new QLabel(qs(model_->unavailableReason().value_or("")));
+        reason->setObjectName("unavailableReason");
+        reason->setWordWrap(true);
+        column->addWidget(reason);
     } else {
         column->addWidget(sheetKit::heading(qs(model_->firstThreadText())));
         second_ = new QComboBox;

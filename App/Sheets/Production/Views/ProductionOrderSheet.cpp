@@ -161,6 +161,7 @@ ProductionOrderSheet::ProductionOrderSheet(ProductionOrderModel* model, QWidget*
         names_->setObjectName("Personalization names, one per line");
         names_->setAccessibleName("Personalization names, one per line");
         names_->setFixedHeight(120);
+        names_->setTabChangesFocus(true);
         connect(names_, &QPlainTextEdit::textChanged, this, [this] { model_->setNames(names_->toPlainText()); });
         batchColumn->addWidget(names_);
         namesCaption_ = sheetKit::note("");
