@@ -3,8 +3,7 @@
 #include <functional>
 #include <string>
 
-class QDialog;
-class QWidget;
+#include <QDialog>
 
 namespace qm {
 

@@ -29,6 +29,7 @@
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Executor.h"
 #include "App/Kit/Shortcuts.h"
+#include "Engine/Editing/DesignCommand.h"
 #include "App/Kit/Appearance.h"
 #include "tests/App/Help/HelpTestSupport.h"
 #include "tests/App/AppScreenshot.h"

@@ -12,6 +12,8 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/GuidedProject.h"
+#include "App/Help/HelpSheets.h"
+#include "App/Help/ShortcutReference.h"
 #include "App/Help/Views/DiagnosticReportSheet.h"
 #include "App/Help/Views/GuidedProjectPanel.h"
 #include "App/Help/Views/HelpReferenceSheet.h"
@@ -21,6 +23,7 @@
 #include "App/Kit/Executor.h"
 #include "App/Kit/Shortcuts.h"
 #include "App/Library/LibraryModel.h"
+#include "App/Library/Views/MainWindow.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "tests/App/Help/HelpTestSupport.h"
 

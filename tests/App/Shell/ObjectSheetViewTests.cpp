@@ -16,6 +16,7 @@
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Kit/Views/SheetRouter.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "App/Shell/Views/DesignEditorScreen.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"

@@ -140,7 +140,7 @@ TEST(FontSheetViews, AFontThatCannotBeConvertedLeavesTheSheetUsable)
     test::chooseInstalledFont(sheet, "DejaVuSans");
     EXPECT_FALSE(failure->isVisible());
     test::named<QPlainTextEdit>(sheet, "charactersToConvert")->setPlainText("Q");
-    convert(sheet);
+    test::convertFont(sheet);
 }
 
 TEST(FontSheetViews, ConversionStepperNamesAndStartTitles)

@@ -12,6 +12,7 @@
 #include "App/Kit/DialogService.h"
 #include "App/Kit/SettingsStore.h"
 #include "App/Sheets/Production/ThreadChartPickerModel.h"
+#include "Engine/Editing/UndoStack.h"
 #include "App/Sheets/Production/ThreadChartStore.h"
 #include "App/Sheets/Production/ThreadEstimationModel.h"
 #include "App/Sheets/Production/ThreadPaletteModel.h"
