@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ namespace {
 struct Tally {
     int files = 0, unreadable = 0, sunk = 0, failedShapes = 0, imported = 0, oversize = 0;
     long trims = 0, untiedTrims = 0, jumpsInsideObjects = 0, longJumps = 0;
+    // Trims tied with the plain 1 mm tie the pipeline now adds where ties are left to the user
+    // (untied before), and untrimmed travel of 3 to 10 mm between objects.
+    long plainTied = 0, shortTravelBetween = 0;
+    std::map<std::string, long> insideByKind;
 };
 
 bool isTieBack(const std::vector<Stitch>& r, std::size_t a)
@@ -114,6 +120,8 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
                     const bool tiedOff = i >= 3 && isTieBack(r, i - 3);
                     const bool tiedIn = after < r.size() && isTieBack(r, after);
                     untied += !(tiedOff && tiedIn);
+                    if (tiedOff && std::abs(r[i - 3].point.distance(r[i - 2].point) - 10) <= 1)
+                        ++t.plainTied;
                 }
                 // Travel: jumps from a stitch to the next stitch.
                 if (r[i].kind == Stitch::Kind::jump && i > 0 && r[i - 1].kind == Stitch::Kind::stitch) {
@@ -126,13 +134,19 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
                     if (end >= r.size() || trimmed)
                         continue;
                     const double length = mm(r[i - 1].point, r[end - 1].point);
-                    bool within = false;
+                    const GeneratedObjectSpan* within = nullptr;
                     for (const auto& span : generated.objectSpans)
                         if (span.blockIndex == static_cast<std::int64_t>(b) && span.records.lowerBound < std::int64_t(i) &&
                             std::int64_t(end) < span.records.upperBound)
-                            within = true;
-                    if (within && length > 3)
+                            within = &span;
+                    if (within && length > 3) {
                         ++inside;
+                        for (const auto& object : objects)
+                            if (object.id() == within->objectID)
+                                ++t.insideByKind[std::string(rawValue(object.kind()))];
+                    }
+                    if (!within && length > 3 && length <= 10)
+                        ++t.shortTravelBetween;
                     if (length > 10)
                         ++longJumps;
                 }
@@ -155,4 +169,8 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
                 "trims %ld untied %ld jumps>3mm-inside-objects %ld jumps>10mm %ld\n",
                 t.files, t.unreadable, t.sunk, t.failedShapes, t.imported, t.oversize, t.trims, t.untiedTrims,
                 t.jumpsInsideObjects, t.longJumps);
+    std::printf("TOTAL trims tied plainly %ld, untrimmed travel of 3-10 mm between objects %ld\n", t.plainTied,
+                t.shortTravelBetween);
+    for (const auto& [kind, count] : t.insideByKind)
+        std::printf("TOTAL jumps>3mm inside %s objects: %ld\n", kind.c_str(), count);
 }
