@@ -76,14 +76,7 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
         int failed = 0;
         std::string firstFailure;
         for (const auto& shape : document.shapes) {
-            std::int64_t index = -1;
-            for (std::size_t i = 0; i < colors.size(); ++i)
-                if (colors[i].rgb == shape.color)
-                    index = static_cast<std::int64_t>(i);
-            if (index < 0) {
-                index = static_cast<std::int64_t>(colors.size());
-                colors.push_back(ColorStop{shape.color});
-            }
+            const std::int64_t index = paletteIndex(colors, shape.color);
             try {
                 for (auto& object : shape.objects(shape.defaultMapping(), std::max(0.1, shape.strokeWidthMM.value_or(2.0)), index))
                     objects.push_back(std::move(object));

@@ -148,14 +148,7 @@ TEST(ShapeObjects, DXFSamplesGenerateStitches)
         std::vector<ColorStop> colors;
         std::vector<DesignObject> objects;
         for (const auto& shape : document.shapes) {
-            std::int64_t index = -1;
-            for (std::size_t i = 0; i < colors.size(); ++i)
-                if (colors[i].rgb == shape.color)
-                    index = static_cast<std::int64_t>(i);
-            if (index < 0) {
-                index = static_cast<std::int64_t>(colors.size());
-                colors.push_back(ColorStop{shape.color});
-            }
+            const std::int64_t index = paletteIndex(colors, shape.color);
             // Hatches are filled already; closed outlines are filled too.
             const bool closed = shape.defaultMapping() != Mapping::automatic;
             std::vector<DesignObject> made;
