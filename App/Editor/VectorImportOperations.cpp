@@ -9,6 +9,8 @@
 #include "App/Editor/VectorArtworkFile.h"
 #include "App/Kit/DialogService.h"
 #include "Engine/Formats/Color/ColorNaming.h"
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/TravelTrims.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 
@@ -44,7 +46,63 @@ std::vector<std::size_t> sewingOrder(const VectorDocument& document, bool groupB
     return order;
 }
 
+std::string quotedName(const std::string& name) { return "\u201C" + name + "\u201D"; }
+
+// A failure's sentence, led by the shape's name when it does not name it already.
+std::string namingShape(const VectorDocument::Shape& shape, const std::string& sentence)
+{
+    if (sentence.find(quotedName(shape.name)) != std::string::npos)
+        return sentence;
+    return "Shape " + quotedName(shape.name) + " cannot be sewn: " + sentence;
+}
+
+// The shape's objects as the import makes them: tuned to the fabric, named for the shape's
+// layer and carrying the fabric's decision.
+std::vector<DesignObject> importedObjects(const VectorDocument::Shape& shape, VectorPathMapping mapping, double widthMM,
+                                          std::int64_t colorIndex, const FabricPreset& preset)
+{
+    std::vector<DesignObject> objects;
+    for (auto object : shape.objects(mapping, widthMM, colorIndex)) {
+        object = preset.applying(object);
+        object.modifyBase([&](ObjectBase& base) {
+            if (shape.layer)
+                base.name = *shape.layer + " · " + base.name;
+            auto trail = base.decisionTrail.value_or(std::vector<DigitizingDecision>{});
+            trail.emplace_back("Fabric defaults",
+                               "The " + preset.name + " preset supplied initial stitch settings. " + preset.explanation);
+            base.decisionTrail = std::move(trail);
+        });
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
 } // namespace
+
+std::optional<std::string> conversionProblem(const std::optional<std::string>& fabricPresetID,
+                                             const VectorDocument::Shape& shape, VectorPathMapping mapping,
+                                             double widthMM)
+{
+    const FabricPreset& preset = FabricPreset::named(fabricPresetID);
+    std::vector<DesignObject> made;
+    try {
+        made = importedObjects(shape, mapping, widthMM, 0, preset);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        return editor::describe(error);
+    }
+    for (const auto& object : made) {
+        try {
+            editor::generateObject(object);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            return namingShape(shape, editor::describe(error));
+        }
+    }
+    return std::nullopt;
+}
 
 std::string undoLabel(const VectorDocument& document)
 {
@@ -62,6 +120,8 @@ PreparedImport prepareImport(std::vector<ColorStop> palette, const std::optional
         return {{}, {}, std::string(staleRefusal)};
     const FabricPreset& preset = FabricPreset::named(fabricPresetID);
     std::vector<DesignObject> objects;
+    // The shape each object was made from, to name it when its stitches fail.
+    std::vector<std::size_t> sources;
     try {
         for (const std::size_t i : sewingOrder(document, choices.groupByColor)) {
             const auto& shape = document.shapes[i];
@@ -75,27 +135,25 @@ PreparedImport prepareImport(std::vector<ColorStop> palette, const std::optional
                 palette.push_back(ColorStop{shape.color, ColorNaming::descriptiveName(shape.color)});
                 colorIndex = static_cast<std::int64_t>(palette.size()) - 1;
             }
-            for (auto object : shape.objects(choices.mappings[i], choices.widths[i], colorIndex)) {
-                object = preset.applying(object);
-                object.modifyBase([&](ObjectBase& base) {
-                    if (shape.layer)
-                        base.name = *shape.layer + " · " + base.name;
-                    auto trail = base.decisionTrail.value_or(std::vector<DigitizingDecision>{});
-                    trail.emplace_back("Fabric defaults", "The " + preset.name +
-                                                              " preset supplied initial stitch settings. " +
-                                                              preset.explanation);
-                    base.decisionTrail = std::move(trail);
-                });
+            for (auto& object : importedObjects(shape, choices.mappings[i], choices.widths[i], colorIndex, preset)) {
                 objects.push_back(std::move(object));
+                sources.push_back(i);
             }
             if (objects.size() > 512)
                 throw VectorDocument::Failure::invalid("Import exceeds 512 editable objects");
         }
-        // A long travel between two shapes is trimmed, as between the pieces of one shape.
-        markTrimsBeforeLongTravel(objects);
+        // Travel between two shapes that would show over bare fabric is trimmed, as between
+        // the pieces of one shape.
+        markTrimsBeforeVisibleTravel(objects);
         std::int64_t records = 0;
-        for (const auto& object : objects) {
-            records += static_cast<std::int64_t>(editor::generateObject(object).stitches().size());
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            StitchBlock block;
+            try {
+                block = editor::generateObject(objects[k]);
+            } catch (const GenerationError& error) {
+                throw GenerationError::invalidParameter(namingShape(document.shapes[sources[k]], error.message()));
+            }
+            records += static_cast<std::int64_t>(block.stitches().size());
             if (records > 2'000'000)
                 throw VectorDocument::Failure::invalid("Import exceeds two million generated records");
         }

@@ -55,6 +55,12 @@ struct PreparedImport {
 // objects", "Import exceeds two million generated records" or "No importable geometry".
 PreparedImport prepareImport(std::vector<ColorStop> palette, const std::optional<std::string>& fabricPresetID,
                              const VectorDocument& document, const ImportChoices& choices);
+// Why the shape cannot be imported with this mapping and width on the fabric: the sentence of
+// its conversion or of its stitch generation, each naming the shape; none when it imports.
+// Safe on any thread; a cancelled task stops with its cancellation error.
+std::optional<std::string> conversionProblem(const std::optional<std::string>& fabricPresetID,
+                                             const VectorDocument::Shape& shape, VectorPathMapping mapping,
+                                             double widthMM);
 // The command that sets the prepared palette and appends the prepared objects, or its refusal.
 EditOutcome importCommand(const Design& design, const PreparedImport& prepared);
 

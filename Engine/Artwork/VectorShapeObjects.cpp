@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Engine/Editing/VectorPathConversion.h"
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/TravelTrims.h"
@@ -46,6 +47,22 @@ std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D";
 
 std::string mappingWord(Mapping mapping) { return std::string(VectorPathConversion::rawText(mapping)); }
 
+// What the conversion makes of the path, as a noun with its article: automatic mapping
+// chooses by width as the path conversion does.
+std::string madeKind(Mapping mapping, double widthMM)
+{
+    if (mapping == Mapping::automatic)
+        mapping = widthMM < narrowAutomaticWidthMM ? Mapping::run : widthMM <= 10 ? Mapping::satin : Mapping::fill;
+    switch (mapping) {
+    case Mapping::satin: return "a satin";
+    case Mapping::fill: return "a fill";
+    case Mapping::outline: return "an outline";
+    case Mapping::run: return "a run";
+    case Mapping::automatic: break;
+    }
+    return "an automatic conversion";
+}
+
 std::string numberedName(const std::string& name, std::size_t index)
 {
     return index == 0 ? name : name + " " + formatInteger(static_cast<std::int64_t>(index + 1));
@@ -66,25 +83,36 @@ ObjectBase newBase(const VectorDocument::Shape& shape, std::size_t index, std::i
 
 // The sentence for a failure of the path conversion or of the geometry it uses; errors
 // that already carry a sentence pass through.
-[[noreturn]] void rethrowWorded(const VectorDocument::Shape& shape, Mapping mapping)
+[[noreturn]] void rethrowWorded(const VectorDocument::Shape& shape, Mapping mapping, double widthMM)
 {
+    const std::string who = "Shape " + quoted(shape.name);
+    // A sentence of another part (a generator's, the polygon operations') is kept, led by
+    // the shape's name so that the review can say which shape it is.
+    auto named = [&](const std::string& sentence) {
+        if (sentence.find(quoted(shape.name)) != std::string::npos)
+            return GenerationError::invalidParameter(sentence);
+        return GenerationError::invalidParameter(who + " cannot be converted: " + sentence);
+    };
     try {
         throw;
-    } catch (const GenerationError&) {
+    } catch (const CancellationError&) {
         throw;
+    } catch (const GenerationError& error) {
+        if (error.errorCase() != GenerationError::Case::invalidParameter)
+            throw;
+        throw named(error.message());
     } catch (const Error& error) {
         // A curve failure has a plain sentence of its own; here the shape can be named.
         if (error.errorDescription() && !dynamic_cast<const BezierPathError*>(&error))
-            throw;
+            throw named(*error.errorDescription());
         const std::string caseName = error.caseText().substr(0, error.caseText().find('('));
-        const std::string who = "Shape " + quoted(shape.name);
         std::string sentence;
         if (caseName == "unavailableSource")
             sentence = who + " is hidden or locked; show and unlock it to convert it.";
         else if (caseName == "invalidWidth")
             sentence = who + " needs a width between 0.1 and 100 mm.";
         else if (caseName == "sharpCorner")
-            sentence = who + " turns too sharply for a " + mappingWord(mapping) +
+            sentence = who + " turns too sharply for " + madeKind(mapping, widthMM) +
                        " of this width; reduce the width or map it to Fill.";
         else if (caseName == "selfIntersection")
             sentence = who + " crosses itself; simplify it or map it to Run.";
@@ -153,14 +181,15 @@ std::vector<DesignObject> fillObjects(const VectorDocument::Shape& shape, Mappin
         }
     }
     if (regions.empty())
-        throw GenerationError::invalidParameter("Shape has no filled area");
+        throw GenerationError::invalidParameter("Shape " + quoted(shape.name) +
+                                                " has no filled area; map it to Run or leave it out.");
     std::vector<DesignObject> objects;
     for (std::size_t i = 0; i < regions.size(); ++i) {
         FillObject fill(newBase(shape, i, colorIndex), regions[i].outline, regions[i].holes, FillParameters());
         fill.base.decisionTrail = std::vector<DigitizingDecision>{importDecision(shape, mapping, widthMM)};
         objects.emplace_back(std::move(fill));
     }
-    markTrimsBeforeLongTravel(objects);
+    markTrimsBeforeVisibleTravel(objects);
     return objects;
 }
 
@@ -200,10 +229,10 @@ std::vector<DesignObject> VectorDocument::Shape::objects(VectorPathMapping mappi
             for (auto& object : converter(run, mapping, widthMM))
                 objects.push_back(std::move(object));
         } catch (...) {
-            rethrowWorded(*this, mapping);
+            rethrowWorded(*this, mapping, widthMM);
         }
     }
-    markTrimsBeforeLongTravel(objects);
+    markTrimsBeforeVisibleTravel(objects);
     return objects;
 }
 

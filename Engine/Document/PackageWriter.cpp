@@ -227,6 +227,12 @@ Date PackageWriter::fileResolution(Date date)
     return date;
 }
 
+bool PackageWriter::stitchCacheFits(std::uint64_t cacheBytes, std::uint64_t otherBytes, std::uint64_t entryLimit,
+                                    std::uint64_t totalLimit)
+{
+    return cacheBytes <= entryLimit && otherBytes <= totalLimit && cacheBytes <= totalLimit - otherBytes;
+}
+
 void PackageWriter::addPackageEntry(const std::string& name, ByteView data, bool deflate, ZipWriter& archive)
 {
     try {
@@ -268,7 +274,10 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
         stitches = QMDesignDocument::generateStitches(document.design);
         if (stitches) {
             cache = StitchCacheCodec::encode(*stitches);
-            cacheCompression = compressAhead(*cache);
+            if (stitchCacheFits(cache->size(), 0))
+                cacheCompression = compressAhead(*cache);
+            else
+                cache.reset();
         }
     }
     DesignEntry designEntry = writing.valid() ? writing.get() : makeDesignEntry();
@@ -304,14 +313,32 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
         if (sewn.minX <= sewn.maxX && sewn.minY <= sewn.maxY)
             summary.boundsMM = FBounds{sewn.minX / 10.0, sewn.minY / 10.0, sewn.maxX / 10.0, sewn.maxY / 10.0};
     }
-    if (cache)
-        meta.stitchCache = QMDesignMeta::StitchCache{std::string(QMDesignDocument::stitchCacheEntry), designHash};
-    else
-        meta.stitchCache.reset();
     const bool hasThumbnail = document.thumbnailPNG.has_value();
     meta.thumbnail = QMDesignMeta::Thumbnail{std::string(QMDesignDocument::thumbnailEntry), hasThumbnail ? 0 : 1,
                                              hasThumbnail ? 0 : 1};
-    const std::string metaJSON = QMDesignMeta::makeEncoder().encode(meta);
+    auto metaText = [&] {
+        if (cache)
+            meta.stitchCache = QMDesignMeta::StitchCache{std::string(QMDesignDocument::stitchCacheEntry), designHash};
+        else
+            meta.stitchCache.reset();
+        return QMDesignMeta::makeEncoder().encode(meta);
+    };
+    std::string metaJSON = metaText();
+    std::uint64_t others = QMDesignDocument::mimeType.size() + designJSON.size() +
+                           (hasThumbnail ? document.thumbnailPNG->size() : placeholderThumbnailPNG().size());
+    for (const auto& [path, bytes] : document.extraEntries)
+        others += bytes.size();
+    // The cache only saves regenerating the stitches: one the reader would refuse for its
+    // size is left out (the meta record then names none) rather than written.
+    if (cache && !stitchCacheFits(cache->size(), others + metaJSON.size())) {
+        // The compression reads the cache's bytes: it finishes before they go.
+        if (cacheCompression.valid())
+            cacheCompression.wait();
+        cacheCompression = {};
+        cache.reset();
+        metaJSON = metaText();
+    }
+    others += metaJSON.size() + (cache ? cache->size() : 0);
 
     std::unique_ptr<ZipWriter> archive;
     try {
@@ -321,11 +348,6 @@ Bytes PackageWriter::archiveBytes(const QMDesignDocument& document, const Histor
     }
     // The history takes what the reader's entry and package limits leave; one that does not
     // fit is trimmed by its maker or left out, never written where it would stop a reopen.
-    std::uint64_t others = QMDesignDocument::mimeType.size() + metaJSON.size() + designJSON.size() +
-                           (hasThumbnail ? document.thumbnailPNG->size() : placeholderThumbnailPNG().size()) +
-                           (cache ? cache->size() : 0);
-    for (const auto& [path, bytes] : document.extraEntries)
-        others += bytes.size();
     checkReadable(designJSON.size(), others);
     const std::uint64_t room =
         others >= QMDesignDocument::maxTotalBytes

@@ -53,6 +53,13 @@ struct PackageWriter {
     // that cannot be opened again.
     static void checkReadable(std::uint64_t designBytes, std::uint64_t allBytes);
 
+    // Whether a stitch cache of `cacheBytes` is written beside `otherBytes` of the other
+    // entries: only within the reader's entry and package limits (given here to test the
+    // boundary). One that is not is left out; the reader then generates the stitches.
+    static bool stitchCacheFits(std::uint64_t cacheBytes, std::uint64_t otherBytes,
+                                std::uint64_t entryLimit = QMDesignDocument::maxEntryBytes,
+                                std::uint64_t totalLimit = QMDesignDocument::maxTotalBytes);
+
     // The 70-byte one-pixel PNG written when a document has no thumbnail.
     static const Bytes& placeholderThumbnailPNG();
 

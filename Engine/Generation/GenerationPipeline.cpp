@@ -100,7 +100,7 @@ private:
     GeneratedDesignSequence finish()
     {
         if (current_) {
-            appendPendingTieOff();
+            appendPendingTieOff(policy_);
             current_->append(Stitch::end);
             finished_.push_back(std::move(*current_));
             current_.reset();
@@ -169,15 +169,16 @@ private:
         DesignObject unclipped = object;
         unclipped.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
         StitchBlock block = generateObjectStitches(unclipped, objectContext);
-        return clip ? cutToSewingClip(block, *clip) : block;
+        return clip ? cutToSewingClip(block, *clip, trimTiePolicy(policy_)) : block;
     }
 
-    // The pending automatic tie-off of the previous object, counted into its span.
-    void appendPendingTieOff()
+    // The tie-off of `policy` of the previous object (unless it ties off itself), counted into
+    // its span.
+    void appendPendingTieOff(TiePolicy policy)
     {
-        if (!automaticTies() || !tieOffPending_)
+        if (policy == TiePolicy::manual || !tieOffPending_)
             return;
-        const std::int64_t added = appendTieOff(*current_, policy_);
+        const std::int64_t added = appendTieOff(*current_, policy);
         if (added > 0 && !spans_.empty() && spans_.back().blockIndex == finishedCount())
             spans_.back().records.upperBound += added;
     }
@@ -241,20 +242,23 @@ private:
                 const bool hidden = hiddenTravel_ && !jumpBefore && !trimBefore &&
                                     appendHiddenTravel(*lastPoint_, *first, coverage, records);
                 if (!hidden) {
-                    appendPendingTieOff();
+                    // A trim cuts the thread: both sides are locked even where the design
+                    // leaves ties to the user, as a cut end that is not locked pulls out.
+                    const TiePolicy ties = trimBefore ? trimTiePolicy(policy_) : policy_;
+                    appendPendingTieOff(ties);
                     start = currentCount();
                     if (trimBefore)
                         current_->append(Stitch::trim);
                     current_->append(Stitch::jumpTo(*first));
-                    if (automaticTies() && !own.tieIn)
-                        insertTieIn(records, policy_);
+                    if (ties != TiePolicy::manual && !own.tieIn)
+                        insertTieIn(records, ties);
                 }
             }
             appendAll(records);
             spans_.push_back({base.id, base.name, finishedCount(), {start, currentCount()}});
         } else {
             if (current_) {
-                appendPendingTieOff();
+                appendPendingTieOff(policy_);
                 if (context_.trimBeforeColorChange)
                     current_->append(Stitch::trim);
                 finished_.push_back(std::move(*current_));
@@ -270,7 +274,7 @@ private:
 
         if (const auto last = lastNeedlePoint(block.stitches()))
             lastPoint_ = *last;
-        tieOffPending_ = automaticTies() && !own.tieOff;
+        tieOffPending_ = !own.tieOff;
         previousCoverage_ = std::move(coverage);
     }
 
@@ -285,6 +289,7 @@ private:
     std::vector<GeneratedObjectSpan> spans_;
     std::optional<StitchBlock> current_;
     std::optional<Point> lastPoint_;
+    // The previous object does not tie off itself: a tie-off is added where one is needed.
     bool tieOffPending_ = false;
     std::vector<Polyline> previousCoverage_;
 };

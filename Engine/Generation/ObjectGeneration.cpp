@@ -9,6 +9,7 @@
 #include "Engine/Generation/RunGenerator.h"
 #include "Engine/Generation/SatinGenerator.h"
 #include "Engine/Generation/SewingClipCutting.h"
+#include "Engine/Generation/Ties.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -49,7 +50,7 @@ StitchBlock generateStitches(const DesignObject& object, const GenerationContext
     DesignObject unclipped = object;
     unclipped.modifyBase([](ObjectBase& base) { base.sewingClip.reset(); });
     StitchBlock block = generateObjectStitches(unclipped, context);
-    return clip ? cutToSewingClip(block, *clip) : block;
+    return clip ? cutToSewingClip(block, *clip, trimTiePolicy(context.tiePolicy)) : block;
 }
 
 StitchBlock generateStitches(const RunObject& run, const GenerationContext&)

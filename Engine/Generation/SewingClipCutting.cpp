@@ -7,6 +7,7 @@
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/Ties.h"
 #include "Engine/Generation/TravelTrims.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Stitches/StitchBlock.h"
@@ -56,8 +57,8 @@ FPoint millimetrePoint(const Point& p)
 // call, and the state of the record walk.
 class Clipper {
 public:
-    Clipper(std::vector<Edge> ringEdges, std::vector<Edge> excludedEdges)
-        : ringEdges_(std::move(ringEdges)), excludedEdges_(std::move(excludedEdges))
+    Clipper(std::vector<Edge> ringEdges, std::vector<Edge> excludedEdges, TiePolicy trimTies)
+        : ringEdges_(std::move(ringEdges)), excludedEdges_(std::move(excludedEdges)), trimTies_(trimTies)
     {
         for (auto* edges : {&ringEdges_, &excludedEdges_})
             for (auto& edge : *edges) {
@@ -318,16 +319,27 @@ private:
             if (newPiece_ || gap_ || firstPiece_ || lastEmitted_ != a) {
                 if (gap_ && out_.stitchCount() > 0 &&
                     !(!out_.stitches().empty() && out_.stitches().back().kind == Stitch::Kind::trim) &&
-                    !shortReturn(a))
+                    !shortReturn(a)) {
+                    // The thread is cut here: locked before the cut and where it lands.
+                    appendTieOff(out_, trimTies_);
                     out_.append(Stitch::trim);
+                    tieInPending_ = true;
+                }
                 cut_ = false;
                 out_.append(Stitch::jumpTo(a));
                 if (a != b)
                     out_.append(Stitch::stitchTo(a));
             }
             // A piece rounding onto the last stitch adds no zero-length stitch.
-            if (out_.stitches().empty() || out_.stitches().back() != Stitch::stitchTo(b))
+            if (out_.stitches().empty() || out_.stitches().back() != Stitch::stitchTo(b)) {
+                const auto& records = out_.stitches();
+                if (tieInPending_ && !records.empty() && records.back().kind == Stitch::Kind::stitch) {
+                    for (const auto& stitch : tieStitches(records.back().point, b, trimTies_))
+                        out_.append(stitch);
+                    tieInPending_ = false;
+                }
                 out_.append(Stitch::stitchTo(b));
+            }
             lastEmitted_ = b;
             firstPiece_ = false;
             if (k + 1 < pieces.size()) {
@@ -357,11 +369,14 @@ private:
     bool firstPiece_ = true;
     std::optional<Point> lastEmitted_;
     std::optional<std::pair<FPoint, Point>> lastRounded_;
+    const TiePolicy trimTies_;
+    // A trim was cut and the stitches after it are not locked yet.
+    bool tieInPending_ = false;
 };
 
 } // namespace
 
-StitchBlock cutToSewingClip(const StitchBlock& block, const SewingClip& clip)
+StitchBlock cutToSewingClip(const StitchBlock& block, const SewingClip& clip, TiePolicy trimTies)
 {
     checkCancellation();
     auto normalised = sewingClipRings(PolygonGeometry::execute(PolygonGeometry::Operation::union_, clip.rings, {}, 0.0,
@@ -392,7 +407,7 @@ StitchBlock cutToSewingClip(const StitchBlock& block, const SewingClip& clip)
         for (std::size_t i = 0; i < points.size(); ++i)
             ringEdges.push_back(Edge{points[i], points[(i + 1) % points.size()]});
     }
-    return Clipper(std::move(ringEdges), std::move(excluded)).run(block);
+    return Clipper(std::move(ringEdges), std::move(excluded), trimTies).run(block);
 }
 
 } // namespace qm

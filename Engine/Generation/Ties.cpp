@@ -35,6 +35,11 @@ std::vector<Stitch> tieStitches(Point from, Point toward, TiePolicy policy)
     return result;
 }
 
+TiePolicy trimTiePolicy(TiePolicy designPolicy)
+{
+    return designPolicy == TiePolicy::manual ? TiePolicy::automatic : designPolicy;
+}
+
 void insertTieIn(std::vector<Stitch>& records, TiePolicy policy)
 {
     auto anchor = std::find_if(records.begin(), records.end(),

@@ -24,6 +24,11 @@ void insertTieIn(std::vector<Stitch>& records, TiePolicy policy);
 // records appended (0 when the block does not end with a stitch that has a direction).
 std::int64_t appendTieOff(StitchBlock& block, TiePolicy policy);
 
+// The ties at a trim the program itself decides on (between an import's shapes, at a sewing
+// clip's boundary, inside lettering): the design's policy, and a plain tie where the design
+// leaves ties to the user, since a cut thread end that is not locked pulls out.
+TiePolicy trimTiePolicy(TiePolicy designPolicy);
+
 // The records with a trim in front of every travel (a run of jumps between stitches) that
 // spans more than `thresholdMM` and holds no trim yet; under a policy other than manual the
 // thread is locked before each such trim and where the travel lands.

@@ -1,5 +1,6 @@
 #include "Engine/Generation/TravelTrims.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Geometry/FBounds.h"
 
 namespace qm {
 
@@ -55,6 +57,22 @@ bool hasTravelFlag(const DesignObject& object)
     return object.base().trimBefore.value_or(false) || object.base().jumpBefore.value_or(false);
 }
 
+// The box of every ring point; none without points.
+std::optional<FBounds> ringBounds(const std::vector<Polyline>& rings)
+{
+    std::optional<FBounds> box;
+    for (const auto& ring : rings)
+        for (const auto& p : ring.points) {
+            if (!box)
+                box = FBounds{p.x, p.y, p.x, p.y};
+            box->minX = std::min(box->minX, p.x);
+            box->minY = std::min(box->minY, p.y);
+            box->maxX = std::max(box->maxX, p.x);
+            box->maxY = std::max(box->maxY, p.y);
+        }
+    return box;
+}
+
 void markTrim(DesignObject& object)
 {
     object.modifyBase([](ObjectBase& b) { b.trimBefore = true; });
@@ -84,9 +102,11 @@ void markTrimsBeforeVisibleTravel(std::vector<DesignObject>& objects, std::size_
         previous = needleEnds(objects[i]);
     std::vector<std::optional<NeedleEnds>> ends;
     std::vector<std::vector<Polyline>> rings;
+    std::vector<std::optional<FBounds>> reach;
     for (std::size_t i = firstMarked; i < objects.size(); ++i) {
         ends.push_back(needleEnds(objects[i]));
         rings.push_back(clippedCoverageRings(objects[i]));
+        reach.push_back(ringBounds(rings.back()));
     }
     for (std::size_t k = 0; k < ends.size(); ++k) {
         checkCancellation();
@@ -95,12 +115,17 @@ void markTrimsBeforeVisibleTravel(std::vector<DesignObject>& objects, std::size_
         auto& object = objects[firstMarked + k];
         if (previous && previous->colorIndex == ends[k]->colorIndex && !hasTravelFlag(object) &&
             distanceMM(previous->last, ends[k]->first) > kShortTravelMM) {
-            TravelCoverage later;
-            for (std::size_t j = k; j < rings.size(); ++j)
-                if (!rings[j].empty())
-                    later.push_back(rings[j]);
             const FPoint from{previous->last.x / 10.0, previous->last.y / 10.0};
             const FPoint to{ends[k]->first.x / 10.0, ends[k]->first.y / 10.0};
+            // Only coverage that reaches the travel's box can hold it, which keeps the test
+            // short on drawings of many shapes.
+            const FBounds box{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                              std::max(from.y, to.y)};
+            TravelCoverage later;
+            for (std::size_t j = k; j < rings.size(); ++j)
+                if (reach[j] && reach[j]->minX <= box.maxX && box.minX <= reach[j]->maxX && reach[j]->minY <= box.maxY &&
+                    box.minY <= reach[j]->maxY)
+                    later.push_back(rings[j]);
             if (later.empty() || !segmentInCoverage(from, to, later))
                 markTrim(object);
         }

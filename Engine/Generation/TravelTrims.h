@@ -19,8 +19,8 @@ inline constexpr double kShortTravelMM = 2.0;
 // objects that cannot generate, or already carry a jump or trim flag, are left as they are.
 void markTrimsBeforeLongTravel(std::vector<DesignObject>& objects);
 
-// As markTrimsBeforeLongTravel, for work that must leave no loose thread at all (lettering
-// and monograms): from `firstMarked` on, an object is marked to trim before it where the jump
+// As markTrimsBeforeLongTravel, for work that must leave no loose thread at all (lettering,
+// monograms and imported artwork): from `firstMarked` on, an object is marked to trim before it where the jump
 // to it is longer than 2 mm and its straight line does not lie under the stitching that the
 // object and the ones after it sew. Objects before `firstMarked` only give where the thread
 // comes from.

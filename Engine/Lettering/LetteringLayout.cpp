@@ -56,13 +56,6 @@ FPoint inMM(const Point& p)
     return FPoint{p.x / 10.0, p.y / 10.0};
 }
 
-// The ties of the trims lettering makes. A design that leaves ties to the user (manual)
-// still gets a plain tie at each of them: a letter's cut thread end would pull out.
-TiePolicy letteringTiePolicy(TiePolicy policy)
-{
-    return policy == TiePolicy::manual ? TiePolicy::automatic : policy;
-}
-
 // A tie's step is at most 1 mm (rounded to the machine grid); a longer back and forth is
 // just stitching that happens to return to a point, and a much shorter one only piles
 // thread up (a dot far smaller than a stitch).
@@ -551,7 +544,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
 {
     StitchBlock output(lettering.base.colorIndex);
     const auto laidOut = objects(lettering, context.hideLetteringTravel);
-    const TiePolicy ties = letteringTiePolicy(context.tiePolicy);
+    const TiePolicy ties = trimTiePolicy(context.tiePolicy);
     // A satin's passes return to its start under the column wherever the jump back would be
     // travel worth a cut: lettering leaves no loose thread, and cuts none inside a stroke.
     GenerationContext pieceContext = context;

@@ -1,8 +1,11 @@
 // The SVG reader behind VectorDocument::readSVG: an expat parse that keeps a stack of
 // element frames (transform and inherited style), turns painted geometry into shapes in
 // millimetres and counts what it leaves out. Style comes from presentation attributes,
-// <style> rules with simple selectors (type, class, id) and inline styles. It never follows a reference: no external
-// entity, image, stylesheet or href is loaded.
+// <style> rules with simple selectors (type, class, id) and inline styles. Shapes inside an
+// editor's layer group carry the layer's name. A <use> of an element of the same document is
+// drawn from a copy of the document's elements, within bounds of nesting and repetition. It
+// never follows a reference out of the document: no external entity, image, stylesheet or
+// href is loaded.
 
 #include <algorithm>
 #include <array>
@@ -41,9 +44,32 @@ const char* const tooManyShapes = "The SVG exceeds 4096 shapes or 200000 curve s
 const char* const tooDeep = "The SVG nests deeper than 256 levels.";
 const char* const tooManyElements = "The SVG has more than 100000 elements.";
 const char* const notFinite = "The SVG has coordinates too large to import.";
+const char* const referencesTooDeep = "The SVG nests references to other elements deeper than 16 levels.";
+const char* const referenceCycle = "The SVG has an element that refers to itself.";
+const char* const tooManyReferences = "The SVG repeats referenced elements more than 100000 times.";
+
+constexpr std::size_t maximumReferenceDepth = 16;
+constexpr std::size_t maximumReferencedElements = 100'000;
 
 constexpr std::string_view svgNamespace = "http://www.w3.org/2000/svg";
 constexpr char namespaceSeparator = '\x01';
+// Attribute names as the namespace-aware parser gives them.
+const std::string inkscapeGroupMode = std::string("http://www.inkscape.org/namespaces/inkscape") + namespaceSeparator + "groupmode";
+const std::string inkscapeLabel = std::string("http://www.inkscape.org/namespaces/inkscape") + namespaceSeparator + "label";
+const std::string xlinkHref = std::string("http://www.w3.org/1999/xlink") + namespaceSeparator + "href";
+
+// The document's elements in document order, kept for drawing references: each element's
+// qualified name and attributes and where its subtree ends.
+struct StoredElement {
+    std::string name;
+    std::vector<std::string> attributes; // name, value, name, value, …
+    std::size_t end = 0;                 // one past the last element of its subtree
+};
+
+struct ElementStore {
+    std::vector<StoredElement> elements;
+    std::map<std::string, std::size_t, std::less<>> byID;
+};
 
 struct Paint {
     enum class Kind { none, color, currentColor, reference } kind = Kind::none;
@@ -255,9 +281,11 @@ struct Frame {
     // A <switch> draws only its first child whose conditions hold.
     bool isSwitch = false;
     bool switchChosen = false;
+    // The editor layer the element lies in.
+    std::optional<std::string> layer;
 };
 
-enum class Kind { group, path, rect, circle, ellipse, line, polyline, polygon, skippedSilently, counted, unknown };
+enum class Kind { group, path, rect, circle, ellipse, line, polyline, polygon, use, skippedSilently, counted, unknown };
 
 struct ElementInfo {
     Kind kind;
@@ -287,7 +315,7 @@ ElementInfo classify(std::string_view name)
     if (name == "image")
         return {Kind::counted, "image"};
     if (name == "use")
-        return {Kind::counted, "reused element"};
+        return {Kind::use};
     if (name == "foreignObject")
         return {Kind::counted, "embedded object"};
     // defs, symbol, clipPath, mask, marker, pattern, gradients, metadata, title, desc,
@@ -317,6 +345,8 @@ public:
     void end();
     // The rules of every <style> sheet of the document, in document order, before the walk.
     void useStyleSheets(const std::vector<std::string>& sheets);
+    // The document's elements, for drawing <use>; without them every <use> is counted.
+    void useElements(const ElementStore* store) { store_ = store; }
     void refuseDeclarations()
     {
         fail(VectorDocument::Failure::invalid(refusedInput));
@@ -351,6 +381,8 @@ private:
     void draw(Kind kind, const Attributes& attributes, const Frame& frame);
     void addShapes(Kind kind, PathData data, const Attributes& attributes, const Frame& frame);
     std::optional<std::vector<BezierPath>> mapped(const PathData& data, const Matrix& ctm, bool closeAll);
+    void drawReference(const Attributes& attributes);
+    void replay(std::size_t index);
 
     XML_Parser parser_;
     std::vector<Frame> frames_;
@@ -364,13 +396,20 @@ private:
     std::size_t segments_ = 0;
     std::map<std::string, std::size_t> ordinals_;
     VectorIdSource ids_;
+    const ElementStore* store_ = nullptr;
+    // The ids of the elements being drawn for a <use>, outermost first.
+    std::vector<std::string> activeReferences_;
+    std::size_t referencedElements_ = 0;
+    // True while the element that starts is the one a <use> refers to.
+    bool replayRoot_ = false;
 };
 
 void Reader::start(const char* qualifiedName, const char** rawAttributes)
 {
     if (failure)
         return;
-    if (++elements_ > maximumElements)
+    // Elements drawn again for a reference are bounded by their own count.
+    if (activeReferences_.empty() && ++elements_ > maximumElements)
         return fail(VectorDocument::Failure::invalid(tooManyElements));
     if (++depth_ > maximumDepth)
         return fail(VectorDocument::Failure::invalid(tooDeep));
@@ -399,6 +438,11 @@ void Reader::start(const char* qualifiedName, const char** rawAttributes)
         return;
     }
     ElementInfo info = svgElement ? classify(name) : ElementInfo{Kind::unknown};
+    // A symbol is drawn only through a reference, like a group; one with its own view box
+    // (which the reference would size) is left out and counted.
+    if (svgElement && name == "symbol" && replayRoot_)
+        info = attributes.get("viewBox") ? ElementInfo{Kind::counted, "reused element"} : ElementInfo{Kind::group};
+    replayRoot_ = false;
     if (info.kind == Kind::skippedSilently || info.kind == Kind::unknown) {
         // Style sheets were read before the walk, wherever they stand.
         skipDepth_ = 1;
@@ -414,6 +458,7 @@ void Reader::start(const char* qualifiedName, const char** rawAttributes)
     }
     const Frame& parent = frames_.back();
     Frame frame{parent.ctm, parent.style};
+    frame.layer = parent.layer;
     frame.style.displayNone = false;
     applyStyle(name, attributes, frame.style, parent.style);
     bool hidden = frame.style.displayNone;
@@ -429,6 +474,21 @@ void Reader::start(const char* qualifiedName, const char** rawAttributes)
     if (const char* transform = attributes.get("transform"))
         if (auto m = parseTransform(transform))
             frame.ctm = frame.ctm * *m;
+    if (info.kind == Kind::group && name == "g") {
+        if (const char* mode = attributes.get(inkscapeGroupMode); mode && trim(mode) == "layer") {
+            const char* label = attributes.get(inkscapeLabel);
+            if (!label || trim(label).empty())
+                label = attributes.get("id");
+            frame.layer = label && !trim(label).empty() ? std::string(trim(label)) : std::string("Layer");
+        }
+    }
+    if (info.kind == Kind::use) {
+        // Drawn like a group placed at its x and y, holding the element it refers to.
+        frame.ctm = frame.ctm * Matrix::translate(userLength(attributes.get("x"), 0, 0), userLength(attributes.get("y"), 1, 0));
+        frames_.push_back(frame);
+        drawReference(attributes);
+        return;
+    }
     if (info.kind == Kind::group && name == "svg") {
         // A nested drawing is placed like a group at its x and y.
         frame.ctm = frame.ctm * Matrix::translate(userLength(attributes.get("x"), 0, 0), userLength(attributes.get("y"), 1, 0));
@@ -437,6 +497,48 @@ void Reader::start(const char* qualifiedName, const char** rawAttributes)
     frames_.push_back(frame);
     if (info.kind != Kind::group)
         draw(info.kind, attributes, frame);
+}
+
+void Reader::drawReference(const Attributes& attributes)
+{
+    const char* href = attributes.get("href");
+    if (!href)
+        href = attributes.get(xlinkHref);
+    const std::string_view target = href ? trim(href) : std::string_view();
+    // Only a fragment of this document is drawn; nothing outside it is ever loaded.
+    const bool local = store_ && target.starts_with('#');
+    const auto found = local ? store_->byID.find(target.substr(1)) : std::map<std::string, std::size_t, std::less<>>::const_iterator{};
+    if (!local || found == store_->byID.end()) {
+        ++document.skipped["reused element"];
+        return;
+    }
+    if (std::find(activeReferences_.begin(), activeReferences_.end(), found->first) != activeReferences_.end())
+        return fail(VectorDocument::Failure::invalid(referenceCycle));
+    if (activeReferences_.size() >= maximumReferenceDepth)
+        return fail(VectorDocument::Failure::invalid(referencesTooDeep));
+    activeReferences_.push_back(found->first);
+    replayRoot_ = true;
+    replay(found->second);
+    replayRoot_ = false;
+    activeReferences_.pop_back();
+}
+
+void Reader::replay(std::size_t index)
+{
+    if (failure)
+        return;
+    if (++referencedElements_ > maximumReferencedElements)
+        return fail(VectorDocument::Failure::invalid(tooManyReferences));
+    const StoredElement& element = store_->elements[index];
+    std::vector<const char*> list;
+    list.reserve(element.attributes.size() + 1);
+    for (const auto& text : element.attributes)
+        list.push_back(text.c_str());
+    list.push_back(nullptr);
+    start(element.name.c_str(), list.data());
+    for (std::size_t child = index + 1; child < element.end && !failure; child = store_->elements[child].end)
+        replay(child);
+    end();
 }
 
 void Reader::end()
@@ -473,13 +575,19 @@ void Reader::setUpRoot(const Attributes& attributes, Frame& frame)
     if (height && (height->unit == LengthUnit::percent || height->value <= 0))
         height.reset();
 
-    // The drawing unit is the first absolute unit of width and height; without one the
-    // file's unit is taken as one millimetre and marked undeclared.
+    // The drawing unit is the first absolute unit of width and height, a pixel (1/96 inch)
+    // among them; without one the file's unit is taken as one millimetre and marked
+    // undeclared.
+    auto declaredUnitMM = [](LengthUnit unit) -> std::optional<double> {
+        if (unit == LengthUnit::px)
+            return 25.4 / 96;
+        return absoluteUnitMM(unit);
+    };
     std::optional<double> declared;
     if (width)
-        declared = absoluteUnitMM(width->unit);
+        declared = declaredUnitMM(width->unit);
     if (!declared && height)
-        declared = absoluteUnitMM(height->unit);
+        declared = declaredUnitMM(height->unit);
     double unitMM = declared.value_or(1.0);
     document.drawingUnitMM = unitMM;
     document.drawingUnitDeclared = declared.has_value();
@@ -835,6 +943,7 @@ void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, c
         shape.color = paintColor(style.fill, style);
         shape.winding = style.fillRule;
         shape.source = VectorDocument::Format::svg;
+        shape.layer = frame.layer;
         document.shapes.push_back(std::move(shape));
     }
     if (strokes) {
@@ -852,6 +961,7 @@ void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, c
         shape.strokeWidthMM = width;
         shape.winding = PolygonGeometry::Winding::nonZero;
         shape.source = VectorDocument::Format::svg;
+        shape.layer = frame.layer;
         document.shapes.push_back(std::move(shape));
     }
     if (dots) {
@@ -865,6 +975,7 @@ void Reader::addShapes(Kind kind, PathData data, const Attributes& attributes, c
         shape.color = paintColor(style.stroke, style);
         shape.winding = PolygonGeometry::Winding::nonZero;
         shape.source = VectorDocument::Format::svg;
+        shape.layer = frame.layer;
         document.shapes.push_back(std::move(shape));
     }
 }
@@ -884,6 +995,8 @@ struct StyleCollector {
     std::size_t nested = 0;
     std::string text;
     std::vector<std::string> sheets;
+    // Whether the document has a <use>, which needs its elements kept.
+    bool hasReferences = false;
 };
 
 void XMLCALL onCollectStart(void* user, const XML_Char* qualifiedName, const XML_Char**)
@@ -894,6 +1007,10 @@ void XMLCALL onCollectStart(void* user, const XML_Char* qualifiedName, const XML
         return;
     }
     std::string_view name(qualifiedName);
+    if (auto separator = name.find(namespaceSeparator); separator != std::string_view::npos &&
+                                                        name.substr(0, separator) == svgNamespace &&
+                                                        name.substr(separator + 1) == "use")
+        collector->hasReferences = true;
     if (auto separator = name.find(namespaceSeparator); separator != std::string_view::npos &&
                                                         name.substr(0, separator) == svgNamespace &&
                                                         name.substr(separator + 1) == "style") {
@@ -938,6 +1055,55 @@ void XMLCALL onCollectEntity(void* user, const XML_Char*, int, const XML_Char*, 
                              const XML_Char*, const XML_Char*, const XML_Char*)
 {
     XML_StopParser(static_cast<StyleCollector*>(user)->parser, XML_FALSE);
+}
+
+// The pass that keeps the document's elements for references; it stops past the element
+// limit, which the walk refuses anyway.
+struct ElementCollector {
+    XML_Parser parser = nullptr;
+    ElementStore store;
+    std::vector<std::size_t> open;
+};
+
+void XMLCALL onStoreStart(void* user, const XML_Char* name, const XML_Char** attributes)
+{
+    auto* collector = static_cast<ElementCollector*>(user);
+    if (collector->store.elements.size() > maximumElements) {
+        XML_StopParser(collector->parser, XML_FALSE);
+        return;
+    }
+    StoredElement element;
+    element.name = name;
+    for (const XML_Char** a = attributes; *a; a += 2) {
+        element.attributes.emplace_back(a[0]);
+        element.attributes.emplace_back(a[1]);
+        if (std::string_view(a[0]) == "id" && !trim(a[1]).empty())
+            collector->store.byID.emplace(std::string(trim(a[1])), collector->store.elements.size());
+    }
+    collector->open.push_back(collector->store.elements.size());
+    collector->store.elements.push_back(std::move(element));
+}
+
+void XMLCALL onStoreEnd(void* user, const XML_Char*)
+{
+    auto* collector = static_cast<ElementCollector*>(user);
+    if (collector->open.empty())
+        return;
+    collector->store.elements[collector->open.back()].end = collector->store.elements.size();
+    collector->open.pop_back();
+}
+
+void XMLCALL onCollectDeclarationOfStore(void* user, const XML_Char*, const XML_Char*, const XML_Char*,
+                                         int hasInternalSubset)
+{
+    if (hasInternalSubset)
+        XML_StopParser(static_cast<ElementCollector*>(user)->parser, XML_FALSE);
+}
+
+void XMLCALL onStoreEntity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                           const XML_Char*, const XML_Char*)
+{
+    XML_StopParser(static_cast<ElementCollector*>(user)->parser, XML_FALSE);
 }
 
 void XMLCALL onDoctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int hasInternalSubset)
@@ -994,12 +1160,34 @@ VectorDocument VectorDocument::readSVG(std::span<const std::uint8_t> data)
         XML_Parse(first.parser, text.data(), static_cast<int>(text.size()), XML_TRUE);
     }
 
+    // Only a document that draws references keeps its elements.
+    std::optional<ElementCollector> elements;
+    if (collector.hasReferences) {
+        elements.emplace();
+        ParserHandle pass{XML_ParserCreateNS("UTF-8", namespaceSeparator)};
+        if (!pass.parser)
+            throw std::bad_alloc();
+        elements->parser = pass.parser;
+        XML_SetUserData(pass.parser, &*elements);
+        XML_SetElementHandler(pass.parser, onStoreStart, onStoreEnd);
+        XML_SetStartDoctypeDeclHandler(pass.parser, onCollectDeclarationOfStore);
+        XML_SetEntityDeclHandler(pass.parser, onStoreEntity);
+        XML_SetExternalEntityRefHandler(pass.parser, onExternalEntity);
+        XML_SetParamEntityParsing(pass.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_Parse(pass.parser, text.data(), static_cast<int>(text.size()), XML_TRUE);
+        // Subtrees a stopped pass left open end where it stopped.
+        for (std::size_t index : elements->open)
+            elements->store.elements[index].end = elements->store.elements.size();
+    }
+
     ParserHandle handle{XML_ParserCreateNS("UTF-8", namespaceSeparator)};
     if (!handle.parser)
         throw std::bad_alloc();
     XML_Parser parser = handle.parser;
     Reader reader(parser);
     reader.useStyleSheets(collector.sheets);
+    if (elements)
+        reader.useElements(&elements->store);
     XML_SetUserData(parser, &reader);
     XML_SetElementHandler(parser, onStart, onEnd);
     XML_SetStartDoctypeDeclHandler(parser, onDoctype);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/VectorImportOperations.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Formats/Color/ColorNaming.h"
+#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 
 namespace qm {
@@ -84,6 +86,86 @@ VectorImportReviewModel::VectorImportReviewModel(DesignEditorModel* editor, Vect
     for (const auto& shape : document_.shapes)
         mappings_.push_back(shape.defaultMapping());
     widths_ = startingWidths(document_);
+    const std::size_t n = document_.shapes.size();
+    included_.assign(n, true);
+    untickedByCheck_.assign(n, false);
+    problems_.assign(n, std::nullopt);
+    versions_.assign(n, 1);
+    checkedVersions_.assign(n, 0);
+    std::vector<std::size_t> all(n);
+    for (std::size_t i = 0; i < n; ++i)
+        all[i] = i;
+    checkShapes(all, "check");
+}
+
+void VectorImportReviewModel::checkShapes(const std::vector<std::size_t>& shapes, const std::string& key)
+{
+    struct Request {
+        std::size_t index;
+        std::uint64_t version;
+        VectorDocument::Shape shape;
+        VectorPathMapping mapping;
+        double widthMM;
+    };
+    std::vector<Request> requests;
+    for (const std::size_t i : shapes)
+        requests.push_back({i, versions_[i], document_.shapes[i], mappings_[i], widths_[i]});
+    std::optional<std::string> fabric;
+    if (editor_)
+        fabric = editor_->design().metadata.fabricPresetID;
+    using Found = std::vector<std::tuple<std::size_t, std::uint64_t, std::optional<std::string>>>;
+    jobs_.start(
+        key,
+        [requests = std::move(requests), fabric] {
+            Found found;
+            for (const auto& request : requests) {
+                checkCancellation();
+                found.emplace_back(request.index, request.version,
+                                   vectorImportOperations::conversionProblem(fabric, request.shape, request.mapping,
+                                                                             request.widthMM));
+            }
+            return found;
+        },
+        [this](Found found) {
+            for (auto& [index, version, problem] : found)
+                takeProblem(index, version, std::move(problem));
+            emit changed();
+        },
+        [this](const std::exception&) { emit changed(); });
+}
+
+void VectorImportReviewModel::takeProblem(std::size_t shape, std::uint64_t version, std::optional<std::string> problem)
+{
+    // A check of choices that changed since is stale.
+    if (shape >= versions_.size() || versions_[shape] != version)
+        return;
+    checkedVersions_[shape] = version;
+    if (problem && included_[shape]) {
+        included_[shape] = false;
+        untickedByCheck_[shape] = true;
+    } else if (!problem && untickedByCheck_[shape]) {
+        // The new choices convert: the shape the check left out comes back.
+        included_[shape] = true;
+        untickedByCheck_[shape] = false;
+    }
+    problems_[shape] = std::move(problem);
+}
+
+bool VectorImportReviewModel::isChecking() const
+{
+    for (std::size_t i = 0; i < versions_.size(); ++i)
+        if (checkedVersions_[i] != versions_[i])
+            return true;
+    return false;
+}
+
+void VectorImportReviewModel::setShapeIncluded(std::size_t shape, bool included)
+{
+    if (shape >= included_.size() || included_[shape] == included)
+        return;
+    included_[shape] = included;
+    untickedByCheck_[shape] = false;
+    emit changed();
 }
 
 VectorImportReviewModel::~VectorImportReviewModel()
@@ -99,6 +181,13 @@ void VectorImportReviewModel::setUnitMM(double unitMM)
     try {
         document_ = original_.withDrawingUnit(unitMM);
         widths_ = startingWidths(document_);
+        // Every shape's size and width changed: all are checked again.
+        std::vector<std::size_t> all;
+        for (std::size_t i = 0; i < versions_.size(); ++i) {
+            ++versions_[i];
+            all.push_back(i);
+        }
+        checkShapes(all, "check");
     } catch (const std::exception&) {
         // The picker shows the choice; the working document stays as it was.
     }
@@ -134,6 +223,8 @@ void VectorImportReviewModel::setMapping(std::size_t shape, VectorPathMapping ma
     if (shape >= mappings_.size() || mappings_[shape] == mapping)
         return;
     mappings_[shape] = mapping;
+    ++versions_[shape];
+    checkShapes({shape}, "check " + std::to_string(shape));
     emit changed();
 }
 
@@ -142,6 +233,8 @@ void VectorImportReviewModel::setWidth(std::size_t shape, double widthMM)
     if (shape >= widths_.size() || widths_[shape] == widthMM)
         return;
     widths_[shape] = widthMM;
+    ++versions_[shape];
+    checkShapes({shape}, "check " + std::to_string(shape));
     emit changed();
 }
 
@@ -222,6 +315,10 @@ std::vector<VectorImportReviewModel::ShapeRow> VectorImportReviewModel::shapeRow
         const bool closed = std::all_of(shape.paths.begin(), shape.paths.end(), [](const auto& p) { return p.closed(); });
         row.pathsLine = std::to_string(shape.paths.size()) + " source subpaths · " +
                         (closed ? "closed" : "includes open paths");
+        row.included = included_[i];
+        // A reason of choices since changed is not shown.
+        if (checkedVersions_[i] == versions_[i])
+            row.problem = problems_[i];
         rows.push_back(std::move(row));
     }
     return rows;
@@ -230,8 +327,10 @@ std::vector<VectorImportReviewModel::ShapeRow> VectorImportReviewModel::shapeRow
 std::vector<bool> VectorImportReviewModel::inclusionFlags() const
 {
     std::vector<bool> flags;
-    for (const auto& shape : document_.shapes)
-        flags.push_back(!shape.layer || !hiddenLayers_.contains(*shape.layer));
+    for (std::size_t i = 0; i < document_.shapes.size(); ++i) {
+        const auto& shape = document_.shapes[i];
+        flags.push_back(included_[i] && (!shape.layer || !hiddenLayers_.contains(*shape.layer)));
+    }
     return flags;
 }
 
@@ -298,6 +397,7 @@ void VectorImportReviewModel::finishImport(const vectorImportOperations::Prepare
 void VectorImportReviewModel::cancel()
 {
     jobs_.cancelAll();
+    checkedVersions_ = versions_;
     importing_ = false;
     if (editor_)
         EditorScreenModel::of(*editor_).setPendingSVG(std::nullopt);

@@ -27,7 +27,10 @@ class DesignEditorModel;
 // the width used for open paths. Import prepares the new objects off the main thread (their
 // stitches are generated to prove the record cap) and commits them as one undo step "Import
 // SVG" / "Import DXF" / "Import PDF" when the editor is still at the revision the review opened
-// at. Main thread only.
+// at. While it prepares, the review checks in the background which shapes cannot be converted
+// under their mapping and width, shows the reason beside each and leaves them out (unticked)
+// until the user ticks them again; a shape whose mapping or width changes is checked anew,
+// latest request only. Main thread only.
 class VectorImportReviewModel final : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +71,10 @@ public:
         bool skippedBySize = false;
         VectorPathMapping mapping = VectorPathMapping::automatic;
         std::string pathsLine; // "2 source subpaths · closed"
+        // Ticked: the shape is imported unless its layer is left out.
+        bool included = true;
+        // Why the shape cannot be converted under its mapping and width, once checked.
+        std::optional<std::string> problem;
         bool operator==(const ShapeRow&) const = default;
     };
 
@@ -94,6 +101,10 @@ public:
     void setGroupByColor(bool on);
     void setMapping(std::size_t shape, VectorPathMapping mapping);
     void setWidth(std::size_t shape, double widthMM);
+    // Ticks or unticks one shape.
+    void setShapeIncluded(std::size_t shape, bool included);
+    // True while some shape's check is on its way.
+    bool isChecking() const;
 
     std::string title() const; // "Import SVG Vectors"
     std::string introText() const;
@@ -129,6 +140,10 @@ signals:
 
 private:
     void finishImport(const vectorImportOperations::PreparedImport& prepared);
+    // Checks the shapes' conversions under their current choices in the background; `key`
+    // names the request that a newer one of the same key supersedes.
+    void checkShapes(const std::vector<std::size_t>& shapes, const std::string& key);
+    void takeProblem(std::size_t shape, std::uint64_t version, std::optional<std::string> problem);
 
     QPointer<DesignEditorModel> editor_;
     VectorDocument original_;
@@ -143,6 +158,13 @@ private:
     bool groupByColor_ = false;
     std::optional<std::string> error_;
     bool importing_ = false;
+    // Per shape: ticked; unticked by its check rather than by the user; the reason it cannot be
+    // converted; the version of its choices (a check of older choices is stale).
+    std::vector<bool> included_;
+    std::vector<bool> untickedByCheck_;
+    std::vector<std::optional<std::string>> problems_;
+    std::vector<std::uint64_t> versions_;
+    std::vector<std::uint64_t> checkedVersions_;
     LatestJobs jobs_;
 };
 

@@ -88,7 +88,8 @@ TEST(ShapeObjects, FailuresAreSentences)
 {
     // A closed zero-area shape (a filled line) has no filled area.
     const auto line = svgText("<path d=\"M0 0L10 0Z\"/>");
-    EXPECT_EQ(failureOf(line.shapes[0], Mapping::fill, 1.0), "Shape has no filled area");
+    EXPECT_EQ(failureOf(line.shapes[0], Mapping::fill, 1.0),
+              "Shape \u201CPath 1\u201D has no filled area; map it to Run or leave it out.");
     EXPECT_EQ(failureOf(line.shapes[0], Mapping::run, 0.0), "Shape \u201CPath 1\u201D needs a width between 0.1 and 100 mm.");
     EXPECT_EQ(failureOf(line.shapes[0], Mapping::run, NAN), "Shape \u201CPath 1\u201D needs a width between 0.1 and 100 mm.");
 
@@ -107,6 +108,25 @@ TEST(ShapeObjects, FailuresAreSentences)
         EXPECT_EQ(message.rfind("Shape \u201CWave\u201D ", 0), 0u) << message;
         EXPECT_EQ(message.find(name), std::string::npos) << message;
     }
+    // A sharp corner names what the mapping makes, with its article.
+    struct Wording {
+        Mapping mapping;
+        double widthMM;
+        std::string made;
+    };
+    for (const auto& w : {Wording{Mapping::automatic, 3.0, "for a satin of"}, Wording{Mapping::automatic, 12.0, "for a fill of"},
+                          Wording{Mapping::satin, 3.0, "for a satin of"}, Wording{Mapping::outline, 3.0, "for an outline of"}}) {
+        setVectorPathConverter([](const RunObject&, Mapping, double) -> std::vector<DesignObject> {
+            throw CaseError("sharpCorner");
+        });
+        const std::string message = failureOf(wave.shapes[0], w.mapping, w.widthMM);
+        EXPECT_NE(message.find(w.made), std::string::npos) << message;
+    }
+    // Another part's sentence is kept and led by the shape's name.
+    setVectorPathConverter([](const RunObject&, Mapping, double) -> std::vector<DesignObject> {
+        throw GenerationError::invalidParameter("Too many run stitches");
+    });
+    EXPECT_EQ(failureOf(wave.shapes[0], Mapping::satin, 3.0), "Shape \u201CWave\u201D cannot be converted: Too many run stitches");
     setVectorPathConverter({});
 }
 
@@ -134,14 +154,7 @@ TEST(ShapeObjects, DXFSamplesGenerateStitches)
         std::vector<ColorStop> colors;
         std::vector<DesignObject> objects;
         for (const auto& shape : document.shapes) {
-            std::int64_t index = -1;
-            for (std::size_t i = 0; i < colors.size(); ++i)
-                if (colors[i].rgb == shape.color)
-                    index = static_cast<std::int64_t>(i);
-            if (index < 0) {
-                index = static_cast<std::int64_t>(colors.size());
-                colors.push_back(ColorStop{shape.color});
-            }
+            const std::int64_t index = paletteIndex(colors, shape.color);
             // Hatches are filled already; closed outlines are filled too.
             const bool closed = shape.defaultMapping() != Mapping::automatic;
             std::vector<DesignObject> made;
@@ -149,7 +162,7 @@ TEST(ShapeObjects, DXFSamplesGenerateStitches)
                 made = shape.objects(closed ? Mapping::fill : Mapping::run, shape.strokeWidthMM.value_or(1.0), index);
             } catch (const GenerationError& error) {
                 // Letters drawn as one closed outline per stroke may self-overlap to nothing.
-                EXPECT_EQ(error.message(), "Shape has no filled area");
+                EXPECT_NE(error.message().find(" has no filled area"), std::string::npos) << error.message();
                 continue;
             }
             for (auto& object : made)
@@ -174,6 +187,10 @@ TEST(ShapeObjects, LongTravelBetweenPiecesOfOneColourIsTrimmed)
         {"<path fill=\"#000\" d=\"M0 0H6V6H0Z M30 30H36V36H30Z\"/>", Mapping::fill, {false, true}},
         // Strokes 1 mm apart.
         {"<path fill=\"none\" stroke=\"#000\" d=\"M0 0H5 M6 0H10 M11 0H15\"/>", Mapping::run, {false, false, false}},
+        // Strokes 3 and 5 mm apart: travel over bare fabric that a jump would leave as a loose thread.
+        {"<path fill=\"none\" stroke=\"#000\" d=\"M0 0H5 M8 0H10 M15 0H20\"/>", Mapping::run, {false, true, true}},
+        // Squares 4 mm apart.
+        {"<path fill=\"#000\" d=\"M0 0H6V6H0Z M10 0H16V6H10Z\"/>", Mapping::fill, {false, true}},
     };
     for (const auto& c : cases) {
         const auto document = svgText(c.body);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 
 #include "Engine/Document/ArtworkAssets.h"
 #include "Engine/Document/DesignJsonPreservation.h"
@@ -521,4 +522,27 @@ TEST(PackageWriter, NothingIsWrittenThatTheReaderRefusesForItsSize)
     } catch (const QMDesignDocument::Error& error) {
         EXPECT_EQ(error.payload(), "design.json: the design's text is 310 MB, more than the 268 MB a document can hold");
     }
+}
+
+// The stitch cache only saves regenerating the stitches: where the reader would refuse it for
+// its size, the writer leaves it out, so the package still opens (the limits are given small
+// here to try their edges).
+TEST(PackageWriter, AStitchCacheTheReaderWouldRefuseIsLeftOut)
+{
+    struct Case {
+        std::uint64_t cache, others;
+        bool written;
+    };
+    constexpr std::uint64_t entry = 100, total = 150;
+    for (const auto& c : {Case{100, 50, true}, Case{101, 0, false}, Case{100, 51, false}, Case{1, 149, true},
+                          Case{1, 150, false}, Case{0, 150, true}, Case{0, 151, false},
+                          Case{std::numeric_limits<std::uint64_t>::max(), 1, false}}) {
+        SCOPED_TRACE(std::to_string(c.cache) + " beside " + std::to_string(c.others));
+        EXPECT_EQ(PackageWriter::stitchCacheFits(c.cache, c.others, entry, total), c.written);
+    }
+    // The real limits: a cache of exactly the entry limit is written; one byte more is not.
+    EXPECT_TRUE(PackageWriter::stitchCacheFits(QMDesignDocument::maxEntryBytes, 1000));
+    EXPECT_FALSE(PackageWriter::stitchCacheFits(QMDesignDocument::maxEntryBytes + 1, 1000));
+    EXPECT_FALSE(PackageWriter::stitchCacheFits(QMDesignDocument::maxEntryBytes,
+                                                QMDesignDocument::maxTotalBytes - QMDesignDocument::maxEntryBytes + 1));
 }

@@ -107,14 +107,18 @@ TEST(GenerationPipeline, SameColourConnections)
         GenerationContext context;
         std::vector<Stitch> joint; // records between the two objects' own records
         bool firstDropped = false; // the next object's first stitch would be zero-length
+        std::int64_t nextSpanStart = 3;
+        std::vector<Stitch> tiedNext{}; // the next object's records with a tie-in, when tied
     } cases[] = {
         {"gap of exactly 1.0 mm", second(30), {}, {}},
         {"gap of 1.1 mm", second(31), {}, {jp(31, 0)}},
         {"gap of 1.5 mm under a 2 mm threshold", second(35), wide, {}},
         {"jump before at the same spot", withBase(second(20), [](ObjectBase& b) { b.jumpBefore = true; }), {},
          {jp(20, 0)}},
+        // A trim is tied on both sides although the design leaves ties to the user.
         {"trim before at the same spot", withBase(second(20), [](ObjectBase& b) { b.trimBefore = true; }), {},
-         {Stitch(Stitch::Kind::trim, {20, 0}), jp(20, 0)}},
+         {st(10, 0), st(20, 0), Stitch(Stitch::Kind::trim, {20, 0}), jp(20, 0)}, false, 5,
+         {st(20, 0), st(30, 0), st(20, 0), st(40, 0)}},
         {"jump before false is no request", withBase(second(20), [](ObjectBase& b) { b.jumpBefore = false; }), {}, {},
          true},
         {"starting on the last stitch", second(20), {}, {}, true},
@@ -125,10 +129,13 @@ TEST(GenerationPipeline, SameColourConnections)
         const auto& nextRecords = c.next.as<ImportedStitchObject>()->block.stitches();
         std::vector<Stitch> expected{jp(0, 0), st(0, 0), st(20, 0)};
         expected.insert(expected.end(), c.joint.begin(), c.joint.end());
-        expected.insert(expected.end(), nextRecords.begin() + (c.firstDropped ? 1 : 0), nextRecords.end());
+        if (!c.tiedNext.empty())
+            expected.insert(expected.end(), c.tiedNext.begin(), c.tiedNext.end());
+        else
+            expected.insert(expected.end(), nextRecords.begin() + (c.firstDropped ? 1 : 0), nextRecords.end());
         expected.push_back(Stitch::end);
         EXPECT_EQ(generated.sequence.blocks[0], StitchBlock(0, expected)) << c.name;
-        EXPECT_EQ(generated.objectSpans[1].records.lowerBound, 3) << c.name;
+        EXPECT_EQ(generated.objectSpans[1].records.lowerBound, c.nextSpanStart) << c.name;
         expectSpansTileBlocks(generated);
     }
 }
@@ -206,6 +213,40 @@ TEST(GenerationPipeline, AutomaticTies)
     EXPECT_EQ(colours.sequence.blocks[0], StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0), st(0, 0), st(50, 0),
                                                           st(100, 0), st(90, 0), st(100, 0), Stitch::trim}));
     expectSpansTileBlocks(colours);
+}
+
+TEST(GenerationPipeline, TrimsBeforeAnObjectAreTiedUnderEveryPolicy)
+{
+    const auto a = stitches(1, 0, {st(0, 0), st(50, 0), st(100, 0)});
+    const auto b = withBase(stitches(2, 0, {st(300, 0), st(350, 0), st(400, 0)}),
+                            [](ObjectBase& base) { base.trimBefore = true; });
+    const Stitch trim(Stitch::Kind::trim, {100, 0});
+    const struct {
+        const char* name;
+        std::optional<TiePolicy> policy;
+        std::vector<Stitch> records;
+    } cases[] = {
+        // Left to the user: only the trim's two sides are tied, plainly.
+        {"policy not set", std::nullopt,
+         {jp(0, 0), st(0, 0), st(50, 0), st(100, 0), st(90, 0), st(100, 0), trim, jp(300, 0), st(300, 0), st(310, 0),
+          st(300, 0), st(350, 0), st(400, 0), Stitch::end}},
+        {"manual", TiePolicy::manual,
+         {jp(0, 0), st(0, 0), st(50, 0), st(100, 0), st(90, 0), st(100, 0), trim, jp(300, 0), st(300, 0), st(310, 0),
+          st(300, 0), st(350, 0), st(400, 0), Stitch::end}},
+        {"automatic", TiePolicy::automatic,
+         {jp(0, 0), st(0, 0), st(10, 0), st(0, 0), st(50, 0), st(100, 0), st(90, 0), st(100, 0), trim, jp(300, 0),
+          st(300, 0), st(310, 0), st(300, 0), st(350, 0), st(400, 0), st(390, 0), st(400, 0), Stitch::end}},
+        {"compact lock", TiePolicy::lockStitch,
+         {jp(0, 0), st(0, 0), st(6, 0), st(0, 0), st(3, 0), st(0, 0), st(50, 0), st(100, 0), st(94, 0), st(100, 0),
+          st(97, 0), st(100, 0), trim, jp(300, 0), st(300, 0), st(306, 0), st(300, 0), st(303, 0), st(300, 0),
+          st(350, 0), st(400, 0), st(394, 0), st(400, 0), st(397, 0), st(400, 0), Stitch::end}},
+    };
+    for (const auto& c : cases) {
+        const auto generated = generateDetailedSequence(makeDesign({a, b}, c.policy), GenerationContext{});
+        ASSERT_EQ(generated.sequence.blocks.size(), 1u) << c.name;
+        EXPECT_EQ(generated.sequence.blocks[0], StitchBlock(0, c.records)) << c.name;
+        expectSpansTileBlocks(generated);
+    }
 }
 
 TEST(GenerationPipeline, RunsWithTheirOwnTiesGetNoAutomaticTies)

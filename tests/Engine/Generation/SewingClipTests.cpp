@@ -71,7 +71,9 @@ TEST(SewingClip, ClipsRecordWalk)
          {j(20, 20), s(20, 20), s(50, 20), s(80, 20), s(80, 50)}},
         {"leave and come back far away",
          {s(20, 50), s(50, 50), s(150, 50), s(150, 80), s(50, 80)},
-         {j(20, 50), s(20, 50), s(50, 50), s(100, 50), Stitch::trim, j(100, 80), s(100, 80), s(50, 80)}},
+         // The cut thread is tied before the trim and where it lands.
+         {j(20, 50), s(20, 50), s(50, 50), s(100, 50), s(90, 50), s(100, 50), Stitch::trim, j(100, 80), s(100, 80),
+          s(90, 80), s(100, 80), s(50, 80)}},
         {"leave and come back near: one jump, no trim",
          {s(20, 50), s(50, 50), s(150, 50), s(150, 54), s(50, 54)},
          {j(20, 50), s(20, 50), s(50, 50), s(100, 50), j(100, 54), s(100, 54), s(50, 54)}},
@@ -80,7 +82,8 @@ TEST(SewingClip, ClipsRecordWalk)
          {j(20, 50), s(20, 50), s(100, 50), j(100, 70), s(100, 70), s(50, 70)}},
         {"come back 2.1 mm away: trim",
          {s(20, 50), s(150, 50), s(150, 71), s(50, 71)},
-         {j(20, 50), s(20, 50), s(100, 50), Stitch::trim, j(100, 71), s(100, 71), s(50, 71)}},
+         {j(20, 50), s(20, 50), s(100, 50), s(90, 50), s(100, 50), Stitch::trim, j(100, 71), s(100, 71), s(90, 71),
+          s(100, 71), s(50, 71)}},
         {"no second trim after a trim",
          {s(20, 50), s(150, 50), Stitch::trim, s(50, 50)},
          {j(20, 50), s(20, 50), s(100, 50), Stitch::trim, j(100, 50), s(100, 50), s(50, 50)}},
@@ -92,8 +95,8 @@ TEST(SewingClip, ClipsRecordWalk)
         {"end kept after stitches", {s(20, 50), s(30, 50), Stitch::end}, {j(20, 50), s(20, 50), s(30, 50), Stitch::end}},
         {"colour change and stop copied",
          {s(20, 50), Stitch::colorChange, s(30, 50), Stitch::stop, s(40, 50)},
-         {j(20, 50), s(20, 50), Stitch::colorChange, Stitch::trim, j(20, 50), s(20, 50), s(30, 50), Stitch::stop,
-          Stitch::trim, j(30, 50), s(30, 50), s(40, 50)}},
+         {j(20, 50), s(20, 50), Stitch::colorChange, Stitch::trim, j(20, 50), s(20, 50), s(30, 50), s(20, 50),
+          s(30, 50), Stitch::stop, Stitch::trim, j(30, 50), s(30, 50), s(40, 50), s(30, 50), s(40, 50)}},
         {"segment through a corner region", {s(-50, 50), s(50, -50)}, {}},
         {"stitch on a ring edge is inside", {s(0, 50)}, {j(0, 50), s(0, 50)}},
         {"entirely outside", {s(-10, -10), s(-20, -20), Stitch::end}, {}},
@@ -104,6 +107,24 @@ TEST(SewingClip, ClipsRecordWalk)
         StitchBlock out = cutToSewingClip(StitchBlock(7, c.input), clip);
         EXPECT_EQ(out, StitchBlock(7, c.expected)) << c.name << ": " << dumpJson(out.toJson());
     }
+}
+
+TEST(SewingClip, TrimsAreTiedWithTheGivenPolicy)
+{
+    const std::vector<Stitch> input{s(20, 50), s(50, 50), s(150, 50), s(150, 80), s(50, 80)};
+    const struct {
+        const char* name;
+        TiePolicy ties;
+        std::vector<Stitch> expected;
+    } cases[] = {
+        {"compact lock", TiePolicy::lockStitch,
+         {j(20, 50), s(20, 50), s(50, 50), s(100, 50), s(94, 50), s(100, 50), s(97, 50), s(100, 50), Stitch::trim,
+          j(100, 80), s(100, 80), s(94, 80), s(100, 80), s(97, 80), s(100, 80), s(50, 80)}},
+        {"none asked", TiePolicy::manual,
+         {j(20, 50), s(20, 50), s(50, 50), s(100, 50), Stitch::trim, j(100, 80), s(100, 80), s(50, 80)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cutToSewingClip(StitchBlock(7, input), unitClip(), c.ties), StitchBlock(7, c.expected)) << c.name;
 }
 
 // Rows of a fill from x0 to x1 mm and back, `rows` of them `spacing` mm apart from y0 up.

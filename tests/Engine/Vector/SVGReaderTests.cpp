@@ -136,7 +136,9 @@ TEST(SVGReader, UnitsAndViewBoxGiveTheExtentInMillimetres)
         {"inches", "width='1in' height='1in' viewBox='0 0 24 24'", square, {0, 0, 25.4, 25.4}, 25.4, true},
         {"points", "width='72pt' height='72pt' viewBox='0 0 24 24'", square, {0, 0, 25.4, 25.4}, 25.4 / 72, true},
         {"unitless: one unit is one millimetre", "width='48' height='48' viewBox='0 0 24 24'", square, {0, 0, 48, 48}, 1, false},
-        {"pixels are undeclared", "width='48px' height='48px' viewBox='0 0 24 24'", square, {0, 0, 48, 48}, 1, false},
+        {"pixels are 1/96 inch", "width='48px' height='48px' viewBox='0 0 24 24'", square, {0, 0, 12.7, 12.7}, 25.4 / 96, true},
+        {"a pixel height sets the unit", "height='96px' viewBox='0 0 24 24'", square, {0, 0, 25.4, 25.4}, 25.4 / 96, true},
+        {"pixels without view box", "width='500px' height='500px'", "<rect width='96' height='96'/>", {0, 0, 25.4, 25.4}, 25.4 / 96, true},
         {"no size", "viewBox='0 0 24 24'", square, {0, 0, 24, 24}, 1, false},
         {"nothing at all", "", square, {0, 0, 24, 24}, 1, false},
         {"view box origin", "width='10mm' height='10mm' viewBox='-12 -12 24 24'", square, {5, 5, 15, 15}, 1, true},
@@ -260,7 +262,7 @@ TEST(SVGReader, SkippedCounts)
                                            "<title>t</title><metadata><text/></metadata>"
                                            "<text>a<tspan>b</tspan></text><text/>"
                                            "<image href='http://example.com/x.png'/>"
-                                           "<use href='#r'/><use href='#r'/>"
+                                           "<use href='#missing'/><use href='other.svg#r'/>"
                                            "<foreignObject><div xmlns='http://www.w3.org/1999/xhtml'/></foreignObject>"
                                            "<other:thing xmlns:other='urn:x'><rect width='1' height='1'/></other:thing>"
                                            "<rect id='r' width='1' height='1' stroke='url(#p)'/>"
@@ -377,4 +379,101 @@ TEST(SVGReader, DegenerateGeometryIsCounted)
     const auto document = VectorDocument::readSVG(std::vector<std::uint8_t>(text.begin(), text.end()));
     EXPECT_EQ(document.shapes.size(), 1u);
     EXPECT_EQ(document.skipped, (std::map<std::string, std::int64_t>{{"degenerate geometry", 2}}));
+}
+
+TEST(SVGReader, LayerGroupsNameTheLayerOfTheirShapes)
+{
+    const std::string inkscape = "xmlns:inkscape='http://www.inkscape.org/namespaces/inkscape'";
+    VectorDocument document = readText(svg(
+        "<rect id='loose' width='1' height='1'/>"
+        "<g inkscape:groupmode='layer' inkscape:label='Fills' id='layer1'>"
+        "  <rect id='a' width='1' height='1' fill='red'/>"
+        "  <g><rect id='b' width='1' height='1' fill='blue'/></g>"
+        "  <g inkscape:groupmode='layer' inkscape:label='Detail'><rect id='c' width='1' height='1'/></g>"
+        "  <rect id='d' width='1' height='1' fill='red'/>"
+        "</g>"
+        "<g inkscape:groupmode='layer' id='layer2'><rect id='e' width='1' height='1'/></g>"
+        "<g inkscape:label='Not a layer'><rect id='f' width='1' height='1'/></g>",
+        inkscape));
+    std::vector<std::pair<std::string, std::optional<std::string>>> layers;
+    for (const auto& shape : document.shapes)
+        layers.emplace_back(shape.name, shape.layer);
+    using Row = std::pair<std::string, std::optional<std::string>>;
+    EXPECT_EQ(layers, (std::vector<Row>{{"loose", std::nullopt},
+                                        {"a", "Fills"},
+                                        {"b", "Fills"},
+                                        {"c", "Detail"},
+                                        {"d", "Fills"},
+                                        {"e", "layer2"},
+                                        {"f", std::nullopt}}));
+    EXPECT_EQ(document.layers(), (std::vector<std::string>{"Fills", "Detail", "layer2"}));
+}
+
+TEST(SVGReader, UseDrawsElementsOfTheDocument)
+{
+    const std::string xlink = "xmlns:xlink='http://www.w3.org/1999/xlink' width='100mm' height='100mm' viewBox='0 0 100 100'";
+    struct Case {
+        const char* label;
+        std::string body;
+        std::vector<FBounds> extents; // of the shapes in order
+        std::string failure;
+    };
+    const std::string bar = "<defs><rect id='bar' width='1' height='10'/></defs>";
+    std::string deep = "<defs><rect id='u0' width='1' height='1'/>";
+    for (int i = 1; i <= 17; ++i)
+        deep += "<g id='u" + std::to_string(i) + "'><use href='#u" + std::to_string(i - 1) + "' x='1'/></g>";
+    deep += "</defs>";
+    // Ten copies of ten copies of … five levels: over 100000 groups drawn from 56 elements.
+    std::string wide = "<defs><g id='w0'/>";
+    for (int i = 1; i <= 5; ++i) {
+        wide += "<g id='w" + std::to_string(i) + "'>";
+        for (int k = 0; k < 10; ++k)
+            wide += "<use href='#w" + std::to_string(i - 1) + "'/>";
+        wide += "</g>";
+    }
+    wide += "</defs>";
+    const std::vector<Case> cases = {
+        {"bar code: a shape used at x", bar + "<use href='#bar' x='2'/><use xlink:href='#bar' x='5'/>",
+         {{2, 0, 3, 10}, {5, 0, 6, 10}}, ""},
+        {"a drawn group used again with a transform",
+         "<g id='flake'><rect width='2' height='2'/></g><use href='#flake' transform='translate(10 0)'/>"
+         "<use href='#flake' transform='rotate(90)'/>",
+         {{0, 0, 2, 2}, {10, 0, 12, 2}, {-2, 0, 0, 2}}, ""},
+        {"a reference before its element", "<use href='#later' y='5'/><defs><rect id='later' width='1' height='1'/></defs>",
+         {{0, 5, 1, 6}}, ""},
+        {"nested references", bar + "<g id='pair'><use href='#bar'/><use href='#bar' x='3'/></g>"
+                                    "<use href='#pair' x='10' fill='red'/>",
+         {{0, 0, 1, 10}, {3, 0, 4, 10}, {10, 0, 11, 10}, {13, 0, 14, 10}}, ""},
+        {"a symbol without its own view box", "<symbol id='s'><rect width='1' height='1'/></symbol><use href='#s' x='4'/>",
+         {{4, 0, 5, 1}}, ""},
+        {"a reference to itself", "<g id='loop'><rect width='1' height='1'/><use href='#loop'/></g>", {},
+         "The SVG has an element that refers to itself."},
+        {"references nested past the bound", deep + "<use href='#u17'/><rect width='1' height='1'/>", {},
+         "The SVG nests references to other elements deeper than 16 levels."},
+        {"references repeated past the bound", wide + "<rect width='1' height='1'/><use href='#w5'/>", {},
+         "The SVG repeats referenced elements more than 100000 times."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.failure.empty()) {
+            EXPECT_EQ(failureOf(svg(c.body, xlink)), c.failure);
+            continue;
+        }
+        VectorDocument document = readText(svg(c.body, xlink));
+        EXPECT_FALSE(document.skipped.contains("reused element"));
+        ASSERT_EQ(document.shapes.size(), c.extents.size());
+        for (std::size_t i = 0; i < c.extents.size(); ++i) {
+            VectorDocument one;
+            one.shapes = {document.shapes[i]};
+            const auto extent = *one.extentMM();
+            EXPECT_NEAR(extent.minX, c.extents[i].minX, 1e-9) << i;
+            EXPECT_NEAR(extent.minY, c.extents[i].minY, 1e-9) << i;
+            EXPECT_NEAR(extent.maxX, c.extents[i].maxX, 1e-9) << i;
+            EXPECT_NEAR(extent.maxY, c.extents[i].maxY, 1e-9) << i;
+        }
+    }
+    // Paint given on the reference is inherited by what it draws.
+    VectorDocument painted = readText(svg(bar + "<use href='#bar' fill='#ff0000'/>", xlink));
+    ASSERT_EQ(painted.shapes.size(), 1u);
+    EXPECT_EQ(painted.shapes[0].color, RGB(255, 0, 0));
 }

@@ -160,6 +160,8 @@ void VectorImportSheet::buildShapes()
     layerLines_.clear();
     sizeLines_.clear();
     mappingPickers_.clear();
+    includeBoxes_.clear();
+    problemLines_.clear();
     auto* m = model_;
     const auto rows = m->shapeRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -173,7 +175,21 @@ void VectorImportSheet::buildShapes()
         rowColumn->setSpacing(8);
         auto* title = sheetKit::heading(QString::fromStdString(row.title));
         title->setToolTip(QString::fromStdString(row.hex));
-        rowColumn->addWidget(title);
+        auto* include = new QCheckBox;
+        include->setAccessibleName("Include shape " + number);
+        include->setObjectName("vectorIncludeShape" + number);
+        include->setChecked(row.included);
+        connect(include, &QCheckBox::toggled, this, [m, i](bool on) { m->setShapeIncluded(i, on); });
+        includeBoxes_.push_back(include);
+        auto* titleRow = new QHBoxLayout;
+        titleRow->addWidget(include);
+        titleRow->addWidget(title, 1);
+        rowColumn->addLayout(titleRow);
+        // Why the shape cannot be converted as mapped, once its check is back.
+        auto* problem = sheetKit::colouredLabel(sheetKit::note(""), sheetKit::warningColour);
+        problem->setObjectName("vectorProblemShape" + number);
+        rowColumn->addWidget(problem);
+        problemLines_.push_back(problem);
         auto* layer = sheetKit::note("");
         rowColumn->addWidget(layer);
         layerLines_.push_back(layer);
@@ -238,6 +254,10 @@ void VectorImportSheet::refresh()
         sizeLines_[i]->setVisible(rows[i].skippedBySize);
         const QSignalBlocker quiet(mappingPickers_[i]);
         mappingPickers_[i]->setCurrentIndex(mappingPickers_[i]->findData(static_cast<int>(rows[i].mapping)));
+        const QSignalBlocker quietBox(includeBoxes_[i]);
+        includeBoxes_[i]->setChecked(rows[i].included);
+        problemLines_[i]->setText(QString::fromStdString(rows[i].problem.value_or("")));
+        problemLines_[i]->setVisible(rows[i].problem.has_value());
     }
     changed_->setVisible(m.designChanged());
     sheetKit::refreshFields(this);

@@ -51,6 +51,8 @@ private:
     std::vector<QLabel*> layerLines_;
     std::vector<QLabel*> sizeLines_;
     std::vector<QComboBox*> mappingPickers_;
+    std::vector<QCheckBox*> includeBoxes_;
+    std::vector<QLabel*> problemLines_;
 };
 
 } // namespace qm

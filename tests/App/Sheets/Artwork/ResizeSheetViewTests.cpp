@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -140,6 +142,39 @@ TEST(VectorImportSheetView, ImportsTheSampleSVGAndDXFThroughTheReview)
     EXPECT_FALSE(EditorScreenModel::of(*editor).pendingSVG());
     EXPECT_TRUE(editor->design().objects.empty());
     EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::svgImport));
+}
+
+// The sheet the editor builds shows the background check: a sliver beside a square is
+// marked with its reason and unticked, and Import brings in the square.
+TEST(VectorImportSheetView, AShapeThatCannotBeConvertedIsShownUntickedWithItsReason)
+{
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='60mm' height='30mm' viewBox='0 0 60 30'>"
+                            "<rect id='Square' x='2' y='2' width='20' height='20' fill='#2e8b57'/>"
+                            "<path id='Sliver' d='M30 10L50 10Z' fill='#ffffff'/></svg>";
+    auto editor = test::editor(design({}), "Untitled");
+    EditorScreenModel::of(*editor).setPendingSVG(VectorDocument::read(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size())));
+    std::unique_ptr<VectorImportSheet> sheet(VectorImportSheet::make(*editor, nullptr));
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    auto* problem = named<QLabel>(*sheet, "vectorProblemShape2");
+    auto* include = named<QCheckBox>(*sheet, "vectorIncludeShape2");
+    for (int wait = 0; wait < 200 && sheet->model().isChecking(); ++wait)
+        QTest::qWait(25);
+    ASSERT_FALSE(sheet->model().isChecking());
+    EXPECT_TRUE(problem->isVisibleTo(sheet.get()));
+    EXPECT_TRUE(problem->text().startsWith(QString::fromUtf8("Shape \u201CSliver\u201D has no filled area"))) << problem->text().toStdString();
+    EXPECT_FALSE(include->isChecked());
+    EXPECT_EQ(include->accessibleName(), "Include shape 2");
+    EXPECT_TRUE(named<QCheckBox>(*sheet, "vectorIncludeShape1")->isChecked());
+    EXPECT_FALSE(named<QLabel>(*sheet, "vectorProblemShape1")->isVisibleTo(sheet.get()));
+    test::screenshot(sheet.get(), "vector-import-unconvertible-shape");
+    QTest::mouseClick(named<QPushButton>(*sheet, "importVectors"), Qt::LeftButton);
+    for (int wait = 0; wait < 200 && sheet->model().isImporting(); ++wait)
+        QTest::qWait(25);
+    EXPECT_EQ(sheet->result(), QDialog::Accepted) << sheet->model().error().value_or("");
+    EXPECT_EQ(editor->design().objects.size(), 1u);
 }
 
 } // namespace

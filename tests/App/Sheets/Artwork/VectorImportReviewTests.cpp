@@ -227,5 +227,100 @@ TEST(VectorImportReview, TheImportIsPreparedInTheBackgroundAndCommittedAtTheRevi
     }
 }
 
+VectorDocument svgText(const std::string& body)
+{
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm" viewBox="0 0 100 100">)" +
+                            body + "</svg>";
+    return VectorDocument::read(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
+}
+
+// Shapes whose default conversion fails, each beside a square that converts.
+TEST(VectorImportReview, ShapesThatCannotBeConvertedStartUntickedWithTheirReason)
+{
+    struct Case {
+        std::string name;
+        std::string shape;
+        std::string reasonStart;
+    };
+    const std::vector<Case> cases = {
+        {"a sliver with no area", "<path id='Sliver' d='M40 40L60 40Z' fill='#ffffff'/>",
+         "Shape \u201CSliver\u201D has no filled area"},
+        {"an open stroke too wide for its turns",
+         "<path id='Zigzag' d='M40 40L60 42L40 44L60 46' fill='none' stroke='#000' stroke-width='6'/>",
+         "Shape \u201CZigzag\u201D turns too sharply for a satin of this width"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = test::editor(design({run(1)}));
+        const auto document = svgText("<rect id='Square' x='2' y='2' width='20' height='20' fill='#2e8b57'/>" + c.shape);
+        ASSERT_EQ(document.shapes.size(), 2u);
+        EditorScreenModel::of(*editor).setPendingSVG(document);
+        auto executor = std::make_shared<ManualExecutor>();
+        VectorImportReviewModel model(editor.get(), document, executor);
+        EXPECT_TRUE(model.isChecking());
+        EXPECT_EQ(model.inclusionFlags(), (std::vector<bool>{true, true})) << "unknown until checked";
+        executor->runAll();
+        EXPECT_FALSE(model.isChecking());
+        const auto rows = model.shapeRows();
+        EXPECT_FALSE(rows[0].problem);
+        EXPECT_TRUE(rows[0].included);
+        ASSERT_TRUE(rows[1].problem);
+        EXPECT_EQ(rows[1].problem->rfind(c.reasonStart, 0), 0u) << *rows[1].problem;
+        EXPECT_EQ(rows[1].problem->find(" a automatic"), std::string::npos);
+        EXPECT_FALSE(rows[1].included);
+        EXPECT_EQ(model.inclusionFlags(), (std::vector<bool>{true, false}));
+
+        // Import brings in the rest.
+        EXPECT_FALSE(model.importShapes());
+        executor->runAll();
+        EXPECT_EQ(model.error(), std::nullopt);
+        EXPECT_EQ(editor->design().objects.size(), 2u);
+    }
+}
+
+TEST(VectorImportReview, AShapeIsCheckedAgainWhenItsMappingChangesLatestOnly)
+{
+    auto editor = test::editor(design({run(1)}));
+    const auto document = svgText("<rect id='Square' x='2' y='2' width='20' height='20'/>"
+                                  "<path id='Sliver' d='M40 40L60 40Z'/>");
+    auto executor = std::make_shared<ManualExecutor>();
+    VectorImportReviewModel model(editor.get(), document, executor);
+    executor->runAll();
+    ASSERT_TRUE(model.shapeRows()[1].problem);
+    ASSERT_FALSE(model.shapeRows()[1].included);
+
+    // Run converts the sliver; a later change back to Fill supersedes that check.
+    model.setMapping(1, VectorPathMapping::run);
+    EXPECT_TRUE(model.isChecking());
+    EXPECT_FALSE(model.shapeRows()[1].problem) << "the old reason is not shown for new choices";
+    model.setMapping(1, VectorPathMapping::fill);
+    executor->runAll();
+    EXPECT_TRUE(model.shapeRows()[1].problem);
+    EXPECT_FALSE(model.shapeRows()[1].included);
+
+    model.setMapping(1, VectorPathMapping::run);
+    executor->runAll();
+    EXPECT_FALSE(model.shapeRows()[1].problem);
+    EXPECT_TRUE(model.shapeRows()[1].included) << "the shape the check left out comes back";
+
+    // A shape the user unticks stays unticked whatever its checks say.
+    model.setShapeIncluded(0, false);
+    model.setWidth(0, 3);
+    executor->runAll();
+    EXPECT_FALSE(model.shapeRows()[0].included);
+    EXPECT_EQ(model.inclusionFlags(), (std::vector<bool>{false, true}));
+
+    // A user's tick on a shape that cannot convert imports it and fails with its sentence.
+    model.setMapping(1, VectorPathMapping::fill);
+    executor->runAll();
+    model.setShapeIncluded(1, true);
+    model.setShapeIncluded(0, true);
+    model.importShapes();
+    executor->runAll();
+    ASSERT_TRUE(model.error());
+    EXPECT_NE(model.error()->find("\u201CSliver\u201D"), std::string::npos) << *model.error();
+}
+
 } // namespace
 } // namespace qm
