@@ -184,8 +184,9 @@ TEST(SatinGenerator, LongReturnsAreSewnBackUnderTheColumn)
                 EXPECT_EQ(r[i].point.y, int(c.width * 5)) << where << " record " << i;
             }
         }
-        if (c.jumps == 0)
+        if (c.jumps == 0) {
             EXPECT_GE(back, 2u) << where;
+        }
         // The passes themselves are unchanged: the cover still ends at the column's end.
         EXPECT_EQ(r.back().point.x, int(c.length * 10)) << where;
     }
