@@ -29,6 +29,13 @@ ResizeSheetModel::ResizeSheetModel(DesignEditorModel* editor, std::shared_ptr<Ex
             if (field == EditorField::design) {
                 scheduleReview();
                 emit changed();
+            } else if (field == EditorField::scene) {
+                // The sewn size is measured on the scene: a scene that arrives after the sheet
+                // opened gives the size the fields start from.
+                if (!fieldsEdited_)
+                    resetFields();
+                scheduleReview();
+                emit changed();
             } else if (field == EditorField::isReadOnly) {
                 emit changed();
             }
@@ -92,6 +99,7 @@ void ResizeSheetModel::setPercentX(double value)
     if (value == percentX_)
         return;
     percentX_ = value;
+    fieldsEdited_ = true;
     linkFromFirstAxis();
     scheduleReview();
     emit changed();
@@ -102,6 +110,7 @@ void ResizeSheetModel::setPercentY(double value)
     if (value == percentY_)
         return;
     percentY_ = value;
+    fieldsEdited_ = true;
     linkFromSecondAxis();
     scheduleReview();
     emit changed();
@@ -112,6 +121,7 @@ void ResizeSheetModel::setWidthMM(double value)
     if (value == widthMM_)
         return;
     widthMM_ = value;
+    fieldsEdited_ = true;
     linkFromFirstAxis();
     scheduleReview();
     emit changed();
@@ -122,6 +132,7 @@ void ResizeSheetModel::setHeightMM(double value)
     if (value == heightMM_)
         return;
     heightMM_ = value;
+    fieldsEdited_ = true;
     linkFromSecondAxis();
     scheduleReview();
     emit changed();
@@ -188,6 +199,7 @@ void ResizeSheetModel::setTargetSpacing(double value)
 void ResizeSheetModel::resetFields()
 {
     syncing_ = true;
+    fieldsEdited_ = false;
     percentX_ = 100;
     percentY_ = 100;
     const auto box = extent();
@@ -202,8 +214,13 @@ void ResizeSheetModel::linkFromFirstAxis()
         return;
     syncing_ = true;
     if (inMillimetres_) {
-        if (const auto box = extent(); box && box->width() > 0)
-            heightMM_ = box->height() * (widthMM_ / box->width());
+        // The same factor on both outlines: the height sewn at the factor the width asks for.
+        const auto box = extent();
+        const auto shape = outline();
+        if (box && shape && shape->width() > 0) {
+            const double factor = (widthMM_ - (box->width() - shape->width())) / shape->width();
+            heightMM_ = shape->height() * factor + box->height() - shape->height();
+        }
     } else {
         percentY_ = percentX_;
     }
@@ -216,8 +233,12 @@ void ResizeSheetModel::linkFromSecondAxis()
         return;
     syncing_ = true;
     if (inMillimetres_) {
-        if (const auto box = extent(); box && box->height() > 0)
-            widthMM_ = box->width() * (heightMM_ / box->height());
+        const auto box = extent();
+        const auto shape = outline();
+        if (box && shape && shape->height() > 0) {
+            const double factor = (heightMM_ - (box->height() - shape->height())) / shape->height();
+            widthMM_ = shape->width() * factor + box->width() - shape->width();
+        }
     } else {
         percentX_ = percentY_;
     }
@@ -256,6 +277,13 @@ std::optional<FBounds> ResizeSheetModel::extent() const
 {
     if (!editor_ || ids_.empty())
         return std::nullopt;
+    return resizeOperations::sewnBounds(editor_->design(), editor_->scene().get(), ids_);
+}
+
+std::optional<FBounds> ResizeSheetModel::outline() const
+{
+    if (!editor_ || ids_.empty())
+        return std::nullopt;
     return selectionBounds(editor_->design(), ids_);
 }
 
@@ -270,10 +298,16 @@ std::string ResizeSheetModel::currentSizeText() const
 std::optional<std::pair<double, double>> ResizeSheetModel::scale() const
 {
     const auto box = extent();
-    if (!box || !(box->width() > 0) || !(box->height() > 0))
+    const auto shape = outline();
+    if (!box || !shape || !(box->width() > 0) || !(box->height() > 0) || !(shape->width() > 0) ||
+        !(shape->height() > 0))
         return std::nullopt;
-    const double x = inMillimetres_ ? widthMM_ / box->width() : percentX_ / 100;
-    const double y = inMillimetres_ ? heightMM_ / box->height() : percentY_ / 100;
+    // The outlines scale; what the stitches add around them (pull compensation, satin edges)
+    // stays as it is. A size in millimetres is the sewn size, so the factor scales the outline
+    // to the size less that margin.
+    const double x = inMillimetres_ ? (widthMM_ - (box->width() - shape->width())) / shape->width() : percentX_ / 100;
+    const double y =
+        inMillimetres_ ? (heightMM_ - (box->height() - shape->height())) / shape->height() : percentY_ / 100;
     if (!usableFactor(x) || !usableFactor(y))
         return std::nullopt;
     return std::make_pair(x, y);
@@ -283,10 +317,12 @@ std::optional<std::string> ResizeSheetModel::newSizeText() const
 {
     const auto factors = scale();
     const auto box = extent();
-    if (!factors || !box)
+    const auto shape = outline();
+    if (!factors || !box || !shape)
         return std::nullopt;
-    return "New size: " + formatFixed(box->width() * factors->first, 1) + " × " +
-           formatFixed(box->height() * factors->second, 1) + " mm";
+    const double width = std::fabs(shape->width() * factors->first) + box->width() - shape->width();
+    const double height = std::fabs(shape->height() * factors->second) + box->height() - shape->height();
+    return "New size: " + formatFixed(width, 1) + " × " + formatFixed(height, 1) + " mm";
 }
 
 std::optional<double> ResizeSheetModel::targetSpacingMM() const
@@ -366,7 +402,10 @@ bool ResizeSheetModel::resize()
         emit changed();
         return true;
     }
-    error_ = result.refusal.empty() ? std::string(resizeOperations::fallbackRefusal) : result.refusal;
+    if (!result.refusal.empty())
+        error_ = result.refusal;
+    else
+        error_ = editor_->lastError().value_or(std::string(resizeOperations::fallbackRefusal));
     emit changed();
     return false;
 }

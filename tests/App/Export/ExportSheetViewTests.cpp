@@ -78,6 +78,45 @@ TEST(ExportSheetView, ReportWithWarningsUnlocksExportOnlyAfterReview)
     EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::exportMachineFile));
 }
 
+bool wholeInView(QWidget* widget)
+{
+    return widget && widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+}
+
+// However short the sheet and however long the report, the review box and the actions it
+// unlocks are in view, not scrolled away beneath the report.
+TEST(ExportSheetView, ReviewBoxAndActionsStayInViewAtEverySize)
+{
+    test::ExportFixture fixture;
+    std::vector<DesignObject> objects;
+    for (int i = 0; i < 6; ++i)
+        objects.push_back(RunObject(test::base(static_cast<std::uint64_t>(i + 1), "Run"),
+                                    test::line({{0, 8.0 * i}, {150, 8.0 * i}}), RunParameters(0.3, 1, false, false, 1.0)));
+    auto editor = test::editor(test::design(std::move(objects), 1), "rose.qmdesign");
+    QWidget window;
+    SheetRouter router(&window);
+    addMachineExportRoute(router, *editor, fixture.services());
+    window.show();
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
+    router.refresh();
+    auto* sheet = qobject_cast<MachineExportSheet*>(router.presented());
+    ASSERT_NE(sheet, nullptr);
+    sheet->model().setHoopChoice(1);
+    QCoreApplication::processEvents();
+    for (const int height : {0, 520, 900}) {
+        sheet->resize(sheet->width(), std::max(height, sheet->minimumSizeHint().height()));
+        QCoreApplication::processEvents();
+        auto* reviewed = sheet->findChild<QCheckBox*>("exportReviewed");
+        ASSERT_NE(reviewed, nullptr);
+        EXPECT_TRUE(wholeInView(reviewed)) << height;
+        EXPECT_TRUE(wholeInView(button(*sheet, "Export…"))) << height;
+        saveScreenshot(*sheet, QString("export-sheet-%1").arg(height));
+    }
+    sheet->findChild<QCheckBox*>("exportReviewed")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button(*sheet, "Export…")->isEnabled());
+}
+
 TEST(ExportSheetView, CancelWhilePreparingClosesOnceAndDropsTheReport)
 {
     test::ExportFixture fixture;

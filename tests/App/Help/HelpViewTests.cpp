@@ -291,6 +291,13 @@ TEST_F(HelpAppFixture, TheHelpMenuOpensTheDiagnosticSheetWithoutSendingInThisBui
     EXPECT_EQ(sheet->model().report().kind, "manual");
     EXPECT_NE(sheet->findChild<QLabel*>("notEnabledNotice"), nullptr);
     EXPECT_EQ(sheet->findChild<QPushButton*>("sendReport"), nullptr);
+    // It asks for this program's own crash reports, in its words, not another platform's file type.
+    for (auto* label : sheet->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(".ips")) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains("Mac")) << label->text().toStdString();
+    }
+    EXPECT_FALSE(QString::fromUtf8(DiagnosticReportModel::unreadableCrashMessage).contains(".ips"));
+    screenshot(sheet, "diagnostic-report-sheet");
     sheet->close();
 }
 
