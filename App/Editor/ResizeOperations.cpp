@@ -46,20 +46,43 @@ std::set<Uuid> defaultIDs(const Design& design, const std::set<Uuid>& selected)
     return ids;
 }
 
+namespace {
+
+// The design with the requested objects unlocked, and the ids of those that were locked. A lock
+// keeps an object from being edited on its own; a resize that names it (the whole design, when
+// nothing is selected) takes it along so that the design keeps together.
+std::pair<Design, std::set<Uuid>> unlockedForResize(const Design& design, const std::set<Uuid>& ids)
+{
+    Design copy = design;
+    std::set<Uuid> locked;
+    for (auto& object : copy.objects)
+        if (object.base().locked && ids.contains(object.id())) {
+            locked.insert(object.id());
+            object.modifyBase([](ObjectBase& base) { base.locked = false; });
+        }
+    return {std::move(copy), std::move(locked)};
+}
+
+} // namespace
+
 ResizeReport review(const Design& design, const ResizeRequest& request)
 {
-    return resizePreview(design, request.ids, request.scaleX, request.scaleY, request.mode, std::nullopt,
+    const auto unlocked = unlockedForResize(design, request.ids);
+    return resizePreview(unlocked.first, request.ids, request.scaleX, request.scaleY, request.mode, std::nullopt,
                          ResizeLimits::recordsPerBlock, request.targetSpacingMM, request.adaptLetteringUnderlay);
 }
 
 std::pair<Design, ResizeReport> resized(const Design& design, const ResizeRequest& request)
 {
-    Design copy = design;
+    auto [copy, locked] = unlockedForResize(design, request.ids);
     ResizeReport report = resize(copy, request.ids, request.scaleX, request.scaleY, request.mode, std::nullopt,
                                  ResizeLimits::recordsPerBlock, request.targetSpacingMM,
                                  request.adaptLetteringUnderlay);
     if (request.applyUnderlay && !report.underlaySuggestions.empty())
         applyUnderlaySuggestions(copy, report.underlaySuggestions);
+    for (auto& object : copy.objects)
+        if (locked.contains(object.id()))
+            object.modifyBase([](ObjectBase& base) { base.locked = true; });
     return {std::move(copy), std::move(report)};
 }
 

@@ -8,6 +8,9 @@
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Foundation/Text.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 
@@ -16,6 +19,19 @@ namespace {
 bool usableFactor(double factor)
 {
     return std::isfinite(factor) && std::fabs(factor) >= 0.01 && std::fabs(factor) <= 100;
+}
+
+// The size the request sews the ids at: the resized copy generated as the scene is; none when
+// it cannot be made.
+std::optional<FBounds> sewnAfter(const Design& design, const resizeOperations::ResizeRequest& request)
+{
+    try {
+        const auto resized = resizeOperations::resized(design, request).first;
+        const StitchScene scene(generateDetailedSequence(resized, GenerationContext::defaultContext()));
+        return resizeOperations::sewnBounds(resized, &scene, request.ids);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -396,6 +412,26 @@ bool ResizeSheetModel::resize()
         return false;
     resizeOperations::ResizeRequest request{ids_,           factors->first, factors->second, mode_, targetSpacingMM(),
                                             adaptLetteringUnderlay_, applyUnderlay_};
+    // A size in millimetres is reached as it sews: fills and satins do not grow exactly with
+    // their outlines, so the factors are corrected on the resized stitches until the sewn size
+    // is the one asked for to a hundredth of a millimetre (a few passes at most).
+    if (const auto shape = outline(); inMillimetres_ && shape && request.scaleX > 0 && request.scaleY > 0) {
+        for (int pass = 0; pass < 4; ++pass) {
+            const auto measured = sewnAfter(editor_->design(), request);
+            if (!measured)
+                break;
+            const double dx = widthMM_ - measured->width();
+            const double dy = heightMM_ - measured->height();
+            if (std::fabs(dx) < 0.004 && std::fabs(dy) < 0.004)
+                break;
+            auto corrected = request;
+            corrected.scaleX += dx / shape->width();
+            corrected.scaleY += dy / shape->height();
+            if (!usableFactor(corrected.scaleX) || !usableFactor(corrected.scaleY))
+                break;
+            request = std::move(corrected);
+        }
+    }
     auto result = resizeOperations::resizeSelection(*editor_, reviewedRevision_, request);
     if (result.report) {
         error_.reset();

@@ -235,10 +235,10 @@ AssistedTraceSheet::AssistedTraceSheet(AssistedTraceModel* model, std::shared_pt
     auto* typed = new QHBoxLayout;
     auto* x = sheetKit::numberField("Trace point X in mm", [m] { return m->x(); }, [m](double v) { m->setX(v); });
     x->setPlaceholderText("X");
-    x->setFixedWidth(80);
+    x->setFixedWidth(64);
     auto* y = sheetKit::numberField("Trace point Y in mm", [m] { return m->y(); }, [m](double v) { m->setY(v); });
     y->setPlaceholderText("Y");
-    y->setFixedWidth(80);
+    y->setFixedWidth(64);
     typed->addWidget(sheetKit::captioned("X", x));
     typed->addWidget(sheetKit::captioned("Y", y));
     auto* add = traceButton("Add", "traceAddPoint");

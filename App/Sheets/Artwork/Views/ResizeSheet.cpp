@@ -197,6 +197,13 @@ ResizeSheet::ResizeSheet(ResizeSheetModel* model, QWidget* parent)
     refresh();
 }
 
+ResizeSheet::~ResizeSheet()
+{
+    // The model dies with the sheet's children, after this part of the sheet: a review it
+    // cancels then must not reach refresh().
+    disconnect(model_, nullptr, this, nullptr);
+}
+
 ResizeSheet* ResizeSheet::make(DesignEditorModel& editor, std::shared_ptr<Executor> executor, QWidget* parent)
 {
     return new ResizeSheet(new ResizeSheetModel(&editor, std::move(executor)), parent);

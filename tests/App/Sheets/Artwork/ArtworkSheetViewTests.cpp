@@ -14,6 +14,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -478,7 +479,10 @@ TEST(ArtworkSheets, EdgeDragStretchesFromTheCentreWithAltOrCtrl)
         ASSERT_TRUE(target);
         const QPoint to(int(std::lround(target->x)), int(std::lround(target->y)));
         QTest::mousePress(&overlay, Qt::LeftButton, c.modifiers, from);
-        QTest::mouseMove(&overlay, to);
+        // QTest's moves carry no modifiers: the drag with the key held is sent as it comes.
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), overlay.mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         c.modifiers);
+        QApplication::sendEvent(&overlay, &move);
         QTest::mouseRelease(&overlay, Qt::LeftButton, c.modifiers, to);
         const auto after = fixture.editor->design().artwork.front();
         EXPECT_NEAR(ArtworkPlacement::width(after) - ArtworkPlacement::width(layer), c.widthGrowth, 0.6) << c.modifiers;

@@ -76,7 +76,8 @@ TEST(ResizeSheet, StartsWithTheSelectionOrTheWholeDesign)
 
 TEST(ResizeSheet, LinksTheAxesInPercentAndMillimetres)
 {
-    Resizing r({fill(1, 0, 0, 20), run(2, 0, 30)}, {}); // 20 × 30 mm
+    // Runs sew on their lines: the sewn size is the outlines' size, 20 × 30 mm.
+    Resizing r({run(1), run(2, 0, 30)}, {});
     EXPECT_EQ(r.model->currentSizeText(), "Current: 20.0 × 30.0 mm");
     EXPECT_EQ(r.model->widthMM(), 20);
     EXPECT_EQ(r.model->heightMM(), 30);

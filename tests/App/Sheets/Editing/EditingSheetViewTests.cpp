@@ -192,9 +192,11 @@ TEST(EditingSheetViews, FootprintErrorLineSitsBelowTheForm)
     EXPECT_FALSE(failure->geometry().intersects(form->geometry()))
         << "error " << failure->geometry().y() << " over the form ending at " << form->geometry().bottom();
     EXPECT_GE(failure->height(), failure->heightForWidth(failure->width()));
-    for (auto* button : sheet->findChildren<QPushButton*>())
-        if (button->isVisible() && !form->isAncestorOf(button))
+    for (auto* button : sheet->findChildren<QPushButton*>()) {
+        if (button->isVisible() && !form->isAncestorOf(button)) {
             EXPECT_FALSE(failure->geometry().intersects(button->geometry())) << button->text().toStdString();
+        }
+    }
     lookAt(*sheet, "footprint-error", false);
 }
 

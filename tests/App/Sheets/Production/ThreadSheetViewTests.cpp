@@ -202,6 +202,37 @@ TEST(ThreadSheetViews, RecoverAnImportedDSTAndRestoreIt)
     EXPECT_FALSE(action->isEnabled());
 }
 
+// Renaming a colour with a thread: its row reads the new name over the thread, the fields are
+// labelled, and an imported block named after the colour takes the new name.
+TEST(ThreadSheetViews, RenamedColourNamesItsRowAndItsBlocks)
+{
+    ThreadServices s;
+    auto block = imported(1);
+    block.modifyBase([](ObjectBase& base) { base.name = "Block 1 \u00B7 Color 0"; });
+    auto editor = test::editor(design({block, run(2, 0, 6, 1)}, 2));
+    std::unique_ptr<ThreadPaletteSheet> sheet(ThreadPaletteSheet::make(*editor, s.services(), nullptr));
+    sheet->show();
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "paletteRow0"), Qt::LeftButton);
+    for (const auto& [name, text] : {std::pair{"Color name", "Signal Red"}, {"Brand", "Madeira"}, {"Thread code", "1147"}}) {
+        auto* field = test::named<QLineEdit>(*sheet, name);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    EXPECT_TRUE(unlabelledFields(*sheet).empty()) << ::testing::PrintToString(unlabelledFields(*sheet));
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "applyColor"), Qt::LeftButton);
+    EXPECT_EQ(editor->undoLabel(), "Edit Color");
+    EXPECT_EQ(editor->design().objects[0].base().name, "Block 1 \u00B7 Signal Red");
+    EXPECT_EQ(editor->design().objects[1].base().name, "Run 2");
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList shown;
+    for (auto* label : test::named<QPushButton>(*sheet, "paletteRow0")->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            shown << label->text();
+    EXPECT_EQ(shown, QStringList({"1. Signal Red", "Madeira 1147"}));
+    test::screenshot(sheet.get(), "thread-palette-renamed");
+}
+
 // A block recovered in pieces lists them in a list tall enough to read its rows; longer lists
 // scroll. Their numbers read the same under a C library locale with a decimal comma.
 TEST(ThreadSheetViews, RecoveredPiecesListShowsItsRows)
