@@ -1,12 +1,12 @@
 #include "App/Canvas/ArtworkTransformOverlay.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "Engine/Editing/ArtworkPlacement.h"
+#include "Engine/Foundation/Text.h"
 
 namespace qm {
 
@@ -40,11 +40,11 @@ bool insideArtwork(const std::array<Float2, 4>& q, Float2 p)
     return in;
 }
 
-std::string formatReadout(const char* pattern, double a, double b, const char* unit)
+// Two decimals with the sign always written: "+5.00", "-0.25", "+0.00".
+std::string signedFixed(double value)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, a, b, unit);
-    return text;
+    const auto text = formatFixed(value, 2);
+    return text.front() == '-' ? text : "+" + text;
 }
 
 double readoutLength(double mm, MeasurementUnit unit)
@@ -127,8 +127,9 @@ std::string artworkHandleHelp(SelectionHandle handle)
     if (handle == SelectionHandle::rotate)
         return "Drag to rotate the artwork about its center; Shift snaps to 15°. Size & Rotation takes an exact angle.";
     if (isCornerHandle(handle))
-        return "Drag to resize the artwork; proportions are kept unless you hold Shift. Option resizes from the center.";
-    return "Drag to stretch the artwork along this edge. Option stretches from the center.";
+        return "Drag to resize the artwork; proportions are kept unless you hold Shift. Alt (or Ctrl) resizes from the "
+               "center.";
+    return "Drag to stretch the artwork along this edge. Alt (or Ctrl) stretches from the center.";
 }
 
 std::string artworkBodyLabel(const std::string& layerName)
@@ -157,20 +158,18 @@ std::string ArtworkDragSession::label() const
 
 std::string ArtworkDragSession::offsetText(double dx, double dy, MeasurementUnit unit)
 {
-    return formatReadout("%+.2f, %+.2f %s", readoutLength(dx, unit), readoutLength(dy, unit), readoutSuffix(unit));
+    return signedFixed(readoutLength(dx, unit)) + ", " + signedFixed(readoutLength(dy, unit)) + " " + readoutSuffix(unit);
 }
 
 std::string ArtworkDragSession::sizeText(double width, double height, MeasurementUnit unit)
 {
-    return formatReadout("%.2f \u00d7 %.2f %s", readoutLength(width, unit), readoutLength(height, unit),
-                         readoutSuffix(unit));
+    return formatFixed(readoutLength(width, unit), 2) + " \u00d7 " + formatFixed(readoutLength(height, unit), 2) + " " +
+           readoutSuffix(unit);
 }
 
 std::string ArtworkDragSession::angleText(double degrees)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f\u00b0", degrees);
-    return text;
+    return formatFixed(degrees, 1) + "\u00b0";
 }
 
 void ArtworkDragSession::moved(Float2 view, bool shift, bool option, const CanvasViewModel& canvas,

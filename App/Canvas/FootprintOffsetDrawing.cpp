@@ -1,10 +1,10 @@
 #include "App/Canvas/FootprintOffsetDrawing.h"
 
-#include <cstdio>
 
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/FootprintOperations.h"
+#include "Engine/Foundation/Text.h"
 
 namespace qm {
 
@@ -47,9 +47,7 @@ std::optional<FootprintOffsetDrag::Handle> FootprintOffsetDrag::handle(const Des
 
 std::string FootprintOffsetDrag::accessibleValue(double offsetMM)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f millimeters", offsetMM);
-    return text;
+    return formatFixed(offsetMM, 2) + " millimeters";
 }
 
 bool FootprintOffsetDrag::step(DesignEditorModel& editor, bool increment)

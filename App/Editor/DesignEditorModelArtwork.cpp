@@ -55,7 +55,13 @@ std::vector<RasterRenderLayer> DesignEditorModel::artworkRenderLayers() const
 
 namespace {
 
-constexpr std::string_view vectorReferenceJobKey = "vectorReference";
+// Each import runs as a job of its own: a second import started while one loads does not
+// supersede it, and each ends by landing or with its own failure.
+std::string vectorReferenceJobKey()
+{
+    static std::uint64_t imports = 0;
+    return "vectorReference." + std::to_string(++imports);
+}
 
 } // namespace
 
@@ -105,7 +111,7 @@ void DesignEditorModel::importVectorReference(const std::filesystem::path& file,
         report(nullptr);
     };
     jobs_->start(
-        std::string(vectorReferenceJobKey), [file] { return VectorReferenceArtwork::load(file); }, std::move(loaded),
+        vectorReferenceJobKey(), [file] { return VectorReferenceArtwork::load(file); }, std::move(loaded),
         // The failure handler runs inside the catch of the job's failure, which is the current exception.
         [report](const std::exception&) { report(std::current_exception()); });
 }

@@ -3,51 +3,86 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "Engine/Editing/CoverSpacing.h"
+#include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm::resizeOperations {
 
-namespace {
-
-void refuseLocked(const Design& design, const std::set<Uuid>& ids)
+std::optional<FBounds> sewnBounds(const Design& design, const StitchScene* scene, const std::set<Uuid>& ids)
 {
+    std::optional<FBounds> bounds;
+    std::set<Uuid> measured;
+    if (scene) {
+        const auto& segments = scene->segments();
+        for (const auto& range : scene->objectRanges()) {
+            if (!ids.contains(range.objectID) || range.segments.isEmpty())
+                continue;
+            measured.insert(range.objectID);
+            const auto last = std::min<std::int64_t>(range.segments.upperBound, static_cast<std::int64_t>(segments.size()));
+            for (auto i = std::max<std::int64_t>(range.segments.lowerBound, 0); i < last; ++i) {
+                const auto& segment = segments[static_cast<std::size_t>(i)];
+                for (const auto& point : {segment.a, segment.b})
+                    unite(bounds, FBounds{point.x, point.y, point.x, point.y});
+            }
+        }
+    }
     for (const auto& object : design.objects)
-        if (object.base().locked && ids.contains(object.id()))
-            throw GenerationError::invalidParameter(std::string(lockedRefusal));
+        if (ids.contains(object.id()) && !measured.contains(object.id()))
+            unite(bounds, geometryBounds(object));
+    return bounds;
 }
-
-} // namespace
 
 std::set<Uuid> defaultIDs(const Design& design, const std::set<Uuid>& selected)
 {
     std::set<Uuid> ids;
     for (const auto& object : design.objects)
-        if (!object.base().locked && selected.contains(object.id()))
+        if (selected.contains(object.id()))
             ids.insert(object.id());
     if (!ids.empty())
         return ids;
     for (const auto& object : design.objects)
-        if (!object.base().locked)
-            ids.insert(object.id());
+        ids.insert(object.id());
     return ids;
 }
 
+namespace {
+
+// The design with the requested objects unlocked, and the ids of those that were locked. A lock
+// keeps an object from being edited on its own; a resize that names it (the whole design, when
+// nothing is selected) takes it along so that the design keeps together.
+std::pair<Design, std::set<Uuid>> unlockedForResize(const Design& design, const std::set<Uuid>& ids)
+{
+    Design copy = design;
+    std::set<Uuid> locked;
+    for (auto& object : copy.objects)
+        if (object.base().locked && ids.contains(object.id())) {
+            locked.insert(object.id());
+            object.modifyBase([](ObjectBase& base) { base.locked = false; });
+        }
+    return {std::move(copy), std::move(locked)};
+}
+
+} // namespace
+
 ResizeReport review(const Design& design, const ResizeRequest& request)
 {
-    refuseLocked(design, request.ids);
-    return resizePreview(design, request.ids, request.scaleX, request.scaleY, request.mode, std::nullopt,
+    const auto unlocked = unlockedForResize(design, request.ids);
+    return resizePreview(unlocked.first, request.ids, request.scaleX, request.scaleY, request.mode, std::nullopt,
                          ResizeLimits::recordsPerBlock, request.targetSpacingMM, request.adaptLetteringUnderlay);
 }
 
 std::pair<Design, ResizeReport> resized(const Design& design, const ResizeRequest& request)
 {
-    refuseLocked(design, request.ids);
-    Design copy = design;
+    auto [copy, locked] = unlockedForResize(design, request.ids);
     ResizeReport report = resize(copy, request.ids, request.scaleX, request.scaleY, request.mode, std::nullopt,
                                  ResizeLimits::recordsPerBlock, request.targetSpacingMM,
                                  request.adaptLetteringUnderlay);
     if (request.applyUnderlay && !report.underlaySuggestions.empty())
         applyUnderlaySuggestions(copy, report.underlaySuggestions);
+    for (auto& object : copy.objects)
+        if (locked.contains(object.id()))
+            object.modifyBase([](ObjectBase& base) { base.locked = true; });
     return {std::move(copy), std::move(report)};
 }
 
@@ -75,15 +110,17 @@ Resized resizeCommand(const Design& design, const ResizeRequest& request)
 
 ResizeResult resizeSelection(DesignEditorModel& editor, std::uint64_t revision, const ResizeRequest& request)
 {
-    if (editor.isReadOnly())
-        return {std::nullopt, std::string(DesignEditorModel::readOnlyMessage)};
-    if (request.ids.empty())
-        return {std::nullopt, std::string(fallbackRefusal)};
+    if (editor.isReadOnly() || request.ids.empty())
+        return {std::nullopt, {}};
     if (editor.revision() != revision)
         return {std::nullopt, std::string(fallbackRefusal)};
     auto result = resizeCommand(editor.design(), request);
-    if (!result.report)
-        return {std::nullopt, result.outcome.refusal.empty() ? std::string(fallbackRefusal) : result.outcome.refusal};
+    if (!result.report) {
+        // The engine's or the underlay's sentence, also where the editor keeps its last error.
+        auto refusal = result.outcome.refusal.empty() ? std::string(fallbackRefusal) : result.outcome.refusal;
+        editor.setError(refusal);
+        return {std::nullopt, std::move(refusal)};
+    }
     // Nothing changed: the report stands and no step is recorded.
     if (!result.outcome.command)
         return {std::move(result.report), {}};

@@ -2,8 +2,8 @@
 
 // Resizing objects of the open design: the set a resize starts from, the review of a resize on
 // a copy, and the resize itself as one undo step "Resize" that replaces exactly the objects
-// that changed. Locked objects are never resized: the default set leaves them out and a
-// request that names one is refused with its own sentence.
+// that changed. A resize of the whole design takes every object, locked and hidden ones too,
+// so that no part of the design is left behind at its old size.
 
 #include <cstdint>
 #include <optional>
@@ -20,12 +20,11 @@
 namespace qm {
 
 class DesignEditorModel;
+class StitchScene;
 
 namespace resizeOperations {
 
 inline constexpr std::string_view undoLabel = "Resize";
-inline constexpr std::string_view lockedRefusal =
-    "Locked objects are never resized. Unlock them or leave them out of the selection.";
 inline constexpr std::string_view fallbackRefusal = "Couldn't resize this selection.";
 inline constexpr std::string_view hoopLockedRefusal =
     "This design has locked objects, which are never resized. Unlock them in Quillmarsh, save, and resize again.";
@@ -44,13 +43,18 @@ struct ResizeRequest {
     bool operator==(const ResizeRequest&) const = default;
 };
 
-// The objects a resize starts with: the selected ones that are not locked, or, when that
-// leaves none, every object that is not locked.
+// The size of a set of objects as it sews: the extent of the stitches each object made in
+// `scene` (an object the scene has no stitches of counts with its outline). The design-size
+// readout measures the whole scene the same way, so that both read the same size.
+std::optional<FBounds> sewnBounds(const Design& design, const StitchScene* scene, const std::set<Uuid>& ids);
+
+// The objects a resize starts with: the selected ones, or, with nothing selected, every object
+// of the design, locked and hidden ones included.
 std::set<Uuid> defaultIDs(const Design& design, const std::set<Uuid>& selected);
 
 // The engine's report of the resize on a copy of the design, about the centre of the set's
-// bounds, within the record limit per block. Throws the lock refusal (GenerationError) when a
-// requested object is locked, else the engine's errors (ResizeError, cancellation, ...).
+// bounds, within the record limit per block. Throws the engine's errors (ResizeError,
+// cancellation, ...).
 ResizeReport review(const Design& design, const ResizeRequest& request);
 
 // The resized design and its report (the underlay suggestions applied when asked); throws as
@@ -66,13 +70,16 @@ struct Resized {
 Resized resizeCommand(const Design& design, const ResizeRequest& request);
 
 // What resizeSelection did: the report when the resize is in force (also when it changed
-// nothing and no step was recorded), else the sentence that refused it.
+// nothing and no step was recorded), else the sentence that refused it (empty for a read-only
+// document or no objects, which are refused without a sentence of their own).
 struct ResizeResult {
     std::optional<ResizeReport> report;
     std::string refusal;
 };
 // Resizes the editor's design as one step "Resize" at the revision the caller reviewed
-// (`revision`); a document that moved on since is refused with the fallback sentence.
+// (`revision`); a document that moved on since is refused with the fallback sentence. An
+// engine or underlay failure is also left in the editor's lastError; a read-only document or
+// an empty request leaves lastError as it was.
 ResizeResult resizeSelection(DesignEditorModel& editor, std::uint64_t revision, const ResizeRequest& request);
 
 // Resizes every visible object of a whole design uniformly so that it fills the hoop and

@@ -26,7 +26,7 @@ class DiagnosticReportModel : public QObject {
 public:
     static constexpr const char* limitMessage = "Keep the description within 2,000 characters to preview or export.";
     static constexpr const char* unreadableCrashMessage =
-        "Could not read that crash report. Choose a Quillmarsh .ips file.";
+        "Could not read that crash report. Choose one of Quillmarsh's own crash reports.";
 
     DiagnosticReportModel(DiagnosticReport report, bool submissionEnabled,
                           std::shared_ptr<const DiagnosticSubmission> submission,

@@ -3,6 +3,7 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
+#include "App/Kit/Formatting.h"
 #include "App/Sessions/EditorScreenModel.h"
 
 namespace qm {
@@ -113,8 +114,8 @@ QString SequenceOptimizationModel::constraintLine() const
 {
     if (!proposal_)
         return {};
-    return QString::number(proposal_->overlapConstraints) + QStringLiteral(" possible-overlap constraints · ") +
-           QString::number(proposal_->barrierCount) + QStringLiteral(" fixed objects");
+    return formatCount(proposal_->overlapConstraints, "possible-overlap constraint", "possible-overlap constraints") +
+           QStringLiteral(" · ") + formatCount(proposal_->barrierCount, "fixed object", "fixed objects");
 }
 
 std::vector<SequenceOptimizationModel::Row> SequenceOptimizationModel::rows(const std::vector<Uuid>& ids,

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "App/Kit/SettingsStore.h"
+#include "App/Kit/Views/LiteralText.h"
 
 namespace qm {
 
@@ -37,9 +38,7 @@ QDialog* attachedSheet(QWidget* window)
 
 std::string menuTitle(const QAction* action)
 {
-    auto text = action->text();
-    text.remove('&');
-    return text.toStdString();
+    return shownText(action->text()).toStdString();
 }
 
 // The key of an action's shortcut without its modifiers, lower-cased ("s" for Ctrl+S).

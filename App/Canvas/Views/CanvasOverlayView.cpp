@@ -455,8 +455,11 @@ void CanvasOverlayView::mouseMoveEvent(QMouseEvent* event)
         break;
     case Gesture::artwork:
         if (artworkDrag_ && model_->editor())
-            artworkDrag_->moved(view, event->modifiers() & Qt::ShiftModifier, event->modifiers() & Qt::AltModifier,
-                                model_->canvas(), *model_->editor(), model_->measurementUnit());
+            // From the centre with Alt, or Ctrl where the window manager keeps Alt+drag, as the
+            // selection handles do.
+            artworkDrag_->moved(view, event->modifiers() & Qt::ShiftModifier,
+                                event->modifiers() & (Qt::AltModifier | Qt::ControlModifier), model_->canvas(),
+                                *model_->editor(), model_->measurementUnit());
         break;
     case Gesture::sketchStroke:
         // A stroke starts after 2 points of movement, a knife drag after 3.

@@ -68,6 +68,13 @@ MachineExportSheet::MachineExportSheet(DesignEditorModel& editor, ExportServices
     reportScroll_ = scroll;
     column->addWidget(scroll);
 
+    // The review check box stays below the scrolled report, beside the actions it unlocks, so
+    // that it is in view however long the report grows.
+    reviewed_ = new QCheckBox(this);
+    reviewed_->setObjectName("exportReviewed");
+    reviewed_->setVisible(false);
+    column->addWidget(reviewed_);
+
     status_ = captionLabel({}, this);
     status_->setObjectName("exportStatus");
     column->addWidget(status_);
@@ -89,6 +96,9 @@ MachineExportSheet::MachineExportSheet(DesignEditorModel& editor, ExportServices
             [this] { model_->setFormatID(format_->currentData().toString().toStdString()); });
     connect(pesVersion_, &QComboBox::activated, this, [this] { model_->setPESVersion(pesVersion_->currentData().toInt()); });
     connect(bernina_, &QCheckBox::toggled, this, [this](bool on) { model_->setBerninaUSBSet(on); });
+    connect(reviewed_, &QCheckBox::toggled, model_, [this](bool on) {
+        QMetaObject::invokeMethod(model_, [this, on] { model_->setAcknowledged(on); }, Qt::QueuedConnection);
+    });
     connect(hoop_, &QComboBox::activated, this, [this] { model_->setHoopChoice(hoop_->currentData().toInt()); });
     connect(cancel, &QPushButton::clicked, this, [this] { model_->cancel(); });
     connect(send_, &QPushButton::clicked, this, [this] { model_->sendToMachine(); });
@@ -141,16 +151,13 @@ void MachineExportSheet::refresh()
 void MachineExportSheet::refreshReport()
 {
     clearLayout(reportLayout_);
+    bool asksReview = false;
     for (const auto& line : model_->reportLines()) {
         if (line.kind == ReportLine::Kind::acknowledgement) {
-            auto* box = new QCheckBox(QString::fromStdString(line.text), reportContent_);
-            box->setObjectName("exportReviewed");
-            box->setChecked(model_->acknowledged());
-            connect(box, &QCheckBox::toggled, model_, [this](bool on) {
-                QMetaObject::invokeMethod(model_, [this, on] { model_->setAcknowledged(on); }, Qt::QueuedConnection);
-            });
-            reportLayout_->addWidget(box);
-            box->show();
+            asksReview = true;
+            reviewed_->setText(QString::fromStdString(line.text));
+            const QSignalBlocker block(reviewed_);
+            reviewed_->setChecked(model_->acknowledged());
         } else {
             auto* widget =
                 reportLineWidget(line, reportContent_, [this](const QualityFix& fix) { model_->applyFix(fix); });
@@ -159,6 +166,7 @@ void MachineExportSheet::refreshReport()
         }
     }
     reportLayout_->addStretch(1);
+    reviewed_->setVisible(asksReview);
     fitScrollContent(reportScroll_);
 }
 

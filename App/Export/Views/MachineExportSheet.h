@@ -50,6 +50,7 @@ private:
     QWidget* reportContent_ = nullptr;
     QScrollArea* reportScroll_ = nullptr;
     QVBoxLayout* reportLayout_ = nullptr;
+    QCheckBox* reviewed_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* send_ = nullptr;
     QPushButton* export_ = nullptr;

@@ -75,8 +75,9 @@ DiagnosticReportSheet::DiagnosticReportSheet(DiagnosticSheetServices services, Q
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.45);
     title->setFont(titleFont);
     column->addWidget(title);
-    column->addWidget(wrapped("Describe a problem, or choose a Quillmarsh .ips crash file. Only the summary below is "
-                              "exported or sent; the original log stays on your computer.",
+    column->addWidget(wrapped("Describe a problem, or choose one of Quillmarsh's crash reports (the program keeps them "
+                              "in its Crashes folder). Only the summary below is exported or sent; the original log "
+                              "stays on your computer.",
                               0.95, this, true));
 
     auto* sources = new QHBoxLayout;

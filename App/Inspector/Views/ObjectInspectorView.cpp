@@ -27,6 +27,7 @@
 #include "App/Kit/Views/FlowLayout.h"
 #include "App/Inspector/Views/NumberRowWidget.h"
 #include "App/Kit/Icons.h"
+#include "App/Kit/Views/LiteralText.h"
 #include "App/Sessions/EditorSheet.h"
 #include "App/Inspector/Views/LetteringFontSheets.h"
 #include "Engine/Lettering/BuiltInFonts.h"
@@ -68,7 +69,7 @@ QLabel* calloutLabel(const QString& text, QWidget* parent)
 // Button, check box and menu texts with "&" shown as written rather than as a mnemonic.
 QString shown(const std::string& text)
 {
-    return QString::fromStdString(text).replace('&', QStringLiteral("&&"));
+    return literalText(text);
 }
 
 // Adds a menu item that calls `act` on the inspector while it exists.

@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "App/Kit/Views/LiteralText.h"
+
 namespace qm {
 namespace {
 
@@ -36,7 +38,7 @@ std::string shapeOf(const std::vector<MenuItem>& items)
 
 void applyState(QAction* action, const MenuCommand& command)
 {
-    action->setText(text(command.title));
+    action->setText(literalText(command.title));
     action->setEnabled(command.enabled);
     action->setToolTip(text(command.helpText));
     action->setCheckable(command.check != MenuCommand::Check::none);
@@ -82,7 +84,7 @@ void MenuBarController::refresh()
         menus_.clear();
         actions_.clear();
         for (const auto& entry : next) {
-            auto* menu = bar_->addMenu(text(entry.title));
+            auto* menu = bar_->addMenu(literalText(entry.title));
             menu->setToolTipsVisible(true);
             menu->setObjectName("menu." + text(entry.title));
             connect(menu, &QMenu::aboutToShow, this, &MenuBarController::refresh);
@@ -103,7 +105,7 @@ void MenuBarController::refresh()
 
 QAction* MenuBarController::makeAction(QMenu* menu, const MenuCommand& command)
 {
-    auto* action = menu->addAction(text(command.title));
+    auto* action = menu->addAction(literalText(command.title));
     action->setObjectName(text(command.id));
     applyState(action, command);
     const auto id = command.id;
@@ -124,7 +126,7 @@ void MenuBarController::rebuildMenu(QMenu* menu, const std::vector<MenuItem>& it
         if (const auto* command = std::get_if<MenuCommand>(&item)) {
             makeAction(menu, *command);
         } else if (const auto* submenu = std::get_if<MenuSubmenu>(&item)) {
-            auto* child = menu->addMenu(text(submenu->title));
+            auto* child = menu->addMenu(literalText(submenu->title));
             child->setToolTipsVisible(true);
             child->setObjectName(text(submenu->id));
             child->setEnabled(submenu->enabled);
@@ -144,7 +146,7 @@ void MenuBarController::updateItems(QMenu* menu, const std::vector<MenuItem>& it
             applyState(action, *command);
         } else if (const auto* submenu = std::get_if<MenuSubmenu>(&items[i])) {
             if (auto* child = action->menu()) {
-                child->setTitle(text(submenu->title));
+                child->setTitle(literalText(submenu->title));
                 child->setEnabled(submenu->enabled);
                 updateItems(child, submenu->items);
             }

@@ -265,11 +265,10 @@ std::optional<std::string> RasterPreparationModel::validationMessage() const
     } else if (!std::isfinite(widthMM_) || widthMM_ < 0.1 || widthMM_ > 1000) {
         return std::string(colorWidthMessage);
     }
+    // Any finite angle passes here; the fills refuse one beyond a full turn either way, and
+    // Create Fills then says so with the editor's sentence.
     if (!std::isfinite(angle_))
         return std::string(finiteAngleMessage);
-    // The fills refuse a row angle beyond a full turn either way; say so before Create Fills.
-    if (!photoMode_ && std::abs(angle_) > 360)
-        return std::string(angleRangeMessage);
     return std::nullopt;
 }
 

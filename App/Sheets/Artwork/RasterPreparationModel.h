@@ -38,7 +38,6 @@ public:
     static constexpr const char* photoWidthMessage = "Enter a photo width from 10 to 400 mm.";
     static constexpr const char* colorWidthMessage = "Enter an artwork width from 0.1 to 1,000 mm.";
     static constexpr const char* finiteAngleMessage = "Enter a finite row angle in degrees.";
-    static constexpr const char* angleRangeMessage = "Enter a row angle from \u2212360\u00b0 to 360\u00b0.";
     // The pause before a request decodes anything, so that quick changes cancel it first.
     static constexpr int pauseMilliseconds = 150;
 

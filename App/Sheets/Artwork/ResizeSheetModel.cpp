@@ -8,6 +8,9 @@
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Editing/ObjectTransforms.h"
 #include "Engine/Foundation/Text.h"
+#include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationPipeline.h"
+#include "Render/Scene/StitchScene.h"
 
 namespace qm {
 
@@ -16,6 +19,19 @@ namespace {
 bool usableFactor(double factor)
 {
     return std::isfinite(factor) && std::fabs(factor) >= 0.01 && std::fabs(factor) <= 100;
+}
+
+// The size the request sews the ids at: the resized copy generated as the scene is; none when
+// it cannot be made.
+std::optional<FBounds> sewnAfter(const Design& design, const resizeOperations::ResizeRequest& request)
+{
+    try {
+        const auto resized = resizeOperations::resized(design, request).first;
+        const StitchScene scene(generateDetailedSequence(resized, GenerationContext::defaultContext()));
+        return resizeOperations::sewnBounds(resized, &scene, request.ids);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -27,6 +43,13 @@ ResizeSheetModel::ResizeSheetModel(DesignEditorModel* editor, std::shared_ptr<Ex
         ids_ = resizeOperations::defaultIDs(editor_->design(), editor_->selectedObjectIDs());
         connect(editor_, &DesignEditorModel::changed, this, [this](EditorField field) {
             if (field == EditorField::design) {
+                scheduleReview();
+                emit changed();
+            } else if (field == EditorField::scene) {
+                // The sewn size is measured on the scene: a scene that arrives after the sheet
+                // opened gives the size the fields start from.
+                if (!fieldsEdited_)
+                    resetFields();
                 scheduleReview();
                 emit changed();
             } else if (field == EditorField::isReadOnly) {
@@ -92,6 +115,7 @@ void ResizeSheetModel::setPercentX(double value)
     if (value == percentX_)
         return;
     percentX_ = value;
+    fieldsEdited_ = true;
     linkFromFirstAxis();
     scheduleReview();
     emit changed();
@@ -102,6 +126,7 @@ void ResizeSheetModel::setPercentY(double value)
     if (value == percentY_)
         return;
     percentY_ = value;
+    fieldsEdited_ = true;
     linkFromSecondAxis();
     scheduleReview();
     emit changed();
@@ -112,6 +137,7 @@ void ResizeSheetModel::setWidthMM(double value)
     if (value == widthMM_)
         return;
     widthMM_ = value;
+    fieldsEdited_ = true;
     linkFromFirstAxis();
     scheduleReview();
     emit changed();
@@ -122,6 +148,7 @@ void ResizeSheetModel::setHeightMM(double value)
     if (value == heightMM_)
         return;
     heightMM_ = value;
+    fieldsEdited_ = true;
     linkFromSecondAxis();
     scheduleReview();
     emit changed();
@@ -188,6 +215,7 @@ void ResizeSheetModel::setTargetSpacing(double value)
 void ResizeSheetModel::resetFields()
 {
     syncing_ = true;
+    fieldsEdited_ = false;
     percentX_ = 100;
     percentY_ = 100;
     const auto box = extent();
@@ -202,8 +230,13 @@ void ResizeSheetModel::linkFromFirstAxis()
         return;
     syncing_ = true;
     if (inMillimetres_) {
-        if (const auto box = extent(); box && box->width() > 0)
-            heightMM_ = box->height() * (widthMM_ / box->width());
+        // The same factor on both outlines: the height sewn at the factor the width asks for.
+        const auto box = extent();
+        const auto shape = outline();
+        if (box && shape && shape->width() > 0) {
+            const double factor = (widthMM_ - (box->width() - shape->width())) / shape->width();
+            heightMM_ = shape->height() * factor + box->height() - shape->height();
+        }
     } else {
         percentY_ = percentX_;
     }
@@ -216,8 +249,12 @@ void ResizeSheetModel::linkFromSecondAxis()
         return;
     syncing_ = true;
     if (inMillimetres_) {
-        if (const auto box = extent(); box && box->height() > 0)
-            widthMM_ = box->width() * (heightMM_ / box->height());
+        const auto box = extent();
+        const auto shape = outline();
+        if (box && shape && shape->height() > 0) {
+            const double factor = (heightMM_ - (box->height() - shape->height())) / shape->height();
+            widthMM_ = shape->width() * factor + box->width() - shape->width();
+        }
     } else {
         percentX_ = percentY_;
     }
@@ -256,6 +293,13 @@ std::optional<FBounds> ResizeSheetModel::extent() const
 {
     if (!editor_ || ids_.empty())
         return std::nullopt;
+    return resizeOperations::sewnBounds(editor_->design(), editor_->scene().get(), ids_);
+}
+
+std::optional<FBounds> ResizeSheetModel::outline() const
+{
+    if (!editor_ || ids_.empty())
+        return std::nullopt;
     return selectionBounds(editor_->design(), ids_);
 }
 
@@ -270,10 +314,16 @@ std::string ResizeSheetModel::currentSizeText() const
 std::optional<std::pair<double, double>> ResizeSheetModel::scale() const
 {
     const auto box = extent();
-    if (!box || !(box->width() > 0) || !(box->height() > 0))
+    const auto shape = outline();
+    if (!box || !shape || !(box->width() > 0) || !(box->height() > 0) || !(shape->width() > 0) ||
+        !(shape->height() > 0))
         return std::nullopt;
-    const double x = inMillimetres_ ? widthMM_ / box->width() : percentX_ / 100;
-    const double y = inMillimetres_ ? heightMM_ / box->height() : percentY_ / 100;
+    // The outlines scale; what the stitches add around them (pull compensation, satin edges)
+    // stays as it is. A size in millimetres is the sewn size, so the factor scales the outline
+    // to the size less that margin.
+    const double x = inMillimetres_ ? (widthMM_ - (box->width() - shape->width())) / shape->width() : percentX_ / 100;
+    const double y =
+        inMillimetres_ ? (heightMM_ - (box->height() - shape->height())) / shape->height() : percentY_ / 100;
     if (!usableFactor(x) || !usableFactor(y))
         return std::nullopt;
     return std::make_pair(x, y);
@@ -283,10 +333,12 @@ std::optional<std::string> ResizeSheetModel::newSizeText() const
 {
     const auto factors = scale();
     const auto box = extent();
-    if (!factors || !box)
+    const auto shape = outline();
+    if (!factors || !box || !shape)
         return std::nullopt;
-    return "New size: " + formatFixed(box->width() * factors->first, 1) + " × " +
-           formatFixed(box->height() * factors->second, 1) + " mm";
+    const double width = std::fabs(shape->width() * factors->first) + box->width() - shape->width();
+    const double height = std::fabs(shape->height() * factors->second) + box->height() - shape->height();
+    return "New size: " + formatFixed(width, 1) + " × " + formatFixed(height, 1) + " mm";
 }
 
 std::optional<double> ResizeSheetModel::targetSpacingMM() const
@@ -360,13 +412,36 @@ bool ResizeSheetModel::resize()
         return false;
     resizeOperations::ResizeRequest request{ids_,           factors->first, factors->second, mode_, targetSpacingMM(),
                                             adaptLetteringUnderlay_, applyUnderlay_};
+    // A size in millimetres is reached as it sews: fills and satins do not grow exactly with
+    // their outlines, so the factors are corrected on the resized stitches until the sewn size
+    // is the one asked for to a hundredth of a millimetre (a few passes at most).
+    if (const auto shape = outline(); inMillimetres_ && shape && request.scaleX > 0 && request.scaleY > 0) {
+        for (int pass = 0; pass < 4; ++pass) {
+            const auto measured = sewnAfter(editor_->design(), request);
+            if (!measured)
+                break;
+            const double dx = widthMM_ - measured->width();
+            const double dy = heightMM_ - measured->height();
+            if (std::fabs(dx) < 0.004 && std::fabs(dy) < 0.004)
+                break;
+            auto corrected = request;
+            corrected.scaleX += dx / shape->width();
+            corrected.scaleY += dy / shape->height();
+            if (!usableFactor(corrected.scaleX) || !usableFactor(corrected.scaleY))
+                break;
+            request = std::move(corrected);
+        }
+    }
     auto result = resizeOperations::resizeSelection(*editor_, reviewedRevision_, request);
     if (result.report) {
         error_.reset();
         emit changed();
         return true;
     }
-    error_ = result.refusal.empty() ? std::string(resizeOperations::fallbackRefusal) : result.refusal;
+    if (!result.refusal.empty())
+        error_ = result.refusal;
+    else
+        error_ = editor_->lastError().value_or(std::string(resizeOperations::fallbackRefusal));
     emit changed();
     return false;
 }

@@ -22,8 +22,8 @@ namespace qm {
 
 class DesignEditorModel;
 
-// The "Resize" sheet without a display: the objects to resize (the unlocked objects of the
-// editor's selection, else every unlocked object), the size in percent or millimetres with
+// The "Resize" sheet without a display: the objects to resize (the editor's selection, else
+// every object of the design, locked and hidden ones included), the size in percent or millimetres with
 // linked proportions, how imported blocks are treated, a new cover row spacing and the
 // lettering underlay choice. Every change reviews the resize on a copy (ResizeReviewModel);
 // Resize is offered only on a current report and applies the same settings as one undo step
@@ -86,7 +86,9 @@ public:
     // Derived from the editor's current design.
     std::vector<Row> rows() const;
     std::string countText() const;                          // "3 selected"
-    std::optional<FBounds> extent() const;                  // none without measurable geometry
+    // The selection's size as it sews (resizeOperations::sewnBounds); none without measurable
+    // geometry. The millimetre fields are sizes of this extent.
+    std::optional<FBounds> extent() const;
     std::string currentSizeText() const;                    // "Current: 20.0 × 4.0 mm"
     std::optional<std::pair<double, double>> scale() const; // within 1 % … 10,000 % by magnitude
     std::optional<std::string> newSizeText() const;         // "New size: 16.0 × 3.2 mm"
@@ -110,6 +112,8 @@ signals:
     void changed();
 
 private:
+    // The outlines of the selection: what the factors scale.
+    std::optional<FBounds> outline() const;
     void resetFields();
     void linkFromFirstAxis();
     void linkFromSecondAxis();
@@ -133,6 +137,8 @@ private:
     bool changeSpacing_ = false;
     double targetSpacing_ = 0.4;
     bool closed_ = false;
+    // A size field was typed into since the fields were last reset.
+    bool fieldsEdited_ = false;
     // The document revision the current review was scheduled at.
     std::uint64_t reviewedRevision_ = 0;
 };

@@ -1,12 +1,12 @@
 #include "App/Sheets/Editing/HoopSplitModel.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Editing/ObjectTransforms.h"
+#include "Engine/Foundation/Text.h"
 
 namespace qm {
 
@@ -248,9 +248,8 @@ std::vector<HoopSplitModel::SectionRow> HoopSplitModel::sectionRows() const
     if (!plan)
         return rows;
     for (const auto& section : plan->sections) {
-        char size[64];
-        std::snprintf(size, sizeof size, "%.0f × %.0f mm", section.rectMM.maxX - section.rectMM.minX,
-                      section.rectMM.maxY - section.rectMM.minY);
+        const auto size = formatFixed(section.rectMM.maxX - section.rectMM.minX, 0) + " × " +
+                          formatFixed(section.rectMM.maxY - section.rectMM.minY, 0) + " mm";
         rows.push_back({"Section " + std::to_string(section.id + 1), size, objectCount(section.objectIDs.size())});
     }
     return rows;

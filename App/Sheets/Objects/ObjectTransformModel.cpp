@@ -4,6 +4,7 @@
 
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/ResizeOperations.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/ObjectOperations.h"
 #include "Engine/Editing/ObjectTransforms.h"
@@ -77,7 +78,10 @@ std::optional<FBounds> ObjectTransformModel::bounds() const
 
 std::optional<std::string> ObjectTransformModel::sizeLine() const
 {
-    const auto b = bounds();
+    // The selection's size as it sews, as the resize sheet and the design-size readout give it.
+    const auto b = editor_ && !ids_.empty()
+                       ? resizeOperations::sewnBounds(editor_->design(), editor_->scene().get(), ids_)
+                       : std::nullopt;
     if (!b)
         return std::nullopt;
     return "Selection: " + formatFixed(b->maxX - b->minX, 1) + " × " + formatFixed(b->maxY - b->minY, 1) + " mm";

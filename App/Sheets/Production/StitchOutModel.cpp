@@ -109,6 +109,9 @@ bool StitchOutModel::savePDF()
     panel.title = "Save Stitch-Out Sheet";
     panel.suggestedName = suggestedFileName(editor_->filePath(), editor_->sourceName());
     panel.filters = {FileFilter{"PDF documents", {"pdf"}}};
+    // Beside the design, not in whatever folder the program was started from.
+    if (const auto& file = editor_->filePath(); file && file->has_parent_path())
+        panel.directory = file->parent_path();
     const auto destination = dialogs_->saveFile(panel);
     if (!destination)
         return false;

@@ -1,13 +1,12 @@
 #include "App/Sheets/Production/StitchRecoveryModel.h"
 
-#include <cstdio>
-
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Editor/RecoveryOperations.h"
 #include "App/Kit/LatestJobs.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Foundation/Cancellation.h"
+#include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Model/ObjectKind.h"
@@ -28,11 +27,9 @@ QString recoveredKindName(const DesignObject& object)
     return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
 }
 
-QString formatRecoveryNumber(const char* format, double value)
+QString fixed(double value, int decimals)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromUtf8(text);
+    return QString::fromStdString(formatFixed(value, decimals));
 }
 
 } // namespace
@@ -248,7 +245,7 @@ QString StitchRecoveryModel::fitLine() const
 {
     if (!isWholeBlock())
         return {};
-    return QStringLiteral("Geometric fit: ") + formatRecoveryNumber("%.0f", recovery_->pieces.front().proposal()->fitScore * 100) +
+    return QStringLiteral("Geometric fit: ") + fixed(recovery_->pieces.front().proposal()->fitScore * 100, 0) +
            QStringLiteral("%. This measures pattern consistency, not confidence that the original digitizing intent "
                           "was recovered.");
 }
@@ -268,7 +265,7 @@ std::vector<StitchRecoveryModel::PieceRow> StitchRecoveryModel::pieceRows() cons
             QString text = QString::number(number) + QStringLiteral(". ") + kind + QStringLiteral(" · ") +
                            QString::number(proposal->originalStitches) + QStringLiteral(" stitches");
             if (proposal->verifiedDeviationMM)
-                text += formatRecoveryNumber(" · within %.2f mm", *proposal->verifiedDeviationMM);
+                text += " · within " + fixed(*proposal->verifiedDeviationMM, 2) + " mm";
             rows.push_back({text, true, QString::fromStdString(proposal->reason)});
         } else if (const auto* kept = piece.stitches()) {
             rows.push_back({QString::number(number) + QStringLiteral(". Kept as stitches · ") +

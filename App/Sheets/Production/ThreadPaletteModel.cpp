@@ -7,9 +7,37 @@
 #include "App/Editor/PaletteOperations.h"
 #include "App/Inspector/ThreadNames.h"
 #include "App/Sessions/EditorScreenModel.h"
+#include "Engine/Formats/Color/ColorNaming.h"
 #include "Engine/Model/PaletteEditing.h"
 
 namespace qm {
+
+namespace {
+
+// The colour name an imported block was named after ("Block 3 · Signal Red").
+std::string blockColorName(const ColorStop& color)
+{
+    return color.name ? *color.name : ColorNaming::descriptiveName(color.rgb);
+}
+
+} // namespace
+
+void ThreadPaletteModel::renameImportedBlocks(Design& design, std::int64_t index, const ColorStop& before,
+                                              const ColorStop& after)
+{
+    const std::string oldSuffix = " \u00B7 " + blockColorName(before);
+    const std::string newSuffix = " \u00B7 " + blockColorName(after);
+    if (oldSuffix == newSuffix)
+        return;
+    for (auto& object : design.objects) {
+        const auto& name = object.base().name;
+        if (object.kind() != DesignObject::Kind::importedStitches || object.base().colorIndex != index ||
+            !name.starts_with("Block ") || !name.ends_with(oldSuffix))
+            continue;
+        const auto renamed = name.substr(0, name.size() - oldSuffix.size()) + newSuffix;
+        object.modifyBase([&](ObjectBase& base) { base.name = renamed; });
+    }
+}
 
 ThreadPaletteModel::ThreadPaletteModel(DesignEditorModel* editor, QObject* parent) : QObject(parent), editor_(editor)
 {
@@ -94,8 +122,13 @@ QString ThreadPaletteModel::rowLabel(std::int64_t index) const
     const auto colors = palette();
     if (index < 0 || index >= static_cast<std::int64_t>(colors.size()))
         return {};
-    return QString::number(index + 1) + QStringLiteral(". ") +
-           QString::fromStdString(colorStopDisplayName(colors[static_cast<std::size_t>(index)], index));
+    // The entry's own name when it has one, else its display name: a row with a thread shows
+    // the thread on a line of its own, so the label line does not repeat it.
+    const auto& color = colors[static_cast<std::size_t>(index)];
+    ColorStop named = color;
+    if (named.name && !named.name->empty())
+        named.thread.reset();
+    return QString::number(index + 1) + QStringLiteral(". ") + QString::fromStdString(colorStopDisplayName(named, index));
 }
 
 std::vector<std::pair<std::int64_t, QString>> ThreadPaletteModel::mergeOptions() const
@@ -196,7 +229,11 @@ bool ThreadPaletteModel::applyColor()
     if (!edited)
         return false;
     const auto index = selection_;
-    return runEdit("Edit Color", [&](const Design& design) { return PaletteEditing::replacing(index, *edited, design); });
+    return runEdit("Edit Color", [&](const Design& design) {
+        Design changed = PaletteEditing::replacing(index, *edited, design);
+        renameImportedBlocks(changed, index, design.colors[static_cast<std::size_t>(index)], *edited);
+        return changed;
+    });
 }
 
 bool ThreadPaletteModel::addColor()

@@ -95,6 +95,10 @@ signals:
     void changed();
 
 private:
+    // Imported blocks named after the colour at `index` ("Block 3 · Signal Red") take the
+    // colour's new name.
+    static void renameImportedBlocks(Design& design, std::int64_t index, const ColorStop& before,
+                                     const ColorStop& after);
     bool move(std::int64_t step);
     bool runEdit(const std::string& label, const std::function<Design(const Design&)>& transform);
     void setField(QString& field, const QString& text);

@@ -7,6 +7,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -259,6 +261,16 @@ SettingsTabs::SettingsTabs(SettingsStore& settings, AppearanceSetting& appearanc
     connect(tabs_, &QTabWidget::currentChanged, this, [this, &settings](int index) {
         settings.setValue("settingsPane", tabs_->widget(index)->property("pane"));
     });
+}
+
+void SettingsTabs::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window, as it closes every sheet and panel.
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace qm

@@ -9,6 +9,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -77,6 +78,9 @@ public:
     SettingsTabs(SettingsStore& settings, AppearanceSetting& appearance, UpdaterController& updater,
                    UsageReporter& usage, std::function<void()> reviewDiagnostics = {}, QWidget* parent = nullptr);
     QTabWidget* tabs() const { return tabs_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTabWidget* tabs_;

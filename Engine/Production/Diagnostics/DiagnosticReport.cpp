@@ -93,8 +93,8 @@ std::optional<std::string> DiagnosticReport::ReportError::errorDescription() con
 {
     switch (case_) {
     case Case::invalidCrash:
-        return "Choose a JSON .ips crash report for Quillmarsh. Other apps and older text crash logs are not "
-               "supported.";
+        return "Choose one of Quillmarsh's own crash reports, from its Crashes folder. Other programs' crash logs are "
+               "not supported.";
     case Case::tooLarge:
         return "This crash report exceeds the 8 MB import limit.";
     case Case::invalidReport:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <numbers>
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "App/Canvas/ArtworkTransformOverlay.h"
+#include "App/Canvas/FootprintOffsetDrawing.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "Engine/Editing/ArtworkPlacement.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -18,23 +20,32 @@
 namespace qm {
 namespace {
 
+// The readouts read the same under a C library locale with a decimal comma (the program
+// runs under the user's LC_ALL).
 TEST(ArtworkReadout, Texts)
 {
-    struct Case {
-        std::string text, expected;
-    };
-    const Case cases[] = {
-        {ArtworkDragSession::offsetText(5, 0, MeasurementUnit::millimetres), "+5.00, +0.00 mm"},
-        {ArtworkDragSession::offsetText(-3, 4.567, MeasurementUnit::millimetres), "-3.00, +4.57 mm"},
-        {ArtworkDragSession::offsetText(25.4, -50.8, MeasurementUnit::inches), "+1.00, -2.00 in"},
-        {ArtworkDragSession::sizeText(110, 55, MeasurementUnit::millimetres), "110.00 × 55.00 mm"},
-        {ArtworkDragSession::sizeText(254, 127, MeasurementUnit::inches), "10.00 × 5.00 in"},
-        {ArtworkDragSession::angleText(-170), "-170.0°"},
-        {ArtworkDragSession::angleText(15), "15.0°"},
-        {ArtworkDragSession::angleText(180), "180.0°"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.text, c.expected);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        if (!std::setlocale(LC_NUMERIC, locale))
+            continue;
+        struct Case {
+            std::string text, expected;
+        };
+        const Case cases[] = {
+            {ArtworkDragSession::offsetText(5, 0, MeasurementUnit::millimetres), "+5.00, +0.00 mm"},
+            {ArtworkDragSession::offsetText(-3, 4.567, MeasurementUnit::millimetres), "-3.00, +4.57 mm"},
+            {ArtworkDragSession::offsetText(25.4, -50.8, MeasurementUnit::inches), "+1.00, -2.00 in"},
+            {ArtworkDragSession::sizeText(110, 55, MeasurementUnit::millimetres), "110.00 × 55.00 mm"},
+            {ArtworkDragSession::sizeText(254, 127, MeasurementUnit::inches), "10.00 × 5.00 in"},
+            {ArtworkDragSession::angleText(-170), "-170.0°"},
+            {ArtworkDragSession::angleText(15), "15.0°"},
+            {ArtworkDragSession::angleText(180), "180.0°"},
+            {FootprintOffsetDrag::accessibleValue(1.256), "1.26 millimeters"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(c.text, c.expected) << locale;
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 // A 100 × 50 mm picture centred on the design origin, selected for adjustment on a canvas.

@@ -50,21 +50,33 @@ bool showsText(QWidget& parent, const QString& text)
     return false;
 }
 
+// The export sheet as the editor screen presents it, checked against the small hoop.
+struct PresentedExportSheet {
+    explicit PresentedExportSheet(Design design) : editor(test::editor(std::move(design), "rose.qmdesign"))
+    {
+        addMachineExportRoute(router, *editor, fixture.services());
+        window.show();
+        EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
+        router.refresh();
+        sheet = qobject_cast<MachineExportSheet*>(router.presented());
+        if (sheet)
+            sheet->model().setHoopChoice(1);
+        QCoreApplication::processEvents();
+    }
+    test::ExportFixture fixture;
+    std::unique_ptr<DesignEditorModel> editor;
+    QWidget window;
+    SheetRouter router{&window};
+    MachineExportSheet* sheet = nullptr;
+};
+
 TEST(ExportSheetView, ReportWithWarningsUnlocksExportOnlyAfterReview)
 {
-    test::ExportFixture fixture;
-    auto editor = test::editor(test::runDesign(150), "rose.qmdesign");
-    QWidget window;
-    SheetRouter router(&window);
-    addMachineExportRoute(router, *editor, fixture.services());
-    window.show();
-    EditorScreenModel::of(*editor).setShowing(EditorSheet::exportMachineFile, true);
-    router.refresh();
-    auto* sheet = qobject_cast<MachineExportSheet*>(router.presented());
+    PresentedExportSheet presented(test::runDesign(150));
+    auto* sheet = presented.sheet;
+    auto& editor = presented.editor;
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->objectName(), "machineExportSheet");
-    sheet->model().setHoopChoice(1);
-    QCoreApplication::processEvents();
     auto* exportButton = button(*sheet, "Export…");
     ASSERT_NE(exportButton, nullptr);
     EXPECT_FALSE(exportButton->isEnabled());
@@ -99,6 +111,36 @@ struct ExportSheetOverWindow {
         router.refresh();
     }
 };
+
+bool wholeInView(QWidget* widget)
+{
+    return widget && widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+}
+
+// However short the sheet and however long the report, the review box and the actions it
+// unlocks are in view, not scrolled away beneath the report.
+TEST(ExportSheetView, ReviewBoxAndActionsStayInViewAtEverySize)
+{
+    std::vector<DesignObject> objects;
+    for (int i = 0; i < 6; ++i)
+        objects.push_back(RunObject(test::base(static_cast<std::uint64_t>(i + 1), "Run"),
+                                    test::line({{0, 8.0 * i}, {150, 8.0 * i}}), RunParameters(0.3, 1, false, false, 1.0)));
+    PresentedExportSheet presented(test::design(std::move(objects), 1));
+    auto* sheet = presented.sheet;
+    ASSERT_NE(sheet, nullptr);
+    for (const int height : {0, 520, 900}) {
+        sheet->resize(sheet->width(), std::max(height, sheet->minimumSizeHint().height()));
+        QCoreApplication::processEvents();
+        auto* reviewed = sheet->findChild<QCheckBox*>("exportReviewed");
+        ASSERT_NE(reviewed, nullptr);
+        EXPECT_TRUE(wholeInView(reviewed)) << height;
+        EXPECT_TRUE(wholeInView(button(*sheet, "Export…"))) << height;
+        saveScreenshot(*sheet, QString("export-sheet-%1").arg(height));
+    }
+    sheet->findChild<QCheckBox*>("exportReviewed")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button(*sheet, "Export…")->isEnabled());
+}
 
 TEST(ExportSheetView, CancelWhilePreparingClosesOnceAndDropsTheReport)
 {

@@ -203,7 +203,8 @@ TEST(DiagnosticReportModel, CrashFilesAreReadBoundedFromRegularFilesOnly)
 {
     Fixture f;
     const std::string invalid =
-        "Choose a JSON .ips crash report for Quillmarsh. Other apps and older text crash logs are not supported.";
+        "Choose one of Quillmarsh's own crash reports, from its Crashes folder. Other programs' crash logs are not "
+        "supported.";
     const std::string tooLarge = "This crash report exceeds the 8 MB import limit.";
     const auto crash = test::makeCrashFile(f.folder.path().toStdString());
     ASSERT_TRUE(crash.has_value());

@@ -90,6 +90,27 @@ TEST(SequenceSheet, AnalyzingAgainDropsTheEarlierOutcome)
                                           .arg(sheet.proposal()->overlapConstraints));
 }
 
+// The counts of the constraint line take the singular for one.
+TEST(SequenceSheet, ConstraintLineCountsInWords)
+{
+    struct Case {
+        std::int64_t overlaps, barriers;
+        const char* expected;
+    };
+    for (const auto& c : {Case{1, 1, "1 possible-overlap constraint · 1 fixed object"},
+                          Case{0, 2, "0 possible-overlap constraints · 2 fixed objects"},
+                          Case{3, 0, "3 possible-overlap constraints · 0 fixed objects"}}) {
+        auto editor = test::editor(interleaved());
+        SequenceOptimizationModel sheet(editor.get(), inlineExecutor(), [&](const Design& design) {
+            auto proposal = SequenceOptimizer::suggest(design);
+            proposal.overlapConstraints = c.overlaps;
+            proposal.barrierCount = c.barriers;
+            return proposal;
+        });
+        EXPECT_EQ(sheet.constraintLine(), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(SequenceSheet, FailuresEmptyDesignsAndRefusals)
 {
     auto big = test::editor(test::tooManyObjects());

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "App/Help/GuidedProject.h"
 #include "App/Help/HelpSheets.h"
 #include "App/Help/ShortcutReference.h"
+#include "App/Help/DiagnosticReportModel.h"
 #include "App/Help/Views/DiagnosticReportSheet.h"
 #include "App/Help/Views/GuidedProjectPanel.h"
 #include "App/Help/Views/HelpReferenceSheet.h"
@@ -185,6 +187,13 @@ TEST_F(HelpAppFixture, TheHelpMenuOpensTheDiagnosticSheetWithoutSendingInThisBui
     EXPECT_EQ(sheet->model().report().kind, "manual");
     EXPECT_NE(sheet->findChild<QLabel*>("notEnabledNotice"), nullptr);
     EXPECT_EQ(sheet->findChild<QPushButton*>("sendReport"), nullptr);
+    // It asks for this program's own crash reports, in its words, not another platform's file type.
+    for (auto* label : sheet->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(".ips")) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains("Mac")) << label->text().toStdString();
+    }
+    EXPECT_FALSE(QString::fromUtf8(DiagnosticReportModel::unreadableCrashMessage).contains(".ips"));
+    screenshots(sheet, "diagnostic-report-sheet");
     sheet->close();
 }
 

@@ -9,9 +9,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include "App/Canvas/Views/DesignCanvasWidget.h"
+#include "App/Editor/ArtworkOperations.h"
+#include "App/Kit/SettingsStore.h"
+#include "App/Sheets/Artwork/Views/AssistedTraceSheet.h"
+#include "App/Sheets/Artwork/Views/ResizeSheet.h"
+#include "App/Sheets/Production/Views/ThreadPaletteSheet.h"
 #include "App/Sessions/EditorCommands.h"
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
@@ -415,6 +422,68 @@ TEST(SheetViews, RegisteredSheetsEnableTheirCommands)
     EXPECT_EQ(letteringProperties->model().original(), satinLettering(1));
     unregisterObjectSheets();
     EXPECT_FALSE(EditorSheetCatalog::has(EditorSheet::transform));
+}
+
+// Every field of the thread palette, the transform, the resize (both units) and the assisted
+// trace sheets carries a label of its own, the paired X and Y fields among them.
+TEST(SheetViews, EveryFieldHasALabel)
+{
+    QTemporaryDir folder;
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(QColor(200, 60, 60));
+    const auto pictureFile = folder.filePath("picture.png");
+    ASSERT_TRUE(picture.save(pictureFile));
+    auto editor = test::editor(test::design({test::run(1), test::satin(2), test::fill(3, 0, 0, 20)}));
+    artworkOperations::importArtwork(*editor, pictureFile.toStdString());
+    editor->setSelectedObjectIDs({test::id(2)});
+    SettingsStore settings(folder.filePath("settings.ini"));
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    const std::vector<std::pair<std::string, std::function<QDialog*()>>> sheets{
+        {"thread-palette-fields", [&] { return ThreadPaletteSheet::make(*editor, {&settings, dialogs, {}}, nullptr); }},
+        {"transform-fields", [&] { return ObjectTransformSheet::make(*editor, nullptr); }},
+        {"resize-percent-fields", [&] { return ResizeSheet::make(*editor, inlineExecutor(), nullptr); }},
+        {"resize-millimetre-fields",
+         [&] {
+             auto* sheet = ResizeSheet::make(*editor, inlineExecutor(), nullptr);
+             sheet->model().setInMillimetres(true);
+             return sheet;
+         }},
+        {"assisted-trace-fields", [&] { return AssistedTraceSheet::make(*editor, dialogs, nullptr); }},
+    };
+    for (const auto& [name, make] : sheets) {
+        std::unique_ptr<QDialog> sheet(make());
+        sheet->show();
+        QCoreApplication::processEvents();
+        const auto unlabelled = test::unlabelledFields(*sheet);
+        EXPECT_TRUE(unlabelled.empty()) << name << ": " << ::testing::PrintToString(unlabelled);
+        test::expectNothingClipped(*sheet, name);
+        test::screenshot(sheet.get(), QString::fromStdString(name));
+    }
+}
+
+// The multi-hoop sheet stands beside the canvas, so the section frames it draws there are in
+// view while the sheet is open.
+TEST(SheetViews, HoopSplitSheetLeavesItsPreviewInView)
+{
+    registerObjectSheets(std::make_shared<ScriptedDialogService>());
+    const RunParameters stitch(2.5, 1, false, false, 1.0);
+    auto editor = std::shared_ptr<DesignEditorModel>(test::editor(test::design(
+        {RunObject(test::base(1, "Frame"), test::line({{0, 0}, {300, 0}, {300, 200}, {0, 200}}, true), stitch)})));
+    DesignEditorScreen screen(nullptr, editor);
+    screen.setGeometry(40, 40, 1400, 900);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    EditorScreenModel::of(*editor).setShowing(EditorSheet::hoopSplit, true);
+    QApplication::processEvents();
+    auto* sheet = screen.sheets()->presented();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QApplication::processEvents();
+    const QPoint canvasCentre = screen.canvas()->mapToGlobal(screen.canvas()->rect().center());
+    EXPECT_FALSE(sheet->frameGeometry().contains(canvasCentre))
+        << "sheet at " << sheet->frameGeometry().x() << ", canvas centre at " << canvasCentre.x();
+    EXPECT_TRUE(screen.frameGeometry().contains(sheet->frameGeometry().topRight() - QPoint(1, 0)));
+    sheet->reject();
 }
 
 } // namespace

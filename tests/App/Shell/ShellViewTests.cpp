@@ -376,6 +376,28 @@ TEST_F(AppFixture, TheEnvironmentAppearanceWinsOverTheStoredOne)
     screenshot(app->workspace(), "shell-workspace-dark");
 }
 
+// Escape closes the settings window from whatever control has the focus, as it closes the sheets.
+TEST_F(AppFixture, EscapeClosesTheSettingsWindow)
+{
+    make();
+    app->showSettings();
+    QPointer<SettingsTabs> settings = app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings.data()));
+    for (int pane : {0, 1}) {
+        if (!settings) {
+            app->showSettings();
+            settings = app->settingsWindow();
+        }
+        settings->tabs()->setCurrentIndex(pane);
+        settings->tabs()->currentWidget()->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings.data(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(!settings || !settings->isVisible()) << pane;
+    }
+}
+
 TEST_F(AppFixture, SettingsOpenOnTheStoredPaneAndWriteThrough)
 {
     make();

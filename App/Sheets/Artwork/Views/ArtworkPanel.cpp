@@ -359,18 +359,24 @@ void ArtworkPanel::importVector()
     importingVector_ = true;
     refresh();
     QPointer<ArtworkPanel> self(this);
-    editor_->importVectorReference(files.front(), [self](std::exception_ptr error) {
-        if (!self)
-            return;
-        self->failure_.reset();
+    QPointer<DesignEditorModel> editor(editor_);
+    editor_->importVectorReference(files.front(), [self, editor](std::exception_ptr error) {
+        std::optional<QString> sentence;
         if (error) {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& failure) {
-                self->failure_ =
-                    "Cannot import SVG reference: " + QString::fromStdString(editor::describeTrimmed(failure)) + ".";
+                sentence = "Cannot import SVG reference: " + QString::fromStdString(editor::describeTrimmed(failure)) + ".";
             }
         }
+        if (!self) {
+            // The panel closed while the file loaded: the design window's error line says why
+            // the import did not land.
+            if (sentence && editor)
+                editor->setError(sentence->toStdString());
+            return;
+        }
+        self->failure_ = sentence;
         self->importingVector_ = false;
         self->refresh();
     });

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineF>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,6 +63,7 @@ TraceCanvas::TraceCanvas(AssistedTraceModel* model, QWidget* parent)
 {
     setObjectName("traceCanvas");
     setAccessibleName("Place trace points on locked background");
+    setAccessibleDescription("Use Sequence to inspect individual objects.");
     setMinimumSize(480, 390);
     setCursor(Qt::CrossCursor);
     connect(camera_, &CanvasViewModel::changed, this, [this] { update(); });
@@ -98,18 +102,8 @@ void TraceCanvas::paintEvent(QPaintEvent*)
     prepareCamera();
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
-    if (model_->reference()) {
-        try {
-            const QSizeF size(camera_->viewSizePx().x, camera_->viewSizePx().y);
-            QImage picture = CPUStitchRenderer().render(*model_->reference(), size,
-                                                        RenderOptions::defaults(), camera_->viewport(),
-                                                        model_->artwork());
-            picture.setDevicePixelRatio(devicePixelRatioF());
-            painter.drawImage(QPointF(0, 0), picture);
-        } catch (const std::exception&) {
-            // The points can still be placed over an empty picture.
-        }
-    }
+    if (const auto& shown = picture(); !shown.isNull())
+        painter.drawImage(QPointF(0, 0), shown);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto map = [this](const FPoint& p) { return mapped(p.x, p.y); };
     if (const auto* regions = std::get_if<std::vector<PolygonGeometry::Region>>(&model_->preview())) {
@@ -151,9 +145,46 @@ void TraceCanvas::paintEvent(QPaintEvent*)
     }
 }
 
+const QImage& TraceCanvas::picture()
+{
+    if (!model_->reference()) {
+        picture_ = QImage();
+        return picture_;
+    }
+    // The captured scene and artwork never change while the sheet is open: only the camera
+    // and the size call for a new picture.
+    const auto viewport = camera_->viewport();
+    const auto size = camera_->viewSizePx();
+    const auto key = std::make_tuple(viewport.scale, viewport.offset.x, viewport.offset.y, size.x, size.y,
+                                     devicePixelRatioF());
+    if (pictureKey_ == key)
+        return picture_;
+    pictureKey_ = key;
+    ++pictureRenders_;
+    try {
+        picture_ = CPUStitchRenderer().render(*model_->reference(), QSizeF(size.x, size.y), RenderOptions::defaults(),
+                                              viewport, model_->artwork());
+        picture_.setDevicePixelRatio(devicePixelRatioF());
+    } catch (const std::exception&) {
+        // The points can still be placed over an empty picture.
+        picture_ = QImage();
+    }
+    return picture_;
+}
+
+void TraceCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        pressedAt_ = event->position();
+}
+
 void TraceCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
+        return;
+    // Only a click places a point: a press dragged away and released elsewhere places none.
+    const auto pressed = std::exchange(pressedAt_, std::nullopt);
+    if (!pressed || QLineF(*pressed, event->position()).length() > QApplication::startDragDistance())
         return;
     prepareCamera();
     const QPointF at = event->position();
@@ -204,12 +235,12 @@ AssistedTraceSheet::AssistedTraceSheet(AssistedTraceModel* model, std::shared_pt
     auto* typed = new QHBoxLayout;
     auto* x = sheetKit::numberField("Trace point X in mm", [m] { return m->x(); }, [m](double v) { m->setX(v); });
     x->setPlaceholderText("X");
-    x->setFixedWidth(80);
+    x->setFixedWidth(64);
     auto* y = sheetKit::numberField("Trace point Y in mm", [m] { return m->y(); }, [m](double v) { m->setY(v); });
     y->setPlaceholderText("Y");
-    y->setFixedWidth(80);
-    typed->addWidget(x);
-    typed->addWidget(y);
+    y->setFixedWidth(64);
+    typed->addWidget(sheetKit::captioned("X", x));
+    typed->addWidget(sheetKit::captioned("Y", y));
     auto* add = traceButton("Add", "traceAddPoint");
     connect(add, &QPushButton::clicked, this, [m] { m->addAnchor(m->x(), m->y()); });
     typed->addWidget(add);
@@ -231,13 +262,15 @@ AssistedTraceSheet::AssistedTraceSheet(AssistedTraceModel* model, std::shared_pt
     auto* axis =
         sheetKit::numberField("Symmetry axis X in mm", [m] { return m->axis(); }, [m](double v) { m->setAxis(v); });
     axis->setPlaceholderText("Axis X (mm)");
-    axisColumn->addWidget(axis);
+    axisColumn->addWidget(sheetKit::captioned("Axis X (mm)", axis));
     axisColumn->addWidget(sheetKit::note("Trace one half. First and last points snap to the axis; middle points must "
                                          "stay on one side."));
     panel->addWidget(axisRow_);
-    panel->addWidget(new QLabel("Fabric margin (mm)"));
+    auto* marginLabel = new QLabel("Fabric margin (mm)");
+    panel->addWidget(marginLabel);
     auto* margin = sheetKit::numberField("Trace fabric margin in mm", [m] { return m->margin(); },
                                          [m](double v) { m->setMargin(v); });
+    marginLabel->setBuddy(margin);
     margin->setPlaceholderText("Fabric margin");
     panel->addWidget(margin);
     panel->addWidget(sheetKit::note("Green shows the closed cut path with margin. Orange shows your point order."));

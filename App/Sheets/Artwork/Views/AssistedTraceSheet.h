@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <tuple>
 
+#include <QImage>
 #include <QWidget>
 
 #include "App/Sheets/Kit/Views/SheetKit.h"
@@ -28,20 +31,31 @@ public:
     CanvasViewModel* camera() const { return camera_; }
     // The view point of a design point (tests).
     QPointF viewPoint(double xMM, double yMM);
+    // How often the captured picture was drawn: once per camera position and size, not per
+    // repaint (tests).
+    int pictureRenders() const { return pictureRenders_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     void prepareCamera();
     QPointF mapped(double xMM, double yMM) const;
+    // The captured picture for the camera as it stands, drawn again only when it moved.
+    const QImage& picture();
 
     AssistedTraceModel* model_;
     CanvasViewModel* camera_;
     bool fitted_ = false;
+    // Where the left button went down; a release away from it ends a drag, not a click.
+    std::optional<QPointF> pressedAt_;
+    QImage picture_;
+    std::optional<std::tuple<float, float, float, float, float, qreal>> pictureKey_;
+    int pictureRenders_ = 0;
 };
 
 // "Assisted Trace": the trace canvas beside the side panel (point count, Undo Point, Clear, a

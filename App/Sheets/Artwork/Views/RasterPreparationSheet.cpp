@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/ControlTargets.h"
 #include "App/Kit/DialogService.h"
+#include "App/Kit/Icons.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sheets/Artwork/RasterPreparationModel.h"
 #include "App/Sheets/Artwork/Views/ArtworkPanel.h"
@@ -194,6 +196,14 @@ RasterPreparationSheet::RasterPreparationSheet(RasterPreparationModel* model, st
     working_->setRange(0, 0);
     working_->setFixedWidth(200);
     previewLayout->addWidget(working_, 0, Qt::AlignHCenter);
+    workingText_ = new QLabel;
+    workingText_->setObjectName("rasterWorking");
+    workingText_->setAlignment(Qt::AlignCenter);
+    previewLayout->addWidget(workingText_);
+    placeholderSymbol_ = new QLabel;
+    placeholderSymbol_->setObjectName("rasterPlaceholderSymbol");
+    placeholderSymbol_->setAlignment(Qt::AlignCenter);
+    previewLayout->addWidget(placeholderSymbol_);
     placeholderTitle_ = rasterHeadline("");
     placeholderTitle_->setAlignment(Qt::AlignCenter);
     previewLayout->addWidget(placeholderTitle_);
@@ -481,9 +491,19 @@ void RasterPreparationSheet::refresh()
     const bool planned = photo && m->photo() && !preview.isNull();
     const bool regions = !photo && m->result() && !preview.isNull();
     const auto problem = m->data() && m->message();
-    previewColumn_->setGraphicsEffect(nullptr);
+    // While a preparation runs the column shows its words and is drawn at half opacity.
+    if (m->busy() && !previewColumn_->graphicsEffect()) {
+        auto* faded = new QGraphicsOpacityEffect(previewColumn_);
+        faded->setOpacity(0.5);
+        previewColumn_->setGraphicsEffect(faded);
+    } else if (!m->busy()) {
+        previewColumn_->setGraphicsEffect(nullptr);
+    }
     previewImage_->setVisible(planned || regions);
     working_->setVisible(m->busy() && !planned && !regions);
+    workingText_->setVisible(m->busy() && !planned && !regions);
+    workingText_->setText(photo ? "Planning layers…" : "Preparing regions…");
+    placeholderSymbol_->setVisible(!planned && !regions && !m->busy());
     placeholderTitle_->setVisible(!planned && !regions && !m->busy());
     placeholderText_->setVisible(!planned && !regions && !m->busy());
     firstCaption_->setVisible(planned || regions);
@@ -515,9 +535,13 @@ void RasterPreparationSheet::refresh()
     } else if (problem) {
         placeholderTitle_->setText("Artwork could not be prepared");
         placeholderText_->setText("Review the message below, adjust settings or choose another image.");
+        placeholderSymbol_->setPixmap(symbolIcon("exclamationmark.triangle").pixmap(40, 40));
+        placeholderSymbol_->setProperty("symbol", "exclamationmark.triangle");
     } else {
         placeholderTitle_->setText("Choose source artwork");
         placeholderText_->setText("PNG, JPEG, TIFF or BMP");
+        placeholderSymbol_->setPixmap(symbolIcon("photo").pixmap(40, 40));
+        placeholderSymbol_->setProperty("symbol", "photo");
     }
     working_->setAccessibleName(photo ? "Planning layers…" : "Preparing regions…");
     previewColumn_->setEnabled(!m->busy());

@@ -51,9 +51,11 @@ private:
     QLabel* previewImage_ = nullptr;
     QLabel* firstCaption_ = nullptr;
     QLabel* secondCaption_ = nullptr;
+    QLabel* placeholderSymbol_ = nullptr;
     QLabel* placeholderTitle_ = nullptr;
     QLabel* placeholderText_ = nullptr;
     QProgressBar* working_ = nullptr;
+    QLabel* workingText_ = nullptr;
     QLabel* widthRange_ = nullptr;
     QWidget* photoAngleRow_ = nullptr;
     QWidget* colorStitchGroup_ = nullptr;

@@ -92,14 +92,18 @@ ResizeSheet::ResizeSheet(ResizeSheetModel* model, QWidget* parent)
     auto* percentRow = new QHBoxLayout(percentFields_);
     percentRow->setContentsMargins(0, 0, 0, 0);
     percentRow->setSpacing(12);
-    percentRow->addWidget(field("Scale X", &ResizeSheetModel::percentX, &ResizeSheetModel::setPercentX));
-    percentRow->addWidget(field("Scale Y", &ResizeSheetModel::percentY, &ResizeSheetModel::setPercentY));
+    percentRow->addWidget(
+        sheetKit::captioned("X", field("Scale X", &ResizeSheetModel::percentX, &ResizeSheetModel::setPercentX)));
+    percentRow->addWidget(
+        sheetKit::captioned("Y", field("Scale Y", &ResizeSheetModel::percentY, &ResizeSheetModel::setPercentY)));
     millimetreFields_ = new QWidget;
     auto* millimetreRow = new QHBoxLayout(millimetreFields_);
     millimetreRow->setContentsMargins(0, 0, 0, 0);
     millimetreRow->setSpacing(12);
-    millimetreRow->addWidget(field("Width", &ResizeSheetModel::widthMM, &ResizeSheetModel::setWidthMM));
-    millimetreRow->addWidget(field("Height", &ResizeSheetModel::heightMM, &ResizeSheetModel::setHeightMM));
+    millimetreRow->addWidget(
+        sheetKit::captioned("Width", field("Width", &ResizeSheetModel::widthMM, &ResizeSheetModel::setWidthMM)));
+    millimetreRow->addWidget(
+        sheetKit::captioned("Height", field("Height", &ResizeSheetModel::heightMM, &ResizeSheetModel::setHeightMM)));
     grid->addWidget(percentFields_, 0, 1);
     grid->addWidget(millimetreFields_, 0, 1);
     grid->setColumnStretch(2, 1);
@@ -138,9 +142,11 @@ ResizeSheet::ResizeSheet(ResizeSheetModel* model, QWidget* parent)
     auto* spacingColumn = new QVBoxLayout(spacingRow_);
     spacingColumn->setContentsMargins(0, 0, 0, 0);
     auto* spacingLine = new QHBoxLayout;
-    spacingLine->addWidget(new QLabel("Row spacing (mm)"));
-    spacingLine->addWidget(
-        field("Target row spacing", &ResizeSheetModel::targetSpacing, &ResizeSheetModel::setTargetSpacing));
+    auto* spacingLabel = new QLabel("Row spacing (mm)");
+    spacingLine->addWidget(spacingLabel);
+    auto* spacingField = field("Target row spacing", &ResizeSheetModel::targetSpacing, &ResizeSheetModel::setTargetSpacing);
+    spacingLabel->setBuddy(spacingField);
+    spacingLine->addWidget(spacingField);
     spacingLine->addStretch(1);
     spacingColumn->addLayout(spacingLine);
     spacingColumn->addWidget(sheetKit::note(ResizeSheetModel::spacingCaption));
@@ -189,6 +195,13 @@ ResizeSheet::ResizeSheet(ResizeSheetModel* model, QWidget* parent)
     resize_->setAccessibleName("Resize");
     connect(model_, &ResizeSheetModel::changed, this, &ResizeSheet::refresh);
     refresh();
+}
+
+ResizeSheet::~ResizeSheet()
+{
+    // The model dies with the sheet's children, after this part of the sheet: a review it
+    // cancels then must not reach refresh().
+    disconnect(model_, nullptr, this, nullptr);
 }
 
 ResizeSheet* ResizeSheet::make(DesignEditorModel& editor, std::shared_ptr<Executor> executor, QWidget* parent)

@@ -25,6 +25,7 @@ class ResizeSheet final : public ModelSheet {
     Q_OBJECT
 public:
     explicit ResizeSheet(ResizeSheetModel* model, QWidget* parent = nullptr);
+    ~ResizeSheet() override;
     static ResizeSheet* make(DesignEditorModel& editor, std::shared_ptr<Executor> executor, QWidget* parent);
 
     ResizeSheetModel& model() { return *model_; }

@@ -18,6 +18,7 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Inspector/NumberRow.h"
+#include "App/Kit/Views/LiteralText.h"
 #include "App/Sheets/Editing/CurveJoinModel.h"
 #include "App/Sheets/Editing/CurveRunPropertiesModel.h"
 
@@ -203,7 +204,7 @@ void CurveRunPropertiesSheet::rebuildNodes()
             auto* menu = new QMenu(menuButton);
             menu->addAction("Make Smooth", this, [m, id] { m->shapeAnchor(id, true); })->setEnabled(row.canSmooth);
             menu->addAction("Make Corner", this, [m, id] { m->shapeAnchor(id, false); });
-            menu->addAction("Apply & Break Here", this, [this, m, id] {
+            menu->addAction(literalText(QStringLiteral("Apply & Break Here")), this, [this, m, id] {
                      if (m->breakHere(id))
                          accept();
                  })->setEnabled(row.canBreak);

@@ -247,6 +247,10 @@ void FootprintPropertiesSheet::refresh()
     const auto& error = model_->error();
     sheetKit::showFailure(failure_, error ? std::optional<QString>(footprintText(*error)) : std::nullopt);
     apply_->setEnabled(model_->canApply());
+    // The sheet grows for the error line (wrapped over as many lines as it needs) instead of
+    // laying it over the form.
+    if (isVisible())
+        sheetKit::fit(this);
 }
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #include "App/Sheets/Editing/Views/HoopSplitSheet.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -266,6 +268,19 @@ void HoopSplitSheet::refresh()
     sheetKit::showFailure(error_, model_->error() ? std::optional<QString>(text(*model_->error())) : std::nullopt);
     open_->setEnabled(!model_->openDisabled());
     sheetKit::fit(this);
+}
+
+void HoopSplitSheet::showEvent(QShowEvent* event)
+{
+    ModelSheet::showEvent(event);
+    const auto* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    const QRect area = owner->geometry();
+    constexpr int margin = 12;
+    const int x = std::max(area.left(), area.right() - margin - frameGeometry().width() + 1);
+    const int y = area.top() + std::min(margin * 4, std::max(0, area.height() - frameGeometry().height()));
+    move(x, y);
 }
 
 } // namespace qm

@@ -25,6 +25,11 @@ public:
     static HoopSplitSheet* make(DesignEditorModel& editor, ShellLibrary* library, QWidget* parent);
     HoopSplitModel& model() { return *model_; }
 
+protected:
+    // Placed against the right edge of its window, over the side panels, so that the section
+    // frames it draws on the canvas stay in view beside it.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
 

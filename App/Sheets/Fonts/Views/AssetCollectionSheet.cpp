@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "App/Kit/Views/LiteralText.h"
 #include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
@@ -77,12 +78,6 @@ QImage previewImage(const std::string& id)
 {
     QImageReader reader(QString::fromStdString(BundledAssetCatalog::resource("previews/" + id + ".png").string()));
     return reader.read();
-}
-
-// A button title shown as written: "&" is not a mnemonic marker.
-QString literalTitle(const std::string& text)
-{
-    return QString::fromStdString(text).replace('&', "&&");
 }
 
 QLabel* redLine()
@@ -178,7 +173,7 @@ AssetCollectionSheet::AssetCollectionSheet(AssetCollectionModel::OpenAsNewDesign
     mode_->setExclusive(true);
     int index = 0;
     for (const char* label : {"Designs & Templates", "Fonts"}) {
-        auto* button = new QPushButton(literalTitle(label));
+        auto* button = new QPushButton(literalText(label));
         button->setObjectName(index == 0 ? "designsMode" : "fontsMode");
         button->setCheckable(true);
         button->setAutoDefault(false);
@@ -202,7 +197,7 @@ AssetCollectionSheet::AssetCollectionSheet(AssetCollectionModel::OpenAsNewDesign
     count_->setObjectName("collectionCount");
     countRow->addWidget(count_);
     countRow->addStretch(1);
-    auto* licenses = new QPushButton(literalTitle("Licenses & Credits"));
+    auto* licenses = new QPushButton(literalText("Licenses & Credits"));
     licenses->setObjectName("licensesAndCredits");
     licenses->setAutoDefault(false);
     connect(licenses, &QPushButton::clicked, this, [this] {
@@ -282,7 +277,7 @@ QWidget* AssetCollectionSheet::cardView(const AssetCollectionModel::Card& card)
         layout->addWidget(captionLabel(QString::fromStdString(card.category)));
     layout->addWidget(captionLabel(QString::fromStdString(card.summary)));
     layout->addStretch(1);
-    auto* use = new QPushButton(literalTitle("Use " + card.name));
+    auto* use = new QPushButton(literalText("Use " + card.name));
     use->setAccessibleName("Use " + QString::fromStdString(card.name));
     use->setObjectName(QString::fromStdString("use-" + card.id));
     use->setAutoDefault(false);

@@ -68,9 +68,10 @@ private:
     std::function<void()> refresh_;
 };
 
+// As every number field shows its value: rounded to two decimals, in the locale's form.
 QString localeNumber(double value)
 {
-    return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+    return numberRow::fieldText(value);
 }
 
 QPalette tinted(QPalette palette, QColor color)
@@ -202,6 +203,19 @@ QLineEdit* numberField(const QString& accessibleName, std::function<double()> re
     QObject::connect(field, &QLineEdit::editingFinished, field, [field, read] { field->setText(localeNumber(read())); });
     new FieldRefresher(field, [field, read] { field->setText(localeNumber(read())); });
     return field;
+}
+
+QWidget* captioned(const QString& caption, QWidget* field)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* label = new QLabel(caption);
+    label->setBuddy(field);
+    row->addWidget(label);
+    row->addWidget(field);
+    return box;
 }
 
 void refreshNumber(QLineEdit* field)

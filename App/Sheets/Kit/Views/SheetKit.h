@@ -71,8 +71,12 @@ QWidget* pickerRow(const QString& title, QComboBox* box);
 // A busy bar with its label under it; centred in the space it is given when `centred`.
 QWidget* busyIndicator(const QString& text, bool centred = false);
 
-// A number field 100 wide showing `value` in the user's locale.
+// A number field 100 wide showing `value` in the user's locale, rounded to two decimals as every
+// number field.
 QLineEdit* numberField(const QString& accessibleName, std::function<double()> read, std::function<void(double)> write);
+// `field` after a short label of its own ("X", "Width"), the label's buddy, so that a pair of
+// fields on one row says which is which once they hold numbers.
+QWidget* captioned(const QString& caption, QWidget* field);
 // Shows the number field's value again (after the model changed it).
 void refreshNumber(QLineEdit* field);
 // A row "label … [field]" with the help summary below it in caption size when given.

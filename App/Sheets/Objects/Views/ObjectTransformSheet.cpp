@@ -62,9 +62,12 @@ ObjectTransformSheet::ObjectTransformSheet(ObjectTransformModel* model, QWidget*
     int r = 0;
     for (const auto& [label, first, second] : rows) {
         grid->addWidget(new QLabel(label), r, 0);
-        grid->addWidget(field(first.first, first.second), r, 1);
-        if (second.first)
-            grid->addWidget(field(second.first, second.second), r, 2);
+        if (second.first) {
+            grid->addWidget(sheetKit::captioned("X", field(first.first, first.second)), r, 1);
+            grid->addWidget(sheetKit::captioned("Y", field(second.first, second.second)), r, 2);
+        } else {
+            grid->addWidget(sheetKit::captioned("Angle", field(first.first, first.second)), r, 1);
+        }
         ++r;
     }
     grid->setColumnStretch(3, 1);

@@ -160,7 +160,7 @@ void StitchOutSheetView::refresh()
     } else {
         area_->setCurrentIndex(model_->preparing() ? 1 : 2);
     }
-    std::optional<QString> failure;
+    std::optional<QString> failure = printFailure_;
     if (model_->failure())
         failure = QString::fromStdString(*model_->failure());
     sheetKit::showFailure(failure_, failure);
@@ -168,44 +168,79 @@ void StitchOutSheetView::refresh()
     print_->setEnabled(pdf.has_value());
 }
 
+QSize StitchOutSheetView::printedPagePixels(QSizeF points, QSizeF paperPixels, double printerDotsPerInch)
+{
+    if (points.isEmpty() || paperPixels.isEmpty())
+        return {};
+    // Pixels of the printer per point of the page, fitting the page whole on the paper in
+    // either orientation, then no finer than the picture's resolution limit.
+    const bool turn = (points.width() > points.height()) != (paperPixels.width() > paperPixels.height());
+    const QSizeF placed = turn ? points.transposed() : points;
+    double scale = std::min(paperPixels.width() / placed.width(), paperPixels.height() / placed.height());
+    if (printerDotsPerInch > printDotsPerInch)
+        scale *= printDotsPerInch / printerDotsPerInch;
+    return (points * scale).toSize();
+}
+
 void StitchOutSheetView::printPDF()
+{
+    if (!model_->currentPDF())
+        return;
+    QPrinter& printer = sharedPrinter();
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printTo(printer);
+}
+
+bool StitchOutSheetView::printTo(QPrinter& printer)
 {
     const auto pdf = model_->currentPDF();
     if (!pdf)
-        return;
+        return false;
+    const auto fail = [this] {
+        printFailure_ = QString::fromUtf8(printFailure);
+        refresh();
+        return false;
+    };
+    printFailure_.reset();
     QBuffer buffer;
     buffer.setData(*pdf);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        return;
-    QPrinter& printer = sharedPrinter();
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+        return fail();
     QPainter painter;
     if (!painter.begin(&printer))
-        return;
+        return fail();
     for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0)
-            printer.newPage();
+        if (page > 0 && !printer.newPage())
+            return fail();
         const QSizeF points = document.pagePointSize(page);
         const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
-        // Turn the page when its orientation differs from the paper's, then fit it whole.
+        const QSize pixels = printedPagePixels(points, paper.size(), printer.resolution());
+        const QImage image = document.render(page, pixels);
+        if (image.isNull())
+            return fail();
+        // Turn the page when its orientation differs from the paper's, then fit it whole: the
+        // picture is drawn scaled up to the printer's pixels.
         const bool turn = (points.width() > points.height()) != (paper.width() > paper.height());
         const QSizeF placed = turn ? points.transposed() : points;
         const double scale = std::min(paper.width() / placed.width(), paper.height() / placed.height());
-        const QSize pixels = (points * scale).toSize();
-        const QImage image = document.render(page, pixels);
+        const QSizeF target = points * scale;
         painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(paper.width() / 2, paper.height() / 2);
         if (turn)
             painter.rotate(90);
-        painter.drawImage(QPointF(-pixels.width() / 2.0, -pixels.height() / 2.0), image);
+        painter.drawImage(QRectF(QPointF(-target.width() / 2, -target.height() / 2), target), image);
         painter.restore();
     }
-    painter.end();
+    if (!painter.end())
+        return fail();
+    refresh();
+    return true;
 }
 
 } // namespace qm

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include "App/Sheets/Kit/Views/SheetKit.h"
 
 class QLabel;
+class QPrinter;
 class QPdfDocument;
 class QPdfView;
 class QPushButton;
@@ -54,6 +58,18 @@ public:
     // Prints the PDF through the print dialog, each page fitted to the paper and turned to
     // its orientation.
     void printPDF();
+    // Prints the PDF on `printer` as printPDF does after its dialog; false, with the failure
+    // shown on the sheet, when the printer could not take the pages.
+    bool printTo(QPrinter& printer);
+
+    static constexpr const char* printFailure =
+        "The stitch-out sheet could not be printed. Check the printer and try again, or save it as a PDF.";
+    // The largest resolution a page is drawn at, in dots per inch: enough for the design and
+    // its table, and a bounded picture whatever the printer's resolution.
+    static constexpr double printDotsPerInch = 300;
+    // The picture size that a page of `points` is drawn at to fill `paperPixels` of a printer
+    // of `printerDotsPerInch`.
+    static QSize printedPagePixels(QSizeF points, QSizeF paperPixels, double printerDotsPerInch);
 
 private:
     void refresh();
@@ -64,6 +80,7 @@ private:
     QLabel* failure_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* print_ = nullptr;
+    std::optional<QString> printFailure_;
 };
 
 } // namespace qm

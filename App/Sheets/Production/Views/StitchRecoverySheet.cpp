@@ -19,6 +19,9 @@ namespace qm {
 
 namespace {
 
+// The piece list grows with its rows up to about six of them, then scrolls.
+constexpr int maximumPieceListHeight = 150;
+
 constexpr const char* recoverySummary =
     "Stitch recovery turns imported machine stitches back into editable runs, satins and fills.";
 
@@ -208,14 +211,15 @@ void StitchRecoverySheet::refresh()
                 layout->addWidget(text, 1);
                 row->setToolTip(piece.reason);
                 pieceRows_->addWidget(row);
+                row->show(); // counted by the layout now, not after the queued show
             }
             pieceRows_->addStretch(1);
             // As tall as its rows, up to the limit, so that no row shows cut in half while
-            // there is room for it.
+            // there is room for it; more rows scroll.
             auto* scroll = static_cast<QScrollArea*>(pieces_);
-            pieceRows_->activate();
+            pieceRows_->invalidate();
             const int rows = pieceRows_->sizeHint().height() + 2 * scroll->frameWidth();
-            scroll->setFixedHeight(std::min(110, rows));
+            scroll->setFixedHeight(std::min(maximumPieceListHeight, rows));
         }
         originalTitle_->setText(model_->originalTitle());
         recoveredTitle_->setText(model_->recoveredTitle());

@@ -1,7 +1,10 @@
 #include "App/Sheets/Production/Views/ThreadPaletteSheet.h"
 
+#include <tuple>
+
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,8 +78,10 @@ ThreadPaletteSheet::ThreadPaletteSheet(ThreadPaletteModel* model, DesignEditorMo
     edit->setContentsMargins(0, 0, 0, 0);
     edit->setSpacing(10);
     auto* wellRow = new QHBoxLayout;
-    wellRow->addWidget(new QLabel("Thread color"));
+    auto* wellLabel = new QLabel("Thread color");
+    wellRow->addWidget(wellLabel);
     well_ = paletteButton("", "threadColor");
+    wellLabel->setBuddy(well_);
     well_->setAccessibleName("Thread color");
     well_->setFixedSize(44, 24);
     connect(well_, &QPushButton::clicked, this, &ThreadPaletteSheet::pickColor);
@@ -87,15 +92,23 @@ ThreadPaletteSheet::ThreadPaletteSheet(ThreadPaletteModel* model, DesignEditorMo
     name_ = paletteField("Color name", "Color name");
     brand_ = paletteField("Brand (optional)", "Brand", "Optional");
     code_ = paletteField("Thread code (optional)", "Thread code", "Optional");
-    const std::pair<QLineEdit*, void (ThreadPaletteModel::*)(const QString&)> fields[] = {
-        {hex_, &ThreadPaletteModel::setHex},
-        {name_, &ThreadPaletteModel::setName},
-        {brand_, &ThreadPaletteModel::setBrand},
-        {code_, &ThreadPaletteModel::setCode}};
-    for (const auto& [edit_, setter] : fields) {
+    const std::tuple<const char*, QLineEdit*, void (ThreadPaletteModel::*)(const QString&)> fields[] = {
+        {"Hex color", hex_, &ThreadPaletteModel::setHex},
+        {"Color name", name_, &ThreadPaletteModel::setName},
+        {"Brand", brand_, &ThreadPaletteModel::setBrand},
+        {"Thread code", code_, &ThreadPaletteModel::setCode}};
+    // Each field under a label of its own: the placeholders vanish once a field holds text.
+    auto* form = new QFormLayout;
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (const auto& [title, edit_, setter] : fields) {
         connect(edit_, &QLineEdit::textEdited, this, [m, setter = setter](const QString& text) { (m->*setter)(text); });
-        edit->addWidget(edit_);
+        auto* label = new QLabel(title);
+        label->setBuddy(edit_);
+        form->addRow(label, edit_);
     }
+    edit->addLayout(form);
     matchThread_ = paletteButton("Match Brand Thread…", "matchBrandThread");
     connect(matchThread_, &QPushButton::clicked, this, &ThreadPaletteSheet::openChartPicker);
     edit->addWidget(matchThread_, 0, Qt::AlignLeft);

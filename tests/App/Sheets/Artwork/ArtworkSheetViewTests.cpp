@@ -11,8 +11,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Editor/ArtworkOperations.h"
+#include "App/Editor/RasterOperations.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Kit/Appearance.h"
@@ -39,6 +42,7 @@
 #include "Render/Scene/StitchScene.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
+#include "tests/App/Kit/ManualExecutor.h"
 
 namespace qm {
 namespace {
@@ -168,9 +172,29 @@ TEST(ArtworkSheets, PrepareAPictureAsFillsAndAsPhotoStitches)
         auto* sheet = RasterPreparationSheet::make(*editor, dialogs, nullptr);
         sheet->show();
         EXPECT_EQ(sheet->findChild<QPushButton*>("createRasterObjects")->isEnabled(), false);
+        // The empty placeholder: its symbol, title and description.
+        auto* symbol = sheet->findChild<QLabel*>("rasterPlaceholderSymbol");
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_TRUE(symbol->isVisible());
+        EXPECT_EQ(symbol->property("symbol").toString(), "photo");
+        EXPECT_FALSE(symbol->pixmap().isNull());
         shootArtworkSheet(*sheet, "raster-empty-" + theme);
         QTest::mouseClick(sheet->findChild<QPushButton*>("chooseArtwork"), Qt::LeftButton);
         auto* model = sheet->model();
+        // While it prepares, the working words show and the preview column is drawn at half
+        // opacity.
+        if (model->busy()) {
+            auto* working = sheet->findChild<QLabel*>("rasterWorking");
+            ASSERT_NE(working, nullptr);
+            EXPECT_TRUE(working->isVisible());
+            EXPECT_EQ(working->text(), "Preparing regions…");
+            auto* faded = qobject_cast<QGraphicsOpacityEffect*>(working->parentWidget()->graphicsEffect());
+            ASSERT_NE(faded, nullptr);
+            EXPECT_DOUBLE_EQ(faded->opacity(), 0.5);
+            EXPECT_FALSE(symbol->isVisible());
+        } else {
+            ADD_FAILURE() << "the preparation ended before the sheet could be looked at";
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == RasterPreparationModel::Phase::prepared; }, 60000))
             << model->message().value_or("");
         auto* create = sheet->findChild<QPushButton*>("createRasterObjects");
@@ -178,16 +202,21 @@ TEST(ArtworkSheets, PrepareAPictureAsFillsAndAsPhotoStitches)
         EXPECT_TRUE(create->isEnabled());
         shootArtworkSheet(*sheet, "raster-fills-" + theme);
 
-        // A row angle beyond a full turn is refused before Create Fills is enabled.
+        // A row angle beyond a full turn passes the input check; Create Fills then fails with the
+        // editor's sentence and the sheet stays open with its result.
         auto* angle = sheet->findChild<QLineEdit*>();
         for (auto* field : sheet->findChildren<QLineEdit*>())
             if (field->accessibleName() == "Raster fill angle in degrees")
                 angle = field;
         model->setAutoAngle(false);
         typeNumber(angle, "400");
-        EXPECT_FALSE(create->isEnabled());
+        ASSERT_TRUE(create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->error().has_value(); }, 60000));
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(*model->error(), rasterOperations::fillsStaleRefusal);
         EXPECT_EQ(sheet->findChild<QLabel*>("rasterPreparationError")->text().toStdString(),
-                  RasterPreparationModel::angleRangeMessage);
+                  rasterOperations::fillsStaleRefusal);
         typeNumber(angle, "30", Qt::Key_Tab);
         model->setWidthMM(60);
         ASSERT_TRUE(create->isEnabled());
@@ -337,6 +366,45 @@ struct AdjustedPhoto {
     }
 };
 
+// Closing the artwork popup while an SVG loads and starting another import from the reopened
+// popup: the first import lands, and the second, started before the design changed, ends with
+// its own sentence instead of silently replacing the first.
+TEST(ArtworkSheets, SVGImportsStartedOneAfterAnotherEachEnd)
+{
+    const auto svg = std::filesystem::path(QM_SOURCE_DIR) / "Resources" / "Lessons" / "svg-to-stitches.svg";
+    QTemporaryDir folder;
+    const auto first = std::filesystem::path(folder.filePath("first.svg").toStdString());
+    const auto second = std::filesystem::path(folder.filePath("second.svg").toStdString());
+    std::filesystem::copy_file(svg, first);
+    std::filesystem::copy_file(svg, second);
+    auto executor = std::make_shared<test::ManualExecutor>();
+    auto environment = test::environment();
+    environment.executor = executor;
+    registerLetteringGeneration();
+    auto editor = std::make_unique<DesignEditorModel>(design({}), "Untitled", environment);
+    executor->runAll();
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    {
+        ArtworkPanel panel(*editor, dialogs, {});
+        panel.show();
+        dialogs->answerOpen({first});
+        QTest::mouseClick(panel.findChild<QPushButton*>("importVectorArtwork"), Qt::LeftButton);
+        EXPECT_FALSE(panel.findChild<QPushButton*>("importVectorArtwork")->isEnabled());
+    }
+    ArtworkPanel reopened(*editor, dialogs, {});
+    reopened.show();
+    dialogs->answerOpen({second});
+    QTest::mouseClick(reopened.findChild<QPushButton*>("importVectorArtwork"), Qt::LeftButton);
+    executor->runAll();
+    ASSERT_EQ(editor->design().artwork.size(), 1u);
+    EXPECT_EQ(editor->design().artwork.front().name, "first.svg");
+    EXPECT_EQ(editor->undoLabel(), "Import SVG Reference");
+    ASSERT_TRUE(reopened.failure());
+    EXPECT_EQ(*reopened.failure(), "Cannot import SVG reference: The design or editing access changed during import. "
+                                   "Import the reference again.");
+    EXPECT_TRUE(reopened.findChild<QPushButton*>("importVectorArtwork")->isEnabled());
+}
+
 TEST(ArtworkSheets, DragAndTurnOnTheCanvas)
 {
     AdjustedPhoto adjusted;
@@ -387,6 +455,42 @@ TEST(ArtworkSheets, DragAndTurnOnTheCanvas)
     EXPECT_EQ(editor.undoStack().depth(), steps);
 }
 
+// Stretching from the right edge: alone it moves that edge; with Alt, or with Ctrl where the
+// window manager keeps Alt+drag, both edges move and the centre stays.
+TEST(ArtworkSheets, EdgeDragStretchesFromTheCentreWithAltOrCtrl)
+{
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        double widthGrowth;
+        double centreShift;
+    };
+    for (const auto& c : {Case{{}, 10, 5}, Case{Qt::AltModifier, 20, 0}, Case{Qt::ControlModifier, 20, 0}}) {
+        AdjustedPhoto adjusted;
+        auto& fixture = adjusted.fixture;
+        auto& overlay = adjusted.overlay;
+        const auto layer = adjusted.layer;
+        const auto geometry = overlay.artworkGeometry();
+        ASSERT_TRUE(geometry);
+        const auto edge = geometry->handles[std::size_t(SelectionHandle::right)];
+        const QPoint from(int(std::lround(edge.x)), int(std::lround(edge.y)));
+        const auto start = fixture.canvas().scenePointForViewPoint(Float2{float(from.x()), float(from.y())});
+        ASSERT_TRUE(start);
+        const auto target = fixture.canvas().viewPoint(Float2{start->x + 10, start->y});
+        ASSERT_TRUE(target);
+        const QPoint to(int(std::lround(target->x)), int(std::lround(target->y)));
+        QTest::mousePress(&overlay, Qt::LeftButton, c.modifiers, from);
+        // QTest's moves carry no modifiers: the drag with the key held is sent as it comes.
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), overlay.mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         c.modifiers);
+        QApplication::sendEvent(&overlay, &move);
+        QTest::mouseRelease(&overlay, Qt::LeftButton, c.modifiers, to);
+        const auto after = fixture.editor->design().artwork.front();
+        EXPECT_NEAR(ArtworkPlacement::width(after) - ArtworkPlacement::width(layer), c.widthGrowth, 0.6) << c.modifiers;
+        EXPECT_NEAR(ArtworkPlacement::center(after).x - ArtworkPlacement::center(layer).x, c.centreShift, 0.6)
+            << c.modifiers;
+    }
+}
+
 TEST(ArtworkSheets, CanvasHandlesShowTheirCursorHelpAndNames)
 {
     AdjustedPhoto adjusted;
@@ -405,8 +509,8 @@ TEST(ArtworkSheets, CanvasHandlesShowTheirCursorHelpAndNames)
         middle = Float2{middle.x + corner.x / 4, middle.y + corner.y / 4};
     const QPoint centre = point(middle);
     const QString cornerHelp =
-        "Drag to resize the artwork; proportions are kept unless you hold Shift. Option resizes from the center.";
-    const QString edgeHelp = "Drag to stretch the artwork along this edge. Option stretches from the center.";
+        "Drag to resize the artwork; proportions are kept unless you hold Shift. Alt (or Ctrl) resizes from the center.";
+    const QString edgeHelp = "Drag to stretch the artwork along this edge. Alt (or Ctrl) stretches from the center.";
     const QString rotateHelp =
         "Drag to rotate the artwork about its center; Shift snaps to 15°. Size & Rotation takes an exact angle.";
     const QString bodyHelp = "Drag to move the background artwork. Shift keeps to one axis.";
@@ -473,6 +577,47 @@ TEST(ArtworkSheets, CanvasHandlesShowTheirCursorHelpAndNames)
         if (auto* part = accessible->child(i)) {
             EXPECT_NE(part->text(QAccessible::Name), "Rotate artwork");
         }
+}
+
+// The trace canvas places a point for a click only, draws the captured picture once per camera
+// position rather than on every repaint, and tells assistive technology where objects are
+// inspected.
+TEST(ArtworkSheets, TraceCanvasTakesClicksAndDrawsThePictureOnce)
+{
+    auto editor = test::editor(design({run(1), fill(2, 0, 0, 20)}));
+    QTemporaryDir pictures;
+    artworkOperations::importArtwork(*editor, savedPicture(pictures, photoPicture(), "photo.png"));
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    std::unique_ptr<AssistedTraceSheet> sheet(AssistedTraceSheet::make(*editor, dialogs, nullptr));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    auto* canvas = sheet->canvas();
+    EXPECT_EQ(canvas->accessibleName(), "Place trace points on locked background");
+    EXPECT_EQ(canvas->accessibleDescription(), "Use Sequence to inspect individual objects.");
+
+    // A press dragged across the canvas and released elsewhere places nothing.
+    const QPoint from = canvas->viewPoint(-20, -10).toPoint();
+    const QPoint to = canvas->viewPoint(10, 10).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, (from + to) / 2);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    EXPECT_TRUE(sheet->model()->anchors().empty());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, to);
+    EXPECT_EQ(sheet->model()->anchors().size(), 1u);
+
+    // Repaints with the camera where it is reuse the picture; a zoom draws it again.
+    canvas->repaint();
+    const int renders = canvas->pictureRenders();
+    EXPECT_GE(renders, 1);
+    for (int i = 0; i < 3; ++i)
+        canvas->repaint();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, from);
+    canvas->repaint();
+    EXPECT_EQ(canvas->pictureRenders(), renders);
+    canvas->camera()->zoomStep(1);
+    canvas->repaint();
+    EXPECT_EQ(canvas->pictureRenders(), renders + 1);
 }
 
 TEST(ArtworkSheets, TraceAnApplique)

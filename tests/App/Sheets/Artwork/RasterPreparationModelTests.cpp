@@ -174,8 +174,9 @@ TEST(RasterPreparationInput, Check)
         {"colour width not a number", false, nan, 45, "Enter an artwork width from 0.1 to 1,000 mm."},
         {"colour angle 360", false, 100, 360, std::nullopt},
         {"colour angle -360", false, 100, -360, std::nullopt},
-        {"colour angle 400", false, 100, 400, "Enter a row angle from \u2212360\u00b0 to 360\u00b0."},
-        {"colour angle -361", false, 100, -361, "Enter a row angle from \u2212360\u00b0 to 360\u00b0."},
+        // Beyond a full turn passes the check; Create Fills then refuses it.
+        {"colour angle 400", false, 100, 400, std::nullopt},
+        {"colour angle -361", false, 100, -361, std::nullopt},
         {"colour angle not a number", false, 100, nan, "Enter a finite row angle in degrees."},
         {"photo width 5", true, 5, 45, "Enter a photo width from 10 to 400 mm."},
         {"photo width 400", true, 400, 45, std::nullopt},

@@ -43,8 +43,9 @@ struct Resizing {
     std::size_t steps() const { return editor->undoStack().steps.size(); }
 };
 
-// The objects a resize starts with never include a locked one.
-TEST(ResizeSheet, StartsWithTheUnlockedObjects)
+// The objects a resize starts with: the selection, or with nothing selected the whole design,
+// locked and hidden objects included, so that a whole-design resize leaves no part behind.
+TEST(ResizeSheet, StartsWithTheSelectionOrTheWholeDesign)
 {
     struct Case {
         std::string name;
@@ -52,18 +53,18 @@ TEST(ResizeSheet, StartsWithTheUnlockedObjects)
         std::set<Uuid> expected;
     };
     const std::vector<Case> cases{
-        {"nothing selected: every unlocked object, hidden ones too", {}, {id(1), id(3)}},
+        {"nothing selected: every object, locked and hidden ones too", {}, {id(1), id(2), id(3)}},
         {"the selection", {id(3)}, {id(3)}},
-        {"a locked object in the selection is left out", {id(2), id(3)}, {id(3)}},
-        {"only a locked object selected: every unlocked object", {id(2)}, {id(1), id(3)}},
+        {"a locked object in the selection stays in it", {id(2), id(3)}, {id(2), id(3)}},
     };
     for (const auto& c : cases) {
         Resizing r({run(1), lockedObject(run(2, 0, 5)), hiddenObject(run(3, 0, 10))}, c.selected);
         EXPECT_EQ(r.model->ids(), c.expected) << c.name;
         EXPECT_EQ(r.model->countText(), std::to_string(c.expected.size()) + " selected") << c.name;
-        // The locked object's box cannot be ticked.
+        // The locked object's box cannot be changed.
+        const bool hadLocked = r.model->ids().contains(id(2));
         r.model->setChecked(id(2), true);
-        EXPECT_FALSE(r.model->ids().contains(id(2))) << c.name;
+        EXPECT_EQ(r.model->ids().contains(id(2)), hadLocked) << c.name;
         const auto rows = r.model->rows();
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_FALSE(rows[1].enabled) << c.name;
@@ -75,7 +76,8 @@ TEST(ResizeSheet, StartsWithTheUnlockedObjects)
 
 TEST(ResizeSheet, LinksTheAxesInPercentAndMillimetres)
 {
-    Resizing r({fill(1, 0, 0, 20), run(2, 0, 30)}, {}); // 20 × 30 mm
+    // Runs sew on their lines: the sewn size is the outlines' size, 20 × 30 mm.
+    Resizing r({run(1), run(2, 0, 30)}, {});
     EXPECT_EQ(r.model->currentSizeText(), "Current: 20.0 × 30.0 mm");
     EXPECT_EQ(r.model->widthMM(), 20);
     EXPECT_EQ(r.model->heightMM(), 30);
@@ -275,17 +277,28 @@ TEST(ResizeReview, StaleResultsAreDropped)
     EXPECT_FALSE(review.report());
 }
 
-TEST(ResizeOperations, LockedObjectsAreNeverResized)
+TEST(ResizeOperations, ResizeEntryTakesLockedObjectsAndReportsFailures)
 {
     auto editor = test::editor(design({fill(1), lockedObject(fill(2, 30))}));
     const Design before = editor->design();
-    editor->setError(std::string("An earlier failure."));
+    // A locked object named in the request is resized with the rest, as one step.
     resizeOperations::ResizeRequest request{{id(1), id(2)}, 0.5, 0.5};
-    EXPECT_THROW(resizeOperations::review(before, request), GenerationError);
-    const auto result = resizeOperations::resizeSelection(*editor, editor->revision(), request);
-    EXPECT_FALSE(result.report);
-    // The refusal is this resize's own, not the error left before it.
-    EXPECT_EQ(result.refusal, resizeOperations::lockedRefusal);
+    EXPECT_NO_THROW(resizeOperations::review(before, request));
+    const auto resized = resizeOperations::resizeSelection(*editor, editor->revision(), request);
+    ASSERT_TRUE(resized.report) << resized.refusal;
+    EXPECT_NE(editor->design().objects[0], before.objects[0]);
+    EXPECT_NE(editor->design().objects[1], before.objects[1]);
+    EXPECT_TRUE(editor->design().objects[1].base().locked);
+    editor->undo();
+    EXPECT_EQ(editor->design(), before);
+
+    // An engine failure is the refusal and the editor's last error; the design stays.
+    editor->setError(std::string("An earlier failure."));
+    const auto failed = resizeOperations::resizeSelection(
+        *editor, editor->revision(), {{id(1)}, 0.5, 0.5, ResizeMode::stitchCountPreserving, 0.1});
+    EXPECT_FALSE(failed.report);
+    EXPECT_EQ(failed.refusal, "Choose a finite cover row spacing from 0.2 to 2 mm.");
+    EXPECT_EQ(editor->lastError(), failed.refusal);
     EXPECT_EQ(editor->design(), before);
 
     // A resize that changes nothing records nothing but still reports.
@@ -296,9 +309,13 @@ TEST(ResizeOperations, LockedObjectsAreNeverResized)
     // A stale revision is refused.
     const auto stale = resizeOperations::resizeSelection(*editor, editor->revision() + 1, {{id(1)}, 0.5, 0.5});
     EXPECT_EQ(stale.refusal, resizeOperations::fallbackRefusal);
+    // A read-only document: nothing happens, with no sentence of its own and lastError as it was.
     auto readOnly = readOnlyEditor(before);
-    EXPECT_EQ(resizeOperations::resizeSelection(*readOnly, readOnly->revision(), {{id(1)}, 0.5, 0.5}).refusal,
-              DesignEditorModel::readOnlyMessage);
+    readOnly->setError(std::string("An earlier failure."));
+    const auto refused = resizeOperations::resizeSelection(*readOnly, readOnly->revision(), {{id(1)}, 0.5, 0.5});
+    EXPECT_FALSE(refused.report);
+    EXPECT_TRUE(refused.refusal.empty());
+    EXPECT_EQ(readOnly->lastError(), "An earlier failure.");
 
     // The whole-design fit refuses a visible locked object and leaves the design as it was.
     Design whole = before;

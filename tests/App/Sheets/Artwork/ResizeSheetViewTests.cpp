@@ -8,14 +8,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "App/Editor/VectorImportOperations.h"
+#include "App/Canvas/DesignCanvasModel.h"
+#include "App/Inspector/NumberRow.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Kit/Appearance.h"
 #include "App/Sheets/Artwork/Views/ResizeSheet.h"
 #include "App/Sheets/Artwork/Views/VectorImportSheet.h"
 #include "Engine/Editing/UndoStack.h"
+#include "Engine/Foundation/Text.h"
+#include "Render/Scene/StitchScene.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Sheets/Kit/SheetTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -58,8 +63,8 @@ TEST(ResizeSheetView, ResizesTheSampleToEightyPercentInOneStep)
         std::unique_ptr<ResizeSheet> sheet(ResizeSheet::make(*editor, inlineExecutor(), nullptr));
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
-        // The locked border is listed but left out.
-        EXPECT_EQ(named<QLabel>(*sheet, "resizeCount")->text(), "3 selected");
+        // With nothing selected the whole design is resized, the locked border too.
+        EXPECT_EQ(named<QLabel>(*sheet, "resizeCount")->text(), "4 selected");
         auto* scale = named<QLineEdit>(*sheet, "resize-scale-x");
         scale->selectAll();
         QTest::keyClicks(scale, "80");
@@ -85,10 +90,49 @@ TEST(ResizeSheetView, ResizesTheSampleToEightyPercentInOneStep)
         EXPECT_EQ(editor->undoStack().steps.size(), steps + 1);
         EXPECT_EQ(editor->undoLabel(), "Resize");
         EXPECT_FALSE(EditorScreenModel::of(*editor).isShowing(EditorSheet::resize));
-        EXPECT_EQ(editor->design().objects[3], before.objects[3]); // the locked border
+        EXPECT_NE(editor->design().objects[3], before.objects[3]); // the locked border
+        EXPECT_TRUE(editor->design().objects[3].base().locked);
         editor->undo();
         EXPECT_EQ(editor->design(), before);
     }
+}
+
+// The millimetre fields hold the size the design-size readout shows (the sewn extent), rounded
+// as every number field; a width typed in is the sewn width after Resize, to the readout's
+// precision.
+TEST(ResizeSheetView, MillimetresAreTheSewnSizeRoundedAndReached)
+{
+    auto editor = test::editor(design({satin(1, 0), satinLettering(2, "Rose"), fill(3, 12, -10)}, 1));
+    editor->setSelectedObjectIDs({});
+    ASSERT_TRUE(editor->scene());
+    const auto sewn = sewnExtent(editor->scene()->segments());
+    std::unique_ptr<ResizeSheet> sheet(ResizeSheet::make(*editor, inlineExecutor(), nullptr));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    auto* millimetres = named<QWidget>(*sheet, "Enter size as")->findChildren<QPushButton*>().at(1);
+    QTest::mouseClick(millimetres, Qt::LeftButton);
+    auto* width = named<QLineEdit>(*sheet, "resize-width");
+    auto* height = named<QLineEdit>(*sheet, "resize-height");
+    const QRegularExpression rounded("^\\d+(\\.\\d{1,2})?$");
+    for (auto* field : {width, height})
+        EXPECT_TRUE(rounded.match(field->text()).hasMatch()) << field->text().toStdString();
+    EXPECT_EQ(width->text(), numberRow::fieldText(sewn.first));
+    EXPECT_EQ(height->text(), numberRow::fieldText(sewn.second));
+    EXPECT_EQ(named<QLabel>(*sheet, "resizeCurrentSize")->text().toStdString(),
+              "Current: " + formatFixed(sewn.first, 1) + " × " + formatFixed(sewn.second, 1) + " mm");
+    test::screenshot(sheet.get(), "resize-millimetres");
+
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, "70");
+    auto* resize = named<QPushButton>(*sheet, "applyResize");
+    ASSERT_TRUE(resize->isEnabled());
+    const double linkedHeight = sheet->model().heightMM();
+    QTest::mouseClick(resize, Qt::LeftButton);
+    ASSERT_EQ(editor->undoLabel(), "Resize");
+    const auto after = sewnExtent(editor->scene()->segments());
+    EXPECT_NEAR(after.first, 70, 0.005);
+    EXPECT_NEAR(after.second, linkedHeight, 0.005);
 }
 
 std::filesystem::path vectorSample(const std::string& kind)

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -169,6 +170,34 @@ TEST(EditingSheetViews, FootprintBuildAndCreate)
         EXPECT_EQ(sheet->result(), QDialog::Accepted);
         EXPECT_EQ(editor->undoLabel(), "Add Knockdown");
     }
+}
+
+// A footprint that cannot be built says why below the form, on lines of its own.
+TEST(EditingSheetViews, FootprintErrorLineSitsBelowTheForm)
+{
+    auto executor = std::make_shared<test::ManualExecutor>();
+    auto editor = test::editor(design({brokenRun(1), fill(2, 0, 20)}));
+    editor->setSelectedObjectID(id(1));
+    auto* model = new FootprintPropertiesModel(editor.get(), std::nullopt, executor);
+    std::unique_ptr<FootprintPropertiesSheet> sheet(new FootprintPropertiesSheet(model, nullptr));
+    show(*sheet);
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "buildFootprint"), Qt::LeftButton);
+    executor->runAll();
+    QApplication::processEvents();
+    ASSERT_TRUE(model->error());
+    auto* failure = test::named<QLabel>(*sheet, "sheetFailure");
+    ASSERT_TRUE(failure->isVisible());
+    auto* form = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(failure->geometry().intersects(form->geometry()))
+        << "error " << failure->geometry().y() << " over the form ending at " << form->geometry().bottom();
+    EXPECT_GE(failure->height(), failure->heightForWidth(failure->width()));
+    for (auto* button : sheet->findChildren<QPushButton*>()) {
+        if (button->isVisible() && !form->isAncestorOf(button)) {
+            EXPECT_FALSE(failure->geometry().intersects(button->geometry())) << button->text().toStdString();
+        }
+    }
+    lookAt(*sheet, "footprint-error", false);
 }
 
 TEST(EditingSheetViews, DecisionTrailDisclosesTheRecordedDecisions)

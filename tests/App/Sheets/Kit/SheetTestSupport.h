@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -51,6 +56,26 @@ inline void expectNothingClipped(QWidget& sheet, const std::string& name)
             EXPECT_GE(label->width(), label->sizeHint().width()) << name << ": " << label->text().toStdString();
         }
     }
+}
+
+// The accessible names of the shown text and number fields under `root` that no shown label
+// names as its buddy: a field whose placeholder is its only title says nothing once it holds
+// a value.
+inline std::vector<std::string> unlabelledFields(QWidget& root)
+{
+    std::set<const QWidget*> labelled;
+    for (auto* label : root.findChildren<QLabel*>())
+        if (label->isVisibleTo(&root) && label->buddy())
+            labelled.insert(label->buddy());
+    std::vector<std::string> out;
+    for (auto* field : root.findChildren<QLineEdit*>()) {
+        if (!field->isVisibleTo(&root) || field->isReadOnly() || qobject_cast<QComboBox*>(field->parentWidget()) ||
+            qobject_cast<QAbstractSpinBox*>(field->parentWidget()))
+            continue;
+        if (!labelled.contains(field))
+            out.push_back(field->accessibleName().toStdString());
+    }
+    return out;
 }
 
 } // namespace qm::test

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -137,6 +139,48 @@ TEST(ProductionSheetViews, EachSheetLightAndDark)
         },
         "production-order",
         [](QDialog& d) { return static_cast<ProductionOrderSheet&>(d).model()->estimate().has_value(); });
+}
+
+// The worksheet's pages are drawn as pictures of at most 300 dpi whatever the printer's
+// resolution (a 1200 dpi page whole would take about 540 MB); a printer that cannot take the
+// pages is said on the sheet instead of printing a blank page.
+TEST(ProductionSheetViews, PrintTheWorksheetAtABoundedResolution)
+{
+    const QSizeF letter(612, 792);
+    struct Case {
+        double printerDPI;
+        QSize expected;
+    };
+    for (const auto& c : {Case{72, {612, 792}}, Case{300, {2550, 3300}}, Case{1200, {2550, 3300}}})
+        EXPECT_EQ(StitchOutSheetView::printedPagePixels(letter, letter * (c.printerDPI / 72), c.printerDPI), c.expected)
+            << c.printerDPI;
+
+    Fixture f;
+    std::unique_ptr<StitchOutSheetView> sheet(StitchOutSheetView::make(*f.editor, &f.store, nullptr, nullptr));
+    sheet->show();
+    auto* print = test::named<QPushButton>(*sheet, "printPDF");
+    ASSERT_TRUE(waitUntil([&] { return print->isEnabled(); }));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(1200);
+    const QString file = f.dir.filePath("printed.pdf");
+    printer.setOutputFileName(file);
+    EXPECT_TRUE(sheet->printTo(printer));
+    EXPECT_GT(QFileInfo(file).size(), 10'000);
+    const auto failureShown = [&] {
+        for (auto* label : sheet->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == StitchOutSheetView::printFailure)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(failureShown());
+
+    QPrinter nowhere(QPrinter::HighResolution);
+    nowhere.setOutputFormat(QPrinter::PdfFormat);
+    nowhere.setOutputFileName(f.dir.filePath("missing-folder/printed.pdf"));
+    EXPECT_FALSE(sheet->printTo(nowhere));
+    EXPECT_TRUE(failureShown());
+    screenshot(sheet.get(), "stitch-out-print-failed");
 }
 
 TEST(ProductionSheetViews, SaveTheWorksheetAndItOpens)

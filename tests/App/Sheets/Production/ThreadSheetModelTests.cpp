@@ -405,7 +405,8 @@ TEST(ThreadPalette, EachEditIsOneStepWithItsLabel)
     EXPECT_EQ(editor->undoLabel(), "Edit Color");
     EXPECT_EQ(model.hex(), "#A1B2C3");
     EXPECT_EQ(model.brand(), "Isa");
-    EXPECT_EQ(model.rowLabel(0), "1. Isa 12");
+    // The label line names the colour; the thread has a line of its own.
+    EXPECT_EQ(model.rowLabel(0), "1. Color 0");
 
     // Move Down on entry 3 of 4: entry 4 is selected and holds the colour; objects keep theirs.
     model.select(2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <fstream>
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -196,6 +199,79 @@ TEST(ThreadSheetViews, RecoverAnImportedDSTAndRestoreIt)
     EXPECT_EQ(editor->design(), before);
     EXPECT_EQ(action->text(), "Accept Recovery");
     EXPECT_FALSE(action->isEnabled());
+}
+
+// Renaming a colour with a thread: its row reads the new name over the thread, the fields are
+// labelled, and an imported block named after the colour takes the new name.
+TEST(ThreadSheetViews, RenamedColourNamesItsRowAndItsBlocks)
+{
+    ThreadServices s;
+    auto block = imported(1);
+    block.modifyBase([](ObjectBase& base) { base.name = "Block 1 \u00B7 Color 0"; });
+    auto editor = test::editor(design({block, run(2, 0, 6, 1)}, 2));
+    std::unique_ptr<ThreadPaletteSheet> sheet(ThreadPaletteSheet::make(*editor, s.services(), nullptr));
+    sheet->show();
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "paletteRow0"), Qt::LeftButton);
+    for (const auto& [name, text] : {std::pair{"Color name", "Signal Red"}, {"Brand", "Madeira"}, {"Thread code", "1147"}}) {
+        auto* field = test::named<QLineEdit>(*sheet, name);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    EXPECT_TRUE(unlabelledFields(*sheet).empty()) << ::testing::PrintToString(unlabelledFields(*sheet));
+    QTest::mouseClick(test::named<QPushButton>(*sheet, "applyColor"), Qt::LeftButton);
+    EXPECT_EQ(editor->undoLabel(), "Edit Color");
+    EXPECT_EQ(editor->design().objects[0].base().name, "Block 1 \u00B7 Signal Red");
+    EXPECT_EQ(editor->design().objects[1].base().name, "Run 2");
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList shown;
+    for (auto* label : test::named<QPushButton>(*sheet, "paletteRow0")->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            shown << label->text();
+    EXPECT_EQ(shown, QStringList({"1. Signal Red", "Madeira 1147"}));
+    test::screenshot(sheet.get(), "thread-palette-renamed");
+}
+
+// A block recovered in pieces lists them in a list tall enough to read its rows; longer lists
+// scroll. Their numbers read the same under a C library locale with a decimal comma.
+TEST(ThreadSheetViews, RecoveredPiecesListShowsItsRows)
+{
+    const auto file = sampleFile("Embroidermodder.DST");
+    if (file.empty())
+        GTEST_SKIP() << "no sample files";
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    auto document = DesignEditorModel::loadDocument(file);
+    auto editor = std::make_unique<DesignEditorModel>(document.design, "Embroidermodder.DST", test::environment());
+    std::unique_ptr<StitchRecoverySheet> sheet(StitchRecoverySheet::make(*editor, inlineExecutor(), nullptr));
+    sheet->show();
+    bool sawPieces = false;
+    for (const auto& source : sheet->model().sources()) {
+        sheet->model().setSelectedID(source.base.id);
+        QCoreApplication::processEvents();
+        if (!sheet->model().recovery() || sheet->model().isWholeBlock())
+            continue;
+        sawPieces = true;
+        for (const auto& row : sheet->model().pieceRows())
+            EXPECT_FALSE(row.text.contains(QRegularExpression("\\d,\\d"))) << row.text.toStdString();
+        auto* list = test::named<QScrollArea>(*sheet, "recoveryPieces");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto rows = list->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(rows.empty());
+        // The first row is whole in view, and the list holds at least two rows or all of them.
+        const auto firstText = rows.front();
+        const QRect first(firstText->mapTo(list->viewport(), QPoint(0, 0)), firstText->size());
+        EXPECT_TRUE(list->viewport()->rect().contains(first)) << first.height() << " in " << list->viewport()->height();
+        const int rowHeight = firstText->sizeHint().height();
+        const int count = static_cast<int>(sheet->model().pieceRows().size());
+        EXPECT_GE(list->viewport()->height(), std::min(count, 2) * rowHeight);
+        EXPECT_EQ(list->verticalScrollBar()->maximum() > 0,
+                  list->widget()->sizeHint().height() > list->viewport()->height());
+        test::screenshot(sheet.get(), "stitch-recovery-pieces");
+        break;
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_TRUE(sawPieces) << "no block of the sample recovers in pieces";
 }
 
 TEST(ThreadSheetViews, EverySheetLightAndDark)
