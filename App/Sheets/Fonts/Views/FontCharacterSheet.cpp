@@ -40,8 +40,7 @@ FontCharacterSheet::FontCharacterSheet(EmbroideryFont font, FontCharacterSheetMo
     model_ = findChild<FontCharacterSheetModel*>(QString(), Qt::FindDirectChildrenOnly);
     setObjectName("fontCharacterSheet");
     setAccessibleName(FontCharacterSheetModel::title);
-    auto* column = sheetKit::frame(this, FontCharacterSheetModel::title, HelpTopic::lettering,
-                                   "Browse the characters this font can stitch and add them to the text.", 670, 12);
+    auto* column = sheetKit::frame(this, FontCharacterSheetModel::title, HelpTopic::lettering, 670, 12);
     auto* fontName = new QLabel(QString::fromStdString(model_->font().name));
     fontName->setObjectName("fontName");
     fontName->setFont(scaledFont(fontName->font(), 1.0, true));

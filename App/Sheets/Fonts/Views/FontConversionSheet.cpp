@@ -133,8 +133,7 @@ FontConversionSheet::FontConversionSheet(FontConversionSheetModel::Use use, std:
     model_ = findChild<FontConversionSheetModel*>(QString(), Qt::FindDirectChildrenOnly);
     setObjectName("fontConversionSheet");
     setAccessibleName(FontConversionSheetModel::title);
-    auto* column = sheetKit::frame(this, FontConversionSheetModel::title, HelpTopic::lettering,
-                                   "Convert an installed font into an embroidery font.", 660, 12);
+    auto* column = sheetKit::frame(this, FontConversionSheetModel::title, HelpTopic::lettering, 660, 12);
 
     auto* main = new QHBoxLayout;
     main->setSpacing(16);

@@ -46,8 +46,6 @@ void registerLetteringFontSheets(std::shared_ptr<DialogService> dialogs)
 
 namespace {
 
-constexpr const char* letteringSummary =
-    "Lettering sets text in an embroidery font; the preview and checks follow every change of the draft.";
 constexpr const char* fontsNote =
     "Includes original satin/run fonts and six open-font adaptations with Latin accents. Browse characters to check "
     "coverage. Asset Collection has specimens and license notices. You can also convert installed fonts or import "
@@ -204,7 +202,7 @@ LetteringPropertiesSheet::LetteringPropertiesSheet(LetteringPropertiesModel* mod
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("LetteringPropertiesSheet");
-    auto* outer = sheetKit::frame(this, LetteringPropertiesModel::title, HelpTopic::lettering, letteringSummary, 630, 12);
+    auto* outer = sheetKit::frame(this, LetteringPropertiesModel::title, HelpTopic::lettering, 630, 12);
     auto* m = model_;
     const auto editDraft = [m](auto change) {
         LetteringObject draft = m->draft();
@@ -765,13 +763,7 @@ void LetteringPropertiesSheet::refreshChecks()
     clear(checks_);
     auto* header = new QHBoxLayout;
     header->addWidget(sheetKit::heading("Live lettering checks"));
-    auto* help = new QToolButton;
-    help->setAutoRaise(true);
-    help->setText("?");
-    help->setAccessibleName("Help");
-    help->setToolTip("Learn about Checks");
-    connectHelpButton(help, std::string(helpTopicRawValue(HelpTopic::checks)));
-    header->addWidget(help);
+    header->addWidget(sheetKit::helpButton(HelpTopic::checks, false, true));
     header->addStretch(1);
     checks_->addLayout(header);
     if (waiting) {
