@@ -225,12 +225,22 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
             curve_.cancel();
             stroke_.reset();
             knife_.reset();
+            nameGestureLayer();
         }
         dropArtworkDragIfGone();
         updateCursor();
     });
     syncInput();
     offsetHandle_->place(footprintHandlePoint());
+    nameGestureLayer();
+}
+
+void CanvasOverlayView::nameGestureLayer()
+{
+    const auto text = model_->editor() && !model_->editor()->isReadOnly() ? gestureLayerText(model_->sketchTool())
+                                                                          : std::nullopt;
+    setAccessibleName(text ? QString::fromStdString(text->name) : QStringLiteral("Design canvas"));
+    setToolTip(text ? QString::fromStdString(text->help) : QString());
 }
 
 CanvasOverlayView::~CanvasOverlayView()

@@ -66,6 +66,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The accessible name and hover help of the tool that takes the drags.
+    void nameGestureLayer();
     enum class Gesture { none, surface, middlePan, measure, marquee, curveClick, nodeDrag, sketchStroke, knife,
                          footprintOffset, artwork };
     Float2 pixel(QPointF point) const;

@@ -32,6 +32,37 @@ FootprintObject knockdown(double offsetMM = 2)
     return value;
 }
 
+// The drawing tools name the canvas layer that takes their drags, and the stroke tools say on
+// hover how to draw.
+TEST(SketchOverlay, TheGestureLayerIsNamedForTheToolThatDraws)
+{
+    CanvasFixture f(test::design({test::run(1)}));
+    DesignCanvasWidget widget(f.model.get(), CanvasSurfaceKind::cpu);
+    widget.resize(800, 600);
+    widget.show();
+    QApplication::processEvents();
+    auto* overlay = widget.overlay();
+    struct Case {
+        CanvasTool tool;
+        QString name;
+        QString help;
+    };
+    const QString strokeHelp = "Drag to draw a source path. Fill gestures close on release.";
+    const std::vector<Case> cases = {
+        {CanvasTool::run, "Draw run canvas", strokeHelp},
+        {CanvasTool::fill, "Draw fill canvas", strokeHelp},
+        {CanvasTool::knife, "Fill knife canvas", ""},
+        {CanvasTool::select, "Design canvas", ""},
+    };
+    for (const auto& c : cases) {
+        f.model->setCurrentTool(c.tool);
+        auto* accessible = QAccessible::queryAccessibleInterface(overlay);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name) << rawValue(c.tool);
+        EXPECT_EQ(overlay->toolTip(), c.help) << rawValue(c.tool);
+    }
+}
+
 TEST(FootprintOffsetDrag, HandleAtTheFirstRightmostPointMovedByTheOffset)
 {
     CanvasFixture f(test::design({DesignObject(knockdown(-3)), test::satin(2, 10)}));
