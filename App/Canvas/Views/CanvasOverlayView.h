@@ -36,6 +36,8 @@ public:
     // show, and where they sit.
     std::optional<ArtworkLayer> adjustedArtwork() const;
     std::optional<ArtworkOverlayGeometry> artworkGeometry() const;
+    // The node handles drawn now, in drawing order; none while the nodes do not show.
+    std::vector<NodeMarker> shownNodeMarkers() const;
 
     void setDark(bool dark);
     bool isDark() const { return dark_; }

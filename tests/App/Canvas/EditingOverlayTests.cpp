@@ -15,6 +15,7 @@
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
+#include "tests/App/Sheets/Editing/CurveTestSupport.h"
 
 namespace qm {
 namespace {
@@ -61,6 +62,38 @@ TEST(SketchOverlay, TheGestureLayerIsNamedForTheToolThatDraws)
         EXPECT_EQ(accessible->text(QAccessible::Name), c.name) << rawValue(c.tool);
         EXPECT_EQ(overlay->toolTip(), c.help) << rawValue(c.tool);
     }
+}
+
+// Each node handle of a curve run is an element of the canvas named by its node.
+TEST(NodesOverlay, CurveHandlesCarryTheirNodeNames)
+{
+    CanvasFixture f(test::design({test::curveRun(1, {{0, 0}, {10, 0}, {20, 0}})}));
+    f.editor->setSelectedObjectID(test::id(1));
+    f.model->workspace().setShowNodes(true);
+    DesignCanvasWidget widget(f.model.get(), CanvasSurfaceKind::cpu);
+    widget.resize(800, 600);
+    widget.show();
+    QApplication::processEvents();
+    auto* accessible = QAccessible::queryAccessibleInterface(widget.overlay());
+    ASSERT_NE(accessible, nullptr);
+    QStringList names;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        auto* child = accessible->child(i);
+        ASSERT_NE(child, nullptr);
+        if (child->object() == nullptr && !child->state().invisible) {
+            names << child->text(QAccessible::Name);
+            EXPECT_EQ(accessible->indexOfChild(child), i);
+            EXPECT_FALSE(child->rect().isEmpty());
+        }
+    }
+    const QStringList segment{"Start anchor", "First control", "Second control", "End anchor"};
+    EXPECT_EQ(names, segment + segment);
+    // Nodes off: no handle elements.
+    f.model->workspace().setShowNodes(false);
+    int parts = 0;
+    for (int i = 0; i < accessible->childCount(); ++i)
+        parts += accessible->child(i)->object() == nullptr ? 1 : 0;
+    EXPECT_EQ(parts, 0);
 }
 
 TEST(FootprintOffsetDrag, HandleAtTheFirstRightmostPointMovedByTheOffset)
