@@ -266,6 +266,14 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
         update();
     });
     input_.setNeedsDisplay([this] { update(); });
+    // A knife drag is about the fill selected when it began: another selection drops its preview.
+    if (auto* editor = model_->editor())
+        connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
+            if (field == EditorField::selectedObjectID && !knife_.samples().empty()) {
+                knife_.reset();
+                update();
+            }
+        });
     // The hoop split sheet's plan is drawn whenever it changes.
     if (auto* editor = model_->editor())
         connect(&EditorScreenModel::of(*editor), &EditorScreenModel::changed, this, [this](EditorScreenField field) {
@@ -660,6 +668,11 @@ bool CanvasOverlayView::event(QEvent* event)
             const QString text = hit->handle ? QString::fromStdString(artworkHandleHelp(*hit->handle))
                                              : QString::fromUtf8(artworkBodyHint.data(), qsizetype(artworkBodyHint.size()));
             QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+        // The offset handle lets the pointer through to the drag here, so its help is shown here.
+        if (offsetHandle_->isVisible() && offsetHandle_->geometry().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), offsetHandle_->toolTip(), this);
             return true;
         }
     }

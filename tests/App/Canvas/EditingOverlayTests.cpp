@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineF>
 #include <QTest>
+#include <QToolTip>
 
 #include "App/Canvas/FootprintOffsetDrawing.h"
 #include "App/Canvas/Views/CPUCanvasView.h"
@@ -214,6 +215,14 @@ TEST(FootprintOffsetOverlay, TheHandleStepsByKeyboardAndAccessibility)
         next = next->nextInFocusChain();
     EXPECT_EQ(next, handle);
     EXPECT_EQ(handle->toolTip().toStdString(), FootprintOffsetDrag::toolTip);
+    // The pointer passes through the handle to the overlay, which shows the handle's help on hover.
+    {
+        const QPoint over = handle->geometry().center();
+        QHelpEvent hover(QEvent::ToolTip, over, overlay->mapToGlobal(over));
+        QApplication::sendEvent(overlay, &hover);
+        EXPECT_EQ(QToolTip::text().toStdString(), FootprintOffsetDrag::toolTip);
+        QToolTip::hideText();
+    }
 
     auto* accessible = QAccessible::queryAccessibleInterface(handle);
     ASSERT_NE(accessible, nullptr);
