@@ -13,7 +13,7 @@
 #include "App/Kit/Icons.h"
 #include "App/Sequence/Views/PanelFonts.h"
 #include "App/Sheets/Fonts/GlyphSourceGeometry.h"
-#include "App/Sheets/Fonts/Views/GlyphSourcePreview.h"
+#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 
 namespace qm {
@@ -122,7 +122,7 @@ FontCharacterSheet::FontCharacterSheet(EmbroideryFont font, FontCharacterSheetMo
     detailCode_->setForegroundRole(QPalette::WindowText);
     detailCode_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detail->addWidget(detailCode_);
-    preview_ = new GlyphSourcePreview(160);
+    preview_ = new LetteringSourcePreview(160);
     preview_->setObjectName("characterGeometry");
     detail->addWidget(preview_);
     detailNote_ = captionLabel("Actual source rails and outlines. The list uses system text for labels. Sewing quality "

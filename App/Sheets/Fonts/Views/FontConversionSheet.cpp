@@ -20,7 +20,7 @@
 #include "App/Kit/Icons.h"
 #include "App/Sequence/Views/PanelFonts.h"
 #include "App/Sheets/Fonts/GlyphSourceGeometry.h"
-#include "App/Sheets/Fonts/Views/GlyphSourcePreview.h"
+#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 
 namespace qm {
@@ -360,7 +360,7 @@ void FontConversionSheet::refreshResults()
         pickerRow->addStretch(1);
         layout->addLayout(pickerRow);
         if (const auto* glyph = findGlyph(output->font, shownPreview_); glyph && !shownPreview_.empty()) {
-            auto* preview = new GlyphSourcePreview(100);
+            auto* preview = new LetteringSourcePreview(100);
             preview->setObjectName("convertedGeometry");
             preview->setAccessibleName("Converted geometry for " + QString::fromStdString(shownPreview_));
             preview->setPaths(sourcePolylines(*glyph));

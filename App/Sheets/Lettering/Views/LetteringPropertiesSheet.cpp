@@ -19,7 +19,7 @@
 
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Views/ControlAvailability.h"
-#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
+#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
 #include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
 #include "App/Sheets/Fonts/Views/FontConversionSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
@@ -126,41 +126,6 @@ protected:
 
 private:
     QImage image_;
-};
-
-// The source outlines, stroked in the accent colour, 1.5 points wide.
-class SourceOutlines final : public QWidget {
-public:
-    explicit SourceOutlines(std::vector<Polyline> paths) : paths_(std::move(paths))
-    {
-        setFixedHeight(180);
-        setAccessibleName("Lettering source geometry preview");
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const auto fit = SourceFit::of(paths_, width(), height());
-        if (!fit)
-            return;
-        QPainterPath path;
-        for (const auto& line : paths_) {
-            if (line.points.empty())
-                continue;
-            for (std::size_t i = 0; i < line.points.size(); ++i) {
-                const auto p = fit->map(line.points[i]);
-                i == 0 ? path.moveTo(p.x, p.y) : path.lineTo(p.x, p.y);
-            }
-            if (line.closed)
-                path.closeSubpath();
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.strokePath(path, QPen(palette().color(QPalette::Highlight), 1.5));
-    }
-
-private:
-    std::vector<Polyline> paths_;
 };
 
 QWidget* rowOf(std::initializer_list<QWidget*> widgets, bool stretchAfterFirst = true)
@@ -729,7 +694,7 @@ void LetteringPropertiesSheet::refreshPreview()
     connect(picker, &QComboBox::activated, this, [m](int index) { m->setShowSourceOutlines(index == 1); });
     preview_->addWidget(rowOf({new QLabel("Preview"), picker}));
     if (m->showSourceOutlines()) {
-        preview_->addWidget(new SourceOutlines(output.paths));
+        preview_->addWidget(new LetteringSourcePreview(180, output.paths));
         preview_->addWidget(sheetKit::note(QString("Source geometry · %1 components").arg(output.componentCount)));
         return;
     }
