@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+
+#include <QAccessible>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -147,6 +151,10 @@ TEST(ExportSheetView, BatchSheetListsEveryRowAndItsOutcome)
     std::filesystem::create_directories(out);
     fixture.dialogs->answerFolder(out);
     button(sheet, "Choose Output Folder…")->click();
+    ASSERT_FALSE(fixture.dialogs->requests().empty());
+    const auto* panel = std::get_if<FolderPanelRequest>(&fixture.dialogs->requests().back());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->message, "Converted copies will be written here. Existing files will not be replaced.");
     auto* acknowledge = sheet.findChild<QCheckBox*>();
     ASSERT_NE(acknowledge, nullptr);
     EXPECT_TRUE(acknowledge->isVisible());
@@ -158,6 +166,11 @@ TEST(ExportSheetView, BatchSheetListsEveryRowAndItsOutcome)
     EXPECT_TRUE(model.completed());
     EXPECT_EQ(button(sheet, "Done")->isVisible(), true);
     EXPECT_TRUE(showsText(sheet, "2 written · 1 not written"));
+    // The progress bar's value, as assistive technology reads it.
+    auto* bar = sheet.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Value),
+              QString::number(model.progress()) + " of 3");
     saveScreenshot(sheet, "batch-sheet-done");
 }
 
