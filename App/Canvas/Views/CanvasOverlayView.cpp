@@ -664,15 +664,16 @@ bool CanvasOverlayView::event(QEvent* event)
     // The help of the artwork handle or body under the pointer.
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
+        // The offset handle, above every other part, lets the pointer through to the drag here,
+        // so its help is shown here.
+        if (offsetHandle_->isVisible() && offsetHandle_->geometry().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), offsetHandle_->toolTip(), this);
+            return true;
+        }
         if (const auto hit = artworkHitAt(help->pos())) {
             const QString text = hit->handle ? QString::fromStdString(artworkHandleHelp(*hit->handle))
                                              : QString::fromUtf8(artworkBodyHint.data(), qsizetype(artworkBodyHint.size()));
             QToolTip::showText(help->globalPos(), text, this);
-            return true;
-        }
-        // The offset handle lets the pointer through to the drag here, so its help is shown here.
-        if (offsetHandle_->isVisible() && offsetHandle_->geometry().contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), offsetHandle_->toolTip(), this);
             return true;
         }
     }

@@ -152,6 +152,16 @@ TEST(FootprintOffsetOverlay, DraggingTheHandleCommitsOneStep)
         auto* overlay = widget.overlay();
         const auto start = overlay->footprintHandlePoint();
         ASSERT_TRUE(start);
+        // The pointer passes through the handle to the canvas, which shows the handle's help on
+        // hover where the handle is painted.
+        {
+            QApplication::processEvents();
+            const QPoint over = start->toPoint();
+            QHelpEvent hover(QEvent::ToolTip, over, overlay->mapToGlobal(over));
+            QApplication::sendEvent(overlay, &hover);
+            EXPECT_EQ(QToolTip::text().toStdString(), FootprintOffsetDrag::toolTip);
+            QToolTip::hideText();
+        }
         const auto& canvas = f.model->canvas();
         // 5 mm to the right in view points, whatever the zoom.
         const auto a = *canvas.viewPoint({42, 0}), b = *canvas.viewPoint({47, 0});
@@ -215,14 +225,6 @@ TEST(FootprintOffsetOverlay, TheHandleStepsByKeyboardAndAccessibility)
         next = next->nextInFocusChain();
     EXPECT_EQ(next, handle);
     EXPECT_EQ(handle->toolTip().toStdString(), FootprintOffsetDrag::toolTip);
-    // The pointer passes through the handle to the overlay, which shows the handle's help on hover.
-    {
-        const QPoint over = handle->geometry().center();
-        QHelpEvent hover(QEvent::ToolTip, over, overlay->mapToGlobal(over));
-        QApplication::sendEvent(overlay, &hover);
-        EXPECT_EQ(QToolTip::text().toStdString(), FootprintOffsetDrag::toolTip);
-        QToolTip::hideText();
-    }
 
     auto* accessible = QAccessible::queryAccessibleInterface(handle);
     ASSERT_NE(accessible, nullptr);
