@@ -158,7 +158,7 @@ TEST(LetteringSourcePreview, AnchoredTopLeftWithoutABackground)
     // The far corners stay clear: no background, and nothing centred into the spare width.
     EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
     EXPECT_EQ(qAlpha(image.pixel(150, 90)), 0);
-    EXPECT_GT(qAlpha(image.pixel(9, 90)), 0);
+    EXPECT_GT(qAlpha(image.pixel(11, 90)), 0); // the right edge, 3.28 in from the margin
 }
 
 TEST(LetteringSheetView, TypeANameInEveryBuiltInFontApplyAndUndo)
