@@ -166,11 +166,12 @@ TEST(ExportSheetView, BatchSheetListsEveryRowAndItsOutcome)
     EXPECT_TRUE(model.completed());
     EXPECT_EQ(button(sheet, "Done")->isVisible(), true);
     EXPECT_TRUE(showsText(sheet, "2 written · 1 not written"));
-    // The progress bar's value, as assistive technology reads it.
+    // The progress bar says how many designs of how many were handled.
     auto* bar = sheet.findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Value),
-              QString::number(model.progress()) + " of 3");
+    const QString handled = QString::number(model.progress()) + " of 3";
+    EXPECT_EQ(bar->text(), handled);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Description), handled);
     saveScreenshot(sheet, "batch-sheet-done");
 }
 
