@@ -3,7 +3,8 @@
 #   - the 36 motif icons and the Lucide licence from the npm package lucide-static (ISC);
 #   - the six catalog fonts from the npm packages @fontsource/* (SIL Open Font License),
 #     converted to .qmfont by Quillmarsh's own font conversion, with their licence texts;
-#   - the card images (previews/*.png) of the 60 catalog entries, drawn from their stitches.
+#   - the card images (previews/*.png) of the 60 catalog entries and the six fonts, drawn from their
+#     stitches.
 #
 # Needs npm and a build of the lettering tests (default build/asan; set QM_BUILD_DIR to use
 # another). Usage: bash scripts/make-asset-collection.sh

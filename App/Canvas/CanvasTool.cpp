@@ -53,6 +53,21 @@ std::optional<CanvasTool> canvasToolFromRawValue(std::string_view text)
     return std::nullopt;
 }
 
+std::string_view rawValue(SketchTool tool)
+{
+    static constexpr std::array<std::string_view, 7> raws{"Draw: Off",      "Select",     "Draw Run", "Draw Fill",
+                                                          "Draw Curve Run", "Knife Fill", "Add Text"};
+    return raws[static_cast<std::size_t>(tool)];
+}
+
+std::optional<SketchTool> sketchToolFromRawValue(std::string_view text)
+{
+    for (SketchTool tool : allSketchTools)
+        if (rawValue(tool) == text)
+            return tool;
+    return std::nullopt;
+}
+
 std::string_view title(CanvasTool tool)
 {
     return row(tool).title;

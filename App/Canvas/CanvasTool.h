@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,4 +42,19 @@ std::string_view toolSymbol(CanvasTool tool);
 // The drawing mode of the sketch tools (none is the select tool).
 enum class SketchTool { none, marquee, run, fill, curve, knife, text };
 
+inline constexpr std::array<SketchTool, 7> allSketchTools{SketchTool::none,  SketchTool::marquee, SketchTool::run,
+                                                          SketchTool::fill,  SketchTool::curve,   SketchTool::knife,
+                                                          SketchTool::text};
+
+// "Draw: Off", "Select", "Draw Run", "Draw Fill", "Draw Curve Run", "Knife Fill", "Add Text".
+std::string_view rawValue(SketchTool tool);
+// Exactly the seven raw values (case-sensitive, whole string); anything else gives nothing.
+std::optional<SketchTool> sketchToolFromRawValue(std::string_view text);
+
 } // namespace qm
+
+// Hashed by the raw value, as the tools are told apart by it.
+template <>
+struct std::hash<qm::SketchTool> {
+    std::size_t operator()(qm::SketchTool tool) const noexcept { return std::hash<std::string_view>()(qm::rawValue(tool)); }
+};

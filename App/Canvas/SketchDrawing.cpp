@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "App/Canvas/CanvasTool.h"
 #include "App/Canvas/CanvasViewModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditingOperations.h"
@@ -22,6 +23,17 @@ std::optional<FPoint> designPoint(Float2 view, const CanvasViewModel& canvas)
 }
 
 } // namespace
+
+std::optional<GestureLayerText> gestureLayerText(SketchTool tool)
+{
+    constexpr const char* strokeHelp = "Drag to draw a source path. Fill gestures close on release.";
+    switch (tool) {
+    case SketchTool::run: return GestureLayerText{"Draw run canvas", strokeHelp};
+    case SketchTool::fill: return GestureLayerText{"Draw fill canvas", strokeHelp};
+    case SketchTool::knife: return GestureLayerText{"Fill knife canvas", ""};
+    default: return std::nullopt;
+    }
+}
 
 // ---- Freehand run and fill ------------------------------------------------------------------
 
@@ -59,7 +71,9 @@ void FreehandStroke::dragEnded(Float2 end, const CanvasViewModel& canvas, Design
                                double toleranceMM)
 {
     sample(end, canvas);
-    if (!exceededLimit_ && editor && !points_.empty())
+    // Even a drag that never met the design plane goes to the editor, which says a path needs
+    // distinct points: the user learns why nothing was drawn.
+    if (!exceededLimit_ && editor)
         newObjectOperations::addSketch(*editor, editor->revision(), points_, closed, toleranceMM);
     points_.clear();
 }

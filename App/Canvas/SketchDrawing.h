@@ -16,6 +16,16 @@ namespace qm {
 class CanvasViewModel;
 class DesignEditorModel;
 
+enum class SketchTool;
+
+// What the canvas's gesture layer is called, and the help it shows on hover, while a drawing
+// tool takes its drags: the run and fill tools and the knife.
+struct GestureLayerText {
+    std::string name;
+    std::string help;
+};
+std::optional<GestureLayerText> gestureLayerText(SketchTool tool);
+
 // A freehand stroke of the run or fill tool: pointer samples in design millimetres, handed to
 // the editor on release, which smooths them into a new run (open) or fill (closed).
 class FreehandStroke {
@@ -33,7 +43,8 @@ public:
     // then the current location is sampled. View positions are in points.
     void dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas);
     // The release: the end location is sampled and, unless the stroke went over the limit, the
-    // samples go to the editor. The stroke is emptied in any case.
+    // samples go to the editor, none or one too (it refuses them with its sentence). The stroke
+    // is emptied in any case.
     void dragEnded(Float2 end, const CanvasViewModel& canvas, DesignEditorModel* editor, bool closed,
                    double toleranceMM);
     // A change of tool: nothing drawn, no notice.

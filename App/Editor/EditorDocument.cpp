@@ -169,7 +169,7 @@ EditorDocument::EditorDocument(Design design)
 std::optional<Change> EditorDocument::commit(std::uint64_t expectedRevision, std::string label,
                                              DesignCommand command)
 {
-    if (expectedRevision != revision_)
+    if (expectedRevision != revision())
         return std::nullopt;
     if (!isStructural(command)) {
         // The net effect is known before applying: a command that changes nothing is not
@@ -185,14 +185,18 @@ std::optional<Change> EditorDocument::commit(std::uint64_t expectedRevision, std
         }
         if (!change.changed)
             return change;
+        const std::int64_t cursor = history_.cursor;
+        stateRevisions_.reserve(static_cast<std::size_t>(cursor) + 2);
         history_.perform(std::move(command), std::move(label), design_, std::nullopt);
-        ++revision_;
+        enterNewState(cursor);
         return change;
     }
     // A structural batch is judged by its net effect, on a copy of the design before it
     // (copies share their stitch records) and of the history (copies share their steps).
     Design before = design_;
     UndoStack history = history_;
+    const std::int64_t cursor = history_.cursor;
+    stateRevisions_.reserve(static_cast<std::size_t>(cursor) + 2);
     history_.perform(std::move(command), std::move(label), design_, std::nullopt);
     const Change change = compared(before, design_);
     if (!change.changed) {
@@ -200,15 +204,21 @@ std::optional<Change> EditorDocument::commit(std::uint64_t expectedRevision, std
         history_ = std::move(history);
         return change;
     }
-    ++revision_;
+    enterNewState(cursor);
     return change;
 }
 
 Change EditorDocument::redo()
 {
+    const auto index = static_cast<std::size_t>(history_.cursor);
+    const std::shared_ptr<const UndoStack::Step> recorded =
+        index < history_.steps.size() ? history_.steps.shared(index) : nullptr;
     history_.redo(design_);
-    const UndoStack::Step& step = history_.steps[static_cast<std::size_t>(history_.cursor - 1)];
-    ++revision_;
+    // A step whose inverse came out differently was redone onto another design than the one it
+    // was recorded on: the states from here on are not the ones their revisions named.
+    if (history_.steps.shared(index) != recorded)
+        renewStates(index + 1);
+    const UndoStack::Step& step = history_.steps[index];
     return isStructural(step.command) ? Change{true, false} : effect(step.command, step.inverse);
 }
 
@@ -216,7 +226,6 @@ Change EditorDocument::undo()
 {
     history_.undo(design_);
     const UndoStack::Step& step = history_.steps[static_cast<std::size_t>(history_.cursor)];
-    ++revision_;
     return isStructural(step.command) ? Change{true, false} : effect(step.command, step.inverse);
 }
 
@@ -225,15 +234,34 @@ bool EditorDocument::replaceDesign(Design design)
     if (design == design_)
         return false;
     design_ = std::move(design);
-    ++revision_;
+    // Outside the history: no state it reaches is the one it was, this one included.
+    renewStates(0);
     return true;
 }
 
 void EditorDocument::setLoadedHistory(UndoStack history)
 {
+    std::vector<std::uint64_t> states(history.steps.size() + 1);
     history_ = std::move(history);
-    ++revision_;
+    stateRevisions_ = std::move(states);
+    renewStates(0);
     markSaved();
+}
+
+void EditorDocument::enterNewState(std::int64_t cursorBefore) noexcept
+{
+    // No step coalesces here, so the step performed follows the state it started from. The
+    // room was reserved before the step was performed.
+    stateRevisions_.resize(static_cast<std::size_t>(cursorBefore) + 1);
+    stateRevisions_.push_back(nextRevision_++);
+    const std::size_t dropped = stateRevisions_.size() - (history_.steps.size() + 1);
+    stateRevisions_.erase(stateRevisions_.begin(), stateRevisions_.begin() + static_cast<std::ptrdiff_t>(dropped));
+}
+
+void EditorDocument::renewStates(std::size_t first) noexcept
+{
+    for (std::size_t i = first; i < stateRevisions_.size(); ++i)
+        stateRevisions_[i] = nextRevision_++;
 }
 
 void EditorDocument::markSaved()

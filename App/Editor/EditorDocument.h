@@ -1,8 +1,14 @@
 #pragma once
 
 // The document an editor edits: the design, the native document (package) it was loaded from
-// or will be saved into, the undo history, a revision that increases on every change of the
-// design or the history, and the saved state.
+// or will be saved into, the undo history, the revision naming the state the design is in, and
+// the saved state.
+//
+// A revision names one state of the history: undoing back to a state gives that state's
+// revision again and redoing gives the redone state's, while a new edit (after an undo too)
+// gives a revision never used before. So "the design is as it was at revision r" is one
+// comparison of revisions; a sheet opened at one state is current again once an undo brings the
+// design back to it.
 //
 // Every change goes through commit(), which performs the command in place on the design and
 // records one step, or through undo(); neither copies the design or the history (history steps
@@ -16,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/UndoStack.h"
@@ -43,8 +50,8 @@ public:
     const Design& design() const { return design_; }
     const QMDesignDocument& package() const { return package_; }
     const UndoStack& history() const { return history_; }
-    // Increases on every change of the design or the history.
-    std::uint64_t revision() const { return revision_; }
+    // The revision of the current state of the history.
+    std::uint64_t revision() const { return stateRevisions_[static_cast<std::size_t>(history_.cursor)]; }
     const Design& savedDesign() const { return savedDesign_; }
     const UndoStack& savedHistory() const { return savedHistory_; }
 
@@ -71,11 +78,21 @@ public:
 private:
     // The step last applied, or none.
     const UndoStack::Step* position() const;
+    // Records the state the step just performed from `cursorBefore` led to: the redo states are
+    // gone, the new state gets a new revision, and the states of steps the history dropped
+    // beyond its budget go with them.
+    void enterNewState(std::int64_t cursorBefore) noexcept;
+    // Gives the states from `first` on revisions never used before: what they name may no
+    // longer be what those states hold.
+    void renewStates(std::size_t first) noexcept;
 
     Design design_;
     QMDesignDocument package_;
     UndoStack history_;
-    std::uint64_t revision_ = 0;
+    // The revision of every state the history reaches: index i is the state after its first i
+    // steps (one more entry than steps).
+    std::vector<std::uint64_t> stateRevisions_{0};
+    std::uint64_t nextRevision_ = 1;
     Design savedDesign_;
     UndoStack savedHistory_;
     // The history's step last applied at the save, held so that it stays recognisable.

@@ -55,6 +55,8 @@ struct SavePanelRequest {
 struct FolderPanelRequest {
     std::string title;
     std::optional<std::filesystem::path> directory;
+    // A sentence the panel shows about what the folder is for; none when empty.
+    std::string message;
     bool operator==(const FolderPanelRequest&) const = default;
 };
 

@@ -97,11 +97,11 @@ std::vector<MenuContribution> fileAndEditItems(const EditorState& state, const I
                                      make.operation("editor.saveAs", "Save As…", "⇧⌘S", canSave, saving(true))}),
         MenuContribution::after(
             MenuPlace::saveItem,
-            {make.sheet("editor.sewTime", "Sew-Time Estimate…", "", writable, EditorSheet::sewTime),
+            {make.sheet("editor.sewTime", "Sew-Time Estimate…", "", true, EditorSheet::sewTime),
              make.sheet("editor.production", "Production Order…", "", writable, EditorSheet::production),
              make.sheet("editor.export", "Export Machine File…", "⇧⌘E", writable, EditorSheet::exportMachineFile)}),
         MenuContribution::replacing(MenuPlace::printItem,
-                                    {make.sheet("editor.stitchOut", "Print Stitch-Out Sheet…", "⌘P", writable,
+                                    {make.sheet("editor.stitchOut", "Print Stitch-Out Sheet…", "⌘P", true,
                                                 EditorSheet::stitchOut)}),
         MenuContribution::replacing(
             MenuPlace::undoRedo,

@@ -23,6 +23,7 @@
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Views/OverlayPartAccessible.h"
+#include "App/Sheets/Editing/CurveRunPropertiesModel.h"
 #include "Engine/Model/RunObject.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Render/Scene/StitchScene.h"
@@ -118,8 +119,50 @@ private:
     std::optional<SelectionHandle> handle_;
 };
 
+// One node handle of the nodes overlay, named by its node ("Start anchor", "First control", …)
+// with the help of its kind; the index is its place among the handles drawn now.
+class NodeHandleAccessible final : public OverlayPartAccessible {
+public:
+    NodeHandleAccessible(CanvasOverlayView* overlay, std::size_t index)
+        : OverlayPartAccessible(overlay), overlay_(overlay), index_(index)
+    {
+    }
+
+protected:
+    QString name() const override
+    {
+        const auto marker = current();
+        return marker ? QString::fromStdString(nodeDisplayName(marker->node.id)) : QString();
+    }
+    QString help() const override
+    {
+        const auto marker = current();
+        return marker ? QString::fromStdString(nodeHelpText(marker->nodeClass)) : QString();
+    }
+    std::optional<QRect> localRect() const override
+    {
+        const auto marker = current();
+        if (!marker)
+            return std::nullopt;
+        return QRectF(marker->center.x - 6, marker->center.y - 6, 12, 12).toAlignedRect();
+    }
+    bool shown() const override { return current().has_value(); }
+
+private:
+    std::optional<NodeMarker> current() const
+    {
+        if (!overlay_)
+            return std::nullopt;
+        const auto markers = overlay_->shownNodeMarkers();
+        return index_ < markers.size() ? std::optional(markers[index_]) : std::nullopt;
+    }
+
+    QPointer<CanvasOverlayView> overlay_;
+    std::size_t index_;
+};
+
 // The overlay with its own child widgets, then, while the artwork handles show, the body and
-// the nine handles in drawing order.
+// the nine handles in drawing order, then the node handles that show.
 class OverlayAccessible final : public QAccessibleWidget {
 public:
     explicit OverlayAccessible(CanvasOverlayView* overlay) : QAccessibleWidget(overlay) {}
@@ -128,16 +171,25 @@ public:
         for (auto* made : parts_)
             if (made)
                 QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        for (auto* made : nodes_)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
-    int childCount() const override
-    {
-        return QAccessibleWidget::childCount() + (overlay()->artworkGeometry() ? int(parts_.size()) : 0);
-    }
+    int childCount() const override { return nodesStart() + int(overlay()->shownNodeMarkers().size()); }
     QAccessibleInterface* child(int index) const override
     {
         const int own = QAccessibleWidget::childCount();
         if (index < own)
             return QAccessibleWidget::child(index);
+        if (index >= nodesStart()) {
+            const auto node = static_cast<std::size_t>(index - nodesStart());
+            if (node >= overlay()->shownNodeMarkers().size())
+                return nullptr;
+            while (nodes_.size() <= node) {
+                nodes_.push_back(new NodeHandleAccessible(overlay(), nodes_.size()));
+                QAccessible::registerAccessibleInterface(nodes_.back());
+            }
+            return nodes_[node];
+        }
         const auto part = static_cast<std::size_t>(index - own);
         if (part >= parts_.size() || !overlay()->artworkGeometry())
             return nullptr;
@@ -154,12 +206,21 @@ public:
         for (std::size_t i = 0; i < parts_.size(); ++i)
             if (parts_[i] == child)
                 return QAccessibleWidget::childCount() + int(i);
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            if (nodes_[i] == child)
+                return i < overlay()->shownNodeMarkers().size() ? nodesStart() + int(i) : -1;
         return QAccessibleWidget::indexOfChild(child);
     }
 
 private:
     CanvasOverlayView* overlay() const { return static_cast<CanvasOverlayView*>(widget()); }
+    int nodesStart() const
+    {
+        return QAccessibleWidget::childCount() + (overlay()->artworkGeometry() ? int(parts_.size()) : 0);
+    }
     mutable std::array<QAccessibleInterface*, 1 + allSelectionHandles.size()> parts_{};
+    // Made as the handles are first asked for; a handle stands for its place in drawing order.
+    mutable std::vector<QAccessibleInterface*> nodes_;
 };
 
 QAccessibleInterface* overlayAccessibleFactory(const QString& className, QObject* object)
@@ -205,6 +266,14 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
         update();
     });
     input_.setNeedsDisplay([this] { update(); });
+    // A knife drag is about the fill selected when it began: another selection drops its preview.
+    if (auto* editor = model_->editor())
+        connect(editor, &DesignEditorModel::changed, this, [this](EditorField field) {
+            if (field == EditorField::selectedObjectID && !knife_.samples().empty()) {
+                knife_.reset();
+                update();
+            }
+        });
     // The hoop split sheet's plan is drawn whenever it changes.
     if (auto* editor = model_->editor())
         connect(&EditorScreenModel::of(*editor), &EditorScreenModel::changed, this, [this](EditorScreenField field) {
@@ -225,12 +294,22 @@ CanvasOverlayView::CanvasOverlayView(DesignCanvasModel* model, QWidget* parent)
             curve_.cancel();
             stroke_.reset();
             knife_.reset();
+            nameGestureLayer();
         }
         dropArtworkDragIfGone();
         updateCursor();
     });
     syncInput();
     offsetHandle_->place(footprintHandlePoint());
+    nameGestureLayer();
+}
+
+void CanvasOverlayView::nameGestureLayer()
+{
+    const auto text = model_->editor() && !model_->editor()->isReadOnly() ? gestureLayerText(model_->sketchTool())
+                                                                          : std::nullopt;
+    setAccessibleName(text ? QString::fromStdString(text->name) : QStringLiteral("Design canvas"));
+    setToolTip(text ? QString::fromStdString(text->help) : QString());
 }
 
 CanvasOverlayView::~CanvasOverlayView()
@@ -344,6 +423,14 @@ std::optional<ArtworkHit> CanvasOverlayView::artworkHitAt(QPointF point) const
 std::optional<std::string> CanvasOverlayView::artworkReadout() const
 {
     return artworkDrag_ ? artworkDrag_->readout() : std::nullopt;
+}
+
+std::vector<NodeMarker> CanvasOverlayView::shownNodeMarkers() const
+{
+    if (!model_->hasLayer(CanvasLayer::geometryNodes) || !model_->editor())
+        return {};
+    const auto object = nodeEditedObject(*model_->editor());
+    return object ? nodeMarkers(*object, model_->canvas()) : std::vector<NodeMarker>{};
 }
 
 std::optional<NodeMarker> CanvasOverlayView::markerAt(QPointF point) const
@@ -580,6 +667,12 @@ bool CanvasOverlayView::event(QEvent* event)
     // The help of the artwork handle or body under the pointer.
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
+        // The offset handle, above every other part, lets the pointer through to the drag here,
+        // so its help is shown here.
+        if (offsetHandle_->isVisible() && offsetHandle_->geometry().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), offsetHandle_->toolTip(), this);
+            return true;
+        }
         if (const auto hit = artworkHitAt(help->pos())) {
             const QString text = hit->handle ? QString::fromStdString(artworkHandleHelp(*hit->handle))
                                              : QString::fromUtf8(artworkBodyHint.data(), qsizetype(artworkBodyHint.size()));

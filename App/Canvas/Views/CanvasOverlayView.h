@@ -36,6 +36,8 @@ public:
     // show, and where they sit.
     std::optional<ArtworkLayer> adjustedArtwork() const;
     std::optional<ArtworkOverlayGeometry> artworkGeometry() const;
+    // The node handles drawn now, in drawing order; none while the nodes do not show.
+    std::vector<NodeMarker> shownNodeMarkers() const;
 
     void setDark(bool dark);
     bool isDark() const { return dark_; }
@@ -66,6 +68,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The accessible name and hover help of the tool that takes the drags.
+    void nameGestureLayer();
     enum class Gesture { none, surface, middlePan, measure, marquee, curveClick, nodeDrag, sketchStroke, knife,
                          footprintOffset, artwork };
     Float2 pixel(QPointF point) const;

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "App/Canvas/DesignCanvasModel.h"
@@ -83,16 +85,24 @@ QPainterPath glyph(Handle handle)
 // ---- Text entry ----------------------------------------------------------------------------
 
 CanvasTextEntry::CanvasTextEntry(DesignCanvasModel* model, const Uuid& objectID, QWidget* parent)
-    : QLineEdit(parent), model_(model), session_(new TextEntrySession(model->editor(), objectID, this))
+    : QPlainTextEdit(parent), model_(model), session_(new TextEntrySession(model->editor(), objectID, this))
 {
     setObjectName("canvasTextEntry");
-    setFrame(false);
+    setFrameShape(QFrame::NoFrame);
     setPlaceholderText(overlayText(overlayOps::placedText));
     setAccessibleName("Text on canvas");
     setToolTip("Type here; Return finishes, Escape reverts.");
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        session_->setText(text.toStdString());
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A tab is never a lettering character: Tab and Shift+Tab move the focus.
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(0);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (showingText_)
+            return;
+        session_->setText(toPlainText().toStdString());
         place();
     });
 }
@@ -100,7 +110,10 @@ CanvasTextEntry::CanvasTextEntry(DesignCanvasModel* model, const Uuid& objectID,
 void CanvasTextEntry::start()
 {
     session_->open();
-    setText(QString::fromStdString(session_->text()));
+    showingText_ = true;
+    setPlainText(QString::fromStdString(session_->text()));
+    showingText_ = false;
+    moveCursor(QTextCursor::End);
     place();
     setFocus(Qt::OtherFocusReason);
 }
@@ -124,18 +137,27 @@ void CanvasTextEntry::place()
         setFont(font);
     const QColor accent = palette().color(QPalette::Highlight);
     const bool dark = isDark(this);
-    const QString sheet = QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
-                                  "padding: 2px 6px 2px 6px; }")
+    const QString sheet = QString("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                  "border-radius: 6px; padding: 2px 6px 2px 6px; }")
                               .arg(dark ? "rgba(40, 40, 44, 225)" : "rgba(246, 246, 246, 230)",
                                    palette().color(QPalette::Text).name(), accent.name());
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
+    // As wide as the longest line (or the placeholder), as high as its lines, one to four.
     const QFontMetricsF metrics(font);
-    const QString shown = text().isEmpty() ? placeholderText() : text();
-    const double width = std::clamp(metrics.horizontalAdvance(shown) + 12 + 4 + 8, 120.0, 480.0);
-    const double height = metrics.height() + 4 + 4;
-    const QPointF centre(placement->anchor.x + 60, placement->anchor.y + 0.9 * size);
-    setGeometry(QRectF(centre.x() - width / 2, centre.y() - height / 2, width, height).toRect());
+    const QStringList lines = text().isEmpty() ? QStringList{placeholderText()} : text().split('\n');
+    double longest = 0;
+    for (const auto& line : lines)
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    const auto shownLines = std::clamp(static_cast<int>(lines.size()), 1, maxVisibleLines);
+    const double width = std::clamp(longest + 12 + 4 + 8, 120.0, 480.0);
+    const double height = shownLines * metrics.lineSpacing() + 4 + 4;
+    // Centred as the one-line field was: the first line sits just below the baseline.
+    const double firstLineCentre = placement->anchor.y + 0.9 * size;
+    const double top = firstLineCentre - (metrics.lineSpacing() + 8) / 2;
+    const double left = placement->anchor.x + 60 - width / 2;
+    setGeometry(QRectF(left, top, width, height).toRect());
+    ensureCursorVisible();
     show();
     raise();
 }
@@ -143,6 +165,11 @@ void CanvasTextEntry::place()
 void CanvasTextEntry::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Shift+Return is how a line break is typed; Return alone finishes.
+        if (event->modifiers() & Qt::ShiftModifier) {
+            insertPlainText("\n");
+            return event->accept();
+        }
         session_->finish();
         done();
         return event->accept();
@@ -152,12 +179,12 @@ void CanvasTextEntry::keyPressEvent(QKeyEvent* event)
         done();
         return event->accept();
     }
-    QLineEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void CanvasTextEntry::focusOutEvent(QFocusEvent* event)
 {
-    QLineEdit::focusOutEvent(event);
+    QPlainTextEdit::focusOutEvent(event);
     // A pop-up (the context menu of the field) takes the focus for a moment only.
     if (event->reason() == Qt::PopupFocusReason || session_->isFinished())
         return;
@@ -174,6 +201,89 @@ void CanvasTextEntry::done()
         if (model && model->workspace().editingTextID() == id)
             model->workspace().setEditingTextID(std::nullopt);
     });
+}
+
+// ---- Empty design prompt -------------------------------------------------------------------
+
+namespace {
+
+QFont promptHeadline(const QWidget* widget)
+{
+    QFont headline = widget->font();
+    headline.setBold(true);
+    return headline;
+}
+
+QFont promptCallout(const QWidget* widget)
+{
+    QFont callout = widget->font();
+    callout.setPointSizeF(callout.pointSizeF() * 0.95);
+    return callout;
+}
+
+constexpr double promptSymbol = 28;
+
+} // namespace
+
+EmptyCanvasPrompt::EmptyCanvasPrompt(QWidget* parent) : QLabel(parent)
+{
+    setObjectName("emptyCanvasPrompt");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The card's two texts read as one element.
+    setText(QString(title) + ". " + body);
+    setAccessibleName(text());
+}
+
+void EmptyCanvasPrompt::placeIn(QSize canvas)
+{
+    const double width = std::min(320.0, double(canvas.width()) - 24);
+    const double inner = width - 36;
+    const QFontMetricsF headMetrics(promptHeadline(this)), bodyMetrics(promptCallout(this));
+    const QRectF bodyBox =
+        bodyMetrics.boundingRect(QRectF(0, 0, inner, 1000), Qt::AlignHCenter | Qt::TextWordWrap, QString(body));
+    const double height = 18 + promptSymbol + 6 + headMetrics.height() + 6 + bodyBox.height() + 18;
+    setGeometry(QRectF((canvas.width() - width) / 2, (canvas.height() - height) / 2, width, height).toAlignedRect());
+}
+
+void EmptyCanvasPrompt::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont headline = promptHeadline(this), callout = promptCallout(this);
+    const QRectF card = QRectF(rect());
+    const double width = card.width();
+    const double inner = width - 36;
+    const QFontMetricsF headMetrics(headline), bodyMetrics(callout);
+    const QRectF bodyBox =
+        bodyMetrics.boundingRect(QRectF(0, 0, inner, 1000), Qt::AlignHCenter | Qt::TextWordWrap, QString(body));
+    const bool dark = isDark(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dark ? QColor(40, 40, 44, 225) : QColor(246, 246, 246, 230));
+    p.drawRoundedRect(card, 12, 12);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    // A hand tapping: a finger over a small ring.
+    const QPointF tap(card.center().x(), card.top() + 18 + promptSymbol / 2);
+    p.setPen(QPen(secondary, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(tap + QPointF(0, -6), 5, 5);
+    QPainterPath finger;
+    finger.moveTo(tap + QPointF(-3, 12));
+    finger.lineTo(tap + QPointF(-3, -6));
+    finger.quadTo(tap + QPointF(0, -9), tap + QPointF(3, -6));
+    finger.lineTo(tap + QPointF(3, 2));
+    finger.lineTo(tap + QPointF(9, 4));
+    finger.lineTo(tap + QPointF(7, 12));
+    p.drawPath(finger);
+    double y = card.top() + 18 + promptSymbol + 6;
+    p.setFont(headline);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRectF(card.left(), y, width, headMetrics.height()), Qt::AlignHCenter, QString(title));
+    y += headMetrics.height() + 6;
+    p.setFont(callout);
+    p.setPen(secondary);
+    p.drawText(QRectF(card.left() + 18, y, inner, bodyBox.height()), Qt::AlignHCenter | Qt::TextWordWrap,
+               QString(body));
 }
 
 // ---- Handles -------------------------------------------------------------------------------
@@ -259,7 +369,7 @@ void LetteringBaselineHandleView::paintEvent(QPaintEvent*)
 // ---- Overlay -------------------------------------------------------------------------------
 
 LetteringCanvasOverlay::LetteringCanvasOverlay(DesignCanvasModel* model, QWidget* input, QWidget* stack)
-    : QWidget(stack), model_(model), input_(input)
+    : QWidget(stack), model_(model), input_(input), prompt_(new EmptyCanvasPrompt(this))
 {
     setObjectName("letteringCanvasOverlay");
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -313,7 +423,10 @@ void LetteringCanvasOverlay::refreshOnce()
     // levels, where they crowd the baseline origin, they never hide the typed text.
     syncHandles();
     syncEntry();
-    update();
+    const bool prompting = model_->hasLayer(CanvasLayer::emptyPrompt);
+    if (prompting)
+        prompt_->placeIn(size());
+    prompt_->setVisible(prompting);
 }
 
 void LetteringCanvasOverlay::syncHandles()
@@ -422,57 +535,6 @@ void LetteringCanvasOverlay::place(QPointF view)
     model_->workspace().setEditingTextID(*id);
 }
 
-void LetteringCanvasOverlay::paintEvent(QPaintEvent*)
-{
-    if (!model_->hasLayer(CanvasLayer::emptyPrompt))
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintEmptyPrompt(p);
-}
-
-void LetteringCanvasOverlay::paintEmptyPrompt(QPainter& p)
-{
-    const QString title = "Nothing here yet";
-    const QString body = "Pick Text and click the fabric to type, draw with Run or Fill, or drag artwork in.";
-    QFont headline = font();
-    headline.setBold(true);
-    QFont callout = font();
-    callout.setPointSizeF(callout.pointSizeF() * 0.95);
-    const double width = std::min(320.0, double(this->width()) - 24);
-    const double inner = width - 36;
-    const QFontMetricsF headMetrics(headline), bodyMetrics(callout);
-    const QRectF bodyBox = bodyMetrics.boundingRect(QRectF(0, 0, inner, 1000), Qt::AlignHCenter | Qt::TextWordWrap, body);
-    const double symbol = 28;
-    const double height = 18 + symbol + 6 + headMetrics.height() + 6 + bodyBox.height() + 18;
-    const QRectF card((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-    const bool dark = isDark(this);
-    p.setPen(Qt::NoPen);
-    p.setBrush(dark ? QColor(40, 40, 44, 225) : QColor(246, 246, 246, 230));
-    p.drawRoundedRect(card, 12, 12);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
-    // A hand tapping: a finger over a small ring.
-    const QPointF tap(card.center().x(), card.top() + 18 + symbol / 2);
-    p.setPen(QPen(secondary, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(tap + QPointF(0, -6), 5, 5);
-    QPainterPath finger;
-    finger.moveTo(tap + QPointF(-3, 12));
-    finger.lineTo(tap + QPointF(-3, -6));
-    finger.quadTo(tap + QPointF(0, -9), tap + QPointF(3, -6));
-    finger.lineTo(tap + QPointF(3, 2));
-    finger.lineTo(tap + QPointF(9, 4));
-    finger.lineTo(tap + QPointF(7, 12));
-    p.drawPath(finger);
-    double y = card.top() + 18 + symbol + 6;
-    p.setFont(headline);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRectF(card.left(), y, width, headMetrics.height()), Qt::AlignHCenter, title);
-    y += headMetrics.height() + 6;
-    p.setFont(callout);
-    p.setPen(secondary);
-    p.drawText(QRectF(card.left() + 18, y, inner, bodyBox.height()), Qt::AlignHCenter | Qt::TextWordWrap, body);
-}
 
 } // namespace qm
 

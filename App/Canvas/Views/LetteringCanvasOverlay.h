@@ -3,7 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include <QLineEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -16,14 +17,18 @@ namespace qm {
 class DesignCanvasModel;
 
 // The in-place field in which a lettering's text is typed on the canvas: frameless, anchored
-// at the baseline origin, its text sized to the lettering on screen. Return or leaving the
-// field finishes (one step "Text"), Escape reverts.
-class CanvasTextEntry final : public QLineEdit {
+// at the baseline origin, its text sized to the lettering on screen, growing from one to four
+// visible lines with the text. Return or leaving the field finishes (one step "Text"),
+// Shift+Return starts a new line, Escape reverts; Tab moves the focus on.
+class CanvasTextEntry final : public QPlainTextEdit {
     Q_OBJECT
 public:
+    static constexpr int maxVisibleLines = 4;
+
     CanvasTextEntry(DesignCanvasModel* model, const Uuid& objectID, QWidget* parent);
     ~CanvasTextEntry() override;
 
+    QString text() const { return toPlainText(); }
     TextEntrySession& session() { return *session_; }
     // Captures the lettering, shows its text (previewing it) and takes the focus.
     void start();
@@ -39,6 +44,8 @@ private:
 
     DesignCanvasModel* model_;
     TextEntrySession* session_;
+    // Set while the field shows the session's text, which is no typing.
+    bool showingText_ = false;
 };
 
 // One baseline handle over the canvas: a white disc with a ring and the handle's orange
@@ -74,6 +81,23 @@ private:
     bool moved_ = false;
 };
 
+// The card in the middle of an empty design that says how to begin: one element for assistive
+// technology (its title and its sentence), passing every click through to the canvas.
+class EmptyCanvasPrompt final : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr const char* title = "Nothing here yet";
+    static constexpr const char* body =
+        "Pick Text and click the fabric to type, draw with Run or Fill, or drag artwork in.";
+
+    explicit EmptyCanvasPrompt(QWidget* parent);
+    // Centred in a canvas of the size given, at most 320 wide.
+    void placeIn(QSize canvas);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The lettering views over the canvas: the Text tool's placement (a click places "Text" and
 // opens the entry), the baseline handles of the selected lettering, the in-place text entry,
 // and the prompt of an empty design, which it paints itself. The layer lets every pointer event
@@ -90,8 +114,9 @@ public:
     const std::vector<LetteringBaselineHandleView*>& handleViews() const { return handleViews_; }
     CanvasTextEntry* entry() const { return entry_; }
 
+    EmptyCanvasPrompt* prompt() const { return prompt_; }
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -100,12 +125,12 @@ private:
     void place(QPointF view);
     void syncHandles();
     void syncEntry();
-    void paintEmptyPrompt(QPainter& p);
 
     DesignCanvasModel* model_;
     QWidget* input_;
     std::vector<LetteringBaselineHandleView*> handleViews_;
     QPointer<CanvasTextEntry> entry_;
+    EmptyCanvasPrompt* prompt_;
     // The press of a placement click, in view points.
     std::optional<QPointF> placementPress_;
     bool refreshing_ = false;

@@ -115,6 +115,7 @@ BatchConversionSheet::BatchConversionSheet(BatchConversionModel& model, ExportSe
         FolderPanelRequest panel;
         panel.title = "Choose Output Folder";
         panel.directory = model_->directory();
+        panel.message = "Converted copies will be written here. Existing files will not be replaced.";
         if (auto folder = services_.dialogs->chooseFolder(panel))
             model_->setDirectory(*folder);
     });
@@ -170,8 +171,11 @@ void BatchConversionSheet::refresh()
     const auto total = std::max<std::int64_t>(1, static_cast<std::int64_t>(model.sources().size()));
     progress_->setRange(0, static_cast<int>(total));
     progress_->setValue(static_cast<int>(model.progress()));
-    progress_->setAccessibleDescription(QString::number(model.progress()) + " of " +
-                                        QString::number(model.sources().size()));
+    // "3 of 5": the bar's text, and its description for assistive technology (the toolkit reads
+    // a progress bar's value as the bare number).
+    const QString handled = QString::number(model.progress()) + " of " + QString::number(model.sources().size());
+    progress_->setFormat(handled);
+    progress_->setAccessibleDescription(handled);
     std::int64_t written = 0;
     for (const auto& row : model.rows())
         written += row.written ? 1 : 0;

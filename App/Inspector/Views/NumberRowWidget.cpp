@@ -4,11 +4,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Inspector/Views/ElidedLabel.h"
-#include "App/Kit/Icons.h"
 
 namespace qm {
 
@@ -58,25 +57,8 @@ NumberRowWidget::NumberRowWidget(const NumberRowSpec& spec, Callbacks callbacks,
     callout.setPointSizeF(callout.pointSizeF() * 0.95);
     label_->setFont(callout);
     top->addWidget(label_, 0);
-    if (spec.help) {
-        auto* help = new QToolButton(this);
-        help->setObjectName("help");
-        help->setAutoRaise(true);
-        help->setIcon(symbolIcon("questionmark.circle", palette().color(QPalette::PlaceholderText)));
-        help->setIconSize(QSize(14, 14));
-        const auto text = [](std::string_view view) {
-            return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
-        };
-        help->setToolTip(text(helpTopicSummary(*spec.help)));
-        help->setAccessibleName("Learn about " + text(helpTopicTitle(*spec.help)));
-        help->setEnabled(static_cast<bool>(callbacks_.openHelp));
-        const auto topic = *spec.help;
-        connect(help, &QToolButton::clicked, this, [this, topic] {
-            if (callbacks_.openHelp)
-                callbacks_.openHelp(topic);
-        });
-        top->addWidget(help);
-    }
+    if (spec.help)
+        top->addWidget(new ContextHelpButton(*spec.help, true, this));
     top->addStretch(1);
     top->addSpacing(4);
     field_ = new LocaleNumberField(this);

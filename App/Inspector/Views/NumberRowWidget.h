@@ -35,8 +35,6 @@ public:
         std::function<void()> commit;
         std::function<void(bool)> dragChanged;
         std::function<void(double)> slid;
-        // Opens the help topic; none leaves the help button disabled.
-        std::function<void(HelpTopic)> openHelp;
     };
 
     NumberRowWidget(const NumberRowSpec& spec, Callbacks callbacks, QWidget* parent = nullptr);

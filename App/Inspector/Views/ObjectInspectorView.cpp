@@ -2,7 +2,6 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Help/Views/ContextHelpButton.h"
-#include "App/Help/Views/HelpReferenceSheet.h"
 
 #include <QAbstractSpinBox>
 #include <QButtonGroup>
@@ -458,7 +457,6 @@ QWidget* ObjectInspectorView::makeRow(const std::shared_ptr<RowEntry>& entry)
 
     if (const auto* value = std::get_if<ValueRow>(&row)) {
         NumberRowWidget::Callbacks callbacks;
-        callbacks.openHelp = [this](HelpTopic topic) { openHelpReference(topic, this); };
         callbacks.typed = [inspector, current](double typed) {
             if (auto r = current(); r && inspector)
                 inspector->typeValue(std::get<ValueRow>(*r), typed);

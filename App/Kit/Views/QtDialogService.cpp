@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -100,11 +102,26 @@ std::optional<std::filesystem::path> QtDialogService::saveFile(const SavePanelRe
 
 std::optional<std::filesystem::path> QtDialogService::chooseFolder(const FolderPanelRequest& request)
 {
-    const auto folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), text(request.title),
-                                                          startFolder(request.directory));
-    if (folder.isEmpty())
+    if (request.message.empty()) {
+        const auto folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), text(request.title),
+                                                              startFolder(request.directory));
+        if (folder.isEmpty())
+            return std::nullopt;
+        return std::filesystem::path(folder.toStdString());
+    }
+    // The panel of the toolkit, which has room for the sentence under its file list.
+    QFileDialog panel(QApplication::activeWindow(), text(request.title), startFolder(request.directory));
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(panel.layout())) {
+        auto* message = new QLabel(text(request.message), &panel);
+        message->setObjectName("folderPanelMessage");
+        message->setWordWrap(true);
+        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return std::nullopt;
-    return std::filesystem::path(folder.toStdString());
+    return std::filesystem::path(panel.selectedFiles().front().toStdString());
 }
 
 } // namespace qm

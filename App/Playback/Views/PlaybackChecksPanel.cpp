@@ -14,10 +14,11 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Icons.h"
-#include "App/Kit/Views/ControlAvailability.h"
 #include "App/Playback/PlaybackChecksModel.h"
 #include "App/Playback/PlaybackModel.h"
 #include "App/Kit/Views/PanelFonts.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
+#include "App/Help/HelpTopic.h"
 #include "Render/Scene/StitchScene.h"
 
 namespace qm {
@@ -78,12 +79,7 @@ PlaybackChecksPanel::PlaybackChecksPanel(DesignEditorModel* editor, PlaybackMode
     headline.setBold(true);
     title->setFont(headline);
     column->addWidget(title);
-    auto* help = new QPushButton(symbolIcon("questionmark.circle"), "Learn More");
-    help->setObjectName("checksHelp");
-    help->setToolTip("How the playback checks work");
-    help->setAccessibleName("Learn about Playback Checks");
-    connectHelpButton(help, "checks");
-    column->addWidget(help, 0, Qt::AlignLeft);
+    column->addWidget(sheetKit::helpButton(HelpTopic::checks), 0, Qt::AlignLeft);
     column->addWidget(captionLabel(PlaybackChecksTexts::explanation));
 
     checking_ = new QWidget;

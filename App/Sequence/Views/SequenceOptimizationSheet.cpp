@@ -12,11 +12,12 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Icons.h"
-#include "App/Kit/Views/ControlAvailability.h"
 #include "App/Kit/Views/SheetRouter.h"
 #include "App/Sequence/SequenceOptimizationModel.h"
 #include "App/Kit/Views/PanelFonts.h"
 #include "App/Sessions/EditorScreenModel.h"
+#include "App/Sheets/Kit/Views/SheetKit.h"
+#include "App/Help/HelpTopic.h"
 
 namespace qm {
 
@@ -70,11 +71,7 @@ void SequenceOptimizationSheet::build()
     title->setFont(scaledFont(title->font(), 1.4, true));
     header->addWidget(title);
     header->addStretch(1);
-    auto* help = new QPushButton(symbolIcon("questionmark.circle"), "Learn More");
-    help->setAccessibleName("Learn about Sewing Order");
-    help->setToolTip("How sewing-order suggestions are made");
-    connectHelpButton(help, "sequencing");
-    header->addWidget(help);
+    header->addWidget(sheetKit::helpButton(HelpTopic::sequencing));
     column->addLayout(header);
 
     progress_ = new QWidget;

@@ -204,7 +204,9 @@ bool CurveRunPropertiesModel::apply()
     std::optional<std::string> refusal;
     const auto current = editor_->design().object(original_.id());
     if (editor_->isReadOnly() || (current && current->base().locked) || draft_.base().locked) {
-        refusal = lockedOrReadOnly;
+        // A refusal without a sentence of its own: an error the editor still holds is shown
+        // rather than the general line.
+        refusal = editor_->lastError().value_or(lockedOrReadOnly);
     } else {
         // The run as the sheet opened it is what the edit replaces; a change made elsewhere in
         // the meantime is refused, never overwritten.

@@ -126,7 +126,8 @@ bool FontConversionSheetModel::canConvert() const
 FontConversionReview::Outcome FontConversionSheetModel::run(const FontConversionReview::Request& request)
 {
     try {
-        return checked(request.name, TrueTypeConversion::convert(request.name, request.options));
+        // An output without any stitched glyph is the review's to refuse, with its own sentence.
+        return TrueTypeConversion::convert(request.name, request.options);
     } catch (const CancellationError&) {
         throw;
     } catch (const GenerationError& error) {
@@ -137,15 +138,6 @@ FontConversionReview::Outcome FontConversionSheetModel::run(const FontConversion
     } catch (...) {
         return "The font “" + quotedForDisplay(request.name) + "” could not be converted. Choose another font.";
     }
-}
-
-FontConversionReview::Outcome FontConversionSheetModel::checked(const std::string& name, TrueTypeConversion::Output output)
-{
-    for (const auto& [key, glyph] : output.font.glyphs)
-        if (!glyph.components.empty())
-            return output;
-    return "The font “" + quotedForDisplay(name) +
-           "” has no outlines for these characters. Choose other characters or another font.";
 }
 
 void FontConversionSheetModel::convert()

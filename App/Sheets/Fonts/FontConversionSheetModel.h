@@ -80,9 +80,6 @@ public:
     // failure that carries no sentence of its own is reported naming the font, and every
     // failure ends the run.
     static FontConversionReview::Outcome run(const FontConversionReview::Request& request);
-    // A converted font none of whose glyphs has geometry (a font without outlines) is a
-    // failure that names the font.
-    static FontConversionReview::Outcome checked(const std::string& name, TrueTypeConversion::Output output);
     // The proposed file name: the font's name with "/" made "-", then ".qmfont".
     static std::string proposedFileName(const EmbroideryFont& font);
 

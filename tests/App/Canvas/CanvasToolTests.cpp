@@ -33,6 +33,25 @@ TEST(CanvasTool, TableOfTools)
     EXPECT_FALSE(canvasToolFromRawValue("Select"));
 }
 
+TEST(SketchTool, RawValuesMakeAndHashTheTools)
+{
+    const std::pair<SketchTool, const char*> rows[] = {
+        {SketchTool::none, "Draw: Off"},       {SketchTool::marquee, "Select"},  {SketchTool::run, "Draw Run"},
+        {SketchTool::fill, "Draw Fill"},       {SketchTool::curve, "Draw Curve Run"},
+        {SketchTool::knife, "Knife Fill"},     {SketchTool::text, "Add Text"},
+    };
+    ASSERT_EQ(std::size(rows), allSketchTools.size());
+    for (std::size_t i = 0; i < allSketchTools.size(); ++i) {
+        const auto& [tool, raw] = rows[i];
+        EXPECT_EQ(allSketchTools[i], tool) << raw;
+        EXPECT_EQ(rawValue(tool), raw);
+        EXPECT_EQ(sketchToolFromRawValue(raw), tool) << raw;
+        EXPECT_EQ(std::hash<SketchTool>()(tool), std::hash<std::string_view>()(raw)) << raw;
+    }
+    for (const char* other : {"draw run", "Draw Run ", "", "run", "Draw:Off"})
+        EXPECT_FALSE(sketchToolFromRawValue(other)) << other;
+}
+
 TEST(CanvasTool, KeysFindTools)
 {
     const std::pair<const char*, std::optional<CanvasTool>> rows[] = {

@@ -385,6 +385,29 @@ TEST(CanvasViews, OverlayRoutesPointerByTool)
     EXPECT_EQ(f.model->currentTool(), CanvasTool::knife);
 }
 
+// A knife drag belongs to the fill selected when it began: selecting another object drops
+// its preview, and the release then cuts nothing.
+TEST(CanvasViews, ASelectionChangeDuringAKnifeDragDropsThePreview)
+{
+    CanvasFixture f(test::design({test::fill(1, 0, 0, 20), test::fill(2, 40, 0, 20)}));
+    f.editor->setSelectedObjectID(test::id(1));
+    CanvasOverlayView overlay(f.model.get());
+    overlay.resize(400, 300);
+    f.canvas().setBackingScale(1);
+    f.canvas().setViewport({400, 300});
+    f.model->setCurrentTool(CanvasTool::knife);
+    const auto from = *f.canvas().viewPoint({10, -5});
+    const auto to = *f.canvas().viewPoint({10, 25});
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(int(from.x), int(from.y)));
+    QMouseEvent move(QEvent::MouseMove, QPointF(to.x, to.y), QPointF(to.x, to.y), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&overlay, &move);
+    ASSERT_EQ(overlay.knife().samples().size(), 2u);
+    f.editor->setSelectedObjectID(test::id(2));
+    EXPECT_TRUE(overlay.knife().samples().empty());
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, QPoint(int(to.x), int(to.y)));
+    EXPECT_EQ(f.editor->design().objects.size(), 2u);
+}
+
 TEST(CanvasViews, MiddleDragPansInEveryToolAndNeverEdits)
 {
     for (const auto tool : {CanvasTool::select, CanvasTool::measure, CanvasTool::run, CanvasTool::fill,

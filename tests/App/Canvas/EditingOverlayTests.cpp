@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineF>
 #include <QTest>
+#include <QToolTip>
 
 #include "App/Canvas/FootprintOffsetDrawing.h"
 #include "App/Canvas/Views/CPUCanvasView.h"
@@ -15,6 +16,7 @@
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
+#include "tests/App/Sheets/Editing/CurveTestSupport.h"
 
 namespace qm {
 namespace {
@@ -30,6 +32,69 @@ FootprintObject knockdown(double offsetMM = 2)
                           FootprintObject::Mode::knockdown);
     value.offsetMM = offsetMM;
     return value;
+}
+
+// The drawing tools name the canvas layer that takes their drags, and the stroke tools say on
+// hover how to draw.
+TEST(SketchOverlay, TheGestureLayerIsNamedForTheToolThatDraws)
+{
+    CanvasFixture f(test::design({test::run(1)}));
+    DesignCanvasWidget widget(f.model.get(), CanvasSurfaceKind::cpu);
+    widget.resize(800, 600);
+    widget.show();
+    QApplication::processEvents();
+    auto* overlay = widget.overlay();
+    struct Case {
+        CanvasTool tool;
+        QString name;
+        QString help;
+    };
+    const QString strokeHelp = "Drag to draw a source path. Fill gestures close on release.";
+    const std::vector<Case> cases = {
+        {CanvasTool::run, "Draw run canvas", strokeHelp},
+        {CanvasTool::fill, "Draw fill canvas", strokeHelp},
+        {CanvasTool::knife, "Fill knife canvas", ""},
+        {CanvasTool::select, "Design canvas", ""},
+    };
+    for (const auto& c : cases) {
+        f.model->setCurrentTool(c.tool);
+        auto* accessible = QAccessible::queryAccessibleInterface(overlay);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name) << rawValue(c.tool);
+        EXPECT_EQ(overlay->toolTip(), c.help) << rawValue(c.tool);
+    }
+}
+
+// Each node handle of a curve run is an element of the canvas named by its node.
+TEST(NodesOverlay, CurveHandlesCarryTheirNodeNames)
+{
+    CanvasFixture f(test::design({test::curveRun(1, {{0, 0}, {10, 0}, {20, 0}})}));
+    f.editor->setSelectedObjectID(test::id(1));
+    f.model->workspace().setShowNodes(true);
+    DesignCanvasWidget widget(f.model.get(), CanvasSurfaceKind::cpu);
+    widget.resize(800, 600);
+    widget.show();
+    QApplication::processEvents();
+    auto* accessible = QAccessible::queryAccessibleInterface(widget.overlay());
+    ASSERT_NE(accessible, nullptr);
+    QStringList names;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        auto* child = accessible->child(i);
+        ASSERT_NE(child, nullptr);
+        if (child->object() == nullptr && !child->state().invisible) {
+            names << child->text(QAccessible::Name);
+            EXPECT_EQ(accessible->indexOfChild(child), i);
+            EXPECT_FALSE(child->rect().isEmpty());
+        }
+    }
+    const QStringList segment{"Start anchor", "First control", "Second control", "End anchor"};
+    EXPECT_EQ(names, segment + segment);
+    // Nodes off: no handle elements.
+    f.model->workspace().setShowNodes(false);
+    int parts = 0;
+    for (int i = 0; i < accessible->childCount(); ++i)
+        parts += accessible->child(i)->object() == nullptr ? 1 : 0;
+    EXPECT_EQ(parts, 0);
 }
 
 TEST(FootprintOffsetDrag, HandleAtTheFirstRightmostPointMovedByTheOffset)
@@ -87,6 +152,16 @@ TEST(FootprintOffsetOverlay, DraggingTheHandleCommitsOneStep)
         auto* overlay = widget.overlay();
         const auto start = overlay->footprintHandlePoint();
         ASSERT_TRUE(start);
+        // The pointer passes through the handle to the canvas, which shows the handle's help on
+        // hover where the handle is painted.
+        {
+            QApplication::processEvents();
+            const QPoint over = start->toPoint();
+            QHelpEvent hover(QEvent::ToolTip, over, overlay->mapToGlobal(over));
+            QApplication::sendEvent(overlay, &hover);
+            EXPECT_EQ(QToolTip::text().toStdString(), FootprintOffsetDrag::toolTip);
+            QToolTip::hideText();
+        }
         const auto& canvas = f.model->canvas();
         // 5 mm to the right in view points, whatever the zoom.
         const auto a = *canvas.viewPoint({42, 0}), b = *canvas.viewPoint({47, 0});

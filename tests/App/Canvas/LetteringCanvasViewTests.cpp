@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -152,6 +154,77 @@ TEST(LetteringCanvasViews, PlaceTextAndEditItInPlaceOnBothSurfaces)
         EXPECT_EQ(lettering(f)->text, "Anna");
         EXPECT_EQ(f.editor->undoStack().depth(), 2);
     }
+}
+
+// The entry grows from one to four visible lines; Shift+Return types a line break, Return
+// finishes, and Tab leaves the field instead of typing a tab.
+TEST(LetteringCanvasViews, TheEntryTakesSeveralLinesAndReturnFinishes)
+{
+    CanvasFixture f(test::design({DesignObject(test::satinLettering(1, "Ann"))}));
+    DesignCanvasWidget widget(f.model.get(), CanvasSurfaceKind::cpu, f.settings.get());
+    widget.resize(800, 600);
+    widget.show();
+    widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    f.editor->setSelectedObjectID(test::id(1));
+    f.model->workspace().setEditingTextID(test::id(1));
+    QApplication::processEvents();
+    auto* entry = entryOf(widget);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->hasFocus());
+    EXPECT_EQ(entry->text(), "Ann");
+    const int oneLine = entry->height();
+    QTest::keyClick(entry, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(entry, "Bo");
+    EXPECT_EQ(entry->text(), "Ann\nBo");
+    EXPECT_GT(entry->height(), oneLine);
+    const int twoLines = entry->height();
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(entry, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(entry, "C");
+    }
+    // Six lines typed, four shown.
+    const int fourLines = entry->height();
+    EXPECT_GT(fourLines, twoLines);
+    EXPECT_NEAR(fourLines - oneLine, 3 * (twoLines - oneLine), 3);
+    const std::string typed = "Ann\nBo\nC\nC\nC\nC";
+    QTest::qWaitFor(
+        [&] {
+            const auto& preview = f.editor->previewObject();
+            return preview && preview->as<LetteringObject>() && preview->as<LetteringObject>()->text == typed;
+        },
+        5000);
+    QTest::keyClick(entry, Qt::Key_Tab);
+    EXPECT_FALSE(entry->text().contains('\t'));
+    QApplication::processEvents();
+    // Leaving the field finished it, with the line breaks.
+    EXPECT_EQ(lettering(f)->text, typed);
+    EXPECT_EQ(f.editor->undoLabel(), "Text");
+}
+
+// The empty design's prompt is one element for assistive technology, and never takes a click.
+TEST(LetteringCanvasViews, TheEmptyPromptIsOneElement)
+{
+    CanvasFixture f(test::design({}, 0));
+    DesignCanvasWidget widget(f.model.get(), CanvasSurfaceKind::cpu, f.settings.get());
+    widget.resize(800, 600);
+    widget.show();
+    QApplication::processEvents();
+    auto* overlay = widget.findChild<LetteringCanvasOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    auto* prompt = overlay->prompt();
+    ASSERT_TRUE(prompt->isVisible());
+    auto* accessible = QAccessible::queryAccessibleInterface(prompt);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name),
+              "Nothing here yet. Pick Text and click the fabric to type, draw with Run or Fill, or drag artwork in.");
+    EXPECT_EQ(accessible->childCount(), 0);
+    EXPECT_TRUE(prompt->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_LE(prompt->width(), 320);
+    EXPECT_NEAR(prompt->geometry().center().x(), overlay->width() / 2, 2);
+    f.model->setCurrentTool(CanvasTool::run);
+    QApplication::processEvents();
+    EXPECT_FALSE(prompt->isVisible());
 }
 
 TEST(LetteringCanvasViews, DraggingTheCapHeightHandleIsOneStep)

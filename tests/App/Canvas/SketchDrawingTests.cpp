@@ -49,6 +49,24 @@ TEST(FreehandStroke, AStrokeOverTheLimitIsDroppedWithANotice)
     EXPECT_FALSE(stroke.exceededLimit());
 }
 
+// A drag that never meets the tilted design plane still ends at the editor, which says why
+// nothing was drawn.
+TEST(FreehandStroke, ADragOffTheDesignPlaneIsHandedToTheEditor)
+{
+    CanvasFixture f(test::design({test::run(1, 40, 40)}));
+    f.canvas().setTilt(75);
+    const Float2 start{400, 2};
+    const Float2 end{420, 3};
+    ASSERT_FALSE(f.canvas().scenePointForViewPoint(start));
+    ASSERT_FALSE(f.canvas().scenePointForViewPoint(end));
+    FreehandStroke stroke;
+    stroke.dragChanged(start, end, f.canvas());
+    EXPECT_TRUE(stroke.points().empty());
+    stroke.dragEnded(end, f.canvas(), f.editor.get(), false, 0.15);
+    EXPECT_EQ(f.editor->lastError(), "Draw a path with distinct points.");
+    EXPECT_EQ(f.editor->design().objects.size(), 1u);
+}
+
 TEST(FillKnife, StraightAndFreehandCutsOfTheSelectedFill)
 {
     for (bool freehand : {false, true}) {

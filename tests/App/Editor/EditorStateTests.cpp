@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include <QImage>
 
 #include "App/Editor/DesignEditorModel.h"
+#include "App/Editor/EditorDocument.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/UndoStack.h"
@@ -53,7 +56,7 @@ TEST(EditorState, AssigningAnEqualDesignNotifiesNoOneButAdvancesTheRevision)
     EXPECT_EQ(editor->recoveryRevision(), 1u);
 }
 
-TEST(EditorState, CommitsAtAnOlderRevisionAreRefusedAndEveryChangeAdvancesTheRevision)
+TEST(EditorState, CommitsAtAnOlderRevisionAreRefusedAndTheRevisionNamesTheState)
 {
     auto editor = test::editor(design({run(1)}));
     const auto opened = editor->revision();
@@ -72,12 +75,58 @@ TEST(EditorState, CommitsAtAnOlderRevisionAreRefusedAndEveryChangeAdvancesTheRev
     EXPECT_EQ(editor->undoStack().steps.size(), 1u);
     EXPECT_EQ(editor->revision(), renamed);
 
+    // Undo and redo come back to the revisions of the states they reach.
     editor->undo();
-    EXPECT_GT(editor->revision(), renamed);
-    const auto undone = editor->revision();
+    EXPECT_EQ(editor->revision(), opened);
     editor->redo();
-    EXPECT_GT(editor->revision(), undone);
+    EXPECT_EQ(editor->revision(), renamed);
     EXPECT_EQ(editor->design().name, "A");
+
+    // A new edit after an undo is a new state, at the same depth of the history as the one
+    // it replaces.
+    editor->undo();
+    EXPECT_TRUE(editor->commit(opened, "Rename", DesignCommand::Rename{"B"}));
+    const auto branched = editor->revision();
+    EXPECT_NE(branched, opened);
+    EXPECT_NE(branched, renamed);
+    EXPECT_FALSE(editor->commit(renamed, "Rename", DesignCommand::Rename{"C"}));
+    editor->undo();
+    EXPECT_EQ(editor->revision(), opened);
+    editor->redo();
+    EXPECT_EQ(editor->revision(), branched);
+
+    // A design replaced outside the history: no state keeps its revision.
+    Design replaced = editor->design();
+    replaced.name = "Replaced";
+    DesignEditorModelAccess::assignDesign(*editor, replaced);
+    EXPECT_NE(editor->revision(), branched);
+    editor->undo();
+    EXPECT_NE(editor->revision(), opened);
+}
+
+// The revisions of the states stay with their states while the history drops its oldest steps
+// beyond its budget, and a redo onto a design other than the recorded one renames what follows.
+TEST(EditorState, RevisionsFollowTheStatesThroughATrimmedHistory)
+{
+    EditorDocument document(design({run(1)}));
+    UndoStack small(UndoStack::estimatedSize(DesignCommand(DesignCommand::Rename{"Name 0"})) * 6);
+    document.setLoadedHistory(small);
+    std::vector<std::uint64_t> revisions{document.revision()};
+    for (int i = 1; i <= 12; ++i) {
+        ASSERT_TRUE(document.commit(document.revision(), "Rename", DesignCommand::Rename{"Name " + std::to_string(i)}));
+        revisions.push_back(document.revision());
+    }
+    const auto kept = document.history().steps.size();
+    ASSERT_LT(kept, 12u);
+    for (std::size_t i = 12; i > 12 - kept; --i) {
+        EXPECT_EQ(document.revision(), revisions[i]) << i;
+        document.undo();
+    }
+    EXPECT_EQ(document.revision(), revisions[12 - kept]);
+    EXPECT_FALSE(document.history().canUndo());
+    document.redo();
+    EXPECT_EQ(document.revision(), revisions[13 - kept]);
+    EXPECT_EQ(std::set<std::uint64_t>(revisions.begin(), revisions.end()).size(), revisions.size());
 }
 
 TEST(EditorState, SelectionSetterRules)

@@ -123,10 +123,9 @@ TEST(Lettering, Refusals)
     for (const auto& c : cases) {
         auto editor = c.readOnly ? readOnlyEditor(c.design) : test::editor(c.design);
         const auto opened = editor->revision();
-        if (c.stale) {
+        // An edit since the sheet opened (one undone again would bring its state back).
+        if (c.stale)
             newObjectOperations::addStarter(*editor, editor->revision(), newObjectOperations::Starter::run);
-            editor->undo();
-        }
         const Design before = editor->design();
         const auto steps = editor->undoStack().depth();
         const auto failure = c.act(*editor, opened);

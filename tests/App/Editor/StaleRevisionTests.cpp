@@ -41,8 +41,8 @@ std::string sentence(std::exception_ptr failure)
 }
 
 // Every reviewed action proves it is not stale by the revision its sheet opened at: after an edit
-// since then, and after an edit undone again (an equal design, a later revision), each refuses
-// with its own sentence and changes nothing.
+// since then each refuses with its own sentence and changes nothing; once the edit is undone the
+// design is in the state the review saw again, and each goes through.
 TEST(StaleRevision, ReviewedActionsRefuseAfterAnInterveningEdit)
 {
     registerLetteringGeneration();
@@ -132,11 +132,16 @@ TEST(StaleRevision, ReviewedActionsRefuseAfterAnInterveningEdit)
                 editor.undo();
             const Design before = editor.design();
             const auto revision = editor.revision();
-            EXPECT_EQ(finish(), c.refusal) << name;
+            const std::string refusal = finish();
+            if (undone) {
+                EXPECT_EQ(refusal, "") << name;
+                continue;
+            }
+            EXPECT_EQ(refusal, c.refusal) << name;
             EXPECT_EQ(editor.design(), before) << name;
             EXPECT_EQ(editor.revision(), revision) << name;
         }
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "out.pes"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "out.pes"));
 }
 
 // Without an edit in between, the same reviews go through.

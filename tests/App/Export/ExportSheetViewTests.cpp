@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <QProgressBar>
+
+#include <QAccessible>
 
 #include <QCheckBox>
 #include <QDir>
@@ -270,6 +273,10 @@ TEST(ExportSheetView, BatchSheetListsEveryRowAndItsOutcome)
     std::filesystem::create_directories(out);
     fixture.dialogs->answerFolder(out);
     button(sheet, "Choose Output Folder…")->click();
+    ASSERT_FALSE(fixture.dialogs->requests().empty());
+    const auto* panel = std::get_if<FolderPanelRequest>(&fixture.dialogs->requests().back());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->message, "Converted copies will be written here. Existing files will not be replaced.");
     auto* acknowledge = sheet.findChild<QCheckBox*>();
     ASSERT_NE(acknowledge, nullptr);
     EXPECT_TRUE(acknowledge->isVisible());
@@ -281,6 +288,12 @@ TEST(ExportSheetView, BatchSheetListsEveryRowAndItsOutcome)
     EXPECT_TRUE(model.completed());
     EXPECT_EQ(button(sheet, "Done")->isVisible(), true);
     EXPECT_TRUE(showsText(sheet, "2 written · 1 not written"));
+    // The progress bar says how many designs of how many were handled.
+    auto* bar = sheet.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QString handled = QString::number(model.progress()) + " of 3";
+    EXPECT_EQ(bar->text(), handled);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Description), handled);
     saveScreenshot(sheet, "batch-sheet-done");
 }
 

@@ -192,19 +192,17 @@ TEST_F(ExportSheet, EditorRefusesAnEditSinceTheReviewAndWritesAtTheReviewedRevis
     const auto reviewed = editor->revision();
     const auto exported = *model->preview();
     editor->perform(DesignCommand::Rename{"Changed"}, "Rename");
-    // Undone, the design is equal again, but the review saw another revision.
-    for (const bool undone : {false, true}) {
-        if (undone)
-            editor->undo();
-        try {
-            exportOperations::writeExport(*editor, exported, fixture.path("a.pes"), reviewed);
-            FAIL() << "wrote after an edit since the review";
-        } catch (const GenerationError& error) {
-            EXPECT_EQ(userFacingMessage(error), "The design changed. Review export again.");
-        }
-        EXPECT_FALSE(std::filesystem::exists(fixture.path("a.pes")));
+    try {
+        exportOperations::writeExport(*editor, exported, fixture.path("a.pes"), reviewed);
+        FAIL() << "wrote after an edit since the review";
+    } catch (const GenerationError& error) {
+        EXPECT_EQ(userFacingMessage(error), "The design changed. Review export again.");
     }
-    exportOperations::writeExport(*editor, exported, fixture.path("a.PES"), editor->revision());
+    EXPECT_FALSE(std::filesystem::exists(fixture.path("a.pes")));
+    // Undone, the design is in the state the review saw again.
+    editor->undo();
+    EXPECT_EQ(editor->revision(), reviewed);
+    exportOperations::writeExport(*editor, exported, fixture.path("a.PES"), reviewed);
     EXPECT_TRUE(std::filesystem::exists(fixture.path("a.PES")));
     EXPECT_THROW(exportOperations::writeExport(*editor, exported, fixture.path("a.dst"), editor->revision()),
                  MachineExport::Error);

@@ -165,8 +165,11 @@ TEST(EditorCommands, EnabledItemsFollowTheFocusedEditor)
              e->setSelectedObjectID(id(1));
              return e;
          },
-         {"editor.prepareRaster", "editor.hoopSplit", "editor.moveBlockUp", "editor.moveBlockDown"}},
-        {"read-only empty document", [] { return readOnlyEditor(design({})); }, {"editor.prepareRaster"}},
+         // The sheets that change nothing open on a read-only design too.
+         {"editor.prepareRaster", "editor.hoopSplit", "editor.moveBlockUp", "editor.moveBlockDown", "editor.sewTime",
+          "editor.stitchOut"}},
+        {"read-only empty document", [] { return readOnlyEditor(design({})); },
+         {"editor.prepareRaster", "editor.sewTime", "editor.stitchOut"}},
         // Regrouping only where a colour's objects stand apart.
         {"colours out of order", [] { return editor(design({run(1, 0, 0, 0), run(2, 0, 5, 1), run(3, 0, 10, 0)})); },
          writablePlus({"editor.regroupByColor", "editor.footprint", "editor.resize", "editor.hoopSplit",

@@ -20,6 +20,9 @@
 #include "App/Sheets/Artwork/Views/ResizeSheet.h"
 #include "App/Sheets/Production/Views/ThreadPaletteSheet.h"
 #include "App/Sessions/EditorCommands.h"
+#include "App/Help/HelpTopic.h"
+#include "App/Help/Views/ContextHelpButton.h"
+#include "App/Help/Views/HelpReferenceSheet.h"
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Kit/Views/SheetRouter.h"
@@ -121,6 +124,57 @@ TEST(SheetViews, ObjectPropertiesForEveryKindLightAndDark)
                 shoot(*scroll->widget(), QString("properties-%1-%2-content").arg(name, dark ? "dark" : "light"));
         }
         QApplication::setPalette(previous);
+    }
+}
+
+// The help button of each numeric row that names a topic is the context help button: enabled,
+// the topic's summary on hover, and a click opens the help browser at the topic over the sheet.
+TEST(SheetViews, ObjectPropertiesNumberRowsOpenTheirHelpTopic)
+{
+    struct Case {
+        std::uint64_t object;
+        QString row;
+        HelpTopic topic;
+    };
+    const std::vector<Case> cases = {
+        {1, "Stitch length (mm)", HelpTopic::spacing},
+        {2, "Row spacing (mm)", HelpTopic::spacing},
+        {2, "Pull compensation per side (mm)", HelpTopic::compensation},
+        {2, "Additional width (0–100%)", HelpTopic::compensation},
+        {3, "Additional span width (0–100%)", HelpTopic::compensation},
+        {3, "Underlay spacing (mm)", HelpTopic::underlay},
+        {3, "Underlay inset (mm)", HelpTopic::underlay},
+    };
+    Screen screen;
+    for (const auto& c : cases) {
+        const std::string name = c.row.toStdString();
+        auto sheet = screen.properties(c.object);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get())) << name;
+        QLineEdit* field = nullptr;
+        for (auto* candidate : sheet->findChildren<QLineEdit*>())
+            if (candidate->accessibleName() == c.row)
+                field = candidate;
+        ASSERT_NE(field, nullptr) << name;
+        auto* help = field->parentWidget()->findChild<ContextHelpButton*>();
+        ASSERT_NE(help, nullptr) << name;
+        EXPECT_EQ(help->topic(), c.topic) << name;
+        EXPECT_TRUE(help->isEnabled()) << name;
+        EXPECT_EQ(help->toolTip().toStdString(), helpTopicSummary(c.topic)) << name;
+        EXPECT_EQ(help->accessibleName().toStdString(), "Learn about " + helpTopicTitle(c.topic)) << name;
+        EXPECT_EQ(help->text(), "Learn More") << name;
+        QTest::mouseClick(help, Qt::LeftButton);
+        auto* browser = sheet->findChild<HelpReferenceSheet*>();
+        ASSERT_NE(browser, nullptr) << name;
+        EXPECT_TRUE(browser->isVisible()) << name;
+        EXPECT_EQ(browser->model().selected(), c.topic) << name;
+        browser->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(sheet->findChild<HelpReferenceSheet*>(), nullptr) << name;
+        // The title row carries the sheet's own topic.
+        auto* title = sheet->findChild<ContextHelpButton*>("contextHelp.stitches");
+        ASSERT_NE(title, nullptr) << name;
+        EXPECT_EQ(title->accessibleName().toStdString(), "Learn about " + helpTopicTitle(HelpTopic::stitches));
     }
 }
 

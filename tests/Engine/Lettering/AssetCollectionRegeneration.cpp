@@ -76,5 +76,21 @@ TEST(AssetCollectionRegeneration, DISABLED_Previews)
     }
 }
 
+// The card images of the six catalog fonts: each font's specimen design, named by the font's id.
+TEST(AssetCollectionRegeneration, DISABLED_FontPreviews)
+{
+    if (outputFolder().empty())
+        GTEST_SKIP() << "QM_ASSET_COLLECTION_OUT is not set";
+    ASSERT_FALSE(BundledAssetCatalog::fonts().empty()) << BundledAssetCatalog::fontLoadFailure().value_or("");
+    for (const auto& font : BundledAssetCatalog::fonts()) {
+        const Design design = BundledAssetCatalog::fontPreviewDesign(font);
+        const StitchSequence sequence = generateSequence(design, GenerationContext{});
+        const auto png = test::renderStitchPng(sequence, {320, 10, false, false});
+        std::ofstream out(outputFolder() / "previews" / (font.id + ".png"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        ASSERT_TRUE(out.good()) << font.id;
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -22,11 +22,11 @@
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorSupport.h"
 #include "App/Inspector/NumberRow.h"
-#include "App/Kit/ControlTargets.h"
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Sheets/Artwork/Views/ArtworkTransformSheet.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
+#include "App/Help/HelpTopic.h"
 #include "Engine/Editing/ArtworkPlacement.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Render/Renderers/RasterRenderLayer.h"
@@ -230,11 +230,7 @@ ArtworkPanel::ArtworkPanel(DesignEditorModel& editor, std::shared_ptr<DialogServ
 
     auto* header = new QHBoxLayout;
     header->addWidget(sheetKit::heading("Background Artwork"));
-    auto* help = panelButton("?", "artworkHelp");
-    help->setAccessibleName("Help: artwork");
-    help->setFixedWidth(26);
-    connect(help, &QPushButton::clicked, this, [] { ControlTargets::open(ControlTarget::helpReference, "artwork"); });
-    header->addWidget(help);
+    header->addWidget(sheetKit::helpButton(HelpTopic::artwork));
     header->addStretch(1);
     column->addLayout(header);
     // The two raster actions sit under the title: beside it they would squeeze it at this width.

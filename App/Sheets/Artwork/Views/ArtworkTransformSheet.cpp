@@ -22,8 +22,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* placementSummary =
-    "Set the reference image's size in millimetres and its rotation in degrees; Apply keeps its centre fixed.";
 constexpr const char* placementLimitsSentence =
     "This placement exceeds the artwork limits. Reduce the size or move the image closer to the design origin.";
 constexpr const char* placementStaleSentence =
@@ -84,7 +82,7 @@ ArtworkTransformSheet::ArtworkTransformSheet(DesignEditorModel& editor, const Ar
     : QDialog(parent), editor_(&editor), original_(layer), image_(std::move(image)), draft_(layer)
 {
     setObjectName("ArtworkTransformSheet");
-    auto* column = sheetKit::frame(this, "Artwork Size & Rotation", HelpTopic::artwork, placementSummary, 540, 14);
+    auto* column = sheetKit::frame(this, "Artwork Size & Rotation", HelpTopic::artwork, 540, 14);
     auto* name = sheetKit::heading(QString::fromStdString(original_.name));
     name->setWordWrap(true);
     column->addWidget(name);

@@ -29,9 +29,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* traceSummary = "Click around a shape on the locked background; the points become an appliqué "
-                                "outline or a cut file for its fabric.";
-
 const QColor traceGreen(52, 168, 83);
 const QColor traceOrange(255, 149, 0);
 
@@ -204,7 +201,7 @@ AssistedTraceSheet::AssistedTraceSheet(AssistedTraceModel* model, std::shared_pt
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model), dialogs_(std::move(dialogs))
 {
     setObjectName("AssistedTraceSheet");
-    auto* column = sheetKit::frame(this, AssistedTraceModel::title, HelpTopic::applique, traceSummary, 850, 10);
+    auto* column = sheetKit::frame(this, AssistedTraceModel::title, HelpTopic::applique, 850, 10);
     auto* m = model_;
     column->addWidget(sheetKit::note("Click around the shape, then create an appliqué or export its cut path. The "
                                      "captured background is locked; only your points define the shape.",

@@ -34,8 +34,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* rasterSummary = "Turn a PNG, JPEG, TIFF or BMP into editable fills, satin strips or shaded photo "
-                                "layers. Review the prepared regions or the planned look before creating objects.";
 constexpr const char* rasterColorHelp =
     "Review color reduction and regions before digitizing. Create editable fills using the reviewed regions. Images "
     "are sampled to at most 256 × 256 pixels; cleanup sizes refer to that sampled image.";
@@ -123,7 +121,7 @@ RasterPreparationSheet::RasterPreparationSheet(RasterPreparationModel* model, st
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model), dialogs_(std::move(dialogs))
 {
     setObjectName("RasterPreparationSheet");
-    auto* column = sheetKit::frame(this, RasterPreparationModel::title, HelpTopic::digitizing, rasterSummary, 770, 12);
+    auto* column = sheetKit::frame(this, RasterPreparationModel::title, HelpTopic::digitizing, 770, 12);
     auto* m = model_;
 
     auto* source = new QHBoxLayout;

@@ -17,9 +17,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* resizeSummary =
-    "Resize scales the chosen objects in percent or to a size in millimetres, with a review before anything changes.";
-
 // A segmented picker: exclusive checkable buttons side by side in a fixed width.
 QWidget* segments(QButtonGroup* group, const QString& name, const QStringList& titles, int width)
 {
@@ -54,7 +51,7 @@ ResizeSheet::ResizeSheet(ResizeSheetModel* model, QWidget* parent)
 {
     setObjectName("ResizeSheet");
     setAccessibleName(ResizeSheetModel::title);
-    auto* outer = sheetKit::frame(this, ResizeSheetModel::title, HelpTopic::resize, resizeSummary, 560, 14);
+    auto* outer = sheetKit::frame(this, ResizeSheetModel::title, HelpTopic::resize, 560, 14);
     auto* m = model_;
 
     auto* column = sheetKit::scrollingColumn(outer, "resizeScroll", 560, 14);

@@ -19,19 +19,12 @@
 
 namespace qm {
 
-namespace {
-
-constexpr const char* digitizingSummary =
-    "Vector import turns each shape of an SVG, DXF or PDF drawing into runs, satin columns or fills.";
-
-} // namespace
-
 VectorImportSheet::VectorImportSheet(VectorImportReviewModel* model, QWidget* parent)
     : ModelSheet(model, [model] { model->cancel(); }, parent), model_(model)
 {
     setObjectName("VectorImportSheet");
     auto* m = model_;
-    auto* outer = sheetKit::frame(this, QString::fromStdString(m->title()), HelpTopic::digitizing, digitizingSummary,
+    auto* outer = sheetKit::frame(this, QString::fromStdString(m->title()), HelpTopic::digitizing,
                                   620, 14);
     setAccessibleName(QString::fromStdString(m->title()));
 

@@ -1,6 +1,5 @@
 #include "App/Sheets/Editing/Views/AppliquePropertiesSheet.h"
 
-
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,8 +33,7 @@ AppliquePropertiesSheet::AppliquePropertiesSheet(AppliquePropertiesModel* model,
 {
     setObjectName("AppliquePropertiesSheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, AppliquePropertiesModel::title, HelpTopic::applique,
-                                   "Appliqué sews placement, tackdown and cover around a fabric piece you cut.", 620,
+    auto* column = sheetKit::frame(this, AppliquePropertiesModel::title, HelpTopic::applique, 620,
                                    14);
     auto* content = new QWidget;
     auto* body = new QVBoxLayout(content);

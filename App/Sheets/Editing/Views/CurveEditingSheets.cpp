@@ -66,9 +66,6 @@ QLineEdit* curveSheetCoordinate(const QString& accessibleName, double value, std
     return field;
 }
 
-constexpr const char* curveSheetSummary =
-    "Curves keep exact cubic anchors and handles in millimetres; joins and breaks are single undo steps.";
-
 } // namespace
 
 // ---- Curve run properties -------------------------------------------------------------------
@@ -78,7 +75,7 @@ CurveRunPropertiesSheet::CurveRunPropertiesSheet(CurveRunPropertiesModel* model,
 {
     setObjectName("CurveRunPropertiesSheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, CurveRunPropertiesModel::title, HelpTopic::geometry, curveSheetSummary, 720, 12);
+    auto* column = sheetKit::frame(this, CurveRunPropertiesModel::title, HelpTopic::geometry, 720, 12);
     auto* content = new QWidget;
     auto* body = new QVBoxLayout(content);
     body->setContentsMargins(0, 0, 12, 0);
@@ -238,7 +235,7 @@ CurveJoinSheet::CurveJoinSheet(CurveJoinModel* model, QWidget* parent)
 {
     setObjectName("CurveJoinSheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, CurveJoinModel::title, HelpTopic::geometry, curveSheetSummary, 560, 14);
+    auto* column = sheetKit::frame(this, CurveJoinModel::title, HelpTopic::geometry, 560, 14);
     column->addWidget(sheetKit::note("Join adjacent open curves with matching thread and stitch settings. The selected "
                                      "curve keeps its name. Joining a recovered curve keeps the result marked as "
                                      "recovered.",

@@ -44,8 +44,7 @@ DecisionTrailSheet::DecisionTrailSheet(DecisionTrailModel* model, QWidget* paren
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("DecisionTrailSheet");
-    auto* column = sheetKit::frame(this, DecisionTrailModel::title, HelpTopic::stitches,
-                                   "Why an object's stitches are what they are.", 600, 14);
+    auto* column = sheetKit::frame(this, DecisionTrailModel::title, HelpTopic::stitches, 600, 14);
     empty_ = new QLabel(DecisionTrailModel::noSelection);
     empty_->setWordWrap(true);
     column->addWidget(empty_);

@@ -46,8 +46,7 @@ FillGeometrySheet::FillGeometrySheet(FillGeometryModel* model, QWidget* parent)
 {
     setObjectName("FillGeometrySheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, FillGeometryModel::title, HelpTopic::geometry,
-                                   "Cut, offset or combine a fill's vector boundary as one undo step.", 560, 14);
+    auto* column = sheetKit::frame(this, FillGeometryModel::title, HelpTopic::geometry, 560, 14);
     auto* intro = new QLabel("Edit the selected fill's vector boundary. Holes and separate islands remain editable. "
                              "Results retain the selected fill's thread and stitch settings.");
     intro->setWordWrap(true);

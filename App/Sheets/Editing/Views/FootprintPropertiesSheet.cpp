@@ -1,6 +1,5 @@
 #include "App/Sheets/Editing/Views/FootprintPropertiesSheet.h"
 
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -32,8 +31,7 @@ FootprintPropertiesSheet::FootprintPropertiesSheet(FootprintPropertiesModel* mod
 {
     setObjectName("FootprintPropertiesSheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, FootprintPropertiesModel::title, HelpTopic::footprint,
-                                   "Knockdowns and borders are outlines built from sewn stitches.", 640, 12);
+    auto* column = sheetKit::frame(this, FootprintPropertiesModel::title, HelpTopic::footprint, 640, 12);
     auto* content = new QWidget;
     auto* form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 12, 0);

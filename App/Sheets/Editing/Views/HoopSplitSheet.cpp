@@ -88,8 +88,7 @@ HoopSplitSheet::HoopSplitSheet(HoopSplitModel* model, QWidget* parent)
     using M = HoopSplitModel;
     setObjectName("HoopSplitSheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, M::title, HelpTopic::hooping,
-                                   "Splits a design too large for the hoop into sections sewn one hooping each.", 520,
+    auto* column = sheetKit::frame(this, M::title, HelpTopic::hooping, 520,
                                    14);
     column->addWidget(sheetKit::note(M::description, false));
 

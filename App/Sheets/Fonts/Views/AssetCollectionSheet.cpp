@@ -1,5 +1,6 @@
 #include "App/Sheets/Fonts/Views/AssetCollectionSheet.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -7,6 +8,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -16,6 +19,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "App/Kit/Executor.h"
 #include "App/Kit/Views/LiteralText.h"
 #include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
@@ -27,14 +31,24 @@ namespace {
 constexpr int minimumCardWidth = 220;
 constexpr int cardSpacing = 14;
 
-// The white preview box of a card: the preview image fitted, or "Preview unavailable".
+// The white preview box of a card: the preview image fitted, or "Preview unavailable" until
+// it has one.
 class PreviewBox final : public QWidget {
 public:
-    explicit PreviewBox(QImage image) : image_(std::move(image))
+    PreviewBox()
     {
+        setObjectName("cardPreview");
         setFixedHeight(150);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    void setImage(QImage image)
+    {
+        image_ = std::move(image);
+        // Read by the checks that every card shows a preview.
+        setProperty("hasPreview", !image_.isNull());
+        update();
+    }
+    bool hasImage() const { return !image_.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -74,11 +88,24 @@ protected:
     }
 };
 
-QImage previewImage(const std::string& id)
+// Reads the card's preview file off the main thread; the box shows it when it is still there.
+void loadPreview(PreviewBox* box, const std::string& id, Executor& executor)
 {
-    QImageReader reader(QString::fromStdString(BundledAssetCatalog::resource("previews/" + id + ".png").string()));
-    return reader.read();
+    const QString file = QString::fromStdString(BundledAssetCatalog::resource("previews/" + id + ".png").string());
+    QPointer<PreviewBox> target(box);
+    executor.run([target, file] {
+        QImage image = QImageReader(file).read();
+        QMetaObject::invokeMethod(
+            qApp, [target, image = std::move(image)]() mutable {
+                if (target)
+                    target->setImage(std::move(image));
+            },
+            Qt::QueuedConnection);
+    });
 }
+
+// The height a row of cards takes before its cards are made: their least height.
+constexpr int cardHeight = 305;
 
 QLabel* redLine()
 {
@@ -244,6 +271,9 @@ AssetCollectionSheet::AssetCollectionSheet(AssetCollectionModel::OpenAsNewDesign
     column->addWidget(scroll_, 1);
     column->addWidget(captionLabel(AssetCollectionModel::footer));
 
+    // Cards are made as they scroll into view.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisibleCards(); });
+
     connect(model_, &AssetCollectionModel::changed, this, &AssetCollectionSheet::refresh);
     refresh();
 }
@@ -259,14 +289,21 @@ AssetCollectionSheet* AssetCollectionSheet::open(AssetCollectionModel::OpenAsNew
 
 QWidget* AssetCollectionSheet::cardView(const AssetCollectionModel::Card& card)
 {
+    // An empty frame holds the card's place until it scrolls into view.
     auto* frame = new CardFrame;
     frame->setObjectName(QString::fromStdString("card-" + card.id));
-    frame->setMinimumHeight(305);
+    frame->setMinimumHeight(cardHeight);
     frame->setMinimumWidth(minimumCardWidth);
+    return frame;
+}
+
+void AssetCollectionSheet::fillCard(QWidget* frame, const AssetCollectionModel::Card& card)
+{
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
-    auto* preview = new PreviewBox(previewImage(card.id));
+    auto* preview = new PreviewBox;
+    loadPreview(preview, card.id, *previews_);
     preview->setAccessibleName("Stitch preview of " + QString::fromStdString(card.name));
     layout->addWidget(preview);
     auto* name = new QLabel(QString::fromStdString(card.name));
@@ -288,7 +325,28 @@ QWidget* AssetCollectionSheet::cardView(const AssetCollectionModel::Card& card)
             accept();
     });
     layout->addWidget(use, 0, Qt::AlignLeft);
-    return frame;
+}
+
+void AssetCollectionSheet::fillVisibleCards()
+{
+    if (columns_ <= 0)
+        return;
+    // Rows from the scroll position down to one screen below it, counted at the cards' least
+    // height (a row is never lower), so nothing in view stays empty.
+    const int top = scroll_->verticalScrollBar()->value();
+    const int bottom = top + 2 * std::max(scroll_->viewport()->height(), cardHeight);
+    const int rowPitch = cardHeight + cardSpacing;
+    for (int i = 0; i < gridLayout_->count() && i < int(shown_.size()); ++i) {
+        const int row = i / columns_;
+        auto* frame = gridLayout_->itemAt(i)->widget();
+        // A card the grid has laid out and shown has its place; a new one is counted.
+        const int rowTop = frame->isVisible() ? frame->y() : row * rowPitch;
+        if (rowTop > bottom)
+            break;
+        if (rowTop + cardHeight < top || frame->layout())
+            continue;
+        fillCard(frame, shown_[static_cast<std::size_t>(i)]);
+    }
 }
 
 void AssetCollectionSheet::rebuildGrid()
@@ -307,6 +365,7 @@ void AssetCollectionSheet::rebuildGrid()
         gridLayout_->addWidget(cardView(card), i / columns, i % columns);
         ++i;
     }
+    fillVisibleCards();
 }
 
 void AssetCollectionSheet::refresh()
@@ -333,6 +392,8 @@ bool AssetCollectionSheet::eventFilter(QObject* watched, QEvent* event)
         const int columns = std::max(1, (available + cardSpacing) / (minimumCardWidth + cardSpacing));
         if (columns != columns_)
             rebuildGrid();
+        else
+            fillVisibleCards();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include "App/Kit/Executor.h"
 #include "App/Sheets/Fonts/AssetCollectionModel.h"
 
 class QButtonGroup;
@@ -27,7 +28,8 @@ private:
 };
 
 // "Asset Collection": the built-in designs and templates or fonts in a grid of cards with a
-// stitch preview each, searched as typed; "Use …" opens the item as a new unsaved design and
+// stitch preview each (cards made as they scroll into view, previews read in the background),
+// searched as typed; "Use …" opens the item as a new unsaved design and
 // closes the sheet; "Licenses & Credits" shows the notices. Presented by the library window.
 class AssetCollectionSheet final : public QDialog {
 public:
@@ -48,7 +50,10 @@ protected:
 private:
     void refresh();
     void rebuildGrid();
+    // The place of a card in the grid; its content comes when it scrolls into view.
     QWidget* cardView(const AssetCollectionModel::Card& card);
+    void fillCard(QWidget* frame, const AssetCollectionModel::Card& card);
+    void fillVisibleCards();
 
     AssetCollectionModel* model_;
     QButtonGroup* mode_ = nullptr;
@@ -62,6 +67,8 @@ private:
     QLabel* empty_ = nullptr;
     AssetNoticesSheet* notices_ = nullptr;
     std::vector<AssetCollectionModel::Card> shown_;
+    // Where the preview files are read.
+    std::shared_ptr<Executor> previews_ = poolExecutor();
     int columns_ = 0;
 };
 

@@ -13,7 +13,7 @@
 #include "App/Kit/Icons.h"
 #include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Fonts/GlyphSourceGeometry.h"
-#include "App/Sheets/Fonts/Views/GlyphSourcePreview.h"
+#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 
 namespace qm {
@@ -40,8 +40,7 @@ FontCharacterSheet::FontCharacterSheet(EmbroideryFont font, FontCharacterSheetMo
     model_ = findChild<FontCharacterSheetModel*>(QString(), Qt::FindDirectChildrenOnly);
     setObjectName("fontCharacterSheet");
     setAccessibleName(FontCharacterSheetModel::title);
-    auto* column = sheetKit::frame(this, FontCharacterSheetModel::title, HelpTopic::lettering,
-                                   "Browse the characters this font can stitch and add them to the text.", 670, 12);
+    auto* column = sheetKit::frame(this, FontCharacterSheetModel::title, HelpTopic::lettering, 670, 12);
     auto* fontName = new QLabel(QString::fromStdString(model_->font().name));
     fontName->setObjectName("fontName");
     fontName->setFont(scaledFont(fontName->font(), 1.0, true));
@@ -123,7 +122,7 @@ FontCharacterSheet::FontCharacterSheet(EmbroideryFont font, FontCharacterSheetMo
     detailCode_->setForegroundRole(QPalette::WindowText);
     detailCode_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detail->addWidget(detailCode_);
-    preview_ = new GlyphSourcePreview(160);
+    preview_ = new LetteringSourcePreview(160);
     preview_->setObjectName("characterGeometry");
     detail->addWidget(preview_);
     detailNote_ = captionLabel("Actual source rails and outlines. The list uses system text for labels. Sewing quality "

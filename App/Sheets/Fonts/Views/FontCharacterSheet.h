@@ -11,7 +11,7 @@ class QStackedWidget;
 
 namespace qm {
 
-class GlyphSourcePreview;
+class LetteringSourcePreview;
 
 // "Font Characters": the characters of an embroidery font with geometry, searchable by
 // character, Unicode name or code point, the selected one's source geometry, and "Add to End of
@@ -41,7 +41,7 @@ private:
     QListWidget* list_ = nullptr;
     QLabel* detailName_ = nullptr;
     QLabel* detailCode_ = nullptr;
-    GlyphSourcePreview* preview_ = nullptr;
+    LetteringSourcePreview* preview_ = nullptr;
     QLabel* detailNote_ = nullptr;
     QLabel* length_ = nullptr;
     QLabel* refusal_ = nullptr;

@@ -20,7 +20,7 @@
 #include "App/Kit/Icons.h"
 #include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Fonts/GlyphSourceGeometry.h"
-#include "App/Sheets/Fonts/Views/GlyphSourcePreview.h"
+#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 
 namespace qm {
@@ -133,8 +133,7 @@ FontConversionSheet::FontConversionSheet(FontConversionSheetModel::Use use, std:
     model_ = findChild<FontConversionSheetModel*>(QString(), Qt::FindDirectChildrenOnly);
     setObjectName("fontConversionSheet");
     setAccessibleName(FontConversionSheetModel::title);
-    auto* column = sheetKit::frame(this, FontConversionSheetModel::title, HelpTopic::lettering,
-                                   "Convert an installed font into an embroidery font.", 660, 12);
+    auto* column = sheetKit::frame(this, FontConversionSheetModel::title, HelpTopic::lettering, 660, 12);
 
     auto* main = new QHBoxLayout;
     main->setSpacing(16);
@@ -362,7 +361,7 @@ void FontConversionSheet::refreshResults()
         pickerRow->addStretch(1);
         layout->addLayout(pickerRow);
         if (const auto* glyph = findGlyph(output->font, shownPreview_); glyph && !shownPreview_.empty()) {
-            auto* preview = new GlyphSourcePreview(100);
+            auto* preview = new LetteringSourcePreview(100);
             preview->setObjectName("convertedGeometry");
             preview->setAccessibleName("Converted geometry for " + QString::fromStdString(shownPreview_));
             preview->setPaths(sourcePolylines(*glyph));

@@ -20,7 +20,7 @@ class QVBoxLayout;
 namespace qm {
 
 class DialogService;
-class GlyphSourcePreview;
+class LetteringSourcePreview;
 
 // "Convert Installed Font": the installed fonts with samples drawn in each font, the
 // conversion options, Convert (in the background; any change cancels it), the results panel,

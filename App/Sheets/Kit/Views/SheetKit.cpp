@@ -16,10 +16,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "App/Help/HelpTopic.h"
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Inspector/NumberRow.h"
 #include "App/Kit/Icons.h"
 #include "App/Kit/Views/ControlAvailability.h"
@@ -82,8 +82,15 @@ QPalette tinted(QPalette palette, QColor color)
 
 } // namespace
 
-QVBoxLayout* frame(QDialog* sheet, const QString& title, HelpTopic helpTopic, const QString& helpSummary, int width,
-                   int spacing)
+QWidget* helpButton(HelpTopic topic, bool compact, bool small)
+{
+    auto* button = new ContextHelpButton(topic, compact);
+    if (small)
+        button->setFont(scaledFont(button->font(), 0.85));
+    return button;
+}
+
+QVBoxLayout* frame(QDialog* sheet, const QString& title, HelpTopic helpTopic, int width, int spacing)
 {
     sheet->setWindowTitle(title);
     sheet->setWindowModality(Qt::WindowModal);
@@ -97,14 +104,7 @@ QVBoxLayout* frame(QDialog* sheet, const QString& title, HelpTopic helpTopic, co
     titleLabel->setFont(scaledFont(titleLabel->font(), 1.4, true));
     header->addWidget(titleLabel);
     header->addStretch(1);
-    auto* help = new QToolButton;
-    help->setObjectName("sheetHelp");
-    help->setIcon(symbolIcon("questionmark.circle"));
-    help->setAutoRaise(true);
-    help->setToolTip(helpSummary);
-    help->setAccessibleName("Help");
-    connectHelpButton(help, std::string(helpTopicRawValue(helpTopic)));
-    header->addWidget(help);
+    header->addWidget(helpButton(helpTopic));
     column->addLayout(header);
     return column;
 }
@@ -224,7 +224,7 @@ void refreshNumber(QLineEdit* field)
         static_cast<FieldRefresher*>(refresher)->run();
 }
 
-QWidget* numberRow(const QString& label, const std::optional<QString>& helpSummary, std::function<double()> read,
+QWidget* numberRow(const QString& label, std::optional<HelpTopic> helpTopic, std::function<double()> read,
                    std::function<void(double)> write)
 {
     auto* box = new QWidget;
@@ -234,18 +234,12 @@ QWidget* numberRow(const QString& label, const std::optional<QString>& helpSumma
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(label));
     row->addStretch(1);
-    if (helpSummary) {
-        auto* help = new QToolButton;
-        help->setIcon(symbolIcon("questionmark.circle"));
-        help->setAutoRaise(true);
-        help->setToolTip(*helpSummary);
-        help->setAccessibleName("Help");
-        row->addWidget(help);
-    }
+    if (helpTopic)
+        row->addWidget(helpButton(*helpTopic, false, true));
     row->addWidget(numberField(label, std::move(read), std::move(write)));
     column->addLayout(row);
-    if (helpSummary)
-        column->addWidget(note(*helpSummary));
+    if (helpTopic)
+        column->addWidget(note(QString::fromStdString(helpTopicSummary(*helpTopic))));
     return box;
 }
 

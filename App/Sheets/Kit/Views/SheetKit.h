@@ -1,7 +1,8 @@
 #pragma once
 
 // The parts every editor sheet is built from: the frame (a leading-aligned column padded 24 on
-// every side, of fixed width, a bold title row with a help button at its trailing end), notes,
+// every side, of fixed width, a bold title row with the context help button at its trailing
+// end), the context help button itself, notes,
 // the red failure line, busy indicators, number rows that show and read numbers in the user's
 // locale, text editors for coordinates, and the trailing button row with Cancel (Escape) and the
 // default button (Return), and the generic action bar (a divider over trailing controls).
@@ -50,9 +51,13 @@ private:
 namespace qm::sheetKit {
 
 // Lays the sheet out: returns the column the content goes into, after the title row. The title
-// row's help button shows the summary and opens the help reference on `helpTopic`.
-QVBoxLayout* frame(QDialog* sheet, const QString& title, HelpTopic helpTopic, const QString& helpSummary, int width,
-                   int spacing);
+// row ends in the context help button of `helpTopic`.
+QVBoxLayout* frame(QDialog* sheet, const QString& title, HelpTopic helpTopic, int width, int spacing);
+// The context help button of a sheet or panel: the topic's summary as its tooltip, "Learn about "
+// and the topic's title as its accessible name, and a click opens the help browser at the topic
+// above the window it is in. "Learn More" beside the question mark, or the question mark alone
+// when `compact`; `small` gives it the small control size.
+QWidget* helpButton(HelpTopic topic, bool compact = false, bool small = false);
 // A wrapping note in the secondary colour: caption size, or callout size.
 QLabel* note(const QString& text, bool caption = true);
 // The failure line: red, wrapping, hidden while empty; its accessible name starts "Error: ".
@@ -79,8 +84,9 @@ QLineEdit* numberField(const QString& accessibleName, std::function<double()> re
 QWidget* captioned(const QString& caption, QWidget* field);
 // Shows the number field's value again (after the model changed it).
 void refreshNumber(QLineEdit* field);
-// A row "label … [field]" with the help summary below it in caption size when given.
-QWidget* numberRow(const QString& label, const std::optional<QString>& helpSummary, std::function<double()> read,
+// A row "label … [field]"; with a help topic, the topic's help button (small) before the field
+// and the topic's summary below the row in caption size.
+QWidget* numberRow(const QString& label, std::optional<HelpTopic> helpTopic, std::function<double()> read,
                    std::function<void(double)> write);
 // A single-line text field with its title above it.
 QWidget* textField(const QString& title, const QString& accessibleName, std::function<std::string()> read,

@@ -19,7 +19,7 @@
 
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Views/ControlAvailability.h"
-#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
+#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
 #include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
 #include "App/Sheets/Fonts/Views/FontConversionSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"
@@ -41,8 +41,6 @@ void registerLetteringFontSheets(std::shared_ptr<DialogService> dialogs)
 
 namespace {
 
-constexpr const char* letteringSummary =
-    "Lettering sets text in an embroidery font; the preview and checks follow every change of the draft.";
 constexpr const char* fontsNote =
     "Includes original satin/run fonts and six open-font adaptations with Latin accents. Browse characters to check "
     "coverage. Asset Collection has specimens and license notices. You can also convert installed fonts or import "
@@ -125,41 +123,6 @@ private:
     QImage image_;
 };
 
-// The source outlines, stroked in the accent colour, 1.5 points wide.
-class SourceOutlines final : public QWidget {
-public:
-    explicit SourceOutlines(std::vector<Polyline> paths) : paths_(std::move(paths))
-    {
-        setFixedHeight(180);
-        setAccessibleName("Lettering source geometry preview");
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const auto fit = SourceFit::of(paths_, width(), height());
-        if (!fit)
-            return;
-        QPainterPath path;
-        for (const auto& line : paths_) {
-            if (line.points.empty())
-                continue;
-            for (std::size_t i = 0; i < line.points.size(); ++i) {
-                const auto p = fit->map(line.points[i]);
-                i == 0 ? path.moveTo(p.x, p.y) : path.lineTo(p.x, p.y);
-            }
-            if (line.closed)
-                path.closeSubpath();
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.strokePath(path, QPen(palette().color(QPalette::Highlight), 1.5));
-    }
-
-private:
-    std::vector<Polyline> paths_;
-};
-
 QWidget* rowOf(std::initializer_list<QWidget*> widgets, bool stretchAfterFirst = true)
 {
     auto* box = new QWidget;
@@ -199,7 +162,7 @@ LetteringPropertiesSheet::LetteringPropertiesSheet(LetteringPropertiesModel* mod
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("LetteringPropertiesSheet");
-    auto* outer = sheetKit::frame(this, LetteringPropertiesModel::title, HelpTopic::lettering, letteringSummary, 630, 12);
+    auto* outer = sheetKit::frame(this, LetteringPropertiesModel::title, HelpTopic::lettering, 630, 12);
     auto* m = model_;
     const auto editDraft = [m](auto change) {
         LetteringObject draft = m->draft();
@@ -728,7 +691,7 @@ void LetteringPropertiesSheet::refreshPreview()
     connect(picker, &QComboBox::activated, this, [m](int index) { m->setShowSourceOutlines(index == 1); });
     preview_->addWidget(rowOf({new QLabel("Preview"), picker}));
     if (m->showSourceOutlines()) {
-        preview_->addWidget(new SourceOutlines(output.paths));
+        preview_->addWidget(new LetteringSourcePreview(180, output.paths));
         preview_->addWidget(sheetKit::note(QString("Source geometry · %1 components").arg(output.componentCount)));
         return;
     }
@@ -762,13 +725,7 @@ void LetteringPropertiesSheet::refreshChecks()
     clear(checks_);
     auto* header = new QHBoxLayout;
     header->addWidget(sheetKit::heading("Live lettering checks"));
-    auto* help = new QToolButton;
-    help->setAutoRaise(true);
-    help->setText("?");
-    help->setAccessibleName("Help");
-    help->setToolTip("Learn about Checks");
-    connectHelpButton(help, std::string(helpTopicRawValue(HelpTopic::checks)));
-    header->addWidget(help);
+    header->addWidget(sheetKit::helpButton(HelpTopic::checks, false, true));
     header->addStretch(1);
     checks_->addLayout(header);
     if (waiting) {

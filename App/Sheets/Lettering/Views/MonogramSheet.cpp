@@ -31,7 +31,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* monogramHelpSummary = "Monograms are built from initials in a font, arranged and framed in a style.";
 constexpr int cellPicture = 110;
 
 QString sheetText(const std::string& text)
@@ -168,7 +167,7 @@ MonogramSheet::MonogramSheet(MonogramSheetModel* model, std::shared_ptr<DialogSe
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model), dialogs_(std::move(dialogs))
 {
     setObjectName("MonogramSheet");
-    auto* column = sheetKit::frame(this, MonogramSheetModel::title, HelpTopic::monograms, monogramHelpSummary, 640, 12);
+    auto* column = sheetKit::frame(this, MonogramSheetModel::title, HelpTopic::monograms, 640, 12);
     auto* m = model_;
 
     fontName_ = new QLabel;

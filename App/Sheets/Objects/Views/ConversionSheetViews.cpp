@@ -28,8 +28,6 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
-constexpr const char* geometrySummary = "Conversions turn a run's source path into satin rails, fills or outlines.";
-
 } // namespace
 
 PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* parent)
@@ -37,7 +35,7 @@ PathConversionSheet::PathConversionSheet(PathConversionModel* model, QWidget* pa
 {
     setObjectName("PathConversionSheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, PathConversionModel::title, HelpTopic::geometry, geometrySummary, 560, 14);
+    auto* column = sheetKit::frame(this, PathConversionModel::title, HelpTopic::geometry, 560, 14);
     auto* intro = new QLabel("Convert the selected run's source geometry into editable rails or fill boundaries. "
                              "Thread and recovered-source status are retained; new stitch settings use the active "
                              "fabric preset.");
@@ -132,7 +130,7 @@ SatinBlendSheet::SatinBlendSheet(SatinBlendModel* model, QWidget* parent)
 {
     setObjectName("SatinBlendSheet");
     auto* m = model_;
-    auto* column = sheetKit::frame(this, SatinBlendModel::title, HelpTopic::stitches, "Two satin passes fade between two threads.", 560, 14);
+    auto* column = sheetKit::frame(this, SatinBlendModel::title, HelpTopic::stitches, 560, 14);
     auto* intro = new QLabel("Fade between two threads along the selected column. Both passes remain editable; only "
                              "the first carries underlay.");
     intro->setWordWrap(true);

@@ -16,8 +16,7 @@ FabricSettingsSheet::FabricSettingsSheet(FabricSettingsModel* model, QWidget* pa
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("FabricSettingsSheet");
-    auto* column = sheetKit::frame(this, FabricSettingsModel::title, HelpTopic::spacing,
-                                   QString::fromStdString(std::string(helpTopicSummary(HelpTopic::spacing))), 480, 16);
+    auto* column = sheetKit::frame(this, FabricSettingsModel::title, HelpTopic::spacing, 480, 16);
     picker_ = new QComboBox;
     picker_->setObjectName("fabricPicker");
     picker_->setAccessibleName("Fabric");

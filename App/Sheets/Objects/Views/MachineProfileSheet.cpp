@@ -14,9 +14,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* exportSummary = "Machine files are written in the format and hoop you choose, after a review "
-                                      "of what the format keeps.";
-
 QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -28,7 +25,7 @@ MachineProfileSheet::MachineProfileSheet(MachineProfileModel* model, QWidget* pa
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("MachineProfileSheet");
-    auto* column = sheetKit::frame(this, MachineProfileModel::title, HelpTopic::export_, exportSummary, 480, 16);
+    auto* column = sheetKit::frame(this, MachineProfileModel::title, HelpTopic::export_, 480, 16);
     suggestion_ = new QWidget;
     auto* suggestionRow = new QHBoxLayout(suggestion_);
     suggestionRow->setContentsMargins(0, 0, 0, 0);

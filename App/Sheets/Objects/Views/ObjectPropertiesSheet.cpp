@@ -29,13 +29,6 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
-QString help(HelpTopic topic)
-{
-    return qs(std::string(helpTopicSummary(topic)));
-}
-
-constexpr const char* stitchesSummary = "Runs follow a line, satin crosses between two rails, and fills cover an area.";
-
 // A widget's visibility, or a label's text, follows the layout and the draft.
 struct Binding {
     QWidget* widget;
@@ -125,7 +118,7 @@ ObjectPropertiesSheet* ObjectPropertiesSheet::make(DesignEditorModel& editor, st
 
 void ObjectPropertiesSheet::build()
 {
-    auto* column = sheetKit::frame(this, ObjectPropertiesModel::title, HelpTopic::stitches, stitchesSummary, 560, 14);
+    auto* column = sheetKit::frame(this, ObjectPropertiesModel::title, HelpTopic::stitches, 560, 14);
     auto& bind = bindingsOf(this).list;
     auto* m = model_;
     const auto write = [m](auto change) { return [m, change](auto value) { m->edit([&](Draft& d) { change(d, value); }); }; };
@@ -309,7 +302,7 @@ QWidget* ObjectPropertiesSheet::runSection()
                   sheetKit::toggle("Tie-off", [m] { return m->draft().tieOff; },
                                    [m](bool v) { m->edit([&](Draft& d) { d.tieOff = v; }); }),
                   tie, tieNote,
-                  sheetKit::numberRow("Stitch length (mm)", help(HelpTopic::spacing),
+                  sheetKit::numberRow("Stitch length (mm)", HelpTopic::spacing,
                                       [m] { return m->draft().stitchLength; },
                                       [m](double v) { m->edit([&](Draft& d) { d.stitchLength = v; }); }),
                   labelled("Passes", passes)});
@@ -319,7 +312,7 @@ QWidget* ObjectPropertiesSheet::satinSection()
 {
     auto* m = model_;
     auto& bind = bindingsOf(this).list;
-    const auto number = [m](const char* label, std::optional<QString> topic, double Draft::*field) {
+    const auto number = [m](const char* label, std::optional<HelpTopic> topic, double Draft::*field) {
         return sheetKit::numberRow(label, topic, [m, field] { return m->draft().*field; },
                                    [m, field](double v) { m->edit([&](Draft& d) { d.*field = v; }); });
     };
@@ -375,10 +368,10 @@ QWidget* ObjectPropertiesSheet::satinSection()
                                       [m](std::string v) { m->edit([&](Draft& d) { d.splitText = v; }); }),
                   sheetKit::note("Optional: increasing percentages across the width, such as 25, 50, 75. Adds cover "
                                  "penetrations; underlay stays unchanged. Up to eight positions."),
-                  disclose, paths, number("Row spacing (mm)", help(HelpTopic::spacing), &Draft::density), blendLine,
+                  disclose, paths, number("Row spacing (mm)", HelpTopic::spacing, &Draft::density), blendLine,
                   blendNote, removeBlend, gradient, endDensity,
-                  number("Pull compensation per side (mm)", help(HelpTopic::compensation), &Draft::compensation),
-                  number("Additional width (0–100%)", help(HelpTopic::compensation), &Draft::compensationPercent),
+                  number("Pull compensation per side (mm)", HelpTopic::compensation, &Draft::compensation),
+                  number("Additional width (0–100%)", HelpTopic::compensation, &Draft::compensationPercent),
                   sheetKit::note("Percentage adds to total local rail width, divided equally between both sides. "
                                  "Underlay is unchanged."),
                   number("Start extension / trim (mm)", std::nullopt, &Draft::startCompensation),
@@ -394,7 +387,7 @@ QWidget* ObjectPropertiesSheet::fillSection()
 {
     auto* m = model_;
     auto& bind = bindingsOf(this).list;
-    const auto number = [m](const char* label, std::optional<QString> topic, double Draft::*field) {
+    const auto number = [m](const char* label, std::optional<HelpTopic> topic, double Draft::*field) {
         return sheetKit::numberRow(label, topic, [m, field] { return m->draft().*field; },
                                    [m, field](double v) { m->edit([&](Draft& d) { d.*field = v; }); });
     };
@@ -419,7 +412,7 @@ QWidget* ObjectPropertiesSheet::fillSection()
                                     "explicit travel; tatami underlay, compensation and jitter are disabled.");
     bind.push_back({cell, [](const Layout& l, const Draft&) { return l.cellSize; }, {}});
     bind.push_back({cellNote, [](const Layout& l, const Draft&) { return l.cellSize; }, {}});
-    auto* spacing = number("Row spacing (mm)", help(HelpTopic::spacing), &Draft::density);
+    auto* spacing = number("Row spacing (mm)", HelpTopic::spacing, &Draft::density);
     bind.push_back({spacing, [](const Layout& l, const Draft&) { return l.spacing; }, {}});
     bind.push_back({spacing->findChild<QLabel*>(), {}, [](const Layout& l, const Draft&) { return qs(l.spacingLabel); }});
 
@@ -437,10 +430,10 @@ QWidget* ObjectPropertiesSheet::fillSection()
     auto* seed = sheetKit::textField("Random seed (0 disables jitter)", "Random seed", [m] { return m->draft().seedText; },
                                      [m](std::string v) { m->edit([&](Draft& d) { d.seedText = v; }); });
     seed->findChild<QLineEdit*>()->setAccessibleDescription("Zero disables jitter");
-    auto* span = number("Additional span width (0–100%)", help(HelpTopic::compensation), &Draft::compensationPercent);
+    auto* span = number("Additional span width (0–100%)", HelpTopic::compensation, &Draft::compensationPercent);
     auto* caption = sheetKit::note("");
     auto* controls = stack({labelled("Fill pattern", pattern), jitter, seed,
-                            number("Pull compensation per side (mm)", help(HelpTopic::compensation), &Draft::compensation),
+                            number("Pull compensation per side (mm)", HelpTopic::compensation, &Draft::compensation),
                             span, caption});
     bind.push_back({jitter, [](const Layout& l, const Draft&) { return l.jitterAndSeed; }, {}});
     bind.push_back({seed, [](const Layout& l, const Draft&) { return l.jitterAndSeed; }, {}});
@@ -454,7 +447,7 @@ QWidget* ObjectPropertiesSheet::fillSection()
     auto* underlay = underlayBlock();
     bind.push_back({underlay, [](const Layout& l, const Draft&) { return l.underlay; }, {}});
     return stack({coverage, coverageNote, cross,
-                  number("Stitch length (mm)", help(HelpTopic::spacing), &Draft::stitchLength), angle, cell, cellNote,
+                  number("Stitch length (mm)", HelpTopic::spacing, &Draft::stitchLength), angle, cell, cellNote,
                   spacing, controls, underlay});
 }
 
@@ -478,10 +471,10 @@ QWidget* ObjectPropertiesSheet::underlayBlock()
     }
     kinds->addStretch(1);
     column->addLayout(kinds);
-    column->addWidget(sheetKit::numberRow("Underlay spacing (mm)", help(HelpTopic::underlay),
+    column->addWidget(sheetKit::numberRow("Underlay spacing (mm)", HelpTopic::underlay,
                                           [m] { return m->draft().underlaySpacing; },
                                           [m](double v) { m->edit([&](Draft& d) { d.underlaySpacing = v; }); }));
-    column->addWidget(sheetKit::numberRow("Underlay inset (mm)", help(HelpTopic::underlay),
+    column->addWidget(sheetKit::numberRow("Underlay inset (mm)", HelpTopic::underlay,
                                           [m] { return m->draft().underlayInset; },
                                           [m](double v) { m->edit([&](Draft& d) { d.underlayInset = v; }); }));
     auto* overrides = new QWidget;

@@ -15,18 +15,11 @@
 
 namespace qm {
 
-namespace {
-
-constexpr const char* canvasSummary = "Transforms move, rotate, scale, skew and mirror objects about the centre of "
-                                      "the whole selection.";
-
-} // namespace
-
 ObjectTransformSheet::ObjectTransformSheet(ObjectTransformModel* model, QWidget* parent)
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("ObjectTransformSheet");
-    auto* column = sheetKit::frame(this, ObjectTransformModel::title, HelpTopic::canvas, canvasSummary, 530, 14);
+    auto* column = sheetKit::frame(this, ObjectTransformModel::title, HelpTopic::canvas, 530, 14);
     auto* m = model_;
 
     const auto checklist = sheetKit::objectChecklist(column, "transformCount", "transformObjects", 100,

@@ -21,9 +21,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* orderSummary = "A production order prices a run from the design's sewing time and your costs, "
-                                "and turns a lettering template into one design per name.";
-
 QLineEdit* orderEntry(const QString& placeholder, const QString& accessibleName)
 {
     auto* field = new QLineEdit;
@@ -47,7 +44,7 @@ ProductionOrderSheet::ProductionOrderSheet(ProductionOrderModel* model, QWidget*
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("ProductionOrderSheet");
-    auto* column = sheetKit::frame(this, ProductionOrderModel::title, HelpTopic::export_, orderSummary, 640, 14);
+    auto* column = sheetKit::frame(this, ProductionOrderModel::title, HelpTopic::export_, 640, 14);
     auto* m = model_;
 
     auto* scroll = new QScrollArea;

@@ -16,18 +16,11 @@
 
 namespace qm {
 
-namespace {
-
-constexpr const char* sewTimeSummary = "Sew time counts needle cycles at your machine's sustained speed, jump travel and "
-                                "the pauses of trims, color changes and stops.";
-
-} // namespace
-
 SewTimeSheet::SewTimeSheet(SewTimeSheetModel* model, QWidget* parent)
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("SewTimeSheet");
-    auto* column = sheetKit::frame(this, SewTimeSheetModel::title, HelpTopic::export_, sewTimeSummary, 550, 14);
+    auto* column = sheetKit::frame(this, SewTimeSheetModel::title, HelpTopic::export_, 550, 14);
     auto* m = model_;
     column->addWidget(sheetKit::note("Calibrate these assumptions against your machine's actual stitch-outs.", false));
 

@@ -20,9 +20,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* stitchOutSummary = "The stitch-out sheet prints the design, the thread per color and the estimated "
-                                "sewing time for the machine operator.";
-
 // The application's print settings, kept from one print to the next.
 QPrinter& sharedPrinter()
 {
@@ -69,7 +66,7 @@ StitchOutSheetView::StitchOutSheetView(StitchOutModel* model, QWidget* parent)
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("StitchOutSheet");
-    auto* column = sheetKit::frame(this, StitchOutModel::title, HelpTopic::export_, stitchOutSummary, 700, 12);
+    auto* column = sheetKit::frame(this, StitchOutModel::title, HelpTopic::export_, 700, 12);
     column->setContentsMargins(20, 20, 20, 20);
     setFixedHeight(650);
     auto* m = model_;

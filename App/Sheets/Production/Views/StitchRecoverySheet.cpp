@@ -22,9 +22,6 @@ namespace {
 // The piece list grows with its rows up to about six of them, then scrolls.
 constexpr int maximumPieceListHeight = 150;
 
-constexpr const char* recoverySummary =
-    "Stitch recovery turns imported machine stitches back into editable runs, satins and fills.";
-
 QLabel* recoveryPreviewPanel(QVBoxLayout* into, QLabel*& title)
 {
     title = new QLabel;
@@ -47,7 +44,7 @@ StitchRecoverySheet::StitchRecoverySheet(StitchRecoveryModel* model, QWidget* pa
 {
     setObjectName("StitchRecoverySheet");
     auto* column =
-        sheetKit::frame(this, StitchRecoveryModel::title, HelpTopic::recovery, recoverySummary, 760, 16);
+        sheetKit::frame(this, StitchRecoveryModel::title, HelpTopic::recovery, 760, 16);
     auto* m = model_;
 
     picker_ = new QComboBox;

@@ -19,7 +19,7 @@ ThreadChartPickerSheet::ThreadChartPickerSheet(ThreadChartPickerModel* model, Ch
 {
     setObjectName("ThreadChartPickerSheet");
     auto* column =
-        sheetKit::frame(this, ThreadChartPickerModel::title, HelpTopic::threads, threadSheets::helpSummary, 570, 12);
+        sheetKit::frame(this, ThreadChartPickerModel::title, HelpTopic::threads, 570, 12);
     auto* m = model_;
     auto* import = threadSheets::titleButton(column, "Import Chart…", "importChart");
     connect(import, &QPushButton::clicked, this, [m] { m->importChart(); });

@@ -29,7 +29,7 @@ ThreadEstimationSheet::ThreadEstimationSheet(ThreadEstimationModel* model, bool 
       model_(model)
 {
     setObjectName("ThreadEstimationSheet");
-    auto* column = sheetKit::frame(this, ThreadEstimationModel::title, HelpTopic::threads, threadSheets::helpSummary, 640, 12);
+    auto* column = sheetKit::frame(this, ThreadEstimationModel::title, HelpTopic::threads, 640, 12);
     auto* m = model_;
     import_ = threadSheets::titleButton(column, "", "importChart");
     connect(import_, &QPushButton::clicked, this, [m] { m->importChart(); });

@@ -54,7 +54,7 @@ ThreadPaletteSheet::ThreadPaletteSheet(ThreadPaletteModel* model, DesignEditorMo
       services_(std::move(services))
 {
     setObjectName("ThreadPaletteSheet");
-    auto* column = sheetKit::frame(this, ThreadPaletteModel::title, HelpTopic::threads, threadSheets::helpSummary, 590, 14);
+    auto* column = sheetKit::frame(this, ThreadPaletteModel::title, HelpTopic::threads, 590, 14);
     auto* m = model_;
 
     auto* body = new QHBoxLayout;

@@ -36,9 +36,6 @@ void unregisterThreadSheets();
 
 namespace threadSheets {
 
-// The help button's summary of the thread sheets.
-inline constexpr const char* helpSummary = "Brand thread charts record the threads you buy by brand and code.";
-
 // A button in the sheet's title row, before its help button.
 QPushButton* titleButton(QVBoxLayout* column, const QString& title, const QString& objectName);
 // A column without margins for a part of the sheet shown or hidden as a whole.

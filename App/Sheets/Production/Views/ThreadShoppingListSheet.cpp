@@ -21,9 +21,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* shoppingSummary = "The shopping list counts the sewn path of every color with a safety multiplier and "
-                                "a tail of thread per color block and trim.";
-
 QString shoppingMeters(double meters)
 {
     return QString::number(meters, 'f', 2) + " m";
@@ -42,7 +39,7 @@ ThreadShoppingListSheet::ThreadShoppingListSheet(ThreadShoppingListModel* model,
     : ModelSheet(model, [model] { model->close(); }, parent), model_(model)
 {
     setObjectName("ThreadShoppingListSheet");
-    auto* column = sheetKit::frame(this, ThreadShoppingListModel::title, HelpTopic::threads, shoppingSummary, 650, 12);
+    auto* column = sheetKit::frame(this, ThreadShoppingListModel::title, HelpTopic::threads, 650, 12);
     column->setContentsMargins(20, 20, 20, 20);
     setFixedHeight(640);
     auto* m = model_;

@@ -154,6 +154,10 @@ TEST(CurveRunProperties, ApplyReplacesTheRunItOpenedWithOnly)
     EXPECT_FALSE(model.canApply());
     EXPECT_FALSE(model.apply());
     EXPECT_EQ(model.failure(), "Object is locked or read-only.");
+    // Refused without a new sentence while an older error stands: that error is shown.
+    readOnly->setError(std::string("An earlier failure."));
+    EXPECT_FALSE(model.apply());
+    EXPECT_EQ(model.failure(), "An earlier failure.");
 }
 
 TEST(CurveRunProperties, BreakHereMakesTwoRunsInOneStep)

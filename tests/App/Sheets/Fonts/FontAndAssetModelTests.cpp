@@ -357,17 +357,31 @@ TEST(FontConversionSheet, AFontThatCannotBeConvertedEndsTheRunNamingIt)
     EXPECT_TRUE(sheet.review().output());
 }
 
-TEST(FontConversionSheet, AFontWithoutOutlinesIsNamed)
+// A conversion whose characters stitch nothing (a font without outlines, say) reaches the
+// user as the review's sentence, not as an empty result.
+TEST(FontConversionSheet, AConversionThatStitchesNothingSaysSo)
 {
+    FontConversionSheetModel sheet({}, nullptr);
+    sheet.setNames({"Blank-Regular"});
+    sheet.setSelected("Blank-Regular");
+    auto options = sheet.review().options();
+    options.characters = "A";
+    sheet.setOptions(options);
+    const auto request = sheet.review().makeRequest();
+    ASSERT_TRUE(request);
     TrueTypeConversion::Output bare;
     bare.font = fontOf({}, {" ", "A"});
     bare.reports = {{"A", 0, 0, {}}};
-    const auto outcome = FontConversionSheetModel::checked("Blank-Regular", bare);
-    ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
-    EXPECT_EQ(std::get<std::string>(outcome),
-              "The font “Blank-Regular” has no outlines for these characters. Choose other characters or another font.");
+    sheet.review().apply(bare, request->revision);
+    EXPECT_FALSE(sheet.review().output());
+    EXPECT_EQ(sheet.failureLine(),
+              "None of these characters produced embroidery. Choose other characters or another font.");
+    const auto again = sheet.review().makeRequest();
+    ASSERT_TRUE(again);
     bare.font = fontOf({"A"});
-    EXPECT_TRUE(std::holds_alternative<TrueTypeConversion::Output>(FontConversionSheetModel::checked("X", bare)));
+    sheet.review().apply(bare, again->revision);
+    EXPECT_TRUE(sheet.review().output());
+    EXPECT_FALSE(sheet.failureLine());
 }
 
 TEST(FontConversionSheet, FilterAndResultTexts)

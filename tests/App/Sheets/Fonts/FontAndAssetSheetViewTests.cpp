@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QImage>
+#include <QScrollBar>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +158,44 @@ TEST(FontSheetViews, ConversionStepperNamesAndStartTitles)
                                                             {"Outline weight in millimetres", "+0.0 mm"},
                                                             {"Widest satin in millimetres", "7 mm"}};
     EXPECT_EQ(steppers, expected);
+}
+
+// The grid makes its cards as they scroll into view, and every card it makes gets its preview,
+// read in the background: the designs' and the fonts'.
+TEST(AssetCollectionViews, CardsAreMadeAsTheyScrollIntoViewEachWithAPreview)
+{
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    AssetCollectionSheet sheet([](const std::string&, bool) {}, dialogs, nullptr);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QApplication::processEvents();
+    const auto& entries = BundledAssetCatalog::entries();
+    const auto made = [&] {
+        int count = 0;
+        for (const auto& entry : entries)
+            count += sheet.findChild<QPushButton*>(QString::fromStdString("use-" + entry.id)) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(made(), 0);
+    EXPECT_LT(made(), int(entries.size()));
+    const auto lastID = QString::fromStdString("use-" + entries.back().id);
+    EXPECT_EQ(sheet.findChild<QPushButton*>(lastID), nullptr);
+    auto* scroll = test::named<QScrollArea>(sheet, "assetGrid");
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_NE(sheet.findChild<QPushButton*>(lastID), nullptr);
+
+    const auto previewsShown = [&] {
+        const auto boxes = sheet.findChildren<QWidget*>("cardPreview");
+        return !boxes.empty() && std::all_of(boxes.begin(), boxes.end(),
+                                             [](QWidget* box) { return box->property("hasPreview").toBool(); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(previewsShown, 10000)) << "designs";
+    QTest::mouseClick(test::named<QPushButton>(sheet, "fontsMode"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.findChildren<QWidget*>("cardPreview").size(), BundledAssetCatalog::fonts().size());
+    EXPECT_TRUE(QTest::qWaitFor(previewsShown, 10000)) << "fonts";
 }
 
 TEST(AssetCollectionViews, UseOpensTheDesignThroughTheLibraryAndTheNoticesAreSaved)

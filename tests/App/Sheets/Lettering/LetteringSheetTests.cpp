@@ -128,11 +128,14 @@ TEST(LetteringSheet, StatusPrecedence)
     ASSERT_TRUE(reviewed(*sheet.model));
     EXPECT_TRUE(sheet.model->canApply());
     newObjectOperations::addStarter(*sheet.editor, sheet.editor->revision(), newObjectOperations::Starter::run);
-    sheet.editor->undo();
     EXPECT_EQ(sheet.model->status(), (Model::Status{changed, true}));
     EXPECT_FALSE(sheet.model->canApply());
     EXPECT_FALSE(sheet.model->apply());
     EXPECT_EQ(sheet.model->error(), "The design changed. Reopen Lettering.");
+    // Undone, the design is the one the sheet opened on again.
+    sheet.editor->undo();
+    EXPECT_FALSE(sheet.model->status());
+    EXPECT_TRUE(sheet.model->canApply());
 
     Sheet readOnly(design({run(1)}), std::nullopt, std::nullopt, true);
     EXPECT_EQ(readOnly.model->status(), (Model::Status{Model::readOnlyStatus, false}));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 
 #include "App/Kit/Appearance.h"
 #include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
+#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringLayout.h"
@@ -131,6 +133,32 @@ std::vector<std::string> sewingFaults(const StitchBlock& block)
 bool waitForReview(LetteringPropertiesSheet& sheet)
 {
     return QTest::qWaitFor([&] { return sheet.model().reviewedIsCurrent(); }, 60000);
+}
+
+// The one source preview of the lettering and font screens: anchored 8 points in from the top
+// left (not centred), no background of its own, nothing drawn without points.
+TEST(LetteringSourcePreview, AnchoredTopLeftWithoutABackground)
+{
+    // 0.2 mm wide, 10 mm tall in 300 × 180: scale 16.4, 3.28 wide, 164 tall, from (8, 8).
+    const std::vector<Polyline> thin{Polyline{{{5, 2}, {5.2, 2}, {5.2, 12}}, false}};
+    const QRectF bounds = LetteringSourcePreview::strokes(thin, QSizeF(300, 180)).boundingRect();
+    EXPECT_NEAR(bounds.left(), 8, 1e-9);
+    EXPECT_NEAR(bounds.top(), 8, 1e-9);
+    EXPECT_NEAR(bounds.width(), 3.28, 1e-9);
+    EXPECT_NEAR(bounds.height(), 164, 1e-9);
+    EXPECT_TRUE(LetteringSourcePreview::strokes({}, QSizeF(300, 180)).isEmpty());
+    EXPECT_TRUE(LetteringSourcePreview::strokes({Polyline{{}, true}}, QSizeF(300, 180)).isEmpty());
+
+    LetteringSourcePreview preview(180, thin);
+    preview.resize(300, 180);
+    EXPECT_EQ(preview.accessibleName(), "Lettering source geometry preview");
+    QImage image(300, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    preview.render(&image, {}, {}, QWidget::DrawChildren);
+    // The far corners stay clear: no background, and nothing centred into the spare width.
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(150, 90)), 0);
+    EXPECT_GT(qAlpha(image.pixel(11, 90)), 0); // the right edge, 3.28 in from the margin
 }
 
 TEST(LetteringSheetView, TypeANameInEveryBuiltInFontApplyAndUndo)

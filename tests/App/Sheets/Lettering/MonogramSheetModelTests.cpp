@@ -295,7 +295,9 @@ TEST(MonogramSheet, ThreeInitialsBecomeOneStepThatSews)
     fixture.editor->undo();
     EXPECT_TRUE(fixture.editor->design().objects.empty());
     EXPECT_TRUE(fixture.editor->design().colors.empty());
-    // The sheet opened before that edit is stale now: refused with the editor's sentence.
+    // Undone, the design is the one the sheet opened on again; another edit makes it stale.
+    EXPECT_NE(sheet->status().status, Status::designChanged);
+    newObjectOperations::addStarter(*fixture.editor, fixture.editor->revision(), newObjectOperations::Starter::run);
     EXPECT_FALSE(sheet->apply());
     EXPECT_EQ(sheet->status().status, Status::designChanged);
 }

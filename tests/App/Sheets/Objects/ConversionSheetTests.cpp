@@ -62,16 +62,13 @@ TEST(SatinBlendModel, RefusalsOfThePreviewAndTheDesign)
     editor->perform(DesignCommand::Remove{id(2)}, "Delete");
     EXPECT_TRUE(model.designChanged());
     EXPECT_FALSE(model.canApply());
-    // Undone, the design is equal again but the document moved on: the sheet is reopened.
-    editor->undo();
-    EXPECT_TRUE(model.designChanged());
-    EXPECT_FALSE(model.canApply());
     EXPECT_FALSE(model.apply());
     EXPECT_EQ(model.failure(), "The design or selection changed. Reopen Blend Satin.");
-    SatinBlendModel reopened(editor.get(), inlineExecutor());
-    reopened.setRequest({2, 0.5, 0.5});
-    ASSERT_TRUE(reopened.canApply());
-    EXPECT_TRUE(reopened.apply()) << reopened.failure().value_or("");
+    // Undone, the design is the one the sheet opened on again.
+    editor->undo();
+    EXPECT_FALSE(model.designChanged());
+    ASSERT_TRUE(model.canApply());
+    EXPECT_TRUE(model.apply()) << model.failure().value_or("");
     EXPECT_EQ(editor->undoLabel(), "Blend Satin");
 
     auto plain = test::editor(design({run(1)}, 1));
@@ -101,16 +98,14 @@ TEST(PathConversionModel, WidthRangeSnapshotAndConvert)
     editor->perform(DesignCommand::Remove{id(2)}, "Delete");
     EXPECT_TRUE(model.designChanged());
     EXPECT_FALSE(model.canConvert());
-    // Undone, the design is equal again but the document moved on: the sheet is reopened.
-    editor->undo();
-    EXPECT_TRUE(model.designChanged());
     EXPECT_FALSE(model.convert());
     EXPECT_EQ(model.error(), "The design changed or is read-only. Reopen Convert Path.");
-
-    PathConversionModel reopened(editor.get());
-    EXPECT_TRUE(reopened.canConvert());
-    reopened.setMapping(VectorPathMapping::satin);
-    ASSERT_TRUE(reopened.convert()) << reopened.error().value_or("");
+    // Undone, the design is the one the sheet opened on again.
+    editor->undo();
+    EXPECT_FALSE(model.designChanged());
+    EXPECT_TRUE(model.canConvert());
+    model.setMapping(VectorPathMapping::satin);
+    ASSERT_TRUE(model.convert()) << model.error().value_or("");
     EXPECT_EQ(editor->design().object(id(1))->kind(), DesignObject::Kind::satin);
     EXPECT_EQ(editor->undoLabel(), "Convert Path");
 }

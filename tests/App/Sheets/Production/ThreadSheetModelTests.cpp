@@ -16,6 +16,7 @@
 #include "App/Sheets/Production/ThreadChartStore.h"
 #include "App/Sheets/Production/ThreadEstimationModel.h"
 #include "App/Sheets/Production/ThreadPaletteModel.h"
+#include "Engine/Editing/UndoStack.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 
 namespace qm {
