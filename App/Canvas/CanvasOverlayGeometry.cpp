@@ -83,6 +83,36 @@ std::vector<NodeMarker> nodeMarkers(const DesignObject& object, const CanvasView
     return out;
 }
 
+std::string nodeDisplayName(const GeometryNode::ID& id)
+{
+    using Kind = GeometryNode::Path::Kind;
+    switch (id.path.kind) {
+    case Kind::entry: return "Sewing entry point";
+    case Kind::exit: return "Sewing exit point";
+    case Kind::curve: {
+        static const char* const names[] = {"Start anchor", "First control", "Second control", "End anchor"};
+        if (id.index >= 0 && id.index < 4)
+            return names[id.index];
+        break;
+    }
+    default: break;
+    }
+    std::string path;
+    switch (id.path.kind) {
+    case Kind::path: path = "path"; break;
+    case Kind::leftRail: path = "leftRail"; break;
+    case Kind::rightRail: path = "rightRail"; break;
+    case Kind::splitPath: path = "splitPath(" + std::to_string(id.path.element) + ")"; break;
+    case Kind::outline: path = "outline"; break;
+    case Kind::hole: path = "hole(" + std::to_string(id.path.element) + ")"; break;
+    case Kind::contour: path = "contour(" + std::to_string(id.path.element) + ")"; break;
+    case Kind::curve: path = "curve"; break;
+    case Kind::entry: path = "entry"; break;
+    case Kind::exit: path = "exit"; break;
+    }
+    return path + " node " + std::to_string(id.index + 1);
+}
+
 std::string nodeHelpText(NodeClass nodeClass)
 {
     if (nodeClass == NodeClass::sewingPoint)

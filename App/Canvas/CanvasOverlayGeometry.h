@@ -52,6 +52,9 @@ std::vector<NodeMarker> nodeMarkers(const DesignObject& object, const CanvasView
 // "Drag to reshape. …" or the sewing-point text.
 std::string nodeHelpText(NodeClass nodeClass);
 
+// The text label of a geometry node: "Start anchor", "First control", ..., "hole(0) node 3".
+std::string nodeDisplayName(const GeometryNode::ID& id);
+
 // The context menu of a node marker, rows in order.
 struct NodeMenuRow {
     std::string title;

@@ -457,8 +457,7 @@ void Reader::start(const char* qualifiedName, const char** rawAttributes)
         container.switchChosen = true;
     }
     const Frame& parent = frames_.back();
-    Frame frame{parent.ctm, parent.style};
-    frame.layer = parent.layer;
+    Frame frame{parent.ctm, parent.style, false, false, parent.layer};
     frame.style.displayNone = false;
     applyStyle(name, attributes, frame.style, parent.style);
     bool hidden = frame.style.displayNone;

@@ -23,7 +23,6 @@
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Views/OverlayPartAccessible.h"
-#include "App/Sheets/Editing/CurveRunPropertiesModel.h"
 #include "Engine/Model/RunObject.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Render/Scene/StitchScene.h"

@@ -17,7 +17,7 @@
 #include "App/Playback/PlaybackChecksModel.h"
 #include "App/Playback/PlaybackModel.h"
 #include "App/Kit/Views/PanelFonts.h"
-#include "App/Sheets/Kit/Views/SheetKit.h"
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Help/HelpTopic.h"
 #include "Render/Scene/StitchScene.h"
 
@@ -79,7 +79,7 @@ PlaybackChecksPanel::PlaybackChecksPanel(DesignEditorModel* editor, PlaybackMode
     headline.setBold(true);
     title->setFont(headline);
     column->addWidget(title);
-    column->addWidget(sheetKit::helpButton(HelpTopic::checks), 0, Qt::AlignLeft);
+    column->addWidget(new ContextHelpButton(HelpTopic::checks, false), 0, Qt::AlignLeft);
     column->addWidget(captionLabel(PlaybackChecksTexts::explanation));
 
     checking_ = new QWidget;

@@ -16,7 +16,7 @@
 #include "App/Sequence/SequenceOptimizationModel.h"
 #include "App/Kit/Views/PanelFonts.h"
 #include "App/Sessions/EditorScreenModel.h"
-#include "App/Sheets/Kit/Views/SheetKit.h"
+#include "App/Help/Views/ContextHelpButton.h"
 #include "App/Help/HelpTopic.h"
 
 namespace qm {
@@ -71,7 +71,7 @@ void SequenceOptimizationSheet::build()
     title->setFont(scaledFont(title->font(), 1.4, true));
     header->addWidget(title);
     header->addStretch(1);
-    header->addWidget(sheetKit::helpButton(HelpTopic::sequencing));
+    header->addWidget(new ContextHelpButton(HelpTopic::sequencing, false));
     column->addLayout(header);
 
     progress_ = new QWidget;

@@ -9,15 +9,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include "App/Canvas/CanvasOverlayGeometry.h"
 #include "Engine/Editing/GeometryNodes.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
 
 class DesignEditorModel;
-
-// The text label of a geometry node: "Start anchor", "First control", ..., "hole(0) node 3".
-std::string nodeDisplayName(const GeometryNode::ID& id);
 
 // The curve run properties sheet without a display: the run it opened on (`original`), the
 // revision of the document then, the draft every edit replaces whole, one row per node of the

@@ -3,7 +3,7 @@
 #include <QColor>
 
 #include "App/Editor/EditorSupport.h"
-#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
+#include "App/Sheets/Kit/LetteringSourceGeometry.h"
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"

@@ -16,7 +16,7 @@
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
-#include "tests/App/Sheets/Editing/CurveTestSupport.h"
+#include "tests/App/Editor/CurveTestSupport.h"
 
 namespace qm {
 namespace {

@@ -7,7 +7,6 @@
 
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Editor/EditorDocument.h"
-#include "App/Sessions/EditorScreenModel.h"
 #include "Engine/Document/QMDesignDocument.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "Engine/Editing/UndoStack.h"

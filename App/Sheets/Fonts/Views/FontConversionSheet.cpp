@@ -20,7 +20,7 @@
 #include "App/Kit/Icons.h"
 #include "App/Kit/Views/PanelFonts.h"
 #include "App/Sheets/Fonts/GlyphSourceGeometry.h"
-#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
+#include "App/Sheets/Kit/Views/LetteringSourcePreview.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 
 namespace qm {

@@ -19,7 +19,7 @@
 
 #include "App/Help/HelpTopic.h"
 #include "App/Kit/Views/ControlAvailability.h"
-#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
+#include "App/Sheets/Kit/Views/LetteringSourcePreview.h"
 #include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
 #include "App/Sheets/Fonts/Views/FontConversionSheet.h"
 #include "Engine/Lettering/BuiltInFonts.h"

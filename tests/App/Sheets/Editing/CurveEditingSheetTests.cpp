@@ -4,7 +4,7 @@
 #include "App/Sheets/Editing/CurveRunPropertiesModel.h"
 #include "Engine/Editing/CurveEditing.h"
 #include "Engine/Editing/DesignCommand.h"
-#include "tests/App/Sheets/Editing/CurveTestSupport.h"
+#include "tests/App/Editor/CurveTestSupport.h"
 
 namespace qm {
 namespace {

@@ -23,7 +23,7 @@
 #include "Engine/Production/HoopSplit/HoopSplitting.h"
 #include "Render/Renderers/CPUStitchRenderer.h"
 #include "Render/Scene/StitchScene.h"
-#include "tests/App/Sheets/Editing/CurveTestSupport.h"
+#include "tests/App/Editor/CurveTestSupport.h"
 
 namespace qm {
 namespace {

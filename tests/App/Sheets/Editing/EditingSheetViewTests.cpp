@@ -25,7 +25,7 @@
 #include "App/Sheets/Editing/Views/FootprintPropertiesSheet.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Inspector/InspectorTestSupport.h"
-#include "tests/App/Sheets/Editing/CurveTestSupport.h"
+#include "tests/App/Editor/CurveTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
 #include "tests/App/Sheets/Kit/SheetTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "App/Editor/NewObjectOperations.h"
 #include "App/Sheets/Lettering/LetteringPropertiesModel.h"
 #include "App/Sheets/Lettering/LetteringProposals.h"
-#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
+#include "App/Sheets/Kit/LetteringSourceGeometry.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Production/Checks/FabricPreset.h"

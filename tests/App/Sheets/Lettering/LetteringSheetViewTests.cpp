@@ -18,7 +18,7 @@
 
 #include "App/Kit/Appearance.h"
 #include "App/Sheets/Lettering/Views/LetteringPropertiesSheet.h"
-#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
+#include "App/Sheets/Kit/Views/LetteringSourcePreview.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/LetteringLayout.h"

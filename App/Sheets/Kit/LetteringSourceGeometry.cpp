@@ -1,4 +1,4 @@
-#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
+#include "App/Sheets/Kit/LetteringSourceGeometry.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "App/Sheets/Lettering/Views/LetteringSourcePreview.h"
+#include "App/Sheets/Kit/Views/LetteringSourcePreview.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/Sheets/Lettering/LetteringSourceGeometry.h"
+#include "App/Sheets/Kit/LetteringSourceGeometry.h"
 
 namespace qm {
 
