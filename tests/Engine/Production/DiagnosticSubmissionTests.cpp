@@ -236,7 +236,9 @@ QCoreApplication& application()
     static int argc = 1;
     static char name[] = "qm_test_production";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    // Made once, for the rest of the program.
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
     return *QCoreApplication::instance();
 }
 
