@@ -26,7 +26,7 @@
 #ifndef QM_VERSION
 #define QM_VERSION "1.0.0"
 #endif
-// QM_BUILD_ID: the commit the program was built from, or its version outside a git checkout.
+// QM_BUILD_NUMBER and QM_BUILD_COMMIT: the build the program was made from (cmake/BuildId.cmake).
 #include "BuildId.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     const auto appEnvironment = qm::AppEnvironment::fromProcess();
     // A crash leaves a crash file in "<data folder>/Crashes" for Help › Review a Diagnostic Report.
     qm::CrashHandler::install(qm::CrashHandler::crashFolder(appEnvironment.dataFolder().toStdString()), QM_VERSION,
-                              QM_BUILD_ID);
+                              QM_BUILD_NUMBER);
     qm::SingleInstance instance(appEnvironment.instanceFolder());
     switch (instance.start()) {
     case qm::SingleInstance::Start::secondary:
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     }
 
     qm::QuillmarshApp app(
-        {.environment = appEnvironment, .dialogs = {}, .version = QM_VERSION, .build = QM_BUILD_ID});
+        {.environment = appEnvironment, .dialogs = {}, .version = QM_VERSION, .build = QM_BUILD_NUMBER, .buildCommit = QM_BUILD_COMMIT});
     QObject::connect(
         &app, &qm::QuillmarshApp::terminated, &application, [&app] { QApplication::exit(app.exitStatus()); },
         Qt::QueuedConnection);

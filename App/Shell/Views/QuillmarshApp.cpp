@@ -306,7 +306,10 @@ void QuillmarshApp::installMenus(QMainWindow* window)
         .noticesFile = bundledNoticesFile(options_.environment.cacheFolder()),
         .openUrl = [this](const QUrl& url) { openUrl(url); },
         .feedbackMail =
-            [version = options_.version, build = options_.build] {
+            [version = options_.version,
+             build = options_.buildCommit.empty() || options_.build.empty()
+                         ? options_.build
+                         : options_.build + "-g" + options_.buildCommit] {
                 QVariantMap info{{"version", QString::fromStdString(version)}};
                 if (!build.empty())
                     info.insert("build", QString::fromStdString(build));

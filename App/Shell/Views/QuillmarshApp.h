@@ -53,9 +53,11 @@ public:
         // Replaces the alerts and panels (tests).
         std::shared_ptr<DialogService> dialogs;
         std::string version = "1.0.0";
-        // The build identifier (the commit the program was built from) that the feedback mail
-        // and the diagnostic report name; empty reads as "?".
+        // The build that the diagnostic report and the feedback mail name: a number (digits and
+        // dots, as reports take it; empty reads as "?" and "unknown"), and the commit it was made
+        // from, which the mail adds ("412-g5d0b683c9a1e").
         std::string build;
+        std::string buildCommit;
         // Opens a web page, a mail or a file in the desktop's handler (tests record it instead).
         std::function<void(const QUrl&)> openUrl;
     };

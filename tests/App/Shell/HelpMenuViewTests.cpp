@@ -59,7 +59,7 @@ struct HelpAppFixture : ::testing::Test {
 
     std::vector<QUrl> opened;
 
-    void make(std::string version = "1.0.0", std::string build = {})
+    void make(std::string version = "1.0.0", std::string build = {}, std::string buildCommit = {})
     {
         auto environment = EditorEnvironment::standard();
         environment.executor = inlineExecutor();
@@ -70,6 +70,7 @@ struct HelpAppFixture : ::testing::Test {
             .dialogs = dialogs,
             .version = std::move(version),
             .build = std::move(build),
+            .buildCommit = std::move(buildCommit),
             .openUrl = [this](const QUrl& url) { opened.push_back(url); }});
         app->start();
     }
@@ -162,18 +163,18 @@ TEST_F(HelpAppFixture, HelpMenuOpensTheHelpReferenceAtStitches)
 // the diagnostic report.
 TEST_F(HelpAppFixture, TheFeedbackMailAndTheDiagnosticReportNameTheBuild)
 {
-    make("0.1.0", "894cfd1a2b3c-modified");
+    make("0.1.0", "412", "894cfd1a2b3c-modified");
     auto* workspace = static_cast<QMainWindow*>(app->workspace());
     helpEntry(workspace, "help.feedback")->trigger();
     ASSERT_EQ(opened.size(), 1u);
     const QString body = QUrlQuery(opened[0]).queryItemValue("body", QUrl::FullyDecoded);
-    EXPECT_TRUE(body.contains("Quillmarsh 0.1.0 (build 894cfd1a2b3c-modified), ")) << body.toStdString();
+    EXPECT_TRUE(body.contains("Quillmarsh 0.1.0 (build 412-g894cfd1a2b3c-modified), ")) << body.toStdString();
 
     helpEntry(workspace, "help.diagnosticReport")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<DiagnosticReportSheet*>() != nullptr; }, 5000));
     auto* sheet = workspace->findChild<DiagnosticReportSheet*>();
     EXPECT_EQ(sheet->model().report().appVersion, "0.1.0");
-    EXPECT_EQ(sheet->model().report().build, "894cfd1a2b3c-modified");
+    EXPECT_EQ(sheet->model().report().build, "412");
     sheet->close();
 }
 
