@@ -15,7 +15,7 @@
 
 namespace qm::test {
 
-// One of the project's own designs, e.g. "showcase.dst" (App/Export/SampleDesigns.h lists them).
+// One of the project's own designs, e.g. "showcase.dst" (App/Library/SampleDesigns.h lists them).
 inline std::filesystem::path ownDesign(const std::string& name)
 {
     return std::filesystem::path(QM_DESIGNS_DIR) / name;

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <optional>
 
-#include "App/Export/SampleDesigns.h"
+#include "App/Library/SampleDesigns.h"
 
 int main(int argc, char** argv)
 {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <set>
 
-#include "App/Export/SampleDesigns.h"
+#include "App/Library/SampleDesigns.h"
 #include "Engine/Document/DesignFileReader.h"
 #include "Engine/Formats/CodecRegistry.h"
 #include "Engine/Lettering/LetteringLayout.h"

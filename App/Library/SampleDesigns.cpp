@@ -1,4 +1,4 @@
-#include "App/Export/SampleDesigns.h"
+#include "App/Library/SampleDesigns.h"
 
 #include "App/Library/ShowcaseDesign.h"
 #include "Engine/Document/DesignFileWriter.h"
