@@ -332,8 +332,10 @@ TEST(DesignMimeTypes, EveryReadableFormatHasATypeAndTheEntryNamesThemAll)
     EXPECT_NE(xml.find("<glob pattern=\"*.dst\"/>"), std::string::npos);
     for (const char* glob : {"*.pcd", "*.pat", "*.jef", "*.exp"})
         EXPECT_NE(xml.find("<glob pattern=\"" + std::string(glob) + "\" weight=\"60\"/>"), std::string::npos) << glob;
-    for (const auto& type : types)
-        if (!type.magic.empty())
+    for (const auto& type : types) {
+        if (!type.magic.empty()) {
             for (const auto& glob : type.globs)
                 EXPECT_EQ(xml.find("<glob pattern=\"" + glob + "\" weight"), std::string::npos) << glob;
+        }
+    }
 }

@@ -161,9 +161,8 @@ TEST(LibraryRecordCoding, ReadingFailsOnMissingMistypedOrCorruptValues)
             ADD_FAILURE() << c.key << " = " << c.value.dump() << " was accepted";
         } catch (const JsonDecodeError& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.key << " = " << c.value.dump();
-            if (c.kind != JsonDecodeError::Kind::keyNotFound) { // a missing key is named in the detail {
+            if (c.kind != JsonDecodeError::Kind::keyNotFound) { // a missing key is named in the detail
                 EXPECT_EQ(error.codingPath().rfind(c.key, 0), 0u) << error.codingPath();
-            }
             }
         }
     }

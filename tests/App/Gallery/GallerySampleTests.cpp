@@ -108,7 +108,7 @@ TEST_F(GallerySamples, GridWithSamplesLightAndDark)
     settle(library);
     EXPECT_EQ(gallery->grid()->columns(), GalleryGrid::columns(gallery->grid()->viewport()->width()));
     for (const auto& record : library.designs())
-        if (record.formatID != "pat" && record.formatID != "csd") // not every format draws {
+        if (record.formatID != "pat" && record.formatID != "csd") { // not every format draws
             EXPECT_TRUE(library.cachedThumbnail(record, GalleryGrid::thumbnailPixels).has_value()) << record.fileName;
         }
     screenshot(&window, "gallery-light");

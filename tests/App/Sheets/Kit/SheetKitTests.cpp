@@ -57,9 +57,8 @@ TEST(SheetKit, ActionBarPlacesItsControlsAtTheTrailingEdgeBelowTheDivider)
             const QRect r = footer.inBar(footer.buttons[i]);
             EXPECT_EQ(r.top() - divider->geometry().bottom() - 1, 12) << "12 below the divider";
             EXPECT_EQ(r.size(), footer.buttons[i]->sizeHint()) << "ideal size";
-            if (i > 0) { // in the order given, 10 apart {
+            if (i > 0) { // in the order given, 10 apart
                 EXPECT_EQ(r.left() - footer.inBar(footer.buttons[i - 1]).right() - 1, 10);
-            }
             }
         }
     }
