@@ -188,12 +188,12 @@ TEST(LetteringCanvasViews, TheEntryTakesSeveralLinesAndReturnFinishes)
     EXPECT_GT(fourLines, twoLines);
     EXPECT_NEAR(fourLines - oneLine, 3 * (twoLines - oneLine), 3);
     const std::string typed = "Ann\nBo\nC\nC\nC\nC";
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const auto& preview = f.editor->previewObject();
             return preview && preview->as<LetteringObject>() && preview->as<LetteringObject>()->text == typed;
         },
-        5000);
+        5000));
     QTest::keyClick(entry, Qt::Key_Tab);
     EXPECT_FALSE(entry->text().contains('\t'));
     QApplication::processEvents();

@@ -219,10 +219,12 @@ TEST(ExportSheetView, SendSheetStaysOpenWhileItWrites)
     button(*sheet, "Write and Verify")->click();
     QCoreApplication::processEvents();
     ASSERT_TRUE(sheet->model().busy());
-    for (auto* control : sheet->findChildren<QWidget*>())
-        if (control->focusPolicy() != Qt::NoFocus && !qobject_cast<QProgressBar*>(control))
+    for (auto* control : sheet->findChildren<QWidget*>()) {
+        if (control->focusPolicy() != Qt::NoFocus && !qobject_cast<QProgressBar*>(control)) {
             EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className() << " "
                                                << control->objectName().toStdString();
+        }
+    }
     saveScreenshot(*sheet, "send-sheet-writing");
     QTest::keyClick(sheet, Qt::Key_Escape);
     sheet->close();

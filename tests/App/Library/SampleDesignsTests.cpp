@@ -55,7 +55,7 @@ TEST(SampleDesigns, EveryFileReadsBackAsADesignWithStitches)
 TEST(SampleDesigns, WithoutTheAssetFontsTheOtherDesignsStand)
 {
     test::ExportFixture fixture;
-    for (const std::optional<std::filesystem::path> fonts : {std::optional<std::filesystem::path>(),
+    for (const std::optional<std::filesystem::path>& fonts : {std::optional<std::filesystem::path>(),
                                                              std::optional(fixture.path("no-fonts"))}) {
         const auto files = SampleDesigns::make(fonts);
         EXPECT_GE(files.size(), 7u);
@@ -70,7 +70,7 @@ TEST(SampleDesigns, WriteReplacesTheFilesOfTheSameNames)
     test::ExportFixture fixture;
     const auto folder = fixture.path("designs");
     std::filesystem::create_directories(folder);
-    test::writeBytes(folder / "showcase.dst", {1, 2, 3});
+    test::writeBytes(folder / "showcase.dst", std::vector<std::uint8_t>{1, 2, 3});
     const auto written = SampleDesigns::write(folder);
     const auto made = SampleDesigns::make();
     ASSERT_EQ(written.size(), made.size());

@@ -36,7 +36,7 @@
 #include "App/Kit/DialogService.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Kit/Views/SheetRouter.h"
-#include "App/Sessions/Views/DesignEditorScreen.h"
+#include "App/Shell/Views/DesignEditorScreen.h"
 #include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/MainWindow.h"
@@ -591,7 +591,7 @@ TEST_F(ControlWalkFixture, EveryTextAreaOfTheSheetsPassesTabOn)
                 EXPECT_TRUE(area->tabChangesFocus()) << sheetFlagName(flag) << " " << area->objectName().toStdString();
             }
             if (auto* text = sheet->findChild<QPlainTextEdit*>("letteringText")) {
-                QTest::qWaitForWindowActive(sheet, 500);
+                EXPECT_TRUE(QTest::qWaitForWindowActive(sheet, 500)) << sheetFlagName(flag);
                 text->setFocus();
                 const auto before = text->toPlainText();
                 QTest::keyClick(text, Qt::Key_Tab);

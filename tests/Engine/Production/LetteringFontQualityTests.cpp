@@ -68,9 +68,10 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
     // In the run fonts no letter of one piece is cut.
     for (const auto* font : {&BuiltInFonts::runSans(), &TechnicalDigits::font()})
         for (const auto& c : letteringCharacters(kOnePieceLetters))
-            if (findGlyph(*font, c))
+            if (findGlyph(*font, c)) {
                 EXPECT_EQ(countsOf(LetteringLayout::generate(letteringOf(c, *font, 10), GenerationContext{})).trims, 0)
                     << font->id << " ‘" << c << "’";
+            }
 }
 
 // The flat capitals (the digits of Technical Digits) sew from the baseline to the asked

@@ -217,7 +217,7 @@ TEST(ThreadChartPicker, PreselectsTheNearestAndSearchKeepsOnlyVisibleSelections)
 
 TEST(ThreadChartPicker, NothingStoredOrUndecodableShowsTheInvitationSilently)
 {
-    for (const std::string stored : {std::string(), std::string("not a chart")}) {
+    for (const std::string& stored : {std::string(), std::string("not a chart")}) {
         ChartFixture f;
         if (!stored.empty())
             f.storeChart(stored);

@@ -172,8 +172,9 @@ TEST(SheetStaleness, UndoAndRedoBackToTheOpenedStateMakeEverySheetCurrentAgain)
             editor->perform(DesignCommand::Rename{"A"}, "Rename");
             const Opened sheet = c.open(*editor, f);
             const auto expectCurrent = [&](bool wanted, const char* when) {
-                if (sheet.current)
+                if (sheet.current) {
                     EXPECT_EQ(sheet.current(), wanted) << c.name << ": " << when;
+                }
             };
             expectCurrent(true, "opened");
             editor->perform(DesignCommand::Rename{"C"}, "Rename");
@@ -194,8 +195,9 @@ TEST(SheetStaleness, UndoAndRedoBackToTheOpenedStateMakeEverySheetCurrentAgain)
             const Opened sheet = c.open(*editor, f);
             editor->undo();
             editor->perform(DesignCommand::Rename{"B"}, "Rename");
-            if (sheet.current)
+            if (sheet.current) {
                 EXPECT_FALSE(sheet.current()) << c.name << ": edited after an undo";
+            }
             const Design before = editor->design();
             EXPECT_FALSE(sheet.act()) << c.name << ": edited after an undo";
             EXPECT_EQ(editor->design(), before) << c.name;
