@@ -478,14 +478,14 @@ TEST_F(ControlWalkFixture, EveryEnabledControlDoesSomething)
 // when the sheet is registered, and the inspector offers the sheets its kind has.
 TEST_F(ControlWalkFixture, EveryControlWhoseSheetExistsIsEnabled)
 {
-    QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000));
     const FootprintObject footprint(test::base(7, "Footprint 7"),
                                     {test::line({{40, 0}, {60, 0}, {60, 20}, {40, 20}}, true)}, {}, 0.4, 0.2,
                                     FootprintObject::Mode::knockdown);
     auto* window = openInWindow(test::design({test::run(1), test::satin(2), test::fill(3), test::fill(4, 30),
                                               test::imported(5), test::satinLettering(6), footprint}));
     ASSERT_NE(window, nullptr);
-    QTest::qWaitFor([&] { return window->isReady(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 5000));
     auto& editor = *app->library().documents().sessions().front().editor;
     const auto settle = [] {
         for (int i = 0; i < 5; ++i) {
@@ -560,10 +560,10 @@ TEST_F(ControlWalkFixture, EveryControlWhoseSheetExistsIsEnabled)
 // in the lettering sheet a Tab leaves the embroidered text as it was.
 TEST_F(ControlWalkFixture, EveryTextAreaOfTheSheetsPassesTabOn)
 {
-    QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000));
     auto* window = openInWindow(test::design({test::run(1), test::satin(2), test::fill(3), test::satinLettering(4)}));
     ASSERT_NE(window, nullptr);
-    QTest::qWaitFor([&] { return window->isReady(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 5000));
     auto& editor = *app->library().documents().sessions().front().editor;
     auto* sheets = window->editorScreen()->sheets();
     std::vector<std::optional<Uuid>> selections{std::nullopt};
@@ -604,7 +604,7 @@ TEST_F(ControlWalkFixture, EveryTextAreaOfTheSheetsPassesTabOn)
             }
             if (sheet)
                 sheet->reject();
-            QTest::qWaitFor([&] { return sheets->presented() == nullptr; }, 1000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sheets->presented() == nullptr; }, 1000));
             EditorScreenModel::of(editor).setShowing(flag, false);
             break;
         }
@@ -617,10 +617,10 @@ TEST_F(ControlWalkFixture, EveryTextAreaOfTheSheetsPassesTabOn)
 // disabled: the path, fill and blend sheets over a lettering, in a design with two threads.
 TEST_F(ControlWalkFixture, ASheetThatCannotActOnTheSelectionSaysWhy)
 {
-    QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000));
     auto* window = openInWindow(test::design({test::run(1), test::satinLettering(2, "AB", 1)}, 2));
     ASSERT_NE(window, nullptr);
-    QTest::qWaitFor([&] { return window->isReady(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 5000));
     auto& editor = *app->library().documents().sessions().front().editor;
     ASSERT_EQ(editor.design().colors.size(), 2u);
     auto* sheets = window->editorScreen()->sheets();
@@ -657,7 +657,7 @@ TEST_F(ControlWalkFixture, ASheetThatCannotActOnTheSelectionSaysWhy)
         EXPECT_FALSE(action->isEnabled()) << name;
         screenshotSheet(sheet, QString::fromStdString("unavailable-" + name));
         sheet->reject();
-        QTest::qWaitFor([&] { return sheets->presented() == nullptr; }, 1000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheets->presented() == nullptr; }, 1000));
         EditorScreenModel::of(editor).setShowing(c.flag, false);
     }
 }

@@ -102,13 +102,13 @@ TEST(MenuAndButtonTexts, NoAmpersandIsTakenForAMnemonic)
             .openUrl = [](const QUrl&) {}});
         app->start();
         ASSERT_NE(app->workspace(), nullptr);
-        QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app->library().isLoading(); }, 10000));
         const auto path = designs.filePath("Texts.qmdesign");
         DesignEditorModel(test::design({test::run(1), test::satin(2), test::fill(3, 0, 0, 20)}), "Texts")
             .save(path.toStdString());
         auto* window = test::openInWindow(*app, path);
         ASSERT_NE(window, nullptr);
-        QTest::qWaitFor([&] { return window->isReady(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isReady(); }, 5000));
         app->library().documents().sessions().front().editor->setSelectedObjectID(test::id(2));
         QCoreApplication::processEvents();
         app->showSettings();

@@ -276,7 +276,7 @@ TEST_F(SessionAppFixture, ACanvasRefusalShowsInTheErrorLineUntilTheNextEdit)
     window->resize(1200, 800);
     auto* screen = window->editorScreen();
     auto& editor = *screen->editor();
-    QTest::qWaitFor([&] { return screen->isReady(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isReady(); }, 5000));
     auto* line = screen->findChild<QLabel*>("editorErrorLine");
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->isVisible());
