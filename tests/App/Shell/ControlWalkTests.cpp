@@ -591,7 +591,8 @@ TEST_F(ControlWalkFixture, EveryTextAreaOfTheSheetsPassesTabOn)
                 EXPECT_TRUE(area->tabChangesFocus()) << sheetFlagName(flag) << " " << area->objectName().toStdString();
             }
             if (auto* text = sheet->findChild<QPlainTextEdit*>("letteringText")) {
-                EXPECT_TRUE(QTest::qWaitForWindowActive(sheet, 500)) << sheetFlagName(flag);
+                // Offscreen windows need not report activation; the focus checks below tell.
+                static_cast<void>(QTest::qWaitForWindowActive(sheet, 500));
                 text->setFocus();
                 const auto before = text->toPlainText();
                 QTest::keyClick(text, Qt::Key_Tab);

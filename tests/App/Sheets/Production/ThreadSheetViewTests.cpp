@@ -24,6 +24,7 @@
 #include "App/Sheets/Production/Views/ThreadChartPickerSheet.h"
 #include "App/Sheets/Production/Views/ThreadEstimationSheet.h"
 #include "App/Sheets/Production/Views/ThreadPaletteSheet.h"
+#include "tests/SampleFiles.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Sheets/Kit/SheetTestSupport.h"
@@ -236,10 +237,13 @@ TEST(ThreadSheetViews, RenamedColourNamesItsRowAndItsBlocks)
 // scroll. Their numbers read the same under a C library locale with a decimal comma.
 TEST(ThreadSheetViews, RecoveredPiecesListShowsItsRows)
 {
-    const auto file = sampleFile("Embroidermodder.DST");
-    if (file.empty())
-        GTEST_SKIP() << "no sample files";
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const auto file = test::otherProgramsFile("machine-files/Embroidermodder.DST");
+    QM_SKIP_WITHOUT(file);
+    // The C library locale goes back however the test ends: the tests after it parse numbers.
+    struct RestoreLocale {
+        std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        ~RestoreLocale() { std::setlocale(LC_NUMERIC, previous.c_str()); }
+    } restore;
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     auto document = DesignEditorModel::loadDocument(file);
     auto editor = std::make_unique<DesignEditorModel>(document.design, "Embroidermodder.DST", test::environment());
@@ -270,7 +274,6 @@ TEST(ThreadSheetViews, RecoveredPiecesListShowsItsRows)
         test::screenshot(sheet.get(), "stitch-recovery-pieces");
         break;
     }
-    std::setlocale(LC_NUMERIC, previous.c_str());
     EXPECT_TRUE(sawPieces) << "no block of the sample recovers in pieces";
 }
 
