@@ -53,8 +53,9 @@ RasterDigitizingImage pendingPicture(DesignEditorModel& editor)
     return RasterDigitizingImage(pending->data);
 }
 
-// Reports a raster or photo creation when its background check has committed or refused it;
-// the raster preparation sheet goes away either way.
+// Reports a raster or photo creation when its background check has committed or refused it.
+// A creation consumes the waiting picture and closes the raster preparation sheet; a refused one
+// leaves both as they were, as the sheet itself does, so a script can try again.
 rasterOperations::Finished createdReport(DesignEditorModel& editor,
                                          const std::function<void(std::optional<std::string>, std::exception_ptr)>& done)
 {
@@ -64,11 +65,11 @@ rasterOperations::Finished createdReport(DesignEditorModel& editor,
             done(std::nullopt, failure("No design is open."));
             return;
         }
-        EditorScreenModel::of(*watched).setShowing(EditorSheet::rasterPreparation, false);
         if (refusal) {
             done(std::nullopt, failure(*refusal));
             return;
         }
+        EditorScreenModel::of(*watched).setShowing(EditorSheet::rasterPreparation, false);
         EditorScreenModel::of(*watched).setPendingRaster(std::nullopt);
         done(objectCount(*watched), nullptr);
     };

@@ -18,10 +18,6 @@
 #include "App/Kit/SettingsStore.h"
 #include "App/Shell/ServiceUrl.h"
 
-#ifndef QM_BUILD_NUMBER
-#define QM_BUILD_NUMBER "1"
-#endif
-
 namespace qm {
 
 namespace {
@@ -117,11 +113,11 @@ QByteArray UsageReport::toJson() const
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-UsageAppInfo UsageAppInfo::current()
+UsageAppInfo UsageAppInfo::current(const std::string& build)
 {
     UsageAppInfo info;
     info.app = appVersion(QCoreApplication::applicationVersion().toStdString());
-    info.build = buildNumber(QM_BUILD_NUMBER);
+    info.build = buildNumber(build);
     info.os = osVersion(QSysInfo::productVersion().toStdString());
     return info;
 }

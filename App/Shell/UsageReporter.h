@@ -61,8 +61,9 @@ struct UsageAppInfo {
     std::string os;
     bool operator==(const UsageAppInfo&) const = default;
 
-    // This program: its version, its build number and the operating system's version.
-    static UsageAppInfo current();
+    // This program: its version, the build it was made from (the number the build carries, as
+    // `buildNumber` reads it) and the operating system's version.
+    static UsageAppInfo current(const std::string& build);
     // "0.0.0" for a missing version.
     static std::string appVersion(const std::string& version);
     // A decimal integer with an optional sign; 1 for anything else.
@@ -90,7 +91,7 @@ public:
     static constexpr std::size_t maxReportedDays = 30;
 
     UsageReporter(SettingsStore& settings, bool silenced, std::shared_ptr<Clock> clock, Transport transport,
-                  UsageAppInfo info = UsageAppInfo::current(), QObject* parent = nullptr);
+                  UsageAppInfo info, QObject* parent = nullptr);
     ~UsageReporter() override;
 
     bool isEnabled() const { return enabled_; }
@@ -98,6 +99,8 @@ public:
     void setEnabled(bool enabled);
     bool isSilenced() const { return silenced_; }
     const UsageState& state() const { return state_; }
+    // What every report says about the program.
+    const UsageAppInfo& appInfo() const { return info_; }
     bool isRunning() const { return timer_ != nullptr; }
     bool isFlushing() const { return flushing_; }
 

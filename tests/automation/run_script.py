@@ -29,6 +29,8 @@ import tempfile
 import time
 import zlib
 
+RUN_LIMIT_SECONDS = 240
+
 
 def png(path, width=48, height=32):
     """A picture of two colour blocks on white, enough to digitize."""
@@ -214,12 +216,14 @@ def main():
             if process.poll() is not None:
                 problems.append(f"the program ended (status {process.returncode}) instead of staying open")
             process.kill()
+        # The limit catches a run that hangs. A sanitized build on a busy two-core machine takes
+        # up to a few times the 30 s the longest script takes on an idle one, so it leaves room.
         try:
-            stdout, stderr = process.communicate(timeout=120)
+            stdout, stderr = process.communicate(timeout=RUN_LIMIT_SECONDS)
         except subprocess.TimeoutExpired:
             process.kill()
             stdout, stderr = process.communicate()
-            problems.append("the program did not end within 120 s")
+            problems.append(f"the program did not end within {RUN_LIMIT_SECONDS} s")
         run = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
 
         if not expect.get("staysOpen"):

@@ -131,7 +131,8 @@ QuillmarshApp::QuillmarshApp(Options options, QObject* parent)
     usageTransport_ = new HttpUsageTransport(endpoint.isEmpty() ? HttpUsageTransport::defaultEndpoint() : endpoint,
                                              this);
     usage_ = std::make_unique<UsageReporter>(*settings_, UsageReporter::isSilencedByEnvironment(environment.variables()),
-                                             clock, usageTransport_->transport());
+                                             clock, usageTransport_->transport(),
+                                             UsageAppInfo::current(options_.build));
     fetcher_ = new HttpFetcher(this);
     updater_ = std::make_unique<UpdaterController>(
         *settings_, clock, options_.dialogs, fetcher_->function(),

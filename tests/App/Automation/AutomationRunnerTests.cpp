@@ -9,6 +9,7 @@
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Playback/PlaybackModel.h"
+#include "App/Sessions/EditorScreenModel.h"
 #include "tests/App/Library/LibraryTestFixture.h"
 
 using namespace qm;
@@ -383,4 +384,27 @@ TEST(AutomationRunnerTest, UseRunAsSatinSplitTurnsTheSelectedRunIntoTheSatinsSpl
     EXPECT_EQ(editor.design().objects[1], before.objects[2]);
     EXPECT_EQ(editor.selectedObjectIDs(), std::set<Uuid>{before.objects[0].id()});
     EXPECT_EQ(editor.undoLabel(), "Use Run as Satin Split");
+}
+
+// A refused raster or photo creation leaves the waiting picture and the raster preparation sheet
+// as they were, so the script (or the user) can try again.
+TEST(AutomationRunnerTest, ARefusedRasterCreationKeepsThePictureAndItsSheet)
+{
+    for (const std::string verb : {"createRasterFills", "createPhotoStitch"}) {
+        RunFixture f;
+        f.library.model->newDesign();
+        auto& editor = *f.library.model->documents().sessions().front().editor;
+        auto& screen = EditorScreenModel::of(editor);
+        const EditorScreenModel::PendingRaster picture{"blue.png", pngBytes(QColor(20, 40, 200), 8, 8)};
+        screen.setPendingRaster(picture);
+        screen.setShowing(EditorSheet::rasterPreparation, true);
+        DesignEditorModelAccess::setReadOnly(editor, true);
+        f.run(R"({"steps": [{"do": ")" + verb + R"("}]})");
+        const auto log = f.summary();
+        ASSERT_EQ(log.size(), 3u) << verb;
+        EXPECT_EQ(log[1].rfind("1 " + verb + " failed: ", 0), 0u) << log[1];
+        EXPECT_TRUE(screen.isShowing(EditorSheet::rasterPreparation)) << verb;
+        EXPECT_EQ(screen.pendingRaster(), picture) << verb;
+        EXPECT_TRUE(editor.design().objects.empty()) << verb;
+    }
 }

@@ -33,6 +33,8 @@ struct DesignEditorModelAccess {
     {
         editor.setArtworkPreview(std::move(layer));
     }
+    // As a document written by a newer version opens.
+    static void setReadOnly(DesignEditorModel& editor, bool readOnly) { editor.isReadOnly_ = readOnly; }
 };
 
 namespace test {

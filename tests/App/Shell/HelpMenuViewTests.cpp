@@ -26,6 +26,7 @@
 #include "App/Kit/Shortcuts.h"
 #include "App/Library/LibraryModel.h"
 #include "App/Library/Views/MainWindow.h"
+#include "App/Shell/UsageReporter.h"
 #include "App/Shell/Views/QuillmarshApp.h"
 #include "tests/App/Help/HelpTestSupport.h"
 
@@ -159,8 +160,8 @@ TEST_F(HelpAppFixture, HelpMenuOpensTheHelpReferenceAtStitches)
     EXPECT_NE(helpEntry(workspace, "help.feedback"), nullptr);
 }
 
-// The program's version and build reach what the user sends: the feedback mail's signature and
-// the diagnostic report.
+// The program's version and build reach what the user sends: the feedback mail's signature, the
+// diagnostic report and the daily usage report.
 TEST_F(HelpAppFixture, TheFeedbackMailAndTheDiagnosticReportNameTheBuild)
 {
     make("0.1.0", "412", "894cfd1a2b3c-modified");
@@ -176,6 +177,7 @@ TEST_F(HelpAppFixture, TheFeedbackMailAndTheDiagnosticReportNameTheBuild)
     EXPECT_EQ(sheet->model().report().appVersion, "0.1.0");
     EXPECT_EQ(sheet->model().report().build, "412");
     sheet->close();
+    EXPECT_EQ(app->usage().appInfo().build, 412);
 }
 
 TEST_F(HelpAppFixture, TheHelpMenuOpensTheDiagnosticSheetWithoutSendingInThisBuild)
