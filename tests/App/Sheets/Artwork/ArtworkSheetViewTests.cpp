@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include <QAccessible>
 #include <QApplication>
@@ -301,20 +302,20 @@ TEST(ArtworkSheets, EdgeSmoothingSliderSpeaksItsValue)
     const auto shownValue = [&] {
         for (auto* label : sheet->findChildren<QLabel*>())
             if (label->text().endsWith(" px"))
-                return label->text();
-        return QString();
+                return label->text().toStdString();
+        return std::string();
     };
-    EXPECT_EQ(slider->accessibleDescription(), "0.750000 pixels");
+    EXPECT_EQ(slider->accessibleDescription().toStdString(), "0.750000 pixels");
     EXPECT_EQ(shownValue(), "0,75 px");
     struct Case {
         int step;
-        QString spoken;
-        QString shown;
+        std::string spoken;
+        std::string shown;
     };
     for (const auto& c : {Case{slider->maximum(), "2.000000 pixels", "2 px"}, Case{0, "0.000000 pixels", "0 px"},
                           Case{5, "1.250000 pixels", "1,25 px"}}) {
         slider->setValue(c.step);
-        EXPECT_EQ(slider->accessibleDescription(), c.spoken) << c.step;
+        EXPECT_EQ(slider->accessibleDescription().toStdString(), c.spoken) << c.step;
         EXPECT_EQ(shownValue(), c.shown) << c.step;
     }
     EXPECT_DOUBLE_EQ(sheet->model()->smoothing(), 1.25);
