@@ -192,6 +192,9 @@ EmbroideryFont builtInFontCovering(const std::string& text)
                                             missing + ". Supply an .qmfont file.");
 }
 
+// An object whose colour index is past the palette has no thread to be written with, so the
+// machine file would sew it in a wrong colour; with no window to show the design check in, the
+// action refuses the design, naming the object, before anything is written.
 void checkColorIndexes(const Design& design)
 {
     for (const auto& issue : design.validationIssues()) {

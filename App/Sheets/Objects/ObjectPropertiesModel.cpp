@@ -313,6 +313,9 @@ void ObjectPropertiesModel::importCustomMotif(const std::filesystem::path& file)
 
 bool ObjectPropertiesModel::apply()
 {
+    // A refusal names its own reason (the object is locked, the document is read-only, the
+    // object changed) rather than whatever error an earlier operation left in the editor, or
+    // nothing: the failure line always tells the user why Apply did nothing.
     std::optional<std::string> failure;
     if (!editor_) {
         failure = std::string(objectOperations::objectChangedRefusal);

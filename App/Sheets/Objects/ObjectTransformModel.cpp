@@ -130,6 +130,9 @@ bool ObjectTransformModel::apply()
     } catch (const std::exception& failure) {
         outcome = EditOutcome::refused(editor::describe(failure));
     }
+    // A refusal names its own reason (a read-only document gets the read-only sentence, a
+    // locked object its transform error) rather than an error an earlier operation left in the
+    // editor; the generic sentence is only for a refusal that gives none.
     auto refusal = objectOperations::commit(*editor_, editor_->revision(), undoLabel, std::move(outcome),
                                             fallbackRefusal);
     if (refusal && refusal->empty())

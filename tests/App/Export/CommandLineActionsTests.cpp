@@ -239,22 +239,31 @@ TEST_F(CommandLine, OnlyARegularFileAtTheOutputIsReplaced)
 // object, and nothing is written.
 TEST_F(CommandLine, ColourOutsideThePaletteIsRefused)
 {
-    for (const std::int64_t index : {std::int64_t{99999}, std::int64_t{-1}, std::int64_t{1}}) {
+    struct Case {
+        std::int64_t index;
+        std::size_t colours;
+        std::string palette;
+    };
+    for (const auto& c : {Case{99999, 1, "1 color"}, Case{-1, 1, "1 color"}, Case{1, 1, "1 color"},
+                          Case{5, 2, "2 colors"}}) {
         auto bad = test::runDesign();
-        bad.objects[0].modifyBase([&](ObjectBase& base) { base.colorIndex = index; });
-        const auto input = fixture.path("colour" + std::to_string(index) + ".qmdesign");
+        bad.colors.resize(c.colours, bad.colors.front());
+        bad.objects[0].modifyBase([&](ObjectBase& base) { base.colorIndex = c.index; });
+        const auto input = fixture.path("colour" + std::to_string(c.index) + ".qmdesign");
         QMDesignDocument(bad).write(input);
-        const std::string sentence = "The object “Run” uses color " + std::to_string(index) +
-                                     ", but the design's palette has 1 color (numbered from 0). Choose one of its "
-                                     "colors for the object and convert again.\n";
+        const std::string sentence = "The object “Run” uses color " + std::to_string(c.index) +
+                                     ", but the design's palette has " + c.palette +
+                                     " (numbered from 0). Choose one of its colors for the object and convert again.\n";
         const auto output = fixture.path("colour.dst");
         auto result = run("convert", {input.string(), output.string()});
-        EXPECT_EQ(result.status, 1) << index;
+        EXPECT_EQ(result.status, 1) << c.index;
         EXPECT_EQ(result.err, sentence);
-        EXPECT_FALSE(std::filesystem::exists(output));
-        result = run("add-lettering", {input.string(), "Rose", fixture.path("out.qmdesign").string()});
-        EXPECT_EQ(result.status, 1) << index;
+        EXPECT_FALSE(std::filesystem::exists(output)) << c.index;
+        const auto lettered = fixture.path("out.qmdesign");
+        result = run("add-lettering", {input.string(), "Rose", lettered.string()});
+        EXPECT_EQ(result.status, 1) << c.index;
         EXPECT_EQ(result.err, sentence);
+        EXPECT_FALSE(std::filesystem::exists(lettered)) << c.index;
     }
 }
 

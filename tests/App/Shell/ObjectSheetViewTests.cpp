@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -240,11 +242,25 @@ TEST(SheetViews, ObjectPropertiesSectionsFollowTheDraft)
         if (label->text() == "Fill angle (degrees)")
             angle = label;
     ASSERT_NE(angle, nullptr);
+    // The number fields are named as the labels beside them read.
+    const auto fieldNames = [&sheet] {
+        std::multiset<QString> names;
+        for (auto* field : sheet->findChildren<QLineEdit*>())
+            names.insert(field->accessibleName());
+        return names;
+    };
+    EXPECT_EQ(fieldNames().count("Fill angle (degrees)"), 1U);
+    EXPECT_EQ(fieldNames().count("Row spacing (mm)"), 1U);
     const int contour = pattern->findData(QString("contour-echo"));
     ASSERT_GE(contour, 0);
     pattern->setCurrentIndex(contour);
     emit pattern->activated(contour);
     EXPECT_EQ(angle->text(), "Underlay angle (degrees)");
+    const auto names = fieldNames();
+    EXPECT_EQ(names.count("Underlay angle (degrees)"), 1U);
+    EXPECT_EQ(names.count("Contour spacing (mm)"), 1U);
+    EXPECT_EQ(names.count("Fill angle (degrees)"), 0U);
+    EXPECT_EQ(names.count("Row spacing (mm)"), 0U);
     EXPECT_EQ(screen.editor->design().object(id(3))->as<FillObject>()->parameters.patternID, "tatami-standard");
     QTest::mouseClick(named<QPushButton>(*sheet, "sheetCancel"), Qt::LeftButton);
     EXPECT_EQ(sheet->result(), QDialog::Rejected);

@@ -475,6 +475,8 @@ void RasterPreparationSheet::refresh()
         toneSteps_->setValue(static_cast<int>(m->photoOptions().toneSteps));
     }
     smoothingValue_->setText(QLocale().toString(m->smoothing(), 'g', 3) + " px");
+    // The slider's value as a screen reader speaks it.
+    smoothing_->setAccessibleDescription(QString::asprintf("%lf", m->smoothing()) + " pixels");
     colorCount_->setEnabled(!m->lockPalette());
     merge_->setEnabled(!m->lockPalette());
     colorLock_->setEnabled(m->canLockPalette());

@@ -123,6 +123,7 @@ FontCharacterSheet::FontCharacterSheet(EmbroideryFont font, FontCharacterSheetMo
     detailCode_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detail->addWidget(detailCode_);
     preview_ = new LetteringSourcePreview(160);
+    preview_->setBackdrop(true);
     preview_->setObjectName("characterGeometry");
     detail->addWidget(preview_);
     detailNote_ = captionLabel("Actual source rails and outlines. The list uses system text for labels. Sewing quality "

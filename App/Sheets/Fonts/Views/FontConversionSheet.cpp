@@ -362,6 +362,7 @@ void FontConversionSheet::refreshResults()
         layout->addLayout(pickerRow);
         if (const auto* glyph = findGlyph(output->font, shownPreview_); glyph && !shownPreview_.empty()) {
             auto* preview = new LetteringSourcePreview(100);
+            preview->setBackdrop(true);
             preview->setObjectName("convertedGeometry");
             preview->setAccessibleName("Converted geometry for " + QString::fromStdString(shownPreview_));
             preview->setPaths(sourcePolylines(*glyph));

@@ -21,6 +21,12 @@ void LetteringSourcePreview::setPaths(std::vector<Polyline> paths)
     update();
 }
 
+void LetteringSourcePreview::setBackdrop(bool on)
+{
+    backdrop_ = on;
+    update();
+}
+
 QPainterPath LetteringSourcePreview::strokes(const std::vector<Polyline>& paths, QSizeF size)
 {
     QPainterPath path;
@@ -41,10 +47,20 @@ QPainterPath LetteringSourcePreview::strokes(const std::vector<Polyline>& paths,
 void LetteringSourcePreview::paintEvent(QPaintEvent*)
 {
     const QPainterPath path = strokes(paths_, QSizeF(size()));
-    if (path.isEmpty())
+    if (path.isEmpty() && !backdrop_)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (backdrop_) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        // The faint label colour (the placeholder colour at 35 %, as the asset cards use it) at
+        // 30 % opacity.
+        QColor fill = palette().color(QPalette::PlaceholderText);
+        fill.setAlphaF(0.35f * 0.3f);
+        painter.fillPath(shape, fill);
+        painter.setClipPath(shape);
+    }
     painter.strokePath(path, QPen(palette().color(QPalette::Highlight), 1.5));
 }
 

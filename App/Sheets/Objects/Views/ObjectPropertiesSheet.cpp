@@ -403,9 +403,17 @@ QWidget* ObjectPropertiesSheet::fillSection()
                         cross->setEnabled(l.crossStitchEnabled);
                         return true;
                     }, {}});
+    // The angle and spacing rows are relabelled for the contour pattern; their fields are named
+    // after the label they sit beside, so a screen reader says what the field now sets.
+    const auto relabel = [&bind](QWidget* row, std::string Layout::*label) {
+        auto* field = row->findChild<QLineEdit*>();
+        bind.push_back({row->findChild<QLabel*>(), {}, [field, label](const Layout& l, const Draft&) {
+                            field->setAccessibleName(qs(l.*label));
+                            return qs(l.*label);
+                        }});
+    };
     auto* angle = number("Fill angle (degrees)", std::nullopt, &Draft::angle);
-    auto* angleLabel = angle->findChild<QLabel*>();
-    bind.push_back({angleLabel, {}, [](const Layout& l, const Draft&) { return qs(l.angleLabel); }});
+    relabel(angle, &Layout::angleLabel);
     auto* cell = number("Cross cell size (mm)", std::nullopt, &Draft::cellSize);
     auto* cellNote = sheetKit::note("Only complete cells inside the outline are sewn. Holes and partial edge cells are "
                                     "skipped; shapes smaller than a cell may be empty. Each diagonal starts with "
@@ -414,7 +422,7 @@ QWidget* ObjectPropertiesSheet::fillSection()
     bind.push_back({cellNote, [](const Layout& l, const Draft&) { return l.cellSize; }, {}});
     auto* spacing = number("Row spacing (mm)", HelpTopic::spacing, &Draft::density);
     bind.push_back({spacing, [](const Layout& l, const Draft&) { return l.spacing; }, {}});
-    bind.push_back({spacing->findChild<QLabel*>(), {}, [](const Layout& l, const Draft&) { return qs(l.spacingLabel); }});
+    relabel(spacing, &Layout::spacingLabel);
 
     // The fill pattern controls.
     std::vector<std::pair<QVariant, QString>> patterns;

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include <map>
+#include <memory>
+#include <string>
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadialGradient>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -279,6 +282,43 @@ TEST(ArtworkSheets, PrepareAPictureAsFillsAndAsPhotoStitches)
         delete sheet;
         delete photoSheet;
     }
+}
+
+// The edge-smoothing slider tells a screen reader its value in plain C notation, whatever the
+// locale the label beside it uses.
+TEST(ArtworkSheets, EdgeSmoothingSliderSpeaksItsValue)
+{
+    struct GermanLocale {
+        QLocale before;
+        GermanLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+        ~GermanLocale() { QLocale::setDefault(before); }
+    } german;
+    auto editor = test::editor(design({}));
+    std::unique_ptr<RasterPreparationSheet> sheet(
+        RasterPreparationSheet::make(*editor, std::make_shared<ScriptedDialogService>(), nullptr));
+    auto* slider = sheet->findChild<QSlider*>("edgeSmoothing");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->accessibleName(), "Edge smoothing in pixels");
+    const auto shownValue = [&] {
+        for (auto* label : sheet->findChildren<QLabel*>())
+            if (label->text().endsWith(" px"))
+                return label->text().toStdString();
+        return std::string();
+    };
+    EXPECT_EQ(slider->accessibleDescription().toStdString(), "0.750000 pixels");
+    EXPECT_EQ(shownValue(), "0,75 px");
+    struct Case {
+        int step;
+        std::string spoken;
+        std::string shown;
+    };
+    for (const auto& c : {Case{slider->maximum(), "2.000000 pixels", "2 px"}, Case{0, "0.000000 pixels", "0 px"},
+                          Case{5, "1.250000 pixels", "1,25 px"}}) {
+        slider->setValue(c.step);
+        EXPECT_EQ(slider->accessibleDescription().toStdString(), c.spoken) << c.step;
+        EXPECT_EQ(shownValue(), c.shown) << c.step;
+    }
+    EXPECT_DOUBLE_EQ(sheet->model()->smoothing(), 1.25);
 }
 
 TEST(ArtworkSheets, ImportPlaceAndRotateFromThePanel)

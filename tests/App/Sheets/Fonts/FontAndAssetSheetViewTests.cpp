@@ -29,6 +29,8 @@
 #include "App/Sheets/Fonts/Views/AssetCollectionSheet.h"
 #include "App/Sheets/Fonts/Views/FontCharacterSheet.h"
 #include "App/Sheets/Fonts/Views/FontConversionSheet.h"
+#include "App/Sheets/Kit/Views/LetteringSourcePreview.h"
+#include "Engine/Lettering/BuiltInFonts.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Editor/EditorTestSupport.h"
@@ -127,6 +129,41 @@ TEST(FontSheetViews, ConvertTwoInstalledFamiliesSaveAndBrowseTheSavedFont)
         EXPECT_FALSE(test::named<QPushButton>(sheet, "addCharacter")->isEnabled());
         QTest::mouseClick(test::named<QPushButton>(sheet, "clearCharacterSearch"), Qt::LeftButton);
         EXPECT_EQ(sheet.model().selected(), std::optional<std::string>("!"));
+    }
+}
+
+// The glyph previews of the conversion and character sheets lie on a faint rounded backdrop:
+// filled inside, clear at the rounded corner.
+TEST(FontSheetViews, GlyphPreviewsLieOnARoundedBackdrop)
+{
+    for (const bool dark : {false, true}) {
+        Appearance appearance(dark);
+        FontConversionSheet conversion({}, nullptr, nullptr);
+        conversion.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&conversion));
+        test::chooseInstalledFont(conversion, "DejaVuSans");
+        test::named<QPlainTextEdit>(conversion, "charactersToConvert")->setPlainText("AW");
+        test::convertFont(conversion);
+        std::string text;
+        FontCharacterSheet characters(BuiltInFonts::satinSans(),
+                                      {[&] { return text; }, [&](std::string t) { text = std::move(t); }}, false,
+                                      nullptr);
+        characters.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&characters));
+        QApplication::processEvents();
+        const std::pair<QWidget*, int> previews[] = {
+            {test::named<QWidget>(conversion, "convertedGeometry"), 100},
+            {test::named<QWidget>(characters, "characterGeometry"), 160}};
+        for (const auto& [widget, height] : previews) {
+            ASSERT_NE(widget, nullptr);
+            ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+            auto& preview = static_cast<LetteringSourcePreview&>(*widget);
+            EXPECT_FALSE(preview.paths().empty()) << height;
+            EXPECT_EQ(preview.height(), height);
+            const auto alpha = test::previewAlpha(preview);
+            EXPECT_GT(alpha.inner, 0) << height;
+            EXPECT_EQ(alpha.corner, 0) << height;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include "App/Kit/Appearance.h"
+#include "App/Sheets/Kit/Views/LetteringSourcePreview.h"
 
 namespace qm::test {
 
@@ -76,6 +78,25 @@ inline std::vector<std::string> unlabelledFields(QWidget& root)
             out.push_back(field->accessibleName().toStdString());
     }
     return out;
+}
+
+// A source preview drawn alone onto a transparent image: the alpha at a point inside its frame
+// that no stroke comes near (beside the fitted geometry, which keeps to the top left) and at its
+// top-left corner.
+struct PreviewAlpha {
+    int inner;
+    int corner;
+};
+inline PreviewAlpha previewAlpha(LetteringSourcePreview& preview)
+{
+    QImage image(preview.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    preview.render(&image, {}, {}, QWidget::DrawChildren);
+    const QRectF drawn = LetteringSourcePreview::strokes(preview.paths(), QSizeF(preview.size())).boundingRect();
+    const QPoint inner = drawn.right() < preview.width() - 24 ? QPoint(preview.width() - 12, preview.height() / 2)
+                                                               : QPoint(preview.width() / 2, preview.height() - 12);
+    EXPECT_FALSE(drawn.adjusted(-4, -4, 4, 4).contains(inner));
+    return {qAlpha(image.pixel(inner)), qAlpha(image.pixel(0, 0))};
 }
 
 } // namespace qm::test

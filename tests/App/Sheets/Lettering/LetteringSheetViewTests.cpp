@@ -220,6 +220,32 @@ TEST(LetteringSheetView, TypeANameInEveryBuiltInFontApplyAndUndo)
     }
 }
 
+// The sheet's source outlines lie on whatever is behind them: the preview has no backdrop.
+TEST(LetteringSheetView, SourceOutlinesHaveNoBackground)
+{
+    auto editor = test::editor(design({}));
+    std::unique_ptr<LetteringPropertiesSheet> sheet(LetteringPropertiesSheet::make(*editor, std::nullopt, nullptr));
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    auto* text = test::named<QPlainTextEdit>(*sheet, "letteringText");
+    text->selectAll();
+    typeText(text, "Anna");
+    ASSERT_TRUE(waitForReview(*sheet));
+    choose(test::named<QComboBox>(*sheet, "letteringPreviewKind"), 1);
+    QApplication::processEvents();
+    LetteringSourcePreview* preview = nullptr;
+    for (auto* widget : sheet->findChildren<QWidget*>())
+        if (widget->accessibleName() == "Lettering source geometry preview")
+            preview = static_cast<LetteringSourcePreview*>(widget);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->paths().empty());
+    EXPECT_EQ(preview->height(), 180);
+    EXPECT_FALSE(preview->hasBackdrop());
+    const auto alpha = test::previewAlpha(*preview);
+    EXPECT_EQ(alpha.inner, 0);
+    EXPECT_EQ(alpha.corner, 0);
+}
+
 TEST(LetteringSheetView, LightAndDark)
 {
     for (const bool dark : {false, true}) {
