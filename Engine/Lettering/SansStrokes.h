@@ -17,6 +17,8 @@ struct SansStroke {
     std::vector<FPoint> points;
     // The last point joins back to the first.
     bool closed = false;
+    // An accent composed over or under a base letter.
+    bool accent = false;
 
     bool operator==(const SansStroke&) const = default;
 };
