@@ -35,16 +35,8 @@ using Segments = std::vector<Segment>;
 std::vector<Segments> objectSegments(const EmbroideryFont& font, const std::string& character, double heightMM)
 {
     std::vector<Segments> out;
-    for (const auto& object : LetteringLayout::objects(letteringOf(character, font, heightMM), false)) {
-        const auto block = generateStitches(object, GenerationContext{});
-        const auto& r = block.stitches();
-        Segments segments;
-        for (std::size_t i = 1; i < r.size(); ++i)
-            if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch)
-                segments.push_back({FPoint{r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0},
-                                    FPoint{r[i].point.x / 10.0, r[i].point.y / 10.0}});
-        out.push_back(std::move(segments));
-    }
+    for (const auto& object : LetteringLayout::objects(letteringOf(character, font, heightMM), false))
+        out.push_back(stitchedSegments(generateStitches(object, GenerationContext{})));
     return out;
 }
 
