@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Engine/Foundation/Cancellation.h"
+#include "Engine/Foundation/Text.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Engine/Lettering/OutlineSatinConversion.h"
@@ -113,13 +114,35 @@ void reachGuide(std::vector<Polyline>& rings, const std::vector<SansStroke>& str
     }
 }
 
-// The strokes outlined 3.2 units wide, united, and cut into satin columns and fills by the
-// outline conversion. Dots and the full stop and comma get round caps, every other stroke
-// butt caps; joins are round. Where two strokes meet end to end (the stem and bowls of "B")
-// the meeting point is rounded like a join: two butt ends at a corner would leave a square
-// notch of half the stroke width in the letter's outer corner.
-std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
-                                                       const std::vector<SansStroke>& strokes)
+// A dot of the satin font (font units): a short column whose stitches run across it, as
+// wide at its flat ends as a stroke is and a little wider in its middle, so that it sews as
+// a round satin dot and never narrower than the strokes.
+constexpr double kDotEndHalfWidth = 1.65;
+constexpr double kDotMiddleHalfWidth = 1.85;
+constexpr double kDotHalfHeight = 1.6;
+
+SatinRails dotRails(const FPoint& centre)
+{
+    Polyline left, right;
+    constexpr int steps = 6;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        const double bulge = 1 - (2 * t - 1) * (2 * t - 1);
+        const double half = kDotEndHalfWidth + (kDotMiddleHalfWidth - kDotEndHalfWidth) * bulge;
+        const double y = centre.y - kDotHalfHeight + 2 * kDotHalfHeight * t;
+        left.points.push_back({centre.x - half, y});
+        right.points.push_back({centre.x + half, y});
+    }
+    return SatinRails(std::move(left), std::move(right));
+}
+
+// The outline of one stroke 3.2 units wide, with butt caps (round for the comma). At an end
+// where another stroke starts or ends, a united glyph gets a round end (two butt ends at a
+// corner would leave a square notch in its outer corner); a stroke converted on its own gets
+// a square end instead, which reaches across the notch and lies under the other stroke.
+// Ends on a guide line are carried on to the ink line.
+std::vector<Polyline> strokeRings(const std::string& character, const std::vector<SansStroke>& strokes,
+                                  std::size_t k, bool alone)
 {
     std::vector<Polyline> rings;
     auto outline = [&](const Polyline& path, PolygonGeometry::Cap cap) {
@@ -133,47 +156,94 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
             // This piece contributes nothing.
         }
     };
-    for (std::size_t k = 0; k < strokes.size(); ++k) {
-        const auto& stroke = strokes[k];
-        const bool round = isDot(stroke) || character == "." || character == ",";
-        outline(Polyline{stroke.points, stroke.closed}, round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt);
-        if (round || stroke.closed || stroke.points.size() < 2)
-            continue;
-        // A round end on a short piece of the stroke's own end segment, so it turns like the
-        // rest of the stroke's outline.
-        auto roundEnd = [&](const FPoint& end, const FPoint& inward) {
-            const double length = end.distance(inward);
-            if (length <= 0 || !endsAnotherStroke(strokes, k, end))
-                return;
-            const double f = std::min(0.05 / length, 1.0);
-            const FPoint near{end.x + (inward.x - end.x) * f, end.y + (inward.y - end.y) * f};
-            outline(Polyline{{end, near}, false}, PolygonGeometry::Cap::round);
-        };
-        roundEnd(stroke.points.front(), stroke.points[1]);
-        roundEnd(stroke.points.back(), stroke.points[stroke.points.size() - 2]);
-        reachGuide(rings, strokes, k, stroke.points.front(), stroke.points[1]);
-        reachGuide(rings, strokes, k, stroke.points.back(), stroke.points[stroke.points.size() - 2]);
-    }
+    const auto& stroke = strokes[k];
+    const bool round = character == ",";
+    outline(Polyline{stroke.points, stroke.closed}, round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt);
+    if (round || stroke.closed || stroke.points.size() < 2)
+        return rings;
+    // A cap on a short piece of the stroke's own end segment, so it turns like the rest of
+    // the stroke's outline.
+    auto capEnd = [&](const FPoint& end, const FPoint& inward) {
+        const double length = end.distance(inward);
+        if (length <= 0 || !endsAnotherStroke(strokes, k, end))
+            return;
+        const double f = std::min(0.05 / length, 1.0);
+        const FPoint near{end.x + (inward.x - end.x) * f, end.y + (inward.y - end.y) * f};
+        outline(Polyline{{end, near}, false}, alone ? PolygonGeometry::Cap::square : PolygonGeometry::Cap::round);
+    };
+    capEnd(stroke.points.front(), stroke.points[1]);
+    capEnd(stroke.points.back(), stroke.points[stroke.points.size() - 2]);
+    reachGuide(rings, strokes, k, stroke.points.front(), stroke.points[1]);
+    reachGuide(rings, strokes, k, stroke.points.back(), stroke.points[stroke.points.size() - 2]);
+    return rings;
+}
+
+std::vector<DesignObject> converted(const std::string& character, const std::vector<Polyline>& rings)
+{
     std::vector<PolygonGeometry::Region> regions;
-    if (!rings.empty()) {
-        try {
-            regions = PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
-                                               PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
-        } catch (const PolygonGeometry::Failure&) {
-            return {};
-        }
-    }
-    OutlineSatinConversion::Result converted;
+    if (rings.empty())
+        return {};
     try {
-        converted = OutlineSatinConversion::convert(regions, OutlineSatinConversion::Options(), character);
+        regions = PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
+                                           PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+        return OutlineSatinConversion::convert(regions, OutlineSatinConversion::Options(), character).objects;
+    } catch (const PolygonGeometry::Failure&) {
+        return {};
     } catch (const Error&) {
         return {};
     }
+}
+
+bool holdsFill(const std::vector<DesignObject>& objects)
+{
+    return std::any_of(objects.begin(), objects.end(),
+                       [](const DesignObject& object) { return object.as<FillObject>() != nullptr; });
+}
+
+// The strokes outlined 3.2 units wide, united, and cut into satin columns by the outline
+// conversion; dots are small satins of their own. Where the united outline holds a place no
+// column can cover (strokes that cross, as in "t", "k", "4", "8"), each stroke is converted
+// on its own instead and the strokes' satins lie over one another there, as a digitizer sews
+// a crossing: a satin alphabet shows no patch of fill.
+std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
+                                                       const std::vector<SansStroke>& strokes)
+{
+    std::vector<Polyline> united;
+    std::vector<std::size_t> lines;
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+        if (isDot(strokes[k]))
+            continue;
+        lines.push_back(k);
+        auto rings = strokeRings(character, strokes, k, false);
+        united.insert(united.end(), rings.begin(), rings.end());
+    }
+    std::vector<DesignObject> objects = converted(character, united);
+    if (holdsFill(objects)) {
+        std::vector<DesignObject> apart;
+        for (const std::size_t k : lines)
+            for (auto& object : converted(character, strokeRings(character, strokes, k, true)))
+                apart.push_back(std::move(object));
+        if (!holdsFill(apart))
+            objects = std::move(apart);
+    }
+    for (const auto& stroke : strokes)
+        if (isDot(stroke)) {
+            const FPoint c{(stroke.points[0].x + stroke.points[1].x) / 2, (stroke.points[0].y + stroke.points[1].y) / 2};
+            // Too small for underlay: the cover alone sews it.
+            SatinParameters parameters;
+            parameters.underlay = Underlay({}, 2.0, 0.3);
+            objects.emplace_back(SatinObject(componentBase(character), dotRails(c), std::move(parameters)));
+        }
+    // Named after the character in sewing order; the thread is cut before the glyph only.
     std::vector<EmbroideryFont::Component> out;
-    for (auto& object : converted.objects) {
-        if (auto* satin = object.as<SatinObject>())
+    for (std::size_t n = 0; n < objects.size(); ++n) {
+        objects[n].modifyBase([&](ObjectBase& base) {
+            base.name = n == 0 ? character : character + " " + formatInteger(std::int64_t(n) + 1);
+            base.trimBefore = n == 0 ? std::optional<bool>(true) : std::nullopt;
+        });
+        if (auto* satin = objects[n].as<SatinObject>())
             out.emplace_back(std::move(*satin));
-        else if (auto* fill = object.as<FillObject>())
+        else if (auto* fill = objects[n].as<FillObject>())
             out.emplace_back(std::move(*fill));
     }
     return out;
@@ -432,6 +502,31 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
     return {out, 2 * (maxX + shift + 0.8 + 0.7)};
 }
 
+// The table sets an accent a satin stroke's width (1.6 table units: half a stroke on each
+// side) further from its letter than the bare gap between them. A run's thread is its centre
+// line, so its accents are moved that much towards their letter, its dots less their radius:
+// the run keeps the satin's gap.
+std::vector<SansStroke> runAccentsCloser(std::vector<SansStroke> strokes)
+{
+    double top = std::numeric_limits<double>::infinity();
+    for (const auto& stroke : strokes)
+        if (!stroke.accent)
+            for (const auto& p : stroke.points)
+                top = std::min(top, p.y);
+    for (auto& stroke : strokes) {
+        if (!stroke.accent)
+            continue;
+        double lowest = -std::numeric_limits<double>::infinity();
+        for (const auto& p : stroke.points)
+            lowest = std::max(lowest, p.y);
+        const double shift = kSatinWidth / 2 - (isDot(stroke) ? kRunDotDiameter / 4 / kRunScale : 0.0);
+        const double towards = lowest <= top ? shift : -shift;
+        for (auto& p : stroke.points)
+            p.y += towards;
+    }
+    return strokes;
+}
+
 EmbroideryFont makeTechnicalDigits()
 {
     const auto& table = BuiltInFonts::sansStrokes();
@@ -465,7 +560,7 @@ EmbroideryFont BuiltInFonts::makeSans(bool satin)
     std::map<std::string, EmbroideryFont::Glyph> glyphs;
     glyphs[" "] = EmbroideryFont::Glyph(7.2, {});
     for (const auto& [character, strokes] : sansStrokes()) {
-        auto [moved, advance] = placed(strokes, !satin);
+        auto [moved, advance] = placed(satin ? strokes : runAccentsCloser(strokes), !satin);
         glyphs[character] = EmbroideryFont::Glyph(advance, satin ? satinComponents(character, moved)
                                                                  : runComponents(character, moved));
     }

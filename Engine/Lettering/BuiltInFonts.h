@@ -15,7 +15,8 @@ extern const char* const kQuillmarshFontLicense;
 namespace BuiltInFonts {
 
 // "quillmarsh-sans-satin-1": the strokes outlined 3.2 font units wide, united and cut into
-// satin columns and fills by the outline conversion. Built once.
+// satin columns by the outline conversion (stroke by stroke where the united outline would
+// need a fill); dots are small satins. Built once.
 const EmbroideryFont& satinSans();
 // "quillmarsh-sans-run-1": every stroke a double run. Built once.
 const EmbroideryFont& runSans();

@@ -15,6 +15,10 @@ namespace {
 
 using Runs = std::vector<std::vector<FPoint>>;
 
+// Between the top of a letter's centre lines and the bottom of its accent's: a stroke of the
+// satin (1.6 units) and a millimetre of bare fabric at 10 mm.
+constexpr double kAccentGap = 2.6;
+
 SansStroke line(const std::vector<double>& coordinates)
 {
     return openStroke({points(coordinates)});
@@ -54,7 +58,8 @@ std::string utf8(char32_t c)
 void addBaseGlyphs(SansStrokeTable& t)
 {
     // Capitals: tops at −9.2, feet at −0.8.
-    t["A"] = {line({0.8, -0.8, 3.8, -9.2, 6.8, -0.8}), line({2.1, -3.6, 5.5, -3.6})};
+    // The crossbar low enough that the counter above it stays open at 10 mm.
+    t["A"] = {line({0.6, -0.8, 3.8, -9.2, 7.0, -0.8}), line({1.75, -3.2, 5.85, -3.2})};
     t["B"] = {line({1, -0.8, 1, -9.2}),
               openStroke({points({1, -9.2, 3.9, -9.2}), arc(3.9, -7.1, 2.1, 2.1, -90, 90), points({3.9, -5.0, 1, -5.0})}),
               openStroke({points({1, -5.0, 4.3, -5.0}), arc(4.3, -2.9, 2.1, 2.1, -90, 90), points({4.3, -0.8, 1, -0.8})})};
@@ -92,7 +97,7 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["1"] = {line({1, -7.4, 3.0, -9.2, 3.0, -0.8})};
     t["2"] = {openStroke({arc(3.7, -6.5, 2.7, 2.7, 200, 400), points({1, -0.8, 6.6, -0.8})})};
     t["3"] = {openStroke({arc(3.6, -7.1, 2.1, 2.1, 200, 450), arc(3.6, -2.9, 2.6, 2.1, -90, 160)})};
-    t["4"] = {line({5.2, -9.2, 0.8, -3.2, 6.8, -3.2}), line({5.2, -9.2, 5.2, -0.8})};
+    t["4"] = {line({5.4, -9.2, 0.6, -2.9, 7.0, -2.9}), line({5.4, -9.2, 5.4, -0.8})};
     t["5"] = {openStroke({points({6.2, -9.2, 1.6, -9.2, 1.2, -5.4}), arc(3.8, -3.2, 2.9, 2.6, -125, 150)})};
     t["6"] = {ellipse(3.8, -3.3, 2.8, 2.5), openStroke({arc(4.6, -3.5, 3.6, 5.34, -70, -180)})};
     t["7"] = {line({0.8, -9.2, 6.6, -9.2, 2.8, -0.8})};
@@ -100,23 +105,28 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["9"] = {ellipse(3.6, -6.7, 2.7, 2.5), openStroke({points({6.3, -6.7, 6.3, -3.2}), arc(3.9, -3.2, 2.4, 2.4, 0, 140)})};
 
     // Punctuation.
-    t["."] = {dot(1.2, -1.0)};
+    t["."] = {dot(1.2, -0.75)};
     t[","] = {line({1.4, -1.4, 0.8, 1.2})};
     t["-"] = {line({0.8, -4.0, 4.2, -4.0})};
-    t["!"] = {line({1.2, -9.2, 1.2, -3.2}), dot(1.2, -1.0)};
-    t["?"] = {openStroke({arc(3.4, -7.0, 2.4, 2.2, 200, 450), points({3.4, -4.8, 3.4, -3.2})}), dot(3.4, -1.0)};
+    t["!"] = {line({1.2, -9.2, 1.2, -3.6}), dot(1.2, -0.75)};
+    t["?"] = {openStroke({arc(3.4, -7.0, 2.4, 2.2, 200, 450), points({3.4, -4.8, 3.4, -3.6})}), dot(3.4, -0.75)};
     t["'"] = {line({1.2, -9.2, 1.2, -7.0})};
     t["/"] = {line({0.8, -0.8, 4.6, -9.2})};
 
     // Lower case: x-height −6.2, ascenders −9.2, descenders 2.2.
-    t["a"] = {ellipse(3.2, -3.5, 2.4, 2.7), line({5.6, -6.2, 5.6, -0.8})};
+    // A bowl whose ends join a stem standing at its right: the stem is the bowl's right side,
+    // clear of the curve, so that the letter cannot read as "o".
+    t["a"] = {openStroke({points({5.8, -5.4}), arc(3.2, -3.5, 2.4, 2.7, -40, -320), points({5.8, -1.6})}),
+              line({5.8, -6.2, 5.8, -0.8})};
     t["b"] = {line({1, -9.2, 1, -0.8}), ellipse(3.4, -3.5, 2.4, 2.7)};
     t["c"] = {openStroke({arc(3.4, -3.5, 2.6, 2.7, -45, -315)})};
     t["d"] = {ellipse(3.2, -3.5, 2.4, 2.7), line({5.6, -9.2, 5.6, -0.8})};
-    t["e"] = {openStroke({points({0.8, -3.5, 5.8, -3.5}), arc(3.3, -3.5, 2.5, 2.7, 0, -320)})};
+    // The bar below the middle and the tail short of it, so that the eye and the mouth stay
+    // open once the thread spreads.
+    t["e"] = {openStroke({points({0.8, -3.2, 5.9, -3.2}), arc(3.35, -3.5, 2.55, 2.7, -6.5, -300)})};
     t["f"] = {openStroke({arc(3.6, -7.4, 1.6, 1.8, -20, -180), points({2.0, -7.4, 2.0, -0.8})}),
-              line({0.8, -6.2, 4.2, -6.2})};
-    t["g"] = {ellipse(3.2, -3.5, 2.4, 2.7), openStroke({points({5.6, -6.2, 5.6, 0.2}), arc(3.4, 0.2, 2.2, 2.0, 0, 160)})};
+              line({0.0, -6.2, 4.2, -6.2})};
+    t["g"] = {ellipse(3.2, -3.5, 2.4, 2.7), openStroke({points({5.6, -6.2, 5.6, 0.2}), arc(3.4, 0.2, 2.2, 2.0, 0, 145)})};
     t["h"] = {line({1, -9.2, 1, -0.8}), openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 360), points({5.8, -4.0, 5.8, -0.8})})};
     t["i"] = {line({1, -6.2, 1, -0.8}), line({1, -8.6, 1, -8.7})};
     t["j"] = {openStroke({points({2.6, -6.2, 2.6, 1.2}), arc(1.2, 1.2, 1.4, 1.0, 0, 150)}), line({2.6, -8.6, 2.6, -8.7})};
@@ -132,7 +142,7 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["r"] = {line({1, -6.2, 1, -0.8}), openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 300)})};
     t["s"] = {openStroke({arc(3.1, -4.85, 2.0, 1.35, -20, -270), arc(3.1, -2.15, 2.2, 1.35, -90, 160)})};
     t["t"] = {openStroke({points({2.2, -8.2, 2.2, -2.0}), arc(3.6, -2.0, 1.4, 1.2, 180, 60)}),
-              line({0.8, -6.2, 4.4, -6.2})};
+              line({0.2, -6.2, 4.4, -6.2})};
     t["u"] = {openStroke({points({1, -6.2, 1, -3.0}), arc(3.2, -3.0, 2.2, 2.2, 180, 0)}), line({5.4, -6.2, 5.4, -0.8})};
     t["v"] = {line({0.8, -6.2, 3.4, -0.8, 6.0, -6.2})};
     t["w"] = {line({0.8, -6.2, 2.6, -0.8, 4.4, -5.0, 6.2, -0.8, 8.0, -6.2})};
@@ -213,38 +223,58 @@ void composeAccents(SansStrokeTable& table, const std::string& character)
             maxY = std::max(maxY, p.y);
         }
     const double cx = any ? (minX + maxX) / 2 : 0.0;
-    const double ay = any ? minY - 3.6 : -12.8;
+    // Accents over the letter have the bottom of their centre lines kAccentGap above its top
+    // one, so that every accent stands the same sewn gap clear of its letter; the cedilla
+    // hangs as far below the foot.
+    const double bottom = any ? minY - kAccentGap : -9.2 - kAccentGap;
     auto at = [&](std::vector<double> offsets) {
         for (std::size_t i = 0; i + 1 < offsets.size(); i += 2) {
             offsets[i] += cx;
-            offsets[i + 1] += ay;
+            offsets[i + 1] += bottom;
         }
-        return line(offsets);
+        SansStroke stroke = line(offsets);
+        stroke.accent = true;
+        return stroke;
     };
     switch (scalars[1][0]) {
     case U'\u0300':
-        strokes.push_back(at({-0.9, -0.6, 0.9, 0.6}));
+        // Falling from upper left to lower right, steep enough to tell from the acute.
+        strokes.push_back(at({-0.9, -2.0, 0.9, 0.1}));
         break;
     case U'\u0301':
-        strokes.push_back(at({-0.9, 0.6, 0.9, -0.6}));
+        strokes.push_back(at({-0.9, 0.1, 0.9, -2.0}));
         break;
     case U'\u0302':
-        strokes.push_back(at({-1.4, 0.5, 0, -0.6, 1.4, 0.5}));
+        strokes.push_back(at({-1.8, 0, 0, -1.8, 1.8, 0}));
         break;
-    case U'\u0303':
-        strokes.push_back(at({-1.5, 0.2, -0.5, -0.5, 0.5, 0.5, 1.5, -0.2}));
+    case U'\u0303': {
+        // One wave: up over the left half, down over the right, curving no tighter than
+        // the stroke is wide.
+        std::vector<double> wave;
+        for (int i = 0; i <= 16; ++i) {
+            const double x = -2.3 + 4.6 * i / 16;
+            wave.push_back(x);
+            wave.push_back(-0.95 + 0.75 * std::sin(std::numbers::pi * x / 2.3));
+        }
+        strokes.push_back(at(wave));
         break;
+    }
     case U'\u0308':
-        strokes.push_back(at({-1.4, 0, -1.4, -0.1}));
-        strokes.push_back(at({1.4, 0, 1.4, -0.1}));
+        strokes.push_back(at({-1.6, 0.05, -1.6, -0.05}));
+        strokes.push_back(at({1.6, 0.05, 1.6, -0.05}));
         break;
-    case U'\u030A':
-        strokes.push_back(ellipse(cx, ay, 1.3, 1.3));
+    case U'\u030A': {
+        // Wide enough that its hole stays open inside a satin.
+        SansStroke ring = ellipse(cx, bottom - 2.0, 1.8, 1.8);
+        ring.accent = true;
+        strokes.push_back(std::move(ring));
         break;
+    }
     case U'\u0327': {
-        const double cy = any ? maxY + 2.1 : 1.3;
-        strokes.push_back(line({cx + 0.3, cy, cx - 0.3, cy + 0.7, cx + 0.6, cy + 1.1, cx + 0.2, cy + 1.8, cx - 0.7,
-                                cy + 1.8}));
+        const double cy = any ? maxY + 2.4 : 1.6;
+        SansStroke cedilla = line({cx + 0.1, cy, cx + 0.9, cy + 0.8, cx + 0.1, cy + 1.7, cx - 0.8, cy + 1.7});
+        cedilla.accent = true;
+        strokes.push_back(std::move(cedilla));
         break;
     }
     default:

@@ -17,6 +17,8 @@ struct SansStroke {
     std::vector<FPoint> points;
     // The last point joins back to the first.
     bool closed = false;
+    // An accent composed over or under a base letter.
+    bool accent = false;
 
     bool operator==(const SansStroke&) const = default;
 };
@@ -43,8 +45,10 @@ SansStroke ellipse(double cx, double cy, double rx, double ry);
 SansStroke openStroke(const std::vector<std::vector<FPoint>>& runs);
 
 // Adds the accented letter `character` to the table from its canonical decomposition (base
-// letter and one combining grave, acute, circumflex, tilde, diaeresis, ring or cedilla);
-// skips a letter it cannot compose.
+// letter and one combining grave, acute, circumflex, tilde, diaeresis, ring or cedilla),
+// the accent centred over the letter's strokes with its foot 2.6 units above their top (the
+// cedilla 2.4 units below their foot), its strokes marked `accent`; skips a letter it cannot
+// compose.
 void composeAccents(SansStrokeTable& table, const std::string& character);
 
 } // namespace BuiltInFonts

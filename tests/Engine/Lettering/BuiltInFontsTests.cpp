@@ -58,20 +58,27 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
             }
         }
 
-    // Accents: "Ä" is "A" and two dots at ay = −12.8.
+    // Accents stand 2.6 units above the top of the letter's centre lines: "Ä" is "A" and two
+    // dots centred 1.6 either side of its middle at −11.8.
     const auto& a = table.at("Ä");
     ASSERT_EQ(a.size(), 4u);
-    EXPECT_NEAR(a[2].points[0].x, 2.4, 1e-9);
-    EXPECT_NEAR(a[2].points[0].y, -12.8, 1e-9);
-    EXPECT_NEAR(a[2].points[1].y, -12.9, 1e-9);
-    EXPECT_NEAR(a[3].points[0].x, 5.2, 1e-9);
-    // "ì": the stem of "i" and a grave at −9.8.
+    EXPECT_FALSE(a[0].accent);
+    EXPECT_TRUE(a[2].accent);
+    EXPECT_NEAR(a[2].points[0].x, 2.2, 1e-9);
+    EXPECT_NEAR(a[2].points[0].y, -11.75, 1e-9);
+    EXPECT_NEAR(a[2].points[1].y, -11.85, 1e-9);
+    EXPECT_NEAR(a[3].points[0].x, 5.4, 1e-9);
+    // "ì": the stem of "i" and a grave falling from upper left to lower right, its foot at −8.7.
     const auto& igrave = table.at("ì");
     ASSERT_EQ(igrave.size(), 2u);
     EXPECT_EQ(igrave[0].points, (std::vector<FPoint>{{1, -6.2}, {1, -0.8}}));
     EXPECT_NEAR(igrave[1].points[0].x, 0.1, 1e-9);
-    EXPECT_NEAR(igrave[1].points[0].y, -10.4, 1e-9);
-    EXPECT_NEAR(igrave[1].points[1].y, -9.2, 1e-9);
+    EXPECT_NEAR(igrave[1].points[0].y, -10.8, 1e-9);
+    EXPECT_NEAR(igrave[1].points[1].x, 1.9, 1e-9);
+    EXPECT_NEAR(igrave[1].points[1].y, -8.7, 1e-9);
+    const auto& iacute = table.at("í")[1].points;
+    EXPECT_NEAR(iacute[0].y, igrave[1].points[1].y, 1e-9);
+    EXPECT_NEAR(iacute[1].y, igrave[1].points[0].y, 1e-9);
     EXPECT_EQ(table.at("í").size(), 2u);
     EXPECT_EQ(table.at("î").size(), 2u);
     EXPECT_EQ(table.at("ï").size(), 3u);
@@ -79,11 +86,11 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
     const auto& ring = table.at("Å").back();
     EXPECT_TRUE(ring.closed);
     EXPECT_EQ(ring.points.size(), 60u);
-    // Cedilla starts 2.1 below the lowest point of "C".
+    // Cedilla starts 2.4 below the lowest point of "C".
     double lowest = -1e9;
     for (const auto& p : table.at("C")[0].points)
         lowest = std::max(lowest, p.y);
-    EXPECT_NEAR(table.at("Ç").back().points[0].y, lowest + 2.1, 1e-9);
+    EXPECT_NEAR(table.at("Ç").back().points[0].y, lowest + 2.4, 1e-9);
     EXPECT_EQ(table.at("’"), table.at("'"));
     EXPECT_EQ(table.at("‘"), table.at("'"));
 }
@@ -100,9 +107,9 @@ TEST(BuiltInFonts, SansAdvancesAndGlyphs)
     }
     const std::vector<std::pair<std::string, double>> advances = {
         {" ", 7.2},  {"I", 6.0},  {"i", 6.0},  {"l", 6.0},  {".", 6.0},  {"!", 6.0},  {"'", 6.0},
-        {"’", 6.0},  {"‘", 6.0},  {",", 7.2},  {"1", 10.0}, {"-", 12.8}, {"B", 16.8}, {"A", 18.0},
+        {"’", 6.0},  {"‘", 6.0},  {",", 7.2},  {"1", 10.0}, {"-", 12.8}, {"B", 16.8}, {"A", 18.8},
         {"O", 20.0}, {"Q", 20.0}, {"m", 20.4}, {"W", 22.8}, {"Ì", 9.6},  {"Í", 9.6},  {"ì", 9.6},
-        {"í", 9.6},  {"Î", 11.6}, {"Ï", 11.6}, {"î", 11.6}, {"ï", 11.6}, {"Ò", 20.0}};
+        {"í", 9.6},  {"Î", 13.2}, {"Ï", 12.4}, {"î", 13.2}, {"ï", 12.4}, {"Ò", 20.0}};
     // The run's centre lines are scaled by 10 / 8.4 to reach the ink box, its side bearings
     // kept: its advances are the satin's with the ink width scaled.
     for (const auto& [key, advance] : advances) {
@@ -169,26 +176,13 @@ double componentArea(const EmbroideryFont::Component& component)
     return area;
 }
 
-// The area the strokes of one table entry cover when drawn 3.2 font units wide.
-double strokeArea(const std::string& key)
+bool isDotStroke(const SansStroke& stroke)
 {
-    const auto& strokes = sansStrokes().at(key);
-    double minX = 1e9;
-    for (const auto& stroke : strokes)
-        for (const auto& p : stroke.points)
-            minX = std::min(minX, p.x);
-    std::vector<Polyline> rings;
-    for (const auto& stroke : strokes) {
-        Polyline path{{}, stroke.closed};
-        for (const auto& p : stroke.points)
-            path.points.push_back({2 * (p.x - minX) + 3.0, 2 * p.y});
-        const bool dot = path.points.size() == 2 && path.points[0].distance(path.points[1]) < 1;
-        const auto cap = dot || key == "." || key == "," ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt;
-        for (const auto& region : PolygonGeometry::stroke(path, 3.2, PolygonGeometry::Join::round, cap)) {
-            rings.push_back(region.outline);
-            rings.insert(rings.end(), region.holes.begin(), region.holes.end());
-        }
-    }
+    return stroke.points.size() == 2 && stroke.points[0].distance(stroke.points[1]) < 1;
+}
+
+double unitedArea(const std::vector<Polyline>& rings)
+{
     double area = 0;
     for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
                                                        PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero)) {
@@ -196,14 +190,55 @@ double strokeArea(const std::string& key)
         for (const auto& hole : region.holes)
             area -= ringArea(hole.points);
     }
+    return area;
+}
+
+// The area the strokes of one table entry other than its dots cover when drawn 3.2 font
+// units wide: united, or (`apart`) each stroke on its own, with a square end half a stroke
+// long where it ends on another stroke's end.
+double strokeArea(const std::string& key, bool apart = false)
+{
+    const auto& strokes = sansStrokes().at(key);
+    double minX = 1e9;
+    for (const auto& stroke : strokes)
+        for (const auto& p : stroke.points)
+            minX = std::min(minX, p.x);
+    std::vector<Polyline> rings;
+    double area = 0;
+    for (const auto& stroke : strokes) {
+        if (isDotStroke(stroke))
+            continue;
+        Polyline path{{}, stroke.closed};
+        for (const auto& p : stroke.points)
+            path.points.push_back({2 * (p.x - minX) + 3.0, 2 * p.y});
+        const auto cap = key == "," ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt;
+        std::vector<Polyline> own;
+        for (const auto& region : PolygonGeometry::stroke(path, 3.2, PolygonGeometry::Join::round, cap)) {
+            own.push_back(region.outline);
+            own.insert(own.end(), region.holes.begin(), region.holes.end());
+        }
+        if (apart)
+            area += unitedArea(own);
+        rings.insert(rings.end(), own.begin(), own.end());
+        if (!apart || stroke.closed)
+            continue;
+        for (const auto& end : {stroke.points.front(), stroke.points.back()})
+            for (const auto& other : strokes)
+                if (&other != &stroke && !other.closed && !isDotStroke(other) &&
+                    (other.points.front().distance(end) < 1e-6 || other.points.back().distance(end) < 1e-6)) {
+                    area += 3.2 * 1.6;
+                    break;
+                }
+    }
+    if (!apart)
+        area = unitedArea(rings);
     // A butt end on the baseline, cap line, x-height or descender line that leaves it
     // steeply is carried on to the ink line half a stroke beyond: 3.2 units wide, 0.8 table
     // units deep measured across the line.
     const double guides[][2] = {{-0.8, 1}, {-9.2, -1}, {-6.2, -1}, {2.2, 1}};
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         const auto& q = strokes[k].points;
-        if (strokes[k].closed || q.size() < 2 || key == "." || key == "," ||
-            (q.size() == 2 && q[0].distance(q[1]) < 0.5))
+        if (strokes[k].closed || q.size() < 2 || key == "," || isDotStroke(strokes[k]))
             continue;
         for (const auto& [end, inward] : {std::pair{q.front(), q[1]}, std::pair{q.back(), q[q.size() - 2]}}) {
             // An end that meets another stroke is rounded or lies inside it.
@@ -228,9 +263,10 @@ double strokeArea(const std::string& key)
     return area;
 }
 
-// Every glyph of the satin Sans is its strokes' outline cut into satin columns and fills:
-// plain strokes become satins only, dots become fills, and nothing of the outline is lost
-// or sewn twice.
+// Every glyph of the satin Sans is its strokes' outline cut into satin columns: united where
+// the outline can be cut into columns, else stroke by stroke (the satins of crossing strokes
+// lie over one another), and nothing of the outline is lost; dots are small satins of their
+// own, sewn without underlay.
 TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
 {
     const auto& font = BuiltInFonts::satinSans();
@@ -245,13 +281,28 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
         ASSERT_FALSE(glyph.components.empty());
         EXPECT_LE(glyph.components.size(), 16u);
         double area = 0;
+        std::size_t dots = 0;
         for (const auto& component : glyph.components) {
-            EXPECT_TRUE(std::holds_alternative<SatinObject>(component.value) ||
-                        std::holds_alternative<FillObject>(component.value));
+            ASSERT_TRUE(std::holds_alternative<SatinObject>(component.value));
+            const auto& satin = std::get<SatinObject>(component.value);
+            if (satin.parameters.underlay.kinds.empty()) {
+                // A dot: 3.2 units tall, a little wider than a stroke.
+                ++dots;
+                const auto& left = satin.rails.left.points;
+                const auto& right = satin.rails.right.points;
+                EXPECT_NEAR(left.back().y - left.front().y, 3.2, 1e-9);
+                EXPECT_NEAR(right[3].x - left[3].x, 3.7, 1e-9);
+                EXPECT_NEAR(right[0].x - left[0].x, 3.3, 1e-9);
+                continue;
+            }
             area += componentArea(component);
         }
-        const double expected = strokeArea(key);
-        EXPECT_NEAR(area, expected, 0.03 * expected);
+        const auto& strokes = sansStrokes().at(key);
+        EXPECT_EQ(dots, std::size_t(std::count_if(strokes.begin(), strokes.end(), isDotStroke)));
+        if (dots == strokes.size())
+            continue;
+        EXPECT_GE(area, 0.97 * strokeArea(key));
+        EXPECT_LE(area, 1.03 * strokeArea(key, true));
         // One letter at a time: the thread is cut before each glyph.
         EXPECT_TRUE(glyph.components.front().object().base().trimBefore.value_or(false));
     }
@@ -263,7 +314,7 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
         int fills;
     };
     const std::vector<Case> cases = {{"I", 1, 0}, {"l", 1, 0}, {"-", 1, 0}, {"L", 2, 0}, {"T", 2, 0},
-                                     {"O", 2, 0}, {".", 0, 1}, {"i", 1, 1}, {"ï", 1, 2}, {"'", 1, 0},
+                                     {"O", 2, 0}, {".", 1, 0}, {"i", 2, 0}, {"ï", 3, 0}, {"'", 1, 0},
                                      // Acute turns are cut at their apex, an "S" where it bends back.
                                      {"V", 2, 0}, {"W", 4, 0}, {"N", 3, 0}, {"S", 2, 0}, {"s", 2, 0}};
     for (const auto& c : cases) {
@@ -272,7 +323,10 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
         for (const auto& component : font.glyphs.at(c.key).components) {
             if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
                 ++satins;
-                EXPECT_EQ(satin->parameters, SatinParameters());
+                SatinParameters expected;
+                if (satin->parameters.underlay.kinds.empty())
+                    expected.underlay = Underlay({}, 2.0, 0.3);
+                EXPECT_EQ(satin->parameters, expected);
             } else {
                 ++fills;
             }

@@ -161,6 +161,18 @@ inline double pointSegmentMM(const FPoint& p, const Segment& s)
     return std::hypot(p.x - (s.a.x + t * dx), p.y - (s.a.y + t * dy));
 }
 
+// The needle segments of a block that lay thread (stitch to stitch), in millimetres.
+inline std::vector<Segment> stitchedSegments(const StitchBlock& block)
+{
+    std::vector<Segment> out;
+    const auto& r = block.stitches();
+    for (std::size_t i = 1; i < r.size(); ++i)
+        if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch)
+            out.push_back({FPoint{r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0},
+                           FPoint{r[i].point.x / 10.0, r[i].point.y / 10.0}});
+    return out;
+}
+
 // The stitched segments of each glyph of a one-line text, glyph by glyph (blank characters
 // give none).
 inline std::vector<std::vector<Segment>> glyphSegments(const LetteringObject& lettering)
@@ -173,12 +185,8 @@ inline std::vector<std::vector<Segment>> glyphSegments(const LetteringObject& le
         const auto* glyph = findGlyph(font, character);
         std::vector<Segment> segments;
         for (std::size_t k = 0; glyph && k < glyph->components.size() && next < laidOut.size(); ++k, ++next) {
-            const auto block = generateStitches(laidOut[next], GenerationContext{});
-            const auto& r = block.stitches();
-            for (std::size_t i = 1; i < r.size(); ++i)
-                if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch)
-                    segments.push_back({FPoint{r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0},
-                                        FPoint{r[i].point.x / 10.0, r[i].point.y / 10.0}});
+            const auto piece = stitchedSegments(generateStitches(laidOut[next], GenerationContext{}));
+            segments.insert(segments.end(), piece.begin(), piece.end());
         }
         out.push_back(std::move(segments));
     }

@@ -1,0 +1,501 @@
+// The letters of the two Sans fonts as they sew at 10 mm, measured on their stitches with the
+// thread's spread: counters that stay open, letters that read as themselves, accents that
+// stand clear of their letter and keep their shape, dots that show, and a satin alphabet
+// without fill patches.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/SansStrokes.h"
+#include "tests/Engine/Generation/StitchPng.h"
+#include "tests/Engine/Production/FontSurvey.h"
+
+namespace qm {
+namespace {
+
+using namespace fontsurvey;
+
+// Sewn thread covers about 0.2 mm either side of a stitch's line.
+constexpr double kThreadRadiusMM = 0.2;
+constexpr double kCellMM = 0.05;
+
+using Segments = std::vector<Segment>;
+
+// The stitched segments of each laid-out object of one character sewn alone at `heightMM`.
+std::vector<Segments> objectSegments(const EmbroideryFont& font, const std::string& character, double heightMM)
+{
+    std::vector<Segments> out;
+    for (const auto& object : LetteringLayout::objects(letteringOf(character, font, heightMM), false))
+        out.push_back(stitchedSegments(generateStitches(object, GenerationContext{})));
+    return out;
+}
+
+Segments joined(const std::vector<Segments>& parts)
+{
+    Segments out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Extent extentOf(const Segments& segments)
+{
+    Extent e;
+    for (const auto& s : segments)
+        for (const auto& p : {s.a, s.b}) {
+            e.minX = std::min(e.minX, p.x);
+            e.maxX = std::max(e.maxX, p.x);
+            e.minY = std::min(e.minY, p.y);
+            e.maxY = std::max(e.maxY, p.y);
+        }
+    return e;
+}
+
+// The cells of a grid the sewn thread covers.
+struct Coverage {
+    double x0 = 0, y0 = 0;
+    int width = 0, height = 0;
+    std::vector<char> on;
+
+    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && on[std::size_t(y * width + x)]; }
+    double cx(int x) const { return x0 + (x + 0.5) * kCellMM; }
+    double cy(int y) const { return y0 + (y + 0.5) * kCellMM; }
+};
+
+Coverage coverageOf(const Segments& segments)
+{
+    Coverage c;
+    const Extent e = extentOf(segments);
+    if (!std::isfinite(e.minX))
+        return c;
+    c.x0 = e.minX - 1;
+    c.y0 = e.minY - 1;
+    c.width = int(std::ceil((e.maxX - e.minX + 2) / kCellMM));
+    c.height = int(std::ceil((e.maxY - e.minY + 2) / kCellMM));
+    c.on.assign(std::size_t(c.width * c.height), 0);
+    for (const auto& s : segments) {
+        const int xa = int((std::min(s.a.x, s.b.x) - kThreadRadiusMM - c.x0) / kCellMM);
+        const int xb = int((std::max(s.a.x, s.b.x) + kThreadRadiusMM - c.x0) / kCellMM) + 1;
+        const int ya = int((std::min(s.a.y, s.b.y) - kThreadRadiusMM - c.y0) / kCellMM);
+        const int yb = int((std::max(s.a.y, s.b.y) + kThreadRadiusMM - c.y0) / kCellMM) + 1;
+        for (int y = std::max(ya, 0); y <= std::min(yb, c.height - 1); ++y)
+            for (int x = std::max(xa, 0); x <= std::min(xb, c.width - 1); ++x)
+                if (pointSegmentMM({c.cx(x), c.cy(y)}, s) <= kThreadRadiusMM)
+                    c.on[std::size_t(y * c.width + x)] = 1;
+    }
+    return c;
+}
+
+struct Counter {
+    double areaMM2 = 0;
+    FPoint centroid;
+};
+
+// The bare places the thread closes all round, largest first; pinholes between neighbouring
+// stitches (under 0.1 mm²) left out.
+std::vector<Counter> counters(const Coverage& c)
+{
+    std::vector<int> label(c.on.size(), 0);
+    std::vector<Counter> out;
+    int next = 0;
+    for (int start = 0; start < c.width * c.height; ++start) {
+        if (c.on[std::size_t(start)] || label[std::size_t(start)])
+            continue;
+        ++next;
+        bool outside = false;
+        std::int64_t cells = 0;
+        double sx = 0, sy = 0;
+        std::deque<int> queue{start};
+        label[std::size_t(start)] = next;
+        while (!queue.empty()) {
+            const int k = queue.front();
+            queue.pop_front();
+            ++cells;
+            const int x = k % c.width, y = k / c.width;
+            sx += c.cx(x);
+            sy += c.cy(y);
+            if (x == 0 || y == 0 || x == c.width - 1 || y == c.height - 1)
+                outside = true;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= c.width || ny >= c.height)
+                    continue;
+                const int n = ny * c.width + nx;
+                if (c.on[std::size_t(n)] || label[std::size_t(n)])
+                    continue;
+                label[std::size_t(n)] = next;
+                queue.push_back(n);
+            }
+        }
+        const double area = double(cells) * kCellMM * kCellMM;
+        if (!outside && area >= 0.1)
+            out.push_back({area, {sx / double(cells), sy / double(cells)}});
+    }
+    std::sort(out.begin(), out.end(), [](const Counter& a, const Counter& b) { return a.areaMM2 > b.areaMM2; });
+    return out;
+}
+
+double smallestDistanceMM(const Segments& a, const Segments& b)
+{
+    return gapMM(a, b);
+}
+
+// One accented letter sewn alone, its stitches split into the accent (the objects wholly
+// above the top, or below the foot, of the letter sewn without it) and the letter.
+struct Accented {
+    Segments accent, letter;
+    std::vector<Segments> accentParts;
+};
+
+Accented splitAccent(const EmbroideryFont& font, const std::string& character, const std::string& base,
+                     double heightMM)
+{
+    // "ı" is the stem of "i" without its dot.
+    const auto plainParts = objectSegments(font, base == "ı" ? "i" : base, heightMM);
+    Extent plain = extentOf(joined(plainParts));
+    if (base == "ı")
+        for (const auto& part : plainParts) {
+            const Extent e = extentOf(part);
+            if (e.maxY - e.minY > 3)
+                plain = e;
+        }
+    Accented out;
+    for (auto& part : objectSegments(font, character, heightMM)) {
+        const Extent e = extentOf(part);
+        if (!std::isfinite(e.minX))
+            continue;
+        if (e.maxY < plain.minY + 0.05 || e.minY > plain.maxY - 0.05) {
+            out.accent.insert(out.accent.end(), part.begin(), part.end());
+            out.accentParts.push_back(std::move(part));
+        } else {
+            out.letter.insert(out.letter.end(), part.begin(), part.end());
+        }
+    }
+    return out;
+}
+
+// Points of the segments, each end once.
+std::vector<FPoint> pointsOf(const Segments& segments)
+{
+    std::vector<FPoint> out;
+    for (const auto& s : segments) {
+        out.push_back(s.a);
+        out.push_back(s.b);
+    }
+    return out;
+}
+
+// The slope of the accent's long axis in degrees: positive where it falls from upper left to
+// lower right (a grave), negative for an acute.
+double axisDegrees(const Segments& segments)
+{
+    const auto points = pointsOf(segments);
+    double mx = 0, my = 0;
+    for (const auto& p : points) {
+        mx += p.x;
+        my += p.y;
+    }
+    mx /= double(points.size());
+    my /= double(points.size());
+    double sxx = 0, syy = 0, sxy = 0;
+    for (const auto& p : points) {
+        sxx += (p.x - mx) * (p.x - mx);
+        syy += (p.y - my) * (p.y - my);
+        sxy += (p.x - mx) * (p.y - my);
+    }
+    return 0.5 * std::atan2(2 * sxy, sxx - syy) * 180 / std::numbers::pi;
+}
+
+const EmbroideryFont& sansFont(bool satin)
+{
+    return satin ? BuiltInFonts::satinSans() : BuiltInFonts::runSans();
+}
+
+const char* fontName(bool satin)
+{
+    return satin ? "satin Sans" : "run Sans";
+}
+
+// Every closed counter of the Sans letters stays open once the thread spreads: at least
+// 1 mm² at 10 mm, as many as the letter draws. The eye of the satin "e" was 0.35 mm².
+TEST(SansGlyphs, CountersStayOpenAtTenMillimetres)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::size_t> expected = {
+        {"A", 1}, {"B", 2}, {"D", 1}, {"O", 1}, {"P", 1}, {"Q", 1}, {"R", 1}, {"0", 1}, {"4", 1}, {"6", 1},
+        {"8", 2}, {"9", 1}, {"a", 1}, {"b", 1}, {"d", 1}, {"e", 1}, {"g", 1}, {"o", 1}, {"p", 1}, {"q", 1},
+        {"è", 1}, {"é", 1}, {"ê", 1}, {"ë", 1}, {"à", 1}, {"ä", 1}, {"ö", 1}, {"Ö", 1}, {"Å", 2}, {"å", 2}};
+    for (const bool satin : {true, false})
+        for (const auto& [character, count] : expected) {
+            const auto areas = counters(coverageOf(joined(objectSegments(sansFont(satin), character, 10))));
+            SCOPED_TRACE(std::string(fontName(satin)) + " ‘" + character + "’");
+            ASSERT_EQ(areas.size(), count);
+            EXPECT_GE(areas.back().areaMM2, 1.0);
+        }
+}
+
+// The stem of "a" stands clear of its bowl: at most a sixth of the bowl's centre line lies
+// within half a stroke of the stem's (where it joins it). The bowl was a whole ellipse with
+// the stem on its right edge, 28 % of it under the stem: the satin "a" sewed as an "o".
+TEST(SansGlyphs, TheStemOfAStandsClearOfItsBowl)
+{
+    const auto& a = BuiltInFonts::sansStrokes().at("a");
+    ASSERT_EQ(a.size(), 2u);
+    const auto& stem = a[1].points;
+    ASSERT_EQ(stem.size(), 2u);
+    ASSERT_EQ(stem[0].x, stem[1].x);
+    auto bowl = a[0].points;
+    if (a[0].closed)
+        bowl.push_back(bowl.front());
+    double length = 0, near = 0;
+    for (std::size_t i = 1; i < bowl.size(); ++i) {
+        const int steps = 50;
+        const double piece = bowl[i - 1].distance(bowl[i]) / steps;
+        for (int k = 0; k < steps; ++k) {
+            const double t = (k + 0.5) / steps;
+            const FPoint p{bowl[i - 1].x + (bowl[i].x - bowl[i - 1].x) * t, bowl[i - 1].y + (bowl[i].y - bowl[i - 1].y) * t};
+            length += piece;
+            if (std::fabs(p.x - stem[0].x) < 0.8)
+                near += piece;
+        }
+    }
+    EXPECT_LE(near / length, 1.0 / 6);
+}
+
+// The crossbars of "f" and "t" reach past the stem on the left: the satin "f"'s was a
+// 0.4 mm nub there, and the letter read as a tall "r".
+TEST(SansGlyphs, CrossbarsReachPastTheStem)
+{
+    registerLetteringGeneration();
+    for (const bool satin : {true, false}) {
+        SCOPED_TRACE(fontName(satin));
+        const auto& font = sansFont(satin);
+        // The crossbar of "f" reaches at least 1 mm left of the stem's left edge (measured
+        // half-way between the crossbar and the baseline), and "t" likewise.
+        for (const std::string letter : {"f", "t"}) {
+            const Coverage c = coverageOf(joined(objectSegments(font, letter, 10)));
+            auto leftmostInRow = [&](double y) {
+                const int row = int((y - c.y0) / kCellMM);
+                for (int x = 0; x < c.width; ++x)
+                    if (c.at(x, row))
+                        return c.cx(x);
+                return std::numeric_limits<double>::infinity();
+            };
+            // The bar lies on the x-height's centre line (the run's lines are scaled to reach
+            // the ink box).
+            const double bar = leftmostInRow(satin ? -6.2 : -5.4 * 10 / 8.4);
+            const double stem = leftmostInRow(-2.5);
+            EXPECT_GE(stem - bar, 1.0) << letter;
+        }
+    }
+}
+
+struct AccentCase {
+    const char* character;
+    const char* base;
+};
+
+const std::vector<AccentCase> kAccentsAbove = {
+    {"À", "A"}, {"Á", "A"}, {"Â", "A"}, {"Ã", "A"}, {"Ä", "A"}, {"Å", "A"}, {"È", "E"}, {"É", "E"}, {"Ê", "E"},
+    {"Ë", "E"}, {"Ì", "I"}, {"Í", "I"}, {"Î", "I"}, {"Ï", "I"}, {"Ñ", "N"}, {"Ò", "O"}, {"Ó", "O"}, {"Ô", "O"},
+    {"Õ", "O"}, {"Ö", "O"}, {"Ù", "U"}, {"Ú", "U"}, {"Û", "U"}, {"Ü", "U"}, {"Ý", "Y"}, {"Ÿ", "Y"}, {"à", "a"},
+    {"á", "a"}, {"â", "a"}, {"ã", "a"}, {"ä", "a"}, {"å", "a"}, {"è", "e"}, {"é", "e"}, {"ê", "e"}, {"ë", "e"},
+    {"ì", "ı"}, {"í", "ı"}, {"î", "ı"}, {"ï", "ı"}, {"ñ", "n"}, {"ò", "o"}, {"ó", "o"}, {"ô", "o"}, {"õ", "o"},
+    {"ö", "o"}, {"ù", "u"}, {"ú", "u"}, {"û", "u"}, {"ü", "u"}, {"ý", "y"}, {"ÿ", "y"}};
+
+// Every accent stands clear of its letter by a sewn gap, at the same height above the
+// letter's top over all the letters: the satin Sans's accents sat 0.8 mm above A, E, O but
+// 2.4 mm above I and U, the run Sans's floated 2.65–3.4 mm.
+TEST(SansGlyphs, AccentsStandClearAtOneHeight)
+{
+    registerLetteringGeneration();
+    for (const bool satin : {true, false}) {
+        double lowest = std::numeric_limits<double>::infinity(), highest = 0;
+        std::string lowestAt, highestAt;
+        for (const auto& c : kAccentsAbove) {
+            const auto split = splitAccent(sansFont(satin), c.character, c.base, 10);
+            SCOPED_TRACE(std::string(fontName(satin)) + " ‘" + c.character + "’");
+            ASSERT_FALSE(split.accent.empty());
+            ASSERT_FALSE(split.letter.empty());
+            // Stands clear of the letter everywhere, and at the same height above its top.
+            EXPECT_GE(smallestDistanceMM(split.accent, split.letter), 0.5);
+            const double gap = extentOf(split.letter).minY - extentOf(split.accent).maxY;
+            if (gap < lowest) {
+                lowest = gap;
+                lowestAt = c.character;
+            }
+            if (gap > highest) {
+                highest = gap;
+                highestAt = c.character;
+            }
+        }
+        EXPECT_GE(lowest, 0.5) << fontName(satin) << " at ‘" << lowestAt << "’";
+        EXPECT_LE(highest, 1.6) << fontName(satin) << " at ‘" << highestAt << "’";
+        EXPECT_LE(highest - lowest, 0.6) << fontName(satin) << ": ‘" << lowestAt << "’ " << lowest << " mm, ‘"
+                                         << highestAt << "’ " << highest << " mm";
+    }
+}
+
+// Each accent keeps the shape that tells it from the others: grave and acute slant opposite
+// ways (they were the same 2.6 × 2.5 mm blob), the circumflex peaks in its middle, the tilde
+// rises on the left and falls on the right, the diaeresis is two dots of a real size, the ring
+// keeps its hole open, and the cedilla hangs clear below.
+TEST(SansGlyphs, AccentsKeepTheirShapes)
+{
+    registerLetteringGeneration();
+    for (const bool satin : {true, false}) {
+        const auto& font = sansFont(satin);
+        for (const auto& [a, base] : std::vector<std::pair<std::string, std::string>>{{"A", "A"}, {"a", "a"}}) {
+            SCOPED_TRACE(std::string(fontName(satin)) + " over ‘" + a + "’");
+            const bool capital = a == "A";
+            const auto grave = splitAccent(font, capital ? "À" : "à", base, 10).accent;
+            const auto acute = splitAccent(font, capital ? "Á" : "á", base, 10).accent;
+            ASSERT_FALSE(grave.empty());
+            ASSERT_FALSE(acute.empty());
+            EXPECT_GE(axisDegrees(grave), 30.0);
+            EXPECT_LE(axisDegrees(acute), -30.0);
+
+            const auto circumflex = splitAccent(font, capital ? "Â" : "â", base, 10).accent;
+            ASSERT_FALSE(circumflex.empty());
+            const Extent ce = extentOf(circumflex);
+            FPoint top{0, std::numeric_limits<double>::infinity()};
+            double leftEnd = -1e9, rightEnd = -1e9; // the lowest point of each outer fifth
+            for (const auto& p : pointsOf(circumflex)) {
+                if (p.y < top.y)
+                    top = p;
+                if (p.x < ce.minX + 0.2 * (ce.maxX - ce.minX))
+                    leftEnd = std::max(leftEnd, p.y);
+                if (p.x > ce.maxX - 0.2 * (ce.maxX - ce.minX))
+                    rightEnd = std::max(rightEnd, p.y);
+            }
+            EXPECT_NEAR(top.x, (ce.minX + ce.maxX) / 2, 0.15 * (ce.maxX - ce.minX));
+            // The ends of the legs stand at least 0.8 mm below the peak.
+            EXPECT_GE(std::min(leftEnd, rightEnd) - ce.minY, 0.8);
+
+            // The tilde's top edge: higher over its left part than over its right part, and
+            // lower again at the very left.
+            const auto tilde = splitAccent(font, capital ? "Ã" : "ã", base, 10).accent;
+            ASSERT_FALSE(tilde.empty());
+            const Coverage t = coverageOf(tilde);
+            std::vector<double> edge;
+            for (int x = 0; x < t.width; ++x)
+                for (int y = 0; y < t.height; ++y)
+                    if (t.at(x, y)) {
+                        edge.push_back(t.cy(y));
+                        break;
+                    }
+            ASSERT_GE(edge.size(), 20u);
+            const auto third = edge.size() / 3;
+            const double leftTop = *std::min_element(edge.begin(), edge.begin() + long(third));
+            const double rightTop = *std::min_element(edge.end() - long(third), edge.end());
+            const auto lowestAt = std::max_element(edge.begin() + long(third), edge.end());
+            EXPECT_GE(rightTop - leftTop, 0.5);
+            EXPECT_GE(*lowestAt - leftTop, 0.8);
+            EXPECT_GE(edge.front() - leftTop, 0.3);
+
+            const auto diaeresis = splitAccent(font, capital ? "Ä" : "ä", base, 10);
+            ASSERT_EQ(diaeresis.accentParts.size(), 2u);
+            for (const auto& dot : diaeresis.accentParts) {
+                const Extent e = extentOf(dot);
+                EXPECT_GE(e.maxX - e.minX, 0.8);
+                EXPECT_GE(e.maxY - e.minY, 0.8);
+                EXPECT_LE(e.maxX - e.minX, 2.2);
+            }
+            EXPECT_GE(smallestDistanceMM(diaeresis.accentParts[0], diaeresis.accentParts[1]), 0.5);
+
+            const auto ring = splitAccent(font, capital ? "Å" : "å", base, 10).accent;
+            ASSERT_FALSE(ring.empty());
+            const auto hole = counters(coverageOf(ring));
+            ASSERT_EQ(hole.size(), 1u);
+            EXPECT_GE(hole[0].areaMM2, 1.0);
+        }
+        for (const auto& [c, base] : std::vector<std::pair<std::string, std::string>>{{"Ç", "C"}, {"ç", "c"}}) {
+            const auto split = splitAccent(font, c, base, 10);
+            SCOPED_TRACE(std::string(fontName(satin)) + " ‘" + c + "’");
+            ASSERT_FALSE(split.accent.empty());
+            EXPECT_GE(smallestDistanceMM(split.accent, split.letter), 0.4);
+            EXPECT_LE(smallestDistanceMM(split.accent, split.letter), 1.6);
+        }
+    }
+}
+
+// Dots show once sewn: the dots of "i", "j", "!", "?" and the full stop cover at least 0.9 mm
+// each way at 10 mm with several stitches (the run Sans's were knots of two or three
+// stitches 0.3–0.4 mm across).
+TEST(SansGlyphs, DotsShow)
+{
+    registerLetteringGeneration();
+    for (const bool satin : {true, false})
+        for (const std::string c : {"i", "j", "!", "?", ".", "ï"}) {
+            SCOPED_TRACE(std::string(fontName(satin)) + " ‘" + c + "’");
+            const auto parts = objectSegments(sansFont(satin), c, 10);
+            int dots = 0;
+            for (const auto& part : parts) {
+                const Extent e = extentOf(part);
+                if (!std::isfinite(e.minX) || std::max(e.maxX - e.minX, e.maxY - e.minY) > 2.6)
+                    continue;
+                ++dots;
+                EXPECT_GE(e.maxX - e.minX, 0.9);
+                EXPECT_GE(e.maxY - e.minY, 0.9);
+                EXPECT_GE(part.size(), 6u);
+            }
+            EXPECT_EQ(dots, c == "ï" ? 2 : 1);
+        }
+}
+
+// A satin alphabet sews as satin: no glyph of the satin Sans holds a fill (the 45° patches
+// of "k", "t", "4", "8" and of every dot looked like another material).
+TEST(SansGlyphs, SatinSansSewsOnlySatins)
+{
+    std::string withFill;
+    for (const auto& [character, glyph] : BuiltInFonts::satinSans().glyphs)
+        for (const auto& component : glyph.components)
+            if (std::holds_alternative<FillObject>(component.value)) {
+                withFill += character;
+                break;
+            }
+    EXPECT_EQ(withFill, "");
+}
+
+// Close-ups of the Sans letters at 10 mm for looking at, written when QM_RENDER_DIR is set:
+// QM_SANS_TEXT picks the text (one line for every "|").
+TEST(SansGlyphs, RenderCloseUps)
+{
+    registerLetteringGeneration();
+    const char* text = std::getenv("QM_SANS_TEXT");
+    if (!std::getenv("QM_RENDER_DIR") || !text)
+        GTEST_SKIP() << "QM_RENDER_DIR and QM_SANS_TEXT are not set";
+    std::vector<std::string> lines{""};
+    for (const char* c = text; *c; ++c) {
+        if (*c == '|')
+            lines.emplace_back();
+        else
+            lines.back() += *c;
+    }
+    for (const bool satin : {true, false}) {
+        test::StitchPngOptions options;
+        options.travelMarks = true;
+        options.sizePixels = 1500;
+        StitchSequence sheet;
+        sheet.colors = {ColorStop{RGB{30, 58, 138}}};
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            auto object = letteringOf(lines[n], sansFont(satin), 10);
+            object.parameters.origin = FPoint{0, 16.0 * double(n)};
+            sheet.blocks.push_back(LetteringLayout::generate(object, GenerationContext{}));
+        }
+        test::writeRenderIfRequested(std::string("closeup-") + (satin ? "satin" : "run"), sheet, options);
+    }
+}
+
+} // namespace
+} // namespace qm
