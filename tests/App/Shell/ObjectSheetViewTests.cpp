@@ -22,7 +22,7 @@
 #include "App/Sessions/EditorCommands.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Help/Views/ContextHelpButton.h"
-#include "App/Help/Views/HelpReferenceSheet.h"
+#include "App/Help/Views/HelpReferenceView.h"
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Kit/Views/SheetRouter.h"
@@ -164,13 +164,13 @@ TEST(SheetViews, ObjectPropertiesNumberRowsOpenTheirHelpTopic)
         EXPECT_EQ(help->accessibleName().toStdString(), "Learn about " + helpTopicTitle(c.topic)) << name;
         EXPECT_EQ(help->text(), "Learn More") << name;
         QTest::mouseClick(help, Qt::LeftButton);
-        auto* browser = sheet->findChild<HelpReferenceSheet*>();
+        auto* browser = sheet->findChild<HelpReferenceView*>();
         ASSERT_NE(browser, nullptr) << name;
         EXPECT_TRUE(browser->isVisible()) << name;
         EXPECT_EQ(browser->model().selected(), c.topic) << name;
         browser->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(sheet->findChild<HelpReferenceSheet*>(), nullptr) << name;
+        EXPECT_EQ(sheet->findChild<HelpReferenceView*>(), nullptr) << name;
         // The title row carries the sheet's own topic.
         auto* title = sheet->findChild<ContextHelpButton*>("contextHelp.stitches");
         ASSERT_NE(title, nullptr) << name;

@@ -1,4 +1,4 @@
-#include "App/Canvas/SketchDrawing.h"
+#include "App/Canvas/SketchOverlay.h"
 #include "App/Editor/NewObjectOperations.h"
 
 #include <cmath>
@@ -37,7 +37,7 @@ std::optional<GestureLayerText> gestureLayerText(SketchTool tool)
 
 // ---- Freehand run and fill ------------------------------------------------------------------
 
-void FreehandStroke::dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas)
+void SketchOverlay::dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas)
 {
     if (points_.empty()) {
         if (auto first = designPoint(start, canvas)) {
@@ -48,7 +48,7 @@ void FreehandStroke::dragChanged(Float2 start, Float2 current, const CanvasViewM
     sample(current, canvas);
 }
 
-void FreehandStroke::sample(Float2 view, const CanvasViewModel& canvas)
+void SketchOverlay::sample(Float2 view, const CanvasViewModel& canvas)
 {
     if (exceededLimit_)
         return;
@@ -67,8 +67,8 @@ void FreehandStroke::sample(Float2 view, const CanvasViewModel& canvas)
     points_.push_back(*point);
 }
 
-void FreehandStroke::dragEnded(Float2 end, const CanvasViewModel& canvas, DesignEditorModel* editor, bool closed,
-                               double toleranceMM)
+void SketchOverlay::dragEnded(Float2 end, const CanvasViewModel& canvas, DesignEditorModel* editor, bool closed,
+                              double toleranceMM)
 {
     sample(end, canvas);
     // Even a drag that never met the design plane goes to the editor, which says a path needs
@@ -78,7 +78,7 @@ void FreehandStroke::dragEnded(Float2 end, const CanvasViewModel& canvas, Design
     points_.clear();
 }
 
-void FreehandStroke::reset()
+void SketchOverlay::reset()
 {
     points_.clear();
     exceededLimit_ = false;
@@ -86,14 +86,14 @@ void FreehandStroke::reset()
 
 // ---- Knife --------------------------------------------------------------------------------
 
-bool FillKnifeDrawing::canCut(const DesignEditorModel& editor)
+bool FillKnifeOverlay::canCut(const DesignEditorModel& editor)
 {
     const auto selected = editor.selectedObject();
     return !editor.isReadOnly() && selected && selected->kind() == DesignObject::Kind::fill &&
            selected->base().visible && !selected->base().locked;
 }
 
-std::pair<std::string, std::string> FillKnifeDrawing::hint(const DesignEditorModel& editor, bool freehand)
+std::pair<std::string, std::string> FillKnifeOverlay::hint(const DesignEditorModel& editor, bool freehand)
 {
     std::string first;
     if (!canCut(editor))
@@ -108,7 +108,7 @@ std::pair<std::string, std::string> FillKnifeDrawing::hint(const DesignEditorMod
     return {first, second};
 }
 
-void FillKnifeDrawing::dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas,
+void FillKnifeOverlay::dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas,
                                    const DesignEditorModel& editor, bool freehand)
 {
     if (!canCut(editor)) {
@@ -127,7 +127,7 @@ void FillKnifeDrawing::dragChanged(Float2 start, Float2 current, const CanvasVie
     if (auto point = designPoint(current, canvas)) {
         if (!freehand) {
             samples_ = {samples_.front(), *point};
-        } else if (samples_.size() < FreehandStroke::maxSamples) {
+        } else if (samples_.size() < SketchOverlay::maxSamples) {
             // Capped as the sketch stroke is; with the end point the stroke is then one sample
             // too long, and its simplification says why.
             samples_.push_back(*point);
@@ -135,7 +135,7 @@ void FillKnifeDrawing::dragChanged(Float2 start, Float2 current, const CanvasVie
     }
 }
 
-void FillKnifeDrawing::dragEnded(Float2 end, const CanvasViewModel& canvas, DesignEditorModel& editor, bool freehand,
+void FillKnifeOverlay::dragEnded(Float2 end, const CanvasViewModel& canvas, DesignEditorModel& editor, bool freehand,
                                  double toleranceMM)
 {
     using namespace editingOperations;
@@ -162,7 +162,7 @@ void FillKnifeDrawing::dragEnded(Float2 end, const CanvasViewModel& canvas, Desi
     reset();
 }
 
-void FillKnifeDrawing::reset()
+void FillKnifeOverlay::reset()
 {
     samples_.clear();
     revision_.reset();

@@ -28,7 +28,7 @@ std::optional<GestureLayerText> gestureLayerText(SketchTool tool);
 
 // A freehand stroke of the run or fill tool: pointer samples in design millimetres, handed to
 // the editor on release, which smooths them into a new run (open) or fill (closed).
-class FreehandStroke {
+class SketchOverlay {
 public:
     static constexpr std::size_t maxSamples = 10'000;
     // Samples closer than this to the one before are dropped.
@@ -62,7 +62,7 @@ private:
 // the drag's start are what the editor checks the cut against. A freehand stroke keeps at most
 // as many samples as a sketch stroke; one that cannot be smoothed leaves its reason in the
 // editor's error line.
-class FillKnifeDrawing {
+class FillKnifeOverlay {
 public:
     const std::vector<FPoint>& samples() const { return samples_; }
     // The selection is one visible, unlocked fill of a writable document.
