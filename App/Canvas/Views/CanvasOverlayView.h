@@ -10,6 +10,7 @@
 #include "App/Canvas/CanvasOverlayGeometry.h"
 #include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/CurveRunDrawing.h"
+#include "App/Canvas/FillKnifeOverlay.h"
 #include "App/Canvas/FootprintOffsetOverlay.h"
 #include "App/Canvas/SketchOverlay.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/Canvas/FillKnifeOverlay.h"
 #include "App/Canvas/SketchOverlay.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
