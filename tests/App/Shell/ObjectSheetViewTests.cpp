@@ -42,6 +42,7 @@
 #include "App/Sheets/Objects/Views/ObjectPropertiesSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sheets/Objects/Views/ObjectTransformSheet.h"
+#include "App/Sheets/Objects/Views/UnderlayOverridesEditor.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Sheets/Kit/SheetTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -249,6 +250,55 @@ TEST(SheetViews, ObjectPropertiesSectionsFollowTheDraft)
     QTest::mouseClick(named<QPushButton>(*sheet, "sheetCancel"), Qt::LeftButton);
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
     EXPECT_EQ(screen.editor->design(), sampleDesign());
+}
+
+// The independent underlay settings: a block per enabled kind, its rows while its toggle is on,
+// new kinds from the shared toggles, and Apply stores the overrides in the user's order.
+TEST(SheetViews, ObjectPropertiesUnderlayOverrides)
+{
+    Screen screen;
+    auto sheet = screen.properties(2); // a satin with a centre run underlay
+    sheet->show();
+    auto* editor = named<UnderlayOverridesEditor>(*sheet, "underlayOverridesEditor");
+    ASSERT_NE(editor, nullptr);
+    const auto toggle = [](QWidget& root, const QString& title) -> QCheckBox* {
+        for (auto* box : root.findChildren<QCheckBox*>())
+            if (box->text() == title)
+                return box;
+        return nullptr;
+    };
+    const auto rows = [&] {
+        std::vector<std::string> names;
+        for (auto* field : editor->findChildren<QLineEdit*>())
+            if (field->isVisibleTo(editor))
+                names.push_back(field->accessibleName().toStdString());
+        return names;
+    };
+    ASSERT_NE(toggle(*editor, "Independent Center run settings"), nullptr);
+    EXPECT_EQ(toggle(*editor, "Independent Zigzag settings"), nullptr) << "zigzag is not enabled";
+    EXPECT_TRUE(rows().empty());
+
+    toggle(*editor, "Independent Center run settings")->click();
+    QApplication::processEvents();
+    // A satin's centre run has no spacing and no inset of its own.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Center run maximum stitch (mm)"}));
+
+    toggle(*sheet, "Zigzag")->click();
+    QApplication::processEvents();
+    auto* zigzag = toggle(*editor, "Independent Zigzag settings");
+    ASSERT_NE(zigzag, nullptr);
+    EXPECT_FALSE(zigzag->isChecked());
+    zigzag->click();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Center run maximum stitch (mm)", "Zigzag spacing (mm)",
+                                                "Zigzag inset (mm)", "Zigzag maximum stitch (mm)"}));
+
+    QTest::mouseClick(named<QPushButton>(*sheet, "applyProperties"), Qt::LeftButton);
+    ASSERT_EQ(sheet->result(), QDialog::Accepted) << screen.editor->lastError().value_or("");
+    const auto overrides = screen.editor->design().object(id(2))->as<SatinObject>()->parameters.underlay.overrides;
+    ASSERT_EQ(overrides.size(), 2u);
+    EXPECT_EQ(overrides[0], (UnderlayOverride{UnderlayKind::centerRun, 2.0, 0.3, 2.5}));
+    EXPECT_EQ(overrides[1].kind, UnderlayKind::zigzag);
 }
 
 TEST(SheetViews, TransformSheet)
