@@ -366,10 +366,52 @@ void LetteringBaselineHandle::paintEvent(QPaintEvent*)
     p.drawPath(glyph(handle()));
 }
 
+LetteringBaselineOverlay::LetteringBaselineOverlay(DesignCanvasModel* model, QWidget* stack)
+    : model_(model), stack_(stack)
+{
+}
+
+void LetteringBaselineOverlay::refresh()
+{
+    auto* editor = model_->editor();
+    std::vector<overlayOps::BaselineHandle> handles;
+    if (editor && model_->hasLayer(CanvasLayer::letteringBaseline))
+        handles = overlayOps::baselineHandles(editor->previewObject() ? editor->previewObject() : editor->selectedObject());
+    // Views of handles that no longer apply leave (dropping a drag in progress).
+    for (auto it = handleViews_.begin(); it != handleViews_.end();) {
+        const bool kept = std::any_of(handles.begin(), handles.end(),
+                                      [&](const overlayOps::BaselineHandle& h) { return h.handle == (*it)->handle(); });
+        if (kept) {
+            ++it;
+            continue;
+        }
+        (*it)->hide();
+        (*it)->deleteLater();
+        it = handleViews_.erase(it);
+    }
+    for (const auto& h : handles) {
+        auto found = std::find_if(handleViews_.begin(), handleViews_.end(),
+                                  [&](LetteringBaselineHandle* view) { return view->handle() == h.handle; });
+        LetteringBaselineHandle* view = found == handleViews_.end() ? nullptr : *found;
+        if (!view) {
+            view = new LetteringBaselineHandle(model_, h.handle, stack_);
+            handleViews_.push_back(view);
+        }
+        const auto centre = model_->canvas().viewPoint(Float2{float(h.point.x), float(h.point.y)});
+        if (!centre) {
+            view->hide();
+            continue;
+        }
+        view->place(QPointF(centre->x, centre->y));
+        view->show();
+        view->raise();
+    }
+}
+
 // ---- Overlay -------------------------------------------------------------------------------
 
 LetteringPlacementOverlay::LetteringPlacementOverlay(DesignCanvasModel* model, QWidget* input, QWidget* stack)
-    : QWidget(stack), model_(model), input_(input), prompt_(new EmptyCanvasPrompt(this))
+    : QWidget(stack), model_(model), input_(input), baseline_(model, stack), prompt_(new EmptyCanvasPrompt(this))
 {
     setObjectName("letteringCanvasOverlay");
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -421,49 +463,12 @@ void LetteringPlacementOverlay::refreshOnce()
     raise();
     // The handles first: the text entry raises itself over them, so that at small zoom
     // levels, where they crowd the baseline origin, they never hide the typed text.
-    syncHandles();
+    baseline_.refresh();
     syncEntry();
     const bool prompting = model_->hasLayer(CanvasLayer::emptyPrompt);
     if (prompting)
         prompt_->placeIn(size());
     prompt_->setVisible(prompting);
-}
-
-void LetteringPlacementOverlay::syncHandles()
-{
-    auto* editor = model_->editor();
-    std::vector<overlayOps::BaselineHandle> handles;
-    if (editor && model_->hasLayer(CanvasLayer::letteringBaseline))
-        handles = overlayOps::baselineHandles(editor->previewObject() ? editor->previewObject() : editor->selectedObject());
-    // Views of handles that no longer apply leave (dropping a drag in progress).
-    for (auto it = handleViews_.begin(); it != handleViews_.end();) {
-        const bool kept = std::any_of(handles.begin(), handles.end(),
-                                      [&](const overlayOps::BaselineHandle& h) { return h.handle == (*it)->handle(); });
-        if (kept) {
-            ++it;
-            continue;
-        }
-        (*it)->hide();
-        (*it)->deleteLater();
-        it = handleViews_.erase(it);
-    }
-    for (const auto& h : handles) {
-        auto found = std::find_if(handleViews_.begin(), handleViews_.end(),
-                                  [&](LetteringBaselineHandle* view) { return view->handle() == h.handle; });
-        LetteringBaselineHandle* view = found == handleViews_.end() ? nullptr : *found;
-        if (!view) {
-            view = new LetteringBaselineHandle(model_, h.handle, parentWidget());
-            handleViews_.push_back(view);
-        }
-        const auto centre = model_->canvas().viewPoint(Float2{float(h.point.x), float(h.point.y)});
-        if (!centre) {
-            view->hide();
-            continue;
-        }
-        view->place(QPointF(centre->x, centre->y));
-        view->show();
-        view->raise();
-    }
 }
 
 void LetteringPlacementOverlay::syncEntry()

@@ -81,6 +81,25 @@ private:
     bool moved_ = false;
 };
 
+// The baseline handles over the canvas: while the canvas shows the baseline layer, one handle
+// view for each handle of the shown lettering (its live preview, else the selected lettering)
+// that has a position, laid over the canvas stack and centred on its place for the camera. A
+// handle's view stays while its handle applies, so a drag in progress lives through redraws; a
+// view whose handle no longer applies leaves, dropping its drag.
+class LetteringBaselineOverlay {
+public:
+    LetteringBaselineOverlay(DesignCanvasModel* model, QWidget* stack);
+
+    // Brings the handle views up to the editor and the camera, and raises them.
+    void refresh();
+    const std::vector<LetteringBaselineHandle*>& handleViews() const { return handleViews_; }
+
+private:
+    DesignCanvasModel* model_;
+    QWidget* stack_;
+    std::vector<LetteringBaselineHandle*> handleViews_;
+};
+
 // The card in the middle of an empty design that says how to begin: one element for assistive
 // technology (its title and its sentence), passing every click through to the canvas.
 class EmptyCanvasPrompt final : public QLabel {
@@ -111,7 +130,7 @@ public:
     ~LetteringPlacementOverlay() override;
 
     void refresh();
-    const std::vector<LetteringBaselineHandle*>& handleViews() const { return handleViews_; }
+    const std::vector<LetteringBaselineHandle*>& handleViews() const { return baseline_.handleViews(); }
     CanvasTextEntry* entry() const { return entry_; }
 
     EmptyCanvasPrompt* prompt() const { return prompt_; }
@@ -123,12 +142,11 @@ private:
     void refreshOnce();
     bool placing() const;
     void place(QPointF view);
-    void syncHandles();
     void syncEntry();
 
     DesignCanvasModel* model_;
     QWidget* input_;
-    std::vector<LetteringBaselineHandle*> handleViews_;
+    LetteringBaselineOverlay baseline_;
     QPointer<CanvasTextEntry> entry_;
     EmptyCanvasPrompt* prompt_;
     // The press of a placement click, in view points.
