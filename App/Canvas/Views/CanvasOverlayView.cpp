@@ -483,7 +483,7 @@ void CanvasOverlayView::mousePressEvent(QMouseEvent* event)
                model_->editor()) {
         gesture_ = Gesture::knife;
         dragStarted_ = false;
-    } else if (const auto handle = footprintHandlePoint(); handle && QLineF(*handle, point).length() <= 11) {
+    } else if (footprintHandleAt(point)) {
         gesture_ = Gesture::footprintOffset;
         dragStarted_ = false;
     } else if (auto hit = artworkHitAt(point)) {
@@ -1078,6 +1078,13 @@ std::optional<QPointF> CanvasOverlayView::footprintHandlePoint() const
     if (!view)
         return std::nullopt;
     return QPointF(view->x, view->y);
+}
+
+bool CanvasOverlayView::footprintHandleAt(QPointF point) const
+{
+    // The circle inscribed in the handle's symbol.
+    const auto handle = footprintHandlePoint();
+    return handle && QLineF(*handle, point).length() <= 11;
 }
 
 void CanvasOverlayView::paintFootprintOffset(QPainter& p)

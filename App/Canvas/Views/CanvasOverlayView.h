@@ -49,6 +49,9 @@ public:
     const FootprintOffsetOverlay& footprintOffset() const { return footprintOffset_; }
     // The footprint offset handle's centre in view points, while it shows.
     std::optional<QPointF> footprintHandlePoint() const;
+    // Whether a view point lies on the footprint offset handle while it shows. The handle lies
+    // above every other part of the canvas: there the pointer, its drag and its help are its own.
+    bool footprintHandleAt(QPointF point) const;
     // For screenshots: a marquee rectangle in view points as if dragged.
     void showMarquee(Float2 start, Float2 current);
 
