@@ -263,7 +263,7 @@ TEST(SheetViews, ObjectPropertiesUnderlayOverrides)
     ASSERT_NE(editor, nullptr);
     const auto toggle = [](QWidget& root, const QString& title) -> QCheckBox* {
         for (auto* box : root.findChildren<QCheckBox*>())
-            if (box->text() == title)
+            if (box->text() == title && box->isVisibleTo(&root))
                 return box;
         return nullptr;
     };

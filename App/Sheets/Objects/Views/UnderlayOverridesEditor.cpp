@@ -33,8 +33,13 @@ void UnderlayOverridesEditor::refresh()
     if (shape == shape_)
         return;
     shape_ = shape;
+    // The change may come from a toggle of these blocks while it emits its signal: the old
+    // blocks leave at once but are deleted once that has returned.
     while (auto* item = blocks_->takeAt(0)) {
-        delete item->widget();
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     auto* m = model_;
