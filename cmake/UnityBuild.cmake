@@ -206,7 +206,7 @@ qm_unity_alone(qm_app_models
   App/Sessions/DocumentWindowCommands.cpp
   App/Shell/PrivacyTexts.cpp)
 qm_unity_alone(qm_app_views
-  App/Help/Views/HelpReferenceSheet.cpp
+  App/Help/Views/HelpReferenceView.cpp
   App/Inspector/Views/ObjectInspectorView.cpp
   App/Kit/Views/QtDialogService.cpp
   App/Sequence/Views/SelectionTransformOverlay.cpp

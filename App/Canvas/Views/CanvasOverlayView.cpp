@@ -18,7 +18,7 @@
 
 #include "App/Canvas/CanvasTexts.h"
 #include "App/Canvas/DesignCanvasModel.h"
-#include "App/Canvas/HoopSplitDrawing.h"
+#include "App/Canvas/HoopSplitOverlay.h"
 #include "App/Canvas/Views/FootprintOffsetHandle.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Editor/DesignEditorModel.h"
@@ -483,7 +483,7 @@ void CanvasOverlayView::mousePressEvent(QMouseEvent* event)
                model_->editor()) {
         gesture_ = Gesture::knife;
         dragStarted_ = false;
-    } else if (const auto handle = footprintHandlePoint(); handle && QLineF(*handle, point).length() <= 11) {
+    } else if (footprintHandleAt(point)) {
         gesture_ = Gesture::footprintOffset;
         dragStarted_ = false;
     } else if (auto hit = artworkHitAt(point)) {
@@ -974,8 +974,8 @@ void CanvasOverlayView::paintSketchStroke(QPainter& p)
         p.strokePath(path, stroke);
     }
     if (stroke_.exceededLimit()) {
-        const QString notice = QString::fromUtf8(FreehandStroke::limitNotice.data(),
-                                                 qsizetype(FreehandStroke::limitNotice.size()));
+        const QString notice = QString::fromUtf8(SketchOverlay::limitNotice.data(),
+                                                 qsizetype(SketchOverlay::limitNotice.size()));
         const QFontMetricsF metrics(font());
         const QRectF card(QPointF(0, 0), QSizeF(metrics.horizontalAdvance(notice) + 16, metrics.height() + 16));
         const QRectF placed = card.translated(QPointF(width() - card.width(), height() - card.height()) / 2);
@@ -990,7 +990,7 @@ void CanvasOverlayView::paintHoopSplit(QPainter& p)
     const auto& plan = EditorScreenModel::of(*model_->editor()).hoopSplitPreview();
     if (!plan)
         return;
-    const auto drawing = HoopSplitDrawing::of(*plan, model_->canvas());
+    const auto drawing = HoopSplitOverlay::of(*plan, model_->canvas());
     const auto colour = [](RGB c) { return QColor(c.r, c.g, c.b); };
     QFont font = this->font();
     font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));
@@ -999,10 +999,10 @@ void CanvasOverlayView::paintHoopSplit(QPainter& p)
     for (const auto& section : drawing.sections) {
         const QColor c = colour(section.colour);
         // Stroked inside the frame's edge.
-        const double inset = HoopSplitDrawing::frameWidth / 2;
+        const double inset = HoopSplitOverlay::frameWidth / 2;
         QRectF frame(section.origin.x, section.origin.y, section.size.x, section.size.y);
         p.setBrush(Qt::NoBrush);
-        p.setPen(pen(c, HoopSplitDrawing::frameWidth, {HoopSplitDrawing::frameDash[0], HoopSplitDrawing::frameDash[1]}));
+        p.setPen(pen(c, HoopSplitOverlay::frameWidth, {HoopSplitOverlay::frameDash[0], HoopSplitOverlay::frameDash[1]}));
         p.drawRect(frame.adjusted(inset, inset, -inset, -inset));
         if (!section.rings.empty()) {
             QPainterPath boundary;
@@ -1012,13 +1012,13 @@ void CanvasOverlayView::paintHoopSplit(QPainter& p)
                     boundary.lineTo(ring[i].x, ring[i].y);
                 boundary.closeSubpath();
             }
-            p.setPen(pen(c, HoopSplitDrawing::frameWidth, {HoopSplitDrawing::ringDash[0], HoopSplitDrawing::ringDash[1]}));
+            p.setPen(pen(c, HoopSplitOverlay::frameWidth, {HoopSplitOverlay::ringDash[0], HoopSplitOverlay::ringDash[1]}));
             p.drawPath(boundary);
         }
         // The number on a disc of the section's colour.
         const QString label = QString::fromStdString(section.label);
         const double side = std::max(metrics.horizontalAdvance(label), metrics.height()) +
-                            2 * HoopSplitDrawing::labelPadding;
+                            2 * HoopSplitOverlay::labelPadding;
         const QPointF centre(section.labelCentre.x, section.labelCentre.y);
         p.setPen(Qt::NoPen);
         p.setBrush(c);
@@ -1028,8 +1028,8 @@ void CanvasOverlayView::paintHoopSplit(QPainter& p)
         p.drawText(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), Qt::AlignCenter, label);
     }
     p.setPen(Qt::NoPen);
-    p.setBrush(colour(HoopSplitDrawing::markColour()));
-    const double radius = HoopSplitDrawing::dotDiameter / 2;
+    p.setBrush(colour(HoopSplitOverlay::markColour()));
+    const double radius = HoopSplitOverlay::dotDiameter / 2;
     for (const auto& dot : drawing.dots)
         p.drawEllipse(QPointF(dot.x, dot.y), radius, radius);
 }
@@ -1044,7 +1044,7 @@ void CanvasOverlayView::paintKnife(QPainter& p)
         cut.setMiterLimit(10);
         p.strokePath(path, cut);
     }
-    const auto [title, detail] = FillKnifeDrawing::hint(*model_->editor(), model_->knifeFreehand());
+    const auto [title, detail] = FillKnifeOverlay::hint(*model_->editor(), model_->knifeFreehand());
     QFont small = font();
     small.setPointSizeF(font().pointSizeF() * 0.85);
     const QFontMetricsF big(font()), little(small);
@@ -1071,7 +1071,7 @@ std::optional<QPointF> CanvasOverlayView::footprintHandlePoint() const
 {
     if (!showsFootprintHandle())
         return std::nullopt;
-    const auto handle = FootprintOffsetDrag::handle(*model_->editor());
+    const auto handle = FootprintOffsetOverlay::handle(*model_->editor());
     if (!handle)
         return std::nullopt;
     const auto view = model_->canvas().viewPoint({float(handle->handle.x), float(handle->handle.y)});
@@ -1080,9 +1080,16 @@ std::optional<QPointF> CanvasOverlayView::footprintHandlePoint() const
     return QPointF(view->x, view->y);
 }
 
+bool CanvasOverlayView::footprintHandleAt(QPointF point) const
+{
+    // The circle inscribed in the handle's symbol.
+    const auto handle = footprintHandlePoint();
+    return handle && QLineF(*handle, point).length() <= 11;
+}
+
 void CanvasOverlayView::paintFootprintOffset(QPainter& p)
 {
-    const auto handle = FootprintOffsetDrag::handle(*model_->editor());
+    const auto handle = FootprintOffsetOverlay::handle(*model_->editor());
     if (!handle)
         return;
     const auto& canvas = model_->canvas();

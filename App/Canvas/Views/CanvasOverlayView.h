@@ -10,8 +10,9 @@
 #include "App/Canvas/CanvasOverlayGeometry.h"
 #include "App/Canvas/CanvasPointerInput.h"
 #include "App/Canvas/CurveRunDrawing.h"
-#include "App/Canvas/FootprintOffsetDrawing.h"
-#include "App/Canvas/SketchDrawing.h"
+#include "App/Canvas/FillKnifeOverlay.h"
+#include "App/Canvas/FootprintOffsetOverlay.h"
+#include "App/Canvas/SketchOverlay.h"
 
 class QPushButton;
 
@@ -43,11 +44,14 @@ public:
     bool isDark() const { return dark_; }
     CanvasPointerInput& input() { return input_; }
     const CurveRunDrawing& curveDrawing() const { return curve_; }
-    const FreehandStroke& stroke() const { return stroke_; }
-    const FillKnifeDrawing& knife() const { return knife_; }
-    const FootprintOffsetDrag& footprintOffset() const { return footprintOffset_; }
+    const SketchOverlay& stroke() const { return stroke_; }
+    const FillKnifeOverlay& knife() const { return knife_; }
+    const FootprintOffsetOverlay& footprintOffset() const { return footprintOffset_; }
     // The footprint offset handle's centre in view points, while it shows.
     std::optional<QPointF> footprintHandlePoint() const;
+    // Whether a view point lies on the footprint offset handle while it shows. The handle lies
+    // above every other part of the canvas: there the pointer, its drag and its help are its own.
+    bool footprintHandleAt(QPointF point) const;
     // For screenshots: a marquee rectangle in view points as if dragged.
     void showMarquee(Float2 start, Float2 current);
 
@@ -105,9 +109,9 @@ private:
     DesignCanvasModel* model_;
     CanvasPointerInput input_;
     CurveRunDrawing curve_;
-    FreehandStroke stroke_;
-    FillKnifeDrawing knife_;
-    FootprintOffsetDrag footprintOffset_;
+    SketchOverlay stroke_;
+    FillKnifeOverlay knife_;
+    FootprintOffsetOverlay footprintOffset_;
     // The handle's keyboard and accessibility control, kept over the painted handle.
     FootprintOffsetHandle* offsetHandle_;
     // The drag of a sketch or knife gesture has passed its threshold.

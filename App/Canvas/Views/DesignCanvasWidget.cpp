@@ -33,7 +33,7 @@
 #include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/GLCanvasView.h"
-#include "App/Canvas/Views/LetteringCanvasOverlay.h"
+#include "App/Canvas/Views/LetteringPlacementOverlay.h"
 #include "App/Sessions/EditorCommands.h"
 #include "App/Editor/EditorEnvironment.h"
 #include "App/Help/Views/ContextHelpButton.h"
@@ -178,7 +178,7 @@ DesignCanvasWidget::DesignCanvasWidget(DesignCanvasModel* model, CanvasSurfaceKi
     if (model_->editor()) {
         CanvasAttachments::attach(CanvasAttachments::Stage::beneathLettering, attachmentPlace());
         // Text placement, the in-place entry, the baseline handles and the empty-design prompt.
-        new LetteringCanvasOverlay(model_, overlay_, stack_);
+        new LetteringPlacementOverlay(model_, overlay_, stack_);
         CanvasAttachments::attach(CanvasAttachments::Stage::aboveLettering, attachmentPlace());
     }
     // Playback keys never act while a text field (such as the smoothing field) has focus.

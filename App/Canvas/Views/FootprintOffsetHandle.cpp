@@ -8,7 +8,7 @@
 #include <QPainter>
 
 #include "App/Canvas/DesignCanvasModel.h"
-#include "App/Canvas/FootprintOffsetDrawing.h"
+#include "App/Canvas/FootprintOffsetOverlay.h"
 
 namespace qm {
 
@@ -71,7 +71,7 @@ FootprintOffsetHandle::FootprintOffsetHandle(DesignCanvasModel* model, QWidget* 
     (void)factoryInstalled;
     setObjectName("footprintOffsetHandle");
     setAccessibleName("Footprint offset");
-    setToolTip(QString::fromUtf8(FootprintOffsetDrag::toolTip));
+    setToolTip(QString::fromUtf8(FootprintOffsetOverlay::toolTip));
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -93,16 +93,16 @@ void FootprintOffsetHandle::place(std::optional<QPointF> centre)
 QString FootprintOffsetHandle::valueText() const
 {
     const auto* editor = model_->editor();
-    const auto shown = editor ? FootprintOffsetDrag::shown(*editor) : std::nullopt;
-    return shown ? QString::fromStdString(FootprintOffsetDrag::accessibleValue(shown->offsetMM)) : QString();
+    const auto shown = editor ? FootprintOffsetOverlay::shown(*editor) : std::nullopt;
+    return shown ? QString::fromStdString(FootprintOffsetOverlay::accessibleValue(shown->offsetMM)) : QString();
 }
 
 bool FootprintOffsetHandle::step(bool increment)
 {
     auto* editor = model_->editor();
-    if (!editor || !FootprintOffsetDrag::step(*editor, increment))
+    if (!editor || !FootprintOffsetOverlay::step(*editor, increment))
         return false;
-    if (const auto shown = FootprintOffsetDrag::shown(*editor)) {
+    if (const auto shown = FootprintOffsetOverlay::shown(*editor)) {
         QAccessibleValueChangeEvent event(this, shown->offsetMM);
         QAccessible::updateAccessibility(&event);
     }

@@ -1,6 +1,6 @@
 #include "App/Help/Views/ContextHelpButton.h"
 
-#include "App/Help/Views/HelpReferenceSheet.h"
+#include "App/Help/Views/HelpReferenceView.h"
 #include "App/Kit/Icons.h"
 
 namespace qm {

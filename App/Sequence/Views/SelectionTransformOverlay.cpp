@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "App/Canvas/DesignCanvasModel.h"
+#include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Editor/DesignEditorModel.h"
 #include "App/Kit/Views/OverlayPartAccessible.h"
 #include "App/Kit/Appearance.h"
@@ -157,6 +158,14 @@ bool SelectionTransformOverlay::modifiersFromCentre(Qt::KeyboardModifiers modifi
     return modifiers & (Qt::AltModifier | Qt::ControlModifier);
 }
 
+std::optional<SelectionHandle> SelectionTransformOverlay::handleAt(QPointF point) const
+{
+    const auto* canvas = qobject_cast<const CanvasOverlayView*>(input_);
+    if (canvas && canvas->footprintHandleAt(point))
+        return std::nullopt;
+    return model_->handleAt(point);
+}
+
 void SelectionTransformOverlay::setHovered(std::optional<SelectionHandle> handle)
 {
     if (hovered_ == handle)
@@ -183,7 +192,7 @@ bool SelectionTransformOverlay::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const auto handle = model_->handleAt(mouse->position());
+        const auto handle = handleAt(mouse->position());
         if (mouse->button() != Qt::LeftButton || !handle)
             return false;
         dragging_ = handle;
@@ -194,7 +203,7 @@ bool SelectionTransformOverlay::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (!dragging_) {
-            setHovered(model_->handleAt(mouse->position()));
+            setHovered(handleAt(mouse->position()));
             return false;
         }
         // A drag starts after one point of movement.
@@ -218,7 +227,7 @@ bool SelectionTransformOverlay::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (const auto handle = model_->handleAt(help->pos())) {
+        if (const auto handle = handleAt(help->pos())) {
             QToolTip::showText(help->globalPos(), SelectionTransformModel::tooltip(*handle), input_);
             return true;
         }

@@ -32,6 +32,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The handle under a point of the input, none where the footprint offset handle lies above it.
+    std::optional<SelectionHandle> handleAt(QPointF point) const;
     void setHovered(std::optional<SelectionHandle> handle);
     bool modifiersFromCentre(Qt::KeyboardModifiers modifiers) const;
 

@@ -22,8 +22,8 @@
 #include "App/Help/LessonTracker.h"
 #include "App/Help/Views/DiagnosticReportSheet.h"
 #include "App/Help/Views/GuidedProjectPanel.h"
-#include "App/Help/Views/HelpReferenceSheet.h"
-#include "App/Help/Views/ShortcutReferenceSheet.h"
+#include "App/Help/Views/HelpReferenceView.h"
+#include "App/Help/Views/ShortcutReferenceView.h"
 #include "App/Kit/Executor.h"
 #include "App/Kit/RecentDocuments.h"
 #include "App/Sequence/Views/SequenceCanvasLayers.h"
@@ -413,9 +413,9 @@ void QuillmarshApp::showWorkspace()
                         std::move(make));
         };
         route("helpReference", HelpSheets::Sheet::helpReference,
-              [](QWidget* parent) -> QDialog* { return new HelpReferenceSheet(HelpTopic::stitches, parent); });
+              [](QWidget* parent) -> QDialog* { return new HelpReferenceView(HelpTopic::stitches, parent); });
         route("shortcutReference", HelpSheets::Sheet::shortcutReference,
-              [](QWidget* parent) -> QDialog* { return new ShortcutReferenceSheet(parent); });
+              [](QWidget* parent) -> QDialog* { return new ShortcutReferenceView(parent); });
         route("diagnosticReportSheet", HelpSheets::Sheet::diagnostics,
               [this](QWidget* parent) { return makeDiagnosticSheet(parent); });
         router->refreshOn(sheets, &HelpSheets::changed);

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 
 #include "App/Canvas/ArtworkTransformOverlay.h"
-#include "App/Canvas/FootprintOffsetDrawing.h"
+#include "App/Canvas/FootprintOffsetOverlay.h"
 #include "App/Editor/ArtworkOperations.h"
 #include "Engine/Editing/ArtworkPlacement.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -40,7 +40,7 @@ TEST(ArtworkReadout, Texts)
             {ArtworkDragSession::angleText(-170), "-170.0°"},
             {ArtworkDragSession::angleText(15), "15.0°"},
             {ArtworkDragSession::angleText(180), "180.0°"},
-            {FootprintOffsetDrag::accessibleValue(1.256), "1.26 millimeters"},
+            {FootprintOffsetOverlay::accessibleValue(1.256), "1.26 millimeters"},
         };
         for (const auto& c : cases)
             EXPECT_EQ(c.text, c.expected) << locale;

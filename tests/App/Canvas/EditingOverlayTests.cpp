@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "App/Canvas/FootprintOffsetDrawing.h"
+#include "App/Canvas/FootprintOffsetOverlay.h"
 #include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
@@ -97,32 +97,32 @@ TEST(NodesOverlay, CurveHandlesCarryTheirNodeNames)
     EXPECT_EQ(parts, 0);
 }
 
-TEST(FootprintOffsetDrag, HandleAtTheFirstRightmostPointMovedByTheOffset)
+TEST(FootprintOffsetOverlay, HandleAtTheFirstRightmostPointMovedByTheOffset)
 {
     CanvasFixture f(test::design({DesignObject(knockdown(-3)), test::satin(2, 10)}));
     f.editor->setSelectedObjectID(std::nullopt);
-    EXPECT_FALSE(FootprintOffsetDrag::handle(*f.editor)) << "nothing selected";
+    EXPECT_FALSE(FootprintOffsetOverlay::handle(*f.editor)) << "nothing selected";
     f.editor->setSelectedObjectID(test::id(20));
-    const auto handle = FootprintOffsetDrag::handle(*f.editor);
+    const auto handle = FootprintOffsetOverlay::handle(*f.editor);
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->anchor, (FPoint{40, 0}));
     EXPECT_EQ(handle->handle, (FPoint{37, 0})) << "a negative offset sits left of the anchor";
-    EXPECT_EQ(FootprintOffsetDrag::accessibleValue(2.5), "2.50 millimeters");
+    EXPECT_EQ(FootprintOffsetOverlay::accessibleValue(2.5), "2.50 millimeters");
 
     auto locked = knockdown();
     locked.base.locked = true;
     f.editor->perform(DesignCommand::ReplaceObject{test::id(20), DesignObject(locked)}, "Lock");
-    EXPECT_FALSE(FootprintOffsetDrag::handle(*f.editor));
+    EXPECT_FALSE(FootprintOffsetOverlay::handle(*f.editor));
 }
 
-TEST(FootprintOffsetDrag, StepsAreOneUndoStepEach)
+TEST(FootprintOffsetOverlay, StepsAreOneUndoStepEach)
 {
     CanvasFixture f(test::design({DesignObject(knockdown()), test::satin(2, 10)}));
     f.editor->setSelectedObjectID(test::id(20));
-    ASSERT_TRUE(FootprintOffsetDrag::step(*f.editor, true)) << f.editor->lastError().value_or("");
+    ASSERT_TRUE(FootprintOffsetOverlay::step(*f.editor, true)) << f.editor->lastError().value_or("");
     EXPECT_EQ(f.editor->design().objects[0].as<FootprintObject>()->offsetMM, 2.5);
     EXPECT_EQ(f.editor->undoLabel(), "Adjust Footprint Offset");
-    ASSERT_TRUE(FootprintOffsetDrag::step(*f.editor, false));
+    ASSERT_TRUE(FootprintOffsetOverlay::step(*f.editor, false));
     EXPECT_EQ(f.editor->design().objects[0].as<FootprintObject>()->offsetMM, 2.0);
     f.editor->undo();
     f.editor->undo();
@@ -159,7 +159,7 @@ TEST(FootprintOffsetOverlay, DraggingTheHandleCommitsOneStep)
             const QPoint over = start->toPoint();
             QHelpEvent hover(QEvent::ToolTip, over, overlay->mapToGlobal(over));
             QApplication::sendEvent(overlay, &hover);
-            EXPECT_EQ(QToolTip::text().toStdString(), FootprintOffsetDrag::toolTip);
+            EXPECT_EQ(QToolTip::text().toStdString(), FootprintOffsetOverlay::toolTip);
             QToolTip::hideText();
         }
         const auto& canvas = f.model->canvas();
@@ -224,7 +224,7 @@ TEST(FootprintOffsetOverlay, TheHandleStepsByKeyboardAndAccessibility)
     while (next != overlay && !(next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
         next = next->nextInFocusChain();
     EXPECT_EQ(next, handle);
-    EXPECT_EQ(handle->toolTip().toStdString(), FootprintOffsetDrag::toolTip);
+    EXPECT_EQ(handle->toolTip().toStdString(), FootprintOffsetOverlay::toolTip);
 
     auto* accessible = QAccessible::queryAccessibleInterface(handle);
     ASSERT_NE(accessible, nullptr);
@@ -257,7 +257,7 @@ TEST(FootprintOffsetOverlay, TheHandleStepsByKeyboardAndAccessibility)
         EXPECT_EQ(offset(), step.expected) << step.by;
         EXPECT_EQ(f.editor->undoLabel(), "Adjust Footprint Offset") << step.by;
         EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(),
-                  FootprintOffsetDrag::accessibleValue(step.expected)) << step.by;
+                  FootprintOffsetOverlay::accessibleValue(step.expected)) << step.by;
         expectOverThePaintedHandle();
     }
     test::screenshot(&widget, "footprint-offset-handle-focused");

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "App/Canvas/HoopSplitDrawing.h"
+#include "App/Canvas/HoopSplitOverlay.h"
 #include "App/Canvas/Views/CPUCanvasView.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
@@ -35,12 +35,12 @@ TEST(HoopSplitOverlay, DrawsFramesLabelsBoundariesAndMarks)
 {
     CanvasFixture f(test::design({test::run(1, 0, 0)}));
     const auto& canvas = f.canvas();
-    const auto drawing = HoopSplitDrawing::of(ninePlan(), canvas);
+    const auto drawing = HoopSplitOverlay::of(ninePlan(), canvas);
     ASSERT_EQ(drawing.sections.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i)
         EXPECT_EQ(drawing.sections[i].label, std::to_string(i + 1));
-    EXPECT_EQ(drawing.sections[8].colour, HoopSplitDrawing::sectionColours()[0]) << "the ninth is orange again";
-    EXPECT_EQ(drawing.sections[1].colour, HoopSplitDrawing::sectionColours()[1]);
+    EXPECT_EQ(drawing.sections[8].colour, HoopSplitOverlay::sectionColours()[0]) << "the ninth is orange again";
+    EXPECT_EQ(drawing.sections[1].colour, HoopSplitOverlay::sectionColours()[1]);
     // The frame spans the two mapped corners; the label sits 14 points inside its top-left corner.
     const auto a = *canvas.viewPoint({20, 0}), b = *canvas.viewPoint({40, 20});
     const auto& second = drawing.sections[1];

@@ -8,7 +8,7 @@
 
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
-#include "App/Canvas/Views/LetteringCanvasOverlay.h"
+#include "App/Canvas/Views/LetteringPlacementOverlay.h"
 #include "Engine/Editing/UndoStack.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -27,7 +27,7 @@ QPoint viewPoint(CanvasFixture& f, float xMM, float yMM)
 
 CanvasTextEntry* entryOf(DesignCanvasWidget& widget)
 {
-    auto* overlay = widget.findChild<LetteringCanvasOverlay*>();
+    auto* overlay = widget.findChild<LetteringPlacementOverlay*>();
     return overlay ? overlay->entry() : nullptr;
 }
 
@@ -112,7 +112,7 @@ TEST(LetteringCanvasViews, PlaceTextAndEditItInPlaceOnBothSurfaces)
                 // The field stays above the baseline handles that crowd its corner.
                 const auto siblings = entry->parentWidget()->children();
                 const auto entryAt = siblings.indexOf(entry);
-                for (auto* handle : entry->parentWidget()->findChildren<LetteringBaselineHandleView*>(
+                for (auto* handle : entry->parentWidget()->findChildren<LetteringBaselineHandle*>(
                          Qt::FindDirectChildrenOnly))
                     EXPECT_LT(siblings.indexOf(handle), entryAt) << zoom;
                 test::screenshot(&widget, QString("canvas-text-entry-%1").arg(int(zoom)));
@@ -210,7 +210,7 @@ TEST(LetteringCanvasViews, TheEmptyPromptIsOneElement)
     widget.resize(800, 600);
     widget.show();
     QApplication::processEvents();
-    auto* overlay = widget.findChild<LetteringCanvasOverlay*>();
+    auto* overlay = widget.findChild<LetteringPlacementOverlay*>();
     ASSERT_NE(overlay, nullptr);
     auto* prompt = overlay->prompt();
     ASSERT_TRUE(prompt->isVisible());
@@ -236,13 +236,13 @@ TEST(LetteringCanvasViews, DraggingTheCapHeightHandleIsOneStep)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     f.editor->setSelectedObjectID(test::id(1));
     QApplication::processEvents();
-    auto* overlay = widget.findChild<LetteringCanvasOverlay*>();
+    auto* overlay = widget.findChild<LetteringPlacementOverlay*>();
     ASSERT_NE(overlay, nullptr);
     std::vector<std::string> names;
     for (auto* view : overlay->handleViews())
         names.push_back(view->accessibleName().toStdString());
     EXPECT_EQ(names, (std::vector<std::string>{"Lettering origin", "Lettering cap height", "Bend lettering"}));
-    auto* height = widget.findChild<LetteringBaselineHandleView*>("letteringHandle-height");
+    auto* height = widget.findChild<LetteringBaselineHandle*>("letteringHandle-height");
     ASSERT_NE(height, nullptr);
     ASSERT_TRUE(height->isVisible());
     test::screenshot(&widget, "canvas-baseline-handles");
@@ -262,7 +262,7 @@ TEST(LetteringCanvasViews, DraggingTheCapHeightHandleIsOneStep)
     EXPECT_EQ(faults.untrimmedJumps, 0u) << faults.where;
 
     // A press that does not move starts no drag.
-    auto* origin = widget.findChild<LetteringBaselineHandleView*>("letteringHandle-origin");
+    auto* origin = widget.findChild<LetteringBaselineHandle*>("letteringHandle-origin");
     ASSERT_NE(origin, nullptr);
     QTest::mouseClick(origin, Qt::LeftButton, {}, origin->rect().center());
     EXPECT_EQ(f.editor->undoStack().depth(), 1);

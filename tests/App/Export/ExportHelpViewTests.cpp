@@ -8,7 +8,7 @@
 #include "App/Export/Views/ExportSheetWidgets.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Help/Views/ContextHelpButton.h"
-#include "App/Help/Views/HelpReferenceSheet.h"
+#include "App/Help/Views/HelpReferenceView.h"
 #include "tests/App/Help/HelpTestSupport.h"
 
 namespace qm {
@@ -30,7 +30,7 @@ TEST(HelpReferenceView, LearnMoreOpensTheHelpAtItsTopic)
     EXPECT_EQ(learnMore->toolTip().toStdString(), helpTopicSummary(HelpTopic::export_));
     EXPECT_EQ(learnMore->accessibleName(), "Learn about Saving, export and machine transfer");
     QTest::mouseClick(learnMore, Qt::LeftButton);
-    auto* sheet = window.findChild<HelpReferenceSheet*>();
+    auto* sheet = window.findChild<HelpReferenceView*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -39,7 +39,7 @@ TEST(HelpReferenceView, LearnMoreOpensTheHelpAtItsTopic)
     QTest::mouseClick(child<QPushButton>(sheet, "helpDone"), Qt::LeftButton);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(window.findChild<HelpReferenceSheet*>(), nullptr);
+    EXPECT_EQ(window.findChild<HelpReferenceView*>(), nullptr);
 
     // A compact button shows the icon alone.
     ContextHelpButton compact(HelpTopic::canvas, true);

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Help/Views/HelpReferenceSheet.h"
+#include "App/Help/Views/HelpReferenceView.h"
 #include "App/Kit/Appearance.h"
 #include "Platform/Crash/CrashHandler.h"
 #include "tests/App/AppScreenshot.h"
@@ -66,7 +66,7 @@ T* child(QObject* parent, const char* name)
 }
 
 // The title of the page the help reference shows.
-inline QString pageTitle(HelpReferenceSheet& sheet)
+inline QString pageTitle(HelpReferenceView& sheet)
 {
     auto* title = sheet.findChild<QLabel*>("helpPageTitle");
     return title ? title->text() : QString();

@@ -23,8 +23,8 @@
 #include "App/Help/Views/ContextHelpButton.h"
 #include "App/Help/Views/DiagnosticReportSheet.h"
 #include "App/Help/Views/GuidedProjectPanel.h"
-#include "App/Help/Views/HelpReferenceSheet.h"
-#include "App/Help/Views/ShortcutReferenceSheet.h"
+#include "App/Help/Views/HelpReferenceView.h"
+#include "App/Help/Views/ShortcutReferenceView.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Executor.h"
@@ -45,7 +45,7 @@ using test::screenshots;
 
 TEST(HelpReferenceView, SearchesListsAndShowsTopics)
 {
-    HelpReferenceSheet sheet(HelpTopic::stitches);
+    HelpReferenceView sheet(HelpTopic::stitches);
     sheet.show();
     auto* list = child<QListWidget>(&sheet, "helpTopicList");
     auto* search = child<QLineEdit>(&sheet, "helpSearch");
@@ -91,7 +91,7 @@ TEST(HelpReferenceView, SearchesListsAndShowsTopics)
 
 TEST(ShortcutReferenceView, ShowsEveryRowUnderItsHeading)
 {
-    ShortcutReferenceSheet sheet;
+    ShortcutReferenceView sheet;
     sheet.show();
     int rows = 0;
     for (const auto& section : shortcutReferenceSections())

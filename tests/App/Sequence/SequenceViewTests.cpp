@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "App/Editor/SequenceOperations.h"
+#include "App/Canvas/FootprintOffsetOverlay.h"
 #include "App/Canvas/CanvasWorkspace.h"
 #include "App/Canvas/Views/CanvasOverlayView.h"
 #include "App/Canvas/Views/DesignCanvasWidget.h"
@@ -423,6 +425,51 @@ TEST(SequenceViews, ShowAllRecordsAndHandleCursors)
 
 namespace qm {
 namespace {
+
+// Where the footprint offset handle lies over a selection handle, the footprint handle is the
+// one on top: hovering it shows its own help and pressing it drags the offset, not the selection.
+TEST(SequenceViews, TheFootprintOffsetHandleIsAboveTheSelectionHandles)
+{
+    // A knockdown of a 40 × 20 mm rectangle without offset: its handle sits on the selection's
+    // top-right corner.
+    FootprintObject knockdown(test::base(20, "Knockdown", 1),
+                              {test::line({{0, 0}, {40, 0}, {40, 20}, {0, 20}}, true)}, {test::id(2)}, 0.4, 0.2,
+                              FootprintObject::Mode::knockdown);
+    knockdown.offsetMM = 0;
+    EditorWindow w(test::design({DesignObject(knockdown), test::satin(2, 10)}));
+    w.editor().setSelectedObjectID(test::id(20));
+    w.fixture.model->workspace().setShowNodes(true);
+    QApplication::processEvents();
+    auto* overlay = w.canvas->overlay();
+    auto* selection = w.canvas->findChild<SelectionTransformOverlay*>();
+    ASSERT_NE(selection, nullptr);
+    const auto point = overlay->footprintHandlePoint();
+    ASSERT_TRUE(point);
+    const QPoint at = point->toPoint();
+    ASSERT_TRUE(selection->model().handleAt(at)) << "the two handles overlap";
+
+    QHelpEvent hover(QEvent::ToolTip, at, overlay->mapToGlobal(at));
+    QApplication::sendEvent(overlay, &hover);
+    EXPECT_EQ(QToolTip::text().toStdString(), FootprintOffsetOverlay::toolTip);
+    QToolTip::hideText();
+
+    const DesignObject before = *w.editor().design().object(test::id(20));
+    QTest::mousePress(overlay, Qt::LeftButton, {}, at);
+    QTest::mouseMove(overlay, at + QPoint(3, 0));
+    QTest::mouseMove(overlay, at + QPoint(30, 0));
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, at + QPoint(30, 0));
+    EXPECT_EQ(w.editor().undoLabel(), "Adjust Footprint Offset");
+    const DesignObject after = *w.editor().design().object(test::id(20));
+    EXPECT_GT(after.as<FootprintObject>()->offsetMM, 0);
+    EXPECT_EQ(after.as<FootprintObject>()->contours, before.as<FootprintObject>()->contours) << "not resized";
+
+    // Away from the footprint handle the selection's handles keep their help.
+    const QPoint corner = selection->model().handleCentre(SelectionHandle::bottomLeft)->toPoint();
+    QHelpEvent elsewhere(QEvent::ToolTip, corner, overlay->mapToGlobal(corner));
+    QApplication::sendEvent(overlay, &elsewhere);
+    EXPECT_EQ(QToolTip::text(), SelectionTransformModel::tooltip(SelectionHandle::bottomLeft));
+    QToolTip::hideText();
+}
 
 TEST(SequenceViews, ChecksPanelShowsCheckingUntilCurrentResultsArrive)
 {

@@ -18,8 +18,8 @@
 #include "App/Help/DiagnosticReportModel.h"
 #include "App/Help/Views/DiagnosticReportSheet.h"
 #include "App/Help/Views/GuidedProjectPanel.h"
-#include "App/Help/Views/HelpReferenceSheet.h"
-#include "App/Help/Views/ShortcutReferenceSheet.h"
+#include "App/Help/Views/HelpReferenceView.h"
+#include "App/Help/Views/ShortcutReferenceView.h"
 #include "App/Kit/Clock.h"
 #include "App/Kit/DialogService.h"
 #include "App/Kit/Executor.h"
@@ -96,8 +96,8 @@ TEST_F(HelpAppFixture, TheShortcutReferenceOpensFromTheHelpMenuAndEachShortcutRe
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<ShortcutReferenceSheet*>() != nullptr; }, 5000));
-    auto* sheet = workspace->findChild<ShortcutReferenceSheet*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<ShortcutReferenceView*>() != nullptr; }, 5000));
+    auto* sheet = workspace->findChild<ShortcutReferenceView*>();
     EXPECT_TRUE(app->helpSheets().showShortcutReference());
     QTest::keyClick(sheet, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->helpSheets().showShortcutReference(); }, 5000));
@@ -153,8 +153,8 @@ TEST_F(HelpAppFixture, HelpMenuOpensTheHelpReferenceAtStitches)
     auto* entry = helpEntry(workspace, "help.helpReference");
     ASSERT_NE(entry, nullptr);
     entry->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<HelpReferenceSheet*>() != nullptr; }, 5000));
-    auto* sheet = workspace->findChild<HelpReferenceSheet*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<HelpReferenceView*>() != nullptr; }, 5000));
+    auto* sheet = workspace->findChild<HelpReferenceView*>();
     EXPECT_EQ(sheet->model().selected(), HelpTopic::stitches);
     EXPECT_NE(helpEntry(workspace, "help.notices"), nullptr);
     EXPECT_NE(helpEntry(workspace, "help.feedback"), nullptr);

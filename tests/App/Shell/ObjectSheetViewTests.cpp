@@ -24,7 +24,7 @@
 #include "App/Sessions/EditorCommands.h"
 #include "App/Help/HelpTopic.h"
 #include "App/Help/Views/ContextHelpButton.h"
-#include "App/Help/Views/HelpReferenceSheet.h"
+#include "App/Help/Views/HelpReferenceView.h"
 #include "App/Inspector/Views/InspectorPanel.h"
 #include "App/Inspector/Views/ObjectInspectorView.h"
 #include "App/Kit/Views/SheetRouter.h"
@@ -44,6 +44,7 @@
 #include "App/Sheets/Objects/Views/ObjectPropertiesSheet.h"
 #include "App/Sheets/Views/ObjectSheets.h"
 #include "App/Sheets/Objects/Views/ObjectTransformSheet.h"
+#include "App/Sheets/Objects/Views/UnderlayOverridesEditor.h"
 #include "tests/App/AppScreenshot.h"
 #include "tests/App/Sheets/Kit/SheetTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
@@ -166,13 +167,13 @@ TEST(SheetViews, ObjectPropertiesNumberRowsOpenTheirHelpTopic)
         EXPECT_EQ(help->accessibleName().toStdString(), "Learn about " + helpTopicTitle(c.topic)) << name;
         EXPECT_EQ(help->text(), "Learn More") << name;
         QTest::mouseClick(help, Qt::LeftButton);
-        auto* browser = sheet->findChild<HelpReferenceSheet*>();
+        auto* browser = sheet->findChild<HelpReferenceView*>();
         ASSERT_NE(browser, nullptr) << name;
         EXPECT_TRUE(browser->isVisible()) << name;
         EXPECT_EQ(browser->model().selected(), c.topic) << name;
         browser->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(sheet->findChild<HelpReferenceSheet*>(), nullptr) << name;
+        EXPECT_EQ(sheet->findChild<HelpReferenceView*>(), nullptr) << name;
         // The title row carries the sheet's own topic.
         auto* title = sheet->findChild<ContextHelpButton*>("contextHelp.stitches");
         ASSERT_NE(title, nullptr) << name;
@@ -265,6 +266,55 @@ TEST(SheetViews, ObjectPropertiesSectionsFollowTheDraft)
     QTest::mouseClick(named<QPushButton>(*sheet, "sheetCancel"), Qt::LeftButton);
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
     EXPECT_EQ(screen.editor->design(), sampleDesign());
+}
+
+// The independent underlay settings: a block per enabled kind, its rows while its toggle is on,
+// new kinds from the shared toggles, and Apply stores the overrides in the user's order.
+TEST(SheetViews, ObjectPropertiesUnderlayOverrides)
+{
+    Screen screen;
+    auto sheet = screen.properties(2); // a satin with a centre run underlay
+    sheet->show();
+    auto* editor = named<UnderlayOverridesEditor>(*sheet, "underlayOverridesEditor");
+    ASSERT_NE(editor, nullptr);
+    const auto toggle = [](QWidget& root, const QString& title) -> QCheckBox* {
+        for (auto* box : root.findChildren<QCheckBox*>())
+            if (box->text() == title && box->isVisibleTo(&root))
+                return box;
+        return nullptr;
+    };
+    const auto rows = [&] {
+        std::vector<std::string> names;
+        for (auto* field : editor->findChildren<QLineEdit*>())
+            if (field->isVisibleTo(editor))
+                names.push_back(field->accessibleName().toStdString());
+        return names;
+    };
+    ASSERT_NE(toggle(*editor, "Independent Center run settings"), nullptr);
+    EXPECT_EQ(toggle(*editor, "Independent Zigzag settings"), nullptr) << "zigzag is not enabled";
+    EXPECT_TRUE(rows().empty());
+
+    toggle(*editor, "Independent Center run settings")->click();
+    QApplication::processEvents();
+    // A satin's centre run has no spacing and no inset of its own.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Center run maximum stitch (mm)"}));
+
+    toggle(*sheet, "Zigzag")->click();
+    QApplication::processEvents();
+    auto* zigzag = toggle(*editor, "Independent Zigzag settings");
+    ASSERT_NE(zigzag, nullptr);
+    EXPECT_FALSE(zigzag->isChecked());
+    zigzag->click();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Center run maximum stitch (mm)", "Zigzag spacing (mm)",
+                                                "Zigzag inset (mm)", "Zigzag maximum stitch (mm)"}));
+
+    QTest::mouseClick(named<QPushButton>(*sheet, "applyProperties"), Qt::LeftButton);
+    ASSERT_EQ(sheet->result(), QDialog::Accepted) << screen.editor->lastError().value_or("");
+    const auto overrides = screen.editor->design().object(id(2))->as<SatinObject>()->parameters.underlay.overrides;
+    ASSERT_EQ(overrides.size(), 2u);
+    EXPECT_EQ(overrides[0], (UnderlayOverride{UnderlayKind::centerRun, 2.0, 0.3, 2.5}));
+    EXPECT_EQ(overrides[1].kind, UnderlayKind::zigzag);
 }
 
 TEST(SheetViews, TransformSheet)

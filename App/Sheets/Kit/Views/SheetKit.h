@@ -5,7 +5,7 @@
 // end), the context help button itself, notes,
 // the red failure line, busy indicators, number rows that show and read numbers in the user's
 // locale, text editors for coordinates, and the trailing button row with Cancel (Escape) and the
-// default button (Return), and the generic action bar (a divider over trailing controls).
+// default button (Return). The generic footer of action controls is SheetActionBar.
 
 #include <cstddef>
 #include <functional>
@@ -100,11 +100,6 @@ QCheckBox* toggle(const QString& title, std::function<bool()> read, std::functio
 // `confirm` and accepts the sheet when it returns true. Returns the default button.
 QPushButton* buttonRow(QDialog* sheet, QBoxLayout* column, const QString& confirmTitle, const QString& confirmName,
                        std::function<bool()> confirm);
-
-// The generic footer of a sheet: a full-width divider and, 12 below it, `actions` side by side
-// in the order given, 10 apart, pushed to the trailing edge. The controls keep their ideal size:
-// a narrow sheet takes the space before them, never their labels. The bar adds no margins.
-QWidget* actionBar(const std::vector<QWidget*>& actions);
 
 // "Done" at the end of `row`: it accepts the sheet and, when `isDefault`, answers Return.
 QPushButton* doneButton(QDialog* sheet, QBoxLayout* row, bool isDefault);

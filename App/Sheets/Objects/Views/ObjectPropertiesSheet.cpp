@@ -16,6 +16,7 @@
 #include "App/Kit/Views/QtDialogService.h"
 #include "App/Sheets/Objects/ObjectPropertiesModel.h"
 #include "App/Sheets/Kit/Views/SheetKit.h"
+#include "App/Sheets/Objects/Views/UnderlayOverridesEditor.h"
 
 namespace qm {
 
@@ -485,56 +486,9 @@ QWidget* ObjectPropertiesSheet::underlayBlock()
     column->addWidget(sheetKit::numberRow("Underlay inset (mm)", HelpTopic::underlay,
                                           [m] { return m->draft().underlayInset; },
                                           [m](double v) { m->edit([&](Draft& d) { d.underlayInset = v; }); }));
-    auto* overrides = new QWidget;
-    overrides->setObjectName("underlayOverrides");
-    overrides_ = new QVBoxLayout(overrides);
-    overrides_->setContentsMargins(0, 0, 0, 0);
-    overrides_->setSpacing(10);
-    column->addWidget(overrides);
-    column->addWidget(sheetKit::note("Independent settings affect only their underlay type. Turning them off restores "
-                                     "the shared settings. Test sew on your fabric."));
+    overrides_ = new UnderlayOverridesEditor(m);
+    column->addWidget(overrides_);
     return block;
-}
-
-void ObjectPropertiesSheet::rebuildOverrides()
-{
-    if (!overrides_)
-        return;
-    const auto blocks = model_->layout().overrideBlocks;
-    std::string shape;
-    for (const auto& block : blocks)
-        shape += std::to_string(int(block.kind)) + (block.enabled ? "+" : "-");
-    if (shape == overrideShape_)
-        return;
-    overrideShape_ = shape;
-    while (auto* item = overrides_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* m = model_;
-    using Key = ObjectPropertiesModel::OverrideKey;
-    for (const auto& block : blocks) {
-        const auto kind = block.kind;
-        overrides_->addWidget(sheetKit::toggle(qs(block.toggleTitle),
-                                               [m, kind] {
-                                                   for (const auto& entry : m->draft().underlayOverrides)
-                                                       if (entry.kind == kind)
-                                                           return true;
-                                                   return false;
-                                               },
-                                               [m, kind](bool on) { m->setOverrideEnabled(kind, on); }));
-        const auto row = [&](const std::optional<std::string>& label, Key key) {
-            if (label)
-                overrides_->addWidget(sheetKit::numberRow(qs(*label), std::nullopt,
-                                                          [m, kind, key] { return m->overrideValue(kind, key); },
-                                                          [m, kind, key](double v) { m->setOverrideValue(kind, key, v); }));
-        };
-        if (block.enabled) {
-            row(block.spacingLabel, Key::spacingMM);
-            row(block.insetLabel, Key::insetMM);
-            row(block.stitchLabel, Key::stitchLengthMM);
-        }
-    }
 }
 
 void ObjectPropertiesSheet::refreshThreads()
@@ -562,7 +516,8 @@ void ObjectPropertiesSheet::refresh()
         select(motif_, qs(draft.motifID));
     }
     select(thread_, qlonglong(draft.colorIndex));
-    rebuildOverrides();
+    if (overrides_)
+        overrides_->refresh();
     for (const auto& binding : bindingsOf(this).list) {
         if (binding.text)
             if (auto* label = qobject_cast<QLabel*>(binding.widget))

@@ -9,13 +9,13 @@
 class QComboBox;
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace qm {
 
 class DesignEditorModel;
 class DialogService;
 class ObjectPropertiesModel;
+class UnderlayOverridesEditor;
 
 // The object properties sheet: name, thread, the geometry as text, entry and exit points and the
 // section of the object's kind, over an ObjectPropertiesModel; Apply commits the draft as one
@@ -36,7 +36,6 @@ private:
     void build();
     void refresh();
     void refreshThreads();
-    void rebuildOverrides();
     QWidget* motifSection();
     QWidget* runSection();
     QWidget* satinSection();
@@ -49,9 +48,8 @@ private:
     QWidget* content_ = nullptr;
     QComboBox* thread_ = nullptr;
     QComboBox* motif_ = nullptr;
-    QVBoxLayout* overrides_ = nullptr;
+    UnderlayOverridesEditor* overrides_ = nullptr;
     QLabel* failure_ = nullptr;
-    std::string overrideShape_;
 };
 
 } // namespace qm

@@ -281,7 +281,7 @@ void BM_FreehandSketchFrame10000(benchmark::State& state)
     send(QEvent::MouseButtonPress, QPointF(138, 100), Qt::LeftButton, Qt::LeftButton);
     for (int i = 0; i < 10'000; ++i)
         send(QEvent::MouseMove, location(i), Qt::NoButton, Qt::LeftButton);
-    if (overlay.stroke().points().size() != FreehandStroke::maxSamples) {
+    if (overlay.stroke().points().size() != SketchOverlay::maxSamples) {
         state.SkipWithError("the stroke did not reach 10,000 samples");
         return;
     }

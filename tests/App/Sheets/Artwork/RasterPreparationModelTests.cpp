@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include <QBuffer>
 #include <QImage>
 #include <QTest>
 
@@ -12,27 +11,13 @@
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
+#include "tests/App/Sheets/Kit/SheetTestSupport.h"
 
 namespace qm {
 namespace {
 
 using namespace test;
 using Phase = RasterPreparationModel::Phase;
-
-// A 40 × 30 picture: a red block and a blue block on white.
-Bytes blocksPicture()
-{
-    QImage image(40, 30, QImage::Format_RGBA8888);
-    image.fill(Qt::white);
-    for (int y = 4; y < 26; ++y)
-        for (int x = 3; x < 37; ++x)
-            image.setPixelColor(x, y, x < 18 ? QColor(200, 30, 40) : x > 21 ? QColor(20, 60, 170) : Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return Bytes(bytes.begin(), bytes.end());
-}
 
 // Runs every job the model handed over, delivering each result.
 void drainJobs(ManualExecutor& executor)

@@ -8,6 +8,8 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBuffer>
+#include <QColor>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -18,8 +20,24 @@
 
 #include "App/Kit/Appearance.h"
 #include "App/Sheets/Kit/Views/LetteringSourcePreview.h"
+#include "Engine/Formats/Bytes.h"
 
 namespace qm::test {
+
+// A 40 × 30 PNG picture: a red block and a blue block on white.
+inline Bytes blocksPicture()
+{
+    QImage image(40, 30, QImage::Format_RGBA8888);
+    image.fill(Qt::white);
+    for (int y = 4; y < 26; ++y)
+        for (int x = 3; x < 37; ++x)
+            image.setPixelColor(x, y, x < 18 ? QColor(200, 30, 40) : x > 21 ? QColor(20, 60, 170) : Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(bytes.begin(), bytes.end());
+}
 
 // The root's child of the type with the object name; a failure when there is none.
 template <class T>

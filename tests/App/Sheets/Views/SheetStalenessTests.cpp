@@ -3,8 +3,6 @@
 #include <functional>
 #include <memory>
 
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,27 +18,13 @@
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/Editor/EditorTestSupport.h"
 #include "tests/App/Kit/ManualExecutor.h"
+#include "tests/App/Sheets/Kit/SheetTestSupport.h"
 
 namespace qm {
 // Named, not anonymous: the helpers share a unity batch with other sheet tests.
 namespace sheetStalenessTests {
 
 using namespace test;
-
-// A 40 × 30 picture of two coloured blocks on white.
-Bytes twoBlocks()
-{
-    QImage image(40, 30, QImage::Format_RGBA8888);
-    image.fill(Qt::white);
-    for (int y = 4; y < 26; ++y)
-        for (int x = 3; x < 37; ++x)
-            image.setPixelColor(x, y, x < 18 ? QColor(200, 30, 40) : x > 21 ? QColor(20, 60, 170) : Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return Bytes(bytes.begin(), bytes.end());
-}
 
 VectorDocument oneSquare()
 {
@@ -120,7 +104,7 @@ TEST(SheetStaleness, UndoAndRedoBackToTheOpenedStateMakeEverySheetCurrentAgain)
          }},
         {"raster preparation", design({run(1)}),
          [](DesignEditorModel& e, Fixture& f) {
-             EditorScreenModel::of(e).setPendingRaster(EditorScreenModel::PendingRaster{"blocks.png", twoBlocks()});
+             EditorScreenModel::of(e).setPendingRaster(EditorScreenModel::PendingRaster{"blocks.png", blocksPicture()});
              auto sheet = std::make_shared<RasterPreparationModel>(&e, f.executor);
              sheet->loadPendingRaster();
              drain(*f.executor);

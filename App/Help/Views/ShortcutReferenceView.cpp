@@ -1,4 +1,4 @@
-#include "App/Help/Views/ShortcutReferenceSheet.h"
+#include "App/Help/Views/ShortcutReferenceView.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -12,7 +12,7 @@
 
 namespace qm {
 
-ShortcutReferenceSheet::ShortcutReferenceSheet(QWidget* parent) : QDialog(parent)
+ShortcutReferenceView::ShortcutReferenceView(QWidget* parent) : QDialog(parent)
 {
     setObjectName("shortcutReference");
     setWindowTitle("Shortcut Reference");
@@ -85,4 +85,4 @@ ShortcutReferenceSheet::ShortcutReferenceSheet(QWidget* parent) : QDialog(parent
 
 } // namespace qm
 
-#include "moc_ShortcutReferenceSheet.cpp"
+#include "moc_ShortcutReferenceView.cpp"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "App/Canvas/SketchDrawing.h"
+#include "App/Canvas/FillKnifeOverlay.h"
+#include "App/Canvas/SketchOverlay.h"
 #include "Engine/Editing/DesignCommand.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 
@@ -14,11 +15,11 @@ Float2 view(CanvasFixture& f, float x, float y)
     return *f.canvas().viewPoint({x, y});
 }
 
-TEST(FreehandStroke, ARunOrAFillFromTheStroke)
+TEST(SketchOverlay, ARunOrAFillFromTheStroke)
 {
     for (bool closed : {false, true}) {
         CanvasFixture f(test::design({test::run(1, 40, 40)}));
-        FreehandStroke stroke;
+        SketchOverlay stroke;
         const Float2 start = view(f, 0, 0);
         for (auto [x, y] : {std::pair{5.f, 0.f}, {10.f, 0.f}, {10.005f, 0.f}, {10.f, 10.f}, {0.f, 10.f}})
             stroke.dragChanged(start, view(f, x, y), f.canvas());
@@ -34,12 +35,12 @@ TEST(FreehandStroke, ARunOrAFillFromTheStroke)
     }
 }
 
-TEST(FreehandStroke, AStrokeOverTheLimitIsDroppedWithANotice)
+TEST(SketchOverlay, AStrokeOverTheLimitIsDroppedWithANotice)
 {
     CanvasFixture f(test::design({test::run(1, 40, 40)}));
-    FreehandStroke stroke;
+    SketchOverlay stroke;
     const Float2 start = view(f, -20, -20);
-    for (std::size_t i = 0; i <= FreehandStroke::maxSamples; ++i)
+    for (std::size_t i = 0; i <= SketchOverlay::maxSamples; ++i)
         stroke.dragChanged(start, view(f, -20 + 0.004f * float(i), -20 + 0.003f * float(i % 2) * 10), f.canvas());
     EXPECT_TRUE(stroke.exceededLimit());
     stroke.dragEnded(view(f, 0, 0), f.canvas(), f.editor.get(), false, 0.15);
@@ -51,7 +52,7 @@ TEST(FreehandStroke, AStrokeOverTheLimitIsDroppedWithANotice)
 
 // A drag that never meets the tilted design plane still ends at the editor, which says why
 // nothing was drawn.
-TEST(FreehandStroke, ADragOffTheDesignPlaneIsHandedToTheEditor)
+TEST(SketchOverlay, ADragOffTheDesignPlaneIsHandedToTheEditor)
 {
     CanvasFixture f(test::design({test::run(1, 40, 40)}));
     f.canvas().setTilt(75);
@@ -59,7 +60,7 @@ TEST(FreehandStroke, ADragOffTheDesignPlaneIsHandedToTheEditor)
     const Float2 end{420, 3};
     ASSERT_FALSE(f.canvas().scenePointForViewPoint(start));
     ASSERT_FALSE(f.canvas().scenePointForViewPoint(end));
-    FreehandStroke stroke;
+    SketchOverlay stroke;
     stroke.dragChanged(start, end, f.canvas());
     EXPECT_TRUE(stroke.points().empty());
     stroke.dragEnded(end, f.canvas(), f.editor.get(), false, 0.15);
@@ -72,8 +73,8 @@ TEST(FillKnife, StraightAndFreehandCutsOfTheSelectedFill)
     for (bool freehand : {false, true}) {
         CanvasFixture f(test::design({test::run(1, 40, 40), test::fill(2, 0, 0, 20)}));
         f.editor->setSelectedObjectID(test::id(2));
-        FillKnifeDrawing knife;
-        EXPECT_EQ(FillKnifeDrawing::hint(*f.editor, freehand).first,
+        FillKnifeOverlay knife;
+        EXPECT_EQ(FillKnifeOverlay::hint(*f.editor, freehand).first,
                   freehand ? "Draw the cut across the selected fill. Its ends extend past the shape, so it severs even "
                              "if you stop inside."
                            : "Drag a straight cut across the selected fill. The line extends through the whole shape.");
@@ -93,10 +94,10 @@ TEST(FillKnife, StraightAndFreehandCutsOfTheSelectedFill)
 TEST(FillKnife, NothingIsCutWithoutAFillOrWhenTheSelectionChanged)
 {
     CanvasFixture f(test::design({test::run(1, 40, 40), test::fill(2, 0, 0, 20), test::fill(3, 30, 0, 10)}));
-    FillKnifeDrawing knife;
+    FillKnifeOverlay knife;
     f.editor->setSelectedObjectID(test::id(1));
-    EXPECT_EQ(FillKnifeDrawing::hint(*f.editor, false).first, "Select a visible, unlocked fill to cut.");
-    EXPECT_EQ(FillKnifeDrawing::hint(*f.editor, true).second,
+    EXPECT_EQ(FillKnifeOverlay::hint(*f.editor, false).first, "Select a visible, unlocked fill to cut.");
+    EXPECT_EQ(FillKnifeOverlay::hint(*f.editor, true).second,
               "Undo restores the original. A freehand cut removes a 0.1 mm sliver along the stroke.");
     knife.dragChanged(view(f, 10, -5), view(f, 10, 25), f.canvas(), *f.editor, false);
     EXPECT_TRUE(knife.samples().empty());
@@ -114,12 +115,12 @@ TEST(FillKnife, AFreehandStrokeKeepsAsManySamplesAsASketchAndSaysWhyItCannotCut)
     CanvasFixture f(test::design({test::run(1, 40, 40), test::fill(2, 0, 0, 20)}));
     f.editor->setSelectedObjectID(test::id(2));
     const Design before = f.editor->design();
-    FillKnifeDrawing knife;
+    FillKnifeOverlay knife;
     const Float2 start = view(f, -5, 10);
-    for (std::size_t i = 0; i <= FreehandStroke::maxSamples + 50; ++i)
+    for (std::size_t i = 0; i <= SketchOverlay::maxSamples + 50; ++i)
         knife.dragChanged(start, view(f, -5 + 0.003f * float(i), 10 + 0.002f * float(i % 3)), f.canvas(), *f.editor,
                           true);
-    EXPECT_EQ(knife.samples().size(), FreehandStroke::maxSamples);
+    EXPECT_EQ(knife.samples().size(), SketchOverlay::maxSamples);
     knife.dragEnded(view(f, 25, 10), f.canvas(), *f.editor, true, 0.15);
     EXPECT_EQ(f.editor->design(), before);
     EXPECT_EQ(f.editor->lastError(), "Use positive finite smoothing and at most 10,000 pointer samples.");
@@ -136,7 +137,7 @@ TEST(FillKnife, AnEditDuringTheDragRefusesTheCut)
 {
     CanvasFixture f(test::design({test::run(1, 40, 40), test::fill(2, 0, 0, 20)}));
     f.editor->setSelectedObjectID(test::id(2));
-    FillKnifeDrawing knife;
+    FillKnifeOverlay knife;
     knife.dragChanged(view(f, 10, -5), view(f, 10, 25), f.canvas(), *f.editor, false);
     f.editor->perform(DesignCommand::Remove{test::id(1)}, "Delete");
     const Design before = f.editor->design();

@@ -28,12 +28,16 @@ std::optional<GestureLayerText> gestureLayerText(SketchTool tool);
 
 // A freehand stroke of the run or fill tool: pointer samples in design millimetres, handed to
 // the editor on release, which smooths them into a new run (open) or fill (closed).
-class FreehandStroke {
+class SketchOverlay {
 public:
     static constexpr std::size_t maxSamples = 10'000;
     // Samples closer than this to the one before are dropped.
     static constexpr double minSpacingMM = 0.02;
     static constexpr std::string_view limitNotice = "Stroke too long. Release, then draw a shorter section.";
+
+    // The design point in millimetres under a view position in points; none off the tilted
+    // design plane. The knife samples its stroke the same way.
+    static std::optional<FPoint> designPoint(Float2 view, const CanvasViewModel& canvas);
 
     const std::vector<FPoint>& points() const { return points_; }
     // True once a stroke reached the sample limit, until the next stroke begins.
@@ -55,34 +59,6 @@ private:
 
     std::vector<FPoint> points_;
     bool exceededLimit_ = false;
-};
-
-// The knife on the canvas: a drag across the selected fill cuts it along the straight line
-// through the drag's ends or, freehand, along the smoothed stroke. The design and selection at
-// the drag's start are what the editor checks the cut against. A freehand stroke keeps at most
-// as many samples as a sketch stroke; one that cannot be smoothed leaves its reason in the
-// editor's error line.
-class FillKnifeDrawing {
-public:
-    const std::vector<FPoint>& samples() const { return samples_; }
-    // The selection is one visible, unlocked fill of a writable document.
-    static bool canCut(const DesignEditorModel& editor);
-    // The hint card's two lines.
-    static std::pair<std::string, std::string> hint(const DesignEditorModel& editor, bool freehand);
-
-    void dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas, const DesignEditorModel& editor,
-                     bool freehand);
-    // Cuts when the drag still applies (the end on the design plane, the same selection), then
-    // empties the drag whatever happened. The editor keeps any refusal in its error line.
-    void dragEnded(Float2 end, const CanvasViewModel& canvas, DesignEditorModel& editor, bool freehand,
-                   double toleranceMM);
-    void reset();
-
-private:
-    std::vector<FPoint> samples_;
-    // The document's revision and the selection when the drag began.
-    std::optional<std::uint64_t> revision_;
-    std::optional<Uuid> sourceID_;
 };
 
 } // namespace qm

@@ -1,4 +1,4 @@
-#include "App/Help/Views/HelpReferenceSheet.h"
+#include "App/Help/Views/HelpReferenceView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -36,7 +36,7 @@ QLabel* label(const QString& text, double scale, bool bold, QWidget* parent, boo
 
 } // namespace
 
-HelpReferenceSheet::HelpReferenceSheet(HelpTopic initialTopic, QWidget* parent)
+HelpReferenceView::HelpReferenceView(HelpTopic initialTopic, QWidget* parent)
     : QDialog(parent), model_(initialTopic)
 {
     setObjectName("helpReference");
@@ -137,20 +137,20 @@ HelpReferenceSheet::HelpReferenceSheet(HelpTopic initialTopic, QWidget* parent)
         model_.select(model_.matches()[static_cast<std::size_t>(row)]);
     });
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&model_, &HelpReferenceModel::changed, this, &HelpReferenceSheet::refresh);
+    connect(&model_, &HelpReferenceModel::changed, this, &HelpReferenceView::refresh);
     glass_->setPixmap(symbolIcon("magnifyingglass", palette().color(QPalette::PlaceholderText)).pixmap(40, 40));
     refresh();
     search_->setFocus();
 }
 
-void HelpReferenceSheet::changeEvent(QEvent* event)
+void HelpReferenceView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange)
         glass_->setPixmap(symbolIcon("magnifyingglass", palette().color(QPalette::PlaceholderText)).pixmap(40, 40));
     QDialog::changeEvent(event);
 }
 
-void HelpReferenceSheet::refresh()
+void HelpReferenceView::refresh()
 {
     refreshing_ = true;
     const auto query = qs(model_.query());
@@ -173,7 +173,7 @@ void HelpReferenceSheet::refresh()
     showPage();
 }
 
-void HelpReferenceSheet::showPage()
+void HelpReferenceView::showPage()
 {
     while (auto* item = pageLayout_->takeAt(0)) {
         delete item->widget();
@@ -205,9 +205,9 @@ void HelpReferenceSheet::showPage()
     pageLayout_->addStretch(1);
 }
 
-HelpReferenceSheet* openHelpReference(HelpTopic topic, QWidget* from)
+HelpReferenceView* openHelpReference(HelpTopic topic, QWidget* from)
 {
-    auto* sheet = new HelpReferenceSheet(topic, from ? from->window() : nullptr);
+    auto* sheet = new HelpReferenceView(topic, from ? from->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->show();
     return sheet;
@@ -215,4 +215,4 @@ HelpReferenceSheet* openHelpReference(HelpTopic topic, QWidget* from)
 
 } // namespace qm
 
-#include "moc_HelpReferenceSheet.cpp"
+#include "moc_HelpReferenceView.cpp"

@@ -1,4 +1,4 @@
-#include "App/Canvas/FootprintOffsetDrawing.h"
+#include "App/Canvas/FootprintOffsetOverlay.h"
 
 
 #include "App/Canvas/CanvasViewModel.h"
@@ -20,7 +20,7 @@ std::optional<double> designX(Float2 view, const CanvasViewModel& canvas)
 
 } // namespace
 
-std::optional<FootprintObject> FootprintOffsetDrag::shown(const DesignEditorModel& editor)
+std::optional<FootprintObject> FootprintOffsetOverlay::shown(const DesignEditorModel& editor)
 {
     const auto object = editor.previewObject() ? editor.previewObject() : editor.selectedObject();
     const auto* footprint = object ? object->as<FootprintObject>() : nullptr;
@@ -32,7 +32,7 @@ std::optional<FootprintObject> FootprintOffsetDrag::shown(const DesignEditorMode
     return std::nullopt;
 }
 
-std::optional<FootprintOffsetDrag::Handle> FootprintOffsetDrag::handle(const DesignEditorModel& editor)
+std::optional<FootprintOffsetOverlay::Handle> FootprintOffsetOverlay::handle(const DesignEditorModel& editor)
 {
     const auto footprint = shown(editor);
     if (!footprint)
@@ -45,12 +45,12 @@ std::optional<FootprintOffsetDrag::Handle> FootprintOffsetDrag::handle(const Des
     return Handle{*anchor, FPoint{anchor->x + footprint->offsetMM, anchor->y}, footprint->offsetMM};
 }
 
-std::string FootprintOffsetDrag::accessibleValue(double offsetMM)
+std::string FootprintOffsetOverlay::accessibleValue(double offsetMM)
 {
     return formatFixed(offsetMM, 2) + " millimeters";
 }
 
-bool FootprintOffsetDrag::step(DesignEditorModel& editor, bool increment)
+bool FootprintOffsetOverlay::step(DesignEditorModel& editor, bool increment)
 {
     const auto selected = editor.selectedObject();
     const auto* footprint = selected ? selected->as<FootprintObject>() : nullptr;
@@ -63,8 +63,8 @@ bool FootprintOffsetDrag::step(DesignEditorModel& editor, bool increment)
     return true;
 }
 
-void FootprintOffsetDrag::dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas,
-                                      DesignEditorModel& editor)
+void FootprintOffsetOverlay::dragChanged(Float2 start, Float2 current, const CanvasViewModel& canvas,
+                                         DesignEditorModel& editor)
 {
     if (!original_) {
         const auto selected = editor.selectedObject();
@@ -80,7 +80,7 @@ void FootprintOffsetDrag::dragChanged(Float2 start, Float2 current, const Canvas
         footprintOperations::previewOffset(editor, *original_, original_->offsetMM + (*x - *startX_));
 }
 
-void FootprintOffsetDrag::dragEnded(DesignEditorModel& editor)
+void FootprintOffsetOverlay::dragEnded(DesignEditorModel& editor)
 {
     if (original_)
         editor.commitObjectPreview(undoLabel);
@@ -88,7 +88,7 @@ void FootprintOffsetDrag::dragEnded(DesignEditorModel& editor)
     startX_.reset();
 }
 
-void FootprintOffsetDrag::disappeared(DesignEditorModel& editor)
+void FootprintOffsetOverlay::disappeared(DesignEditorModel& editor)
 {
     if (original_)
         editor.rebuildScene();

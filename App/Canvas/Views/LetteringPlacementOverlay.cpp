@@ -1,4 +1,4 @@
-#include "App/Canvas/Views/LetteringCanvasOverlay.h"
+#include "App/Canvas/Views/LetteringPlacementOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,7 +288,7 @@ void EmptyCanvasPrompt::paintEvent(QPaintEvent*)
 
 // ---- Handles -------------------------------------------------------------------------------
 
-LetteringBaselineHandleView::LetteringBaselineHandleView(DesignCanvasModel* model, Handle handle, QWidget* stack)
+LetteringBaselineHandle::LetteringBaselineHandle(DesignCanvasModel* model, Handle handle, QWidget* stack)
     : QWidget(stack), model_(model), session_(new BaselineDragSession(model->editor(), handle, this))
 {
     setObjectName(QString("letteringHandle-") + overlayText(LetteringBaselineEditing::rawText(handle)));
@@ -300,17 +300,17 @@ LetteringBaselineHandleView::LetteringBaselineHandleView(DesignCanvasModel* mode
     setMask(QRegion(rect(), QRegion::Ellipse));
 }
 
-LetteringBaselineHandleView::~LetteringBaselineHandleView()
+LetteringBaselineHandle::~LetteringBaselineHandle()
 {
     session_->dropped();
 }
 
-void LetteringBaselineHandleView::place(QPointF centre)
+void LetteringBaselineHandle::place(QPointF centre)
 {
     move(int(std::lround(centre.x() - width() / 2.0)), int(std::lround(centre.y() - height() / 2.0)));
 }
 
-std::optional<FPoint> LetteringBaselineHandleView::designPoint(QPointF view) const
+std::optional<FPoint> LetteringBaselineHandle::designPoint(QPointF view) const
 {
     const auto point = model_->canvas().scenePointForViewPoint(Float2{float(view.x()), float(view.y())});
     if (!point)
@@ -318,7 +318,7 @@ std::optional<FPoint> LetteringBaselineHandleView::designPoint(QPointF view) con
     return FPoint{point->x, point->y};
 }
 
-void LetteringBaselineHandleView::mousePressEvent(QMouseEvent* event)
+void LetteringBaselineHandle::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
@@ -328,7 +328,7 @@ void LetteringBaselineHandleView::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void LetteringBaselineHandleView::mouseMoveEvent(QMouseEvent* event)
+void LetteringBaselineHandle::mouseMoveEvent(QMouseEvent* event)
 {
     if (!press_)
         return;
@@ -340,7 +340,7 @@ void LetteringBaselineHandleView::mouseMoveEvent(QMouseEvent* event)
     session_->moved(designPoint(*press_), designPoint(current));
 }
 
-void LetteringBaselineHandleView::mouseReleaseEvent(QMouseEvent* event)
+void LetteringBaselineHandle::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !press_)
         return;
@@ -351,7 +351,7 @@ void LetteringBaselineHandleView::mouseReleaseEvent(QMouseEvent* event)
     moved_ = false;
 }
 
-void LetteringBaselineHandleView::paintEvent(QPaintEvent*)
+void LetteringBaselineHandle::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -366,70 +366,12 @@ void LetteringBaselineHandleView::paintEvent(QPaintEvent*)
     p.drawPath(glyph(handle()));
 }
 
-// ---- Overlay -------------------------------------------------------------------------------
-
-LetteringCanvasOverlay::LetteringCanvasOverlay(DesignCanvasModel* model, QWidget* input, QWidget* stack)
-    : QWidget(stack), model_(model), input_(input), prompt_(new EmptyCanvasPrompt(this))
+LetteringBaselineOverlay::LetteringBaselineOverlay(DesignCanvasModel* model, QWidget* stack)
+    : model_(model), stack_(stack)
 {
-    setObjectName("letteringCanvasOverlay");
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
-    input_->installEventFilter(this);
-    stack->installEventFilter(this);
-    connect(&model_->canvas(), &CanvasViewModel::changed, this, &LetteringCanvasOverlay::refresh);
-    connect(&model_->workspace(), &CanvasWorkspace::changed, this, &LetteringCanvasOverlay::refresh);
-    connect(model_, &DesignCanvasModel::changed, this, &LetteringCanvasOverlay::refresh);
-    if (auto* editor = model_->editor())
-        connect(editor, &DesignEditorModel::changed, this, &LetteringCanvasOverlay::refresh);
-    refresh();
 }
 
-LetteringCanvasOverlay::~LetteringCanvasOverlay() = default;
-
-bool LetteringCanvasOverlay::placing() const
-{
-    return model_->sketchTool() == SketchTool::text && model_->hasLayer(CanvasLayer::sketchOverlay);
-}
-
-void LetteringCanvasOverlay::refresh()
-{
-    // A refresh can change the editor (the entry's first preview), which asks for another.
-    if (refreshing_) {
-        refreshAgain_ = true;
-        return;
-    }
-    refreshing_ = true;
-    do {
-        refreshAgain_ = false;
-        refreshOnce();
-    } while (refreshAgain_);
-    refreshing_ = false;
-}
-
-void LetteringCanvasOverlay::refreshOnce()
-{
-    if (parentWidget() && geometry() != parentWidget()->rect())
-        setGeometry(parentWidget()->rect());
-    if (placing()) {
-        setAccessibleName("Text placement canvas");
-        input_->setToolTip("Click where the text should start.");
-    } else if (input_->toolTip() == "Click where the text should start.") {
-        setAccessibleName({});
-        input_->setToolTip({});
-    }
-    raise();
-    // The handles first: the text entry raises itself over them, so that at small zoom
-    // levels, where they crowd the baseline origin, they never hide the typed text.
-    syncHandles();
-    syncEntry();
-    const bool prompting = model_->hasLayer(CanvasLayer::emptyPrompt);
-    if (prompting)
-        prompt_->placeIn(size());
-    prompt_->setVisible(prompting);
-}
-
-void LetteringCanvasOverlay::syncHandles()
+void LetteringBaselineOverlay::refresh()
 {
     auto* editor = model_->editor();
     std::vector<overlayOps::BaselineHandle> handles;
@@ -449,10 +391,10 @@ void LetteringCanvasOverlay::syncHandles()
     }
     for (const auto& h : handles) {
         auto found = std::find_if(handleViews_.begin(), handleViews_.end(),
-                                  [&](LetteringBaselineHandleView* view) { return view->handle() == h.handle; });
-        LetteringBaselineHandleView* view = found == handleViews_.end() ? nullptr : *found;
+                                  [&](LetteringBaselineHandle* view) { return view->handle() == h.handle; });
+        LetteringBaselineHandle* view = found == handleViews_.end() ? nullptr : *found;
         if (!view) {
-            view = new LetteringBaselineHandleView(model_, h.handle, parentWidget());
+            view = new LetteringBaselineHandle(model_, h.handle, stack_);
             handleViews_.push_back(view);
         }
         const auto centre = model_->canvas().viewPoint(Float2{float(h.point.x), float(h.point.y)});
@@ -466,7 +408,70 @@ void LetteringCanvasOverlay::syncHandles()
     }
 }
 
-void LetteringCanvasOverlay::syncEntry()
+// ---- Overlay -------------------------------------------------------------------------------
+
+LetteringPlacementOverlay::LetteringPlacementOverlay(DesignCanvasModel* model, QWidget* input, QWidget* stack)
+    : QWidget(stack), model_(model), input_(input), baseline_(model, stack), prompt_(new EmptyCanvasPrompt(this))
+{
+    setObjectName("letteringCanvasOverlay");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    input_->installEventFilter(this);
+    stack->installEventFilter(this);
+    connect(&model_->canvas(), &CanvasViewModel::changed, this, &LetteringPlacementOverlay::refresh);
+    connect(&model_->workspace(), &CanvasWorkspace::changed, this, &LetteringPlacementOverlay::refresh);
+    connect(model_, &DesignCanvasModel::changed, this, &LetteringPlacementOverlay::refresh);
+    if (auto* editor = model_->editor())
+        connect(editor, &DesignEditorModel::changed, this, &LetteringPlacementOverlay::refresh);
+    refresh();
+}
+
+LetteringPlacementOverlay::~LetteringPlacementOverlay() = default;
+
+bool LetteringPlacementOverlay::placing() const
+{
+    return model_->sketchTool() == SketchTool::text && model_->hasLayer(CanvasLayer::sketchOverlay);
+}
+
+void LetteringPlacementOverlay::refresh()
+{
+    // A refresh can change the editor (the entry's first preview), which asks for another.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    do {
+        refreshAgain_ = false;
+        refreshOnce();
+    } while (refreshAgain_);
+    refreshing_ = false;
+}
+
+void LetteringPlacementOverlay::refreshOnce()
+{
+    if (parentWidget() && geometry() != parentWidget()->rect())
+        setGeometry(parentWidget()->rect());
+    if (placing()) {
+        setAccessibleName("Text placement canvas");
+        input_->setToolTip("Click where the text should start.");
+    } else if (input_->toolTip() == "Click where the text should start.") {
+        setAccessibleName({});
+        input_->setToolTip({});
+    }
+    raise();
+    // The handles first: the text entry raises itself over them, so that at small zoom
+    // levels, where they crowd the baseline origin, they never hide the typed text.
+    baseline_.refresh();
+    syncEntry();
+    const bool prompting = model_->hasLayer(CanvasLayer::emptyPrompt);
+    if (prompting)
+        prompt_->placeIn(size());
+    prompt_->setVisible(prompting);
+}
+
+void LetteringPlacementOverlay::syncEntry()
 {
     const auto& editing = model_->workspace().editingTextID();
     const bool shown = editing && model_->hasLayer(CanvasLayer::textEntry);
@@ -487,7 +492,7 @@ void LetteringCanvasOverlay::syncEntry()
     }
 }
 
-bool LetteringCanvasOverlay::eventFilter(QObject* watched, QEvent* event)
+bool LetteringPlacementOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         refresh();
@@ -522,7 +527,7 @@ bool LetteringCanvasOverlay::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void LetteringCanvasOverlay::place(QPointF view)
+void LetteringPlacementOverlay::place(QPointF view)
 {
     auto* editor = model_->editor();
     const auto point = model_->canvas().scenePointForViewPoint(Float2{float(view.x()), float(view.y())});
@@ -538,4 +543,4 @@ void LetteringCanvasOverlay::place(QPointF view)
 
 } // namespace qm
 
-#include "moc_LetteringCanvasOverlay.cpp"
+#include "moc_LetteringPlacementOverlay.cpp"

@@ -1,4 +1,4 @@
-#include "App/Canvas/HoopSplitDrawing.h"
+#include "App/Canvas/HoopSplitOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 namespace qm {
 
-const std::array<RGB, 8>& HoopSplitDrawing::sectionColours()
+const std::array<RGB, 8>& HoopSplitOverlay::sectionColours()
 {
     static const std::array<RGB, 8> colours{RGB(255, 149, 0),  RGB(0, 122, 255),  RGB(52, 199, 89),
                                             RGB(175, 82, 222), RGB(255, 45, 85),  RGB(255, 204, 0),
@@ -15,17 +15,17 @@ const std::array<RGB, 8>& HoopSplitDrawing::sectionColours()
     return colours;
 }
 
-RGB HoopSplitDrawing::markColour()
+RGB HoopSplitOverlay::markColour()
 {
     return sectionColours()[4];
 }
 
-HoopSplitDrawing HoopSplitDrawing::of(const HoopSplitPlan& plan, const CanvasViewModel& canvas)
+HoopSplitOverlay HoopSplitOverlay::of(const HoopSplitPlan& plan, const CanvasViewModel& canvas)
 {
     const auto map = [&canvas](double x, double y) {
         return canvas.viewPoint(Float2{static_cast<float>(x), static_cast<float>(y)});
     };
-    HoopSplitDrawing drawing;
+    HoopSplitOverlay drawing;
     for (const auto& section : plan.sections) {
         const auto a = map(section.rectMM.minX, section.rectMM.minY);
         const auto b = map(section.rectMM.maxX, section.rectMM.maxY);

@@ -15,7 +15,7 @@ class DesignEditorModel;
 // The offset handle of the selected footprint on the canvas: a horizontal drag previews the
 // footprint with its offset changed by the pointer's movement in design millimetres, and the
 // release commits the preview as one step "Adjust Footprint Offset".
-class FootprintOffsetDrag {
+class FootprintOffsetOverlay {
 public:
     static constexpr const char* undoLabel = "Adjust Footprint Offset";
     static constexpr const char* toolTip =

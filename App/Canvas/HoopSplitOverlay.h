@@ -18,7 +18,7 @@ class CanvasViewModel;
 // upright box spanning its two mapped corners) in the section's colour with its number at the
 // frame's top-left corner, its sewing boundary rings (always closed), and a pink dot at each
 // registration mark. Display-free; the canvas overlay paints it.
-struct HoopSplitDrawing {
+struct HoopSplitOverlay {
     struct Section {
         std::int64_t id = 0;
         RGB colour;
@@ -42,7 +42,7 @@ struct HoopSplitDrawing {
 
     // The drawing of the plan under the canvas camera; a section whose corners miss the tilted
     // plane has no frame, ring points and marks that miss it are left out.
-    static HoopSplitDrawing of(const HoopSplitPlan& plan, const CanvasViewModel& canvas);
+    static HoopSplitOverlay of(const HoopSplitPlan& plan, const CanvasViewModel& canvas);
 
     std::vector<Section> sections;
     std::vector<Float2> dots;

@@ -52,13 +52,13 @@ private:
 // glyph, 28 points across, centred on the handle's design position. Dragging it (after one
 // point of movement) previews the reshaped lettering; releasing commits one step; leaving the
 // canvas during a drag drops the preview.
-class LetteringBaselineHandleView final : public QWidget {
+class LetteringBaselineHandle final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int side = 28; // a 20-point symbol padded by 4 on every side
 
-    LetteringBaselineHandleView(DesignCanvasModel* model, LetteringBaselineEditing::Handle handle, QWidget* stack);
-    ~LetteringBaselineHandleView() override;
+    LetteringBaselineHandle(DesignCanvasModel* model, LetteringBaselineEditing::Handle handle, QWidget* stack);
+    ~LetteringBaselineHandle() override;
 
     LetteringBaselineEditing::Handle handle() const { return session_->handle(); }
     BaselineDragSession& session() { return *session_; }
@@ -79,6 +79,25 @@ private:
     BaselineDragSession* session_;
     std::optional<QPointF> press_;
     bool moved_ = false;
+};
+
+// The baseline handles over the canvas: while the canvas shows the baseline layer, one handle
+// view for each handle of the shown lettering (its live preview, else the selected lettering)
+// that has a position, laid over the canvas stack and centred on its place for the camera. A
+// handle's view stays while its handle applies, so a drag in progress lives through redraws; a
+// view whose handle no longer applies leaves, dropping its drag.
+class LetteringBaselineOverlay {
+public:
+    LetteringBaselineOverlay(DesignCanvasModel* model, QWidget* stack);
+
+    // Brings the handle views up to the editor and the camera, and raises them.
+    void refresh();
+    const std::vector<LetteringBaselineHandle*>& handleViews() const { return handleViews_; }
+
+private:
+    DesignCanvasModel* model_;
+    QWidget* stack_;
+    std::vector<LetteringBaselineHandle*> handleViews_;
 };
 
 // The card in the middle of an empty design that says how to begin: one element for assistive
@@ -102,16 +121,16 @@ protected:
 // opens the entry), the baseline handles of the selected lettering, the in-place text entry,
 // and the prompt of an empty design, which it paints itself. The layer lets every pointer event
 // through; while the Text tool is chosen it takes the clicks from the canvas input widget.
-class LetteringCanvasOverlay final : public QWidget {
+class LetteringPlacementOverlay final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double placementSlop = 4;
 
-    LetteringCanvasOverlay(DesignCanvasModel* model, QWidget* input, QWidget* stack);
-    ~LetteringCanvasOverlay() override;
+    LetteringPlacementOverlay(DesignCanvasModel* model, QWidget* input, QWidget* stack);
+    ~LetteringPlacementOverlay() override;
 
     void refresh();
-    const std::vector<LetteringBaselineHandleView*>& handleViews() const { return handleViews_; }
+    const std::vector<LetteringBaselineHandle*>& handleViews() const { return baseline_.handleViews(); }
     CanvasTextEntry* entry() const { return entry_; }
 
     EmptyCanvasPrompt* prompt() const { return prompt_; }
@@ -123,12 +142,11 @@ private:
     void refreshOnce();
     bool placing() const;
     void place(QPointF view);
-    void syncHandles();
     void syncEntry();
 
     DesignCanvasModel* model_;
     QWidget* input_;
-    std::vector<LetteringBaselineHandleView*> handleViews_;
+    LetteringBaselineOverlay baseline_;
     QPointer<CanvasTextEntry> entry_;
     EmptyCanvasPrompt* prompt_;
     // The press of a placement click, in view points.

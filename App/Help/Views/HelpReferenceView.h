@@ -16,10 +16,10 @@ namespace qm {
 
 // The help browser: a search field, the matching topics and the page of the selected topic,
 // 720 by 520, window-modal over the window that opens it. Changes nothing in the user's work.
-class HelpReferenceSheet : public QDialog {
+class HelpReferenceView : public QDialog {
     Q_OBJECT
 public:
-    explicit HelpReferenceSheet(HelpTopic initialTopic, QWidget* parent = nullptr);
+    explicit HelpReferenceView(HelpTopic initialTopic, QWidget* parent = nullptr);
 
     HelpReferenceModel& model() { return model_; }
 
@@ -43,6 +43,6 @@ private:
 
 // Opens the help browser at `topic` over the window of `from`; the browser deletes itself
 // when closed.
-HelpReferenceSheet* openHelpReference(HelpTopic topic, QWidget* from);
+HelpReferenceView* openHelpReference(HelpTopic topic, QWidget* from);
 
 } // namespace qm

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "App/Sheets/Kit/Views/SheetKit.h"
+#include "App/Sheets/Kit/Views/SheetActionBar.h"
 
 namespace qm {
 namespace {
@@ -25,7 +25,7 @@ struct Footer {
             buttons.push_back(new QPushButton(title));
             controls.push_back(buttons.back());
         }
-        bar = sheetKit::actionBar(controls);
+        bar = new SheetActionBar(controls);
         auto* column = new QVBoxLayout(sheet.get());
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(bar);
@@ -38,7 +38,7 @@ struct Footer {
     QRect inBar(QWidget* w) const { return QRect(w->mapTo(bar, QPoint(0, 0)), w->size()); }
 };
 
-TEST(SheetKit, ActionBarPlacesItsControlsAtTheTrailingEdgeBelowTheDivider)
+TEST(SheetActionBar, PlacesItsControlsAtTheTrailingEdgeBelowTheDivider)
 {
     struct Case {
         std::vector<QString> titles;
@@ -64,7 +64,7 @@ TEST(SheetKit, ActionBarPlacesItsControlsAtTheTrailingEdgeBelowTheDivider)
     }
 }
 
-TEST(SheetKit, ActionBarKeepsItsControlsWholeWhenNarrow)
+TEST(SheetActionBar, KeepsItsControlsWholeWhenNarrow)
 {
     Footer footer({"Cancel", "Apply Changes"}, 40);
     for (auto* button : footer.buttons)
