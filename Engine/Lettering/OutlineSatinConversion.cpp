@@ -42,6 +42,15 @@ constexpr double kKnifeHalfWidthMM = 0.01;
 constexpr double kKnifeOverhangMM = 0.05;
 // A region cut into more pieces than this is sewn as one fill.
 constexpr std::size_t kMostPiecesPerRegion = 16;
+// A stroke end whose width across reaches this many stem widths is a slab serif; it ends
+// where the width falls back to this share of the stem's, within this many stem widths of
+// the end, and is at least this share of the stem thick. Widths are looked for this far out.
+// (Hairline serifs a little wider than twice the stem sew well as the column's flared end.)
+constexpr double kSerifFlare = 2.0;
+constexpr double kStemWidthShare = 1.25;
+constexpr double kSerifDepth = 1.5;
+constexpr double kSerifThickness = 0.25;
+constexpr double kSerifReach = 4.0;
 // Turns sharper than this (degrees, over about a stroke width) end a satin column.
 constexpr double kCornerTurnDegrees = 60.0;
 // A corner cut may reach this many half widths from the centre line: the inner corner of
@@ -705,6 +714,9 @@ struct Segment {
     std::optional<Cut> startCut;
     std::optional<Cut> endCut;
     const char* fillReason = nullptr; // null for a satin
+    // A flared stroke end (a serif) cut off the stroke: its satin runs along the cut, the
+    // stitches across the serif's thickness.
+    bool across = false;
 };
 
 FPoint tangentAt(const std::vector<FPoint>& p, std::size_t i, std::size_t reach)
@@ -801,6 +813,63 @@ void findNecks(const Stroke& s, std::size_t lo, std::size_t hi, std::vector<std:
     }
 }
 
+// Where a free stroke end flares into a serif: walking in from the end, the width across
+// the stroke first spans the serif and then drops to the stem's. The sample of the first
+// cut across the stem, when the serif is wide enough to need a column of its own and thick
+// enough for a satin.
+std::optional<std::pair<std::size_t, Cut>> flareCut(const Stroke& s, std::size_t first, std::size_t last,
+                                                    bool fromStart, const Outline& outline,
+                                                    const OutlineSatinConversion::Options& options)
+{
+    const std::size_t n = last - first + 1;
+    if (n < 8)
+        return std::nullopt;
+    std::vector<double> widths;
+    for (std::size_t i = first; i <= last; ++i)
+        widths.push_back(2 * s.radius[i]);
+    const double stem = medianOf(widths);
+    // Across the stem's own direction, taken over a stem width inwards: near its end the
+    // centre line bends into a corner of the serif, and a slanted cut leaves one rail of
+    // the stem longer than the other, leaning every stitch.
+    auto widthAt = [&](std::size_t i) -> std::optional<Cut> {
+        double along = 0;
+        std::size_t j = i;
+        while (along < stem && (fromStart ? j < last : j > first)) {
+            const std::size_t next = fromStart ? j + 1 : j - 1;
+            along += s.points[next].distance(s.points[j]);
+            j = next;
+        }
+        const FPoint direction = unit(sub(s.points[j], s.points[i]));
+        if (norm(direction) == 0)
+            return std::nullopt;
+        return cutAt(outline, s.points[i], perpendicular(direction), kSerifReach * stem);
+    };
+    double widest = 0, travelled = 0;
+    std::size_t index = fromStart ? first : last;
+    for (std::size_t step = 0; step + 1 < n; ++step) {
+        const auto cut = widthAt(index);
+        const double width = cut ? cut->a.distance(cut->b) : kSerifReach * stem;
+        if (widest >= kSerifFlare * stem && cut && width <= kStemWidthShare * stem) {
+            const double thickness = travelled + s.radius[fromStart ? first : last];
+            // The stem left behind must still be a column.
+            double rest = 0;
+            for (std::size_t k = fromStart ? index + 1 : first + 1; k <= (fromStart ? last : index); ++k)
+                rest += s.points[k].distance(s.points[k - 1]);
+            if (thickness < std::max(options.minSatinWidthMM, kSerifThickness * stem) ||
+                rest < kShortestSatinRatio * stem * 2)
+                return std::nullopt;
+            return std::make_pair(index, *cut);
+        }
+        widest = std::max(widest, width);
+        if (travelled > kSerifDepth * stem)
+            return std::nullopt;
+        const std::size_t next = fromStart ? index + 1 : index - 1;
+        travelled += s.points[next].distance(s.points[index]);
+        index = next;
+    }
+    return std::nullopt;
+}
+
 std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                                 const OutlineSatinConversion::Options& options, std::int64_t& necks)
 {
@@ -869,6 +938,20 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         if (first >= last)
             return {Segment{&s, std::min(first, n - 1), std::min(first, n - 1), std::nullopt, std::nullopt, kJunction}};
     }
+    // Serifs at free ends are cut off and sewn across their thickness.
+    std::optional<Segment> startSerif, endSerif;
+    if (!s.closed && !startCut)
+        if (const auto flare = flareCut(s, first, last, true, outline, options)) {
+            startSerif = Segment{&s, first, flare->first, std::nullopt, flare->second, nullptr, true};
+            first = flare->first;
+            startCut = flare->second;
+        }
+    if (!s.closed && !endCut)
+        if (const auto flare = flareCut(s, first, last, false, outline, options)) {
+            endSerif = Segment{&s, flare->first, last, flare->second, std::nullopt, nullptr, true};
+            last = flare->first;
+            endCut = flare->second;
+        }
 
     // Cut candidates inside [first, last].
     struct Candidate {
@@ -1060,6 +1143,10 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             fromCut = kept[k].cut;
         }
     }
+    if (startSerif)
+        segments.insert(segments.begin(), *startSerif);
+    if (endSerif)
+        segments.push_back(*endSerif);
     return segments;
 }
 
@@ -1250,6 +1337,44 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
     return SatinRails(std::move(left), std::move(right));
 }
 
+// The rails of a serif cut off its stroke: the piece's outline split at its two ends along
+// the cut, so that the stitches run across the serif's thickness.
+std::optional<SatinRails> railsAcross(const PolygonGeometry::Region& piece, const Cut& cut, double cell)
+{
+    const auto& ring = piece.outline.points;
+    const std::size_t n = ring.size();
+    if (n < 4)
+        return std::nullopt;
+    const FPoint u = unit(sub(cut.b, cut.a));
+    std::size_t lo = 0, hi = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (dot(ring[i], u) < dot(ring[lo], u))
+            lo = i;
+        if (dot(ring[i], u) > dot(ring[hi], u))
+            hi = i;
+    }
+    if (lo == hi)
+        return std::nullopt;
+    std::vector<FPoint> one, other;
+    for (std::size_t i = lo;; i = (i + 1) % n) {
+        one.push_back(ring[i]);
+        if (i == hi)
+            break;
+    }
+    for (std::size_t i = lo;; i = (i + n - 1) % n) {
+        other.push_back(ring[i]);
+        if (i == hi)
+            break;
+    }
+    if (one.size() < 2 || other.size() < 2)
+        return std::nullopt;
+    Polyline left = simplifiedRail(one, cell * kRailToleranceCells);
+    Polyline right = simplifiedRail(other, cell * kRailToleranceCells);
+    if (left.length() <= 0 || right.length() <= 0)
+        return std::nullopt;
+    return SatinRails(std::move(left), std::move(right));
+}
+
 struct Piece {
     std::optional<SatinRails> rails;
     PolygonGeometry::Region area;
@@ -1374,6 +1499,12 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                 pieces.push_back(Piece{std::nullopt, part, kHole});
             else if (segment.fillReason)
                 pieces.push_back(Piece{std::nullopt, part, segment.fillReason});
+            else if (auto across = segment.across ? railsAcross(part, *(segment.startCut ? segment.startCut
+                                                                                          : segment.endCut), cell)
+                                                  : std::nullopt)
+                pieces.push_back(Piece{std::move(across), part, nullptr});
+            else if (segment.across)
+                pieces.push_back(Piece{std::nullopt, part, kNoRails});
             else if (auto rails = railsOf(part, segment, cell))
                 pieces.push_back(Piece{std::move(rails), part, nullptr});
             else
@@ -1438,13 +1569,97 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     return ordered;
 }
 
+double ringDistance(const Polyline& a, const Polyline& b)
+{
+    auto oneWay = [](const Polyline& from, const Polyline& to) {
+        const Outline outline({&to});
+        double best = std::numeric_limits<double>::infinity();
+        for (const FPoint& p : from.points)
+            best = std::min(best, outline.distance(p));
+        return best;
+    };
+    return std::min(oneWay(a, b), oneWay(b, a));
+}
+
+void moveRegion(PolygonGeometry::Region& region, FPoint by)
+{
+    auto move = [&](Polyline& ring) {
+        for (FPoint& p : ring.points)
+            p = add(p, by);
+    };
+    move(region.outline);
+    for (auto& hole : region.holes)
+        move(hole);
+}
+
+double regionArea(const PolygonGeometry::Region& region)
+{
+    double area = std::fabs(ringArea(region.outline.points));
+    for (const auto& hole : region.holes)
+        area -= std::fabs(ringArea(hole.points));
+    return area;
+}
+
+// Sets parts drawn apart at least `gap` apart (y grows downwards, the baseline at 0): the
+// smaller of two parts that lie one above the other is the mark. A mark above moves up, a
+// mark centred below the baseline (a cedilla) moves down, and a mark resting under the other part (the
+// dot of "!") cuts that part back around it. Side by side parts are left as drawn.
+std::vector<PolygonGeometry::Region> partsSetApart(std::vector<PolygonGeometry::Region> shapes, double gap)
+{
+    if (shapes.size() < 2 || !(gap > 0))
+        return shapes;
+    std::vector<std::size_t> bySize(shapes.size());
+    std::iota(bySize.begin(), bySize.end(), std::size_t(0));
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [&](std::size_t a, std::size_t b) { return regionArea(shapes[a]) < regionArea(shapes[b]); });
+    for (std::size_t m = 0; m < bySize.size(); ++m) {
+        PolygonGeometry::Region& mark = shapes[bySize[m]];
+        for (std::size_t o = m + 1; o < bySize.size(); ++o) {
+            PolygonGeometry::Region& other = shapes[bySize[o]];
+            const auto mb = mark.outline.bounds(), ob = other.outline.bounds();
+            if (!mb || !ob || other.outline.points.size() < 3)
+                continue;
+            const double overlapX = std::min(mb->maxX, ob->maxX) - std::max(mb->minX, ob->minX);
+            const bool above = mb->maxY <= ob->minY + 0.5 * (mb->maxY - mb->minY);
+            const bool below = mb->minY >= ob->maxY - 0.5 * (mb->maxY - mb->minY);
+            if (overlapX <= 0 || (!above && !below))
+                continue;
+            double distance = ringDistance(mark.outline, other.outline);
+            if (distance >= gap)
+                continue;
+            if (above || mb->minY + mb->maxY > 0) {
+                // The distance grows by at most the move: a few steps reach the gap.
+                for (int step = 0; step < 8 && distance < gap; ++step) {
+                    moveRegion(mark, {0, (above ? -1 : 1) * (gap - distance + 1e-3)});
+                    distance = ringDistance(mark.outline, other.outline);
+                }
+                continue;
+            }
+            std::vector<Polyline> subject{other.outline};
+            subject.insert(subject.end(), other.holes.begin(), other.holes.end());
+            std::vector<Polyline> clip;
+            for (const auto& grown : PolygonGeometry::execute(PolygonGeometry::Operation::offset, {mark.outline}, {},
+                                                              gap, PolygonGeometry::Join::round,
+                                                              PolygonGeometry::Winding::nonZero))
+                clip.push_back(grown.outline);
+            auto rest = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, clip, 0,
+                                                 PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+            // Only a cut that leaves the part whole is taken.
+            if (rest.size() == 1)
+                other = std::move(rest.front());
+        }
+    }
+    return shapes;
+}
+
 } // namespace
 
 OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector<PolygonGeometry::Region>& regions,
                                                                const Options& options, const std::string& name)
 {
     if (!std::isfinite(options.maxSatinWidthMM) || !(options.maxSatinWidthMM > options.minSatinWidthMM) ||
-        !(options.minSatinWidthMM >= 0) || !std::isfinite(options.weightMM) || std::fabs(options.weightMM) > 5.0)
+        !(options.minSatinWidthMM >= 0) || !std::isfinite(options.weightMM) || std::fabs(options.weightMM) > 5.0 ||
+        !std::isfinite(options.partGapMM) || options.partGapMM < 0)
         throw GenerationError::invalidParameter("Use a positive satin width range and a weight within ±5 mm.");
 
     std::vector<PolygonGeometry::Region> shapes = regions;
@@ -1456,6 +1671,12 @@ OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector
         }
         shapes = PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, options.weightMM / 2,
                                           PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+    }
+    try {
+        auto apart = partsSetApart(shapes, options.partGapMM);
+        shapes = std::move(apart);
+    } catch (const PolygonGeometry::Failure&) {
+        // The parts stay as drawn.
     }
 
     Result result;

@@ -22,6 +22,10 @@ struct Options {
     double minSatinWidthMM = 0.6;
     // Widens every outline by this much in all (half on each side); may be negative.
     double weightMM = 0.0;
+    // Parts drawn apart (an accent and its letter, the dot of "!" or "i") closer than this
+    // are set apart: a part above another moves up, a part centred below the baseline moves down,
+    // and a part resting below another cuts that one back. 0 leaves them as drawn.
+    double partGapMM = 0.0;
     SatinParameters satin;
     FillParameters fill;
 
@@ -44,7 +48,7 @@ struct Result {
 // are tatami fills, each with its reason in `fallbacks`. Regions are sewn in the order given,
 // the pieces of one region from its leftmost end onwards. Fails with
 // GenerationError::invalidParameter "Use a positive satin width range and a weight within
-// ±5 mm." for bad options.
+// ±5 mm." for bad options (or a part gap that is negative or not a number).
 Result convert(const std::vector<PolygonGeometry::Region>& regions, const Options& options, const std::string& name);
 
 } // namespace OutlineSatinConversion

@@ -14,6 +14,9 @@
 namespace qm::TrueTypeConversion {
 namespace {
 
+// The least gap between parts of a glyph drawn apart, as a share of the cap height.
+constexpr double kPartGapShare = 0.12;
+
 [[noreturn]] void refuse(std::string message)
 {
     throw GenerationError::invalidParameter(std::move(message));
@@ -72,6 +75,11 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
                "” cannot be converted; choose another font.");
     }
     const double scale = options.capHeightMM / capHeight;
+    // Accents and dots stand clear of their letter once sewn at small sizes, where pull
+    // compensation and the thread's spread take up a gap drawn for print.
+    OutlineSatinConversion::Options outline = options.outline;
+    if (outline.partGapMM == 0)
+        outline.partGapMM = kPartGapShare * options.capHeightMM;
 
     std::vector<std::string> characters;
     std::set<std::string> seen;
@@ -120,7 +128,7 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
         if (!contours.empty() && isHairlineOutline(regions))
             refuse("Glyph ‘" + quotedForDisplay(character) + "’ of “" + quotedForDisplay(name) +
                    "” is drawn with hairlines too thin to sew as satin or fill. Choose a font with solid letters.");
-        auto converted = OutlineSatinConversion::convert(regions, options.outline, character);
+        auto converted = OutlineSatinConversion::convert(regions, outline, character);
         if (converted.objects.size() > 64)
             refuse("Glyph ‘" + quotedForDisplay(character) + "’ needs more than 64 pieces.");
         GlyphReport report{character, 0, 0, converted.fallbacks};

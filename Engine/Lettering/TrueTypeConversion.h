@@ -2,7 +2,8 @@
 
 // Converting outline fonts (installed TrueType/OpenType fonts, or font files) into embroidery
 // fonts: every character's outline is scaled to the conversion height and turned into
-// stitchable objects by the outline conversion.
+// stitchable objects by the outline conversion. Parts of a glyph drawn apart (accents, dots)
+// are set at least 12 % of the cap height apart unless the outline options ask for a gap.
 
 #include <cstdint>
 #include <filesystem>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -26,15 +28,54 @@ std::filesystem::path outputFolder()
     return out ? std::filesystem::path(out) : std::filesystem::path();
 }
 
-// The conversion's default characters, "É" and every other character the catalog letters.
+// The Latin-1 letters the built-in Sans fonts carry.
+const std::string kAccented = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
+
+// The conversion's default characters, the slash and curly quotes, and every other
+// character the catalog letters that is not an accented letter.
 std::string catalogCharacters()
 {
-    std::string characters = TrueTypeConversion::Options().characters + "É";
+    std::string characters = TrueTypeConversion::Options().characters + "/‘’";
     for (const auto& text : BundledAssetCatalog::letteredTexts())
         for (const auto& character : letteringCharacters(text))
-            if (!isBlankCharacter(character) && characters.find(character) == std::string::npos)
+            if (!isBlankCharacter(character) && characters.find(character) == std::string::npos &&
+                kAccented.find(character) == std::string::npos)
                 characters += character;
     return characters;
+}
+
+// The font format holds 4,096 kerning pairs, fewer than the source fonts give all these
+// letters: the accented letters are converted without kerning and take their base letter's
+// pairs, the largest first, while the format has room.
+void addAccentedLetters(EmbroideryFont& font, const std::filesystem::path& source, TrueTypeConversion::Options options)
+{
+    options.characters = kAccented;
+    options.preserveKerning = false;
+    auto accented = TrueTypeConversion::convertFile(source, options);
+    EXPECT_TRUE(accented.missing.empty()) << source;
+    std::vector<std::pair<std::string, std::string>> bases;
+    for (auto& [character, glyph] : accented.font.glyphs) {
+        if (kAccented.find(character) == std::string::npos)
+            continue;
+        font.glyphs[character] = glyph;
+        bases.emplace_back(character, letteringCharacters(normalizedNFD(character)).front());
+    }
+    std::vector<EmbroideryFont::Kerning> borrowed;
+    for (const auto& pair : font.kerning)
+        for (const auto& [accent, base] : bases) {
+            if (pair.left == base)
+                borrowed.push_back({accent, pair.right, pair.adjustment});
+            if (pair.right == base)
+                borrowed.push_back({pair.left, accent, pair.adjustment});
+        }
+    std::stable_sort(borrowed.begin(), borrowed.end(), [](const auto& a, const auto& b) {
+        return std::fabs(a.adjustment) > std::fabs(b.adjustment);
+    });
+    for (const auto& pair : borrowed) {
+        if (font.kerning.size() >= 4096)
+            break;
+        font.kerning.push_back(pair);
+    }
 }
 
 TEST(AssetCollectionRegeneration, DISABLED_Fonts)
@@ -46,12 +87,14 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     options.characters = catalogCharacters();
     options.flatness = 0.12;
     for (const auto& stem : BundledAssetCatalog::fontFiles()) {
-        auto output = TrueTypeConversion::convertFile(std::filesystem::path(sources) / (stem + ".woff"), options);
+        const auto source = std::filesystem::path(sources) / (stem + ".woff");
+        auto output = TrueTypeConversion::convertFile(source, options);
         EXPECT_TRUE(output.missing.empty()) << stem;
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
         const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << stem;
         EmbroideryFont font = output.font;
+        addAccentedLetters(font, source, options);
         font.id = "quillmarsh-catalog-" + stem + "-1";
         font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
         font.license = text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
@@ -188,6 +189,78 @@ TEST(OutlineSatinConversion, BarRailsFollowItsLongSides)
     }
     EXPECT_NE(satin->rails.left.points[1].x, satin->rails.right.points[1].x);
     EXPECT_NEAR(widestSpan(*satin), 3.2, 0.05);
+}
+
+// A slab-serif "I", one serif reaching out unevenly: the serifs are cut off the stem and
+// sewn across their thickness, so no column pairs a serif's tip on one rail with the stem
+// on the other. As one column its stitches swept from serif to serif, 7 mm across a 3 mm
+// stem.
+TEST(OutlineSatinConversion, SlabSerifsAreColumnsOfTheirOwn)
+{
+    const auto letter = shape({rectangle(0, 0, 3, 30), rectangle(-2, 0, 5, 2.5), rectangle(-1.5, 27.5, 5.5, 30)});
+    const auto result = OutlineSatinConversion::convert(letter, {}, "I");
+    const auto counts = counted(result);
+    EXPECT_EQ(counts.satins, 3);
+    EXPECT_EQ(counts.fills, 0);
+    EXPECT_NEAR(counts.area, regionArea(letter), 0.02 * regionArea(letter));
+    for (const auto& object : result.objects)
+        if (const auto* satin = object.as<SatinObject>()) {
+            const auto bounds = satin->rails.left.bounds();
+            ASSERT_TRUE(bounds);
+            // The stem sews across its 3 mm; a serif across its 2.5 mm thickness (where the
+            // cut reaches into the stem, a little more).
+            EXPECT_LE(widestSpan(*satin), 4.0) << bounds->minY;
+        }
+}
+
+// Parts drawn apart are set apart: a dot resting under a bar (as in "!") cuts the bar back
+// around it, a mark above a letter moves up, and parts side by side stay where they are.
+TEST(OutlineSatinConversion, PartsDrawnApartAreSetApart)
+{
+    OutlineSatinConversion::Options options;
+    options.partGapMM = 2.0;
+    // The vertical gap between the pieces lying above `splitY` and those below it.
+    auto gapBetween = [](const OutlineSatinConversion::Result& result, double splitY) {
+        double upperFoot = -std::numeric_limits<double>::infinity();
+        double lowerTop = std::numeric_limits<double>::infinity();
+        for (const auto& object : result.objects) {
+            std::vector<FPoint> points;
+            if (const auto* satin = object.as<SatinObject>()) {
+                points = satin->rails.left.points;
+                points.insert(points.end(), satin->rails.right.points.begin(), satin->rails.right.points.end());
+            } else if (const auto* fill = object.as<FillObject>()) {
+                points = fill->outline.points;
+            }
+            const auto bounds = Polyline{points, false}.bounds();
+            if (!bounds)
+                continue;
+            if (bounds->maxY <= splitY)
+                upperFoot = std::max(upperFoot, bounds->maxY);
+            else
+                lowerTop = std::min(lowerTop, bounds->minY);
+        }
+        return lowerTop - upperFoot;
+    };
+    // "!": a bar from −25 to −4.5 and a dot from −4 to 0 (y grows downwards, baseline 0).
+    const auto bang = shape({rectangle(0, -25, 3, -4.5), rectangle(0, -4, 3, 0)});
+    EXPECT_NEAR(gapBetween(OutlineSatinConversion::convert(bang, {}, "!"), -4.2), 0.5, 0.05);
+    const auto apart = OutlineSatinConversion::convert(bang, options, "!");
+    EXPECT_NEAR(gapBetween(apart, -4.2), 2.0, 0.1);
+    // The dot stays on the baseline.
+    double dotFoot = -std::numeric_limits<double>::infinity();
+    for (const auto& object : apart.objects)
+        if (const auto* satin = object.as<SatinObject>(); satin && satin->rails.left.bounds()->minY > -4.2)
+            dotFoot = std::max({dotFoot, satin->rails.left.bounds()->maxY, satin->rails.right.bounds()->maxY});
+        else if (const auto* fill = object.as<FillObject>(); fill && fill->outline.bounds()->minY > -4.2)
+            dotFoot = std::max(dotFoot, fill->outline.bounds()->maxY);
+    EXPECT_NEAR(dotFoot, 0, 0.01);
+    // "É"-like: a mark 0.5 mm above a bar moves up to 2 mm above it.
+    const auto accent = shape({rectangle(0, -25, 20, -21), rectangle(6, -28, 12, -25.5)});
+    EXPECT_NEAR(gapBetween(OutlineSatinConversion::convert(accent, options, "É"), -25.2), 2.0, 0.05);
+    EXPECT_NEAR(gapBetween(OutlineSatinConversion::convert(accent, {}, "É"), -25.2), 0.5, 0.05);
+    // Side by side (the dots of "ä") nothing moves.
+    const auto dots = shape({rectangle(0, 0, 3, 3), rectangle(3.5, 0, 6.5, 3)});
+    EXPECT_EQ(counted(OutlineSatinConversion::convert(dots, options, "¨")).area, counted(OutlineSatinConversion::convert(dots, {}, "¨")).area);
 }
 
 TEST(OutlineSatinConversion, WeightAndWidthOptions)

@@ -44,6 +44,13 @@ TEST(OutlineSatinConversion, OptionChecks)
         EXPECT_EQ(failureText([&] { OutlineSatinConversion::convert(square, options, "x"); }), c.accepted ? "" : message)
             << c.maxWidth << " " << c.minWidth << " " << c.weight;
     }
+    for (const auto& [gap, accepted] : std::vector<std::pair<double, bool>>{{0, true}, {24, true}, {-0.1, false},
+                                                                           {kInf, false}, {kNaN, false}}) {
+        OutlineSatinConversion::Options options;
+        options.partGapMM = gap;
+        EXPECT_EQ(failureText([&] { OutlineSatinConversion::convert(square, options, "x"); }), accepted ? "" : message)
+            << gap;
+    }
     const auto result = OutlineSatinConversion::convert(square, {}, "x");
     ASSERT_EQ(result.objects.size(), 1u);
     EXPECT_EQ(result.objects[0].base().name, "x");

@@ -14,12 +14,14 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/LetteringText.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Model/EmbroideryFont.h"
 #include "Engine/Model/LetteringObject.h"
+#include "Engine/Model/RunObject.h"
 #include "Engine/Production/Checks/QualityLint.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -264,6 +266,284 @@ inline LetterCuts cutsPerLetter(const EmbroideryFont& font, double heightMM, con
         }
     }
     return out;
+}
+
+
+// ---------------------------------------------------------------------------------------
+// One glyph sewn alone: its laid-out pieces, their outlines and their stitches.
+
+struct SewnGlyph {
+    // The pieces' outlines united (cracks between pieces closed), in millimetres.
+    std::vector<PolygonGeometry::Region> outline;
+    // Needle segments of each piece, cover and underlay alike.
+    std::vector<std::vector<Segment>> pieces;
+    // Which satin piece each entry of `pieces` is (false for fills and runs).
+    std::vector<bool> satin;
+};
+
+inline std::vector<Polyline> ringsOf(const DesignObject& object)
+{
+    if (const auto* satin = object.as<SatinObject>()) {
+        Polyline ring{satin->rails.left.points, true};
+        ring.points.insert(ring.points.end(), satin->rails.right.points.rbegin(), satin->rails.right.points.rend());
+        return {ring};
+    }
+    if (const auto* fill = object.as<FillObject>()) {
+        std::vector<Polyline> rings{fill->outline};
+        for (const auto& hole : fill->holes)
+            rings.push_back(hole);
+        return rings;
+    }
+    // A run (a hairline sewn as a line): a thin band along each of its segments.
+    std::vector<Polyline> rings;
+    if (const auto* run = object.as<RunObject>())
+        for (std::size_t i = 1; i < run->path.points.size(); ++i) {
+            const FPoint a = run->path.points[i - 1], b = run->path.points[i];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            if (length <= 0)
+                continue;
+            const FPoint n{-(b.y - a.y) / length * 0.15, (b.x - a.x) / length * 0.15};
+            rings.push_back(Polyline{{{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y},
+                                      {a.x - n.x, a.y - n.y}},
+                                     true});
+        }
+    return rings;
+}
+
+inline SewnGlyph sewGlyph(const EmbroideryFont& font, const std::string& character, double heightMM)
+{
+    SewnGlyph out;
+    std::vector<Polyline> rings, fillRings;
+    for (const auto& object : LetteringLayout::objects(letteringOf(character, font, heightMM), false)) {
+        for (auto& ring : ringsOf(object))
+            (object.as<FillObject>() ? fillRings : rings).push_back(std::move(ring));
+        const auto block = generateStitches(object, GenerationContext{});
+        const auto& r = block.stitches();
+        std::vector<Segment> segments;
+        for (std::size_t i = 1; i < r.size(); ++i)
+            if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch)
+                segments.push_back({FPoint{r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0},
+                                    FPoint{r[i].point.x / 10.0, r[i].point.y / 10.0}});
+        out.pieces.push_back(std::move(segments));
+        out.satin.push_back(object.as<SatinObject>() != nullptr);
+    }
+    // A fill's holes stay holes; everything is then grown a hair to close the cracks the
+    // conversion cuts between pieces, united, and shrunk back.
+    if (!fillRings.empty())
+        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, fillRings, {}, 0,
+                                                           PolygonGeometry::Join::miter,
+                                                           PolygonGeometry::Winding::evenOdd)) {
+            rings.push_back(region.outline);
+            rings.insert(rings.end(), region.holes.begin(), region.holes.end());
+        }
+    if (!rings.empty()) {
+        std::vector<Polyline> united;
+        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, 0.05,
+                                                           PolygonGeometry::Join::miter,
+                                                           PolygonGeometry::Winding::nonZero)) {
+            united.push_back(region.outline);
+            united.insert(united.end(), region.holes.begin(), region.holes.end());
+        }
+        out.outline = PolygonGeometry::execute(PolygonGeometry::Operation::offset, united, {}, -0.05,
+                                               PolygonGeometry::Join::miter, PolygonGeometry::Winding::nonZero);
+    }
+    return out;
+}
+
+inline double distanceToOutline(const std::vector<PolygonGeometry::Region>& regions, FPoint p)
+{
+    double best = std::numeric_limits<double>::infinity();
+    auto ring = [&](const Polyline& r) {
+        for (std::size_t i = 0; i < r.points.size(); ++i)
+            best = std::min(best, pointSegmentMM(p, {r.points[i], r.points[(i + 1) % r.points.size()]}));
+    };
+    for (const auto& region : regions) {
+        ring(region.outline);
+        for (const auto& hole : region.holes)
+            ring(hole);
+    }
+    return best;
+}
+
+// How far satin stitches overshoot the stroke they cross. A cover stitch lands near the
+// outline at both ends and crosses the stroke between; it should be no longer than the
+// widest place it passes (twice the largest distance to the outline along it). The worst
+// length over that width, and how many cover stitches exceed it by more than `slackMM`.
+struct Overshoot {
+    double worstRatio = 0;
+    double longestMM = 0;
+    int overlong = 0;
+};
+
+inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
+{
+    Overshoot out;
+    for (std::size_t k = 0; k < glyph.pieces.size(); ++k) {
+        if (!glyph.satin[k])
+            continue;
+        for (const auto& s : glyph.pieces[k]) {
+            const double length = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
+            if (length < 1.0)
+                continue;
+            const FPoint middle{(s.a.x + s.b.x) / 2, (s.a.y + s.b.y) / 2};
+            const double inner = distanceToOutline(glyph.outline, middle);
+            // Runs along the outline (edge underlay) and stitches that plainly fit.
+            if (inner < 0.35 || length <= 2 * inner + slackMM || distanceToOutline(glyph.outline, s.a) > 0.5 ||
+                distanceToOutline(glyph.outline, s.b) > 0.5)
+                continue;
+            double widest = inner;
+            for (int i = 1; i < 16; ++i) {
+                const double t = i / 16.0;
+                widest = std::max(widest, distanceToOutline(glyph.outline, {s.a.x + t * (s.b.x - s.a.x),
+                                                                            s.a.y + t * (s.b.y - s.a.y)}));
+            }
+            const double width = 2 * widest;
+            out.worstRatio = std::max(out.worstRatio, length / width);
+            if (length > width + slackMM) {
+                ++out.overlong;
+                out.longestMM = std::max(out.longestMM, length);
+            }
+        }
+    }
+    return out;
+}
+
+// Thread layers: the most stitches crossing one cell of `cellMM`.
+inline int mostLayers(const SewnGlyph& glyph, double cellMM)
+{
+    std::map<std::pair<long, long>, int> count;
+    int most = 0;
+    for (const auto& piece : glyph.pieces)
+        for (const auto& s : piece) {
+            const double length = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
+            const int steps = std::max(1, int(std::ceil(length / (cellMM / 3))));
+            std::vector<std::pair<long, long>> cells;
+            for (int i = 0; i <= steps; ++i) {
+                const double t = double(i) / steps;
+                cells.emplace_back(long(std::floor((s.a.x + t * (s.b.x - s.a.x)) / cellMM)),
+                                   long(std::floor((s.a.y + t * (s.b.y - s.a.y)) / cellMM)));
+            }
+            std::sort(cells.begin(), cells.end());
+            cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+            for (const auto& cell : cells)
+                most = std::max(most, ++count[cell]);
+        }
+    return most;
+}
+
+// The parts of a glyph drawn apart (an accent, the dot of "!" or "i"): the smallest gap
+// between the stitches of pieces whose outlines do not touch, and how many such parts there
+// are. A glyph in one part has an infinite gap.
+struct Parts {
+    int count = 0;
+    double gapMM = std::numeric_limits<double>::infinity();
+};
+
+inline Parts separateParts(const SewnGlyph& glyph)
+{
+    Parts out;
+    out.count = int(glyph.outline.size());
+    std::vector<int> partOf(glyph.pieces.size(), -1);
+    for (std::size_t k = 0; k < glyph.pieces.size(); ++k) {
+        if (glyph.pieces[k].empty())
+            continue;
+        // The part nearest the piece's first stitch.
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t r = 0; r < glyph.outline.size(); ++r) {
+            const Polyline& ring = glyph.outline[r].outline;
+            const FPoint p = glyph.pieces[k][glyph.pieces[k].size() / 2].a;
+            double d = std::numeric_limits<double>::infinity();
+            bool inside = false;
+            for (std::size_t i = 0, j = ring.points.size() - 1; i < ring.points.size(); j = i++) {
+                const FPoint a = ring.points[j], b = ring.points[i];
+                d = std::min(d, pointSegmentMM(p, {a, b}));
+                if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y))
+                    inside = !inside;
+            }
+            if (inside)
+                d = 0;
+            if (d < best) {
+                best = d;
+                partOf[k] = int(r);
+            }
+        }
+    }
+    for (std::size_t a = 0; a < glyph.pieces.size(); ++a)
+        for (std::size_t b = a + 1; b < glyph.pieces.size(); ++b)
+            if (partOf[a] >= 0 && partOf[b] >= 0 && partOf[a] != partOf[b])
+                out.gapMM = std::min(out.gapMM, gapMM(glyph.pieces[a], glyph.pieces[b]));
+    return out;
+}
+
+// The enclosed counters of the sewn glyph, the thread drawn `threadMM` wide on cells of
+// `cellMM`: open areas of at least `smallestMM2` that the outside cannot reach.
+inline int sewnCounters(const SewnGlyph& glyph, double threadMM, double cellMM, double smallestMM2)
+{
+    double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+    for (const auto& piece : glyph.pieces)
+        for (const auto& s : piece)
+            for (const FPoint& p : {s.a, s.b}) {
+                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            }
+    if (!std::isfinite(minX))
+        return 0;
+    const double margin = threadMM + 2 * cellMM;
+    minX -= margin, minY -= margin;
+    const int w = int(std::ceil((maxX + margin - minX) / cellMM)), h = int(std::ceil((maxY + margin - minY) / cellMM));
+    std::vector<std::uint8_t> ink(std::size_t(w) * std::size_t(h), 0);
+    const int reach = int(std::ceil(threadMM / 2 / cellMM));
+    for (const auto& piece : glyph.pieces)
+        for (const auto& s : piece) {
+            const int x0 = std::max(0, int((std::min(s.a.x, s.b.x) - minX) / cellMM) - reach);
+            const int x1 = std::min(w - 1, int((std::max(s.a.x, s.b.x) - minX) / cellMM) + reach);
+            const int y0 = std::max(0, int((std::min(s.a.y, s.b.y) - minY) / cellMM) - reach);
+            const int y1 = std::min(h - 1, int((std::max(s.a.y, s.b.y) - minY) / cellMM) + reach);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (pointSegmentMM({minX + (x + 0.5) * cellMM, minY + (y + 0.5) * cellMM}, s) <= threadMM / 2)
+                        ink[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
+        }
+    // Open areas by flood fill; the one touching the border is the outside.
+    std::vector<int> label(ink.size(), -1);
+    int counters = 0;
+    for (int start = 0; start < w * h; ++start) {
+        if (ink[std::size_t(start)] || label[std::size_t(start)] >= 0)
+            continue;
+        std::vector<int> stack{start};
+        label[std::size_t(start)] = start;
+        std::size_t cells = 0;
+        bool outside = false;
+        while (!stack.empty()) {
+            const int c = stack.back();
+            stack.pop_back();
+            ++cells;
+            const int x = c % w, y = c / w;
+            outside = outside || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                const int n = ny * w + nx;
+                if (!ink[std::size_t(n)] && label[std::size_t(n)] < 0) {
+                    label[std::size_t(n)] = start;
+                    stack.push_back(n);
+                }
+            }
+        }
+        if (!outside && double(cells) * cellMM * cellMM >= smallestMM2)
+            ++counters;
+    }
+    return counters;
+}
+
+// Holes of the glyph's outline (its counters as drawn).
+inline int outlineCounters(const SewnGlyph& glyph)
+{
+    int n = 0;
+    for (const auto& region : glyph.outline)
+        n += int(region.holes.size());
+    return n;
 }
 
 } // namespace qm::fontsurvey

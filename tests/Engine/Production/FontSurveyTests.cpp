@@ -28,7 +28,10 @@ TEST(FontSurvey, Report)
     const bool render = std::getenv("QM_RENDER_DIR") != nullptr;
     if (!report && !render)
         GTEST_SKIP() << "QM_FONT_SURVEY and QM_RENDER_DIR are not set";
+    const std::string only = std::getenv("QM_FONT_SURVEY_ONLY") ? std::getenv("QM_FONT_SURVEY_ONLY") : "";
     for (const auto& font : BuiltInFonts::all()) {
+        if (!only.empty() && font.id.find(only) == std::string::npos)
+            continue;
         for (double height : {10.0, 25.0}) {
             if (report) {
                 const auto caps = cutsPerLetter(font, height, kCapitals);

@@ -1,0 +1,198 @@
+// The catalog fonts (converted from outline fonts) sewn glyph by glyph: satin stitches run
+// across the stroke they cover, thread does not pile up where strokes join, parts drawn
+// apart (accents, dots) stay apart once sewn, counters stay as the font draws them, and the
+// Latin-1 letters are there.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include <stdlib.h>
+
+#include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Stitches/StitchSequence.h"
+#include "tests/Engine/Generation/StitchPng.h"
+#include "tests/Engine/Production/FontSurvey.h"
+
+namespace qm {
+namespace {
+
+using namespace fontsurvey;
+
+// The catalog fonts come from the repository's resource folder unless the environment names
+// another, before the first font is looked up: without it this program found none, and
+// every check of a catalog font passed having looked at nothing.
+const bool kRepositoryResources = ::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0) == 0;
+
+const std::string kLatin1 = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
+
+std::vector<EmbroideryFont> catalogFonts()
+{
+    EXPECT_TRUE(kRepositoryResources);
+    std::vector<EmbroideryFont> out;
+    for (const auto& font : BuiltInFonts::all())
+        if (font.id.starts_with("quillmarsh-catalog-"))
+            out.push_back(font);
+    return out;
+}
+
+// Close-up sheets of every glyph, seven to a sheet, with jumps and trims drawn, when
+// QM_RENDER_DIR is set.
+TEST(CatalogFontSewing, CloseUps)
+{
+    registerLetteringGeneration();
+    if (!std::getenv("QM_RENDER_DIR"))
+        GTEST_SKIP() << "QM_RENDER_DIR is not set";
+    const std::string only = std::getenv("QM_FONT_SURVEY_ONLY") ? std::getenv("QM_FONT_SURVEY_ONLY") : "";
+    const auto characters = letteringCharacters(kCapitals + kLowercase + kDigits + ".,-!?'/&" + kLatin1);
+    for (const auto& font : catalogFonts()) {
+        if (!only.empty() && font.id.find(only) == std::string::npos)
+            continue;
+        for (double height : {10.0, 25.0})
+            for (std::size_t from = 0; from < characters.size(); from += 7) {
+                std::string text;
+                for (std::size_t k = from; k < std::min(characters.size(), from + 7); ++k)
+                    text += characters[k];
+                auto object = letteringOf(textFor(font, text), font, height);
+                object.parameters.letterSpacing = 0.15;
+                StitchSequence sheet;
+                sheet.colors = {ColorStop{RGB{30, 58, 138}}};
+                sheet.blocks.push_back(LetteringLayout::generate(object, GenerationContext{}));
+                test::StitchPngOptions options;
+                options.travelMarks = true;
+                options.penetrations = height > 20;
+                options.sizePixels = 1600;
+                test::writeRenderIfRequested("closeup-" + font.id + "-" + std::to_string(int(height)) + "mm-" +
+                                                 std::to_string(from / 7),
+                                             sheet, options);
+            }
+    }
+}
+
+// Per glyph figures, printed when QM_FONT_SURVEY is set.
+TEST(CatalogFontSewing, Report)
+{
+    registerLetteringGeneration();
+    if (!std::getenv("QM_FONT_SURVEY"))
+        GTEST_SKIP() << "QM_FONT_SURVEY is not set";
+    const std::string only = std::getenv("QM_FONT_SURVEY_ONLY") ? std::getenv("QM_FONT_SURVEY_ONLY") : "";
+    for (const auto& each : catalogFonts()) {
+        const auto* font = &each;
+        if (!only.empty() && font->id.find(only) == std::string::npos)
+            continue;
+        for (double height : {10.0, 25.0}) {
+            std::printf("%s %.0f mm\n", font->id.c_str(), height);
+            int overlong = 0;
+            const char* glyphs = std::getenv("QM_FONT_SURVEY_GLYPHS");
+            for (const auto& c : letteringCharacters(glyphs ? std::string(glyphs)
+                                                            : kCapitals + kLowercase + kDigits + ".,-!?'/&" + kLatin1)) {
+                if (!findGlyph(*font, c)) {
+                    std::printf("  %s missing\n", c.c_str());
+                    continue;
+                }
+                const auto glyph = sewGlyph(*font, c, height);
+                const auto over = satinOvershoot(glyph, 0.6);
+                const auto parts = separateParts(glyph);
+                overlong += over.overlong;
+                std::printf("  %s over %.2f (%.2f mm, %d) layers %d parts %d gap %.2f counters %d/%d\n", c.c_str(),
+                            over.worstRatio, over.longestMM, over.overlong, mostLayers(glyph, 0.1), parts.count,
+                            parts.gapMM, sewnCounters(glyph, 0.35, 0.05, 0.2), outlineCounters(glyph));
+            }
+            std::printf("  overlong total %d\n", overlong);
+        }
+    }
+}
+
+
+// Every catalog font carries the slash, the curly quotes and the Latin-1 letters of the
+// built-in Sans fonts, as its card promises ("common Latin accents"); they had only "É".
+TEST(CatalogFontSewing, CarriesTheLatin1LettersAndTheSlash)
+{
+    const auto fonts = catalogFonts();
+    ASSERT_EQ(fonts.size(), 6u);
+    for (const auto& font : fonts)
+        for (const auto& c : letteringCharacters(kLatin1 + "/‘’"))
+            EXPECT_NE(findGlyph(font, c), nullptr) << font.id << " ‘" << c << "’";
+}
+
+// Parts a glyph draws apart (an accent, the dot of "!", "i" or "?") stay apart once sewn:
+// each is there and its stitches keep a gap from the letter's (between needle lines, the
+// thread's own width not taken off). At 10 mm the accent of "É" came within 0–0.25 mm of
+// the E and Oswald's "!" dot within 0.1 mm of its bar; at 25 mm Oswald's É kept 1.1 mm.
+TEST(CatalogFontSewing, PartsDrawnApartStayApartOnceSewn)
+{
+    registerLetteringGeneration();
+    const std::vector<std::pair<std::string, int>> glyphs = {{"É", 2}, {"À", 2}, {"Ö", 3}, {"ä", 3},
+                                                             {"!", 2}, {"i", 2}, {"?", 2}, {"ñ", 2}};
+    for (const auto& font : catalogFonts()) {
+        for (const auto& [c, parts] : glyphs) {
+            const auto sewn = separateParts(sewGlyph(font, c, 25));
+            EXPECT_GE(sewn.count, parts) << font.id << " ‘" << c << "’";
+            EXPECT_GE(sewn.gapMM, 1.5) << font.id << " ‘" << c << "’";
+        }
+        for (const std::string c : {"É", "!"})
+            EXPECT_GE(separateParts(sewGlyph(font, c, 10)).gapMM, 0.35) << font.id << " ‘" << c << "’ at 10 mm";
+    }
+}
+
+// Satin stitches run across the stroke they cover: over the stems, bowls and serifs of
+// "HIUL" at 25 mm, no cover stitch is much longer than the widest place of the stroke it
+// crosses (the worst over that width, a mitred corner's diagonal or a column's fanned end,
+// held per font). Bree Serif paired its rails across the whole outline, serif to serif:
+// stitches up to 10 mm long, 7.2 times the stroke they crossed.
+TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, double> worst = {
+        {"quillmarsh-catalog-notosans-1", 4.7},     {"quillmarsh-catalog-notoserif-1", 2.7},
+        {"quillmarsh-catalog-oswald-1", 4.3},       {"quillmarsh-catalog-barlowsemicondensed-1", 4.0},
+        {"quillmarsh-catalog-breeserif-1", 3.0},    {"quillmarsh-catalog-lora-1", 2.7},
+    };
+    for (const auto& font : catalogFonts()) {
+        const auto limit = worst.find(font.id);
+        ASSERT_NE(limit, worst.end()) << font.id;
+        for (const auto& c : letteringCharacters("HIUL"))
+            EXPECT_LE(satinOvershoot(sewGlyph(font, c, 25), 0.6).worstRatio, limit->second)
+                << font.id << " ‘" << c << "’";
+    }
+}
+
+// Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
+// "HIUAK" at 25 mm stays a few layers. Bree Serif's columns swept across each other, up to
+// 22 layers deep.
+TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, int> most = {
+        {"quillmarsh-catalog-notosans-1", 11},  {"quillmarsh-catalog-notoserif-1", 9},
+        {"quillmarsh-catalog-oswald-1", 11},    {"quillmarsh-catalog-barlowsemicondensed-1", 10},
+        {"quillmarsh-catalog-breeserif-1", 10}, {"quillmarsh-catalog-lora-1", 8},
+    };
+    for (const auto& font : catalogFonts()) {
+        const auto limit = most.find(font.id);
+        ASSERT_NE(limit, most.end()) << font.id;
+        for (const auto& c : letteringCharacters("HIUAK"))
+            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), limit->second) << font.id << " ‘" << c << "’";
+    }
+}
+
+// "O", "0" and "Q" stay the shapes the font draws at 10 mm: the Q's tail reaches below the
+// O, and the 0 is narrower than the O.
+TEST(CatalogFontSewing, OZeroAndQStayDistinct)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts()) {
+        auto extent = [&](const std::string& c) {
+            return needleExtent(LetteringLayout::generate(letteringOf(c, font, 10), GenerationContext{}));
+        };
+        const auto o = extent("O"), zero = extent("0"), q = extent("Q");
+        EXPECT_GE(q.maxY - o.maxY, 0.8) << font.id;
+        EXPECT_LE(zero.maxX - zero.minX, 0.95 * (o.maxX - o.minX)) << font.id;
+    }
+}
+
+} // namespace
+} // namespace qm
