@@ -1,7 +1,7 @@
 // A survey of vector import on files made elsewhere: every .svg and .dxf below the folder
 // named by QM_IMPORT_SURVEY_DIR goes through the reader and the import as the review sheet's
-// defaults make it (each shape's default mapping tuned to the default fabric, shapes whose
-// conversion fails left out, trims marked before travel that would show, the object and record
+// defaults make it (each shape's default mapping, without the fabric's tuning, which lies above
+// this layer; shapes whose conversion fails left out, trims marked before travel that would show, the object and record
 // caps), and the exported stitches are counted for what an embroiderer would meet: files that
 // do not import whole, untied trims, long jumps inside objects, short untrimmed travel over
 // bare fabric, colour changes beyond the colours. Skipped without the variable; QM_RENDER_DIR
@@ -26,7 +26,6 @@
 #include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/TravelTrims.h"
-#include "Engine/Production/Checks/FabricPreset.h"
 #include "Engine/Vector/DXFVectorReader.h"
 #include "tests/Engine/Artwork/ArtworkTestSupport.h"
 
@@ -106,7 +105,6 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
         if (entry.is_regular_file() && (entry.path().extension() == ".svg" || entry.path().extension() == ".dxf"))
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    const FabricPreset& preset = FabricPreset::named(std::nullopt);
     Tally t;
     for (const auto& file : files) {
         ++t.files;
@@ -134,8 +132,8 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
             fail(userFacingMessage(error));
             continue;
         }
-        // The review's defaults: each shape's default mapping and starting width, tuned to the
-        // fabric; a shape whose objects or stitches fail is left out (unticked) with its reason.
+        // The review's defaults: each shape's default mapping and starting width; a shape whose
+        // objects or stitches fail is left out (unticked) with its reason.
         std::vector<ColorStop> colors;
         std::vector<DesignObject> objects;
         int failed = 0;
@@ -148,7 +146,7 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
             try {
                 for (auto& object :
                      shape.objects(shape.defaultMapping(), std::max(0.1, shape.strokeWidthMM.value_or(2.0)), index)) {
-                    made.push_back(preset.applying(object));
+                    made.push_back(std::move(object));
                     records += static_cast<std::int64_t>(
                         generateStitches(made.back(), GenerationContext::defaultContext()).stitches().size());
                 }
