@@ -286,8 +286,14 @@ std::shared_ptr<Completion> LibraryModel::openFile(const std::filesystem::path& 
                 noteUsage("designsOpened");
                 noteRecent(file);
                 // The design opened, but the user is told what the reader could not read.
-                // Nor is an undo history left out silently.
-                const auto history = opened.editor ? historyNotice(opened.editor->document()) : std::nullopt;
+                // Nor is an undo history or a stitch cache left out silently.
+                std::optional<std::string> history;
+                if (opened.editor) {
+                    const auto& openedDocument = opened.editor->document();
+                    for (auto notice : {PackageReader::stitchCacheNotice(openedDocument), historyNotice(openedDocument)})
+                        if (notice)
+                            history = history ? *history + " " + *notice : *notice;
+                }
                 if (!warnings.empty()) {
                     std::string notice = "“" + name + "” was opened, but not all of it could be read.";
                     for (const auto warning : warnings)

@@ -42,14 +42,21 @@ std::unique_ptr<ZipReader> openArchive(ByteView data)
     }
 }
 
+// What the entry check leaves for later: the declared sizes of the two optional entries,
+// which are not part of the design, and the total of all the others.
+struct EntrySizes {
+    std::uint64_t total = 0;
+    std::optional<std::uint64_t> history;
+    std::optional<std::uint64_t> cache;
+};
+
 // Paths, links, duplicates and declared sizes of every entry, before anything is extracted.
-// The undo history is not part of the design: one over the limits is left out (false) rather
-// than refusing the package.
-bool checkEntries(const ZipReader& archive)
+// The undo history and the "stitches.bin" entry are set aside: one over the limits is left
+// out (resolveOptionalEntries) rather than refusing the package.
+EntrySizes checkEntries(const ZipReader& archive)
 {
     std::set<std::string_view> seen;
-    std::uint64_t total = 0;
-    std::optional<std::uint64_t> historySize;
+    EntrySizes sizes;
     for (const auto& entry : archive.entries()) {
         std::string_view path = entry.path;
         if (entry.type == ZipEntryInfo::Type::directory && !path.empty() && path.back() == '/')
@@ -61,7 +68,11 @@ bool checkEntries(const ZipReader& archive)
         const std::uint64_t limit = entry.path.rfind("assets/", 0) == 0 ? QMDesignDocument::maxAssetEntryBytes
                                                                        : QMDesignDocument::maxEntryBytes;
         if (entry.type == ZipEntryInfo::Type::file && entry.path == QMDesignDocument::historyEntry) {
-            historySize = entry.declaredSize;
+            sizes.history = entry.declaredSize;
+            continue;
+        }
+        if (entry.type == ZipEntryInfo::Type::file && entry.path == QMDesignDocument::stitchCacheEntry) {
+            sizes.cache = entry.declaredSize;
             continue;
         }
         if (entry.declaredSize > limit) {
@@ -69,12 +80,39 @@ bool checkEntries(const ZipReader& archive)
                 throw RasterArtwork::Error::tooLarge();
             throw PackageError::tooLarge(entry.path);
         }
-        total += entry.declaredSize; // each term is at most 256 MiB: no overflow
+        sizes.total += entry.declaredSize; // each term is at most 256 MiB: no overflow
+        if (sizes.total > QMDesignDocument::maxTotalBytes)
+            throw PackageError::tooLarge();
+    }
+    return sizes;
+}
+
+struct OptionalEntries {
+    bool historyFits = true;
+    bool cacheFits = true;
+};
+
+// Once the meta record tells what "stitches.bin" is: the stitch cache, or (with no cache
+// record) an entry that is never read; only where the record names the cache elsewhere is
+// it an extra entry, held to the limits of any other. The history comes
+// first, as it cannot be made again; the cache takes what room is left, and one that does
+// not fit is left out and the stitches generated from the design.
+OptionalEntries resolveOptionalEntries(const EntrySizes& sizes, bool cacheIsOptional)
+{
+    std::uint64_t total = sizes.total;
+    if (sizes.cache && !cacheIsOptional) {
+        if (*sizes.cache > QMDesignDocument::maxEntryBytes)
+            throw PackageError::tooLarge(std::string(QMDesignDocument::stitchCacheEntry));
+        total += *sizes.cache;
         if (total > QMDesignDocument::maxTotalBytes)
             throw PackageError::tooLarge();
     }
-    return !historySize || (*historySize <= QMDesignDocument::maxEntryBytes &&
-                            total + *historySize <= QMDesignDocument::maxTotalBytes);
+    OptionalEntries fits;
+    fits.historyFits = !sizes.history || QMDesignDocument::optionalEntryFits(*sizes.history, total);
+    if (fits.historyFits && sizes.history)
+        total += *sizes.history;
+    fits.cacheFits = !sizes.cache || !cacheIsOptional || QMDesignDocument::optionalEntryFits(*sizes.cache, total);
+    return fits;
 }
 
 Bytes extractOrCorrupt(const ZipReader& archive, std::size_t index, const std::string& name)
@@ -109,14 +147,17 @@ QMDesignMeta decodeMeta(const Bytes& bytes)
 // Loads the stitch cache when it was made from this design JSON. A cache that is stale,
 // damaged or of another version is dropped (the design itself is intact) and, where the
 // document can be edited, regenerated through the installed stitch generation.
-void loadStitchCache(const ZipReader& archive, const Bytes& designBytes, QMDesignDocument& document)
+void loadStitchCache(const ZipReader& archive, const Bytes& designBytes, bool fits, QMDesignDocument& document)
 {
     const auto& cache = *document.meta.stitchCache;
     auto index = archive.find(cache.path);
     if (!index)
         return;
     bool dropped = false;
-    if (QMDesignDocument::designHash(ByteView(designBytes)) != cache.designHash) {
+    if (!fits) {
+        document.warnings.insert(Warning::oversizedStitchCache());
+        dropped = true;
+    } else if (QMDesignDocument::designHash(ByteView(designBytes)) != cache.designHash) {
         document.warnings.insert(Warning::staleStitchCache());
         dropped = true;
     } else {
@@ -230,7 +271,7 @@ QMDesignDocument PackageReader::read(ByteView package)
 QMDesignDocument PackageReader::readPackage(ByteView package, bool designOnly)
 {
     auto archive = openArchive(package);
-    const bool historyFits = checkEntries(*archive);
+    const EntrySizes sizes = checkEntries(*archive);
 
     auto mimetypeIndex = archive->find(QMDesignDocument::mimetypeEntry);
     if (!mimetypeIndex)
@@ -240,6 +281,8 @@ QMDesignDocument PackageReader::readPackage(ByteView package, bool designOnly)
         throw PackageError::wrongMimeType();
 
     QMDesignMeta meta = decodeMeta(readNamed(*archive, QMDesignDocument::metaEntry));
+    const OptionalEntries fits =
+        resolveOptionalEntries(sizes, !meta.stitchCache || meta.stitchCache->path == QMDesignDocument::stitchCacheEntry);
     Bytes designBytes = readNamed(*archive, QMDesignDocument::designEntry);
     auto decoded = DesignJsonPreservation::decodeDesignJSON(textOf(designBytes));
 
@@ -273,7 +316,7 @@ QMDesignDocument PackageReader::readPackage(ByteView package, bool designOnly)
         return document;
 
     if (document.meta.stitchCache)
-        loadStitchCache(*archive, designBytes, document);
+        loadStitchCache(*archive, designBytes, fits.cacheFits, document);
 
     if (auto index = archive->find(QMDesignDocument::thumbnailEntry)) {
         try {
@@ -284,7 +327,7 @@ QMDesignDocument PackageReader::readPackage(ByteView package, bool designOnly)
     }
 
     if (archive->find(QMDesignDocument::historyEntry)) {
-        if (historyFits)
+        if (fits.historyFits)
             document.history = readNamed(*archive, QMDesignDocument::historyEntry);
         else
             document.warnings.insert(Warning::discardedHistory());
@@ -306,6 +349,14 @@ QMDesignDocument PackageReader::readPackage(ByteView package, bool designOnly)
     document.originalDesignJSON.emplace(std::move(designBytes), std::move(decoded.outline));
     document.validateArtwork();
     return document;
+}
+
+std::optional<std::string> PackageReader::stitchCacheNotice(const QMDesignDocument& document)
+{
+    if (document.warnings.contains(Warning::oversizedStitchCache()))
+        return std::string("The saved stitches were too large to open and were left out; they were made again from "
+                           "the design.");
+    return std::nullopt;
 }
 
 std::vector<std::string> PackageReader::entryNames(const std::filesystem::path& file)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ struct PackageReader {
     // or device (never waiting on a pipe) and tooLarge for files over maxFileBytes, and with
     // std::filesystem::filesystem_error when the file cannot be opened or read.
     static Bytes readFile(const std::filesystem::path& file);
+
+    // The user's sentence when the read left the stitch cache out for its size and the
+    // stitches were made again from the design; nothing otherwise.
+    static std::optional<std::string> stitchCacheNotice(const QMDesignDocument& document);
 
 private:
     static QMDesignDocument readPackage(ByteView package, bool designOnly);

@@ -230,7 +230,7 @@ Date PackageWriter::fileResolution(Date date)
 bool PackageWriter::stitchCacheFits(std::uint64_t cacheBytes, std::uint64_t otherBytes, std::uint64_t entryLimit,
                                     std::uint64_t totalLimit)
 {
-    return cacheBytes <= entryLimit && otherBytes <= totalLimit && cacheBytes <= totalLimit - otherBytes;
+    return QMDesignDocument::optionalEntryFits(cacheBytes, otherBytes, entryLimit, totalLimit);
 }
 
 void PackageWriter::addPackageEntry(const std::string& name, ByteView data, bool deflate, ZipWriter& archive)

@@ -91,6 +91,8 @@ std::string QMDesignDocument::Warning::caseText() const
         return caseWithPayload("duplicateObjectIDs", std::to_string(count));
     case Case::shortenedHistory:
         return caseWithPayload("shortenedHistory", std::to_string(count));
+    case Case::oversizedStitchCache:
+        return "oversizedStitchCache";
     }
     return "unknown";
 }

@@ -76,6 +76,9 @@ struct QMDesignDocument {
             // The undo history was too large for the package when it was written, and `count`
             // of its steps were left out (all of them when the entry holds none).
             shortenedHistory,
+            // The stitch cache was over the size limits and was left out unread; the stitches
+            // were generated from the design instead.
+            oversizedStitchCache,
         };
 
         Case warningCase = Case::staleStitchCache;
@@ -93,6 +96,7 @@ struct QMDesignDocument {
         static Warning discardedHistory() { return {Case::discardedHistory, 0, {}}; }
         static Warning duplicateObjectIDs(std::int64_t count) { return {Case::duplicateObjectIDs, count, {}}; }
         static Warning shortenedHistory(std::int64_t count) { return {Case::shortenedHistory, count, {}}; }
+        static Warning oversizedStitchCache() { return {Case::oversizedStitchCache, 0, {}}; }
 
         friend auto operator<=>(const Warning&, const Warning&) = default;
         friend bool operator==(const Warning&, const Warning&) = default;
@@ -134,6 +138,15 @@ struct QMDesignDocument {
     static constexpr std::uint64_t maxAssetEntryBytes = 20'971'520;
     static constexpr std::uint64_t maxEntryBytes = 268'435'456;
     static constexpr std::uint64_t maxTotalBytes = 536'870'912;
+
+    // Whether an optional entry (stitch cache, history) of `entryBytes` fits beside
+    // `otherBytes` of the entries kept with it under the entry and package limits. Reader and
+    // writer both ask this, so what one writes the other opens.
+    static bool optionalEntryFits(std::uint64_t entryBytes, std::uint64_t otherBytes,
+                                  std::uint64_t entryLimit = maxEntryBytes, std::uint64_t totalLimit = maxTotalBytes)
+    {
+        return entryBytes <= entryLimit && otherBytes <= totalLimit && entryBytes <= totalLimit - otherBytes;
+    }
 
     Design design;
     QMDesignMeta meta;

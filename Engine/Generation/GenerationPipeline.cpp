@@ -92,7 +92,6 @@ public:
     }
 
 private:
-    bool automaticTies() const { return policy_ != TiePolicy::manual; }
 
     std::int64_t currentCount() const { return static_cast<std::int64_t>(current_->stitches().size()); }
     std::int64_t finishedCount() const { return static_cast<std::int64_t>(finished_.size()); }
@@ -257,17 +256,21 @@ private:
             appendAll(records);
             spans_.push_back({base.id, base.name, finishedCount(), {start, currentCount()}});
         } else {
+            // The trim the program puts before a colour change cuts the thread like any other
+            // it decides on: both sides are locked whatever the design's policy.
+            const bool trimmed = current_ && context_.trimBeforeColorChange;
+            const TiePolicy ties = trimmed ? trimTiePolicy(policy_) : policy_;
             if (current_) {
-                appendPendingTieOff(policy_);
-                if (context_.trimBeforeColorChange)
+                appendPendingTieOff(ties);
+                if (trimmed)
                     current_->append(Stitch::trim);
                 finished_.push_back(std::move(*current_));
             }
             current_.emplace(block.colorIndex);
             if (first)
                 current_->append(Stitch::jumpTo(*first));
-            if (automaticTies() && !own.tieIn)
-                insertTieIn(records, policy_);
+            if (ties != TiePolicy::manual && !own.tieIn)
+                insertTieIn(records, ties);
             appendAll(records);
             spans_.push_back({base.id, base.name, finishedCount(), {0, currentCount()}});
         }

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/RunPathShaping.h"
+#include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/SatinBlendCoverage.h"
+#include "Engine/Generation/TravelTrims.h"
 #include "Engine/Model/SatinBlendProfile.h"
 #include "Engine/Model/Underlay.h"
 
@@ -147,6 +150,10 @@ struct Passes {
     const RailArcLengths& right;
     double length;
     double longestReturnJumpMM;
+    // The cover's rails (the column's rails lengthened or shortened by endpoint
+    // compensation): what the column covers once sewn.
+    const RailArcLengths& coverLeft;
+    const RailArcLengths& coverRight;
 };
 
 // Appends `points` to the block as running stitches continuing from where the needle is
@@ -162,10 +169,28 @@ void continueRun(const std::vector<FPoint>& points, StitchBlock& block, double s
             block.append(records[i]);
 }
 
+// Whether a straight return from `here` to `start` shows: its middle lies outside the column,
+// underlay and cover rails alike (on a bent column the chord leaves it), over fabric that no
+// stitching covers.
+bool returnShows(const Passes& passes, Point here, Point start)
+{
+    const FPoint middle{(double(here.x) + start.x) / 20.0, (double(here.y) + start.y) / 20.0};
+    for (const auto& [left, right] : {std::pair{&passes.left, &passes.right}, {&passes.coverLeft, &passes.coverRight}}) {
+        Polyline ring;
+        ring.points = left->points;
+        ring.points.insert(ring.points.end(), right->points.rbegin(), right->points.rend());
+        ring.closed = true;
+        if (classifyPoint(middle, ring) != RingPointClass::outside)
+            return false;
+    }
+    return true;
+}
+
 // Appends one pass that begins at `points.front()`. The first pass starts the block; each
 // later one follows a jump from where the one before ended (at fraction `from` of the
-// column), or, where that jump would be longer than the column's limit, a run back along
-// the column's centre line: under the stitching still to come, where no loose thread shows.
+// column), or, where that jump would be longer than the column's limit or would show over
+// bare fabric beside a curved column, a run back along the column's centre line: under the
+// stitching still to come, where no loose thread shows.
 void emitPass(StitchBlock& block, const Passes& passes, double from, const std::vector<FPoint>& points,
               double stitchLengthMM)
 {
@@ -179,7 +204,7 @@ void emitPass(StitchBlock& block, const Passes& passes, double from, const std::
     // Measured as the quality check measures a jump.
     const double jumpMM = std::hypot(double(here.x) - start.x, double(here.y) - start.y) / 10.0;
     const double alongMM = passes.length * std::fabs(from);
-    if (!(jumpMM > passes.longestReturnJumpMM)) {
+    if (!(jumpMM > passes.longestReturnJumpMM) && !(jumpMM > kShortTravelMM && returnShows(passes, here, start))) {
         appendRunStitches(points, block, stitchLengthMM);
         return;
     }
@@ -390,7 +415,7 @@ StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover, d
     const double coverLength = (coverLeft.totalLength + coverRight.totalLength) / 2;
 
     StitchBlock block(satin.base.colorIndex);
-    const Passes passes{left, right, underlayLength, longestReturnJumpMM};
+    const Passes passes{left, right, underlayLength, longestReturnJumpMM, coverLeft, coverRight};
     // Where along the column the needle is after the last pass.
     double needleAt = 0;
     auto emit = [&](const Pass& pass) {

@@ -108,8 +108,11 @@ void VectorImportReviewModel::checkShapes(const std::vector<std::size_t>& shapes
         double widthMM;
     };
     std::vector<Request> requests;
-    for (const std::size_t i : shapes)
+    std::vector<std::pair<std::size_t, std::uint64_t>> asked;
+    for (const std::size_t i : shapes) {
         requests.push_back({i, versions_[i], document_.shapes[i], mappings_[i], widths_[i]});
+        asked.emplace_back(i, versions_[i]);
+    }
     std::optional<std::string> fabric;
     if (editor_)
         fabric = editor_->design().metadata.fabricPresetID;
@@ -131,7 +134,13 @@ void VectorImportReviewModel::checkShapes(const std::vector<std::size_t>& shapes
                 takeProblem(index, version, std::move(problem));
             emit changed();
         },
-        [this](const std::exception&) { emit changed(); });
+        [this, asked = std::move(asked)](const std::exception&) {
+            // A check that fails tells nothing about its shapes: they are taken as convertible
+            // (an import names its own failure), so Import is not held back for good.
+            for (const auto& [index, version] : asked)
+                takeProblem(index, version, std::nullopt);
+            emit changed();
+        });
 }
 
 void VectorImportReviewModel::takeProblem(std::size_t shape, std::uint64_t version, std::optional<std::string> problem)
@@ -341,13 +350,15 @@ bool VectorImportReviewModel::designChanged() const
 
 bool VectorImportReviewModel::canImport() const
 {
-    return editor_ && !importing_ && !editor_->isReadOnly() && !designChanged() && std::isfinite(minimumSizeMM_) &&
-           minimumSizeMM_ >= 0 && minimumSizeMM_ <= 1000;
+    return editor_ && !importing_ && !isChecking() && !editor_->isReadOnly() && !designChanged() &&
+           std::isfinite(minimumSizeMM_) && minimumSizeMM_ >= 0 && minimumSizeMM_ <= 1000;
 }
 
 bool VectorImportReviewModel::importShapes()
 {
-    if (!editor_ || importing_)
+    // Until every shape's check of its current choices is back, the shapes to import are not
+    // known: one that cannot convert would still be ticked.
+    if (!editor_ || importing_ || isChecking())
         return false;
     if (editor_->isReadOnly() || designChanged()) {
         error_ = std::string(vectorImportOperations::staleRefusal);

@@ -30,7 +30,8 @@ class DesignEditorModel;
 // at. While it prepares, the review checks in the background which shapes cannot be converted
 // under their mapping and width, shows the reason beside each and leaves them out (unticked)
 // until the user ticks them again; a shape whose mapping or width changes is checked anew,
-// latest request only. Main thread only.
+// latest request only. Import waits until the checks of the current choices are back. Main
+// thread only.
 class VectorImportReviewModel final : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +43,7 @@ public:
         "Automatic open-path rules: below 0.8 mm run, through 10 mm satin, wider fill. Closed filled paths preserve "
         "compound holes. Closed strokes default to run outlines. Conversion uses the active fabric preset; review "
         "playback before sewing. Import is one undo step.";
+    static constexpr const char* checkingNotice = "Checking which shapes can be converted…";
     static constexpr const char* groupHelp =
         "Keeps layers in order but sews each layer's shapes color by color, which saves color changes. Imported "
         "objects are named for their layer.";
@@ -103,7 +105,7 @@ public:
     void setWidth(std::size_t shape, double widthMM);
     // Ticks or unticks one shape.
     void setShapeIncluded(std::size_t shape, bool included);
-    // True while some shape's check is on its way.
+    // True while some shape's check of its current choices is on its way; Import waits for it.
     bool isChecking() const;
 
     std::string title() const; // "Import SVG Vectors"

@@ -309,6 +309,24 @@ TEST(LibrarySessions, AFileCutShortOpensWithWhatItHoldsAndSaysWhatWasLeftOut)
                                     "stitch data is complete; only the stitches before the cut were read.");
 }
 
+// A document whose stitch cache the reader left out for its size opens with its stitches made
+// again, and the user is told, as of an undo history left out.
+TEST(LibrarySessions, AStitchCacheLeftOutForItsSizeIsToldAtOpen)
+{
+    SessionFixture f;
+    auto services = f.services();
+    services.documentLoader = [](const std::filesystem::path& file, std::vector<ReadWarning>* warnings) {
+        auto document = DesignEditorModel::loadDocument(file, warnings);
+        document.warnings.insert(QMDesignDocument::Warning::oversizedStitchCache());
+        return document;
+    };
+    LibraryModel model(std::make_unique<LibraryStore>(), nullptr, services);
+    model.openFile(f.write("big.qmdesign"));
+    ASSERT_EQ(model.documents().sessions().size(), 1u);
+    EXPECT_EQ(model.openError(), "“big.qmdesign” was opened. The saved stitches were too large to open and were left "
+                                 "out; they were made again from the design.");
+}
+
 // A save that cannot keep the whole undo history tells the user so, and so does the reopen.
 TEST(LibrarySessions, UndoHistoryLeftOutAtSaveIsToldAtSaveAndAtReopen)
 {

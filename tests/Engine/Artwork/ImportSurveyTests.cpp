@@ -1,12 +1,16 @@
 // A survey of vector import on files made elsewhere: every .svg and .dxf below the folder
-// named by QM_IMPORT_SURVEY_DIR goes through the reader and each shape's default conversion
-// (as the review sheet starts it), and the design's stitches are counted for what an
-// embroiderer would meet: imports that fail, untied trims, long travel left as jumps. Skipped
-// without the variable; QM_RENDER_DIR also writes a PNG per file with travel and trims drawn.
+// named by QM_IMPORT_SURVEY_DIR goes through the reader and the import as the review sheet's
+// defaults make it (each shape's default mapping, without the fabric's tuning, which lies above
+// this layer; shapes whose conversion fails left out, trims marked before travel that would show, the object and record
+// caps), and the exported stitches are counted for what an embroiderer would meet: files that
+// do not import whole, untied trims, long jumps inside objects, short untrimmed travel over
+// bare fabric, colour changes beyond the colours. Skipped without the variable; QM_RENDER_DIR
+// also writes a PNG per file with travel and trims drawn.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +18,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Engine/Artwork/VectorShapeObjects.h"
+#include "Engine/Generation/EntryExitTravel.h"
+#include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/TravelTrims.h"
 #include "Engine/Vector/DXFVectorReader.h"
 #include "tests/Engine/Artwork/ArtworkTestSupport.h"
@@ -28,12 +35,16 @@ using namespace qm::test;
 namespace {
 
 struct Tally {
-    int files = 0, unreadable = 0, sunk = 0, failedShapes = 0, imported = 0, oversize = 0;
-    long trims = 0, untiedTrims = 0, jumpsInsideObjects = 0, longJumps = 0;
-    // Trims tied with the plain 1 mm tie the pipeline now adds where ties are left to the user
-    // (untied before), and untrimmed travel of 3 to 10 mm between objects.
-    long plainTied = 0, shortTravelBetween = 0;
-    std::map<std::string, long> insideByKind;
+    int files = 0, whole = 0, partly = 0, failed = 0, withUnconvertible = 0, failedShapes = 0, oversize = 0;
+    long trims = 0, untiedTrims = 0, jumpsInsideOver10 = 0, bareTravel3to10 = 0, bareTravelInside = 0;
+    long colorChanges = 0, colorsUsed = 0;
+    int extraChanges10 = 0;
+    double seconds = 0, slowest = 0;
+    std::string slowestFile;
+    std::map<std::string, int> failures;     // files that import nothing, by reason
+    std::map<std::string, int> shapeReasons; // shapes left out, by reason
+    std::map<std::string, int> sizes;        // imported designs by their longer side
+    std::map<std::string, long> insideByKind, bareByKind;
 };
 
 bool isTieBack(const std::vector<Stitch>& r, std::size_t a)
@@ -45,6 +56,42 @@ bool isTieBack(const std::vector<Stitch>& r, std::size_t a)
 }
 
 double mm(const Point& a, const Point& b) { return a.distance(b) / 10.0; }
+
+// A failure's sentence with the shape's name (in curly quotes) and numbers left out, so that
+// failures of one kind count together.
+std::string reasonOf(const std::string& sentence)
+{
+    std::string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < sentence.size(); ++i) {
+        if (sentence.compare(i, 3, "\u201C") == 0) {
+            quoted = true;
+            out += "\u201C*";
+            i += 2;
+        } else if (sentence.compare(i, 3, "\u201D") == 0) {
+            quoted = false;
+            out += "\u201D";
+            i += 2;
+        } else if (!quoted) {
+            const char c = sentence[i];
+            if (c >= '0' && c <= '9') {
+                if (out.empty() || out.back() != '#')
+                    out += '#';
+            } else if (!(c == '.' && !out.empty() && out.back() == '#')) {
+                out += c;
+            }
+        }
+    }
+    return out.substr(0, 110);
+}
+
+std::string sizeBucket(double side)
+{
+    for (const double limit : {50.0, 100.0, 200.0, 400.0})
+        if (side <= limit)
+            return "<= " + std::to_string(static_cast<int>(limit)) + " mm";
+    return "> 400 mm";
+}
 
 } // namespace
 
@@ -61,49 +108,97 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
     Tally t;
     for (const auto& file : files) {
         ++t.files;
+        const auto started = std::chrono::steady_clock::now();
+        auto account = [&] {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            t.seconds += seconds;
+            if (seconds > t.slowest) {
+                t.slowest = seconds;
+                t.slowestFile = file.filename().string();
+            }
+        };
+        auto fail = [&](const std::string& sentence) {
+            ++t.failed;
+            ++t.failures[reasonOf(sentence)];
+            std::printf("%s\tfailed\t%s\n", file.filename().c_str(), sentence.c_str());
+            account();
+        };
         std::ifstream in(file, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         VectorDocument document;
         try {
             document = file.extension() == ".dxf" ? DXFVectorReader::read(bytes) : VectorDocument::read(bytes);
         } catch (const std::exception& error) {
-            ++t.unreadable;
-            std::printf("%s\tunreadable\t%s\n", file.filename().c_str(), userFacingMessage(error).c_str());
+            fail(userFacingMessage(error));
             continue;
         }
+        // The review's defaults: each shape's default mapping and starting width; a shape whose
+        // objects or stitches fail is left out (unticked) with its reason.
         std::vector<ColorStop> colors;
         std::vector<DesignObject> objects;
         int failed = 0;
         std::string firstFailure;
+        std::int64_t records = 0;
         for (const auto& shape : document.shapes) {
-            const std::int64_t index = paletteIndex(colors, shape.color);
+            std::vector<ColorStop> palette = colors;
+            const std::int64_t index = paletteIndex(palette, shape.color);
+            std::vector<DesignObject> made;
             try {
-                for (auto& object : shape.objects(shape.defaultMapping(), std::max(0.1, shape.strokeWidthMM.value_or(2.0)), index))
-                    objects.push_back(std::move(object));
+                for (auto& object :
+                     shape.objects(shape.defaultMapping(), std::max(0.1, shape.strokeWidthMM.value_or(2.0)), index)) {
+                    made.push_back(std::move(object));
+                    records += static_cast<std::int64_t>(
+                        generateStitches(made.back(), GenerationContext::defaultContext()).stitches().size());
+                }
             } catch (const std::exception& error) {
+                ++failed;
+                ++t.shapeReasons[reasonOf(userFacingMessage(error))];
                 if (firstFailure.empty())
                     firstFailure = userFacingMessage(error);
-                ++failed;
+                continue;
             }
+            colors = std::move(palette);
+            for (auto& object : made)
+                objects.push_back(std::move(object));
         }
         t.failedShapes += failed;
-        // Before the review left failing shapes out, one of them sank the file.
-        if (failed > 0)
-            ++t.sunk;
-        if (objects.empty() || objects.size() > 512)
-            continue;
-        markTrimsBeforeLongTravel(objects);
-        GeneratedDesignSequence generated;
-        try {
-            generated = generateDetailedSequence(designOf(colors, objects), GenerationContext::defaultContext());
-        } catch (const std::exception& error) {
-            std::printf("%s\tgeneration\t%s\n", file.filename().c_str(), userFacingMessage(error).c_str());
+        t.withUnconvertible += failed > 0;
+        if (objects.empty()) {
+            fail(failed > 0 ? "No shape converts: " + firstFailure : "No importable geometry");
             continue;
         }
-        ++t.imported;
-        long trims = 0, untied = 0, inside = 0, longJumps = 0;
+        if (objects.size() > 512) {
+            fail("Import exceeds 512 editable objects");
+            continue;
+        }
+        if (records > 2'000'000) {
+            fail("Import exceeds two million generated records");
+            continue;
+        }
+        markTrimsBeforeVisibleTravel(objects);
+        const Design design = designOf(colors, objects);
+        GeneratedDesignSequence generated;
+        try {
+            generated = generateDetailedSequence(design, GenerationContext::defaultContext());
+        } catch (const std::exception& error) {
+            fail("generation: " + userFacingMessage(error));
+            continue;
+        }
+        account();
+        (failed > 0 ? t.partly : t.whole) += 1;
+
+        // Where each object's stitches cover the fabric, to tell travel over bare fabric.
+        TravelCoverage coverage;
+        std::map<Uuid, std::string> kinds;
+        for (const auto& object : design.objects) {
+            coverage.push_back(clippedCoverageRings(object));
+            kinds[object.id()] = std::string(rawValue(object.kind()));
+        }
+        long trims = 0, untied = 0, inside10 = 0, bare = 0;
+        std::set<std::int64_t> used;
         for (std::size_t b = 0; b < generated.sequence.blocks.size(); ++b) {
             const auto& r = generated.sequence.blocks[b].stitches();
+            used.insert(generated.sequence.blocks[b].colorIndex);
             for (std::size_t i = 0; i < r.size(); ++i) {
                 if (r[i].kind == Stitch::Kind::trim && i + 1 < r.size()) {
                     ++trims;
@@ -113,8 +208,16 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
                     const bool tiedOff = i >= 3 && isTieBack(r, i - 3);
                     const bool tiedIn = after < r.size() && isTieBack(r, after);
                     untied += !(tiedOff && tiedIn);
-                    if (tiedOff && std::abs(r[i - 3].point.distance(r[i - 2].point) - 10) <= 1)
-                        ++t.plainTied;
+                }
+                // A trim at a colour change ends its block: the next block's first stitch
+                // must be tied in.
+                if (r[i].kind == Stitch::Kind::trim && i + 1 == r.size() && b + 1 < generated.sequence.blocks.size()) {
+                    ++trims;
+                    const auto& next = generated.sequence.blocks[b + 1].stitches();
+                    std::size_t first = 0;
+                    while (first < next.size() && next[first].kind == Stitch::Kind::jump)
+                        ++first;
+                    untied += !(i >= 3 && isTieBack(r, i - 3) && isTieBack(next, first));
                 }
                 // Travel: jumps from a stitch to the next stitch.
                 if (r[i].kind == Stitch::Kind::jump && i > 0 && r[i - 1].kind == Stitch::Kind::stitch) {
@@ -126,44 +229,63 @@ TEST(ImportSurvey, FilesNamedByTheEnvironment)
                     }
                     if (end >= r.size() || trimmed)
                         continue;
-                    const double length = mm(r[i - 1].point, r[end - 1].point);
+                    const Point from = r[i - 1].point, to = r[end - 1].point;
+                    const double length = mm(from, to);
                     const GeneratedObjectSpan* within = nullptr;
                     for (const auto& span : generated.objectSpans)
                         if (span.blockIndex == static_cast<std::int64_t>(b) && span.records.lowerBound < std::int64_t(i) &&
                             std::int64_t(end) < span.records.upperBound)
                             within = &span;
-                    if (within && length > 3) {
-                        ++inside;
-                        for (const auto& object : objects)
-                            if (object.id() == within->objectID)
-                                ++t.insideByKind[std::string(rawValue(object.kind()))];
+                    if (within && length > 10) {
+                        ++inside10;
+                        ++t.insideByKind[kinds[within->objectID]];
                     }
-                    if (!within && length > 3 && length <= 10)
-                        ++t.shortTravelBetween;
-                    if (length > 10)
-                        ++longJumps;
+                    const FPoint middle{(from.x + to.x) / 20.0, (from.y + to.y) / 20.0};
+                    if (length > 3 && length <= 10 && !pointInCoverage(middle, coverage)) {
+                        ++bare;
+                        t.bareTravelInside += within != nullptr;
+                        ++t.bareByKind[within ? kinds[within->objectID] : std::string("between objects")];
+                    }
                 }
             }
         }
+        const long changes = static_cast<long>(generated.sequence.blocks.size()) - 1;
+        const long colorsUsed = static_cast<long>(used.size());
         const Bounds sewn = generated.sequence.sewnBounds();
         const double side = std::max(sewn.maxX - sewn.minX, sewn.maxY - sewn.minY) / 10.0;
         t.oversize += side > 400;
+        ++t.sizes[sizeBucket(side)];
         t.trims += trims;
         t.untiedTrims += untied;
-        t.jumpsInsideObjects += inside;
-        t.longJumps += longJumps;
-        std::printf("%s\tshapes %zu\tfailed %d\tsize %.0f mm\ttrims %ld\tuntied %ld\tjumps>3mm inside %ld\tjumps>10mm %ld%s%s\n",
-                    file.filename().c_str(), document.shapes.size(), failed, side, trims, untied, inside, longJumps,
-                    firstFailure.empty() ? "" : "\t", firstFailure.c_str());
+        t.jumpsInsideOver10 += inside10;
+        t.bareTravel3to10 += bare;
+        t.colorChanges += std::max(0L, changes);
+        t.colorsUsed += colorsUsed;
+        t.extraChanges10 += changes - (colorsUsed - 1) >= 10;
+        std::printf("%s\tshapes %zu\tleft out %d\tsize %.0f mm\ttrims %ld\tuntied %ld\tjumps>10mm inside %ld\t"
+                    "bare travel 3-10mm %ld\tcolor changes %ld for %ld colors%s%s\n",
+                    file.filename().c_str(), document.shapes.size(), failed, side, trims, untied, inside10, bare,
+                    changes, colorsUsed, firstFailure.empty() ? "" : "\t", firstFailure.c_str());
         writeRenderIfRequested("survey-" + file.stem().string(), generated.sequence,
                                StitchPngOptions{.penetrations = false, .travelMarks = true});
     }
-    std::printf("TOTAL files %d unreadable %d sunk-by-one-shape %d failing-shapes %d imported %d over-400mm %d "
-                "trims %ld untied %ld jumps>3mm-inside-objects %ld jumps>10mm %ld\n",
-                t.files, t.unreadable, t.sunk, t.failedShapes, t.imported, t.oversize, t.trims, t.untiedTrims,
-                t.jumpsInsideObjects, t.longJumps);
-    std::printf("TOTAL trims tied plainly %ld, untrimmed travel of 3-10 mm between objects %ld\n", t.plainTied,
-                t.shortTravelBetween);
+    std::printf("TOTAL files %d whole %d with-shapes-left-out %d failed %d; %.1f s in all, slowest %.2f s (%s)\n",
+                t.files, t.whole, t.partly, t.failed, t.seconds, t.slowest, t.slowestFile.c_str());
+    std::printf("TOTAL files with an unconvertible shape %d, shapes left out %d\n", t.withUnconvertible, t.failedShapes);
+    for (const auto& [reason, count] : t.failures)
+        std::printf("TOTAL failed: %d\t%s\n", count, reason.c_str());
+    for (const auto& [reason, count] : t.shapeReasons)
+        std::printf("TOTAL shape left out: %d\t%s\n", count, reason.c_str());
+    std::printf("TOTAL trims %ld untied %ld; jumps>10mm inside objects %ld; untrimmed travel 3-10 mm over bare fabric "
+                "%ld (%ld inside objects)\n",
+                t.trims, t.untiedTrims, t.jumpsInsideOver10, t.bareTravel3to10, t.bareTravelInside);
     for (const auto& [kind, count] : t.insideByKind)
-        std::printf("TOTAL jumps>3mm inside %s objects: %ld\n", kind.c_str(), count);
+        std::printf("TOTAL jumps>10mm inside %s objects: %ld\n", kind.c_str(), count);
+    for (const auto& [kind, count] : t.bareByKind)
+        std::printf("TOTAL bare travel 3-10 mm, %s: %ld\n", kind.c_str(), count);
+    std::printf("TOTAL color changes %ld for %ld colors used; designs with at least 10 more than needed %d\n",
+                t.colorChanges, t.colorsUsed, t.extraChanges10);
+    for (const auto& [bucket, count] : t.sizes)
+        std::printf("TOTAL size %s: %d\n", bucket.c_str(), count);
+    std::printf("TOTAL over 400 mm %d\n", t.oversize);
 }

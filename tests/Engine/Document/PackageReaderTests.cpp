@@ -271,6 +271,68 @@ TEST(PackageReader, DroppedCacheIsRegeneratedThroughTheInstalledGeneration)
     EXPECT_FALSE(readOnly.cachedStitches);
 }
 
+// A stitch cache over the size limits only costs regenerating the stitches: it is left out
+// unread and the stitches made from the design, where before the whole document was refused.
+// The declared sizes try both limits at their edge: the entry limit, and the package limit
+// with the thumbnail (whose failure to extract is silent) taking the room beside the cache.
+TEST(PackageReader, AStitchCacheOverTheLimitsIsLeftOutAndRegenerated)
+{
+    const Design design = smallDesign();
+    const auto named = [&](QMDesignMeta& meta) { meta.stitchCache = cacheRecord(design); };
+    const std::uint64_t fixed = QMDesignDocument::mimeType.size() + metaText(design, named).size() +
+                                designJsonText(design).size();
+    constexpr std::uint64_t entryLimit = QMDesignDocument::maxEntryBytes;
+    const std::uint64_t thumbnailRoom = QMDesignDocument::maxTotalBytes - entryLimit - fixed;
+    const auto u32 = [](std::uint64_t n) { return static_cast<std::uint32_t>(n); };
+    struct Case {
+        const char* name;
+        std::uint64_t cacheDeclared;
+        std::optional<std::uint64_t> thumbnailDeclared;
+        std::function<void(QMDesignMeta&)> meta;
+        std::string outcome; // "ok" or the error's case text
+        std::set<Warning> warnings;
+    };
+    const Case cases[] = {
+        // At the limit the size passes; the entry then does not extract (its data is short).
+        {"at the entry limit", entryLimit, std::nullopt, named, "ok", {Warning::staleStitchCache()}},
+        {"one byte over the entry limit", entryLimit + 1, std::nullopt, named, "ok",
+         {Warning::oversizedStitchCache()}},
+        {"filling the package", entryLimit, thumbnailRoom, named, "ok", {Warning::staleStitchCache()}},
+        {"one byte over the package", entryLimit, thumbnailRoom + 1, named, "ok", {Warning::oversizedStitchCache()}},
+        // With no cache record the entry is never read, whatever its size.
+        {"no record", entryLimit + 1, std::nullopt, [](QMDesignMeta&) {}, "ok", {}},
+        // Where the record names the cache elsewhere, "stitches.bin" is an ordinary entry.
+        {"not the cache", entryLimit + 1, std::nullopt,
+         [&](QMDesignMeta& meta) { meta.stitchCache = cacheRecord(design, "cache/v1.bin"); },
+         "tooLarge(\"stitches.bin\")", {}},
+    };
+    GenerationScope generation(fakeStitches);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RawEntry> more{{"stitches.bin", validCache(design), u32(c.cacheDeclared)}};
+        if (c.thumbnailDeclared)
+            more.push_back({"thumbnail.png", bytesOf("png"), u32(*c.thumbnailDeclared)});
+        const Bytes package = packageWithMeta(design, c.meta, more);
+        EXPECT_EQ(outcome(package), c.outcome);
+        if (c.outcome != "ok")
+            continue;
+        const auto document = PackageReader::read(ByteView(package));
+        EXPECT_EQ(document.warnings, c.warnings);
+        EXPECT_EQ(document.design, design);
+        EXPECT_FALSE(document.thumbnailPNG);
+        const bool dropped = !c.warnings.empty();
+        ASSERT_EQ(document.cachedStitches.has_value(), dropped);
+        if (dropped) {
+            EXPECT_EQ(*document.cachedStitches, *fakeStitches(design));
+        }
+        const bool told = c.warnings.contains(Warning::oversizedStitchCache());
+        EXPECT_EQ(PackageReader::stitchCacheNotice(document),
+                  told ? std::optional<std::string>("The saved stitches were too large to open and were left out; "
+                                                    "they were made again from the design.")
+                       : std::nullopt);
+    }
+}
+
 TEST(PackageReader, OptionalEntriesAndExtraEntries)
 {
     const Design design = smallDesign();

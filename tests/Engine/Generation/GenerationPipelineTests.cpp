@@ -146,15 +146,19 @@ TEST(GenerationPipeline, ColourBlocksAndTrims)
                                     stitches(3, 0, {st(100, 0), st(110, 0)})});
     const auto generated = generateDetailedSequence(design, GenerationContext{});
     ASSERT_EQ(generated.sequence.blocks.size(), 3u);
-    EXPECT_EQ(generated.sequence.blocks[0], StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0), Stitch::trim}));
-    EXPECT_EQ(generated.sequence.blocks[1], StitchBlock(1, {jp(50, 0), st(50, 0), st(60, 0), Stitch::trim}));
-    EXPECT_EQ(generated.sequence.blocks[2], StitchBlock(0, {jp(100, 0), st(100, 0), st(110, 0), Stitch::end}));
+    // The trims before the colour changes are tied on both sides (ColourChangeTrimsAreTied…).
+    EXPECT_EQ(generated.sequence.blocks[0],
+              StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0), st(0, 0), st(10, 0), Stitch::trim}));
+    EXPECT_EQ(generated.sequence.blocks[1], StitchBlock(1, {jp(50, 0), st(50, 0), st(60, 0), st(50, 0), st(60, 0),
+                                                            st(50, 0), st(60, 0), Stitch::trim}));
+    EXPECT_EQ(generated.sequence.blocks[2],
+              StitchBlock(0, {jp(100, 0), st(100, 0), st(110, 0), st(100, 0), st(110, 0), Stitch::end}));
     EXPECT_EQ(generated.sequence.blocks[0].trimCount(), 1);
     EXPECT_EQ(generated.objectSpans,
-              (std::vector<GeneratedObjectSpan>{span(1, 0, 0, 3), span(2, 1, 0, 3), span(3, 2, 0, 3)}));
+              (std::vector<GeneratedObjectSpan>{span(1, 0, 0, 5), span(2, 1, 0, 7), span(3, 2, 0, 5)}));
     const std::hash<GeneratedObjectSpan> hash;
-    EXPECT_EQ(hash(generated.objectSpans[1]), hash(span(2, 1, 0, 3)));
-    EXPECT_NE(generated.objectSpans[1], span(2, 1, 0, 4));
+    EXPECT_EQ(hash(generated.objectSpans[1]), hash(span(2, 1, 0, 7)));
+    EXPECT_NE(generated.objectSpans[1], span(2, 1, 0, 8));
 
     GenerationContext noTrims;
     noTrims.trimBeforeColorChange = false;
@@ -246,6 +250,50 @@ TEST(GenerationPipeline, TrimsBeforeAnObjectAreTiedUnderEveryPolicy)
         ASSERT_EQ(generated.sequence.blocks.size(), 1u) << c.name;
         EXPECT_EQ(generated.sequence.blocks[0], StitchBlock(0, c.records)) << c.name;
         expectSpansTileBlocks(generated);
+    }
+}
+
+// The trim the program puts before a colour change is tied on both sides whatever the
+// design's policy; the design's first stitch and last stitch keep following the policy, and
+// without that trim nothing is tied where the design leaves ties to the user.
+TEST(GenerationPipeline, ColourChangeTrimsAreTiedUnderEveryPolicy)
+{
+    const auto a = stitches(1, 0, {st(0, 0), st(50, 0), st(100, 0)});
+    const auto b = stitches(2, 1, {st(300, 0), st(350, 0), st(400, 0)});
+    const Stitch trim(Stitch::Kind::trim, {100, 0});
+    const struct {
+        const char* name;
+        std::optional<TiePolicy> policy;
+        bool trimBeforeColorChange;
+        std::vector<Stitch> first, second;
+    } cases[] = {
+        {"policy not set", std::nullopt, true,
+         {jp(0, 0), st(0, 0), st(50, 0), st(100, 0), st(90, 0), st(100, 0), trim},
+         {jp(300, 0), st(300, 0), st(310, 0), st(300, 0), st(350, 0), st(400, 0), Stitch::end}},
+        {"manual", TiePolicy::manual, true, {jp(0, 0), st(0, 0), st(50, 0), st(100, 0), st(90, 0), st(100, 0), trim},
+         {jp(300, 0), st(300, 0), st(310, 0), st(300, 0), st(350, 0), st(400, 0), Stitch::end}},
+        {"manual, no trim", TiePolicy::manual, false, {jp(0, 0), st(0, 0), st(50, 0), st(100, 0)},
+         {jp(300, 0), st(300, 0), st(350, 0), st(400, 0), Stitch::end}},
+        {"automatic", TiePolicy::automatic, true,
+         {jp(0, 0), st(0, 0), st(10, 0), st(0, 0), st(50, 0), st(100, 0), st(90, 0), st(100, 0), trim},
+         {jp(300, 0), st(300, 0), st(310, 0), st(300, 0), st(350, 0), st(400, 0), st(390, 0), st(400, 0),
+          Stitch::end}},
+        {"compact lock", TiePolicy::lockStitch, true,
+         {jp(0, 0), st(0, 0), st(6, 0), st(0, 0), st(3, 0), st(0, 0), st(50, 0), st(100, 0), st(94, 0), st(100, 0),
+          st(97, 0), st(100, 0), trim},
+         {jp(300, 0), st(300, 0), st(306, 0), st(300, 0), st(303, 0), st(300, 0), st(350, 0), st(400, 0), st(394, 0),
+          st(400, 0), st(397, 0), st(400, 0), Stitch::end}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenerationContext context;
+        context.trimBeforeColorChange = c.trimBeforeColorChange;
+        const auto generated = generateDetailedSequence(makeDesign({a, b}, c.policy), context);
+        ASSERT_EQ(generated.sequence.blocks.size(), 2u);
+        EXPECT_EQ(generated.sequence.blocks[0], StitchBlock(0, c.first));
+        EXPECT_EQ(generated.sequence.blocks[1], StitchBlock(1, c.second));
+        if (c.trimBeforeColorChange)
+            expectSpansTileBlocks(generated);
     }
 }
 

@@ -9,7 +9,8 @@
 //     QM_UPDATE_GOLDEN=1 build/<dir>/tests/qm_test_generation --gtest_filter='Designs/GoldenDesign*'
 //     python3 tests/data/generation/golden/verify_golden.py
 // To look at the results, QM_RENDER_DIR=/tmp/golden writes one PNG per design (and one per
-// object, <name>.<index>.png) into that folder.
+// object, <name>.<index>.png) into that folder, and the stored stitches as <name>.stored.png, travel
+// and trims drawn on both.
 
 #include <gtest/gtest.h>
 
@@ -437,10 +438,14 @@ std::string goldenText(const StitchSequence& sequence)
     return text + "\n]\n}\n";
 }
 
-void renderForEyes(const std::string& name, const Design& design, const StitchSequence& sequence)
+void renderForEyes(const std::string& name, const Design& design, const StitchSequence& sequence,
+                   const StitchSequence& stored)
 {
-    if (writeRenderIfRequested(name, sequence).empty())
+    // Travel and trims drawn, beside the stored stitches, to compare a change by eye.
+    const StitchPngOptions marked{.penetrations = false, .travelMarks = true};
+    if (writeRenderIfRequested(name, sequence, marked).empty())
         return;
+    writeRenderIfRequested(name + ".stored", stored, marked);
     for (std::size_t i = 0; i < design.objects.size(); ++i) {
         StitchSequence single;
         single.colors = design.colors;
@@ -476,11 +481,11 @@ TEST_P(GoldenDesign, GeneratesStoredStitches)
     ASSERT_EQ(stored.design, built) << "the stored design differs from the one built here; regenerate on purpose";
 
     const auto generated = generateDetailedSequence(stored.design, GenerationContext{});
-    renderForEyes(golden.name, stored.design, generated.sequence);
     EXPECT_TRUE(generated.sequence.validationIssues().empty());
 
     // The first differing record is reported, which points at the generator that changed.
     const StitchSequence expected = StitchSequence::fromJsonText(readWhole(stitchesPath));
+    renderForEyes(golden.name, stored.design, generated.sequence, expected);
     EXPECT_EQ(generated.sequence.colors, expected.colors);
     ASSERT_EQ(generated.sequence.blocks.size(), expected.blocks.size());
     for (std::size_t b = 0; b < expected.blocks.size(); ++b) {

@@ -192,6 +192,36 @@ TEST(SatinGenerator, LongReturnsAreSewnBackUnderTheColumn)
     }
 }
 
+// A return shorter than the limit still is not jumped where its straight line would leave the
+// column: beside a bent column the chord crosses bare fabric, a loose thread in plain sight.
+// Along a straight column the chord lies under the cover and stays a jump.
+TEST(SatinGenerator, ReturnsThatWouldShowBesideABentColumnAreSewnUnderIt)
+{
+    const struct {
+        const char* name;
+        SatinRails rails;
+        std::size_t jumps;
+    } cases[] = {
+        {"straight, 8 mm", SatinRails(Polyline{{{0, 0}, {8, 0}}, false}, Polyline{{{0, 2}, {8, 2}}, false}), 1},
+        // An L of 6 mm legs: the 7.8 mm chord back to the start cuts across the inside corner.
+        {"bent, 7.8 mm chord outside",
+         SatinRails(Polyline{{{0, 0}, {6, 0}, {6, 6}}, false}, Polyline{{{0, 2}, {4, 2}, {4, 6}}, false}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject satin = withUnderlay({UnderlayKind::centerRun});
+        satin.rails = c.rails;
+        const StitchBlock block = generateSatinStitches(satin);
+        EXPECT_EQ(jumpIndices(block).size(), c.jumps);
+        // Nothing is left as a stitch longer than the return's own steps either.
+        const auto& r = block.stitches();
+        for (std::size_t i = 1; i < r.size(); ++i)
+            if (r[i].kind == Stitch::Kind::stitch) {
+                EXPECT_LE(r[i].point.distance(r[i - 1].point) / 10, 3.5) << "record " << i;
+            }
+    }
+}
+
 TEST(SatinGenerator, UnderlayOverridesAndRailMatching)
 {
     // An override replaces spacing, inset and stitch length of its pass together.

@@ -194,12 +194,13 @@ std::vector<std::uint8_t> render(const std::vector<StitchBlock>& blocks, const s
     // Jumps first so that thread lies over them; then stitches; then dots and marks.
     for (int pass = 0; pass < 3; ++pass) {
         std::optional<Point> needle;
+        // Whether the travel a jump belongs to holds a trim (marked travel only); the trim that
+        // ends a block before a colour change counts for the next block's first travel.
+        bool travelTrimmed = false;
         for (const auto& block : blocks) {
             const Pixel thread = threadPixel(block.colorIndex, colors);
             std::optional<Point> first, last;
             const auto& records = block.stitches();
-            // Whether the travel a jump belongs to holds a trim (marked travel only).
-            bool travelTrimmed = false;
             for (std::size_t i = 0; i < records.size(); ++i) {
                 const Stitch& record = records[i];
                 if (record.kind == Stitch::Kind::trim && pass == 2 && needle) {

@@ -103,6 +103,10 @@ VectorImportSheet::VectorImportSheet(VectorImportReviewModel* model, QWidget* pa
     column->addWidget(failure_);
     column->addStretch(1);
 
+    // Import waits for the shapes' checks; the line beside the buttons says why meanwhile.
+    checking_ = sheetKit::note(VectorImportReviewModel::checkingNotice);
+    checking_->setObjectName("vectorChecking");
+    outer->addWidget(checking_);
     // The sheet closes when the import is committed, which may be after the click returns.
     import_ = sheetKit::buttonRow(this, outer, "Import", "importVectors", [this] {
         model_->importShapes();
@@ -253,6 +257,7 @@ void VectorImportSheet::refresh()
         problemLines_[i]->setVisible(rows[i].problem.has_value());
     }
     changed_->setVisible(m.designChanged());
+    checking_->setVisible(m.isChecking());
     sheetKit::refreshFields(this);
     sheetKit::showFailure(failure_, m.error() ? std::optional<QString>(QString::fromStdString(*m.error())) : std::nullopt);
     import_->setEnabled(m.canImport());

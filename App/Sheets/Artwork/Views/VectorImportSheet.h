@@ -45,6 +45,7 @@ private:
     QVBoxLayout* layers_ = nullptr;
     QVBoxLayout* shapes_ = nullptr;
     QLabel* changed_ = nullptr;
+    QLabel* checking_ = nullptr;
     QLabel* failure_ = nullptr;
     QPushButton* import_ = nullptr;
     std::vector<QCheckBox*> layerSwitches_;

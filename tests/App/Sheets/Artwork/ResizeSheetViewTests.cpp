@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +17,9 @@
 #include "App/Inspector/NumberRow.h"
 #include "App/Sessions/EditorScreenModel.h"
 #include "App/Kit/Appearance.h"
+#include "App/Sessions/Views/EditorSheetCatalog.h"
 #include "App/Sheets/Artwork/Views/ResizeSheet.h"
+#include "App/Sheets/Artwork/Views/ResizeSheets.h"
 #include "App/Sheets/Artwork/Views/VectorImportSheet.h"
 #include "Engine/Editing/UndoStack.h"
 #include "Engine/Foundation/Text.h"
@@ -25,6 +28,7 @@
 #include "tests/App/Sheets/Kit/SheetTestSupport.h"
 #include "tests/App/Canvas/CanvasTestSupport.h"
 #include "tests/App/Editor/EditorTestSupport.h"
+#include "tests/App/Kit/ManualExecutor.h"
 
 namespace qm {
 namespace {
@@ -219,6 +223,65 @@ TEST(VectorImportSheetView, AShapeThatCannotBeConvertedIsShownUntickedWithItsRea
         QTest::qWait(25);
     EXPECT_EQ(sheet->result(), QDialog::Accepted) << sheet->model().error().value_or("");
     EXPECT_EQ(editor->design().objects.size(), 1u);
+}
+
+// On the sheet the editor's catalog makes, over an editor whose background work waits for the
+// test: Import is disabled, with the line saying why, until the shapes' checks are back, and a
+// mapping chosen in the sheet disables it again until that shape's check is in.
+TEST(VectorImportSheetView, ImportIsDisabledWhileTheShapesAreChecked)
+{
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='60mm' height='30mm' viewBox='0 0 60 30'>"
+                            "<rect id='Square' x='2' y='2' width='20' height='20' fill='#2e8b57'/>"
+                            "<path id='Sliver' d='M30 10L50 10Z' fill='#ffffff'/></svg>";
+    auto executor = std::make_shared<ManualExecutor>();
+    auto environment = test::environment();
+    environment.executor = executor;
+    auto editor = std::make_unique<DesignEditorModel>(design({}), "Untitled", environment);
+    executor->runAll();
+    EditorScreenModel::of(*editor).setPendingSVG(VectorDocument::read(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size())));
+    registerResizeSheets();
+    const auto* make = EditorSheetCatalog::find(EditorSheet::svgImport);
+    ASSERT_TRUE(make);
+    std::unique_ptr<QDialog> dialog((*make)({*editor, nullptr, nullptr}));
+    unregisterResizeSheets();
+    auto* sheet = dynamic_cast<VectorImportSheet*>(dialog.get());
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    auto* import = named<QPushButton>(*sheet, "importVectors");
+    auto* checking = named<QLabel>(*sheet, "vectorChecking");
+    auto* include = named<QCheckBox>(*sheet, "vectorIncludeShape2");
+
+    EXPECT_FALSE(import->isEnabled());
+    EXPECT_TRUE(checking->isVisibleTo(sheet));
+    EXPECT_EQ(checking->text().toStdString(), VectorImportReviewModel::checkingNotice);
+    QTest::mouseClick(import, Qt::LeftButton);
+    EXPECT_FALSE(sheet->model().isImporting());
+    EXPECT_TRUE(include->isChecked()) << "unknown until checked";
+    test::screenshot(sheet, "vector-import-checking");
+
+    executor->runAll();
+    EXPECT_TRUE(import->isEnabled());
+    EXPECT_FALSE(checking->isVisibleTo(sheet));
+    EXPECT_FALSE(include->isChecked());
+
+    // Mapping the sliver as a run, in the sheet, checks it again.
+    auto* mapping = named<QComboBox>(*sheet, "vectorMapShape2");
+    const int run = mapping->findData(static_cast<int>(VectorPathMapping::run));
+    ASSERT_GE(run, 0);
+    mapping->setCurrentIndex(run);
+    emit mapping->activated(run);
+    EXPECT_FALSE(import->isEnabled());
+    EXPECT_TRUE(checking->isVisibleTo(sheet));
+    executor->runAll();
+    EXPECT_TRUE(import->isEnabled());
+    EXPECT_TRUE(include->isChecked()) << "a run converts: the sliver comes back";
+
+    QTest::mouseClick(import, Qt::LeftButton);
+    executor->runAll();
+    EXPECT_EQ(sheet->result(), QDialog::Accepted) << sheet->model().error().value_or("");
+    EXPECT_EQ(editor->design().objects.size(), 2u);
 }
 
 } // namespace

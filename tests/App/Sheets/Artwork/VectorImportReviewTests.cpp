@@ -203,6 +203,7 @@ TEST(VectorImportReview, TheImportIsPreparedInTheBackgroundAndCommittedAtTheRevi
         EditorScreenModel::of(*editor).setPendingSVG(squares({8}));
         auto executor = std::make_shared<ManualExecutor>();
         VectorImportReviewModel model(editor.get(), squares({8}), executor);
+        executor->runAll(); // the shapes' checks
         int imported = 0;
         QObject::connect(&model, &VectorImportReviewModel::imported, [&] { ++imported; });
         model.setMinimumSizeMM(c.minimumMM);
@@ -320,6 +321,63 @@ TEST(VectorImportReview, AShapeIsCheckedAgainWhenItsMappingChangesLatestOnly)
     executor->runAll();
     ASSERT_TRUE(model.error());
     EXPECT_NE(model.error()->find("\u201CSliver\u201D"), std::string::npos) << *model.error();
+}
+
+// Until the check of every shape's current choices is back, the shapes to import are not
+// known: Import is disabled (and refused) meanwhile, and each change of a mapping or width
+// holds it back again until the latest check of that change is in.
+TEST(VectorImportReview, ImportWaitsForTheChecksOfTheCurrentChoices)
+{
+    auto editor = test::editor(design({run(1)}));
+    auto document = svgText("<rect id='Square' x='2' y='2' width='20' height='20'/>"
+                            "<path id='Sliver' d='M40 40L60 40Z'/>");
+    document.drawingUnitMM = 1.0; // as a DXF of undeclared units, so that the unit can change
+    EditorScreenModel::of(*editor).setPendingSVG(document);
+    auto executor = std::make_shared<ManualExecutor>();
+    VectorImportReviewModel model(editor.get(), document, executor);
+    int changes = 0;
+    QObject::connect(&model, &VectorImportReviewModel::changed, [&] { ++changes; });
+
+    struct Step {
+        std::string name;
+        std::function<void()> act;
+        bool checking;
+    };
+    const std::vector<Step> steps = {
+        {"opened", [] {}, true},
+        {"first check back", [&] { executor->runAll(); }, false},
+        {"mapping changed", [&] { model.setMapping(1, VectorPathMapping::run); }, true},
+        {"changed again before the check is back", [&] { model.setMapping(1, VectorPathMapping::fill); }, true},
+        {"the superseded check alone", [&] { executor->runOne(); }, true},
+        {"the latest check back", [&] { executor->runAll(); }, false},
+        {"width changed", [&] { model.setWidth(0, 3); }, true},
+        {"its check back", [&] { executor->runAll(); }, false},
+        {"units changed", [&] { model.setUnitMM(2); }, true},
+        {"every shape checked", [&] { executor->runAll(); }, false},
+        // Ticking and the size filter need no check.
+        {"a shape ticked", [&] { model.setShapeIncluded(0, false); }, false},
+        {"size filter", [&] { model.setMinimumSizeMM(1); }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = changes;
+        step.act();
+        EXPECT_EQ(model.isChecking(), step.checking);
+        EXPECT_EQ(model.canImport(), !step.checking);
+        if (step.name != "opened" && step.name != "the superseded check alone") {
+            EXPECT_GT(changes, before) << "the sheet is told, to enable or disable Import";
+        }
+        if (step.checking) {
+            EXPECT_FALSE(model.importShapes());
+            EXPECT_FALSE(model.isImporting());
+        }
+    }
+    model.setShapeIncluded(0, true);
+    EXPECT_FALSE(model.shapeRows()[1].included) << "the sliver, checked under Fill";
+    EXPECT_FALSE(model.importShapes());
+    executor->runAll();
+    EXPECT_EQ(model.error(), std::nullopt);
+    EXPECT_EQ(editor->design().objects.size(), 2u);
 }
 
 } // namespace

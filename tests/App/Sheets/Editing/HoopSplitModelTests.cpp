@@ -36,8 +36,12 @@ Design wideDesign()
 
 std::set<std::pair<std::int32_t, std::int32_t>> sewnPoints(const Design& design, std::size_t paletteLimit)
 {
+    // Without the trims at colour changes, whose ties fall where a design's colours change,
+    // which differs between the whole design and its sections.
+    GenerationContext context;
+    context.trimBeforeColorChange = false;
     std::set<std::pair<std::int32_t, std::int32_t>> points;
-    for (const auto& block : generateDetailedSequence(design, GenerationContext{}).sequence.blocks) {
+    for (const auto& block : generateDetailedSequence(design, context).sequence.blocks) {
         if (block.colorIndex >= static_cast<std::int64_t>(paletteLimit))
             continue;
         for (const auto& record : block.stitches())

@@ -130,6 +130,7 @@ TEST(SheetStaleness, UndoAndRedoBackToTheOpenedStateMakeEverySheetCurrentAgain)
          [](DesignEditorModel& e, Fixture& f) {
              EditorScreenModel::of(e).setPendingSVG(oneSquare());
              auto sheet = std::make_shared<VectorImportReviewModel>(&e, oneSquare(), f.executor);
+             drain(*f.executor); // Import waits for the shapes' checks
              return Opened{sheet, [sheet] { return !sheet->designChanged() && sheet->canImport(); },
                            [sheet, &e, &f] {
                                sheet->importShapes();
