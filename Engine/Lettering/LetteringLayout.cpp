@@ -28,6 +28,7 @@
 #include "Engine/Lettering/LetteringGeometry.h"
 #include "Engine/Lettering/LetteringOverrideRules.h"
 #include "Engine/Lettering/LetteringText.h"
+#include "Engine/Lettering/LetterSequencing.h"
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
@@ -45,6 +46,12 @@ constexpr double kTravelDetourMM = 5.0;
 // Lettering sews no stitch shorter than this, ties apart: shorter ones pile thread up in
 // one hole and break it.
 constexpr double kShortestStitchMM = 0.3;
+// The longest step travel takes over a gap nothing covers, from the edge of one piece to the
+// next piece of a letter: strokes this close read as touching.
+constexpr double kLetterHopMM = 1.2;
+// What a millimetre of travel along a column already sewn costs against one still to come:
+// on top of the stitching, it is taken only where nothing hides the way.
+constexpr double kSewnTravelWeight = 4.0;
 
 double machineDistanceMM(const Point& a, const Point& b)
 {
@@ -197,89 +204,109 @@ struct Placement {
 // needle to needle): the thread spreads about 0.2 mm beyond its needle points on each side,
 // so closer letters sew as one band.
 constexpr double kNarrowestLetterGapMM = 0.6;
-// Bands a glyph's ink is measured in, per cap height; and the heights they span, in cap
-// heights from the baseline (accents above, descenders below).
-constexpr int kInkBandsPerCap = 24;
-constexpr int kInkBandsAbove = 2 * kInkBandsPerCap;
-constexpr int kInkBands = 3 * kInkBandsPerCap;
+// Bands a glyph's ink is measured in: at most this many per cap height, none thinner than
+// the finest step a needle position is given in; and the heights they span, in cap heights
+// from the baseline (accents above, descenders below).
+constexpr double kInkBandsPerCap = 100;
+constexpr double kThinnestInkBandMM = 0.1;
+constexpr int kInkCapsAbove = 2;
+constexpr int kInkCaps = 3;
 
-// Where a glyph's ink lies across each band of its height: the leftmost and rightmost ink
-// (font units; NaN without ink), and how far its stitches reach beyond the satin rails (mm,
-// the pull compensation).
+// Where a glyph's ink lies across each band of its height as it sews at one size: the
+// leftmost and rightmost ink (mm from the glyph's origin; NaN without ink), with every
+// hairline widened as lettering sews it, and how far its stitches reach beyond the satin
+// rails and fill outlines (mm, the pull compensation).
 struct InkProfile {
     std::vector<double> left, right;
+    double bandMM = 1;
+    int bandsAbove = 0;
     double reachMM = 0;
-    // The narrowest satin's typical (median) width (font units): at a size where a hairline
-    // is narrower than lettering sews, it is widened by the difference.
-    double narrowestSatin = std::numeric_limits<double>::infinity();
     bool any = false;
 };
 
-InkProfile inkProfile(const EmbroideryFont::Glyph& glyph, double capHeight)
+InkProfile inkProfile(const EmbroideryFont::Glyph& glyph, double scale, double capMM)
 {
     InkProfile out;
-    out.left.assign(kInkBands, std::numeric_limits<double>::quiet_NaN());
+    out.bandMM = std::max(kThinnestInkBandMM, capMM / kInkBandsPerCap);
+    out.bandsAbove = int(std::ceil(kInkCapsAbove * capMM / out.bandMM));
+    const auto bands = std::size_t(std::ceil(kInkCaps * capMM / out.bandMM));
+    out.left.assign(bands, std::numeric_limits<double>::quiet_NaN());
     out.right = out.left;
-    const double band = capHeight / kInkBandsPerCap;
+    const double band = out.bandMM;
     auto mark = [&](const FPoint& p) {
-        const double b = std::floor(p.y / band) + kInkBandsAbove;
-        if (!(b >= 0 && b < kInkBands))
+        const double b = std::floor(p.y / band) + out.bandsAbove;
+        if (!(b >= 0 && b < double(bands)))
             return;
         const auto i = std::size_t(b);
         out.any = true;
         out.left[i] = std::isnan(out.left[i]) ? p.x : std::min(out.left[i], p.x);
         out.right[i] = std::isnan(out.right[i]) ? p.x : std::max(out.right[i], p.x);
     };
-    auto line = [&](const Polyline& path) {
-        const auto& q = path.points;
+    auto line = [&](const std::vector<FPoint>& q, bool closed) {
         const std::size_t n = q.size();
         for (std::size_t i = 0; i < n; ++i) {
             mark(q[i]);
-            if (i + 1 == n && !path.closed)
+            if (i + 1 == n && !closed)
                 break;
             const FPoint& a = q[i];
             const FPoint& b = q[(i + 1) % n];
-            const int steps = int(std::min(1000.0, std::ceil(a.distance(b) / (band / 2))));
+            const int steps = int(std::min(4000.0, std::ceil(a.distance(b) / (band / 2))));
             for (int k = 1; k < steps; ++k)
                 mark({a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps});
         }
     };
+    auto scaled = [&](const std::vector<FPoint>& q) {
+        std::vector<FPoint> out;
+        out.reserve(q.size());
+        for (const auto& p : q)
+            out.push_back({p.x * scale, p.y * scale});
+        return out;
+    };
     for (const auto& component : glyph.components) {
         if (const auto* run = std::get_if<RunObject>(&component.value)) {
-            line(run->path);
+            line(scaled(run->path.points), run->path.closed);
         } else if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
-            line(satin->rails.left);
-            line(satin->rails.right);
+            // Widened as the layout widens it at this size.
+            SatinObject sewn = *satin;
+            sewn.rails.left.points = scaled(satin->rails.left.points);
+            sewn.rails.right.points = scaled(satin->rails.right.points);
+            widenNarrowSatin(sewn, kNarrowestLetteringSatinMM);
+            line(sewn.rails.left.points, sewn.rails.left.closed);
+            line(sewn.rails.right.points, sewn.rails.right.closed);
             out.reachMM = std::max(out.reachMM, satin->parameters.pullCompensation);
-            if (const auto width = satinMedianWidthMM(*satin))
-                out.narrowestSatin = std::min(out.narrowestSatin, *width);
         } else if (const auto* fill = std::get_if<FillObject>(&component.value)) {
-            line(fill->outline);
+            line(scaled(fill->outline.points), true);
+            out.reachMM = std::max(out.reachMM, fill->parameters.pullCompensation);
         }
     }
     return out;
 }
 
-// How far the glyph placed at `right` must move on so that no band of its ink (or of the
-// band above or below) comes nearer than the narrowest letter gap to the ink of the glyph
-// placed at `left`; 0 when it is far enough.
-double separation(const InkProfile& a, double left, const InkProfile& b, double right, double scale)
+// How far the glyph placed at `right` must move on so that its ink comes nowhere nearer than
+// the narrowest letter gap (plus both glyphs' reach) to the ink of the glyph placed at
+// `left`, measured across as well as along: ink of neighbouring bands is as near as their
+// height apart allows. 0 when it is far enough.
+double separation(const InkProfile& a, double left, const InkProfile& b, double right)
 {
-    if (!a.any || !b.any)
+    if (!a.any || !b.any || a.left.size() != b.left.size())
         return 0;
-    auto widened = [&](const InkProfile& ink) {
-        return std::max(0.0, (kNarrowestLetteringSatinMM - ink.narrowestSatin * scale) / 2);
-    };
-    const double need = kNarrowestLetterGapMM + a.reachMM + b.reachMM + widened(a) + widened(b);
+    const double need = kNarrowestLetterGapMM + a.reachMM + b.reachMM;
+    const double band = a.bandMM;
+    const int reach = int(std::ceil(need / band)) + 1;
+    const int bands = int(a.left.size());
     double push = 0;
-    for (int i = 0; i < kInkBands; ++i) {
+    for (int i = 0; i < bands; ++i) {
         if (std::isnan(a.right[std::size_t(i)]))
             continue;
-        for (int j = std::max(0, i - 1); j <= std::min(kInkBands - 1, i + 1); ++j) {
+        for (int j = std::max(0, i - reach); j <= std::min(bands - 1, i + reach); ++j) {
             if (std::isnan(b.left[std::size_t(j)]))
                 continue;
-            const double gap = (right + scale * b.left[std::size_t(j)]) - (left + scale * a.right[std::size_t(i)]);
-            push = std::max(push, need - gap);
+            const double across = std::max(0, std::abs(i - j) - 1) * band;
+            if (across >= need)
+                continue;
+            const double along = std::sqrt(need * need - across * across);
+            const double gap = (right + b.left[std::size_t(j)]) - (left + a.right[std::size_t(i)]);
+            push = std::max(push, along - gap);
         }
     }
     return push;
@@ -287,7 +314,11 @@ double separation(const InkProfile& a, double left, const InkProfile& b, double 
 
 } // namespace
 
-std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& lettering, bool coveredTravel)
+namespace {
+
+// The laid-out objects in sewing order, and for each the index of the letter it belongs to.
+std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, bool coveredTravel,
+                                           std::vector<std::size_t>* letters)
 {
     checkCancellation();
     const auto& font = lettering.embeddedFont;
@@ -355,6 +386,8 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
     const bool sourceLettering = isSourceProvenance(lettering.base.provenance);
 
     std::vector<DesignObject> out;
+    std::size_t letterCount = 0;
+    std::optional<FPoint> letterEnd;
     std::map<const EmbroideryFont::Glyph*, InkProfile> inks;
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const auto& line = lines[j];
@@ -370,7 +403,7 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                 refuse("Font has no glyph for ‘" + quotedForDisplay(line[k].second) + "’.");
             auto ink = inks.find(glyph);
             if (ink == inks.end())
-                ink = inks.emplace(glyph, inkProfile(*glyph, font->capHeight)).first;
+                ink = inks.emplace(glyph, inkProfile(*glyph, s, p.heightMM)).first;
             if (k > 0) {
                 pen += gap + s * kerningOf(line[k - 1].second, line[k].second);
                 if (pen < positions.back())
@@ -378,7 +411,7 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                 // Letter spacing below 0 asks for letters closer than the font sets them (to
                 // join a script): it is kept as asked.
                 if (previousInk && p.letterSpacing >= 0)
-                    pen += separation(*previousInk, positions.back(), ink->second, pen, s);
+                    pen += separation(*previousInk, positions.back(), ink->second, pen);
             }
             positions.push_back(pen);
             glyphs.push_back(glyph);
@@ -423,6 +456,7 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
             const std::string& character = line[k].second;
             const auto overrideItem = overrides.find(characterIndex);
 
+            std::vector<DesignObject> letter;
             for (const auto& component : glyphs[k]->components) {
                 checkCancellation();
                 DesignObject placed = component.object();
@@ -435,8 +469,7 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                     produced.push_back(std::move(placed));
 
                 for (auto& object : produced) {
-                    const std::size_t n = out.size();
-                    if (n >= 2048)
+                    if (out.size() + letter.size() >= 2048)
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
@@ -488,7 +521,17 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                     if (p.adaptUnderlayToWidth.value_or(false))
                         if (auto* satin = object.as<SatinObject>())
                             adaptUnderlay(*satin);
-                    object.modifyBase([&](ObjectBase& base) {
+                    letter.push_back(std::move(object));
+                }
+            }
+            // The letter's pieces follow each other from where the letter before ended (the
+            // first letter from its origin on the baseline, where the design starts).
+            if (!letterEnd)
+                letterEnd = FPoint{placement.tx, placement.ty};
+            letterEnd = sequenceLetterPieces(letter, letterEnd);
+            for (auto& object : letter) {
+                const std::size_t n = out.size();
+                object.modifyBase([&](ObjectBase& base) {
                         base.id = derivedID(lettering.base.id, n);
                         base.name = character + " · " + formatInteger(std::int64_t(n) + 1);
                         base.colorIndex = lettering.base.colorIndex;
@@ -516,12 +559,21 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                                     " mm before Arrange transforms. Supplied vector geometry only.");
                         base.decisionTrail = std::move(trail);
                     });
-                    out.push_back(std::move(object));
-                }
+                out.push_back(std::move(object));
+                letters->push_back(letterCount);
             }
+            ++letterCount;
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& lettering, bool coveredTravel)
+{
+    std::vector<std::size_t> letters;
+    return sequencedObjects(lettering, coveredTravel, &letters);
 }
 
 std::vector<DesignObject> LetteringLayout::convertedObjects(const LetteringObject& lettering)
@@ -543,27 +595,35 @@ std::vector<DesignObject> LetteringLayout::convertedObjects(const LetteringObjec
 StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const GenerationContext& context)
 {
     StitchBlock output(lettering.base.colorIndex);
-    const auto laidOut = objects(lettering, context.hideLetteringTravel);
+    std::vector<std::size_t> letterOf;
+    const auto laidOut = sequencedObjects(lettering, context.hideLetteringTravel, &letterOf);
     const TiePolicy ties = trimTiePolicy(context.tiePolicy);
-    // A satin's passes return to its start under the column wherever the jump back would be
-    // travel worth a cut: lettering leaves no loose thread, and cuts none inside a stroke.
+    // A satin's passes return to its start under the column, however short the way back:
+    // lettering leaves no loose thread, cuts none inside a stroke and jumps none there.
     GenerationContext pieceContext = context;
-    pieceContext.satinReturnJumpMM = std::min(context.satinReturnJumpMM, kShortTravelMM);
+    pieceContext.satinReturnJumpMM = 0;
 
     // Every piece's records in sewing order, joined by the travel between pieces, with the
     // piece each record belongs to.
     std::vector<const DesignObject*> pieces;
+    // The letter of each piece.
+    std::vector<std::size_t> pieceLetter;
     std::vector<Stitch> stream;
     std::vector<std::uint32_t> owner;
     std::optional<Point> lastStitch;
     std::vector<Polyline> previousRings;
-    for (const auto& object : laidOut) {
+    for (std::size_t index = 0; index < laidOut.size(); ++index) {
+        const auto& object = laidOut[index];
         checkCancellation();
         StitchBlock block = generateStitches(object, pieceContext);
         if (block.isEmpty())
             continue;
         const auto piece = static_cast<std::uint32_t>(pieces.size());
         pieces.push_back(&object);
+        pieceLetter.push_back(letterOf[index]);
+        // Where the design hides travel, letters a hop apart are joined under the stitching
+        // still to come instead of cut.
+        const bool joinLetters = context.hideLetteringTravel && piece > 0 && pieceLetter[piece - 1] != letterOf[index];
         std::vector<Polyline> currentRings;
         if (context.hideLetteringTravel)
             currentRings = clippedCoverageRings(object);
@@ -596,7 +656,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 }
             }
             if (!hidden) {
-                if (base.trimBefore.value_or(false))
+                if (base.trimBefore.value_or(false) && !joinLetters)
                     travel.push_back(Stitch::trim);
                 travel.push_back(Stitch::jumpTo(firstNeedle->point));
             }
@@ -650,6 +710,64 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             later.gathered = true;
         }
         return later.rings;
+    };
+
+    // Travel from `a` to `b` along the centre lines of the columns sewn from piece `landing`
+    // on (those near the travel), over steps under `around`: machine points no further apart
+    // than a travel stitch, ending at `b`.
+    std::vector<std::optional<Polyline>> pieceCentres(pieces.size());
+    TravelRouteCache columnCache;
+    auto columnRoute = [&](Point a, Point b, std::size_t landing, const TravelCoverage& around,
+                           double hopMM) -> std::optional<std::vector<Point>> {
+        const FBounds span{std::min(a.x, b.x) / 10.0 - kTravelDetourMM, std::min(a.y, b.y) / 10.0 - kTravelDetourMM,
+                           std::max(a.x, b.x) / 10.0 + kTravelDetourMM, std::max(a.y, b.y) / 10.0 + kTravelDetourMM};
+        std::vector<TravelColumn> columns;
+        // The letter's pieces already sewn may carry the travel back along them, on top; its
+        // pieces still to come carry it wherever they lie.
+        TravelCoverage reach = around;
+        const std::size_t letter = pieceLetter[landing];
+        std::size_t first = landing;
+        while (first > 0 && pieceLetter[first - 1] == letter)
+            --first;
+        for (std::size_t j = first; j < pieces.size(); ++j) {
+            const auto& box = pieceBounds[j];
+            const bool inLetter = pieceLetter[j] == letter;
+            if (!box || (!inLetter && (box->maxX < span.minX || box->minX > span.maxX || box->maxY < span.minY ||
+                                       box->minY > span.maxY)))
+                continue;
+            if (inLetter && (j < landing || box->maxX < span.minX || box->minX > span.maxX || box->maxY < span.minY ||
+                             box->minY > span.maxY)) {
+                if (!pieceRings[j])
+                    pieceRings[j] = clippedCoverageRings(*pieces[j]);
+                if (!pieceRings[j]->empty())
+                    reach.push_back(*pieceRings[j]);
+            }
+            const auto* satin = pieces[j]->as<SatinObject>();
+            if (!satin)
+                continue;
+            if (!pieceCentres[j])
+                pieceCentres[j] = satinCentreLine(*satin).value_or(Polyline{});
+            if (pieceCentres[j]->points.size() >= 2)
+                columns.push_back({*pieceCentres[j], j < landing ? kSewnTravelWeight : 1.0});
+        }
+        if (columns.empty())
+            return std::nullopt;
+        const CoverageTest test(reach);
+        const auto path = routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v) {
+            return segmentInCoverage(u, v, reach, columnCache) ? 0.0 : test.longestGapMM(u, v);
+        });
+        if (!path)
+            return std::nullopt;
+        std::vector<Point> out;
+        FPoint at = inMM(a);
+        for (const auto& next : *path) {
+            const int steps = std::max(1, int(std::ceil(at.distance(next) / kTravelStitchLengthMM)));
+            for (int i = 1; i <= steps; ++i)
+                out.push_back(FPoint{at.x + (next.x - at.x) * i / steps, at.y + (next.y - at.y) * i / steps}.quantized());
+            at = next;
+        }
+        out.back() = b;
+        return out;
     };
 
     // The stream sewn: a travel that would leave a loose thread over bare fabric is cut, and
@@ -708,6 +826,16 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         const Point to = landing.value_or(stream[end].point);
         const double length = machineDistanceMM(*lastStitch, to);
         bool cut = trimmed;
+        // Short travel under the stitching still to come is a stitch, not a jump.
+        if (!trimmed && length <= kShortTravelMM && length >= kShortestStitchMM && owner[end] > 0) {
+            const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
+            if (!straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache)) {
+                output.append(Stitch::stitchTo(to));
+                lastStitch = to;
+                k = stream[end].point == to ? end + 1 : end;
+                continue;
+            }
+        }
         if (!trimmed && length > kShortTravelMM) {
             // Travel under stitching still to come stays hidden: as a jump when the straight
             // line lies under it, else as running stitches routed under it; otherwise it is cut.
@@ -718,6 +846,15 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around, routeCache);
                 if (!route)
                     checkCancellation();
+                if (!route && !around.empty() && owner[end] > 0) {
+                    // Under the columns still to come, along their centre lines; from a
+                    // piece of the same letter (or of the letter before, where travel is
+                    // hidden) a short first step may cross a narrow gap.
+                    const std::size_t landingPiece = owner[end];
+                    const bool sameLetter = pieceLetter[owner[k > 0 ? k - 1 : 0]] == pieceLetter[landingPiece];
+                    const double hop = sameLetter || context.hideLetteringTravel ? kLetterHopMM : 0.0;
+                    route = columnRoute(*lastStitch, to, landingPiece, around, hop);
+                }
                 if (route && !route->empty() && route->back() == to) {
                     // Route points closer than a stitch the machine sews cleanly are left out
                     // (never the landing point).
