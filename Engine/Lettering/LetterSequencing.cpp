@@ -25,11 +25,11 @@ FPoint midpoint(const FPoint& a, const FPoint& b)
 // Pieces whose ends are this close follow each other without travel worth the name.
 constexpr double kTouchingMM = 0.5;
 // Samples along a column's centre line for routed travel.
-constexpr double kCentreSampleMM = 1.5;
+constexpr double kCentreSampleMM = 2.0;
 // The longest straight step of routed travel between two columns.
 constexpr double kLongestLinkMM = 3.0;
 // Points along a travel's straight line tested for cover while ordering.
-constexpr double kCoverSampleMM = 0.25;
+constexpr double kCoverSampleMM = 0.5;
 
 struct Box {
     double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
@@ -44,7 +44,7 @@ struct Box {
 };
 
 // Columns shorter than this are generated both ways before one is turned.
-constexpr double kShortColumnMM = 5.0;
+constexpr double kShortColumnMM = 2.5;
 // Stitches shorter than this pile thread up in one hole.
 constexpr double kShortStitchMM = 0.2;
 
@@ -103,16 +103,18 @@ bool CoverageTest::holds(const FPoint& point) const
     return false;
 }
 
-double CoverageTest::longestGapMM(const FPoint& a, const FPoint& b) const
+double CoverageTest::longestGapMM(const FPoint& a, const FPoint& b, double enoughMM) const
 {
     const double length = a.distance(b);
-    const int steps = std::max(1, int(std::ceil(length / 0.15)));
+    const int steps = std::max(1, int(std::ceil(length / 0.25)));
     const double step = length / steps;
     double longest = 0, bare = 0;
     for (int k = 0; k <= steps; ++k) {
         const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
         bare = holds(p) ? 0.0 : bare + (k > 0 ? step : 0.0);
         longest = std::max(longest, bare);
+        if (longest > enoughMM)
+            break;
     }
     return longest;
 }
@@ -372,7 +374,8 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
             double weight = along ? length * columns[std::size_t(line[u])].weight : length;
             // Steps between columns are short, except the last one into the piece's start.
             if (!usable && line[u] != line[v] && (length <= kLongestLinkMM || v == 1)) {
-                const double bare = bareMM(nodes[u], nodes[v]);
+                // A step no longer than the hop may be bare all the way.
+                const double bare = length <= hopMM ? length / 2 : bareMM(nodes[u], nodes[v]);
                 usable = bare <= hopMM;
                 weight = length + 4 * bare;
             }

@@ -45,8 +45,9 @@ public:
     void add(const std::vector<Polyline>& rings);
     bool holds(const FPoint& point) const;
     // The longest stretch of the straight line from `a` to `b` that the coverage leaves
-    // bare (mm, measured at points 0.15 mm apart); 0 when it is covered throughout.
-    double longestGapMM(const FPoint& a, const FPoint& b) const;
+    // bare (mm, measured at points 0.25 mm apart), or the first found longer than
+    // `enoughMM`; 0 when it is covered throughout.
+    double longestGapMM(const FPoint& a, const FPoint& b, double enoughMM) const;
 
 private:
     struct Entry {

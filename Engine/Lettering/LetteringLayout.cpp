@@ -204,17 +204,24 @@ struct Placement {
 // needle to needle): the thread spreads about 0.2 mm beyond its needle points on each side,
 // so closer letters sew as one band.
 constexpr double kNarrowestLetterGapMM = 0.6;
+// How deep (per text height) the white beside an open side or a bowl reads as space between
+// letters, and how much wider and narrower (per text height) than the font sets a pair even
+// spacing may make it.
+constexpr double kDeepestWhiteShare = 0.12;
+constexpr double kWiderThanFontShare = 0.05;
+constexpr double kNarrowerThanFontShare = 0.08;
+
 // Bands a glyph's ink is measured in: at most this many per cap height, none thinner than
 // the finest step a needle position is given in; and the heights they span, in cap heights
 // from the baseline (accents above, descenders below).
-constexpr double kInkBandsPerCap = 100;
-constexpr double kThinnestInkBandMM = 0.1;
+constexpr double kInkBandsPerCap = 60;
+constexpr double kThinnestInkBandMM = 0.15;
 constexpr int kInkCapsAbove = 2;
 constexpr int kInkCaps = 3;
 
-// Where a glyph's ink lies across each band of its height as it sews at one size: the
-// leftmost and rightmost ink (mm from the glyph's origin; NaN without ink), with every
-// hairline widened as lettering sews it, and how far its stitches reach beyond the satin
+// Where a glyph's ink lies across each band of its height as it sews at one size (from its
+// pieces prepared at that size, hairlines widened): the leftmost and rightmost ink (mm from
+// the glyph's origin; NaN without ink), and how far its stitches reach beyond the satin
 // rails and fill outlines (mm, the pull compensation).
 struct InkProfile {
     std::vector<double> left, right;
@@ -224,7 +231,7 @@ struct InkProfile {
     bool any = false;
 };
 
-InkProfile inkProfile(const EmbroideryFont::Glyph& glyph, double scale, double capMM)
+InkProfile inkProfile(const std::vector<DesignObject>& pieces, double capMM)
 {
     InkProfile out;
     out.bandMM = std::max(kThinnestInkBandMM, capMM / kInkBandsPerCap);
@@ -255,27 +262,15 @@ InkProfile inkProfile(const EmbroideryFont::Glyph& glyph, double scale, double c
                 mark({a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps});
         }
     };
-    auto scaled = [&](const std::vector<FPoint>& q) {
-        std::vector<FPoint> out;
-        out.reserve(q.size());
-        for (const auto& p : q)
-            out.push_back({p.x * scale, p.y * scale});
-        return out;
-    };
-    for (const auto& component : glyph.components) {
-        if (const auto* run = std::get_if<RunObject>(&component.value)) {
-            line(scaled(run->path.points), run->path.closed);
-        } else if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
-            // Widened as the layout widens it at this size.
-            SatinObject sewn = *satin;
-            sewn.rails.left.points = scaled(satin->rails.left.points);
-            sewn.rails.right.points = scaled(satin->rails.right.points);
-            widenNarrowSatin(sewn, kNarrowestLetteringSatinMM);
-            line(sewn.rails.left.points, sewn.rails.left.closed);
-            line(sewn.rails.right.points, sewn.rails.right.closed);
+    for (const auto& piece : pieces) {
+        if (const auto* run = piece.as<RunObject>()) {
+            line(run->path.points, run->path.closed);
+        } else if (const auto* satin = piece.as<SatinObject>()) {
+            line(satin->rails.left.points, satin->rails.left.closed);
+            line(satin->rails.right.points, satin->rails.right.closed);
             out.reachMM = std::max(out.reachMM, satin->parameters.pullCompensation);
-        } else if (const auto* fill = std::get_if<FillObject>(&component.value)) {
-            line(scaled(fill->outline.points), true);
+        } else if (const auto* fill = piece.as<FillObject>()) {
+            line(fill->outline.points, true);
             out.reachMM = std::max(out.reachMM, fill->parameters.pullCompensation);
         }
     }
@@ -310,6 +305,56 @@ double separation(const InkProfile& a, double left, const InkProfile& b, double 
         }
     }
     return push;
+}
+
+// The gap a reader sees between two glyphs whose origins are `offset` apart (mm): the mean
+// of the white between them across the bands from the baseline to the cap line where both
+// have ink, each band's white counted no deeper than `deepestMM` (the open side of an "r" or
+// an "L" reads as space only so far). Nothing when no band holds ink of both.
+std::optional<double> opticalGapMM(const InkProfile& a, const InkProfile& b, double offset, double capMM,
+                                   double deepestMM)
+{
+    if (!a.any || !b.any || a.left.size() != b.left.size())
+        return std::nullopt;
+    const int top = std::max(0, a.bandsAbove - int(std::ceil(capMM / a.bandMM)));
+    const int bottom = std::min(int(a.left.size()), a.bandsAbove);
+    double sum = 0;
+    int count = 0;
+    for (int i = top; i < bottom; ++i) {
+        const auto k = std::size_t(i);
+        if (std::isnan(a.right[k]) || std::isnan(b.left[k]))
+            continue;
+        sum += std::clamp(offset + b.left[k] - a.right[k], -deepestMM, deepestMM);
+        ++count;
+    }
+    if (count == 0)
+        return std::nullopt;
+    return sum / count;
+}
+
+// How far from where the font sets it (`offset` apart) the second glyph moves so that the
+// gap a reader sees is `targetMM`: the least move that reaches it, found by halving, within
+// [−`closerMM`, `furtherMM`].
+double opticalShift(const InkProfile& a, const InkProfile& b, double offset, double capMM, double deepestMM,
+                    double targetMM, double closerMM, double furtherMM)
+{
+    auto seen = [&](double shift) { return *opticalGapMM(a, b, offset + shift, capMM, deepestMM); };
+    if (!opticalGapMM(a, b, offset, capMM, deepestMM))
+        return 0;
+    const double atFont = seen(0);
+    if (std::fabs(atFont - targetMM) < 1e-6)
+        return 0;
+    const bool wider = atFont < targetMM;
+    double near = 0, far = wider ? furtherMM : -closerMM;
+    if (wider ? seen(far) < targetMM : seen(far) > targetMM)
+        return far;
+    // The gap seen grows with the move: halve towards the nearest move that reaches it.
+    for (int step = 0; step < 24; ++step) {
+        const double mid = (near + far) / 2;
+        const bool reached = wider ? seen(mid) >= targetMM : seen(mid) <= targetMM;
+        (reached ? far : near) = mid;
+    }
+    return far;
 }
 
 } // namespace
@@ -385,10 +430,107 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     const FPoint origin = p.origin.value_or(FPoint{});
     const bool sourceLettering = isSourceProvenance(lettering.base.provenance);
 
+    // A glyph's piece as lettering sews it, once placed: slivers dropped (false), hairlines
+    // widened, pieces too thin for a column sewn as runs, run points thinned, and the
+    // lettering's stitch settings applied. Unchanged by moving or turning the piece.
+    auto prepare = [&](DesignObject& object) {
+        if (auto* satin = object.as<SatinObject>()) {
+            // A sliver shorter than a stitch the machine sews cleanly (left
+            // between pieces that meet) is covered by its neighbours: not sewn.
+            if (const auto centre = satinCentreLine(*satin)) {
+                double length = 0;
+                for (std::size_t i = 1; i < centre->points.size(); ++i)
+                    length += centre->points[i].distance(centre->points[i - 1]);
+                if (length < kShortestStitchMM)
+                    return false;
+            }
+            widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+            // A piece that cannot be widened (a twisted sliver at a join, a hair
+            // too small to be a column) sews as a double run along its middle.
+            const auto width = satinNarrowestWidthMM(*satin);
+            if (width && *width < kNarrowestLetteringSatinMM - 0.02)
+                if (auto centre = satinCentreLine(*satin)) {
+                    RunObject run(satin->base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0));
+                    object = DesignObject(std::move(run));
+                }
+        }
+        // Stroke points drawn for the font's own size are not needle points at this
+        // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
+        if (auto* run = object.as<RunObject>(); run && !run->curve) {
+            run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
+            // Nor closer than a needle sews cleanly (the quality check reports
+            // stitches under 0.2 mm).
+            auto& points = run->path.points;
+            std::vector<FPoint> kept;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const bool last = i + 1 == points.size();
+                while (last && kept.size() > 1 && kept.back().distance(points[i]) < kShortestStitchMM)
+                    kept.pop_back();
+                if (kept.empty() || last || kept.back().distance(points[i]) >= kShortestStitchMM)
+                    kept.push_back(points[i]);
+            }
+            if (kept.size() >= 2)
+                points = std::move(kept);
+        }
+        if (p.satinWidthCompensationPercent)
+            if (auto* satin = object.as<SatinObject>()) {
+                satin->parameters.pullCompensation = 0;
+                satin->parameters.pullCompensationPercent = *p.satinWidthCompensationPercent;
+            }
+        if (p.coverRowSpacingMM)
+            forceCoverSpacing(object, *p.coverRowSpacingMM);
+        if (p.adaptUnderlayToWidth.value_or(false))
+            if (auto* satin = object.as<SatinObject>())
+                adaptUnderlay(*satin);
+        return true;
+    };
+    // Each glyph's pieces prepared at the lettering's scale, at the glyph's origin.
+    std::map<const EmbroideryFont::Glyph*, std::vector<DesignObject>> prepared;
+    auto preparedGlyph = [&](const EmbroideryFont::Glyph* glyph) -> const std::vector<DesignObject>& {
+        auto found = prepared.find(glyph);
+        if (found != prepared.end())
+            return found->second;
+        std::vector<DesignObject> pieces;
+        for (const auto& component : glyph->components) {
+            checkCancellation();
+            DesignObject object = component.object();
+            object.modifyBase([](ObjectBase& base) { base.locked = false; });
+            object = transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0});
+            if (prepare(object))
+                pieces.push_back(std::move(object));
+        }
+        return prepared.emplace(glyph, std::move(pieces)).first->second;
+    };
+
     std::vector<DesignObject> out;
     std::size_t letterCount = 0;
     std::optional<FPoint> letterEnd;
     std::map<const EmbroideryFont::Glyph*, InkProfile> inks;
+    auto inkOf = [&](const EmbroideryFont::Glyph* glyph) -> const InkProfile& {
+        auto ink = inks.find(glyph);
+        if (ink == inks.end())
+            ink = inks.emplace(glyph, inkProfile(preparedGlyph(glyph), p.heightMM)).first;
+        return ink->second;
+    };
+    // Even spacing as a reader sees it: each pair is set so that the white between its
+    // sewn outlines reads as the white between two "n" (two "H" for a font without a
+    // lowercase), within a little of the font's own spacing either way, and never nearer
+    // than the narrowest letter gap. A font with neither letter (figures set on equal
+    // advances) keeps its own spacing.
+    double deepestMM = kDeepestWhiteShare * p.heightMM;
+    const double furtherMM = kWiderThanFontShare * p.heightMM;
+    const double closerMM = kNarrowerThanFontShare * p.heightMM;
+    std::optional<double> targetMM;
+    for (const char* reference : {"n", "H"})
+        if (const auto* glyph = findGlyph(*font, reference); glyph && !targetMM && p.letterSpacing >= 0) {
+            const auto& ink = inkOf(glyph);
+            const double offset = s * glyph->advance + gap;
+            // White is read at least twice as deep as the reference pair's.
+            if (const auto flat = opticalGapMM(ink, ink, offset, p.heightMM, p.heightMM)) {
+                deepestMM = std::max(deepestMM, 2 * *flat);
+                targetMM = opticalGapMM(ink, ink, offset, p.heightMM, deepestMM);
+            }
+        }
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const auto& line = lines[j];
         std::vector<const EmbroideryFont::Glyph*> glyphs;
@@ -401,22 +543,24 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             const auto* glyph = findGlyph(*font, line[k].second);
             if (!glyph)
                 refuse("Font has no glyph for ‘" + quotedForDisplay(line[k].second) + "’.");
-            auto ink = inks.find(glyph);
-            if (ink == inks.end())
-                ink = inks.emplace(glyph, inkProfile(*glyph, s, p.heightMM)).first;
+            const InkProfile& ink = inkOf(glyph);
             if (k > 0) {
                 pen += gap + s * kerningOf(line[k - 1].second, line[k].second);
                 if (pen < positions.back())
                     refuse("Spacing and kerning reverse glyph order. Increase letter spacing.");
                 // Letter spacing below 0 asks for letters closer than the font sets them (to
                 // join a script): it is kept as asked.
-                if (previousInk && p.letterSpacing >= 0)
-                    pen += separation(*previousInk, positions.back(), ink->second, pen);
+                if (previousInk && p.letterSpacing >= 0) {
+                    if (targetMM)
+                        pen += opticalShift(*previousInk, ink, pen - positions.back(), p.heightMM, deepestMM,
+                                            *targetMM, closerMM, furtherMM);
+                    pen += separation(*previousInk, positions.back(), ink, pen);
+                }
             }
             positions.push_back(pen);
             glyphs.push_back(glyph);
             pen += s * glyph->advance;
-            previousInk = ink->second.any ? &ink->second : nullptr;
+            previousInk = ink.any ? &ink : nullptr;
         }
         const double width = line.empty() ? 0.0 : pen;
         const auto alignment = p.alignment.value_or(TextAlignment::left);
@@ -457,7 +601,19 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             const auto overrideItem = overrides.find(characterIndex);
 
             std::vector<DesignObject> letter;
+            if (overrideItem == overrides.end() && !lettering.transform) {
+                // Prepared once per glyph, then turned and moved into place.
+                const AffineTransformMM rigid{std::cos(place.theta), std::sin(place.theta), -std::sin(place.theta),
+                                              std::cos(place.theta), placement.tx,          placement.ty};
+                for (const auto& object : preparedGlyph(glyphs[k])) {
+                    if (out.size() + letter.size() >= 2048)
+                        refuse("Lettering exceeds 2,048 components.");
+                    letter.push_back(transformedObject(object, rigid));
+                }
+            }
             for (const auto& component : glyphs[k]->components) {
+                if (overrideItem == overrides.end() && !lettering.transform)
+                    break;
                 checkCancellation();
                 DesignObject placed = component.object();
                 placed.modifyBase([](ObjectBase& base) { base.locked = false; });
@@ -473,54 +629,8 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
-                    if (auto* satin = object.as<SatinObject>()) {
-                        // A sliver shorter than a stitch the machine sews cleanly (left
-                        // between pieces that meet) is covered by its neighbours: not sewn.
-                        if (const auto centre = satinCentreLine(*satin)) {
-                            double length = 0;
-                            for (std::size_t i = 1; i < centre->points.size(); ++i)
-                                length += centre->points[i].distance(centre->points[i - 1]);
-                            if (length < kShortestStitchMM)
-                                continue;
-                        }
-                        widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
-                        // A piece that cannot be widened (a twisted sliver at a join, a hair
-                        // too small to be a column) sews as a double run along its middle.
-                        const auto width = satinNarrowestWidthMM(*satin);
-                        if (width && *width < kNarrowestLetteringSatinMM - 0.02)
-                            if (auto centre = satinCentreLine(*satin)) {
-                                RunObject run(satin->base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0));
-                                object = DesignObject(std::move(run));
-                            }
-                    }
-                    // Stroke points drawn for the font's own size are not needle points at this
-                    // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
-                    if (auto* run = object.as<RunObject>(); run && !run->curve) {
-                        run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
-                        // Nor closer than a needle sews cleanly (the quality check reports
-                        // stitches under 0.2 mm).
-                        auto& points = run->path.points;
-                        std::vector<FPoint> kept;
-                        for (std::size_t i = 0; i < points.size(); ++i) {
-                            const bool last = i + 1 == points.size();
-                            while (last && kept.size() > 1 && kept.back().distance(points[i]) < kShortestStitchMM)
-                                kept.pop_back();
-                            if (kept.empty() || last || kept.back().distance(points[i]) >= kShortestStitchMM)
-                                kept.push_back(points[i]);
-                        }
-                        if (kept.size() >= 2)
-                            points = std::move(kept);
-                    }
-                    if (p.satinWidthCompensationPercent)
-                        if (auto* satin = object.as<SatinObject>()) {
-                            satin->parameters.pullCompensation = 0;
-                            satin->parameters.pullCompensationPercent = *p.satinWidthCompensationPercent;
-                        }
-                    if (p.coverRowSpacingMM)
-                        forceCoverSpacing(object, *p.coverRowSpacingMM);
-                    if (p.adaptUnderlayToWidth.value_or(false))
-                        if (auto* satin = object.as<SatinObject>())
-                            adaptUnderlay(*satin);
+                    if (!prepare(object))
+                        continue;
                     letter.push_back(std::move(object));
                 }
             }
@@ -754,7 +864,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             return std::nullopt;
         const CoverageTest test(reach);
         const auto path = routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v) {
-            return segmentInCoverage(u, v, reach, columnCache) ? 0.0 : test.longestGapMM(u, v);
+            return segmentInCoverage(u, v, reach, columnCache) ? 0.0 : test.longestGapMM(u, v, hopMM);
         });
         if (!path)
             return std::nullopt;

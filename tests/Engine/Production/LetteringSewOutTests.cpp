@@ -37,8 +37,8 @@ std::string textFor(const EmbroideryFont& font, const std::string& text)
     return out;
 }
 
-// Where the needle comes down first after each trim, relative to the first needle point,
-// across all blocks.
+// Where the needle comes down first after each trim, relative to the first stitch, across
+// all blocks (a file splits a long first move into several jumps).
 std::vector<Point> landingsAfterTrims(const StitchSequence& sequence)
 {
     std::vector<Point> out;
@@ -47,7 +47,7 @@ std::vector<Point> landingsAfterTrims(const StitchSequence& sequence)
         const auto& r = block.stitches();
         bool cut = false;
         for (const auto& record : r) {
-            if (record.movesNeedle() && !origin)
+            if (record.kind == Stitch::Kind::stitch && !origin)
                 origin = record.point;
             if (record.kind == Stitch::Kind::trim)
                 cut = true;
