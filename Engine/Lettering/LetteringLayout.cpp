@@ -513,24 +513,42 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
         return ink->second;
     };
     // Even spacing as a reader sees it: each pair is set so that the white between its
-    // sewn outlines reads as the white between two "n" (two "H" for a font without a
-    // lowercase), within a little of the font's own spacing either way, and never nearer
+    // sewn outlines reads as the white between two "n" (or two "H"), within a little of the font's own spacing either way, and never nearer
     // than the narrowest letter gap. A font with neither letter (figures set on equal
     // advances) keeps its own spacing.
     double deepestMM = kDeepestWhiteShare * p.heightMM;
     const double furtherMM = kWiderThanFontShare * p.heightMM;
     const double closerMM = kNarrowerThanFontShare * p.heightMM;
-    std::optional<double> targetMM;
-    for (const char* reference : {"n", "H"})
-        if (const auto* glyph = findGlyph(*font, reference); glyph && !targetMM && p.letterSpacing >= 0) {
+    // The white of the reference pairs: two "n" for lowercase, two "H" where a capital or a
+    // figure stands in the pair (each falling back on the other).
+    std::optional<double> lowerTargetMM, capitalTargetMM;
+    if (p.letterSpacing >= 0) {
+        std::optional<double> flatMM;
+        auto white = [&](const char* reference, double deepest) -> std::optional<double> {
+            const auto* glyph = findGlyph(*font, reference);
+            if (!glyph)
+                return std::nullopt;
             const auto& ink = inkOf(glyph);
-            const double offset = s * glyph->advance + gap;
-            // White is read at least twice as deep as the reference pair's.
-            if (const auto flat = opticalGapMM(ink, ink, offset, p.heightMM, p.heightMM)) {
+            return opticalGapMM(ink, ink, s * glyph->advance + gap, p.heightMM, deepest);
+        };
+        // White is read at least twice as deep as the reference pairs'.
+        for (const char* reference : {"n", "H"})
+            if (const auto flat = white(reference, p.heightMM))
                 deepestMM = std::max(deepestMM, 2 * *flat);
-                targetMM = opticalGapMM(ink, ink, offset, p.heightMM, deepestMM);
-            }
-        }
+        lowerTargetMM = white("n", deepestMM);
+        capitalTargetMM = white("H", deepestMM);
+        if (!lowerTargetMM)
+            lowerTargetMM = capitalTargetMM;
+        if (!capitalTargetMM)
+            capitalTargetMM = lowerTargetMM;
+    }
+    auto capitalOrFigure = [](const std::string& character) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(character.data());
+        std::int32_t i = 0;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, static_cast<std::int32_t>(character.size()), c);
+        return c >= 0 && (u_isupper(c) || u_isdigit(c));
+    };
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const auto& line = lines[j];
         std::vector<const EmbroideryFont::Glyph*> glyphs;
@@ -551,9 +569,12 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 // Letter spacing below 0 asks for letters closer than the font sets them (to
                 // join a script): it is kept as asked.
                 if (previousInk && p.letterSpacing >= 0) {
-                    if (targetMM)
+                    const auto& target = capitalOrFigure(line[k - 1].second) || capitalOrFigure(line[k].second)
+                                             ? capitalTargetMM
+                                             : lowerTargetMM;
+                    if (target)
                         pen += opticalShift(*previousInk, ink, pen - positions.back(), p.heightMM, deepestMM,
-                                            *targetMM, closerMM, furtherMM);
+                                            *target, closerMM, furtherMM);
                     pen += separation(*previousInk, positions.back(), ink, pen);
                 }
             }

@@ -38,7 +38,8 @@ std::string textFor(const EmbroideryFont& font, const std::string& text)
 }
 
 // Where the needle comes down first after each trim, relative to the first stitch, across
-// all blocks (a file splits a long first move into several jumps).
+// all blocks (a file splits a long move to the first stitch into jumps, which a reader may
+// take for a trim: nothing is cut before the first stitch).
 std::vector<Point> landingsAfterTrims(const StitchSequence& sequence)
 {
     std::vector<Point> out;
@@ -49,7 +50,7 @@ std::vector<Point> landingsAfterTrims(const StitchSequence& sequence)
         for (const auto& record : r) {
             if (record.kind == Stitch::Kind::stitch && !origin)
                 origin = record.point;
-            if (record.kind == Stitch::Kind::trim)
+            if (record.kind == Stitch::Kind::trim && origin)
                 cut = true;
             if (record.kind == Stitch::Kind::stitch && cut) {
                 out.push_back(Point(record.point.x - origin->x, record.point.y - origin->y));
