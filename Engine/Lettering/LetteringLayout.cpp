@@ -28,6 +28,7 @@
 #include "Engine/Lettering/LetteringGeometry.h"
 #include "Engine/Lettering/LetteringOverrideRules.h"
 #include "Engine/Lettering/LetteringText.h"
+#include "Engine/Lettering/LetterSequencing.h"
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Stitches/StitchBlock.h"
@@ -45,6 +46,12 @@ constexpr double kTravelDetourMM = 5.0;
 // Lettering sews no stitch shorter than this, ties apart: shorter ones pile thread up in
 // one hole and break it.
 constexpr double kShortestStitchMM = 0.3;
+// The longest step travel takes over a gap nothing covers, from the edge of one piece to the
+// next piece of a letter: strokes this close read as touching.
+constexpr double kLetterHopMM = 1.2;
+// What a millimetre of travel along a column already sewn costs against one still to come:
+// on top of the stitching, it is taken only where nothing hides the way.
+constexpr double kSewnTravelWeight = 4.0;
 
 double machineDistanceMM(const Point& a, const Point& b)
 {
@@ -197,97 +204,166 @@ struct Placement {
 // needle to needle): the thread spreads about 0.2 mm beyond its needle points on each side,
 // so closer letters sew as one band.
 constexpr double kNarrowestLetterGapMM = 0.6;
-// Bands a glyph's ink is measured in, per cap height; and the heights they span, in cap
-// heights from the baseline (accents above, descenders below).
-constexpr int kInkBandsPerCap = 24;
-constexpr int kInkBandsAbove = 2 * kInkBandsPerCap;
-constexpr int kInkBands = 3 * kInkBandsPerCap;
+// How deep (per text height) the white beside an open side or a bowl reads as space between
+// letters, and how much wider and narrower (per text height) than the font sets a pair even
+// spacing may make it.
+constexpr double kDeepestWhiteShare = 0.12;
+constexpr double kWiderThanFontShare = 0.05;
+constexpr double kNarrowerThanFontShare = 0.08;
 
-// Where a glyph's ink lies across each band of its height: the leftmost and rightmost ink
-// (font units; NaN without ink), and how far its stitches reach beyond the satin rails (mm,
-// the pull compensation).
+// Bands a glyph's ink is measured in: at most this many per cap height, none thinner than
+// the finest step a needle position is given in; and the heights they span, in cap heights
+// from the baseline (accents above, descenders below).
+constexpr double kInkBandsPerCap = 60;
+constexpr double kThinnestInkBandMM = 0.15;
+constexpr int kInkCapsAbove = 2;
+constexpr int kInkCaps = 3;
+
+// Where a glyph's ink lies across each band of its height as it sews at one size (from its
+// pieces prepared at that size, hairlines widened): the leftmost and rightmost ink (mm from
+// the glyph's origin; NaN without ink), and how far its stitches reach beyond the satin
+// rails and fill outlines (mm, the pull compensation).
 struct InkProfile {
     std::vector<double> left, right;
+    double bandMM = 1;
+    int bandsAbove = 0;
     double reachMM = 0;
-    // The narrowest satin's typical (median) width (font units): at a size where a hairline
-    // is narrower than lettering sews, it is widened by the difference.
-    double narrowestSatin = std::numeric_limits<double>::infinity();
     bool any = false;
 };
 
-InkProfile inkProfile(const EmbroideryFont::Glyph& glyph, double capHeight)
+InkProfile inkProfile(const std::vector<DesignObject>& pieces, double capMM)
 {
     InkProfile out;
-    out.left.assign(kInkBands, std::numeric_limits<double>::quiet_NaN());
+    out.bandMM = std::max(kThinnestInkBandMM, capMM / kInkBandsPerCap);
+    out.bandsAbove = int(std::ceil(kInkCapsAbove * capMM / out.bandMM));
+    const auto bands = std::size_t(std::ceil(kInkCaps * capMM / out.bandMM));
+    out.left.assign(bands, std::numeric_limits<double>::quiet_NaN());
     out.right = out.left;
-    const double band = capHeight / kInkBandsPerCap;
+    const double band = out.bandMM;
     auto mark = [&](const FPoint& p) {
-        const double b = std::floor(p.y / band) + kInkBandsAbove;
-        if (!(b >= 0 && b < kInkBands))
+        const double b = std::floor(p.y / band) + out.bandsAbove;
+        if (!(b >= 0 && b < double(bands)))
             return;
         const auto i = std::size_t(b);
         out.any = true;
         out.left[i] = std::isnan(out.left[i]) ? p.x : std::min(out.left[i], p.x);
         out.right[i] = std::isnan(out.right[i]) ? p.x : std::max(out.right[i], p.x);
     };
-    auto line = [&](const Polyline& path) {
-        const auto& q = path.points;
+    auto line = [&](const std::vector<FPoint>& q, bool closed) {
         const std::size_t n = q.size();
         for (std::size_t i = 0; i < n; ++i) {
             mark(q[i]);
-            if (i + 1 == n && !path.closed)
+            if (i + 1 == n && !closed)
                 break;
             const FPoint& a = q[i];
             const FPoint& b = q[(i + 1) % n];
-            const int steps = int(std::min(1000.0, std::ceil(a.distance(b) / (band / 2))));
+            const int steps = int(std::min(4000.0, std::ceil(a.distance(b) / (band / 2))));
             for (int k = 1; k < steps; ++k)
                 mark({a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps});
         }
     };
-    for (const auto& component : glyph.components) {
-        if (const auto* run = std::get_if<RunObject>(&component.value)) {
-            line(run->path);
-        } else if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
-            line(satin->rails.left);
-            line(satin->rails.right);
+    for (const auto& piece : pieces) {
+        if (const auto* run = piece.as<RunObject>()) {
+            line(run->path.points, run->path.closed);
+        } else if (const auto* satin = piece.as<SatinObject>()) {
+            line(satin->rails.left.points, satin->rails.left.closed);
+            line(satin->rails.right.points, satin->rails.right.closed);
             out.reachMM = std::max(out.reachMM, satin->parameters.pullCompensation);
-            if (const auto width = satinMedianWidthMM(*satin))
-                out.narrowestSatin = std::min(out.narrowestSatin, *width);
-        } else if (const auto* fill = std::get_if<FillObject>(&component.value)) {
-            line(fill->outline);
+        } else if (const auto* fill = piece.as<FillObject>()) {
+            line(fill->outline.points, true);
+            out.reachMM = std::max(out.reachMM, fill->parameters.pullCompensation);
         }
     }
     return out;
 }
 
-// How far the glyph placed at `right` must move on so that no band of its ink (or of the
-// band above or below) comes nearer than the narrowest letter gap to the ink of the glyph
-// placed at `left`; 0 when it is far enough.
-double separation(const InkProfile& a, double left, const InkProfile& b, double right, double scale)
+// How far the glyph placed at `right` must move on so that its ink comes nowhere nearer than
+// the narrowest letter gap (plus both glyphs' reach) to the ink of the glyph placed at
+// `left`, measured across as well as along: ink of neighbouring bands is as near as their
+// height apart allows. 0 when it is far enough.
+double separation(const InkProfile& a, double left, const InkProfile& b, double right)
 {
-    if (!a.any || !b.any)
+    if (!a.any || !b.any || a.left.size() != b.left.size())
         return 0;
-    auto widened = [&](const InkProfile& ink) {
-        return std::max(0.0, (kNarrowestLetteringSatinMM - ink.narrowestSatin * scale) / 2);
-    };
-    const double need = kNarrowestLetterGapMM + a.reachMM + b.reachMM + widened(a) + widened(b);
+    const double need = kNarrowestLetterGapMM + a.reachMM + b.reachMM;
+    const double band = a.bandMM;
+    const int reach = int(std::ceil(need / band)) + 1;
+    const int bands = int(a.left.size());
     double push = 0;
-    for (int i = 0; i < kInkBands; ++i) {
+    for (int i = 0; i < bands; ++i) {
         if (std::isnan(a.right[std::size_t(i)]))
             continue;
-        for (int j = std::max(0, i - 1); j <= std::min(kInkBands - 1, i + 1); ++j) {
+        for (int j = std::max(0, i - reach); j <= std::min(bands - 1, i + reach); ++j) {
             if (std::isnan(b.left[std::size_t(j)]))
                 continue;
-            const double gap = (right + scale * b.left[std::size_t(j)]) - (left + scale * a.right[std::size_t(i)]);
-            push = std::max(push, need - gap);
+            const double across = std::max(0, std::abs(i - j) - 1) * band;
+            if (across >= need)
+                continue;
+            const double along = std::sqrt(need * need - across * across);
+            const double gap = (right + b.left[std::size_t(j)]) - (left + a.right[std::size_t(i)]);
+            push = std::max(push, along - gap);
         }
     }
     return push;
 }
 
+// The gap a reader sees between two glyphs whose origins are `offset` apart (mm): the mean
+// of the white between them across the bands from the baseline to the cap line where both
+// have ink, each band's white counted no deeper than `deepestMM` (the open side of an "r" or
+// an "L" reads as space only so far). Nothing when no band holds ink of both.
+std::optional<double> opticalGapMM(const InkProfile& a, const InkProfile& b, double offset, double capMM,
+                                   double deepestMM)
+{
+    if (!a.any || !b.any || a.left.size() != b.left.size())
+        return std::nullopt;
+    const int top = std::max(0, a.bandsAbove - int(std::ceil(capMM / a.bandMM)));
+    const int bottom = std::min(int(a.left.size()), a.bandsAbove);
+    double sum = 0;
+    int count = 0;
+    for (int i = top; i < bottom; ++i) {
+        const auto k = std::size_t(i);
+        if (std::isnan(a.right[k]) || std::isnan(b.left[k]))
+            continue;
+        sum += std::clamp(offset + b.left[k] - a.right[k], -deepestMM, deepestMM);
+        ++count;
+    }
+    if (count == 0)
+        return std::nullopt;
+    return sum / count;
+}
+
+// How far from where the font sets it (`offset` apart) the second glyph moves so that the
+// gap a reader sees is `targetMM`: the least move that reaches it, found by halving, within
+// [−`closerMM`, `furtherMM`].
+double opticalShift(const InkProfile& a, const InkProfile& b, double offset, double capMM, double deepestMM,
+                    double targetMM, double closerMM, double furtherMM)
+{
+    auto seen = [&](double shift) { return *opticalGapMM(a, b, offset + shift, capMM, deepestMM); };
+    if (!opticalGapMM(a, b, offset, capMM, deepestMM))
+        return 0;
+    const double atFont = seen(0);
+    if (std::fabs(atFont - targetMM) < 1e-6)
+        return 0;
+    const bool wider = atFont < targetMM;
+    double near = 0, far = wider ? furtherMM : -closerMM;
+    if (wider ? seen(far) < targetMM : seen(far) > targetMM)
+        return far;
+    // The gap seen grows with the move: halve towards the nearest move that reaches it.
+    for (int step = 0; step < 24; ++step) {
+        const double mid = (near + far) / 2;
+        const bool reached = wider ? seen(mid) >= targetMM : seen(mid) <= targetMM;
+        (reached ? far : near) = mid;
+    }
+    return far;
+}
+
 } // namespace
 
-std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& lettering, bool coveredTravel)
+namespace {
+
+// The laid-out objects in sewing order, and for each the index of the letter it belongs to.
+std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, bool coveredTravel,
+                                           std::vector<std::size_t>* letters)
 {
     checkCancellation();
     const auto& font = lettering.embeddedFont;
@@ -354,8 +430,125 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
     const FPoint origin = p.origin.value_or(FPoint{});
     const bool sourceLettering = isSourceProvenance(lettering.base.provenance);
 
+    // A glyph's piece as lettering sews it, once placed: slivers dropped (false), hairlines
+    // widened, pieces too thin for a column sewn as runs, run points thinned, and the
+    // lettering's stitch settings applied. Unchanged by moving or turning the piece.
+    auto prepare = [&](DesignObject& object) {
+        if (auto* satin = object.as<SatinObject>()) {
+            // A sliver shorter than a stitch the machine sews cleanly (left
+            // between pieces that meet) is covered by its neighbours: not sewn.
+            if (const auto centre = satinCentreLine(*satin)) {
+                double length = 0;
+                for (std::size_t i = 1; i < centre->points.size(); ++i)
+                    length += centre->points[i].distance(centre->points[i - 1]);
+                if (length < kShortestStitchMM)
+                    return false;
+            }
+            widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+            // A piece that cannot be widened (a twisted sliver at a join, a hair
+            // too small to be a column) sews as a double run along its middle.
+            const auto width = satinNarrowestWidthMM(*satin);
+            if (width && *width < kNarrowestLetteringSatinMM - 0.02)
+                if (auto centre = satinCentreLine(*satin)) {
+                    RunObject run(satin->base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0));
+                    object = DesignObject(std::move(run));
+                }
+        }
+        // Stroke points drawn for the font's own size are not needle points at this
+        // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
+        if (auto* run = object.as<RunObject>(); run && !run->curve) {
+            run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
+            // Nor closer than a needle sews cleanly (the quality check reports
+            // stitches under 0.2 mm).
+            auto& points = run->path.points;
+            std::vector<FPoint> kept;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const bool last = i + 1 == points.size();
+                while (last && kept.size() > 1 && kept.back().distance(points[i]) < kShortestStitchMM)
+                    kept.pop_back();
+                if (kept.empty() || last || kept.back().distance(points[i]) >= kShortestStitchMM)
+                    kept.push_back(points[i]);
+            }
+            if (kept.size() >= 2)
+                points = std::move(kept);
+        }
+        if (p.satinWidthCompensationPercent)
+            if (auto* satin = object.as<SatinObject>()) {
+                satin->parameters.pullCompensation = 0;
+                satin->parameters.pullCompensationPercent = *p.satinWidthCompensationPercent;
+            }
+        if (p.coverRowSpacingMM)
+            forceCoverSpacing(object, *p.coverRowSpacingMM);
+        if (p.adaptUnderlayToWidth.value_or(false))
+            if (auto* satin = object.as<SatinObject>())
+                adaptUnderlay(*satin);
+        return true;
+    };
+    // Each glyph's pieces prepared at the lettering's scale, at the glyph's origin.
+    std::map<const EmbroideryFont::Glyph*, std::vector<DesignObject>> prepared;
+    auto preparedGlyph = [&](const EmbroideryFont::Glyph* glyph) -> const std::vector<DesignObject>& {
+        auto found = prepared.find(glyph);
+        if (found != prepared.end())
+            return found->second;
+        std::vector<DesignObject> pieces;
+        for (const auto& component : glyph->components) {
+            checkCancellation();
+            DesignObject object = component.object();
+            object.modifyBase([](ObjectBase& base) { base.locked = false; });
+            object = transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0});
+            if (prepare(object))
+                pieces.push_back(std::move(object));
+        }
+        return prepared.emplace(glyph, std::move(pieces)).first->second;
+    };
+
     std::vector<DesignObject> out;
+    std::size_t letterCount = 0;
+    std::optional<FPoint> letterEnd;
     std::map<const EmbroideryFont::Glyph*, InkProfile> inks;
+    auto inkOf = [&](const EmbroideryFont::Glyph* glyph) -> const InkProfile& {
+        auto ink = inks.find(glyph);
+        if (ink == inks.end())
+            ink = inks.emplace(glyph, inkProfile(preparedGlyph(glyph), p.heightMM)).first;
+        return ink->second;
+    };
+    // Even spacing as a reader sees it: each pair is set so that the white between its
+    // sewn outlines reads as the white between two "n" (or two "H"), within a little of the font's own spacing either way, and never nearer
+    // than the narrowest letter gap. A font with neither letter (figures set on equal
+    // advances) keeps its own spacing.
+    double deepestMM = kDeepestWhiteShare * p.heightMM;
+    const double furtherMM = kWiderThanFontShare * p.heightMM;
+    const double closerMM = kNarrowerThanFontShare * p.heightMM;
+    // The white of the reference pairs: two "n" for lowercase, two "H" where a capital or a
+    // figure stands in the pair (each falling back on the other).
+    std::optional<double> lowerTargetMM, capitalTargetMM;
+    if (p.letterSpacing >= 0) {
+        std::optional<double> flatMM;
+        auto white = [&](const char* reference, double deepest) -> std::optional<double> {
+            const auto* glyph = findGlyph(*font, reference);
+            if (!glyph)
+                return std::nullopt;
+            const auto& ink = inkOf(glyph);
+            return opticalGapMM(ink, ink, s * glyph->advance + gap, p.heightMM, deepest);
+        };
+        // White is read at least twice as deep as the reference pairs'.
+        for (const char* reference : {"n", "H"})
+            if (const auto flat = white(reference, p.heightMM))
+                deepestMM = std::max(deepestMM, 2 * *flat);
+        lowerTargetMM = white("n", deepestMM);
+        capitalTargetMM = white("H", deepestMM);
+        if (!lowerTargetMM)
+            lowerTargetMM = capitalTargetMM;
+        if (!capitalTargetMM)
+            capitalTargetMM = lowerTargetMM;
+    }
+    auto capitalOrFigure = [](const std::string& character) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(character.data());
+        std::int32_t i = 0;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, static_cast<std::int32_t>(character.size()), c);
+        return c >= 0 && (u_isupper(c) || u_isdigit(c));
+    };
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const auto& line = lines[j];
         std::vector<const EmbroideryFont::Glyph*> glyphs;
@@ -368,22 +561,27 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
             const auto* glyph = findGlyph(*font, line[k].second);
             if (!glyph)
                 refuse("Font has no glyph for ‘" + quotedForDisplay(line[k].second) + "’.");
-            auto ink = inks.find(glyph);
-            if (ink == inks.end())
-                ink = inks.emplace(glyph, inkProfile(*glyph, font->capHeight)).first;
+            const InkProfile& ink = inkOf(glyph);
             if (k > 0) {
                 pen += gap + s * kerningOf(line[k - 1].second, line[k].second);
                 if (pen < positions.back())
                     refuse("Spacing and kerning reverse glyph order. Increase letter spacing.");
                 // Letter spacing below 0 asks for letters closer than the font sets them (to
                 // join a script): it is kept as asked.
-                if (previousInk && p.letterSpacing >= 0)
-                    pen += separation(*previousInk, positions.back(), ink->second, pen, s);
+                if (previousInk && p.letterSpacing >= 0) {
+                    const auto& target = capitalOrFigure(line[k - 1].second) || capitalOrFigure(line[k].second)
+                                             ? capitalTargetMM
+                                             : lowerTargetMM;
+                    if (target)
+                        pen += opticalShift(*previousInk, ink, pen - positions.back(), p.heightMM, deepestMM,
+                                            *target, closerMM, furtherMM);
+                    pen += separation(*previousInk, positions.back(), ink, pen);
+                }
             }
             positions.push_back(pen);
             glyphs.push_back(glyph);
             pen += s * glyph->advance;
-            previousInk = ink->second.any ? &ink->second : nullptr;
+            previousInk = ink.any ? &ink : nullptr;
         }
         const double width = line.empty() ? 0.0 : pen;
         const auto alignment = p.alignment.value_or(TextAlignment::left);
@@ -423,7 +621,20 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
             const std::string& character = line[k].second;
             const auto overrideItem = overrides.find(characterIndex);
 
+            std::vector<DesignObject> letter;
+            if (overrideItem == overrides.end() && !lettering.transform) {
+                // Prepared once per glyph, then turned and moved into place.
+                const AffineTransformMM rigid{std::cos(place.theta), std::sin(place.theta), -std::sin(place.theta),
+                                              std::cos(place.theta), placement.tx,          placement.ty};
+                for (const auto& object : preparedGlyph(glyphs[k])) {
+                    if (out.size() + letter.size() >= 2048)
+                        refuse("Lettering exceeds 2,048 components.");
+                    letter.push_back(transformedObject(object, rigid));
+                }
+            }
             for (const auto& component : glyphs[k]->components) {
+                if (overrideItem == overrides.end() && !lettering.transform)
+                    break;
                 checkCancellation();
                 DesignObject placed = component.object();
                 placed.modifyBase([](ObjectBase& base) { base.locked = false; });
@@ -435,60 +646,23 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                     produced.push_back(std::move(placed));
 
                 for (auto& object : produced) {
-                    const std::size_t n = out.size();
-                    if (n >= 2048)
+                    if (out.size() + letter.size() >= 2048)
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
-                    if (auto* satin = object.as<SatinObject>()) {
-                        // A sliver shorter than a stitch the machine sews cleanly (left
-                        // between pieces that meet) is covered by its neighbours: not sewn.
-                        if (const auto centre = satinCentreLine(*satin)) {
-                            double length = 0;
-                            for (std::size_t i = 1; i < centre->points.size(); ++i)
-                                length += centre->points[i].distance(centre->points[i - 1]);
-                            if (length < kShortestStitchMM)
-                                continue;
-                        }
-                        widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
-                        // A piece that cannot be widened (a twisted sliver at a join, a hair
-                        // too small to be a column) sews as a double run along its middle.
-                        const auto width = satinNarrowestWidthMM(*satin);
-                        if (width && *width < kNarrowestLetteringSatinMM - 0.02)
-                            if (auto centre = satinCentreLine(*satin)) {
-                                RunObject run(satin->base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0));
-                                object = DesignObject(std::move(run));
-                            }
-                    }
-                    // Stroke points drawn for the font's own size are not needle points at this
-                    // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
-                    if (auto* run = object.as<RunObject>(); run && !run->curve) {
-                        run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
-                        // Nor closer than a needle sews cleanly (the quality check reports
-                        // stitches under 0.2 mm).
-                        auto& points = run->path.points;
-                        std::vector<FPoint> kept;
-                        for (std::size_t i = 0; i < points.size(); ++i) {
-                            const bool last = i + 1 == points.size();
-                            while (last && kept.size() > 1 && kept.back().distance(points[i]) < kShortestStitchMM)
-                                kept.pop_back();
-                            if (kept.empty() || last || kept.back().distance(points[i]) >= kShortestStitchMM)
-                                kept.push_back(points[i]);
-                        }
-                        if (kept.size() >= 2)
-                            points = std::move(kept);
-                    }
-                    if (p.satinWidthCompensationPercent)
-                        if (auto* satin = object.as<SatinObject>()) {
-                            satin->parameters.pullCompensation = 0;
-                            satin->parameters.pullCompensationPercent = *p.satinWidthCompensationPercent;
-                        }
-                    if (p.coverRowSpacingMM)
-                        forceCoverSpacing(object, *p.coverRowSpacingMM);
-                    if (p.adaptUnderlayToWidth.value_or(false))
-                        if (auto* satin = object.as<SatinObject>())
-                            adaptUnderlay(*satin);
-                    object.modifyBase([&](ObjectBase& base) {
+                    if (!prepare(object))
+                        continue;
+                    letter.push_back(std::move(object));
+                }
+            }
+            // The letter's pieces follow each other from where the letter before ended (the
+            // first letter from its origin on the baseline, where the design starts).
+            if (!letterEnd)
+                letterEnd = FPoint{placement.tx, placement.ty};
+            letterEnd = sequenceLetterPieces(letter, letterEnd);
+            for (auto& object : letter) {
+                const std::size_t n = out.size();
+                object.modifyBase([&](ObjectBase& base) {
                         base.id = derivedID(lettering.base.id, n);
                         base.name = character + " · " + formatInteger(std::int64_t(n) + 1);
                         base.colorIndex = lettering.base.colorIndex;
@@ -516,12 +690,21 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
                                     " mm before Arrange transforms. Supplied vector geometry only.");
                         base.decisionTrail = std::move(trail);
                     });
-                    out.push_back(std::move(object));
-                }
+                out.push_back(std::move(object));
+                letters->push_back(letterCount);
             }
+            ++letterCount;
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& lettering, bool coveredTravel)
+{
+    std::vector<std::size_t> letters;
+    return sequencedObjects(lettering, coveredTravel, &letters);
 }
 
 std::vector<DesignObject> LetteringLayout::convertedObjects(const LetteringObject& lettering)
@@ -543,27 +726,35 @@ std::vector<DesignObject> LetteringLayout::convertedObjects(const LetteringObjec
 StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const GenerationContext& context)
 {
     StitchBlock output(lettering.base.colorIndex);
-    const auto laidOut = objects(lettering, context.hideLetteringTravel);
+    std::vector<std::size_t> letterOf;
+    const auto laidOut = sequencedObjects(lettering, context.hideLetteringTravel, &letterOf);
     const TiePolicy ties = trimTiePolicy(context.tiePolicy);
-    // A satin's passes return to its start under the column wherever the jump back would be
-    // travel worth a cut: lettering leaves no loose thread, and cuts none inside a stroke.
+    // A satin's passes return to its start under the column, however short the way back:
+    // lettering leaves no loose thread, cuts none inside a stroke and jumps none there.
     GenerationContext pieceContext = context;
-    pieceContext.satinReturnJumpMM = std::min(context.satinReturnJumpMM, kShortTravelMM);
+    pieceContext.satinReturnJumpMM = 0;
 
     // Every piece's records in sewing order, joined by the travel between pieces, with the
     // piece each record belongs to.
     std::vector<const DesignObject*> pieces;
+    // The letter of each piece.
+    std::vector<std::size_t> pieceLetter;
     std::vector<Stitch> stream;
     std::vector<std::uint32_t> owner;
     std::optional<Point> lastStitch;
     std::vector<Polyline> previousRings;
-    for (const auto& object : laidOut) {
+    for (std::size_t index = 0; index < laidOut.size(); ++index) {
+        const auto& object = laidOut[index];
         checkCancellation();
         StitchBlock block = generateStitches(object, pieceContext);
         if (block.isEmpty())
             continue;
         const auto piece = static_cast<std::uint32_t>(pieces.size());
         pieces.push_back(&object);
+        pieceLetter.push_back(letterOf[index]);
+        // Where the design hides travel, letters a hop apart are joined under the stitching
+        // still to come instead of cut.
+        const bool joinLetters = context.hideLetteringTravel && piece > 0 && pieceLetter[piece - 1] != letterOf[index];
         std::vector<Polyline> currentRings;
         if (context.hideLetteringTravel)
             currentRings = clippedCoverageRings(object);
@@ -596,7 +787,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 }
             }
             if (!hidden) {
-                if (base.trimBefore.value_or(false))
+                if (base.trimBefore.value_or(false) && !joinLetters)
                     travel.push_back(Stitch::trim);
                 travel.push_back(Stitch::jumpTo(firstNeedle->point));
             }
@@ -650,6 +841,64 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             later.gathered = true;
         }
         return later.rings;
+    };
+
+    // Travel from `a` to `b` along the centre lines of the columns sewn from piece `landing`
+    // on (those near the travel), over steps under `around`: machine points no further apart
+    // than a travel stitch, ending at `b`.
+    std::vector<std::optional<Polyline>> pieceCentres(pieces.size());
+    TravelRouteCache columnCache;
+    auto columnRoute = [&](Point a, Point b, std::size_t landing, const TravelCoverage& around,
+                           double hopMM) -> std::optional<std::vector<Point>> {
+        const FBounds span{std::min(a.x, b.x) / 10.0 - kTravelDetourMM, std::min(a.y, b.y) / 10.0 - kTravelDetourMM,
+                           std::max(a.x, b.x) / 10.0 + kTravelDetourMM, std::max(a.y, b.y) / 10.0 + kTravelDetourMM};
+        std::vector<TravelColumn> columns;
+        // The letter's pieces already sewn may carry the travel back along them, on top; its
+        // pieces still to come carry it wherever they lie.
+        TravelCoverage reach = around;
+        const std::size_t letter = pieceLetter[landing];
+        std::size_t first = landing;
+        while (first > 0 && pieceLetter[first - 1] == letter)
+            --first;
+        for (std::size_t j = first; j < pieces.size(); ++j) {
+            const auto& box = pieceBounds[j];
+            const bool inLetter = pieceLetter[j] == letter;
+            if (!box || (!inLetter && (box->maxX < span.minX || box->minX > span.maxX || box->maxY < span.minY ||
+                                       box->minY > span.maxY)))
+                continue;
+            if (inLetter && (j < landing || box->maxX < span.minX || box->minX > span.maxX || box->maxY < span.minY ||
+                             box->minY > span.maxY)) {
+                if (!pieceRings[j])
+                    pieceRings[j] = clippedCoverageRings(*pieces[j]);
+                if (!pieceRings[j]->empty())
+                    reach.push_back(*pieceRings[j]);
+            }
+            const auto* satin = pieces[j]->as<SatinObject>();
+            if (!satin)
+                continue;
+            if (!pieceCentres[j])
+                pieceCentres[j] = satinCentreLine(*satin).value_or(Polyline{});
+            if (pieceCentres[j]->points.size() >= 2)
+                columns.push_back({*pieceCentres[j], j < landing ? kSewnTravelWeight : 1.0});
+        }
+        if (columns.empty())
+            return std::nullopt;
+        const CoverageTest test(reach);
+        const auto path = routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v) {
+            return segmentInCoverage(u, v, reach, columnCache) ? 0.0 : test.longestGapMM(u, v, hopMM);
+        });
+        if (!path)
+            return std::nullopt;
+        std::vector<Point> out;
+        FPoint at = inMM(a);
+        for (const auto& next : *path) {
+            const int steps = std::max(1, int(std::ceil(at.distance(next) / kTravelStitchLengthMM)));
+            for (int i = 1; i <= steps; ++i)
+                out.push_back(FPoint{at.x + (next.x - at.x) * i / steps, at.y + (next.y - at.y) * i / steps}.quantized());
+            at = next;
+        }
+        out.back() = b;
+        return out;
     };
 
     // The stream sewn: a travel that would leave a loose thread over bare fabric is cut, and
@@ -708,6 +957,16 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         const Point to = landing.value_or(stream[end].point);
         const double length = machineDistanceMM(*lastStitch, to);
         bool cut = trimmed;
+        // Short travel under the stitching still to come is a stitch, not a jump.
+        if (!trimmed && length <= kShortTravelMM && length >= kShortestStitchMM && owner[end] > 0) {
+            const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
+            if (!straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache)) {
+                output.append(Stitch::stitchTo(to));
+                lastStitch = to;
+                k = stream[end].point == to ? end + 1 : end;
+                continue;
+            }
+        }
         if (!trimmed && length > kShortTravelMM) {
             // Travel under stitching still to come stays hidden: as a jump when the straight
             // line lies under it, else as running stitches routed under it; otherwise it is cut.
@@ -718,6 +977,15 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around, routeCache);
                 if (!route)
                     checkCancellation();
+                if (!route && !around.empty() && owner[end] > 0) {
+                    // Under the columns still to come, along their centre lines; from a
+                    // piece of the same letter (or of the letter before, where travel is
+                    // hidden) a short first step may cross a narrow gap.
+                    const std::size_t landingPiece = owner[end];
+                    const bool sameLetter = pieceLetter[owner[k > 0 ? k - 1 : 0]] == pieceLetter[landingPiece];
+                    const double hop = sameLetter || context.hideLetteringTravel ? kLetterHopMM : 0.0;
+                    route = columnRoute(*lastStitch, to, landingPiece, around, hop);
+                }
                 if (route && !route->empty() && route->back() == to) {
                     // Route points closer than a stitch the machine sews cleanly are left out
                     // (never the landing point).

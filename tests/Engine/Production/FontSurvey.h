@@ -546,4 +546,65 @@ inline int outlineCounters(const SewnGlyph& glyph)
     return n;
 }
 
+// Trims and jumps of a whole line sewn as one lettering, per letter of the line.
+struct LineCuts {
+    int letters = 0;
+    double trimsPerLetter = 0, jumpsPerLetter = 0;
+};
+
+inline LineCuts lineCuts(const EmbroideryFont& font, double heightMM, const std::string& text, bool hiddenTravel = false)
+{
+    LineCuts out;
+    const std::string shown = textFor(font, text);
+    for (const auto& c : letteringCharacters(shown))
+        out.letters += !isBlankCharacter(c);
+    if (out.letters == 0)
+        return out;
+    GenerationContext context;
+    context.hideLetteringTravel = hiddenTravel;
+    const auto counts = countsOf(LetteringLayout::generate(letteringOf(shown, font, heightMM), context));
+    out.trimsPerLetter = double(counts.trims) / out.letters;
+    out.jumpsPerLetter = double(counts.jumps) / out.letters;
+    return out;
+}
+
+// The gaps between the stitches of neighbouring letters of each text: the smallest, and how
+// much wider the widest is than the median (the spread a reader sees as uneven spacing).
+struct GapSpread {
+    Gap smallest;
+    double medianMM = 0, widestMM = 0, spread = 0;
+    std::string widestPair;
+};
+
+inline GapSpread gapSpread(const EmbroideryFont& font, double heightMM, const std::vector<std::string>& texts)
+{
+    GapSpread out;
+    std::vector<double> all;
+    for (const auto& text : texts) {
+        const std::string shown = textFor(font, text);
+        const auto characters = letteringCharacters(shown);
+        if (characters.size() < 2)
+            continue;
+        const auto segments = glyphSegments(letteringOf(shown, font, heightMM));
+        for (std::size_t k = 0; k + 1 < segments.size(); ++k) {
+            if (segments[k].empty() || segments[k + 1].empty())
+                continue;
+            const double g = gapMM(segments[k], segments[k + 1]);
+            all.push_back(g);
+            if (g < out.smallest.smallestMM)
+                out.smallest = {g, characters[k] + characters[k + 1]};
+            if (g > out.widestMM) {
+                out.widestMM = g;
+                out.widestPair = characters[k] + characters[k + 1];
+            }
+        }
+    }
+    if (all.empty())
+        return out;
+    std::sort(all.begin(), all.end());
+    out.medianMM = all[all.size() / 2];
+    out.spread = out.medianMM > 0 ? out.widestMM / out.medianMM : 0;
+    return out;
+}
+
 } // namespace qm::fontsurvey

@@ -58,6 +58,17 @@ TEST(FontSurvey, Report)
                                 heights.highestFoot, heights.lowestFoot);
                 std::printf(" | gap %.2f (%s)\n", gap.smallestMM, gap.pair.c_str());
                 std::printf("    cut alone: %s %s %s\n", caps.cut.c_str(), lower.cut.c_str(), digits.cut.c_str());
+                for (const bool hidden : {false, true}) {
+                    const auto c = lineCuts(font, height, capitals, hidden);
+                    const auto l = lineCuts(font, height, kLowercase, hidden);
+                    std::printf("    lines%s: caps %.2f trims %.2f jumps/letter, lowercase %.2f trims %.2f jumps/letter\n",
+                                hidden ? " (hidden travel)" : "", c.trimsPerLetter, c.jumpsPerLetter,
+                                l.trimsPerLetter, l.jumpsPerLetter);
+                }
+                const auto spread = gapSpread(font, height, {kCapitals, kLowercase, kDigits, "Quill Marsh"});
+                std::printf("    gaps: smallest %.2f (%s) median %.2f widest %.2f (%s) spread %.2f\n",
+                            spread.smallest.smallestMM, spread.smallest.pair.c_str(), spread.medianMM,
+                            spread.widestMM, spread.widestPair.c_str(), spread.spread);
                 if (std::getenv("QM_FONT_SURVEY_MESSAGES"))
                     for (const auto& m : messages)
                         std::printf("    %s\n", m.c_str());

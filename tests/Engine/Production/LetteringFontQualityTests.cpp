@@ -102,25 +102,62 @@ TEST(LetteringFontQuality, CapitalsStandOnTheBaselineAtTheAskedHeight)
 }
 
 // Neighbouring letters leave a gap between their stitches, so that they do not sew as one
-// band: at least 0.4 mm in every font at 10 and 25 mm (the layout keeps 0.6 mm between the
-// glyphs' outlines beyond pull compensation; widened hairlines take some of it). Oswald's
-// lowercase, Bree Serif's capitals and Noto's vw, wx came to 0–0.05 mm.
+// band: at least 0.55 mm in every font at 10 and 25 mm (the layout keeps 0.6 mm between the
+// glyphs' outlines as they sew, hairlines widened, beyond pull compensation). Oswald's
+// lowercase, Bree Serif's capitals and Noto's vw, wx came to 0–0.05 mm, Lora's "tu" to
+// 0.08 mm.
 TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 {
     registerLetteringGeneration();
     for (const auto& font : BuiltInFonts::all())
         for (const double height : {10.0, 25.0}) {
             const auto gap = smallestGap(font, height, {kCapitals, kLowercase, kDigits});
-            // Still open: Lora's "tu" at 10 mm (0.08 mm), where the widened hairline of the
-            // "t" reaches past the outline the spacing measures; since the fonts were
-            // converted with rails kept closer to the outline, Noto Serif's "tu" (0.02 mm)
-            // and Oswald's "gh" (0.36 mm) at 10 mm too.
-            const bool open = height < 20 && (font.id == "quillmarsh-catalog-lora-1" ||
-                                               font.id == "quillmarsh-catalog-notoserif-1" ||
-                                               font.id == "quillmarsh-catalog-oswald-1");
-            EXPECT_GE(gap.smallestMM, open ? (font.id == "quillmarsh-catalog-oswald-1" ? 0.35 : 0.015) : 0.4)
-                << font.id << " at " << height << " mm: " << gap.pair;
+            EXPECT_GE(gap.smallestMM, 0.55) << font.id << " at " << height << " mm: " << gap.pair;
         }
+}
+
+// Whole lines as a production digitizer sews them, held per font at its values: the 26
+// capitals and the 26 lowercase letters sew with about one trim per letter, between letters
+// (before: 1.4–2.1 in the satin fonts at 10 and 25 mm, 3–6 with the satins' returns); and the
+// gaps between neighbouring letters' stitches are even as they read, the widest a small
+// multiple of the median (before: up to 3.0 times, the "r" of the satin Sans pushed away from
+// its neighbour), the smallest never under the narrowest letter gap.
+TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
+{
+    registerLetteringGeneration();
+    struct Figures {
+        double trimsPerLetter, smallestGapMM, gapSpread;
+    };
+    // At 10 mm, then at 25 mm.
+    const std::map<std::string, std::pair<Figures, Figures>> held = {
+        {"quillmarsh-sans-satin-1", {{0.98, 0.55, 2.85}, {1.1, 0.55, 3.2}}},
+        {"quillmarsh-sans-run-1", {{1.06, 2.1, 1.7}, {1.06, 5.4, 1.7}}},
+        {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.5}, {0.92, 8.8, 1.5}}},
+        {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 2.55}, {1.06, 0.55, 2.6}}},
+        {"quillmarsh-catalog-notoserif-1", {{1.45, 0.55, 2.05}, {1.06, 0.55, 2.9}}},
+        {"quillmarsh-catalog-oswald-1", {{0.98, 0.55, 1.55}, {1.06, 0.55, 3.45}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 2.25}, {1.06, 0.55, 2.55}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 2.15}, {1.1, 0.55, 2.7}}},
+        {"quillmarsh-catalog-lora-1", {{1.45, 0.55, 2.65}, {1.1, 0.55, 2.7}}},
+    };
+    for (const auto& font : BuiltInFonts::all()) {
+        const auto figures = held.find(font.id);
+        ASSERT_NE(figures, held.end()) << font.id;
+        for (const double height : {10.0, 25.0}) {
+            const Figures& most = height < 20 ? figures->second.first : figures->second.second;
+            const std::string where = font.id + " at " + std::to_string(int(height)) + " mm";
+            const std::string capitals = textFor(font, kCapitals).empty() ? kDigits : kCapitals;
+            for (const auto& line : {capitals, kLowercase}) {
+                const auto cuts = lineCuts(font, height, line);
+                if (cuts.letters > 0) {
+                    EXPECT_LE(cuts.trimsPerLetter, most.trimsPerLetter) << where << ": " << line;
+                }
+            }
+            const auto gaps = gapSpread(font, height, {kCapitals, kLowercase, kDigits, "Quill Marsh"});
+            EXPECT_GE(gaps.smallest.smallestMM, most.smallestGapMM) << where << ": " << gaps.smallest.pair;
+            EXPECT_LE(gaps.spread, most.gapSpread) << where << ": " << gaps.widestPair;
+        }
+    }
 }
 
 } // namespace

@@ -37,8 +37,9 @@ std::string textFor(const EmbroideryFont& font, const std::string& text)
     return out;
 }
 
-// Where the needle comes down first after each trim, relative to the first needle point,
-// across all blocks.
+// Where the needle comes down first after each trim, relative to the first stitch, across
+// all blocks (a file splits a long move to the first stitch into jumps, which a reader may
+// take for a trim: nothing is cut before the first stitch).
 std::vector<Point> landingsAfterTrims(const StitchSequence& sequence)
 {
     std::vector<Point> out;
@@ -47,9 +48,9 @@ std::vector<Point> landingsAfterTrims(const StitchSequence& sequence)
         const auto& r = block.stitches();
         bool cut = false;
         for (const auto& record : r) {
-            if (record.movesNeedle() && !origin)
+            if (record.kind == Stitch::Kind::stitch && !origin)
                 origin = record.point;
-            if (record.kind == Stitch::Kind::trim)
+            if (record.kind == Stitch::Kind::trim && origin)
                 cut = true;
             if (record.kind == Stitch::Kind::stitch && cut) {
                 out.push_back(Point(record.point.x - origin->x, record.point.y - origin->y));

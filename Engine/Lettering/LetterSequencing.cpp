@@ -1,0 +1,398 @@
+#include "Engine/Lettering/LetterSequencing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <queue>
+#include <tuple>
+#include <utility>
+
+#include "Engine/Foundation/Cancellation.h"
+#include "Engine/Generation/EntryExitTravel.h"
+#include "Engine/Generation/SatinGenerator.h"
+#include "Engine/Generation/TravelTrims.h"
+#include "Engine/Model/DesignObject.h"
+
+namespace qm {
+namespace {
+
+FPoint midpoint(const FPoint& a, const FPoint& b)
+{
+    return FPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+// Pieces whose ends are this close follow each other without travel worth the name.
+constexpr double kTouchingMM = 0.5;
+// Samples along a column's centre line for routed travel.
+constexpr double kCentreSampleMM = 2.0;
+// The longest straight step of routed travel between two columns.
+constexpr double kLongestLinkMM = 3.0;
+// Points along a travel's straight line tested for cover while ordering.
+constexpr double kCoverSampleMM = 0.5;
+
+struct Box {
+    double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+    void add(const FPoint& p)
+    {
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    bool holds(const FPoint& p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+};
+
+// Columns shorter than this are generated both ways before one is turned.
+constexpr double kShortColumnMM = 2.5;
+// Stitches shorter than this pile thread up in one hole.
+constexpr double kShortStitchMM = 0.2;
+
+std::int64_t shortStitches(const SatinObject& satin)
+{
+    StitchBlock block;
+    try {
+        block = generateSatinStitches(satin);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        return 0;
+    }
+    std::int64_t out = 0;
+    const auto& r = block.stitches();
+    for (std::size_t i = 1; i < r.size(); ++i)
+        if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch &&
+            std::hypot(double(r[i].point.x) - r[i - 1].point.x, double(r[i].point.y) - r[i - 1].point.y) <
+                10 * kShortStitchMM)
+            ++out;
+    return out;
+}
+
+} // namespace
+
+CoverageTest::CoverageTest(const std::vector<std::vector<Polyline>>& coverage)
+{
+    for (const auto& rings : coverage)
+        add(rings);
+}
+
+void CoverageTest::add(const std::vector<Polyline>& rings)
+{
+    if (rings.empty() || rings.front().points.size() < 3)
+        return;
+    Box box;
+    for (const auto& p : rings.front().points)
+        box.add(p);
+    entries_.push_back({&rings, box.minX, box.minY, box.maxX, box.maxY});
+}
+
+bool CoverageTest::holds(const FPoint& point) const
+{
+    for (const auto& entry : entries_) {
+        if (point.x < entry.minX || point.x > entry.maxX || point.y < entry.minY || point.y > entry.maxY)
+            continue;
+        const auto& rings = *entry.rings;
+        if (classifyPoint(point, rings.front()) == RingPointClass::outside)
+            continue;
+        bool inHole = false;
+        for (std::size_t i = 1; i < rings.size() && !inHole; ++i)
+            inHole = classifyPoint(point, rings[i]) == RingPointClass::inside;
+        if (!inHole)
+            return true;
+    }
+    return false;
+}
+
+double CoverageTest::longestGapMM(const FPoint& a, const FPoint& b, double enoughMM) const
+{
+    const double length = a.distance(b);
+    const int steps = std::max(1, int(std::ceil(length / 0.25)));
+    const double step = length / steps;
+    double longest = 0, bare = 0;
+    for (int k = 0; k <= steps; ++k) {
+        const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
+        bare = holds(p) ? 0.0 : bare + (k > 0 ? step : 0.0);
+        longest = std::max(longest, bare);
+        if (longest > enoughMM)
+            break;
+    }
+    return longest;
+}
+
+std::optional<PieceEnds> pieceEnds(const DesignObject& object)
+{
+    if (const auto* satin = object.as<SatinObject>()) {
+        const auto& l = satin->rails.left.points;
+        const auto& r = satin->rails.right.points;
+        if (l.empty() || r.empty())
+            return std::nullopt;
+        const auto& p = satin->parameters;
+        // A column is not turned to start at a narrower end than it does: the first stitches
+        // of a pass at a pointed end are too short to sew cleanly.
+        const bool reversible = !satin->rails.left.closed && !satin->rails.right.closed && !p.entryPoint &&
+                                !p.exitPoint && !p.blendProfile &&
+                                l.back().distance(r.back()) + 0.05 >= l.front().distance(r.front());
+        return PieceEnds{midpoint(l.front(), r.front()), midpoint(l.back(), r.back()), reversible};
+    }
+    if (const auto* run = object.as<RunObject>()) {
+        const auto& q = run->path.points;
+        if (run->curve || q.empty())
+            return std::nullopt;
+        const bool back = run->path.closed || run->parameters.passes % 2 == 0;
+        return PieceEnds{q.front(), back ? q.front() : q.back(), !run->path.closed};
+    }
+    if (const auto* fill = object.as<FillObject>()) {
+        if (fill->outline.points.empty() || fill->parameters.entryPoint || fill->parameters.exitPoint)
+            return std::nullopt;
+        Box box;
+        for (const auto& p : fill->outline.points)
+            box.add(p);
+        const FPoint middle{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2};
+        return PieceEnds{middle, middle, false};
+    }
+    return std::nullopt;
+}
+
+DesignObject reversedPiece(const DesignObject& object)
+{
+    const auto ends = pieceEnds(object);
+    if (!ends || !ends->reversible)
+        return object;
+    DesignObject out = object;
+    if (auto* satin = out.as<SatinObject>()) {
+        std::reverse(satin->rails.left.points.begin(), satin->rails.left.points.end());
+        std::reverse(satin->rails.right.points.begin(), satin->rails.right.points.end());
+        auto& p = satin->parameters;
+        std::swap(p.startCompensationMM, p.endCompensationMM);
+        if (p.endDensity) {
+            const double start = p.density;
+            p.density = *p.endDensity;
+            p.endDensity = start;
+        }
+    } else if (auto* run = out.as<RunObject>()) {
+        std::reverse(run->path.points.begin(), run->path.points.end());
+    }
+    return out;
+}
+
+std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from)
+{
+    const std::size_t n = pieces.size();
+    if (n == 0)
+        return from;
+    std::vector<PieceEnds> ends;
+    for (const auto& piece : pieces) {
+        const auto e = pieceEnds(piece);
+        if (!e)
+            break;
+        ends.push_back(*e);
+    }
+    if (ends.size() != n || n < 2 || n > 12) {
+        const auto last = pieceEnds(pieces.back());
+        return last ? std::optional<FPoint>(last->end) : std::nullopt;
+    }
+    // A short column turned round may begin with a stitch too short to sew cleanly where it
+    // did not: it keeps its direction then.
+    for (std::size_t i = 0; i < n; ++i)
+        if (ends[i].reversible && ends[i].start.distance(ends[i].end) < kShortColumnMM)
+            if (const auto* satin = pieces[i].as<SatinObject>())
+                ends[i].reversible = shortStitches(*satin) >= shortStitches(*reversedPiece(pieces[i]).as<SatinObject>());
+
+    // Each piece's cover, for testing whether travel lies under the pieces still to come.
+    std::vector<std::vector<Polyline>> cover(n);
+    std::vector<CoverageTest> tests(n);
+    std::vector<Box> boxes(n);
+    double right = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+        cover[i] = coverageOutlineRings(pieces[i]);
+        for (const auto& ring : cover[i])
+            for (const auto& p : ring.points)
+                boxes[i].add(p);
+        right = std::max({right, ends[i].start.x, ends[i].end.x});
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        tests[i].add(cover[i]);
+    auto startOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].end : ends[i].start; };
+    auto endOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].start : ends[i].end; };
+    using Mask = std::uint32_t;
+    const Mask all = (Mask(1) << n) - 1;
+    std::map<std::tuple<int, int, Mask>, bool> coveredMemo;
+    // Whether the straight line from `a` (coded `fromCode`) to `b` (`toCode`) lies under the
+    // pieces of `mask`, tested at points along it.
+    auto covered = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
+        const auto key = std::make_tuple(fromCode, toCode, mask);
+        if (const auto found = coveredMemo.find(key); found != coveredMemo.end())
+            return found->second;
+        const double length = a.distance(b);
+        const int steps = std::max(1, int(std::ceil(length / kCoverSampleMM)));
+        bool all = true;
+        for (int k = 0; k <= steps && all; ++k) {
+            const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
+            bool in = false;
+            for (std::size_t i = 0; i < n && !in; ++i)
+                if ((mask >> i & 1u) && boxes[i].holds(p))
+                    in = tests[i].holds(p);
+            all = in;
+        }
+        coveredMemo.emplace(key, all);
+        return all;
+    };
+    // What travel costs: nothing between touching ends, little under pieces still to come,
+    // more as a short jump and most as a cut.
+    auto travelCost = [&](const FPoint& a, int fromCode, std::size_t i, bool reversed, Mask mask) {
+        const FPoint b = startOf(i, reversed);
+        const double d = a.distance(b);
+        if (d <= kTouchingMM)
+            return 0.02 * d;
+        const int toCode = int(2 * i + reversed);
+        if (covered(a, fromCode, b, toCode, mask))
+            return 0.3 + 0.05 * d;
+        if (d <= kShortTravelMM)
+            return 3 + d;
+        // Back along the pieces already sewn: on top of them, but no cut.
+        if (covered(a, fromCode, b, toCode, all))
+            return 4 + 0.3 * d;
+        return 30 + d;
+    };
+    auto lowestCost = [](double d) { return d <= kTouchingMM ? 0.02 * d : 0.3 + 0.05 * d; };
+
+    double bestTotal = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<std::size_t, bool>> best;
+    for (std::size_t first = 0; first < n; ++first)
+        for (const bool firstReversed : {false, true}) {
+            if (firstReversed && !ends[first].reversible)
+                continue;
+            std::vector<std::pair<std::size_t, bool>> order{{first, firstReversed}};
+            double total = from ? 0.1 * from->distance(startOf(first, firstReversed)) : 0.0;
+            Mask left = all & ~(Mask(1) << first);
+            while (left != 0 && total < bestTotal) {
+                const auto [last, lastReversed] = order.back();
+                const FPoint at = endOf(last, lastReversed);
+                const int code = int(2 * last + lastReversed);
+                // Candidates nearest first: a far one cannot beat a touching one.
+                std::vector<std::tuple<double, std::size_t, bool>> candidates;
+                candidates.reserve(2 * n);
+                for (std::size_t i = 0; i < n; ++i)
+                    if (left >> i & 1u)
+                        for (const bool reversed : {false, true})
+                            if (!reversed || ends[i].reversible)
+                                candidates.emplace_back(at.distance(startOf(i, reversed)), i, reversed);
+                std::sort(candidates.begin(), candidates.end());
+                double chosenCost = std::numeric_limits<double>::infinity();
+                std::pair<std::size_t, bool> chosen{};
+                for (const auto& [d, i, reversed] : candidates) {
+                    if (lowestCost(d) >= chosenCost)
+                        break;
+                    const double cost = travelCost(at, code, i, reversed, left);
+                    if (cost < chosenCost) {
+                        chosenCost = cost;
+                        chosen = {i, reversed};
+                    }
+                }
+                total += chosenCost;
+                order.push_back(chosen);
+                left &= ~(Mask(1) << chosen.first);
+            }
+            if (left != 0)
+                continue;
+            // Ending towards the next letter shortens the travel to it.
+            const auto [last, lastReversed] = order.back();
+            total += 0.05 * (right - endOf(last, lastReversed).x);
+            if (total < bestTotal - 1e-9) {
+                bestTotal = total;
+                best = std::move(order);
+            }
+        }
+    if (best.size() != n)
+        return endOf(n - 1, false);
+
+    // The travel and trim flags belong to the positions.
+    std::vector<std::pair<std::optional<bool>, std::optional<bool>>> flags;
+    for (const auto& piece : pieces)
+        flags.emplace_back(piece.base().trimBefore, piece.base().jumpBefore);
+    std::vector<DesignObject> sequenced;
+    sequenced.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto [i, reversed] = best[k];
+        sequenced.push_back(reversed ? reversedPiece(pieces[i]) : pieces[i]);
+        sequenced.back().modifyBase([&](ObjectBase& base) {
+            base.trimBefore = flags[k].first;
+            base.jumpBefore = flags[k].second;
+        });
+    }
+    pieces = std::move(sequenced);
+    return endOf(best.back().first, best.back().second);
+}
+
+std::optional<std::vector<FPoint>>
+routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<TravelColumn>& columns, double hopMM,
+                  const std::function<double(const FPoint&, const FPoint&)>& bareMM)
+{
+    // Nodes: the start, the end, and points along every centre line.
+    std::vector<FPoint> nodes{from, to};
+    std::vector<int> line{-1, -2};
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const auto& q = columns[c].centre.points;
+        for (std::size_t i = 0; i < q.size(); ++i) {
+            if (i > 0) {
+                const double length = q[i].distance(q[i - 1]);
+                const int steps = int(std::ceil(length / kCentreSampleMM));
+                for (int k = 1; k < steps; ++k) {
+                    nodes.push_back({q[i - 1].x + (q[i].x - q[i - 1].x) * k / steps,
+                                     q[i - 1].y + (q[i].y - q[i - 1].y) * k / steps});
+                    line.push_back(int(c));
+                }
+            }
+            nodes.push_back(q[i]);
+            line.push_back(int(c));
+        }
+    }
+    if (nodes.size() > 600)
+        return std::nullopt;
+    const std::size_t count = nodes.size();
+    std::vector<double> distance(count, std::numeric_limits<double>::infinity());
+    std::vector<std::size_t> previous(count, count);
+    std::vector<bool> done(count, false);
+    using Entry = std::pair<double, std::size_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    distance[0] = 0;
+    queue.push({0, 0});
+    while (!queue.empty()) {
+        const auto [d, u] = queue.top();
+        queue.pop();
+        if (done[u])
+            continue;
+        done[u] = true;
+        if (u == 1)
+            break;
+        for (std::size_t v = 1; v < count; ++v) {
+            if (done[v])
+                continue;
+            const double length = nodes[u].distance(nodes[v]);
+            const bool along = line[u] >= 0 && line[u] == line[v] && (v == u + 1 || u == v + 1);
+            bool usable = along;
+            double weight = along ? length * columns[std::size_t(line[u])].weight : length;
+            // Steps between columns are short, except the last one into the piece's start.
+            if (!usable && line[u] != line[v] && (length <= kLongestLinkMM || v == 1)) {
+                // A step no longer than the hop may be bare all the way.
+                const double bare = length <= hopMM ? length / 2 : bareMM(nodes[u], nodes[v]);
+                usable = bare <= hopMM;
+                weight = length + 4 * bare;
+            }
+            if (usable && d + weight < distance[v]) {
+                distance[v] = d + weight;
+                previous[v] = u;
+                queue.push({distance[v], v});
+            }
+        }
+    }
+    if (!done[1])
+        return std::nullopt;
+    std::vector<FPoint> path;
+    for (std::size_t v = 1; v != 0; v = previous[v])
+        path.push_back(nodes[v]);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+} // namespace qm

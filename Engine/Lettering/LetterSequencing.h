@@ -1,0 +1,76 @@
+#pragma once
+
+// How the pieces of one letter follow each other: the order and direction they sew in, so
+// that each next piece starts near where the last ended or under stitching still to come,
+// and the travel from one piece to another carried under the columns still to be sewn.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Engine/Geometry/FPoint.h"
+#include "Engine/Geometry/Polyline.h"
+
+namespace qm {
+
+class DesignObject;
+
+// Where the needle starts and ends a piece, as far as its geometry says: a satin sews from
+// the start of its rails to their end, a run from its first point to its last (back to the
+// first when it sews an even number of passes), a fill is taken at its middle.
+struct PieceEnds {
+    FPoint start, end;
+    // A satin of plain rails or a run path that may be sewn the other way round.
+    bool reversible = false;
+};
+std::optional<PieceEnds> pieceEnds(const DesignObject& object);
+
+// The piece sewn the other way round (rails or path reversed, the start and end settings
+// swapped); unchanged when it is not reversible.
+DesignObject reversedPiece(const DesignObject& object);
+
+// Orders and turns the pieces of one letter so that travel between them lies under pieces
+// still to be sewn or is as short as it can be, beginning near `from` (where the letter
+// before ended) and ending towards the right. The travel and trim flags stay with the
+// positions (the first piece keeps the first piece's flags). Returns where the letter ends.
+// Letters of one piece, or of more than 12, are left as they are.
+std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from);
+
+// Point tests against a few ring lists (a coverage as travel routing takes it: in each list
+// the first ring an outline, the others its holes), each list looked at only near its box.
+class CoverageTest {
+public:
+    CoverageTest() = default;
+    explicit CoverageTest(const std::vector<std::vector<Polyline>>& coverage);
+    void add(const std::vector<Polyline>& rings);
+    bool holds(const FPoint& point) const;
+    // The longest stretch of the straight line from `a` to `b` that the coverage leaves
+    // bare (mm, measured at points 0.25 mm apart), or the first found longer than
+    // `enoughMM`; 0 when it is covered throughout.
+    double longestGapMM(const FPoint& a, const FPoint& b, double enoughMM) const;
+
+private:
+    struct Entry {
+        const std::vector<Polyline>* rings;
+        double minX, minY, maxX, maxY;
+    };
+    std::vector<Entry> entries_;
+};
+
+// A column travel may follow: its centre line, and what a millimetre along it costs (more
+// for a column already sewn, on top of which the travel lies).
+struct TravelColumn {
+    Polyline centre;
+    double weight = 1;
+};
+
+// The cheapest route for travel from `from` to `to` (mm) along the columns' centre lines and
+// across straight steps between them whose bare stretch (`bareMM`, the longest part no
+// stitching covers) is at most `hopMM`: a narrow gap between pieces that nearly touch, or
+// the step from the edge of the stitching just sewn. The points after `from`, ending at
+// `to`; nothing when there is none.
+std::optional<std::vector<FPoint>>
+routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<TravelColumn>& columns, double hopMM,
+                  const std::function<double(const FPoint&, const FPoint&)>& bareMM);
+
+} // namespace qm
