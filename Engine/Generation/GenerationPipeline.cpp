@@ -257,9 +257,12 @@ private:
             spans_.push_back({base.id, base.name, finishedCount(), {start, currentCount()}});
         } else {
             // The trim the program puts before a colour change cuts the thread like any other
-            // it decides on: both sides are locked whatever the design's policy.
+            // it decides on: both sides are locked whatever the design's policy. Stitches read
+            // from a machine file sew as the file has them, so that a file opened and written
+            // again sews the same.
             const bool trimmed = current_ && context_.trimBeforeColorChange;
-            const TiePolicy ties = trimmed ? trimTiePolicy(policy_) : policy_;
+            const bool asRead = object.as<ImportedStitchObject>() && base.provenance == Provenance::imported;
+            const TiePolicy ties = trimmed && !asRead ? trimTiePolicy(policy_) : policy_;
             if (current_) {
                 appendPendingTieOff(ties);
                 if (trimmed)

@@ -146,19 +146,16 @@ TEST(GenerationPipeline, ColourBlocksAndTrims)
                                     stitches(3, 0, {st(100, 0), st(110, 0)})});
     const auto generated = generateDetailedSequence(design, GenerationContext{});
     ASSERT_EQ(generated.sequence.blocks.size(), 3u);
-    // The trims before the colour changes are tied on both sides (ColourChangeTrimsAreTied…).
-    EXPECT_EQ(generated.sequence.blocks[0],
-              StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0), st(0, 0), st(10, 0), Stitch::trim}));
-    EXPECT_EQ(generated.sequence.blocks[1], StitchBlock(1, {jp(50, 0), st(50, 0), st(60, 0), st(50, 0), st(60, 0),
-                                                            st(50, 0), st(60, 0), Stitch::trim}));
-    EXPECT_EQ(generated.sequence.blocks[2],
-              StitchBlock(0, {jp(100, 0), st(100, 0), st(110, 0), st(100, 0), st(110, 0), Stitch::end}));
+    // Stitches read from a machine file sew as read: the colour changes' trims, no ties.
+    EXPECT_EQ(generated.sequence.blocks[0], StitchBlock(0, {jp(0, 0), st(0, 0), st(10, 0), Stitch::trim}));
+    EXPECT_EQ(generated.sequence.blocks[1], StitchBlock(1, {jp(50, 0), st(50, 0), st(60, 0), Stitch::trim}));
+    EXPECT_EQ(generated.sequence.blocks[2], StitchBlock(0, {jp(100, 0), st(100, 0), st(110, 0), Stitch::end}));
     EXPECT_EQ(generated.sequence.blocks[0].trimCount(), 1);
     EXPECT_EQ(generated.objectSpans,
-              (std::vector<GeneratedObjectSpan>{span(1, 0, 0, 5), span(2, 1, 0, 7), span(3, 2, 0, 5)}));
+              (std::vector<GeneratedObjectSpan>{span(1, 0, 0, 3), span(2, 1, 0, 3), span(3, 2, 0, 3)}));
     const std::hash<GeneratedObjectSpan> hash;
-    EXPECT_EQ(hash(generated.objectSpans[1]), hash(span(2, 1, 0, 7)));
-    EXPECT_NE(generated.objectSpans[1], span(2, 1, 0, 8));
+    EXPECT_EQ(hash(generated.objectSpans[1]), hash(span(2, 1, 0, 3)));
+    EXPECT_NE(generated.objectSpans[1], span(2, 1, 0, 4));
 
     GenerationContext noTrims;
     noTrims.trimBeforeColorChange = false;
@@ -255,11 +252,16 @@ TEST(GenerationPipeline, TrimsBeforeAnObjectAreTiedUnderEveryPolicy)
 
 // The trim the program puts before a colour change is tied on both sides whatever the
 // design's policy; the design's first stitch and last stitch keep following the policy, and
-// without that trim nothing is tied where the design leaves ties to the user.
+// without that trim nothing is tied where the design leaves ties to the user. (The stitches
+// here are recovered ones, which the program sequences; stitches read from a machine file
+// sew as read, below.)
 TEST(GenerationPipeline, ColourChangeTrimsAreTiedUnderEveryPolicy)
 {
-    const auto a = stitches(1, 0, {st(0, 0), st(50, 0), st(100, 0)});
-    const auto b = stitches(2, 1, {st(300, 0), st(350, 0), st(400, 0)});
+    const auto recovered = [](DesignObject object) {
+        return withBase(std::move(object), [](ObjectBase& base) { base.provenance = Provenance::recoveredFromStitches; });
+    };
+    const auto a = recovered(stitches(1, 0, {st(0, 0), st(50, 0), st(100, 0)}));
+    const auto b = recovered(stitches(2, 1, {st(300, 0), st(350, 0), st(400, 0)}));
     const Stitch trim(Stitch::Kind::trim, {100, 0});
     const struct {
         const char* name;
@@ -295,6 +297,16 @@ TEST(GenerationPipeline, ColourChangeTrimsAreTiedUnderEveryPolicy)
         if (c.trimBeforeColorChange)
             expectSpansTileBlocks(generated);
     }
+    // A machine file opened and written again sews the same: its colour change gets the trim
+    // but no ties the file did not have.
+    const auto readA = stitches(1, 0, {st(0, 0), st(50, 0), st(100, 0)});
+    const auto readB = stitches(2, 1, {st(300, 0), st(350, 0), st(400, 0)});
+    GenerationContext context;
+    context.trimBeforeColorChange = true;
+    const auto read = generateDetailedSequence(makeDesign({readA, readB}, TiePolicy::manual), context);
+    ASSERT_EQ(read.sequence.blocks.size(), 2u);
+    EXPECT_EQ(read.sequence.blocks[0], StitchBlock(0, {jp(0, 0), st(0, 0), st(50, 0), st(100, 0), trim}));
+    EXPECT_EQ(read.sequence.blocks[1], StitchBlock(1, {jp(300, 0), st(300, 0), st(350, 0), st(400, 0), Stitch::end}));
 }
 
 TEST(GenerationPipeline, RunsWithTheirOwnTiesGetNoAutomaticTies)
