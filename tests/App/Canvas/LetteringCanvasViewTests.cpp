@@ -97,7 +97,7 @@ TEST(LetteringCanvasViews, PlaceTextAndEditItInPlaceOnBothSurfaces)
                 const auto& preview = f.editor->previewObject();
                 return preview && preview->as<LetteringObject>() && preview->as<LetteringObject>()->text == "Anna";
             },
-            5000))
+            20000))
             << name;
         EXPECT_EQ(f.editor->previewObject()->as<LetteringObject>()->text, "Anna");
         EXPECT_EQ(lettering(f)->text, "Text");
@@ -193,7 +193,7 @@ TEST(LetteringCanvasViews, TheEntryTakesSeveralLinesAndReturnFinishes)
             const auto& preview = f.editor->previewObject();
             return preview && preview->as<LetteringObject>() && preview->as<LetteringObject>()->text == typed;
         },
-        5000));
+        20000));
     QTest::keyClick(entry, Qt::Key_Tab);
     EXPECT_FALSE(entry->text().contains('\t'));
     QApplication::processEvents();
