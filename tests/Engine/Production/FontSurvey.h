@@ -215,26 +215,31 @@ struct Gap {
     std::string pair;
 };
 
-// The smallest distance between the stitches of neighbouring letters of each text.
-inline Gap smallestGap(const EmbroideryFont& font, double heightMM, const std::vector<std::string>& texts)
+// Calls `visit(gapMM, pair)` for each pair of neighbouring letters of each text: the smallest
+// distance between their stitches.
+template <typename Visit>
+void forEachLetterGap(const EmbroideryFont& font, double heightMM, const std::vector<std::string>& texts, Visit visit)
 {
-    Gap out;
     for (const auto& text : texts) {
         const std::string shown = textFor(font, text);
         const auto characters = letteringCharacters(shown);
         if (characters.size() < 2)
             continue;
         const auto segments = glyphSegments(letteringOf(shown, font, heightMM));
-        for (std::size_t k = 0; k + 1 < segments.size(); ++k) {
-            if (segments[k].empty() || segments[k + 1].empty())
-                continue;
-            const double g = gapMM(segments[k], segments[k + 1]);
-            if (g < out.smallestMM) {
-                out.smallestMM = g;
-                out.pair = characters[k] + characters[k + 1];
-            }
-        }
+        for (std::size_t k = 0; k + 1 < segments.size(); ++k)
+            if (!segments[k].empty() && !segments[k + 1].empty())
+                visit(gapMM(segments[k], segments[k + 1]), characters[k] + characters[k + 1]);
     }
+}
+
+// The smallest distance between the stitches of neighbouring letters of each text.
+inline Gap smallestGap(const EmbroideryFont& font, double heightMM, const std::vector<std::string>& texts)
+{
+    Gap out;
+    forEachLetterGap(font, heightMM, texts, [&](double g, const std::string& pair) {
+        if (g < out.smallestMM)
+            out = {g, pair};
+    });
     return out;
 }
 
@@ -580,25 +585,15 @@ inline GapSpread gapSpread(const EmbroideryFont& font, double heightMM, const st
 {
     GapSpread out;
     std::vector<double> all;
-    for (const auto& text : texts) {
-        const std::string shown = textFor(font, text);
-        const auto characters = letteringCharacters(shown);
-        if (characters.size() < 2)
-            continue;
-        const auto segments = glyphSegments(letteringOf(shown, font, heightMM));
-        for (std::size_t k = 0; k + 1 < segments.size(); ++k) {
-            if (segments[k].empty() || segments[k + 1].empty())
-                continue;
-            const double g = gapMM(segments[k], segments[k + 1]);
-            all.push_back(g);
-            if (g < out.smallest.smallestMM)
-                out.smallest = {g, characters[k] + characters[k + 1]};
-            if (g > out.widestMM) {
-                out.widestMM = g;
-                out.widestPair = characters[k] + characters[k + 1];
-            }
+    forEachLetterGap(font, heightMM, texts, [&](double g, const std::string& pair) {
+        all.push_back(g);
+        if (g < out.smallest.smallestMM)
+            out.smallest = {g, pair};
+        if (g > out.widestMM) {
+            out.widestMM = g;
+            out.widestPair = pair;
         }
-    }
+    });
     if (all.empty())
         return out;
     std::sort(all.begin(), all.end());
