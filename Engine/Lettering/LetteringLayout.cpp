@@ -513,9 +513,9 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
         return ink->second;
     };
     // Even spacing as a reader sees it: each pair is set so that the white between its
-    // sewn outlines reads as the white between two "n" (or two "H"), within a little of the font's own spacing either way, and never nearer
-    // than the narrowest letter gap. A font with neither letter (figures set on equal
-    // advances) keeps its own spacing.
+    // sewn outlines reads as the white between two "n" (or two "H"), within a little of the
+    // font's own spacing either way, and never nearer than the narrowest letter gap. A font
+    // with neither letter (figures set on equal advances) keeps its own spacing.
     double deepestMM = kDeepestWhiteShare * p.heightMM;
     const double furtherMM = kWiderThanFontShare * p.heightMM;
     const double closerMM = kNarrowerThanFontShare * p.heightMM;
@@ -523,7 +523,6 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     // figure stands in the pair (each falling back on the other).
     std::optional<double> lowerTargetMM, capitalTargetMM;
     if (p.letterSpacing >= 0) {
-        std::optional<double> flatMM;
         auto white = [&](const char* reference, double deepest) -> std::optional<double> {
             const auto* glyph = findGlyph(*font, reference);
             if (!glyph)
