@@ -133,4 +133,16 @@ void markTrimsBeforeVisibleTravel(std::vector<DesignObject>& objects, std::size_
     }
 }
 
+void markTrimsBeforeVisibleTravelBetweenPieces(std::vector<DesignObject>& pieces)
+{
+    std::vector<std::optional<bool>> jumps;
+    for (auto& piece : pieces) {
+        jumps.push_back(piece.base().jumpBefore);
+        piece.modifyBase([](ObjectBase& base) { base.jumpBefore.reset(); });
+    }
+    markTrimsBeforeVisibleTravel(pieces);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        pieces[i].modifyBase([&](ObjectBase& base) { base.jumpBefore = jumps[i]; });
+}
+
 } // namespace qm

@@ -26,4 +26,9 @@ void markTrimsBeforeLongTravel(std::vector<DesignObject>& objects);
 // comes from.
 void markTrimsBeforeVisibleTravel(std::vector<DesignObject>& objects, std::size_t firstMarked = 0);
 
+// markTrimsBeforeVisibleTravel over pieces laid out with a jump before each (a lettering's
+// letters): the jump flags are set aside while it looks and kept where it adds no trim, so
+// the pieces carry the trims their lettering sews.
+void markTrimsBeforeVisibleTravelBetweenPieces(std::vector<DesignObject>& pieces);
+
 } // namespace qm

@@ -709,16 +709,7 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
 std::vector<DesignObject> LetteringLayout::convertedObjects(const LetteringObject& lettering)
 {
     auto out = objects(lettering, false);
-    // The marking passes over objects that already choose their travel: the layout's jump
-    // flags are set aside while it looks, and kept where it adds no trim.
-    std::vector<std::optional<bool>> jumps;
-    for (auto& object : out) {
-        jumps.push_back(object.base().jumpBefore);
-        object.modifyBase([](ObjectBase& base) { base.jumpBefore.reset(); });
-    }
-    markTrimsBeforeVisibleTravel(out);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i].modifyBase([&](ObjectBase& base) { base.jumpBefore = jumps[i]; });
+    markTrimsBeforeVisibleTravelBetweenPieces(out);
     return out;
 }
 

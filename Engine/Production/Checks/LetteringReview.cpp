@@ -3,6 +3,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/TravelTrims.h"
 #include "Engine/Production/Checks/FabricPreset.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 #include "Engine/Production/Checks/QualityLint.h"
@@ -24,6 +25,9 @@ LetteringReview LetteringReview::inspect(const LetteringObject& lettering, const
     if (components.size() > kMaxComponents)
         throw GenerationError::invalidParameter(
             "Live lettering checks support up to 256 components. Review shorter text sections separately.");
+    // Checked with the trims the lettering sews between its pieces, so travel it cuts is not
+    // reported as loose thread.
+    markTrimsBeforeVisibleTravelBetweenPieces(components);
     checkCancellation();
 
     const FabricPreset& preset = FabricPreset::named(fabricID);

@@ -2,6 +2,9 @@
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Production/Checks/LetteringComponents.h"
 #include "Engine/Production/Checks/LetteringReview.h"
 #include "tests/Engine/Production/ProductionTestSupport.h"
@@ -76,6 +79,30 @@ TEST(LetteringReview, ComponentLimitAndCancellation)
     CancellationScope scope(source.get_token());
     StubLayout layout(1);
     EXPECT_THROW(LetteringReview::inspect(lettering(10), std::nullopt), CancellationError);
+}
+
+
+// What the lettering sheet's live check shows for a short line in each built-in font at the
+// sheet's starting size and settings: nothing but overlaps of one letter's own strokes. It
+// showed two dozen narrow-satin warnings ("satin narrows to 0.00 mm") for this very line.
+TEST(LetteringReview, ALineInEveryBuiltInFontHasNoWarningsAtTheSheetsStartingSize)
+{
+    registerLetteringGeneration();
+    for (const auto& font : BuiltInFonts::all()) {
+        LetteringObject object = lettering(10.0);
+        object.base.visible = true;
+        object.text = findGlyph(font, "H") ? "Held Out 42" : "42 07 19";
+        object.fontID = font.id;
+        object.embeddedFont = font;
+        object.parameters.satin.density = 0.4;
+        object.parameters.satin.pullCompensation = 0.2;
+        object.parameters.satin.underlay = Underlay({UnderlayKind::centerRun, UnderlayKind::zigzag}, 2.0, 0.3);
+        const auto review = LetteringReview::inspect(object, std::nullopt);
+        EXPECT_GT(review.componentCount, 0) << font.id;
+        for (const auto& issue : review.issues)
+            if (issue.kind != QualityIssue::Kind::underlayOverlap)
+                ADD_FAILURE() << font.id << ": " << issue.message;
+    }
 }
 
 } // namespace
