@@ -34,6 +34,8 @@ constexpr double kTatamiStitchMM = 3.0;
 // Stitch length of the run that carries the thread back under the column between passes.
 constexpr double kReturnStitchMM = 3.0;
 constexpr double kShortestReturnStitchMM = 0.3;
+// A stitch shorter than this piles thread up in one hole and can break it.
+constexpr double kShortestStitchMM = 0.2;
 constexpr std::size_t kCancellationInterval = 2048;
 constexpr std::int64_t kSplitRecordLimit = 2000000;
 constexpr std::int64_t kSeamWorkLimit = 5000000;
@@ -186,19 +188,54 @@ bool returnShows(const Passes& passes, Point here, Point start)
     return true;
 }
 
+// Whether two needle points, where the machine puts them, are nearer than a stitch the
+// machine sews cleanly.
+bool tooNear(const FPoint& a, const FPoint& b)
+{
+    const double dx = std::round(a.x * 10) - std::round(b.x * 10);
+    const double dy = std::round(a.y * 10) - std::round(b.y * 10);
+    return std::hypot(dx, dy) < 10 * kShortestStitchMM;
+}
+
+// The needle points of one pass with every stitch shorter than the machine sews cleanly merged
+// into its neighbour: a point that lands too near the one before is left out, except the pass's
+// last point, which takes the place of the points before it that lie too near it. The pass
+// starts and ends where it did; where a column narrows to a point or an inset row closes up,
+// its last few penetrations no longer pile into one hole.
+std::vector<FPoint> mergedShortStitches(const std::vector<FPoint>& points)
+{
+    std::vector<FPoint> out;
+    out.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const FPoint& p = points[i];
+        if (out.empty() || !tooNear(out.back(), p)) {
+            out.push_back(p);
+            continue;
+        }
+        if (i + 1 < points.size())
+            continue;
+        while (out.size() > 1 && tooNear(out.back(), p))
+            out.pop_back();
+        if (!tooNear(out.back(), p))
+            out.push_back(p);
+    }
+    return out;
+}
+
 // Appends one pass that begins at `points.front()`. The first pass starts the block; each
 // later one follows a jump from where the one before ended (at fraction `from` of the
 // column), or, where that jump would be longer than the column's limit or would show over
 // bare fabric beside a curved column, a run back along the column's centre line: under the
 // stitching still to come, where no loose thread shows.
-void emitPass(StitchBlock& block, const Passes& passes, double from, const std::vector<FPoint>& points,
+void emitPass(StitchBlock& block, const Passes& passes, double from, const std::vector<FPoint>& passPoints,
               double stitchLengthMM)
 {
+    validateStitchableGeometry(passPoints);
+    const std::vector<FPoint> points = mergedShortStitches(passPoints);
     if (block.isEmpty() || points.empty()) {
         appendRunStitches(points, block, stitchLengthMM);
         return;
     }
-    validateStitchableGeometry(points);
     const Point here = block.stitches().back().point;
     const Point start = points.front().quantized();
     // Measured as the quality check measures a jump.
@@ -488,8 +525,12 @@ StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover, d
         const std::vector<double> positions = satinSplitParameters(seams, i % 2 == 1 ? fractions : mirrored, a, b);
         if (static_cast<std::int64_t>(split.size() + positions.size()) >= kSplitRecordLimit)
             throw GenerationError::invalidParameter("Satin split paths exceed the stitch record limit.");
+        // A split that would leave a piece shorter than the machine sews cleanly (where the
+        // column narrows, or a seam crosses near a rail) is not made.
         for (const double t : positions)
-            split.push_back(FPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+            if (const FPoint cut{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+                !tooNear(split.back(), cut) && !tooNear(cut, b))
+                split.push_back(cut);
         split.push_back(b);
     }
 

@@ -20,7 +20,10 @@ inline constexpr double kLongestSatinReturnJumpMM = 10.0;
 // Underlay and, when `includeCover`, the cover of one satin column, in the object's colour.
 // Every pass runs from the column's start; the next pass follows a jump back to its start,
 // or, where that jump would be longer than `longestReturnJumpMM`, a run back along the
-// column's centre line, which the passes still to come cover. Every failure is
+// column's centre line, which the passes still to come cover. A needle point of a pass that
+// would land within 0.2 mm of the one before is left out (a pass's last point takes the place
+// of those before it), and a split that would leave so short a piece is not made. Every
+// failure is
 // GenerationError::invalidParameter (or the cancellation error while splitting); nothing is
 // returned on failure.
 StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover = true,

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -220,6 +221,60 @@ TEST(SatinGenerator, ReturnsThatWouldShowBesideABentColumnAreSewnUnderIt)
                 EXPECT_LE(r[i].point.distance(r[i - 1].point) / 10, 3.5) << "record " << i;
             }
     }
+}
+
+// No stitch of a column is shorter than 0.2 mm, where the thread piles up in one hole: a
+// penetration that would land nearer the one before is merged into its neighbour, and the
+// pass still ends where it did. They came at a column's point sewn at close rows, on a nub
+// shorter than the centre run's stitch, and at the last step of a zigzag underlay whose
+// inset rows close up on a narrow hooked serif (a serif font's "t" at 5 mm); a split that
+// would leave a piece that short is not made.
+TEST(SatinGenerator, NoStitchShorterThanTheMachineSewsCleanly)
+{
+    using enum UnderlayKind;
+    const struct {
+        const char* name;
+        SatinRails rails;
+        double density, pull;
+        std::set<UnderlayKind> underlay;
+        Point last;
+        std::vector<double> splits = {};
+    } cases[] = {
+        {"a point at 0.2 mm rows", SatinRails(Polyline{{{0, 0}, {3, 1}}, false}, Polyline{{{0, 2}, {3, 1}}, false}),
+         0.2, 0, {}, Point{30, 10}},
+        {"a 0.12 mm nub", SatinRails(Polyline{{{0, 0}, {0.12, 0}}, false}, Polyline{{{0, 1}, {0.12, 1}}, false}), 1, 0,
+         {centerRun}, Point{1, 10}},
+        {"a hooked serif",
+         SatinRails(Polyline{{{36.762, -3.876}, {37.862, -3.883}, {37.541, -3.741}, {37.429, -3.444}}, false},
+                    Polyline{{{36.768, -2.975}, {37.876, -2.981}, {38.218, -3.145}, {38.331, -3.444}}, false}),
+         0.4, 0.2, {centerRun, zigzag}, Point{385, -34}},
+        // Split in half, down to 0.3 mm wide: the narrow end's stitches are not split.
+        {"a split column narrowing", SatinRails(Polyline{{{0, 0}, {4, 0.85}}, false}, Polyline{{{0, 2}, {4, 1.15}}, false}),
+         1, 0, {}, Point{40, 12}, {0.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject satin = withUnderlay(c.underlay);
+        satin.rails = c.rails;
+        satin.parameters.density = c.density;
+        satin.parameters.pullCompensation = c.pull;
+        if (!c.splits.empty())
+            satin.parameters.splitFractions = c.splits;
+        const StitchBlock block = generateSatinStitches(satin);
+        const auto& r = block.stitches();
+        ASSERT_FALSE(r.empty());
+        for (std::size_t i = 1; i < r.size(); ++i)
+            if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch &&
+                r[i].point != r[i - 1].point) {
+                EXPECT_GE(r[i].point.distance(r[i - 1].point), 2.0) << "record " << i;
+            }
+        EXPECT_EQ(r.back().point, c.last);
+    }
+    // A split 0.12 mm from a rail is not made, rather than the rail's penetration left out:
+    // the column sews as if unsplit.
+    SatinObject split = column(10, 3);
+    split.parameters.splitFractions = std::vector<double>{0.96};
+    EXPECT_EQ(recordPoints(generateSatinStitches(split)), recordPoints(generateSatinStitches(column(10, 3))));
 }
 
 TEST(SatinGenerator, UnderlayOverridesAndRailMatching)

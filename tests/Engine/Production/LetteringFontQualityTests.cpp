@@ -19,21 +19,15 @@ using namespace fontsurvey;
 // A 38-character line in each font, laid out into its objects as the conversion makes
 // them, at the smallest starting size, a common size and a large one: no finding (overlaps
 // of one letter's strokes aside). They were narrow satins at every pointed stroke end,
-// satins jumping back over their whole length, untrimmed travel and short stitches.
+// satins jumping back over their whole length, untrimmed travel and short stitches (the
+// zigzag underlay's first or last step where its inset rows close up at a narrow serif).
 TEST(LetteringFontQuality, EveryFontPassesTheQualityCheckAtEverySize)
 {
     registerLetteringGeneration();
     for (const auto& font : BuiltInFonts::all())
         for (const double height : {5.0, 10.0, 25.0}) {
             std::vector<std::string> messages;
-            auto findings = checkFindings(letteringOf(checkLineFor(font), font, height), &messages);
-            // Still open: a single stitch under 0.2 mm in the "t" or "f" of three serif and
-            // condensed fonts at 5–10 mm (two in Lora's "t" at 5 mm since the fonts were
-            // converted with rails kept closer to the outline, two in Noto Serif's "u" at 10 mm
-            // since its pieces are sewn in the order that joins them).
-            const bool twoShort = font.id == "quillmarsh-catalog-lora-1" || font.id == "quillmarsh-catalog-notoserif-1";
-            if (findings[QualityIssue::Kind::shortStitch] <= (twoShort ? 2 : 1))
-                findings.erase(QualityIssue::Kind::shortStitch);
+            const auto findings = checkFindings(letteringOf(checkLineFor(font), font, height), &messages);
             EXPECT_EQ(findingCount(findings), 0) << font.id << " at " << height << " mm: "
                                                  << (messages.empty() ? std::string() : messages.front());
         }

@@ -513,7 +513,23 @@ def satin(obj, block):
     # run back along the centre line (3 mm stitches, none under 0.3 mm) that the pass then
     # sews on from.
     state = {'at': 0.0}
+    # A needle point landing under 0.2 mm (machine units) from the one before is left out;
+    # the pass's last point takes the place of those before it that lie that near it.
+    def near(a, b):
+        return math.hypot(q(a[0]) - q(b[0]), q(a[1]) - q(b[1])) < 2.0
+    def merged(pts):
+        out = []
+        for i, c in enumerate(pts):
+            if not out or not near(out[-1], c):
+                out.append(c)
+            elif i == len(pts) - 1:
+                while len(out) > 1 and near(out[-1], c):
+                    out.pop()
+                if not near(out[-1], c):
+                    out.append(c)
+        return out
     def emit(pts, s, end):
+        pts = merged(pts)
         recs = block.recs
         if not recs or not pts:
             block.run(pts, s)
