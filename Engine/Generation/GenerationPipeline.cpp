@@ -16,6 +16,15 @@ namespace qm {
 
 namespace {
 
+// A stitch shorter than this (0.1 mm units; 0.2 mm) piles thread up in one hole.
+constexpr double kShortestJoinUnits = 2.0;
+
+// Stitches read from a machine file, which sew as the file has them.
+bool isAsRead(const DesignObject& object)
+{
+    return object.as<ImportedStitchObject>() && object.base().provenance == Provenance::imported;
+}
+
 struct OwnTies {
     bool tieIn = false;
     bool tieOff = false;
@@ -182,15 +191,22 @@ private:
             spans_.back().records.upperBound += added;
     }
 
-    // Appends an object's records; where it starts on the very point the previous one
-    // ended, its first stitch would be zero-length and is left out.
-    void appendAll(const std::vector<Stitch>& records)
+    // Appends an object's records. Where it starts on the very point the previous one ended,
+    // its first stitch would be zero-length and is left out; where it starts nearer than a
+    // stitch the machine sews cleanly and goes on stitching, that first penetration is left
+    // out too, so the thread does not pile up in one hole where two objects meet. Stitches
+    // read from a machine file keep every penetration they were read with.
+    void appendAll(const std::vector<Stitch>& records, bool asRead)
     {
         auto it = records.begin();
         const auto& sewn = current_->stitches();
         if (it != records.end() && it->kind == Stitch::Kind::stitch && !sewn.empty() &&
-            sewn.back().kind == Stitch::Kind::stitch && sewn.back().point == it->point)
-            ++it;
+            sewn.back().kind == Stitch::Kind::stitch) {
+            const bool goesOn = it + 1 != records.end() && (it + 1)->kind == Stitch::Kind::stitch;
+            if (sewn.back().point == it->point ||
+                (!asRead && goesOn && sewn.back().point.distance(it->point) < kShortestJoinUnits))
+                ++it;
+        }
         current_->append(records.data() + (it - records.begin()), records.data() + records.size());
     }
 
@@ -253,7 +269,7 @@ private:
                         insertTieIn(records, ties);
                 }
             }
-            appendAll(records);
+            appendAll(records, isAsRead(object));
             spans_.push_back({base.id, base.name, finishedCount(), {start, currentCount()}});
         } else {
             // The trim the program puts before a colour change cuts the thread like any other
@@ -261,7 +277,7 @@ private:
             // from a machine file sew as the file has them, so that a file opened and written
             // again sews the same.
             const bool trimmed = current_ && context_.trimBeforeColorChange;
-            const bool asRead = object.as<ImportedStitchObject>() && base.provenance == Provenance::imported;
+            const bool asRead = isAsRead(object);
             const TiePolicy ties = trimmed && !asRead ? trimTiePolicy(policy_) : policy_;
             if (current_) {
                 appendPendingTieOff(ties);
@@ -274,7 +290,7 @@ private:
                 current_->append(Stitch::jumpTo(*first));
             if (ties != TiePolicy::manual && !own.tieIn)
                 insertTieIn(records, ties);
-            appendAll(records);
+            appendAll(records, asRead);
             spans_.push_back({base.id, base.name, finishedCount(), {0, currentCount()}});
         }
 

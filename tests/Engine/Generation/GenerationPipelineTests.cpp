@@ -122,6 +122,13 @@ TEST(GenerationPipeline, SameColourConnections)
         {"jump before false is no request", withBase(second(20), [](ObjectBase& b) { b.jumpBefore = false; }), {}, {},
          true},
         {"starting on the last stitch", second(20), {}, {}, true},
+        // A stitch under 0.2 mm where two drawn objects meet piles thread up in one hole; the
+        // later one's first penetration is left out. Stitches read from a file sew as read.
+        {"a drawn object 0.1 mm on", withBase(second(21), [](ObjectBase& b) { b.provenance = Provenance::authored; }),
+         {}, {}, true},
+        {"a drawn object 0.2 mm on", withBase(second(22), [](ObjectBase& b) { b.provenance = Provenance::authored; }),
+         {}, {}},
+        {"stitches read 0.1 mm on", second(21), {}, {}},
     };
     for (const auto& c : cases) {
         const auto generated = generateDetailedSequence(makeDesign({first, c.next}), c.context);
