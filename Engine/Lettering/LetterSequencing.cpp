@@ -28,8 +28,17 @@ constexpr double kTouchingMM = 0.5;
 constexpr double kCentreSampleMM = 2.0;
 // The longest straight step of routed travel between two columns.
 constexpr double kLongestLinkMM = 3.0;
+// What a cut costs an order of pieces; an order is mended only for a gain worth a jump or
+// more (not for a column turned round to save a fraction of a millimetre).
+constexpr double kCutCost = 30;
+constexpr double kWorthMending = 3;
+// Travel longer than this is trimmed wherever it lies.
+constexpr double kLongestUncutTravelMM = 10.0;
 // Points along a travel's straight line tested for cover while ordering.
 constexpr double kCoverSampleMM = 0.5;
+// The widest gap between pieces of a letter that travel under them may cross: strokes this
+// close read as touching (the layout's router steps across as much).
+constexpr double kLetterGapMM = 1.2;
 
 struct Box {
     double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
@@ -66,6 +75,166 @@ std::int64_t shortStitches(const SatinObject& satin)
                 10 * kShortStitchMM)
             ++out;
     return out;
+}
+
+// The point of `path` nearest `p`, with the index of the segment it lies on and its distance.
+struct PathPoint {
+    FPoint point;
+    std::size_t segment = 0;
+    double distance = std::numeric_limits<double>::infinity();
+};
+
+PathPoint nearestOnPath(const std::vector<FPoint>& path, const FPoint& p)
+{
+    PathPoint out;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const FPoint& a = path[i - 1];
+        const FPoint& b = path[i];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double length2 = dx * dx + dy * dy;
+        const double t =
+            length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+        const FPoint q{a.x + dx * t, a.y + dy * t};
+        if (const double d = q.distance(p); d < out.distance)
+            out = {q, i - 1, d};
+    }
+    return out;
+}
+
+double pathLengthMM(const std::vector<FPoint>& path)
+{
+    double out = 0;
+    for (std::size_t i = 1; i < path.size(); ++i)
+        out += path[i].distance(path[i - 1]);
+    return out;
+}
+
+// Another piece's end this near an open run sewn out and back is where the run is entered.
+constexpr double kRunEntryReachMM = 2.5;
+// Run stitches shorter than this pile thread up.
+constexpr double kShortestRunStitchMM = 0.35;
+// A run split shorter than this would sew stitches too short to lie cleanly.
+constexpr double kShortestSplitRunMM = 1.0;
+// The most pieces a letter is sequenced in once its runs are split.
+constexpr std::size_t kMostSequencedPieces = 16;
+
+// An open run sewn out and back (an even number of passes) ends where it starts, so entered
+// at a tip it leaves the needle there, far from the stem a serif drawn apart from it belongs
+// to. Sewn out and back each way from the point nearest where another piece starts or ends,
+// it covers the same line and ends at that point instead: such a run is split there into two
+// (or turned to start at the tip another piece comes near, or parted into its passes).
+void splitOutAndBackRuns(std::vector<DesignObject>& pieces)
+{
+    std::vector<std::vector<FPoint>> anchors;
+    for (const auto& piece : pieces) {
+        std::vector<FPoint> points;
+        if (const auto e = pieceEnds(piece)) {
+            points.push_back(e->start);
+            points.push_back(e->end);
+            if (const auto* run = piece.as<RunObject>(); run && !run->path.points.empty())
+                points.push_back(run->path.points.back());
+        }
+        anchors.push_back(std::move(points));
+    }
+    // The lines each piece lies along: a run's path, a satin's rails.
+    std::vector<std::vector<const std::vector<FPoint>*>> lines(pieces.size());
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+        if (const auto* run = pieces[j].as<RunObject>(); run && !run->curve)
+            lines[j].push_back(&run->path.points);
+        if (const auto* satin = pieces[j].as<SatinObject>())
+            lines[j] = {&satin->rails.left.points, &satin->rails.right.points};
+    }
+    // How near the point comes to another piece than `i`: its ends or the lines it lies along.
+    auto reach = [&](std::size_t i, const FPoint& p) {
+        double out = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < pieces.size(); ++j)
+            if (j != i) {
+                for (const auto& a : anchors[j])
+                    out = std::min(out, a.distance(p));
+                for (const auto* line : lines[j])
+                    out = std::min(out, nearestOnPath(*line, p).distance);
+            }
+        return out;
+    };
+    std::vector<DesignObject> out;
+    out.reserve(pieces.size() + 4);
+    std::size_t left = kMostSequencedPieces - std::min(kMostSequencedPieces, pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto* run = pieces[i].as<RunObject>();
+        if (!run || left == 0 || run->curve || run->path.closed || run->parameters.passes % 2 != 0 ||
+            run->path.points.size() < 2) {
+            out.push_back(pieces[i]);
+            continue;
+        }
+        const auto& q = run->path.points;
+        // Where another piece's end comes nearest the run, or where a tip of the run comes
+        // nearest another piece (a bowl drawn up to its stem).
+        PathPoint best;
+        for (std::size_t j = 0; j < pieces.size(); ++j)
+            if (j != i)
+                for (const auto& p : anchors[j])
+                    if (const auto found = nearestOnPath(q, p); found.distance < best.distance)
+                        best = found;
+        for (const bool front : {true, false}) {
+            const FPoint& tip = front ? q.front() : q.back();
+            if (const double d = reach(i, tip); d < best.distance)
+                best = {tip, front ? 0 : q.size() - 2, d};
+        }
+        std::vector<FPoint> toFront{best.point}, toBack{best.point};
+        // A corner next to the point is left out: the first stitch from it would be too
+        // short to sew cleanly.
+        for (std::size_t k = best.segment + 1; k-- > 0;)
+            if (q[k].distance(best.point) >= kShortestRunStitchMM || k == 0)
+                toFront.push_back(q[k]);
+        for (std::size_t k = best.segment + 1; k < q.size(); ++k)
+            if (q[k].distance(best.point) >= kShortestRunStitchMM || k + 1 == q.size())
+                toBack.push_back(q[k]);
+        const bool atFront = toFront.size() < 2 || pathLengthMM(toFront) < kShortestSplitRunMM;
+        const bool atBack = toBack.size() < 2 || pathLengthMM(toBack) < kShortestSplitRunMM;
+        if (best.distance > kRunEntryReachMM) {
+            out.push_back(pieces[i]);
+            continue;
+        }
+        if (atFront || atBack) {
+            // Entered at a tip. Where a piece lies near its other tip too (a hairline between
+            // two strokes), it is sewn out and back as two passes of their own, so that what
+            // lies at the other tip is sewn between them; else it is sewn from that tip.
+            std::vector<FPoint> path = q;
+            if (atBack)
+                std::reverse(path.begin(), path.end());
+            const bool farTip = reach(i, path.back()) <= kRunEntryReachMM;
+            DesignObject there = pieces[i];
+            there.as<RunObject>()->path.points = path;
+            if (farTip) {
+                there.as<RunObject>()->parameters.passes /= 2;
+                DesignObject back = there;
+                std::reverse(path.begin(), path.end());
+                back.as<RunObject>()->path.points = std::move(path);
+                back.modifyBase([](ObjectBase& base) {
+                    base.trimBefore.reset();
+                    base.jumpBefore.reset();
+                });
+                out.push_back(std::move(there));
+                out.push_back(std::move(back));
+                --left;
+            } else {
+                out.push_back(std::move(there));
+            }
+            continue;
+        }
+        for (auto* path : {&toFront, &toBack}) {
+            DesignObject half = pieces[i];
+            half.as<RunObject>()->path.points = std::move(*path);
+            if (path == &toBack)
+                half.modifyBase([](ObjectBase& base) {
+                    base.trimBefore.reset();
+                    base.jumpBefore.reset();
+                });
+            out.push_back(std::move(half));
+        }
+        --left;
+    }
+    pieces = std::move(out);
 }
 
 } // namespace
@@ -138,8 +307,10 @@ std::optional<PieceEnds> pieceEnds(const DesignObject& object)
         const auto& q = run->path.points;
         if (run->curve || q.empty())
             return std::nullopt;
+        // A run sewn out and back ends where it starts: turned round, it would start and end
+        // at its other end, which its ends cannot say, so it keeps its direction.
         const bool back = run->path.closed || run->parameters.passes % 2 == 0;
-        return PieceEnds{q.front(), back ? q.front() : q.back(), !run->path.closed};
+        return PieceEnds{q.front(), back ? q.front() : q.back(), !back};
     }
     if (const auto* fill = object.as<FillObject>()) {
         if (fill->outline.points.empty() || fill->parameters.entryPoint || fill->parameters.exitPoint)
@@ -177,20 +348,21 @@ DesignObject reversedPiece(const DesignObject& object)
 
 std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from)
 {
-    const std::size_t n = pieces.size();
-    if (n == 0)
+    if (pieces.empty())
         return from;
-    std::vector<PieceEnds> ends;
-    for (const auto& piece : pieces) {
-        const auto e = pieceEnds(piece);
-        if (!e)
-            break;
-        ends.push_back(*e);
-    }
-    if (ends.size() != n || n < 2 || n > 12) {
+    const bool orderable = pieces.size() >= 2 && pieces.size() <= 12 &&
+                           std::all_of(pieces.begin(), pieces.end(), [](const DesignObject& piece) {
+                               return pieceEnds(piece).has_value();
+                           });
+    if (!orderable) {
         const auto last = pieceEnds(pieces.back());
         return last ? std::optional<FPoint>(last->end) : std::nullopt;
     }
+    splitOutAndBackRuns(pieces);
+    const std::size_t n = pieces.size();
+    std::vector<PieceEnds> ends;
+    for (const auto& piece : pieces)
+        ends.push_back(*pieceEnds(piece));
     // A short column turned round may begin with a stitch too short to sew cleanly where it
     // did not: it keeps its direction then.
     for (std::size_t i = 0; i < n; ++i)
@@ -216,94 +388,167 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     auto endOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].start : ends[i].end; };
     using Mask = std::uint32_t;
     const Mask all = (Mask(1) << n) - 1;
-    std::map<std::tuple<int, int, Mask>, bool> coveredMemo;
-    // Whether the straight line from `a` (coded `fromCode`) to `b` (`toCode`) lies under the
-    // pieces of `mask`, tested at points along it.
-    auto covered = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
+    std::map<std::tuple<int, int, Mask>, double> bareMemo;
+    // The longest stretch of the straight line from `a` (coded `fromCode`) to `b` (`toCode`)
+    // that the pieces of `mask` leave bare, tested at points along it.
+    auto bareStretch = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
         const auto key = std::make_tuple(fromCode, toCode, mask);
-        if (const auto found = coveredMemo.find(key); found != coveredMemo.end())
+        if (const auto found = bareMemo.find(key); found != bareMemo.end())
             return found->second;
         const double length = a.distance(b);
         const int steps = std::max(1, int(std::ceil(length / kCoverSampleMM)));
-        bool all = true;
-        for (int k = 0; k <= steps && all; ++k) {
+        double longest = 0, bare = 0;
+        for (int k = 0; k <= steps && longest <= kLetterGapMM; ++k) {
             const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
             bool in = false;
             for (std::size_t i = 0; i < n && !in; ++i)
                 if ((mask >> i & 1u) && boxes[i].holds(p))
                     in = tests[i].holds(p);
-            all = in;
+            bare = in ? 0.0 : bare + (k > 0 ? length / steps : kCoverSampleMM / 2);
+            longest = std::max(longest, bare);
         }
-        coveredMemo.emplace(key, all);
-        return all;
+        bareMemo.emplace(key, longest);
+        return longest;
     };
-    // What travel costs: nothing between touching ends, little under pieces still to come,
-    // more as a short jump and most as a cut.
+    // What travel costs: nothing between touching ends, little under pieces still to come
+    // (a little more where it crosses a narrow gap between them, as between a serif and its
+    // stem), more as a short jump and most as a cut.
     auto travelCost = [&](const FPoint& a, int fromCode, std::size_t i, bool reversed, Mask mask) {
         const FPoint b = startOf(i, reversed);
         const double d = a.distance(b);
         if (d <= kTouchingMM)
             return 0.02 * d;
+        // Longer travel is cut however hidden: laid out into objects, the quality check
+        // reports it untrimmed.
+        if (d > kLongestUncutTravelMM)
+            return kCutCost + d;
         const int toCode = int(2 * i + reversed);
-        if (covered(a, fromCode, b, toCode, mask))
+        const double bare = bareStretch(a, fromCode, b, toCode, mask);
+        if (bare == 0)
             return 0.3 + 0.05 * d;
+        if (bare <= kLetterGapMM)
+            return 1 + 0.1 * d;
         if (d <= kShortTravelMM)
             return 3 + d;
         // Back along the pieces already sewn: on top of them, but no cut.
-        if (covered(a, fromCode, b, toCode, all))
+        if (bareStretch(a, fromCode, b, toCode, all) == 0)
             return 4 + 0.3 * d;
-        return 30 + d;
+        return kCutCost + d;
     };
     auto lowestCost = [](double d) { return d <= kTouchingMM ? 0.02 * d : 0.3 + 0.05 * d; };
 
     double bestTotal = std::numeric_limits<double>::infinity();
     std::vector<std::pair<std::size_t, bool>> best;
-    for (std::size_t first = 0; first < n; ++first)
-        for (const bool firstReversed : {false, true}) {
-            if (firstReversed && !ends[first].reversible)
-                continue;
-            std::vector<std::pair<std::size_t, bool>> order{{first, firstReversed}};
-            double total = from ? 0.1 * from->distance(startOf(first, firstReversed)) : 0.0;
-            Mask left = all & ~(Mask(1) << first);
-            while (left != 0 && total < bestTotal) {
-                const auto [last, lastReversed] = order.back();
-                const FPoint at = endOf(last, lastReversed);
-                const int code = int(2 * last + lastReversed);
-                // Candidates nearest first: a far one cannot beat a touching one.
-                std::vector<std::tuple<double, std::size_t, bool>> candidates;
-                candidates.reserve(2 * n);
-                for (std::size_t i = 0; i < n; ++i)
-                    if (left >> i & 1u)
-                        for (const bool reversed : {false, true})
-                            if (!reversed || ends[i].reversible)
-                                candidates.emplace_back(at.distance(startOf(i, reversed)), i, reversed);
-                std::sort(candidates.begin(), candidates.end());
-                double chosenCost = std::numeric_limits<double>::infinity();
-                std::pair<std::size_t, bool> chosen{};
-                for (const auto& [d, i, reversed] : candidates) {
-                    if (lowestCost(d) >= chosenCost)
-                        break;
-                    const double cost = travelCost(at, code, i, reversed, left);
-                    if (cost < chosenCost) {
-                        chosenCost = cost;
-                        chosen = {i, reversed};
+    // The cheapest order found, nearest piece first from each start, then mended.
+    auto search = [&]() {
+        bestTotal = std::numeric_limits<double>::infinity();
+        best.clear();
+        for (std::size_t first = 0; first < n; ++first)
+            for (const bool firstReversed : {false, true}) {
+                if (firstReversed && !ends[first].reversible)
+                    continue;
+                std::vector<std::pair<std::size_t, bool>> order{{first, firstReversed}};
+                double total = from ? 0.1 * from->distance(startOf(first, firstReversed)) : 0.0;
+                Mask left = all & ~(Mask(1) << first);
+                while (left != 0 && total < bestTotal) {
+                    const auto [last, lastReversed] = order.back();
+                    const FPoint at = endOf(last, lastReversed);
+                    const int code = int(2 * last + lastReversed);
+                    // Candidates nearest first: a far one cannot beat a touching one.
+                    std::vector<std::tuple<double, std::size_t, bool>> candidates;
+                    candidates.reserve(2 * n);
+                    for (std::size_t i = 0; i < n; ++i)
+                        if (left >> i & 1u)
+                            for (const bool reversed : {false, true})
+                                if (!reversed || ends[i].reversible)
+                                    candidates.emplace_back(at.distance(startOf(i, reversed)), i, reversed);
+                    std::sort(candidates.begin(), candidates.end());
+                    double chosenCost = std::numeric_limits<double>::infinity();
+                    std::pair<std::size_t, bool> chosen{};
+                    for (const auto& [d, i, reversed] : candidates) {
+                        if (lowestCost(d) >= chosenCost)
+                            break;
+                        const double cost = travelCost(at, code, i, reversed, left);
+                        if (cost < chosenCost) {
+                            chosenCost = cost;
+                            chosen = {i, reversed};
+                        }
                     }
+                    total += chosenCost;
+                    order.push_back(chosen);
+                    left &= ~(Mask(1) << chosen.first);
                 }
-                total += chosenCost;
-                order.push_back(chosen);
-                left &= ~(Mask(1) << chosen.first);
+                if (left != 0)
+                    continue;
+                // Ending towards the next letter shortens the travel to it.
+                const auto [last, lastReversed] = order.back();
+                total += 0.05 * (right - endOf(last, lastReversed).x);
+                if (total < bestTotal - 1e-9) {
+                    bestTotal = total;
+                    best = std::move(order);
+                }
             }
-            if (left != 0)
-                continue;
-            // Ending towards the next letter shortens the travel to it.
-            const auto [last, lastReversed] = order.back();
-            total += 0.05 * (right - endOf(last, lastReversed).x);
-            if (total < bestTotal - 1e-9) {
-                bestTotal = total;
-                best = std::move(order);
+        if (best.size() != n)
+            return false;
+
+        // Where a step of the order found still cuts, the order is mended by moving runs
+        // of up to three of its pieces (turned round or not) elsewhere in it while that lowers its
+        // cost: picking the nearest next piece may strand one (a serif left for last).
+        using Order = std::vector<std::pair<std::size_t, bool>>;
+        auto orderCost = [&](const Order& order, double enough, double* dearest) {
+            double total = from ? 0.1 * from->distance(startOf(order[0].first, order[0].second)) : 0.0;
+            Mask left = all & ~(Mask(1) << order[0].first);
+            for (std::size_t k = 1; k < n && total < enough; ++k) {
+                const auto [last, lastReversed] = order[k - 1];
+                const double step = travelCost(endOf(last, lastReversed), int(2 * last + lastReversed), order[k].first,
+                                               order[k].second, left);
+                if (dearest)
+                    *dearest = std::max(*dearest, step);
+                total += step;
+                left &= ~(Mask(1) << order[k].first);
             }
+            return total + 0.05 * (right - endOf(order.back().first, order.back().second).x);
+        };
+        double dearest = 0;
+        orderCost(best, std::numeric_limits<double>::infinity(), &dearest);
+        for (int round = 0; dearest >= kCutCost && round < 24; ++round) {
+            bool improved = false;
+            for (std::size_t length = 1; length <= 3 && !improved; ++length)
+                for (std::size_t at = 0; at + length <= n && !improved; ++at) {
+                    bool turnable = true;
+                    for (std::size_t k = at; k < at + length; ++k)
+                        turnable = turnable && ends[best[k].first].reversible;
+                    Order rest(best.begin(), best.end());
+                    rest.erase(rest.begin() + std::ptrdiff_t(at), rest.begin() + std::ptrdiff_t(at + length));
+                    for (std::size_t to = 0; to <= rest.size() && !improved; ++to)
+                        for (const bool turned : {false, true}) {
+                            if ((turned && !turnable) || (to == at && !turned))
+                                continue;
+                            Order moved(best.begin() + std::ptrdiff_t(at), best.begin() + std::ptrdiff_t(at + length));
+                            if (turned) {
+                                std::reverse(moved.begin(), moved.end());
+                                for (auto& piece : moved)
+                                    piece.second = !piece.second;
+                            }
+                            Order candidate = rest;
+                            candidate.insert(candidate.begin() + std::ptrdiff_t(to), moved.begin(), moved.end());
+                            const double total = orderCost(candidate, bestTotal, nullptr);
+                            if (total < bestTotal - kWorthMending) {
+                                bestTotal = total;
+                                best = std::move(candidate);
+                                improved = true;
+                                break;
+                            }
+                        }
+                }
+            if (!improved)
+                break;
+            dearest = 0;
+            orderCost(best, std::numeric_limits<double>::infinity(), &dearest);
         }
-    if (best.size() != n)
+        return true;
+    };
+    if (!search())
         return endOf(n - 1, false);
 
     // The travel and trim flags belong to the positions.
@@ -349,6 +594,11 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
     }
     if (nodes.size() > 600)
         return std::nullopt;
+    auto near = [](const FPoint& a, const FPoint& b) {
+        const double dx = a.x - b.x, dy = a.y - b.y;
+        // A little beyond the longest link: the exact test below decides.
+        return dx * dx + dy * dy <= (kLongestLinkMM + 1e-6) * (kLongestLinkMM + 1e-6);
+    };
     const std::size_t count = nodes.size();
     std::vector<double> distance(count, std::numeric_limits<double>::infinity());
     std::vector<std::size_t> previous(count, count);
@@ -368,8 +618,15 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
         for (std::size_t v = 1; v < count; ++v) {
             if (done[v])
                 continue;
-            const double length = nodes[u].distance(nodes[v]);
             const bool along = line[u] >= 0 && line[u] == line[v] && (v == u + 1 || u == v + 1);
+            // Only neighbours along a centre line, steps to another column and the last
+            // step into the piece's start are edges; a step no shorter than what reaches
+            // the node already cannot shorten it (no edge weighs less than its length).
+            if (!along && (line[u] == line[v] || (v != 1 && !near(nodes[u], nodes[v]))))
+                continue;
+            const double length = nodes[u].distance(nodes[v]);
+            if (d + length >= distance[v])
+                continue;
             bool usable = along;
             double weight = along ? length * columns[std::size_t(line[u])].weight : length;
             // Steps between columns are short, except the last one into the piece's start.

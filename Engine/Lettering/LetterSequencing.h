@@ -33,6 +33,9 @@ DesignObject reversedPiece(const DesignObject& object);
 // still to be sewn or is as short as it can be, beginning near `from` (where the letter
 // before ended) and ending towards the right. The travel and trim flags stay with the
 // positions (the first piece keeps the first piece's flags). Returns where the letter ends.
+// An open run sewn out and back is entered where the pieces near it are: split there into
+// two runs sewn out and back, or, entered at a tip with a piece near its other tip too, into
+// its two passes, so that the letter may hold more pieces than it was given (at most 16).
 // Letters of one piece, or of more than 12, are left as they are.
 std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from);
 
@@ -57,8 +60,8 @@ private:
     std::vector<Entry> entries_;
 };
 
-// A column travel may follow: its centre line, and what a millimetre along it costs (more
-// for a column already sewn, on top of which the travel lies).
+// A column travel may follow: its centre line, and what a millimetre along it costs (at
+// least 1; more for a column already sewn, on top of which the travel lies).
 struct TravelColumn {
     Polyline centre;
     double weight = 1;

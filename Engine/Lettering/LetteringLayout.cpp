@@ -706,6 +706,13 @@ std::vector<DesignObject> LetteringLayout::objects(const LetteringObject& letter
     return sequencedObjects(lettering, coveredTravel, &letters);
 }
 
+std::vector<DesignObject> LetteringLayout::objectsByCharacter(const LetteringObject& lettering, bool coveredTravel,
+                                                             std::vector<std::size_t>& characterOfObject)
+{
+    characterOfObject.clear();
+    return sequencedObjects(lettering, coveredTravel, &characterOfObject);
+}
+
 std::vector<DesignObject> LetteringLayout::convertedObjects(const LetteringObject& lettering)
 {
     auto out = objects(lettering, false);

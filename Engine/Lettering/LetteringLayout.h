@@ -24,6 +24,12 @@ namespace LetteringLayout {
 // overrides' errors, or CancellationError. Pure and deterministic.
 std::vector<DesignObject> objects(const LetteringObject& lettering, bool coveredTravel);
 
+// objects(lettering, coveredTravel), with the index of the character (counted over the lines,
+// blanks included) each object belongs to: a letter may sew in more pieces than its glyph
+// has components (a run sewn out and back is split where the needle enters it).
+std::vector<DesignObject> objectsByCharacter(const LetteringObject& lettering, bool coveredTravel,
+                                             std::vector<std::size_t>& characterOfObject);
+
 // The objects a lettering becomes when converted to editable objects: objects(lettering,
 // false), with a trim before each object whose travel from the one before would show over
 // bare fabric (markTrimsBeforeVisibleTravel). Fails like objects().

@@ -179,19 +179,14 @@ inline std::vector<Segment> stitchedSegments(const StitchBlock& block)
 // give none).
 inline std::vector<std::vector<Segment>> glyphSegments(const LetteringObject& lettering)
 {
-    const auto& font = *lettering.embeddedFont;
-    const auto laidOut = LetteringLayout::objects(lettering, false);
-    std::vector<std::vector<Segment>> out;
-    std::size_t next = 0;
-    for (const auto& character : letteringCharacters(lettering.text)) {
-        const auto* glyph = findGlyph(font, character);
-        std::vector<Segment> segments;
-        for (std::size_t k = 0; glyph && k < glyph->components.size() && next < laidOut.size(); ++k, ++next) {
+    std::vector<std::size_t> characterOf;
+    const auto laidOut = LetteringLayout::objectsByCharacter(lettering, false, characterOf);
+    std::vector<std::vector<Segment>> out(letteringCharacters(lettering.text).size());
+    for (std::size_t next = 0; next < laidOut.size(); ++next)
+        if (characterOf[next] < out.size()) {
             const auto piece = stitchedSegments(generateStitches(laidOut[next], GenerationContext{}));
-            segments.insert(segments.end(), piece.begin(), piece.end());
+            out[characterOf[next]].insert(out[characterOf[next]].end(), piece.begin(), piece.end());
         }
-        out.push_back(std::move(segments));
-    }
     return out;
 }
 

@@ -46,14 +46,19 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
         {"quillmarsh-sans-run-1", {0.1, 0.1}}, // the dots of i and j
         {"quillmarsh-technical-digits-run-1", {0, 0}},
         {"quillmarsh-catalog-notosans-1", {0.7, 0.8}},
-        {"quillmarsh-catalog-notoserif-1", {1.2, 1.8}},
+        // The serif fonts' hairline runs sewn out and back are entered where the stems and
+        // bowls they join are, and travel crosses the gap between a serif and its stem: of the
+        // 20 letters Noto Serif cut inside at 10 mm, i and j (their dots) and q still cut.
+        {"quillmarsh-catalog-notoserif-1", {0.06, 0.04}},
         {"quillmarsh-catalog-oswald-1", {0.6, 0.9}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {0.6, 0.7}},
-        // Still open: the slab serifs sewn as columns of their own add a cut where the
-        // travel between serif and stem is not yet hidden (before: 0.75 and 1.0).
-        {"quillmarsh-catalog-breeserif-1", {0.95, 1.45}},
-        // (1.1 at 10 mm before the fonts were converted with rails kept closer to the outline.)
-        {"quillmarsh-catalog-lora-1", {1.15, 1.85}},
+        // The slab serifs, columns of their own, are joined to their stems by travel under
+        // them (0.95 and 1.45 held before; at 25 mm the dots of i and j and the arms of K and
+        // k still cut).
+        {"quillmarsh-catalog-breeserif-1", {0.02, 0.07}},
+        // (0.45 at 10 mm before hairline runs were entered where their letter's pieces are;
+        // G, H, j, m, u and 3 still cut.)
+        {"quillmarsh-catalog-lora-1", {0.12, 0.06}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto limit = mostPerLetter.find(font.id);
@@ -130,11 +135,14 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         {"quillmarsh-sans-run-1", {{1.06, 2.1, 1.7}, {1.06, 5.4, 1.7}}},
         {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.5}, {0.92, 8.8, 1.5}}},
         {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 2.55}, {1.06, 0.55, 2.6}}},
-        {"quillmarsh-catalog-notoserif-1", {{1.45, 0.55, 2.05}, {1.06, 0.55, 3.0}}},
+        // At 10 mm Lora's capitals and lowercase trimmed 1.46 and 1.42 times per letter and
+        // Noto Serif's up to 1.45 (a cut at most hairline serifs); now 1.04/1.12 and 0.96/1.0.
+        // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before).
+        {"quillmarsh-catalog-notoserif-1", {{1.0, 0.55, 2.05}, {1.04, 0.55, 3.0}}},
         {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.55}, {1.06, 0.55, 3.45}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 2.25}, {1.06, 0.55, 2.55}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 2.35}, {1.1, 0.55, 2.7}}},
-        {"quillmarsh-catalog-lora-1", {{1.5, 0.55, 2.65}, {1.1, 0.55, 2.7}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 2.35}, {1.12, 0.55, 2.7}}},
+        {"quillmarsh-catalog-lora-1", {{1.12, 0.55, 2.65}, {1.08, 0.55, 2.7}}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto figures = held.find(font.id);
