@@ -66,9 +66,22 @@ TEST(FontSurvey, Report)
                                 l.trimsPerLetter, l.jumpsPerLetter);
                 }
                 const auto spread = gapSpread(font, height, {kCapitals, kLowercase, kDigits, "Quill Marsh"});
-                std::printf("    gaps: smallest %.2f (%s) median %.2f widest %.2f (%s) spread %.2f\n",
+                std::printf("    gaps: smallest %.2f (%s) | white: median %.2f widest %.2f (%s) narrowest %.2f (%s) "
+                            "spread %.2f\n",
                             spread.smallest.smallestMM, spread.smallest.pair.c_str(), spread.medianMM,
-                            spread.widestMM, spread.widestPair.c_str(), spread.spread);
+                            spread.widestMM, spread.widestPair.c_str(), spread.narrowestMM,
+                            spread.narrowestPair.c_str(), spread.spread);
+                // Each pair's nearest distance and white, with QM_FONT_SURVEY_PAIRS.
+                if (std::getenv("QM_FONT_SURVEY_PAIRS")) {
+                    std::printf("    pairs:");
+                    int n = 0;
+                    forEachLetterGap(font, height, {kCapitals, kLowercase, kDigits, "Quill Marsh"},
+                                     [&](const LetterGap& g) {
+                                         std::printf("%s %s %.2f/%.2f", n++ % 8 ? "" : "\n     ", g.pair.c_str(),
+                                                     g.nearestMM, g.whiteMM);
+                                     });
+                    std::printf("\n");
+                }
                 if (std::getenv("QM_FONT_SURVEY_MESSAGES"))
                     for (const auto& m : messages)
                         std::printf("    %s\n", m.c_str());
@@ -93,6 +106,23 @@ TEST(FontSurvey, Report)
                 }
                 test::writeRenderIfRequested("survey-" + font.id + "-" + std::to_string(int(height)) + "mm", sheet,
                                              options);
+                // Whole lines at the layout's own spacing, as a reader judges it.
+                StitchSequence spacing;
+                spacing.colors = sheet.colors;
+                const std::vector<std::string> spaced = {"Quill Marsh", kCapitals, kLowercase, kDigits};
+                for (std::size_t n = 0; n < spaced.size(); ++n) {
+                    const std::string text = textFor(font, spaced[n]);
+                    if (text.empty())
+                        continue;
+                    auto object = letteringOf(text, font, height);
+                    object.parameters.origin = FPoint{0, 1.6 * height * double(n)};
+                    spacing.blocks.push_back(LetteringLayout::generate(object, GenerationContext{}));
+                }
+                options.travelMarks = false;
+                options.penetrations = false;
+                options.blockMarks = false;
+                test::writeRenderIfRequested("spacing-" + font.id + "-" + std::to_string(int(height)) + "mm",
+                                             spacing, options);
             }
         }
     }
