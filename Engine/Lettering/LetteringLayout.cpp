@@ -331,16 +331,24 @@ std::optional<double> opticalGapMM(const InkProfile& a, const InkProfile& b, dou
     }
     if (!std::isfinite(nearest))
         return std::nullopt;
-    for (int i = top; i < bottom; ++i) {
-        if (std::isnan(a.right[std::size_t(i)]))
-            continue;
-        const int reach = nearest > 0 ? int(nearest / a.bandMM) + 1 : 0;
-        for (int j = std::max(top, i - reach); j < std::min(bottom, i + reach + 1); ++j) {
-            const double up = std::max(0, std::abs(i - j) - 1) * a.bandMM;
-            if (i == j || up >= nearest || std::isnan(b.left[std::size_t(j)]))
+    // Ink of other bands comes nearer only where the glyphs stand apart (compared squared).
+    if (nearest > 0) {
+        double nearest2 = nearest * nearest;
+        for (int i = top; i < bottom; ++i) {
+            const double right = a.right[std::size_t(i)];
+            if (std::isnan(right))
                 continue;
-            nearest = std::min(nearest, std::hypot(std::max(0.0, offset + b.left[std::size_t(j)] - a.right[std::size_t(i)]), up));
+            const int reach = int(std::sqrt(nearest2) / a.bandMM) + 1;
+            for (int j = std::max(top, i - reach); j < std::min(bottom, i + reach + 1); ++j) {
+                const double up = std::max(0, std::abs(i - j) - 1) * a.bandMM;
+                const double left = b.left[std::size_t(j)];
+                if (i == j || up * up >= nearest2 || std::isnan(left))
+                    continue;
+                const double along = std::max(0.0, offset + left - right);
+                nearest2 = std::min(nearest2, along * along + up * up);
+            }
         }
+        nearest = std::sqrt(nearest2);
     }
     for (int i = top; i < bottom; ++i) {
         const auto k = std::size_t(i);
@@ -459,10 +467,14 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 if (length < kShortestStitchMM)
                     return false;
             }
-            widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+            // (Measured once where it is wide enough, as nearly every piece is.)
+            auto width = satinNarrowestWidthMM(*satin);
+            if (width && *width < kNarrowestLetteringSatinMM) {
+                widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+                width = satinNarrowestWidthMM(*satin);
+            }
             // A piece that cannot be widened (a twisted sliver at a join, a hair
             // too small to be a column) sews as a double run along its middle.
-            const auto width = satinNarrowestWidthMM(*satin);
             if (width && *width < kNarrowestLetteringSatinMM - 0.02)
                 if (auto centre = satinCentreLine(*satin)) {
                     RunObject run(satin->base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0));
