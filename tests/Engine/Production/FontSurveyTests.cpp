@@ -19,6 +19,36 @@ namespace {
 
 using namespace fontsurvey;
 
+// The white between two letters reads as a typographer judges spacing: two stems 1 mm apart
+// show 1 mm; an open side ("L", the bar of a "T") counts only 1 mm deeper than where the
+// letters come nearest, and a foot drawn on the baseline counts as ink.
+TEST(FontSurvey, WhiteBetweenLettersCountsOpenSidesOnlySoDeep)
+{
+    const std::vector<Segment> stem = {{{0, -10}, {0, 0}}};
+    const std::vector<Segment> letterL = {{{0, -10}, {0, 0}}, {{0, 0}, {3, 0}}};
+    auto at = [](std::vector<Segment> segments, double dx) {
+        for (auto& s : segments)
+            s.a.x += dx, s.b.x += dx;
+        return segments;
+    };
+    const std::vector<Segment> letterT = {{{-2, -10}, {2, -10}}, {{0, -10}, {0, 0}}};
+    struct Case {
+        const char* pair;
+        std::vector<Segment> left, right;
+        double whiteMM;
+    } cases[] = {
+        {"two stems 1 mm apart", stem, at(stem, 1), 1.0},
+        {"L, then a stem 1 mm past its foot", letterL, at(stem, 4), 1.99},
+        {"a stem, then a T whose bar comes 1 mm near", stem, at(letterT, 3), 1.99},
+        {"two stems 4 mm apart", stem, at(stem, 4), 4.0},
+    };
+    for (const auto& c : cases) {
+        const auto white = whiteBetween(sewnProfile(c.left, -10, 0), sewnProfile(c.right, -10, 0), 0.1, 1.0);
+        ASSERT_TRUE(white) << c.pair;
+        EXPECT_NEAR(*white, c.whiteMM, 0.02) << c.pair;
+    }
+}
+
 // The figures of each font at 10 and 25 mm, printed when QM_FONT_SURVEY is set; with
 // QM_RENDER_DIR set also a sheet of every glyph with its jumps and trims drawn.
 TEST(FontSurvey, Report)
