@@ -205,11 +205,11 @@ struct Placement {
 // so closer letters sew as one band.
 constexpr double kNarrowestLetterGapMM = 0.6;
 // How deep (per text height) the white beside an open side or a bowl reads as space between
-// letters, and how much wider and narrower (per text height) than the font sets a pair even
-// spacing may make it.
-constexpr double kDeepestWhiteShare = 0.12;
-constexpr double kWiderThanFontShare = 0.05;
-constexpr double kNarrowerThanFontShare = 0.08;
+// letters beyond where they come nearest, and how much wider and narrower (per text height)
+// than the font sets a pair even spacing may make it.
+constexpr double kWhiteDepthShare = 0.1;
+constexpr double kWiderThanFontShare = 0.08;
+constexpr double kNarrowerThanFontShare = 0.25;
 
 // Bands a glyph's ink is measured in: at most this many per cap height, none thinner than
 // the finest step a needle position is given in; and the heights they span, in cap heights
@@ -307,54 +307,77 @@ double separation(const InkProfile& a, double left, const InkProfile& b, double 
     return push;
 }
 
-// The gap a reader sees between two glyphs whose origins are `offset` apart (mm): the mean
-// of the white between them across the bands from the baseline to the cap line where both
-// have ink, each band's white counted no deeper than `deepestMM` (the open side of an "r" or
-// an "L" reads as space only so far). Nothing when no band holds ink of both.
-std::optional<double> opticalGapMM(const InkProfile& a, const InkProfile& b, double offset, double capMM,
-                                   double deepestMM)
+// The white a reader sees between two glyphs whose origins are `offset` apart, per unit of
+// height (mm): the mean over the `heightBands` bands above the baseline where both have ink
+// of the white between their facing sides, each band's white counted no deeper than
+// `depthMM` beyond where the two come nearest, across bands as well as along them (the open
+// side of an "r" or an "L" reads as space only so far, and a thin bar comes near in its own
+// band only). It grows as the glyphs move apart. Nothing when no band holds ink of both.
+std::optional<double> opticalGapMM(const InkProfile& a, const InkProfile& b, double offset, int heightBands,
+                                   double depthMM)
 {
     if (!a.any || !b.any || a.left.size() != b.left.size())
         return std::nullopt;
-    const int top = std::max(0, a.bandsAbove - int(std::ceil(capMM / a.bandMM)));
-    const int bottom = std::min(int(a.left.size()), a.bandsAbove);
+    // (With the band just under the baseline, where a foot drawn on it lies.)
+    const int top = std::max(0, a.bandsAbove - heightBands);
+    const int bottom = std::min(int(a.left.size()), a.bandsAbove + 1);
+    double nearest = std::numeric_limits<double>::infinity();
     double sum = 0;
     int count = 0;
     for (int i = top; i < bottom; ++i) {
         const auto k = std::size_t(i);
+        if (!std::isnan(a.right[k]) && !std::isnan(b.left[k]))
+            nearest = std::min(nearest, offset + b.left[k] - a.right[k]);
+    }
+    if (!std::isfinite(nearest))
+        return std::nullopt;
+    // Ink of other bands comes nearer only where the glyphs stand apart (compared squared).
+    if (nearest > 0) {
+        double nearest2 = nearest * nearest;
+        for (int i = top; i < bottom; ++i) {
+            const double right = a.right[std::size_t(i)];
+            if (std::isnan(right))
+                continue;
+            const int reach = int(std::sqrt(nearest2) / a.bandMM) + 1;
+            for (int j = std::max(top, i - reach); j < std::min(bottom, i + reach + 1); ++j) {
+                const double up = std::max(0, std::abs(i - j) - 1) * a.bandMM;
+                const double left = b.left[std::size_t(j)];
+                if (i == j || up * up >= nearest2 || std::isnan(left))
+                    continue;
+                const double along = std::max(0.0, offset + left - right);
+                nearest2 = std::min(nearest2, along * along + up * up);
+            }
+        }
+        nearest = std::sqrt(nearest2);
+    }
+    for (int i = top; i < bottom; ++i) {
+        const auto k = std::size_t(i);
         if (std::isnan(a.right[k]) || std::isnan(b.left[k]))
             continue;
-        sum += std::clamp(offset + b.left[k] - a.right[k], -deepestMM, deepestMM);
+        sum += std::min(offset + b.left[k] - a.right[k], nearest + depthMM);
         ++count;
     }
-    if (count == 0)
-        return std::nullopt;
     return sum / count;
 }
 
 // How far from where the font sets it (`offset` apart) the second glyph moves so that the
-// gap a reader sees is `targetMM`: the least move that reaches it, found by halving, within
-// [−`closerMM`, `furtherMM`].
-double opticalShift(const InkProfile& a, const InkProfile& b, double offset, double capMM, double deepestMM,
+// white a reader sees is `targetMM`, within [−`closerMM`, `furtherMM`]. The white grows at
+// most as fast as the move, mostly as fast: each step moves by what is still missing, and
+// approaches the answer from one side.
+double opticalShift(const InkProfile& a, const InkProfile& b, double offset, int heightBands, double depthMM,
                     double targetMM, double closerMM, double furtherMM)
 {
-    auto seen = [&](double shift) { return *opticalGapMM(a, b, offset + shift, capMM, deepestMM); };
-    if (!opticalGapMM(a, b, offset, capMM, deepestMM))
-        return 0;
-    const double atFont = seen(0);
-    if (std::fabs(atFont - targetMM) < 1e-6)
-        return 0;
-    const bool wider = atFont < targetMM;
-    double near = 0, far = wider ? furtherMM : -closerMM;
-    if (wider ? seen(far) < targetMM : seen(far) > targetMM)
-        return far;
-    // The gap seen grows with the move: halve towards the nearest move that reaches it.
-    for (int step = 0; step < 24; ++step) {
-        const double mid = (near + far) / 2;
-        const bool reached = wider ? seen(mid) >= targetMM : seen(mid) <= targetMM;
-        (reached ? far : near) = mid;
+    double shift = 0;
+    for (int step = 0; step < 8; ++step) {
+        const auto seen = opticalGapMM(a, b, offset + shift, heightBands, depthMM);
+        if (!seen)
+            return 0;
+        const double next = std::clamp(shift + targetMM - *seen, -closerMM, furtherMM);
+        if (std::fabs(next - shift) < 0.005)
+            return next;
+        shift = next;
     }
-    return far;
+    return shift;
 }
 
 } // namespace
@@ -444,10 +467,14 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 if (length < kShortestStitchMM)
                     return false;
             }
-            widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+            // (Measured once where it is wide enough, as nearly every piece is.)
+            auto width = satinNarrowestWidthMM(*satin);
+            if (width && *width < kNarrowestLetteringSatinMM) {
+                widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+                width = satinNarrowestWidthMM(*satin);
+            }
             // A piece that cannot be widened (a twisted sliver at a join, a hair
             // too small to be a column) sews as a double run along its middle.
-            const auto width = satinNarrowestWidthMM(*satin);
             if (width && *width < kNarrowestLetteringSatinMM - 0.02)
                 if (auto centre = satinCentreLine(*satin)) {
                     RunObject run(satin->base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0));
@@ -513,40 +540,77 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
         return ink->second;
     };
     // Even spacing as a reader sees it: each pair is set so that the white between its
-    // sewn outlines reads as the white between two "n" (or two "H"), within a little of the
-    // font's own spacing either way, and never nearer than the narrowest letter gap. A font
-    // with neither letter (figures set on equal advances) keeps its own spacing.
-    double deepestMM = kDeepestWhiteShare * p.heightMM;
+    // sewn outlines reads as the white between two "n" over the x-height, or two "H" over
+    // the cap height where both are capitals or figures (a capital beside a lowercase letter
+    // halfway between), within a little of the font's own spacing either way, and never
+    // nearer than the narrowest letter gap. A font with neither letter (figures set on equal
+    // advances) keeps its own spacing.
+    const double depthMM = kWhiteDepthShare * p.heightMM;
     const double furtherMM = kWiderThanFontShare * p.heightMM;
     const double closerMM = kNarrowerThanFontShare * p.heightMM;
-    // The white of the reference pairs: two "n" for lowercase, two "H" where a capital or a
-    // figure stands in the pair (each falling back on the other).
+    // The bands of the cap height and of the x-height (the top of the "x", else of the "n").
+    const double bandMM = std::max(kThinnestInkBandMM, p.heightMM / kInkBandsPerCap);
+    const int capBands = int(std::ceil(p.heightMM / bandMM));
+    int xBands = capBands;
+    for (const char* letter : {"x", "n"})
+        if (const auto* glyph = findGlyph(*font, letter); glyph && inkOf(glyph).any) {
+            const auto& ink = inkOf(glyph);
+            for (int i = 0; i < ink.bandsAbove; ++i)
+                if (!std::isnan(ink.left[std::size_t(i)])) {
+                    xBands = std::min(capBands, ink.bandsAbove - i);
+                    break;
+                }
+            break;
+        }
     std::optional<double> lowerTargetMM, capitalTargetMM;
     if (p.letterSpacing >= 0) {
-        auto white = [&](const char* reference, double deepest) -> std::optional<double> {
+        auto white = [&](const char* reference, int bands) -> std::optional<double> {
             const auto* glyph = findGlyph(*font, reference);
             if (!glyph)
                 return std::nullopt;
             const auto& ink = inkOf(glyph);
-            return opticalGapMM(ink, ink, s * glyph->advance + gap, p.heightMM, deepest);
+            return opticalGapMM(ink, ink, s * glyph->advance + gap, bands, depthMM);
         };
-        // White is read at least twice as deep as the reference pairs'.
-        for (const char* reference : {"n", "H"})
-            if (const auto flat = white(reference, p.heightMM))
-                deepestMM = std::max(deepestMM, 2 * *flat);
-        lowerTargetMM = white("n", deepestMM);
-        capitalTargetMM = white("H", deepestMM);
+        lowerTargetMM = white("n", xBands);
+        capitalTargetMM = white("H", capBands);
         if (!lowerTargetMM)
             lowerTargetMM = capitalTargetMM;
         if (!capitalTargetMM)
             capitalTargetMM = lowerTargetMM;
     }
-    auto capitalOrFigure = [](const std::string& character) {
+    auto codePoint = [](const std::string& character) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(character.data());
         std::int32_t i = 0;
         UChar32 c = 0;
         U8_NEXT(bytes, i, static_cast<std::int32_t>(character.size()), c);
+        return c;
+    };
+    auto capitalOrFigure = [&](const std::string& character) {
+        const UChar32 c = codePoint(character);
         return c >= 0 && (u_isupper(c) || u_isdigit(c));
+    };
+    auto lowercase = [&](const std::string& character) {
+        const UChar32 c = codePoint(character);
+        return c >= 0 && u_islower(c);
+    };
+    // How far from where the font sets it the glyph after `left` moves so that the white
+    // between them reads as the reference pair's.
+    auto evenShift = [&](const InkProfile& leftInk, const std::string& left, const InkProfile& rightInk,
+                         const std::string& right, double offset) {
+        const bool lowerLeft = lowercase(left), lowerRight = lowercase(right);
+        const bool capitalLeft = capitalOrFigure(left), capitalRight = capitalOrFigure(right);
+        std::optional<double> target;
+        if (lowerLeft || lowerRight) {
+            target = (capitalLeft || capitalRight) && lowerTargetMM && capitalTargetMM
+                         ? (*lowerTargetMM + *capitalTargetMM) / 2
+                         : lowerTargetMM;
+        } else {
+            target = capitalTargetMM;
+        }
+        if (!target)
+            return 0.0;
+        return opticalShift(leftInk, rightInk, offset, lowerLeft || lowerRight ? xBands : capBands, depthMM, *target,
+                            closerMM, furtherMM);
     };
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const auto& line = lines[j];
@@ -568,12 +632,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 // Letter spacing below 0 asks for letters closer than the font sets them (to
                 // join a script): it is kept as asked.
                 if (previousInk && p.letterSpacing >= 0) {
-                    const auto& target = capitalOrFigure(line[k - 1].second) || capitalOrFigure(line[k].second)
-                                             ? capitalTargetMM
-                                             : lowerTargetMM;
-                    if (target)
-                        pen += opticalShift(*previousInk, ink, pen - positions.back(), p.heightMM, deepestMM,
-                                            *target, closerMM, furtherMM);
+                    pen += evenShift(*previousInk, line[k - 1].second, ink, line[k].second, pen - positions.back());
                     pen += separation(*previousInk, positions.back(), ink, pen);
                 }
             }

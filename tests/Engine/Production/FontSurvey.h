@@ -210,20 +210,121 @@ struct Gap {
     std::string pair;
 };
 
-// Calls `visit(gapMM, pair)` for each pair of neighbouring letters of each text: the smallest
-// distance between their stitches.
+// How deep (per text height) the white beside an open side ("L", "r", "T") or a bowl reads as
+// space between letters, beyond where the two come nearest.
+constexpr double kWhiteDepthShare = 0.1;
+constexpr int kWhiteBands = 100;
+
+// Where a glyph's stitches lie across each of `kWhiteBands` bands of height from `topMM` to
+// `bottomMM` (y grows down): the leftmost and rightmost thread, NaN where none passes.
+struct SewnProfile {
+    std::vector<double> left, right;
+};
+
+inline SewnProfile sewnProfile(const std::vector<Segment>& segments, double topMM, double bottomMM)
+{
+    SewnProfile out;
+    out.left.assign(kWhiteBands, std::numeric_limits<double>::quiet_NaN());
+    out.right = out.left;
+    const double band = (bottomMM - topMM) / kWhiteBands;
+    auto mark = [&](int i, double x) {
+        const auto k = std::size_t(i);
+        out.left[k] = std::isnan(out.left[k]) ? x : std::min(out.left[k], x);
+        out.right[k] = std::isnan(out.right[k]) ? x : std::max(out.right[k], x);
+    };
+    for (const auto& s : segments) {
+        const double y0 = std::min(s.a.y, s.b.y), y1 = std::max(s.a.y, s.b.y);
+        if (y1 < topMM || y0 > bottomMM)
+            continue;
+        // Thread on the top or bottom line (a foot on the baseline) counts in the band beside it.
+        const int first = std::clamp(int(std::floor((y0 - topMM) / band)), 0, kWhiteBands - 1);
+        const int last = std::clamp(int(std::floor((y1 - topMM) / band)), 0, kWhiteBands - 1);
+        for (int i = first; i <= last; ++i) {
+            // The part of the segment inside the band.
+            const double lo = std::clamp(topMM + i * band, y0, y1), hi = std::clamp(topMM + (i + 1) * band, y0, y1);
+            if (y1 - y0 < 1e-12) {
+                mark(i, s.a.x);
+                mark(i, s.b.x);
+                continue;
+            }
+            for (const double y : {lo, hi})
+                mark(i, s.a.x + (s.b.x - s.a.x) * (y - s.a.y) / (s.b.y - s.a.y));
+        }
+    }
+    return out;
+}
+
+// The white a reader sees between two neighbouring letters, per unit of height (mm): the
+// area between their sewn facing profiles over the bands where both have thread, each band
+// counted no deeper than `depthMM` beyond where the two come nearest (across bands too: a
+// thin bar comes near in its own band only), over those bands' height. Nothing when no band
+// holds thread of both.
+inline std::optional<double> whiteBetween(const SewnProfile& a, const SewnProfile& b, double bandMM, double depthMM)
+{
+    std::vector<double> across;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < a.right.size(); ++i)
+        if (!std::isnan(a.right[i]) && !std::isnan(b.left[i])) {
+            across.push_back(b.left[i] - a.right[i]);
+            nearest = std::min(nearest, across.back());
+        }
+    if (across.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < a.right.size(); ++i)
+        for (std::size_t j = 0; j < b.left.size() && !std::isnan(a.right[i]); ++j) {
+            const double up = double(std::max<std::ptrdiff_t>(0, std::abs(std::ptrdiff_t(i) - std::ptrdiff_t(j)) - 1)) * bandMM;
+            if (i == j || std::isnan(b.left[j]) || up >= nearest)
+                continue;
+            nearest = std::min(nearest, std::hypot(std::max(0.0, b.left[j] - a.right[i]), up));
+        }
+    double sum = 0;
+    for (const double d : across)
+        sum += std::min(d, nearest + depthMM);
+    return sum / double(across.size());
+}
+
+// The top of a font's x-height as it sews (mm above the baseline): the top of its "x" (else
+// "n"), else the cap height.
+inline double sewnXHeight(const EmbroideryFont& font, double heightMM)
+{
+    for (const char* letter : {"x", "n"})
+        if (findGlyph(font, letter)) {
+            const auto e = needleExtent(LetteringLayout::generate(letteringOf(letter, font, heightMM), GenerationContext{}));
+            if (std::isfinite(e.minY))
+                return -e.minY;
+        }
+    return heightMM;
+}
+
+// Two neighbouring letters of a line: the smallest distance between their stitches, and the
+// white between them as a reader sees it, over the x-height where a lowercase letter stands
+// in the pair and over the cap height otherwise (NaN when they share no band).
+struct LetterGap {
+    double nearestMM = 0, whiteMM = 0;
+    std::string pair;
+};
+
+// Calls `visit(LetterGap)` for each pair of neighbouring letters of each text.
 template <typename Visit>
 void forEachLetterGap(const EmbroideryFont& font, double heightMM, const std::vector<std::string>& texts, Visit visit)
 {
+    const double xHeight = sewnXHeight(font, heightMM);
+    auto lowercase = [](const std::string& c) { return c.size() == 1 && c[0] >= 'a' && c[0] <= 'z'; };
     for (const auto& text : texts) {
         const std::string shown = textFor(font, text);
         const auto characters = letteringCharacters(shown);
         if (characters.size() < 2)
             continue;
         const auto segments = glyphSegments(letteringOf(shown, font, heightMM));
-        for (std::size_t k = 0; k + 1 < segments.size(); ++k)
-            if (!segments[k].empty() && !segments[k + 1].empty())
-                visit(gapMM(segments[k], segments[k + 1]), characters[k] + characters[k + 1]);
+        for (std::size_t k = 0; k + 1 < segments.size(); ++k) {
+            if (segments[k].empty() || segments[k + 1].empty())
+                continue;
+            const double top = lowercase(characters[k]) || lowercase(characters[k + 1]) ? -xHeight : -heightMM;
+            const auto white = whiteBetween(sewnProfile(segments[k], top, 0), sewnProfile(segments[k + 1], top, 0),
+                                            -top / kWhiteBands, kWhiteDepthShare * heightMM);
+            visit(LetterGap{gapMM(segments[k], segments[k + 1]),
+                            white.value_or(std::numeric_limits<double>::quiet_NaN()), characters[k] + characters[k + 1]});
+        }
     }
 }
 
@@ -231,9 +332,9 @@ void forEachLetterGap(const EmbroideryFont& font, double heightMM, const std::ve
 inline Gap smallestGap(const EmbroideryFont& font, double heightMM, const std::vector<std::string>& texts)
 {
     Gap out;
-    forEachLetterGap(font, heightMM, texts, [&](double g, const std::string& pair) {
-        if (g < out.smallestMM)
-            out = {g, pair};
+    forEachLetterGap(font, heightMM, texts, [&](const LetterGap& g) {
+        if (g.nearestMM < out.smallestMM)
+            out = {g.nearestMM, g.pair};
     });
     return out;
 }
@@ -568,25 +669,33 @@ inline LineCuts lineCuts(const EmbroideryFont& font, double heightMM, const std:
     return out;
 }
 
-// The gaps between the stitches of neighbouring letters of each text: the smallest, and how
-// much wider the widest is than the median (the spread a reader sees as uneven spacing).
+// The gaps between neighbouring letters of each text: the smallest distance between their
+// stitches, and how much more white the widest pair shows than the median pair and the
+// narrowest (the spread a reader sees as uneven spacing).
 struct GapSpread {
     Gap smallest;
-    double medianMM = 0, widestMM = 0, spread = 0;
-    std::string widestPair;
+    double medianMM = 0, widestMM = 0, narrowestMM = 0, spread = 0;
+    std::string widestPair, narrowestPair;
 };
 
 inline GapSpread gapSpread(const EmbroideryFont& font, double heightMM, const std::vector<std::string>& texts)
 {
     GapSpread out;
+    out.narrowestMM = std::numeric_limits<double>::infinity();
     std::vector<double> all;
-    forEachLetterGap(font, heightMM, texts, [&](double g, const std::string& pair) {
-        all.push_back(g);
-        if (g < out.smallest.smallestMM)
-            out.smallest = {g, pair};
-        if (g > out.widestMM) {
-            out.widestMM = g;
-            out.widestPair = pair;
+    forEachLetterGap(font, heightMM, texts, [&](const LetterGap& g) {
+        if (g.nearestMM < out.smallest.smallestMM)
+            out.smallest = {g.nearestMM, g.pair};
+        if (std::isnan(g.whiteMM))
+            return;
+        all.push_back(g.whiteMM);
+        if (g.whiteMM > out.widestMM) {
+            out.widestMM = g.whiteMM;
+            out.widestPair = g.pair;
+        }
+        if (g.whiteMM < out.narrowestMM) {
+            out.narrowestMM = g.whiteMM;
+            out.narrowestPair = g.pair;
         }
     });
     if (all.empty())

@@ -19,6 +19,36 @@ namespace {
 
 using namespace fontsurvey;
 
+// The white between two letters reads as a typographer judges spacing: two stems 1 mm apart
+// show 1 mm; an open side ("L", the bar of a "T") counts only 1 mm deeper than where the
+// letters come nearest, and a foot drawn on the baseline counts as ink.
+TEST(FontSurvey, WhiteBetweenLettersCountsOpenSidesOnlySoDeep)
+{
+    const std::vector<Segment> stem = {{{0, -10}, {0, 0}}};
+    const std::vector<Segment> letterL = {{{0, -10}, {0, 0}}, {{0, 0}, {3, 0}}};
+    auto at = [](std::vector<Segment> segments, double dx) {
+        for (auto& s : segments)
+            s.a.x += dx, s.b.x += dx;
+        return segments;
+    };
+    const std::vector<Segment> letterT = {{{-2, -10}, {2, -10}}, {{0, -10}, {0, 0}}};
+    struct Case {
+        const char* pair;
+        std::vector<Segment> left, right;
+        double whiteMM;
+    } cases[] = {
+        {"two stems 1 mm apart", stem, at(stem, 1), 1.0},
+        {"L, then a stem 1 mm past its foot", letterL, at(stem, 4), 1.99},
+        {"a stem, then a T whose bar comes 1 mm near", stem, at(letterT, 3), 1.99},
+        {"two stems 4 mm apart", stem, at(stem, 4), 4.0},
+    };
+    for (const auto& c : cases) {
+        const auto white = whiteBetween(sewnProfile(c.left, -10, 0), sewnProfile(c.right, -10, 0), 0.1, 1.0);
+        ASSERT_TRUE(white) << c.pair;
+        EXPECT_NEAR(*white, c.whiteMM, 0.02) << c.pair;
+    }
+}
+
 // The figures of each font at 10 and 25 mm, printed when QM_FONT_SURVEY is set; with
 // QM_RENDER_DIR set also a sheet of every glyph with its jumps and trims drawn.
 TEST(FontSurvey, Report)
@@ -66,9 +96,22 @@ TEST(FontSurvey, Report)
                                 l.trimsPerLetter, l.jumpsPerLetter);
                 }
                 const auto spread = gapSpread(font, height, {kCapitals, kLowercase, kDigits, "Quill Marsh"});
-                std::printf("    gaps: smallest %.2f (%s) median %.2f widest %.2f (%s) spread %.2f\n",
+                std::printf("    gaps: smallest %.2f (%s) | white: median %.2f widest %.2f (%s) narrowest %.2f (%s) "
+                            "spread %.2f\n",
                             spread.smallest.smallestMM, spread.smallest.pair.c_str(), spread.medianMM,
-                            spread.widestMM, spread.widestPair.c_str(), spread.spread);
+                            spread.widestMM, spread.widestPair.c_str(), spread.narrowestMM,
+                            spread.narrowestPair.c_str(), spread.spread);
+                // Each pair's nearest distance and white, with QM_FONT_SURVEY_PAIRS.
+                if (std::getenv("QM_FONT_SURVEY_PAIRS")) {
+                    std::printf("    pairs:");
+                    int n = 0;
+                    forEachLetterGap(font, height, {kCapitals, kLowercase, kDigits, "Quill Marsh"},
+                                     [&](const LetterGap& g) {
+                                         std::printf("%s %s %.2f/%.2f", n++ % 8 ? "" : "\n     ", g.pair.c_str(),
+                                                     g.nearestMM, g.whiteMM);
+                                     });
+                    std::printf("\n");
+                }
                 if (std::getenv("QM_FONT_SURVEY_MESSAGES"))
                     for (const auto& m : messages)
                         std::printf("    %s\n", m.c_str());
@@ -93,6 +136,23 @@ TEST(FontSurvey, Report)
                 }
                 test::writeRenderIfRequested("survey-" + font.id + "-" + std::to_string(int(height)) + "mm", sheet,
                                              options);
+                // Whole lines at the layout's own spacing, as a reader judges it.
+                StitchSequence spacing;
+                spacing.colors = sheet.colors;
+                const std::vector<std::string> spaced = {"Quill Marsh", kCapitals, kLowercase, kDigits};
+                for (std::size_t n = 0; n < spaced.size(); ++n) {
+                    const std::string text = textFor(font, spaced[n]);
+                    if (text.empty())
+                        continue;
+                    auto object = letteringOf(text, font, height);
+                    object.parameters.origin = FPoint{0, 1.6 * height * double(n)};
+                    spacing.blocks.push_back(LetteringLayout::generate(object, GenerationContext{}));
+                }
+                options.travelMarks = false;
+                options.penetrations = false;
+                options.blockMarks = false;
+                test::writeRenderIfRequested("spacing-" + font.id + "-" + std::to_string(int(height)) + "mm",
+                                             spacing, options);
             }
         }
     }

@@ -120,9 +120,11 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // Whole lines as a production digitizer sews them, held per font at its values: the 26
 // capitals and the 26 lowercase letters sew with about one trim per letter, between letters
 // (before: 1.4–2.1 in the satin fonts at 10 and 25 mm, 3–6 with the satins' returns); and the
-// gaps between neighbouring letters' stitches are even as they read, the widest a small
-// multiple of the median (before: up to 3.0 times, the "r" of the satin Sans pushed away from
-// its neighbour), the smallest never under the narrowest letter gap.
+// spacing reads even: the white between neighbouring letters' stitches (over the x-height or
+// the cap height, open sides counted only so deep) of the widest pair is at most a little
+// more than the median pair's (before: up to 2.05 times at 10 mm and 2.35 at 25 mm, the
+// satin Sans's "ij", "fg", "FG" and "67" set as wide as the font draws them, Noto's "12",
+// "OP" and "Ma"), and the smallest distance never under the narrowest letter gap.
 TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
 {
     registerLetteringGeneration();
@@ -131,18 +133,18 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
     };
     // At 10 mm, then at 25 mm.
     const std::map<std::string, std::pair<Figures, Figures>> held = {
-        {"quillmarsh-sans-satin-1", {{0.98, 0.55, 2.85}, {1.16, 0.55, 3.2}}},
-        {"quillmarsh-sans-run-1", {{1.06, 2.1, 1.7}, {1.06, 5.4, 1.7}}},
-        {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.5}, {0.92, 8.8, 1.5}}},
-        {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 2.55}, {1.06, 0.55, 2.6}}},
+        {"quillmarsh-sans-satin-1", {{0.98, 0.55, 1.35}, {1.16, 0.55, 1.35}}},
+        {"quillmarsh-sans-run-1", {{1.06, 1.95, 1.2}, {1.06, 4.95, 1.2}}},
+        {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.4}, {0.92, 8.8, 1.4}}},
+        {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 1.2}, {1.06, 0.55, 1.15}}},
         // At 10 mm Lora's capitals and lowercase trimmed 1.46 and 1.42 times per letter and
         // Noto Serif's up to 1.45 (a cut at most hairline serifs); now 1.04/1.12 and 0.96/1.0.
         // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before).
-        {"quillmarsh-catalog-notoserif-1", {{1.0, 0.55, 2.05}, {1.04, 0.55, 3.0}}},
-        {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.55}, {1.06, 0.55, 3.45}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 2.25}, {1.06, 0.55, 2.55}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 2.35}, {1.12, 0.55, 2.7}}},
-        {"quillmarsh-catalog-lora-1", {{1.12, 0.55, 2.65}, {1.08, 0.55, 2.7}}},
+        {"quillmarsh-catalog-notoserif-1", {{1.0, 0.55, 1.2}, {1.04, 0.55, 1.15}}},
+        {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.15}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
+        {"quillmarsh-catalog-lora-1", {{1.12, 0.55, 1.4}, {1.08, 0.55, 1.2}}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto figures = held.find(font.id);
