@@ -1360,124 +1360,16 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
     return SatinRails(std::move(left), std::move(right));
 }
 
-// Where the line through `origin` along the unit vector `across` (either way, within
-// `limit`) nearest crosses an open polyline: how far along the polyline.
-std::optional<double> crossingAlong(const std::vector<FPoint>& rail, FPoint origin, FPoint across, double limit)
+// Rails from the two sides of a piece's outline, both running the same way.
+std::optional<SatinRails> railsFromSides(const std::vector<FPoint>& one, const std::vector<FPoint>& other, double cell)
 {
-    std::optional<double> best;
-    double bestReach = limit, along = 0;
-    for (std::size_t i = 0; i + 1 < rail.size(); ++i) {
-        const FPoint a = rail[i], e = sub(rail[i + 1], a);
-        const double length = norm(e);
-        const double denominator = cross(across, e);
-        if (std::fabs(denominator) > 1e-15) {
-            const FPoint w = sub(a, origin);
-            const double t = cross(w, e) / denominator;
-            const double u = cross(w, across) / denominator;
-            if (u >= 0 && u <= 1 && std::fabs(t) <= bestReach) {
-                bestReach = std::fabs(t);
-                best = along + u * length;
-            }
-        }
-        along += length;
-    }
-    return best;
-}
-
-// The polyline between two distances along it.
-Polyline railBetween(const std::vector<FPoint>& rail, double from, double to)
-{
-    Polyline out;
-    double along = 0;
-    for (std::size_t i = 0; i + 1 < rail.size(); ++i) {
-        const FPoint a = rail[i], b = rail[i + 1];
-        const double length = a.distance(b);
-        const double next = along + length;
-        auto point = [&](double d) { return length > 0 ? add(a, scaled(sub(b, a), (d - along) / length)) : a; };
-        if (out.points.empty() && from <= next)
-            out.points.push_back(point(std::max(from, along)));
-        if (!out.points.empty()) {
-            if (to <= next) {
-                out.points.push_back(point(to));
-                break;
-            }
-            out.points.push_back(b);
-        }
-        along = next;
-    }
-    return out;
-}
-
-// A column's rails are paired by their share of length. Where one side runs round a serif or
-// the root of a stroke branching off while the other runs straight, that pairing slides
-// along the column and its stitches lean across the stroke (Bree Serif's A, D, E and N). The
-// column is split at places matched across the stroke (a normal of its centre line meeting
-// both rails) wherever the pairing would stray more than the stroke's width from them,
-// so that each part is paired anew. Mitred ends and gentle bends stray less and stay whole.
-constexpr double kMostRailDrift = 1.0;
-
-std::vector<SatinRails> railsPairedAcross(SatinRails rails, const Segment& segment, double cell)
-{
-    const Stroke& s = *segment.stroke;
-    const auto& one = rails.left.points;
-    const auto& other = rails.right.points;
-    const double lengthOne = rails.left.length(), lengthOther = rails.right.length();
-    struct Match {
-        double one, other, width;
-    };
-    std::vector<Match> matches{{0, 0, one.front().distance(other.front())}};
-    for (std::size_t i = segment.first + 1; i < segment.last; ++i) {
-        const FPoint across = perpendicular(tangentAt(s.points, i, 3));
-        const double limit = 1.6 * s.radius[i] + 2 * cell;
-        const auto a = crossingAlong(one, s.points[i], across, limit);
-        const auto b = crossingAlong(other, s.points[i], across, limit);
-        if (!a || !b || *a <= matches.back().one || *b <= matches.back().other || *a >= lengthOne ||
-            *b >= lengthOther)
-            continue;
-        matches.push_back({*a, *b, 2 * s.radius[i]});
-    }
-    matches.push_back({lengthOne, lengthOther, one.back().distance(other.back())});
-    std::vector<std::size_t> splits;
-    auto split = [&](auto&& self, std::size_t lo, std::size_t hi) -> void {
-        const Match& a = matches[lo];
-        const Match& b = matches[hi];
-        double worst = kMostRailDrift;
-        std::optional<std::size_t> at;
-        for (std::size_t j = lo + 1; j < hi; ++j) {
-            const Match& m = matches[j];
-            const double shortest = std::max(2 * cell, m.width);
-            if (m.one - a.one < shortest || m.other - a.other < shortest || b.one - m.one < shortest ||
-                b.other - m.other < shortest || !(m.width > 0))
-                continue;
-            const double expectedOne = a.one + (b.one - a.one) * (m.other - a.other) / (b.other - a.other);
-            const double expectedOther = a.other + (b.other - a.other) * (m.one - a.one) / (b.one - a.one);
-            const double drift = std::max(std::fabs(m.one - expectedOne), std::fabs(m.other - expectedOther)) / m.width;
-            if (drift > worst) {
-                worst = drift;
-                at = j;
-            }
-        }
-        if (!at)
-            return;
-        self(self, lo, *at);
-        splits.push_back(*at);
-        self(self, *at, hi);
-    };
-    split(split, 0, matches.size() - 1);
-    if (splits.empty())
-        return {std::move(rails)};
-    std::vector<SatinRails> out;
-    std::size_t from = 0;
-    splits.push_back(matches.size() - 1);
-    for (std::size_t to : splits) {
-        Polyline left = railBetween(one, matches[from].one, matches[to].one);
-        Polyline right = railBetween(other, matches[from].other, matches[to].other);
-        if (left.points.size() < 2 || right.points.size() < 2)
-            return {std::move(rails)};
-        out.emplace_back(std::move(left), std::move(right));
-        from = to;
-    }
-    return out;
+    if (one.size() < 2 || other.size() < 2)
+        return std::nullopt;
+    Polyline left = simplifiedRail(one, cell * kRailToleranceCells);
+    Polyline right = simplifiedRail(other, cell * kRailToleranceCells);
+    if (left.length() <= 0 || right.length() <= 0)
+        return std::nullopt;
+    return SatinRails(std::move(left), std::move(right));
 }
 
 // The rails of a serif cut off its stroke: the piece's outline split at its two ends along
@@ -1509,13 +1401,7 @@ std::optional<SatinRails> railsAcross(const PolygonGeometry::Region& piece, cons
         if (i == hi)
             break;
     }
-    if (one.size() < 2 || other.size() < 2)
-        return std::nullopt;
-    Polyline left = simplifiedRail(one, cell * kRailToleranceCells);
-    Polyline right = simplifiedRail(other, cell * kRailToleranceCells);
-    if (left.length() <= 0 || right.length() <= 0)
-        return std::nullopt;
-    return SatinRails(std::move(left), std::move(right));
+    return railsFromSides(one, other, cell);
 }
 
 // The ring split into two rails running along `along`, from its run of points furthest
@@ -1568,20 +1454,15 @@ std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint alo
             reached = std::max(reached, dot(p, along));
         }
     }
-    if (one.size() < 2 || other.size() < 2)
-        return std::nullopt;
-    Polyline left = simplifiedRail(one, cell * kRailToleranceCells);
-    Polyline right = simplifiedRail(other, cell * kRailToleranceCells);
-    if (left.length() <= 0 || right.length() <= 0)
-        return std::nullopt;
-    return SatinRails(std::move(left), std::move(right));
+    return railsFromSides(one, other, cell);
 }
 
-// A small piece without a column of its own (a dot) as one satin: its stitches run across its narrowest extent (level
-// for a round dot), its rails the outline's two sides from where it reaches furthest one way
-// to where it reaches furthest the other, flat ends kept as the column's ends. Sewn as fill
-// among satin columns it looks like another material. Where a side folds back, the next
-// narrowest direction is tried; nothing when every direction is wider than the widest satin.
+// A small piece without a column of its own (a dot) as one satin: its stitches run across
+// its narrowest extent (level for a round dot), its rails the outline's two sides from where
+// it reaches furthest one way to where it reaches furthest the other, flat ends kept as the
+// column's ends. Sewn as fill among satin columns it looks like another material. Where a
+// side folds back, the next narrowest direction is tried; nothing when every direction is
+// wider than the widest satin.
 std::optional<SatinRails> railsAcrossNarrowest(const PolygonGeometry::Region& piece, double cell,
                                                const OutlineSatinConversion::Options& options)
 {
@@ -1735,8 +1616,6 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                 break;
             }
     }
-    // Columns split where their rails' pairing strays count as one piece.
-    std::size_t resplit = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         // A short stretch between two junctions that could not be cut off belongs to the
         // junction, not to a stroke of its own.
@@ -1771,18 +1650,13 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                 pieces.push_back(Piece{std::move(across), part, nullptr});
             else if (segment.across)
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
-            else if (auto rails = railsOf(part, segment, cell)) {
-                auto paired = options.pairRailsAcross ? railsPairedAcross(std::move(*rails), segment, cell)
-                                                      : std::vector<SatinRails>{std::move(*rails)};
-                resplit += paired.size() - 1;
-                for (auto& each : paired)
-                    pieces.push_back(Piece{std::move(each), part, nullptr});
-            }
+            else if (auto rails = railsOf(part, segment, cell))
+                pieces.push_back(Piece{std::move(rails), part, nullptr});
             else
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
         }
     }
-    if (pieces.size() - resplit > kMostPiecesPerRegion) {
+    if (pieces.size() > kMostPiecesPerRegion) {
         pieces.clear();
         fillWhole(region, kNoRails, pieces);
         return pieces;

@@ -26,10 +26,6 @@ struct Options {
     // are set apart: a part above another moves up, a part centred below the baseline moves down,
     // and a part resting below another cuts that one back. 0 leaves them as drawn.
     double partGapMM = 0.0;
-    // Columns whose rails' pairing by length would slide along them (one side running round
-    // a serif or the root of a branching stroke) are split where a stroke normal meets both
-    // rails, so that their stitches run across the stroke. Off leaves each piece one column.
-    bool pairRailsAcross = false;
     SatinParameters satin;
     FillParameters fill;
 
