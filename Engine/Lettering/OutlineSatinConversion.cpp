@@ -907,16 +907,39 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         cut.reset();
     };
     if (s.closed) {
-        // A ring opens at its narrowest place and is cut again at the narrowest place of its
-        // middle third.
+        // A ring opens at its sharpest corner (the stem of a "D" meeting its bowl), else at
+        // its narrowest place, and is cut again at the narrowest place of its middle third.
+        // Left uncut, a corner near the opening is sewn round in one column whose stitches fan.
+        std::optional<std::size_t> opening;
+        std::optional<Cut> openingCut;
+        {
+            double sharpest = kCornerTurnDegrees;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t k = std::max<std::size_t>(3, std::size_t(std::lround(1.5 * s.radius[i] / cell)));
+                if (2 * k >= n)
+                    break;
+                const FPoint d1 = unit(sub(s.points[i], s.points[(i + n - k) % n]));
+                const FPoint d2 = unit(sub(s.points[(i + k) % n], s.points[i]));
+                const double turn = angleBetween(d1, d2);
+                if (turn <= sharpest)
+                    continue;
+                if (auto cut = cutAt(outline, s.points[i], unit(sub(d2, d1)), kCornerCutReach * s.radius[i] + 2 * cell)) {
+                    sharpest = turn;
+                    opening = i;
+                    openingCut = cut;
+                }
+            }
+        }
         // The narrowest place where a clean cut can be made.
         std::vector<std::size_t> byWidth(n);
         std::iota(byWidth.begin(), byWidth.end(), std::size_t(0));
         std::stable_sort(byWidth.begin(), byWidth.end(),
                          [&](std::size_t a, std::size_t b) { return s.radius[a] < s.radius[b]; });
-        std::optional<std::size_t> opening;
+        // The cut is taken across the ring where it was found: once the ring is opened there,
+        // its first sample has neighbours on one side only, and a cut along that one-sided
+        // normal can miss the outline (Noto Sans "D" then stayed one fill).
         for (std::size_t k = 0; k < std::min<std::size_t>(n, 64) && !opening; ++k)
-            if (plainCut(byWidth[k]))
+            if ((openingCut = plainCut(byWidth[k])))
                 opening = byWidth[k];
         if (!opening)
             return {Segment{&s, 0, n - 1, std::nullopt, std::nullopt, kHole}};
@@ -926,7 +949,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         s.points.push_back(s.points.front());
         s.radius.push_back(s.radius.front());
         last = s.points.size() - 1;
-        startCut = plainCut(0);
+        startCut = openingCut;
         endCut = startCut;
         if (!startCut)
             return {Segment{&s, first, last, std::nullopt, std::nullopt, kHole}};
@@ -1337,6 +1360,18 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
     return SatinRails(std::move(left), std::move(right));
 }
 
+// Rails from the two sides of a piece's outline, both running the same way.
+std::optional<SatinRails> railsFromSides(const std::vector<FPoint>& one, const std::vector<FPoint>& other, double cell)
+{
+    if (one.size() < 2 || other.size() < 2)
+        return std::nullopt;
+    Polyline left = simplifiedRail(one, cell * kRailToleranceCells);
+    Polyline right = simplifiedRail(other, cell * kRailToleranceCells);
+    if (left.length() <= 0 || right.length() <= 0)
+        return std::nullopt;
+    return SatinRails(std::move(left), std::move(right));
+}
+
 // The rails of a serif cut off its stroke: the piece's outline split at its two ends along
 // the cut, so that the stitches run across the serif's thickness.
 std::optional<SatinRails> railsAcross(const PolygonGeometry::Region& piece, const Cut& cut, double cell)
@@ -1366,24 +1401,133 @@ std::optional<SatinRails> railsAcross(const PolygonGeometry::Region& piece, cons
         if (i == hi)
             break;
     }
-    if (one.size() < 2 || other.size() < 2)
+    return railsFromSides(one, other, cell);
+}
+
+// The ring split into two rails running along `along`, from its run of points furthest
+// back to its run furthest forward; nothing when a side folds back.
+std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint along, double cell)
+{
+    const std::size_t n = ring.size();
+    std::vector<double> t(n);
+    for (std::size_t i = 0; i < n; ++i)
+        t[i] = dot(ring[i], along);
+    const double tMin = *std::min_element(t.begin(), t.end()), tMax = *std::max_element(t.begin(), t.end());
+    const double tolerance = std::max(0.5 * cell, 0.03 * (tMax - tMin));
+    if (tMax - tMin <= 2 * tolerance)
         return std::nullopt;
-    Polyline left = simplifiedRail(one, cell * kRailToleranceCells);
-    Polyline right = simplifiedRail(other, cell * kRailToleranceCells);
-    if (left.length() <= 0 || right.length() <= 0)
+    // The run of ring points at one end that holds the extreme point, in ring order (a side
+    // that comes near the end elsewhere is left to the fold check below).
+    auto endRun = [&](bool low) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        auto at = [&](std::size_t i) { return low ? t[i] <= tMin + tolerance : t[i] >= tMax - tolerance; };
+        const std::size_t extreme = std::size_t((low ? std::min_element(t.begin(), t.end())
+                                                     : std::max_element(t.begin(), t.end())) -
+                                                t.begin());
+        std::size_t i = extreme, j = extreme;
+        while (at((i + n - 1) % n) && (i + n - 1) % n != extreme)
+            i = (i + n - 1) % n;
+        while (at((j + 1) % n) && (j + 1) % n != i)
+            j = (j + 1) % n;
+        if ((j + 1) % n == i)
+            return std::nullopt;
+        return std::make_pair(i, j);
+    };
+    const auto start = endRun(true), end = endRun(false);
+    if (!start || !end)
         return std::nullopt;
-    return SatinRails(std::move(left), std::move(right));
+    std::vector<FPoint> one, other;
+    for (std::size_t i = start->second;; i = (i + 1) % n) {
+        one.push_back(ring[i]);
+        if (i == end->first)
+            break;
+    }
+    for (std::size_t i = start->first;; i = (i + n - 1) % n) {
+        other.push_back(ring[i]);
+        if (i == end->second)
+            break;
+    }
+    for (const auto* side : {&one, &other}) {
+        double reached = -std::numeric_limits<double>::infinity();
+        for (const FPoint& p : *side) {
+            if (dot(p, along) < reached - tolerance)
+                return std::nullopt;
+            reached = std::max(reached, dot(p, along));
+        }
+    }
+    return railsFromSides(one, other, cell);
+}
+
+// A small piece without a column of its own (a dot) as one satin: its stitches run across
+// its narrowest extent (level for a round dot), its rails the outline's two sides from where
+// it reaches furthest one way to where it reaches furthest the other, flat ends kept as the
+// column's ends. Sewn as fill among satin columns it looks like another material. Where a
+// side folds back, the next narrowest direction is tried; nothing when every direction is
+// wider than the widest satin.
+std::optional<SatinRails> railsAcrossNarrowest(const PolygonGeometry::Region& piece, double cell,
+                                               const OutlineSatinConversion::Options& options)
+{
+    const auto& ring = piece.outline.points;
+    const std::size_t n = ring.size();
+    if (!piece.holes.empty() || n < 3)
+        return std::nullopt;
+    auto widthAcross = [&](FPoint u) {
+        const FPoint v = perpendicular(u);
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const FPoint& p : ring) {
+            lo = std::min(lo, dot(p, v));
+            hi = std::max(hi, dot(p, v));
+        }
+        return hi - lo;
+    };
+    // Directions along the column, the narrowest across first; a round dot keeps level
+    // stitches (the column upright) unless another way is clearly narrower.
+    constexpr int kDirections = 36;
+    std::vector<std::pair<double, FPoint>> directions;
+    const double level = widthAcross({0, 1});
+    for (int k = 0; k < kDirections; ++k) {
+        const double angle = kPi / 2 + k * kPi / kDirections;
+        const FPoint u{std::cos(angle), std::sin(angle)};
+        directions.emplace_back(k == 0 ? 0.9 * level : widthAcross(u), u);
+    }
+    std::stable_sort(directions.begin(), directions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [score, along] : directions) {
+        const double width = widthAcross(along);
+        if (width > options.maxSatinWidthMM || width < options.minSatinWidthMM / 2)
+            continue;
+        if (auto rails = railsAlong(ring, along, cell))
+            return rails;
+    }
+    return std::nullopt;
 }
 
 struct Piece {
     std::optional<SatinRails> rails;
     PolygonGeometry::Region area;
     const char* reason = nullptr;
+    // A dot sewn as satin: its stitches are not pulled out past its outline, which would
+    // take up the gap it keeps from its letter.
+    bool dot = false;
 };
 
 void fillWhole(const PolygonGeometry::Region& region, const char* reason, std::vector<Piece>& out)
 {
     out.push_back(Piece{std::nullopt, region, reason});
+}
+
+// A part drawn apart that is too short for a column of its own (a dot) becomes a small
+// satin where it can (along its stroke first), anything else a fill.
+Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Segment* segment, double cell,
+               const OutlineSatinConversion::Options& options)
+{
+    if (reason == kDot) {
+        if (segment && segment->stroke->points.size() > 1 && segment->last > segment->first)
+            if (auto rails = railsOf(part, *segment, cell))
+                return Piece{std::move(rails), part, nullptr, true};
+        if (auto rails = railsAcrossNarrowest(part, cell, options))
+            return Piece{std::move(rails), part, nullptr, true};
+    }
+    return Piece{std::nullopt, part, reason};
 }
 
 // One region into satin and fill pieces, in sewing order.
@@ -1412,7 +1556,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     const SkeletonGraph graph = centreLine(grid, outline);
     std::vector<Stroke> strokes = strokesOf(graph, outline, cell);
     if (strokes.empty()) {
-        fillWhole(region, kDot, pieces);
+        pieces.push_back(dotPiece(region, kDot, nullptr, cell, options));
         return pieces;
     }
 
@@ -1426,7 +1570,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     if (segments.size() == 1 && !segments[0].startCut && !segments[0].endCut) {
         // One stroke without cuts: the whole region is its piece.
         if (segments[0].fillReason || !region.holes.empty()) {
-            fillWhole(region, !region.holes.empty() ? kHole : segments[0].fillReason, pieces);
+            pieces.push_back(dotPiece(region, !region.holes.empty() ? kHole : segments[0].fillReason, &segments[0],
+                                      cell, options));
             return pieces;
         }
     }
@@ -1689,7 +1834,12 @@ OutlineSatinConversion::Result OutlineSatinConversion::convert(const std::vector
             ObjectBase base(Uuid::random(), n == 0 ? name : name + " " + formatInteger(std::int64_t(n) + 1), 0,
                             Provenance::authored, true, false);
             if (piece.rails) {
-                result.objects.emplace_back(SatinObject(std::move(base), std::move(*piece.rails), options.satin));
+                SatinParameters parameters = options.satin;
+                if (piece.dot) {
+                    parameters.pullCompensation = 0;
+                    parameters.pullCompensationPercent.reset();
+                }
+                result.objects.emplace_back(SatinObject(std::move(base), std::move(*piece.rails), std::move(parameters)));
             } else {
                 result.objects.emplace_back(
                     FillObject(std::move(base), piece.area.outline, piece.area.holes, options.fill));

@@ -142,7 +142,7 @@ TEST(OutlineSatinConversion, LetterShapes)
          2, 0, {}, 0},
         {"wide blob", shape({circle(0, 0, 12)}), 0, 1, {wider}, 0},
         {"wide bar", shape({rectangle(0, 0, 10, 40)}), 0, 1, {wider}, 0},
-        {"dot", shape({circle(0, 0, 1.6)}), 0, 1, {"Too short for satin (a dot): sewn as fill."}, 0},
+        {"dot", shape({circle(0, 0, 1.6)}), 1, 0, {}, 0},
         {"hairline", shape({rectangle(0, 0, 0.3, 20)}), 0, 1, {"Narrower than the narrowest satin: sewn as fill."}, 0},
         {"dumbbell", shape({circle(0, 0, 5), circle(20, 0, 5), rectangle(3, -0.75, 17, 0.75)}), 1, 2, {wider, wider}, 2},
     };
@@ -320,7 +320,7 @@ TEST(OutlineSatinConversion, EmptyAndDegenerateInput)
         {shape({rectangle(0, 0, 3, 30)})[0], shape({circle(50, 0, 1.5)})[0]}, {}, "i");
     ASSERT_EQ(two.objects.size(), 2u);
     EXPECT_TRUE(two.objects[0].as<SatinObject>());
-    EXPECT_TRUE(two.objects[1].as<FillObject>());
+    EXPECT_TRUE(two.objects[1].as<SatinObject>());
     EXPECT_EQ(two.objects[1].base().name, "i 2");
 }
 

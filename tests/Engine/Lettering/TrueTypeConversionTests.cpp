@@ -54,7 +54,9 @@ TEST(OutlineSatinConversion, OptionChecks)
     const auto result = OutlineSatinConversion::convert(square, {}, "x");
     ASSERT_EQ(result.objects.size(), 1u);
     EXPECT_EQ(result.objects[0].base().name, "x");
-    EXPECT_EQ(result.fallbacks.size(), 1u);
+    // Too short for a column, the square is one small satin (a dot), not a fill.
+    EXPECT_TRUE(result.fallbacks.empty());
+    EXPECT_TRUE(result.objects[0].as<SatinObject>());
 }
 
 TEST(TrueTypeConversion, DefaultsAndRefusals)

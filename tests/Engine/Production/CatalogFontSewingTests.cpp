@@ -29,6 +29,14 @@ const bool kRepositoryResources = ::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_
 
 const std::string kLatin1 = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
 
+double ringArea(const Polyline& ring)
+{
+    double twice = 0;
+    for (std::size_t i = 0, j = ring.points.size() - 1; i < ring.points.size(); j = i++)
+        twice += ring.points[j].x * ring.points[i].y - ring.points[i].x * ring.points[j].y;
+    return twice / 2;
+}
+
 std::vector<EmbroideryFont> catalogFonts()
 {
     EXPECT_TRUE(kRepositoryResources);
@@ -118,6 +126,79 @@ TEST(CatalogFontSewing, CarriesTheLatin1LettersAndTheSlash)
             EXPECT_NE(findGlyph(font, c), nullptr) << font.id << " ‘" << c << "’";
 }
 
+// A satin alphabet sews its strokes as satin: a fill patch among satin columns looks like
+// another material. Noto Sans "D" was one fill, and so was every dot of every catalog font
+// (the diaeresis, i, j, !, ? and the full stop). The glyphs named here still hold one small
+// fill where three strokes meet, or a stub too short to be a column, that the conversion
+// has no column for.
+TEST(CatalogFontSewing, SewsOnlySatins)
+{
+    const std::map<std::string, std::string> junctions = {
+        {"quillmarsh-catalog-notosans-1", "&4Åç"},
+        {"quillmarsh-catalog-notoserif-1", "&QRÅ"},
+        {"quillmarsh-catalog-oswald-1", "&8KQbdgtÇ"},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "48Qt"},
+        {"quillmarsh-catalog-breeserif-1", "&8BKaktàáâãäå"},
+        {"quillmarsh-catalog-lora-1", "&knptÇçñ"},
+    };
+    for (const auto& font : catalogFonts()) {
+        std::string withFill;
+        for (const auto& [character, glyph] : font.glyphs)
+            for (const auto& component : glyph.components)
+                if (std::holds_alternative<FillObject>(component.value)) {
+                    withFill += character;
+                    break;
+                }
+        const auto expected = junctions.find(font.id);
+        ASSERT_NE(expected, junctions.end()) << font.id;
+        EXPECT_EQ(withFill, expected->second) << font.id;
+    }
+}
+
+// Dots show once sewn as small satins, like the letters' columns: every dot of "i", "j",
+// "!", "?", "." and the diaeresis letters (a solid part within 3 mm each way at 10 mm) is sewn
+// as satin only, covers at least 0.8 mm each way and has several stitches. Noto Serif's
+// diaeresis dots, and the dots of every catalog font, were fill patches.
+TEST(CatalogFontSewing, DotsAreSmallSatinsThatShow)
+{
+    registerLetteringGeneration();
+    const std::vector<std::pair<std::string, int>> glyphs = {{"i", 1}, {"j", 1}, {"!", 1}, {"?", 1}, {".", 1},
+                                                             {"ï", 2}, {"ä", 2}, {"ö", 2}, {"Ü", 2}, {"ÿ", 2}};
+    for (const auto& font : catalogFonts())
+        for (const auto& [c, expected] : glyphs) {
+            SCOPED_TRACE(font.id + " ‘" + c + "’");
+            const auto glyph = sewGlyph(font, c, 10);
+            int dots = 0;
+            for (const auto& region : glyph.outline) {
+                // A dot: a small solid part, not below the baseline (slivers of the united
+                // outline, a hook's hairline part and a tail's tip are none).
+                const auto box = region.outline.bounds();
+                if (!box || std::max(box->width(), box->height()) > 3.0 || box->maxY > 0.5 ||
+                    std::max(box->width(), box->height()) > 1.6 * std::min(box->width(), box->height()) ||
+                    std::fabs(ringArea(region.outline)) < 0.6 * box->width() * box->height())
+                    continue;
+                ++dots;
+                EXPECT_GE(box->width(), 0.8);
+                EXPECT_GE(box->height(), 0.8);
+                // The pieces whose stitches centre on the dot.
+                std::size_t stitches = 0;
+                for (std::size_t k = 0; k < glyph.pieces.size(); ++k) {
+                    FPoint sum{0, 0};
+                    for (const auto& segment : glyph.pieces[k])
+                        sum = {sum.x + segment.a.x + segment.b.x, sum.y + segment.a.y + segment.b.y};
+                    const double n = 2.0 * double(glyph.pieces[k].size());
+                    if (n == 0 || sum.x / n < box->minX || sum.x / n > box->maxX || sum.y / n < box->minY ||
+                        sum.y / n > box->maxY)
+                        continue;
+                    EXPECT_TRUE(glyph.satin[k]);
+                    stitches += glyph.pieces[k].size();
+                }
+                EXPECT_GE(stitches, 6u);
+            }
+            EXPECT_EQ(dots, expected);
+        }
+}
+
 // Parts a glyph draws apart (an accent, the dot of "!", "i" or "?") stay apart once sewn:
 // each is there and its stitches keep a gap from the letter's (between needle lines, the
 // thread's own width not taken off). At 10 mm the accent of "É" came within 0–0.25 mm of
@@ -196,3 +277,4 @@ TEST(CatalogFontSewing, OZeroAndQStayDistinct)
 
 } // namespace
 } // namespace qm
+
