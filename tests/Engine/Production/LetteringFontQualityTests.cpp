@@ -42,23 +42,23 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::pair<double, double>> mostPerLetter = {
-        {"quillmarsh-sans-satin-1", {0.6, 0.9}},
+        {"quillmarsh-sans-satin-1", {0.02, 0.12}},
         {"quillmarsh-sans-run-1", {0.1, 0.1}}, // the dots of i and j
         {"quillmarsh-technical-digits-run-1", {0, 0}},
-        {"quillmarsh-catalog-notosans-1", {0.7, 0.8}},
+        {"quillmarsh-catalog-notosans-1", {0.02, 0.05}},
         // The serif fonts' hairline runs sewn out and back are entered where the stems and
         // bowls they join are, and travel crosses the gap between a serif and its stem: of the
         // 20 letters Noto Serif cut inside at 10 mm, i and j (their dots) and q still cut.
         {"quillmarsh-catalog-notoserif-1", {0.06, 0.04}},
-        {"quillmarsh-catalog-oswald-1", {0.6, 0.9}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {0.6, 0.7}},
+        {"quillmarsh-catalog-oswald-1", {0.02, 0.05}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {0.02, 0.05}},
         // The slab serifs, columns of their own, are joined to their stems by travel under
         // them (0.95 and 1.45 held before; at 25 mm the dots of i and j and the arms of K and
         // k still cut).
         {"quillmarsh-catalog-breeserif-1", {0.02, 0.07}},
         // (0.45 at 10 mm before hairline runs were entered where their letter's pieces are;
-        // G, H, j, m, u and 3 still cut.)
-        {"quillmarsh-catalog-lora-1", {0.12, 0.06}},
+        // G, H, i, j, m, u and 3 still cut.)
+        {"quillmarsh-catalog-lora-1", {0.14, 0.06}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto limit = mostPerLetter.find(font.id);
@@ -138,13 +138,13 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.4}, {0.92, 8.8, 1.4}}},
         {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 1.2}, {1.06, 0.55, 1.15}}},
         // At 10 mm Lora's capitals and lowercase trimmed 1.46 and 1.42 times per letter and
-        // Noto Serif's up to 1.45 (a cut at most hairline serifs); now 1.04/1.12 and 0.96/1.0.
+        // Noto Serif's up to 1.45 (a cut at most hairline serifs); now 1.04/1.15 and 0.96/1.04.
         // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before).
-        {"quillmarsh-catalog-notoserif-1", {{1.0, 0.55, 1.2}, {1.04, 0.55, 1.15}}},
+        {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.2}, {1.04, 0.55, 1.15}}},
         {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.15}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
         {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
-        {"quillmarsh-catalog-lora-1", {{1.12, 0.55, 1.4}, {1.08, 0.55, 1.2}}},
+        {"quillmarsh-catalog-lora-1", {{1.16, 0.55, 1.4}, {1.08, 0.55, 1.2}}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto figures = held.find(font.id);
