@@ -13,6 +13,9 @@ namespace qm {
 
 class StitchBlock;
 
+// A stitch shorter than this (mm) piles thread up in one hole and can break it: the
+// generators sew none, and the quality check reports one.
+inline constexpr double kShortStitchMM = 0.2;
 // Largest |mm × 10| a coordinate may reach before it becomes a record (exclusive).
 inline constexpr double kGenerationCoordinateLimit = 2147483646.0;
 // Steps for one length must stay below this.

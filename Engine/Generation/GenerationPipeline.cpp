@@ -6,6 +6,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/GenerationContext.h"
+#include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/ResumableGeneration.h"
 #include "Engine/Generation/SewingClipCutting.h"
@@ -15,9 +16,6 @@
 namespace qm {
 
 namespace {
-
-// A stitch shorter than this (0.1 mm units; 0.2 mm) piles thread up in one hole.
-constexpr double kShortestJoinUnits = 2.0;
 
 // Stitches read from a machine file, which sew as the file has them.
 bool isAsRead(const DesignObject& object)
@@ -204,7 +202,7 @@ private:
             sewn.back().kind == Stitch::Kind::stitch) {
             const bool goesOn = it + 1 != records.end() && (it + 1)->kind == Stitch::Kind::stitch;
             if (sewn.back().point == it->point ||
-                (!asRead && goesOn && sewn.back().point.distance(it->point) < kShortestJoinUnits))
+                (!asRead && goesOn && sewn.back().point.distance(it->point) < 10 * kShortStitchMM))
                 ++it;
         }
         current_->append(records.data() + (it - records.begin()), records.data() + records.size());

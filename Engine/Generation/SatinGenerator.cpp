@@ -34,8 +34,6 @@ constexpr double kTatamiStitchMM = 3.0;
 // Stitch length of the run that carries the thread back under the column between passes.
 constexpr double kReturnStitchMM = 3.0;
 constexpr double kShortestReturnStitchMM = 0.3;
-// A stitch shorter than this piles thread up in one hole and can break it.
-constexpr double kShortestStitchMM = 0.2;
 constexpr std::size_t kCancellationInterval = 2048;
 constexpr std::int64_t kSplitRecordLimit = 2000000;
 constexpr std::int64_t kSeamWorkLimit = 5000000;
@@ -194,7 +192,7 @@ bool tooNear(const FPoint& a, const FPoint& b)
 {
     const double dx = std::round(a.x * 10) - std::round(b.x * 10);
     const double dy = std::round(a.y * 10) - std::round(b.y * 10);
-    return std::hypot(dx, dy) < 10 * kShortestStitchMM;
+    return std::hypot(dx, dy) < 10 * kShortStitchMM;
 }
 
 // The needle points of one pass with every stitch shorter than the machine sews cleanly merged

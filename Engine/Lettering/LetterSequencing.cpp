@@ -10,6 +10,7 @@
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/EntryExitTravel.h"
+#include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/SatinGenerator.h"
 #include "Engine/Generation/TravelTrims.h"
 #include "Engine/Model/DesignObject.h"
@@ -54,8 +55,6 @@ struct Box {
 
 // Columns shorter than this are generated both ways before one is turned.
 constexpr double kShortColumnMM = 2.5;
-// Stitches shorter than this pile thread up in one hole.
-constexpr double kShortStitchMM = 0.2;
 
 std::int64_t shortStitches(const SatinObject& satin)
 {

@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kLongJumpMM = 10.0;
 constexpr double kLongTravelMM = 10.0;
-constexpr double kShortStitchMM = 0.2;
 constexpr double kLongStitchMM = 12.0;
 constexpr std::size_t kCancellationStride = 4096;
 
