@@ -82,12 +82,14 @@ function(qm_glob_sources var)
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 
-# qm_add_tests(NAME DIRS dir... LIBS libs...)
+# qm_add_tests(NAME DIRS dir... LIBS libs... [SHARDS n])
 # One GoogleTest program qm_test_NAME from the .cpp files under DIRS, registered with CTest as
 # NAME. A program covers one area of several folders: each program links a large sanitized
-# binary, so fewer, larger ones cost less to build.
+# binary, so fewer, larger ones cost less to build. A program whose cases take minutes is
+# registered as n entries NAME_1of<n>.. that each run every n-th case (GoogleTest's sharding),
+# so a parallel ctest spreads it over several cores; all carry the label NAME.
 function(qm_add_tests name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DIRS;LIBS" ${ARGN})
   qm_glob_sources(sources ${ARG_DIRS})
   if(NOT sources)
     return()
@@ -99,7 +101,7 @@ function(qm_add_tests name)
   qm_test_paths(qm_test_${name})
   # One CTest entry per program: starting a sanitized process per test case costs more than
   # most cases take. Run single cases with the program's --gtest_filter.
-  qm_register_test(${name})
+  qm_register_test(${name} ${ARG_SHARDS})
 endfunction()
 
 # Programs whose tests need a display (OpenGL): make test runs them under xvfb-run.
@@ -110,9 +112,21 @@ function(qm_register_test name)
   if(name IN_LIST QM_DISPLAY_TESTS)
     list(APPEND labels display)
   endif()
-  add_test(NAME ${name} COMMAND qm_test_${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}"
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  set(environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  set(shards "${ARGV1}")
+  if(NOT shards OR shards LESS 2)
+    add_test(NAME ${name} COMMAND qm_test_${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${name}_${number}of${shards})
+    add_test(NAME ${test} COMMAND qm_test_${name} --gtest_brief=1)
+    set_tests_properties(${test} PROPERTIES LABELS "${labels}" ENVIRONMENT
+      "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # qm_add_app_tests(NAME DIRS dir...)
