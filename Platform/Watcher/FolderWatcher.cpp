@@ -164,8 +164,11 @@ void FolderWatcher::run()
                 if (folder == state_->folderOfWatch.end())
                     continue;
                 std::string changed = folder->second;
-                if (event->len > 0 && event->name[0] != '\0')
-                    changed += "/" + std::string(event->name);
+                // The name is padded with NULs up to len; read no further than len.
+                if (event->len > 0 && event->name[0] != '\0') {
+                    changed.push_back('/');
+                    changed.append(event->name, ::strnlen(event->name, event->len));
+                }
                 batch.push_back(changed);
                 if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
                     std::vector<std::string> inside;
