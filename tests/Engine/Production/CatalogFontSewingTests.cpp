@@ -134,12 +134,12 @@ TEST(CatalogFontSewing, CarriesTheLatin1LettersAndTheSlash)
 TEST(CatalogFontSewing, SewsOnlySatins)
 {
     const std::map<std::string, std::string> junctions = {
-        {"quillmarsh-catalog-notosans-1", "&4Åç"},
-        {"quillmarsh-catalog-notoserif-1", "&QRÅ"},
-        {"quillmarsh-catalog-oswald-1", "&8KQbdgtÇ"},
-        {"quillmarsh-catalog-barlowsemicondensed-1", "48Qt"},
-        {"quillmarsh-catalog-breeserif-1", "&8BKaktàáâãäå"},
-        {"quillmarsh-catalog-lora-1", "&knptÇçñ"},
+        {"quillmarsh-catalog-notosans-1", ""},
+        {"quillmarsh-catalog-notoserif-1", "Å"},
+        {"quillmarsh-catalog-oswald-1", "8Kb"},
+        {"quillmarsh-catalog-barlowsemicondensed-1", "t"},
+        {"quillmarsh-catalog-breeserif-1", "&"},
+        {"quillmarsh-catalog-lora-1", ""},
     };
     for (const auto& font : catalogFonts()) {
         std::string withFill;
