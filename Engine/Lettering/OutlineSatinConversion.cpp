@@ -9,7 +9,9 @@
 //   3. each stroke is cut across (its ends on the exact outline) at rings, necks, sharp turns
 //      and where its width crosses the widest satin;
 //   4. the region is split along thin knives at those cuts; each piece holding one stroke
-//      segment that fits a satin gets rails from its outline, the rest are sewn as fill.
+//      segment that fits a satin gets rails from its outline;
+//   5. a junction left without a column, or a stub too short for one, is taken in by a
+//      neighbouring column or becomes a short satin; the rest are sewn as fill.
 
 #include <algorithm>
 #include <array>
@@ -1810,10 +1812,37 @@ void sewJunctionsAsSatin(const PolygonGeometry::Region& region, std::vector<Segm
             }
         }
         if (!best)
-            return;
+            break;
         segments = std::move(best->first);
         pieces = std::move(best->second);
     }
+    // What is left: a sliver between columns that nearly meet is covered by the columns'
+    // pull compensation; any other patch becomes a short satin across its narrowest, when
+    // its stitches stay about as long as the letter's columns are wide.
+    double widest = 0;
+    for (const Piece& piece : pieces)
+        if (piece.rails)
+            widest = std::max(widest, widestSpan(*piece.rails));
+    std::vector<Piece> kept;
+    for (Piece& piece : pieces) {
+        if (!piece.rails && piece.area.holes.empty() && (piece.reason == kJunction || piece.reason == kDot)) {
+            const auto& ring = piece.area.outline.points;
+            double perimeter = 0;
+            for (std::size_t i = 0; i < ring.size(); ++i)
+                perimeter += ring[i].distance(ring[(i + 1) % ring.size()]);
+            const double meanWidth = perimeter > 0 ? 2 * std::fabs(ringArea(ring)) / perimeter : 0;
+            if (piece.reason == kJunction && meanWidth < 2 * options.satin.pullCompensation)
+                continue;
+            if (auto rails = railsAcrossNarrowest(piece.area, cell, options)) {
+                Piece across{std::move(rails), piece.area, nullptr};
+                if (sewsCleanly(across, cell) &&
+                    widestSpan(*across.rails) <= std::min(options.maxSatinWidthMM, kLongestReach * widest))
+                    piece = std::move(across);
+            }
+        }
+        kept.push_back(std::move(piece));
+    }
+    pieces = std::move(kept);
 }
 
 // One region into satin and fill pieces, in sewing order.

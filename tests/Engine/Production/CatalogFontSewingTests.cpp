@@ -135,10 +135,10 @@ TEST(CatalogFontSewing, SewsOnlySatins)
 {
     const std::map<std::string, std::string> junctions = {
         {"quillmarsh-catalog-notosans-1", ""},
-        {"quillmarsh-catalog-notoserif-1", "Å"},
-        {"quillmarsh-catalog-oswald-1", "8Kb"},
-        {"quillmarsh-catalog-barlowsemicondensed-1", "t"},
-        {"quillmarsh-catalog-breeserif-1", "&"},
+        {"quillmarsh-catalog-notoserif-1", ""},
+        {"quillmarsh-catalog-oswald-1", ""},
+        {"quillmarsh-catalog-barlowsemicondensed-1", ""},
+        {"quillmarsh-catalog-breeserif-1", ""},
         {"quillmarsh-catalog-lora-1", ""},
     };
     for (const auto& font : catalogFonts()) {
