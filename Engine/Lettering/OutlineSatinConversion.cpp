@@ -9,7 +9,9 @@
 //   3. each stroke is cut across (its ends on the exact outline) at rings, necks, sharp turns
 //      and where its width crosses the widest satin;
 //   4. the region is split along thin knives at those cuts; each piece holding one stroke
-//      segment that fits a satin gets rails from its outline, the rest are sewn as fill.
+//      segment that fits a satin gets rails from its outline;
+//   5. a junction left without a column, or a stub too short for one, is taken in by a
+//      neighbouring column or becomes a short satin; the rest are sewn as fill.
 
 #include <algorithm>
 #include <array>
@@ -64,6 +66,11 @@ constexpr double kInflectionTurnDegrees = 90.0;
 constexpr double kStraightWithinDegrees = 45.0;
 // A local width below this share of the smaller maximum on its two sides is a neck.
 constexpr double kNeckRatio = 0.6;
+// A column that takes in a junction or stub beside it keeps its stitches within this many
+// times its own widest.
+constexpr double kLongestReach = 1.6;
+// and its shorter rail at least this share of its longer one.
+constexpr double kShortestRailShare = 0.3;
 // A satin column is at least this many times as long as it is wide.
 constexpr double kShortestSatinRatio = 1.2;
 constexpr double kPi = 3.14159265358979323846;
@@ -1508,6 +1515,8 @@ struct Piece {
     // A dot sewn as satin: its stitches are not pulled out past its outline, which would
     // take up the gap it keeps from its letter.
     bool dot = false;
+    // The segments lying in the piece.
+    std::vector<std::size_t> held = {};
 };
 
 void fillWhole(const PolygonGeometry::Region& region, const char* reason, std::vector<Piece>& out)
@@ -1530,52 +1539,12 @@ Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Se
     return Piece{std::nullopt, part, reason};
 }
 
-// One region into satin and fill pieces, in sewing order.
-std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const OutlineSatinConversion::Options& options,
-                                 std::int64_t& necks)
+// The region cut along the segments' cuts, each part a satin of the one segment it holds
+// or a fill with its reason; nothing when the cutting fails.
+std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region, const std::vector<Segment>& segments,
+                                           double cell)
 {
     std::vector<Piece> pieces;
-    const auto bounds = region.outline.bounds();
-    if (!bounds || region.outline.points.size() < 3)
-        return pieces;
-    const double longest = std::max(bounds->width(), bounds->height());
-    // Cells of a quarter of the narrowest satin, at most 256 and at least 48 across the region.
-    const Outline outline(ringsOf(region));
-    // Strokes many cells wide gain nothing from a finer grid: the cell is at most a tenth of
-    // the mean stroke width (twice the area over the perimeter).
-    double perimeter = 0, area = 0;
-    for (const Polyline* ring : ringsOf(region)) {
-        area += ring == &region.outline ? std::fabs(ringArea(ring->points)) : -std::fabs(ringArea(ring->points));
-        for (std::size_t i = 0; i < ring->points.size(); ++i)
-            perimeter += ring->points[i].distance(ring->points[(i + 1) % ring->points.size()]);
-    }
-    const double meanWidth = perimeter > 0 ? 2 * area / perimeter : 0;
-    const double cell = std::max({std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005,
-                                  std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
-    Grid grid = rasterise(outline, *bounds, cell);
-    const SkeletonGraph graph = centreLine(grid, outline);
-    std::vector<Stroke> strokes = strokesOf(graph, outline, cell);
-    if (strokes.empty()) {
-        pieces.push_back(dotPiece(region, kDot, nullptr, cell, options));
-        return pieces;
-    }
-
-    std::int64_t regionNecks = 0;
-    std::vector<Segment> segments;
-    for (Stroke& stroke : strokes) {
-        checkCancellation();
-        auto more = segmentsOf(stroke, outline, cell, options, regionNecks);
-        segments.insert(segments.end(), more.begin(), more.end());
-    }
-    if (segments.size() == 1 && !segments[0].startCut && !segments[0].endCut) {
-        // One stroke without cuts: the whole region is its piece.
-        if (segments[0].fillReason || !region.holes.empty()) {
-            pieces.push_back(dotPiece(region, !region.holes.empty() ? kHole : segments[0].fillReason, &segments[0],
-                                      cell, options));
-            return pieces;
-        }
-    }
-
     std::vector<Polyline> knives;
     for (const Segment& segment : segments) {
         if (segment.startCut)
@@ -1601,8 +1570,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                                              PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
         }
     } catch (const PolygonGeometry::Failure&) {
-        fillWhole(region, kNoRails, pieces);
-        return pieces;
+        return std::nullopt;
     }
 
     // Which segment lies in which part: by its middle sample.
@@ -1655,7 +1623,281 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             else
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
         }
+        pieces.back().held = held[i];
     }
+    return pieces;
+}
+
+// The point at a share of a rail's length.
+FPoint pointAlong(const Polyline& rail, double share)
+{
+    const double target = rail.length() * share;
+    double travelled = 0;
+    for (std::size_t i = 1; i < rail.points.size(); ++i) {
+        const double step = rail.points[i].distance(rail.points[i - 1]);
+        if (step > 0 && travelled + step >= target)
+            return add(rail.points[i - 1], scaled(sub(rail.points[i], rail.points[i - 1]), (target - travelled) / step));
+        travelled += step;
+    }
+    return rail.points.back();
+}
+
+// The widest span between a satin's rails, taken at equal shares of their lengths.
+double widestSpan(const SatinRails& rails)
+{
+    double widest = 0;
+    for (int k = 0; k <= 64; ++k)
+        widest = std::max(widest, pointAlong(rails.left, k / 64.0).distance(pointAlong(rails.right, k / 64.0)));
+    return widest;
+}
+
+// Whether a satin piece's stitches stay within it and do not fan out from a point.
+bool sewsCleanly(const Piece& piece, double cell)
+{
+    const SatinRails& rails = *piece.rails;
+    const double left = rails.left.length(), right = rails.right.length();
+    if (std::min(left, right) < kShortestRailShare * std::max(left, right))
+        return false;
+    const Outline outline(ringsOf(piece.area));
+    for (int k = 0; k <= 64; ++k) {
+        const FPoint a = pointAlong(rails.left, k / 64.0), b = pointAlong(rails.right, k / 64.0);
+        if (a.distance(b) <= 2 * cell)
+            continue;
+        for (double t : {0.25, 0.5, 0.75}) {
+            const FPoint q = add(a, scaled(sub(b, a), t));
+            if (!outline.inside(q) && outline.distance(q) > cell)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Fill pieces where strokes meet without one running through (a junction) or in a stub too
+// short to be a column look like another material among satin columns. A neighbouring
+// column sews each instead: a column cut back from the junction reaches over it to its
+// stroke's end, a stub joins the column it continues, or a stub is folded into the column
+// it stands on. Of the ways that take in the most fill, the one whose stitches stay
+// shortest is kept, one at a time; a column wider than the widest satin is no way.
+void sewJunctionsAsSatin(const PolygonGeometry::Region& region, std::vector<Segment>& segments, double cell,
+                         const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+{
+    auto fillArea = [](const std::vector<Piece>& list) {
+        double total = 0;
+        for (const Piece& piece : list)
+            if (!piece.rails)
+                total += std::fabs(ringArea(piece.area.outline.points));
+        return total;
+    };
+    auto onEdge = [](const PolygonGeometry::Region& part, const Cut& cut) {
+        return Outline(ringsOf(part)).distance(scaled(add(cut.a, cut.b), 0.5)) <= 3 * kKnifeHalfWidthMM;
+    };
+    for (std::size_t round = 0; round < kMostPiecesPerRegion; ++round) {
+        const double before = fillArea(pieces);
+        if (before <= 0)
+            return;
+        std::optional<std::pair<std::vector<Segment>, std::vector<Piece>>> best;
+        double bestArea = before, bestSpan = 0;
+        // A trial: the segments edited, `column` the segment whose piece grows from `was`.
+        auto consider = [&](std::vector<Segment> edited, const Segment* column, const Piece* was) {
+            auto trial = piecesOf(region, edited, cell);
+            if (!trial || trial->size() > kMostPiecesPerRegion)
+                return;
+            const double area = fillArea(*trial);
+            if (area > before - 1e-9)
+                return;
+            double span = 0;
+            for (const Piece& piece : *trial) {
+                const bool grows = std::any_of(piece.held.begin(), piece.held.end(), [&](std::size_t k) {
+                    return edited[k].stroke == column->stroke && edited[k].first == column->first &&
+                           edited[k].last == column->last;
+                });
+                if (grows && !piece.rails)
+                    return;
+                if (!piece.rails || std::any_of(pieces.begin(), pieces.end(), [&](const Piece& old) {
+                        return old.rails == piece.rails;
+                    }))
+                    continue;
+                if (!sewsCleanly(piece, cell))
+                    return;
+                if (grows)
+                    span = widestSpan(*piece.rails);
+            }
+            // The column's stitches grow no longer than its own by much.
+            if (span > std::min(options.maxSatinWidthMM, was && was->rails ? kLongestReach * widestSpan(*was->rails)
+                                                                              : options.maxSatinWidthMM))
+                return;
+            const bool more = area < bestArea - 1e-9 * (1 + before);
+            if (best && !more && (area > bestArea + 1e-9 * (1 + before) || span >= bestSpan))
+                return;
+            bestArea = area;
+            bestSpan = span;
+            best.emplace(std::move(edited), std::move(*trial));
+        };
+        auto pieceOf = [&](std::size_t k) -> const Piece* {
+            for (const Piece& piece : pieces)
+                if (std::find(piece.held.begin(), piece.held.end(), k) != piece.held.end())
+                    return &piece;
+            return nullptr;
+        };
+        for (const Piece& fill : pieces) {
+            if (fill.rails || !fill.area.holes.empty() || (fill.reason != kJunction && fill.reason != kDot))
+                continue;
+            // A stub of some length alone in its piece: a short column along it.
+            if (fill.held.size() == 1 && segments[fill.held.front()].fillReason == kDot &&
+                segments[fill.held.front()].last > segments[fill.held.front()].first) {
+                std::vector<Segment> edited = segments;
+                edited[fill.held.front()].fillReason = nullptr;
+                const Segment stub = edited[fill.held.front()];
+                consider(std::move(edited), &stub, nullptr);
+            }
+            // The stubs in the piece, dropped with their cuts: the piece joins the column
+            // across each cut.
+            std::vector<Segment> folded;
+            for (std::size_t k = 0; k < segments.size(); ++k)
+                if (std::find(fill.held.begin(), fill.held.end(), k) == fill.held.end())
+                    folded.push_back(segments[k]);
+            for (std::size_t k = 0; k < segments.size(); ++k) {
+                const Segment& column = segments[k];
+                if (column.fillReason || column.across)
+                    continue;
+                for (int side = 0; side < 2; ++side) {
+                    const auto& cut = side == 0 ? column.startCut : column.endCut;
+                    if (!cut || !onEdge(fill.area, *cut))
+                        continue;
+                    // The column takes in a stub of its own stroke that it continues.
+                    for (std::size_t f : fill.held) {
+                        const Segment& stub = segments[f];
+                        if (stub.stroke != column.stroke || (side == 0 ? stub.last != column.first : stub.first != column.last))
+                            continue;
+                        std::vector<Segment> edited;
+                        Segment joined = column;
+                        if (side == 0) {
+                            joined.first = stub.first;
+                            joined.startCut = stub.startCut;
+                        } else {
+                            joined.last = stub.last;
+                            joined.endCut = stub.endCut;
+                        }
+                        for (std::size_t j = 0; j < segments.size(); ++j)
+                            if (j != f)
+                                edited.push_back(j == k ? joined : segments[j]);
+                        consider(std::move(edited), &joined, pieceOf(k));
+                    }
+                    // A column cut back from a junction reaches over it to its stroke's end.
+                    const Stroke& stroke = *column.stroke;
+                    const bool trimmed = !stroke.closed && (side == 0 ? stroke.startTrim > 0 : stroke.endTrim > 0);
+                    const bool outermost = std::none_of(segments.begin(), segments.end(), [&](const Segment& other) {
+                        return &other != &column && other.stroke == column.stroke &&
+                               (side == 0 ? other.last <= column.first : other.first >= column.last);
+                    });
+                    if (trimmed && outermost) {
+                        Segment reaching = column;
+                        if (side == 0) {
+                            reaching.first = 0;
+                            reaching.startCut.reset();
+                        } else {
+                            reaching.last = stroke.points.size() - 1;
+                            reaching.endCut.reset();
+                        }
+                        std::vector<Segment> edited;
+                        for (std::size_t j = 0; j < segments.size(); ++j)
+                            if (std::find(fill.held.begin(), fill.held.end(), j) == fill.held.end())
+                                edited.push_back(j == k ? reaching : segments[j]);
+                        consider(std::move(edited), &reaching, pieceOf(k));
+                    }
+                    // The stubs folded into the column beside them.
+                    if (!fill.held.empty())
+                        consider(folded, &column, pieceOf(k));
+                }
+            }
+        }
+        if (!best)
+            break;
+        segments = std::move(best->first);
+        pieces = std::move(best->second);
+    }
+    // What is left: a sliver between columns that nearly meet is covered by the columns'
+    // pull compensation; any other patch becomes a short satin across its narrowest, when
+    // its stitches stay about as long as the letter's columns are wide.
+    double widest = 0;
+    for (const Piece& piece : pieces)
+        if (piece.rails)
+            widest = std::max(widest, widestSpan(*piece.rails));
+    std::vector<Piece> kept;
+    for (Piece& piece : pieces) {
+        if (!piece.rails && piece.area.holes.empty() && (piece.reason == kJunction || piece.reason == kDot)) {
+            const auto& ring = piece.area.outline.points;
+            double perimeter = 0;
+            for (std::size_t i = 0; i < ring.size(); ++i)
+                perimeter += ring[i].distance(ring[(i + 1) % ring.size()]);
+            const double meanWidth = perimeter > 0 ? 2 * std::fabs(ringArea(ring)) / perimeter : 0;
+            if (piece.reason == kJunction && meanWidth < 2 * options.satin.pullCompensation)
+                continue;
+            if (auto rails = railsAcrossNarrowest(piece.area, cell, options)) {
+                Piece across{std::move(rails), piece.area, nullptr};
+                if (sewsCleanly(across, cell) &&
+                    widestSpan(*across.rails) <= std::min(options.maxSatinWidthMM, kLongestReach * widest))
+                    piece = std::move(across);
+            }
+        }
+        kept.push_back(std::move(piece));
+    }
+    pieces = std::move(kept);
+}
+
+// One region into satin and fill pieces, in sewing order.
+std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const OutlineSatinConversion::Options& options,
+                                 std::int64_t& necks)
+{
+    std::vector<Piece> pieces;
+    const auto bounds = region.outline.bounds();
+    if (!bounds || region.outline.points.size() < 3)
+        return pieces;
+    const double longest = std::max(bounds->width(), bounds->height());
+    // Cells of a quarter of the narrowest satin, at most 256 and at least 48 across the region.
+    const Outline outline(ringsOf(region));
+    // Strokes many cells wide gain nothing from a finer grid: the cell is at most a tenth of
+    // the mean stroke width (twice the area over the perimeter).
+    double perimeter = 0, area = 0;
+    for (const Polyline* ring : ringsOf(region)) {
+        area += ring == &region.outline ? std::fabs(ringArea(ring->points)) : -std::fabs(ringArea(ring->points));
+        for (std::size_t i = 0; i < ring->points.size(); ++i)
+            perimeter += ring->points[i].distance(ring->points[(i + 1) % ring->points.size()]);
+    }
+    const double meanWidth = perimeter > 0 ? 2 * area / perimeter : 0;
+    const double cell = std::max({std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005,
+                                  std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
+    Grid grid = rasterise(outline, *bounds, cell);
+    const SkeletonGraph graph = centreLine(grid, outline);
+    std::vector<Stroke> strokes = strokesOf(graph, outline, cell);
+    if (strokes.empty()) {
+        pieces.push_back(dotPiece(region, kDot, nullptr, cell, options));
+        return pieces;
+    }
+
+    std::int64_t regionNecks = 0;
+    std::vector<Segment> segments;
+    for (Stroke& stroke : strokes) {
+        checkCancellation();
+        auto more = segmentsOf(stroke, outline, cell, options, regionNecks);
+        segments.insert(segments.end(), more.begin(), more.end());
+    }
+    if (segments.size() == 1 && !segments[0].startCut && !segments[0].endCut) {
+        // One stroke without cuts: the whole region is its piece.
+        if (segments[0].fillReason || !region.holes.empty()) {
+            pieces.push_back(dotPiece(region, !region.holes.empty() ? kHole : segments[0].fillReason, &segments[0],
+                                      cell, options));
+            return pieces;
+        }
+    }
+
+    auto cut = piecesOf(region, segments, cell);
+    if (!cut) {
+        fillWhole(region, kNoRails, pieces);
+        return pieces;
+    }
+    pieces = std::move(*cut);
+    sewJunctionsAsSatin(region, segments, cell, options, pieces);
     if (pieces.size() > kMostPiecesPerRegion) {
         pieces.clear();
         fillWhole(region, kNoRails, pieces);

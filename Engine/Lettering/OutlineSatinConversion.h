@@ -44,6 +44,8 @@ struct Result {
 // Every region becomes stitchable objects named after `name` ("name", "name 2", …): its
 // strokes, found along its centre line and cut at rings, necks, sharp turns, junctions and
 // where they outgrow `maxSatinWidthMM`, become satin columns whose rails follow the outline;
+// where strokes meet without one running through, or a stub is too short for a column, a
+// neighbouring column sews it (or a short satin of its own, where its stitches stay short);
 // pieces that cannot be a satin (too wide, too narrow, dots, junctions, shapes with holes)
 // are tatami fills, each with its reason in `fallbacks`. Regions are sewn in the order given,
 // the pieces of one region from its leftmost end onwards. Fails with

@@ -263,6 +263,42 @@ TEST(OutlineSatinConversion, PartsDrawnApartAreSetApart)
     EXPECT_EQ(counted(OutlineSatinConversion::convert(dots, options, "¨")).area, counted(OutlineSatinConversion::convert(dots, {}, "¨")).area);
 }
 
+// Where strokes meet without one running straight through (a "Y"), or a stub is too short
+// to be a column (the arms of a "t" crossbar), a neighbouring column sews it: the letter is
+// all satin, nothing lost and nothing sewn twice, and no stitch runs much longer than the
+// stroke is wide. These were fill patches among the columns.
+TEST(OutlineSatinConversion, JunctionsAndStubsSewAsSatin)
+{
+    auto bar = [](double angleDegrees, double length, double width) {
+        const double a = angleDegrees * 3.14159265358979323846 / 180;
+        const FPoint u{std::cos(a), std::sin(a)}, v{-u.y * width / 2, u.x * width / 2};
+        const FPoint tip{u.x * length, u.y * length};
+        return Polyline{{{v.x, v.y}, {tip.x + v.x, tip.y + v.y}, {tip.x - v.x, tip.y - v.y}, {-v.x, -v.y}}, true};
+    };
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        int satins;
+    };
+    const std::vector<Case> cases = {
+        {"Y", shape({bar(90, 15, 3.2), bar(210, 15, 3.2), bar(330, 15, 3.2)}), 3},
+        {"t", shape({rectangle(0, 0, 3.2, 30), rectangle(-5, 8, 8.2, 11.2)}), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = OutlineSatinConversion::convert(c.regions, {}, "x");
+        const Counts counts = counted(result);
+        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_GE(counts.satins, c.satins);
+        EXPECT_NEAR(counts.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
+        for (const auto& object : result.objects) {
+            if (const auto* satin = object.as<SatinObject>()) {
+                EXPECT_LE(widestSpan(*satin), 1.6 * 3.2 + 0.05);
+            }
+        }
+    }
+}
+
 TEST(OutlineSatinConversion, WeightAndWidthOptions)
 {
     // A 6 mm bar is a satin; with the widest satin at 5 mm it is a fill; a weight of 2 mm

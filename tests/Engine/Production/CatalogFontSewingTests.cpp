@@ -128,20 +128,14 @@ TEST(CatalogFontSewing, CarriesTheLatin1LettersAndTheSlash)
 
 // A satin alphabet sews its strokes as satin: a fill patch among satin columns looks like
 // another material. Noto Sans "D" was one fill, and so was every dot of every catalog font
-// (the diaeresis, i, j, !, ? and the full stop). The glyphs named here still hold one small
-// fill where three strokes meet, or a stub too short to be a column, that the conversion
-// has no column for.
+// (the diaeresis, i, j, !, ? and the full stop); then 42 glyphs still held a small fill where
+// three strokes meet or in a stub too short to be a column (Noto Sans "&4Åç", Noto Serif
+// "&QRÅ", Oswald "&8KQbdgtÇ", Barlow "48Qt", Bree Serif "&8BKaktàáâãäå", Lora "&knptÇçñ").
 TEST(CatalogFontSewing, SewsOnlySatins)
 {
-    const std::map<std::string, std::string> junctions = {
-        {"quillmarsh-catalog-notosans-1", "&4Åç"},
-        {"quillmarsh-catalog-notoserif-1", "&QRÅ"},
-        {"quillmarsh-catalog-oswald-1", "&8KQbdgtÇ"},
-        {"quillmarsh-catalog-barlowsemicondensed-1", "48Qt"},
-        {"quillmarsh-catalog-breeserif-1", "&8BKaktàáâãäå"},
-        {"quillmarsh-catalog-lora-1", "&knptÇçñ"},
-    };
-    for (const auto& font : catalogFonts()) {
+    const auto fonts = catalogFonts();
+    ASSERT_EQ(fonts.size(), 6u);
+    for (const auto& font : fonts) {
         std::string withFill;
         for (const auto& [character, glyph] : font.glyphs)
             for (const auto& component : glyph.components)
@@ -149,9 +143,7 @@ TEST(CatalogFontSewing, SewsOnlySatins)
                     withFill += character;
                     break;
                 }
-        const auto expected = junctions.find(font.id);
-        ASSERT_NE(expected, junctions.end()) << font.id;
-        EXPECT_EQ(withFill, expected->second) << font.id;
+        EXPECT_EQ(withFill, "") << font.id;
     }
 }
 

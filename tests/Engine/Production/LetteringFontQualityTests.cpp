@@ -53,12 +53,12 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
         {"quillmarsh-catalog-oswald-1", {0.02, 0.05}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {0.02, 0.05}},
         // The slab serifs, columns of their own, are joined to their stems by travel under
-        // them (0.95 and 1.45 held before; at 25 mm the dots of i and j and the arms of K and
-        // k still cut).
-        {"quillmarsh-catalog-breeserif-1", {0.02, 0.07}},
+        // them (0.95 and 1.45 held before; at 25 mm the dots of i and j still cut, and K and
+        // k did, 0.07, while their junctions were fill patches).
+        {"quillmarsh-catalog-breeserif-1", {0.02, 0.04}},
         // (0.45 at 10 mm before hairline runs were entered where their letter's pieces are;
-        // G, H, i, j, m, u and 3 still cut.)
-        {"quillmarsh-catalog-lora-1", {0.14, 0.06}},
+        // G, H, i, j, m, u and 3 still cut. At 25 mm "k" cut at its junction's fill patch, 0.06.)
+        {"quillmarsh-catalog-lora-1", {0.14, 0.04}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto limit = mostPerLetter.find(font.id);
