@@ -105,9 +105,10 @@ TEST(CatalogFontSewing, Report)
                 const auto over = satinOvershoot(glyph, 0.6);
                 const auto parts = separateParts(glyph);
                 overlong += over.overlong;
-                std::printf("  %s over %.2f (%.2f mm, %d) layers %d parts %d gap %.2f counters %d/%d\n", c.c_str(),
-                            over.worstRatio, over.longestMM, over.overlong, mostLayers(glyph, 0.1), parts.count,
-                            parts.gapMM, sewnCounters(glyph, 0.35, 0.05, 0.2), outlineCounters(glyph));
+                std::printf("  %s over %.2f (%.2f mm, %d) lean %.1f layers %d parts %d gap %.2f counters %d/%d\n",
+                            c.c_str(), over.worstRatio, over.longestMM, over.overlong,
+                            coverLean(*font, c, height).meanDegrees, mostLayers(glyph, 0.1), parts.count, parts.gapMM,
+                            sewnCounters(glyph, 0.35, 0.05, 0.2), outlineCounters(glyph));
             }
             std::printf("  overlong total %d\n", overlong);
         }
@@ -230,6 +231,36 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
         for (const auto& c : letteringCharacters("HIUL"))
             EXPECT_LE(satinOvershoot(sewGlyph(font, c, 25), 0.6).worstRatio, limit->second)
                 << font.id << " ‘" << c << "’";
+    }
+}
+
+// How far the cover stitches lean off square across the stems, diagonals and bowls of "ADEN"
+// at 25 mm (the mean over every cover stitch between parallel sides, in degrees), held per
+// font. The rails are paired at equal shares of their lengths, so where one rail turns round
+// a corner or runs on into a serif or a junction the rows lean across the whole column: Bree
+// Serif's A, D, E and N lean 20–35° (28.7° over the four), Lora's 12°, Barlow's 35°. Held
+// where they stand so that they get no worse; rows paired across the stroke would bring
+// them near 10°, but then fan at corners and pile thread there.
+TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, double> most = {
+        {"quillmarsh-catalog-notosans-1", 32.0},  {"quillmarsh-catalog-notoserif-1", 20.0},
+        {"quillmarsh-catalog-oswald-1", 28.5},    {"quillmarsh-catalog-barlowsemicondensed-1", 35.5},
+        {"quillmarsh-catalog-breeserif-1", 29.0}, {"quillmarsh-catalog-lora-1", 12.0},
+    };
+    for (const auto& font : catalogFonts()) {
+        const auto limit = most.find(font.id);
+        ASSERT_NE(limit, most.end()) << font.id;
+        double sum = 0;
+        int stitches = 0;
+        for (const auto& c : letteringCharacters("ADEN")) {
+            const auto lean = coverLean(font, c, 25);
+            sum += lean.meanDegrees * lean.stitches;
+            stitches += lean.stitches;
+        }
+        ASSERT_GT(stitches, 400) << font.id;
+        EXPECT_LE(sum / stitches, limit->second) << font.id;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Engine/Model/EmbroideryFont.h"
 #include "Engine/Model/LetteringObject.h"
 #include "Engine/Model/RunObject.h"
+#include "Engine/Model/SatinObject.h"
 #include "Engine/Production/Checks/QualityLint.h"
 #include "Engine/Stitches/StitchBlock.h"
 
@@ -506,6 +508,80 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
             }
         }
     }
+    return out;
+}
+
+// How far satin cover stitches lean off square across their stroke. Each satin piece of the
+// glyph is sewn without underlay; a cover stitch whose two ends lie on a stretch of outline
+// with parallel sides (the outline nearest each end runs the same way within 10°: a stem, a
+// diagonal, a bowl, not a serif's corner or a junction) is measured against the normal of
+// those sides, in degrees.
+struct Lean {
+    double meanDegrees = 0;
+    double worstDegrees = 0;
+    int stitches = 0;
+};
+
+inline Lean coverLean(const EmbroideryFont& font, const std::string& character, double heightMM)
+{
+    const SewnGlyph glyph = sewGlyph(font, character, heightMM);
+    // The outline's direction where it comes nearest a point, and how near.
+    auto nearestSide = [&](FPoint p, double& distance) {
+        FPoint along{0, 0};
+        distance = std::numeric_limits<double>::infinity();
+        auto ring = [&](const Polyline& r) {
+            for (std::size_t i = 0; i < r.points.size(); ++i) {
+                const Segment side{r.points[i], r.points[(i + 1) % r.points.size()]};
+                const double d = pointSegmentMM(p, side);
+                if (d < distance) {
+                    distance = d;
+                    along = {side.b.x - side.a.x, side.b.y - side.a.y};
+                }
+            }
+        };
+        for (const auto& region : glyph.outline) {
+            ring(region.outline);
+            for (const auto& hole : region.holes)
+                ring(hole);
+        }
+        return along;
+    };
+    Lean out;
+    double sum = 0;
+    for (auto object : LetteringLayout::objects(letteringOf(character, font, heightMM), false)) {
+        if (!object.as<SatinObject>())
+            continue;
+        object.modifyPayload([](auto& payload) {
+            if (auto* satin = std::get_if<SatinObject>(&payload))
+                satin->parameters.underlay.kinds.clear();
+        });
+        for (const auto& s : stitchedSegments(generateStitches(object, GenerationContext{}))) {
+            const FPoint d{s.b.x - s.a.x, s.b.y - s.a.y};
+            const double length = std::hypot(d.x, d.y);
+            if (length < 0.8)
+                continue;
+            double da = 0, db = 0;
+            const FPoint sa = nearestSide(s.a, da), sb = nearestSide(s.b, db);
+            const double la = std::hypot(sa.x, sa.y), lb = std::hypot(sb.x, sb.y);
+            if (da > 0.5 || db > 0.5 || la <= 0 || lb <= 0)
+                continue;
+            // Both sides one way: the one at b turned to run like the one at a.
+            const double sign = sa.x * sb.x + sa.y * sb.y < 0 ? -1 : 1;
+            const FPoint side{sa.x / la + sign * sb.x / lb, sa.y / la + sign * sb.y / lb};
+            const double parallel = std::fabs(sa.x * sb.y - sa.y * sb.x) / (la * lb);
+            const double sideLength = std::hypot(side.x, side.y);
+            if (parallel > std::sin(10 * std::numbers::pi / 180) || sideLength <= 0)
+                continue;
+            // The angle between the stitch and the sides' normal is 90° less the one between
+            // the stitch and the sides.
+            const double across = std::fabs(d.x * side.x + d.y * side.y) / (length * sideLength);
+            const double lean = std::asin(std::min(1.0, across)) * 180 / std::numbers::pi;
+            sum += lean;
+            out.worstDegrees = std::max(out.worstDegrees, lean);
+            ++out.stitches;
+        }
+    }
+    out.meanDegrees = out.stitches > 0 ? sum / out.stitches : 0;
     return out;
 }
 
