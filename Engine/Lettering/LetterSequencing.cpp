@@ -8,11 +8,10 @@
 #include <tuple>
 #include <utility>
 
-#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/GenerationOperations.h"
-#include "Engine/Generation/SatinGenerator.h"
 #include "Engine/Generation/TravelTrims.h"
+#include "Engine/Geometry/PathLength.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
@@ -53,29 +52,6 @@ struct Box {
     bool holds(const FPoint& p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
 };
 
-// Columns shorter than this are generated both ways before one is turned.
-constexpr double kShortColumnMM = 2.5;
-
-std::int64_t shortStitches(const SatinObject& satin)
-{
-    StitchBlock block;
-    try {
-        block = generateSatinStitches(satin);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const std::exception&) {
-        return 0;
-    }
-    std::int64_t out = 0;
-    const auto& r = block.stitches();
-    for (std::size_t i = 1; i < r.size(); ++i)
-        if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch &&
-            std::hypot(double(r[i].point.x) - r[i - 1].point.x, double(r[i].point.y) - r[i - 1].point.y) <
-                10 * kShortStitchMM)
-            ++out;
-    return out;
-}
-
 // The point of `path` nearest `p`, with the index of the segment it lies on and its distance.
 struct PathPoint {
     FPoint point;
@@ -97,14 +73,6 @@ PathPoint nearestOnPath(const std::vector<FPoint>& path, const FPoint& p)
         if (const double d = q.distance(p); d < out.distance)
             out = {q, i - 1, d};
     }
-    return out;
-}
-
-double pathLengthMM(const std::vector<FPoint>& path)
-{
-    double out = 0;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        out += path[i].distance(path[i - 1]);
     return out;
 }
 
@@ -188,8 +156,8 @@ void splitOutAndBackRuns(std::vector<DesignObject>& pieces)
         for (std::size_t k = best.segment + 1; k < q.size(); ++k)
             if (q[k].distance(best.point) >= kShortestRunStitchMM || k + 1 == q.size())
                 toBack.push_back(q[k]);
-        const bool atFront = toFront.size() < 2 || pathLengthMM(toFront) < kShortestSplitRunMM;
-        const bool atBack = toBack.size() < 2 || pathLengthMM(toBack) < kShortestSplitRunMM;
+        const bool atFront = toFront.size() < 2 || pathLength(toFront) < kShortestSplitRunMM;
+        const bool atBack = toBack.size() < 2 || pathLength(toBack) < kShortestSplitRunMM;
         if (best.distance > kRunEntryReachMM) {
             out.push_back(pieces[i]);
             continue;
@@ -362,12 +330,6 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     std::vector<PieceEnds> ends;
     for (const auto& piece : pieces)
         ends.push_back(*pieceEnds(piece));
-    // A short column turned round may begin with a stitch too short to sew cleanly where it
-    // did not: it keeps its direction then.
-    for (std::size_t i = 0; i < n; ++i)
-        if (ends[i].reversible && ends[i].start.distance(ends[i].end) < kShortColumnMM)
-            if (const auto* satin = pieces[i].as<SatinObject>())
-                ends[i].reversible = shortStitches(*satin) >= shortStitches(*reversedPiece(pieces[i]).as<SatinObject>());
 
     // Each piece's cover, for testing whether travel lies under the pieces still to come.
     std::vector<std::vector<Polyline>> cover(n);
