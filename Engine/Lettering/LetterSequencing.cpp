@@ -12,6 +12,7 @@
 #include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/TravelTrims.h"
 #include "Engine/Geometry/PathLength.h"
+#include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
@@ -32,6 +33,9 @@ constexpr double kLongestLinkMM = 3.0;
 // more (not for a column turned round to save a fraction of a millimetre).
 constexpr double kCutCost = 30;
 constexpr double kWorthMending = 3;
+// An order is mended where a step costs this or more: a cut, a jump, or travel on top of
+// stitching already sewn.
+constexpr double kMendedStepCost = 3;
 // Travel longer than this is trimmed wherever it lies.
 constexpr double kLongestUncutTravelMM = 10.0;
 // Points along a travel's straight line tested for cover while ordering.
@@ -82,6 +86,9 @@ constexpr double kRunEntryReachMM = 2.5;
 constexpr double kShortestRunStitchMM = 0.35;
 // A run split shorter than this would sew stitches too short to lie cleanly.
 constexpr double kShortestSplitRunMM = 1.0;
+// How far beside a column's centre line a piece's end may lie for travel to step onto it: a
+// gap travel crosses, beyond half a column's width.
+constexpr double kColumnReachMM = kLetterGapMM + 0.5;
 // The most pieces a letter is sequenced in once its runs are split.
 constexpr std::size_t kMostSequencedPieces = 16;
 
@@ -345,6 +352,30 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     }
     for (std::size_t i = 0; i < n; ++i)
         tests[i].add(cover[i]);
+    // Each column's centre line, which travel may follow: under the column while it is still
+    // to come, on top of it once sewn.
+    std::vector<std::vector<FPoint>> centres(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (const auto* satin = pieces[i].as<SatinObject>())
+            if (auto centre = satinCentreLine(*satin); centre && centre->points.size() >= 2)
+                centres[i] = std::move(centre->points);
+    // The way from `a` to `b` along the centre line of column `c`, the steps onto and off it
+    // included (mm); nothing when either end lies further beside it than travel steps.
+    auto alongColumn = [&](const FPoint& a, const FPoint& b, std::size_t c) -> std::optional<double> {
+        const auto& q = centres[c];
+        if (q.empty())
+            return std::nullopt;
+        const PathPoint pa = nearestOnPath(q, a), pb = nearestOnPath(q, b);
+        if (pa.distance > kColumnReachMM || pb.distance > kColumnReachMM)
+            return std::nullopt;
+        auto along = [&](const PathPoint& p) {
+            double out = p.point.distance(q[p.segment]);
+            for (std::size_t k = 1; k <= p.segment; ++k)
+                out += q[k].distance(q[k - 1]);
+            return out;
+        };
+        return pa.distance + pb.distance + std::abs(along(pa) - along(pb));
+    };
     auto startOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].end : ends[i].start; };
     auto endOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].start : ends[i].end; };
     using Mask = std::uint32_t;
@@ -389,11 +420,23 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
             return 0.3 + 0.05 * d;
         if (bare <= kLetterGapMM)
             return 1 + 0.1 * d;
+        // Along the centre line of a column: under it while it is still to come, else on top
+        // of it, but with no cut.
+        double under = std::numeric_limits<double>::infinity(), over = under;
+        for (std::size_t c = 0; c < n; ++c)
+            if (const auto way = alongColumn(a, b, c); way && *way <= kLongestUncutTravelMM)
+                (mask >> c & 1u ? under : over) = std::min(mask >> c & 1u ? under : over, *way);
+        if (std::isfinite(under))
+            return 1.5 + 0.1 * under;
         if (d <= kShortTravelMM)
             return 3 + d;
         // Back along the pieces already sewn: on top of them, but no cut.
         if (bareStretch(a, fromCode, b, toCode, all) == 0)
             return 4 + 0.3 * d;
+        // (Travel into a piece that covers nothing, a hairline, is not routed along the
+        // stitching sewn before it.)
+        if (std::isfinite(over) && !cover[i].empty())
+            return 4 + 0.3 * over;
         return kCutCost + d;
     };
     auto lowestCost = [](double d) { return d <= kTouchingMM ? 0.02 * d : 0.3 + 0.05 * d; };
@@ -452,9 +495,10 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
         if (best.size() != n)
             return false;
 
-        // Where a step of the order found still cuts, the order is mended by moving runs
-        // of up to three of its pieces (turned round or not) elsewhere in it while that lowers its
-        // cost: picking the nearest next piece may strand one (a serif left for last).
+        // Where a step of the order found still cuts, jumps or travels on top of stitching,
+        // the order is mended by moving runs of up to three of its pieces (turned round or
+        // not) elsewhere in it while that lowers its cost: picking the nearest next piece may
+        // strand one (a serif left for last, or one reached back along a sewn stem).
         using Order = std::vector<std::pair<std::size_t, bool>>;
         auto orderCost = [&](const Order& order, double enough, double* dearest) {
             double total = from ? 0.1 * from->distance(startOf(order[0].first, order[0].second)) : 0.0;
@@ -472,7 +516,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
         };
         double dearest = 0;
         orderCost(best, std::numeric_limits<double>::infinity(), &dearest);
-        for (int round = 0; dearest >= kCutCost && round < 24; ++round) {
+        for (int round = 0; dearest >= kMendedStepCost && round < 24; ++round) {
             bool improved = false;
             for (std::size_t length = 1; length <= 3 && !improved; ++length)
                 for (std::size_t at = 0; at + length <= n && !improved; ++at) {

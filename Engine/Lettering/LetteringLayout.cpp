@@ -1040,7 +1040,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         }
         // Short travel under the stitching still to come is a stitch, not a jump; so is short
         // travel inside a letter across a gap between its strokes no wider than a hop (from a
-        // serif to its stem), the rest of it under the letter's stitching.
+        // serif to its stem), the rest of it under the letter's stitching, or routed so.
+        bool routeShort = false;
         if (!trimmed && length <= kShortTravelMM && length >= kShortestStitchMM && owner[end] > 0) {
             const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
             bool stitched = !straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache);
@@ -1059,6 +1060,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                     }
                 const CoverageTest test(rings);
                 stitched = test.longestGapMM(inMM(*lastStitch), inMM(to), kLetterHopMM) <= kLetterHopMM;
+                routeShort = !stitched;
             }
             if (stitched) {
                 output.append(Stitch::stitchTo(to));
@@ -1067,7 +1069,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 continue;
             }
         }
-        if (!trimmed && length > kShortTravelMM) {
+        if (!trimmed && (length > kShortTravelMM || routeShort)) {
             // Travel under stitching still to come stays hidden: as a jump when the straight
             // line lies under it, else as running stitches routed under it; otherwise it is cut.
             const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
@@ -1106,7 +1108,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                     k = stream[end].point == to ? end + 1 : end;
                     continue;
                 }
-                cut = true;
+                // Short travel with no hidden way stays a jump.
+                cut = length > kShortTravelMM;
             }
         }
         if (cut) {

@@ -73,6 +73,17 @@ TEST(FontSurvey, Report)
                     const auto object = letteringOf(c, font, height);
                     const auto block = LetteringLayout::generate(object, GenerationContext{});
                     std::printf("    %s: %lld trims\n", c.c_str(), static_cast<long long>(countsOf(block).trims));
+                    if (render) {
+                        test::StitchPngOptions options;
+                        options.travelMarks = true;
+                        options.sizePixels = 800;
+                        StitchSequence sheet;
+                        sheet.colors = {ColorStop{RGB{30, 58, 138}}};
+                        sheet.blocks.push_back(block);
+                        test::writeRenderIfRequested("letter-" + font.id + "-" + std::to_string(int(height)) + "mm-" +
+                                                         std::to_string(int(static_cast<unsigned char>(c[0]))),
+                                                     sheet, options);
+                    }
                     for (const auto& piece : LetteringLayout::objects(object, false)) {
                         const auto ends = pieceEnds(piece);
                         std::printf("      %s", piece.as<SatinObject>() ? "satin" : piece.as<RunObject>() ? "run" : "other");
