@@ -8,11 +8,11 @@
 #include <tuple>
 #include <utility>
 
-#include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/EntryExitTravel.h"
 #include "Engine/Generation/GenerationOperations.h"
-#include "Engine/Generation/SatinGenerator.h"
 #include "Engine/Generation/TravelTrims.h"
+#include "Engine/Geometry/PathLength.h"
+#include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
@@ -33,6 +33,9 @@ constexpr double kLongestLinkMM = 3.0;
 // more (not for a column turned round to save a fraction of a millimetre).
 constexpr double kCutCost = 30;
 constexpr double kWorthMending = 3;
+// An order is mended where a step costs this or more: a cut, a jump, or travel on top of
+// stitching already sewn.
+constexpr double kMendedStepCost = 3;
 // Travel longer than this is trimmed wherever it lies.
 constexpr double kLongestUncutTravelMM = 10.0;
 // Points along a travel's straight line tested for cover while ordering.
@@ -52,29 +55,6 @@ struct Box {
     }
     bool holds(const FPoint& p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
 };
-
-// Columns shorter than this are generated both ways before one is turned.
-constexpr double kShortColumnMM = 2.5;
-
-std::int64_t shortStitches(const SatinObject& satin)
-{
-    StitchBlock block;
-    try {
-        block = generateSatinStitches(satin);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const std::exception&) {
-        return 0;
-    }
-    std::int64_t out = 0;
-    const auto& r = block.stitches();
-    for (std::size_t i = 1; i < r.size(); ++i)
-        if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch &&
-            std::hypot(double(r[i].point.x) - r[i - 1].point.x, double(r[i].point.y) - r[i - 1].point.y) <
-                10 * kShortStitchMM)
-            ++out;
-    return out;
-}
 
 // The point of `path` nearest `p`, with the index of the segment it lies on and its distance.
 struct PathPoint {
@@ -100,20 +80,15 @@ PathPoint nearestOnPath(const std::vector<FPoint>& path, const FPoint& p)
     return out;
 }
 
-double pathLengthMM(const std::vector<FPoint>& path)
-{
-    double out = 0;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        out += path[i].distance(path[i - 1]);
-    return out;
-}
-
 // Another piece's end this near an open run sewn out and back is where the run is entered.
 constexpr double kRunEntryReachMM = 2.5;
 // Run stitches shorter than this pile thread up.
 constexpr double kShortestRunStitchMM = 0.35;
 // A run split shorter than this would sew stitches too short to lie cleanly.
 constexpr double kShortestSplitRunMM = 1.0;
+// How far beside a column's centre line a piece's end may lie for travel to step onto it: a
+// gap travel crosses, beyond half a column's width.
+constexpr double kColumnReachMM = kLetterGapMM + 0.5;
 // The most pieces a letter is sequenced in once its runs are split.
 constexpr std::size_t kMostSequencedPieces = 16;
 
@@ -188,8 +163,8 @@ void splitOutAndBackRuns(std::vector<DesignObject>& pieces)
         for (std::size_t k = best.segment + 1; k < q.size(); ++k)
             if (q[k].distance(best.point) >= kShortestRunStitchMM || k + 1 == q.size())
                 toBack.push_back(q[k]);
-        const bool atFront = toFront.size() < 2 || pathLengthMM(toFront) < kShortestSplitRunMM;
-        const bool atBack = toBack.size() < 2 || pathLengthMM(toBack) < kShortestSplitRunMM;
+        const bool atFront = toFront.size() < 2 || pathLength(toFront) < kShortestSplitRunMM;
+        const bool atBack = toBack.size() < 2 || pathLength(toBack) < kShortestSplitRunMM;
         if (best.distance > kRunEntryReachMM) {
             out.push_back(pieces[i]);
             continue;
@@ -362,12 +337,6 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     std::vector<PieceEnds> ends;
     for (const auto& piece : pieces)
         ends.push_back(*pieceEnds(piece));
-    // A short column turned round may begin with a stitch too short to sew cleanly where it
-    // did not: it keeps its direction then.
-    for (std::size_t i = 0; i < n; ++i)
-        if (ends[i].reversible && ends[i].start.distance(ends[i].end) < kShortColumnMM)
-            if (const auto* satin = pieces[i].as<SatinObject>())
-                ends[i].reversible = shortStitches(*satin) >= shortStitches(*reversedPiece(pieces[i]).as<SatinObject>());
 
     // Each piece's cover, for testing whether travel lies under the pieces still to come.
     std::vector<std::vector<Polyline>> cover(n);
@@ -383,6 +352,30 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     }
     for (std::size_t i = 0; i < n; ++i)
         tests[i].add(cover[i]);
+    // Each column's centre line, which travel may follow: under the column while it is still
+    // to come, on top of it once sewn.
+    std::vector<std::vector<FPoint>> centres(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (const auto* satin = pieces[i].as<SatinObject>())
+            if (auto centre = satinCentreLine(*satin); centre && centre->points.size() >= 2)
+                centres[i] = std::move(centre->points);
+    // The way from `a` to `b` along the centre line of column `c`, the steps onto and off it
+    // included (mm); nothing when either end lies further beside it than travel steps.
+    auto alongColumn = [&](const FPoint& a, const FPoint& b, std::size_t c) -> std::optional<double> {
+        const auto& q = centres[c];
+        if (q.empty())
+            return std::nullopt;
+        const PathPoint pa = nearestOnPath(q, a), pb = nearestOnPath(q, b);
+        if (pa.distance > kColumnReachMM || pb.distance > kColumnReachMM)
+            return std::nullopt;
+        auto along = [&](const PathPoint& p) {
+            double out = p.point.distance(q[p.segment]);
+            for (std::size_t k = 1; k <= p.segment; ++k)
+                out += q[k].distance(q[k - 1]);
+            return out;
+        };
+        return pa.distance + pb.distance + std::abs(along(pa) - along(pb));
+    };
     auto startOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].end : ends[i].start; };
     auto endOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].start : ends[i].end; };
     using Mask = std::uint32_t;
@@ -427,11 +420,23 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
             return 0.3 + 0.05 * d;
         if (bare <= kLetterGapMM)
             return 1 + 0.1 * d;
+        // Along the centre line of a column: under it while it is still to come, else on top
+        // of it, but with no cut.
+        double under = std::numeric_limits<double>::infinity(), over = under;
+        for (std::size_t c = 0; c < n; ++c)
+            if (const auto way = alongColumn(a, b, c); way && *way <= kLongestUncutTravelMM)
+                (mask >> c & 1u ? under : over) = std::min(mask >> c & 1u ? under : over, *way);
+        if (std::isfinite(under))
+            return 1.5 + 0.1 * under;
         if (d <= kShortTravelMM)
             return 3 + d;
         // Back along the pieces already sewn: on top of them, but no cut.
         if (bareStretch(a, fromCode, b, toCode, all) == 0)
             return 4 + 0.3 * d;
+        // (Travel into a piece that covers nothing, a hairline, is not routed along the
+        // stitching sewn before it.)
+        if (std::isfinite(over) && !cover[i].empty())
+            return 4 + 0.3 * over;
         return kCutCost + d;
     };
     auto lowestCost = [](double d) { return d <= kTouchingMM ? 0.02 * d : 0.3 + 0.05 * d; };
@@ -490,9 +495,10 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
         if (best.size() != n)
             return false;
 
-        // Where a step of the order found still cuts, the order is mended by moving runs
-        // of up to three of its pieces (turned round or not) elsewhere in it while that lowers its
-        // cost: picking the nearest next piece may strand one (a serif left for last).
+        // Where a step of the order found still cuts, jumps or travels on top of stitching,
+        // the order is mended by moving runs of up to three of its pieces (turned round or
+        // not) elsewhere in it while that lowers its cost: picking the nearest next piece may
+        // strand one (a serif left for last, or one reached back along a sewn stem).
         using Order = std::vector<std::pair<std::size_t, bool>>;
         auto orderCost = [&](const Order& order, double enough, double* dearest) {
             double total = from ? 0.1 * from->distance(startOf(order[0].first, order[0].second)) : 0.0;
@@ -510,7 +516,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
         };
         double dearest = 0;
         orderCost(best, std::numeric_limits<double>::infinity(), &dearest);
-        for (int round = 0; dearest >= kCutCost && round < 24; ++round) {
+        for (int round = 0; dearest >= kMendedStepCost && round < 24; ++round) {
             bool improved = false;
             for (std::size_t length = 1; length <= 3 && !improved; ++length)
                 for (std::size_t at = 0; at + length <= n && !improved; ++at) {

@@ -53,6 +53,26 @@ constexpr double kLetterHopMM = 1.2;
 // on top of the stitching, it is taken only where nothing hides the way.
 constexpr double kSewnTravelWeight = 4.0;
 
+// The thread a run lays: a band along each of its steps, as wide as the thread.
+std::vector<Polyline> runThreadBands(const RunObject& run)
+{
+    constexpr double kHalfThreadMM = 0.2;
+    std::vector<Polyline> out;
+    const auto& q = run.path.points;
+    for (std::size_t i = 1; i < q.size(); ++i) {
+        const double length = q[i].distance(q[i - 1]);
+        if (length <= 0)
+            continue;
+        const FPoint n{-(q[i].y - q[i - 1].y) / length * kHalfThreadMM, (q[i].x - q[i - 1].x) / length * kHalfThreadMM};
+        const FPoint t{(q[i].x - q[i - 1].x) / length * kHalfThreadMM, (q[i].y - q[i - 1].y) / length * kHalfThreadMM};
+        const FPoint a{q[i - 1].x - t.x, q[i - 1].y - t.y}, b{q[i].x + t.x, q[i].y + t.y};
+        out.push_back(Polyline{{{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y},
+                                {a.x - n.x, a.y - n.y}},
+                               true});
+    }
+    return out;
+}
+
 double machineDistanceMM(const Point& a, const Point& b)
 {
     return std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y)) / 10.0;
@@ -1013,17 +1033,43 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         const Point to = landing.value_or(stream[end].point);
         const double length = machineDistanceMM(*lastStitch, to);
         bool cut = trimmed;
-        // Short travel under the stitching still to come is a stitch, not a jump.
+        // Travel shorter than a clean stitch moves the needle with the next stitch: no jump.
+        if (!trimmed && length < kShortestStitchMM && stream[end].point == to) {
+            k = end;
+            continue;
+        }
+        // Short travel under the stitching still to come is a stitch, not a jump; so is short
+        // travel inside a letter across a gap between its strokes no wider than a hop (from a
+        // serif to its stem), the rest of it under the letter's stitching, or routed so.
+        bool routeShort = false;
         if (!trimmed && length <= kShortTravelMM && length >= kShortestStitchMM && owner[end] > 0) {
             const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
-            if (!straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache)) {
+            bool stitched = !straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache);
+            const std::size_t letter = pieceLetter[owner[end]];
+            if (!stitched && pieceLetter[owner[k - 1]] == letter) {
+                TravelCoverage rings;
+                for (std::size_t j = 0; j < pieces.size(); ++j)
+                    if (pieceLetter[j] == letter) {
+                        if (!pieceRings[j])
+                            pieceRings[j] = clippedCoverageRings(*pieces[j]);
+                        if (!pieceRings[j]->empty())
+                            rings.push_back(*pieceRings[j]);
+                        else if (const auto* run = pieces[j]->as<RunObject>())
+                            for (auto& band : runThreadBands(*run))
+                                rings.push_back({std::move(band)});
+                    }
+                const CoverageTest test(rings);
+                stitched = test.longestGapMM(inMM(*lastStitch), inMM(to), kLetterHopMM) <= kLetterHopMM;
+                routeShort = !stitched;
+            }
+            if (stitched) {
                 output.append(Stitch::stitchTo(to));
                 lastStitch = to;
                 k = stream[end].point == to ? end + 1 : end;
                 continue;
             }
         }
-        if (!trimmed && length > kShortTravelMM) {
+        if (!trimmed && (length > kShortTravelMM || routeShort)) {
             // Travel under stitching still to come stays hidden: as a jump when the straight
             // line lies under it, else as running stitches routed under it; otherwise it is cut.
             const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
@@ -1062,7 +1108,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                     k = stream[end].point == to ? end + 1 : end;
                     continue;
                 }
-                cut = true;
+                // Short travel with no hidden way stays a jump.
+                cut = length > kShortTravelMM;
             }
         }
         if (cut) {

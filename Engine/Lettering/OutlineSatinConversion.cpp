@@ -26,6 +26,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
 #include "Engine/Generation/GenerationError.h"
+#include "Engine/Geometry/PathLength.h"
 #include "Engine/Model/DesignObject.h"
 
 namespace qm {
@@ -452,14 +453,6 @@ SkeletonGraph buildGraph(const Grid& grid)
             graph.chains.push_back(std::move(chain));
     }
     return graph;
-}
-
-double pathLength(const std::vector<FPoint>& points)
-{
-    double length = 0;
-    for (std::size_t i = 1; i < points.size(); ++i)
-        length += points[i].distance(points[i - 1]);
-    return length;
 }
 
 // Thins the region to a graph, pruning spurs shorter than 1.6 times the half width at

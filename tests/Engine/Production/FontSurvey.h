@@ -723,10 +723,49 @@ inline int outlineCounters(const SewnGlyph& glyph)
     return n;
 }
 
+// The jumps of a block that no trim cuts, from the last stitch to where the needle lands
+// (mm): thread left lying across the fabric, loose unless stitching sewn later covers it.
+struct UntrimmedJump {
+    FPoint from, to;
+    double lengthMM() const { return from.distance(to); }
+};
+
+inline std::vector<UntrimmedJump> untrimmedJumps(const StitchBlock& block)
+{
+    std::vector<UntrimmedJump> out;
+    std::optional<FPoint> last;
+    bool trimmed = false;
+    for (const auto& record : block.stitches()) {
+        const FPoint at{record.point.x / 10.0, record.point.y / 10.0};
+        if (record.kind == Stitch::Kind::stitch) {
+            last = at;
+            trimmed = false;
+        } else if (record.kind == Stitch::Kind::trim) {
+            trimmed = true;
+        } else if (record.kind == Stitch::Kind::jump && last && !trimmed) {
+            out.push_back({*last, at});
+            last = at;
+        }
+    }
+    return out;
+}
+
+// Untrimmed jumps no longer than a short travel (2 mm): the needle hopping across a gap
+// inside a letter, as between a serif and its stem.
+inline int shortUntrimmedJumps(const StitchBlock& block)
+{
+    int n = 0;
+    for (const auto& jump : untrimmedJumps(block))
+        n += jump.lengthMM() <= 2.0 + 1e-9;
+    return n;
+}
+
 // Trims and jumps of a whole line sewn as one lettering, per letter of the line.
 struct LineCuts {
     int letters = 0;
     double trimsPerLetter = 0, jumpsPerLetter = 0;
+    // Untrimmed jumps of 2 mm or less.
+    double shortJumpsPerLetter = 0;
 };
 
 inline LineCuts lineCuts(const EmbroideryFont& font, double heightMM, const std::string& text, bool hiddenTravel = false)
@@ -739,9 +778,11 @@ inline LineCuts lineCuts(const EmbroideryFont& font, double heightMM, const std:
         return out;
     GenerationContext context;
     context.hideLetteringTravel = hiddenTravel;
-    const auto counts = countsOf(LetteringLayout::generate(letteringOf(shown, font, heightMM), context));
+    const auto block = LetteringLayout::generate(letteringOf(shown, font, heightMM), context);
+    const auto counts = countsOf(block);
     out.trimsPerLetter = double(counts.trims) / out.letters;
     out.jumpsPerLetter = double(counts.jumps) / out.letters;
+    out.shortJumpsPerLetter = double(shortUntrimmedJumps(block)) / out.letters;
     return out;
 }
 

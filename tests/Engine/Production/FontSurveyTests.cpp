@@ -10,6 +10,7 @@
 
 #include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/LetterSequencing.h"
 #include "Engine/Stitches/StitchSequence.h"
 #include "tests/Engine/Generation/StitchPng.h"
 #include "tests/Engine/Production/FontSurvey.h"
@@ -63,6 +64,52 @@ TEST(FontSurvey, Report)
         if (!only.empty() && font.id.find(only) == std::string::npos)
             continue;
         for (double height : {10.0, 25.0}) {
+            // Each letter's pieces and untrimmed jumps sewn alone, with QM_FONT_SURVEY_LETTERS.
+            if (const char* letters = std::getenv("QM_FONT_SURVEY_LETTERS")) {
+                std::printf("%s %.0f mm\n", font.id.c_str(), height);
+                for (const auto& c : letteringCharacters(letters)) {
+                    if (!findGlyph(font, c))
+                        continue;
+                    const auto object = letteringOf(c, font, height);
+                    const auto block = LetteringLayout::generate(object, GenerationContext{});
+                    std::printf("    %s: %lld trims\n", c.c_str(), static_cast<long long>(countsOf(block).trims));
+                    if (render) {
+                        test::StitchPngOptions options;
+                        options.travelMarks = true;
+                        options.sizePixels = 800;
+                        StitchSequence sheet;
+                        sheet.colors = {ColorStop{RGB{30, 58, 138}}};
+                        sheet.blocks.push_back(block);
+                        test::writeRenderIfRequested("letter-" + font.id + "-" + std::to_string(int(height)) + "mm-" +
+                                                         std::to_string(int(static_cast<unsigned char>(c[0]))),
+                                                     sheet, options);
+                    }
+                    for (const auto& piece : LetteringLayout::objects(object, false)) {
+                        const auto ends = pieceEnds(piece);
+                        std::printf("      %s", piece.as<SatinObject>() ? "satin" : piece.as<RunObject>() ? "run" : "other");
+                        if (ends)
+                            std::printf(" (%.2f, %.2f) → (%.2f, %.2f)", ends->start.x, ends->start.y, ends->end.x,
+                                        ends->end.y);
+                        std::printf("%s\n", piece.base().trimBefore.value_or(false) ? " trim before" : "");
+                    }
+                    for (const auto& jump : untrimmedJumps(block))
+                        std::printf("      jump (%.2f, %.2f) → (%.2f, %.2f) %.2f mm\n", jump.from.x, jump.from.y,
+                                    jump.to.x, jump.to.y, jump.lengthMM());
+                    std::optional<Point> sewn;
+                    bool trimmed = false;
+                    for (const auto& record : block.stitches()) {
+                        if (record.kind == Stitch::Kind::stitch)
+                            sewn = record.point;
+                        trimmed = trimmed || record.kind == Stitch::Kind::trim;
+                        if (record.kind == Stitch::Kind::jump && trimmed && sewn) {
+                            std::printf("      trim (%.2f, %.2f) → (%.2f, %.2f)\n", sewn->x / 10.0, sewn->y / 10.0,
+                                        record.point.x / 10.0, record.point.y / 10.0);
+                            trimmed = false;
+                        }
+                    }
+                }
+                continue;
+            }
             if (report) {
                 const auto caps = cutsPerLetter(font, height, kCapitals);
                 const auto lower = cutsPerLetter(font, height, kLowercase);
@@ -91,9 +138,10 @@ TEST(FontSurvey, Report)
                 for (const bool hidden : {false, true}) {
                     const auto c = lineCuts(font, height, capitals, hidden);
                     const auto l = lineCuts(font, height, kLowercase, hidden);
-                    std::printf("    lines%s: caps %.2f trims %.2f jumps/letter, lowercase %.2f trims %.2f jumps/letter\n",
+                    std::printf("    lines%s: caps %.2f trims %.2f jumps (%.2f short untrimmed)/letter, lowercase "
+                                "%.2f trims %.2f jumps (%.2f short untrimmed)/letter\n",
                                 hidden ? " (hidden travel)" : "", c.trimsPerLetter, c.jumpsPerLetter,
-                                l.trimsPerLetter, l.jumpsPerLetter);
+                                c.shortJumpsPerLetter, l.trimsPerLetter, l.jumpsPerLetter, l.shortJumpsPerLetter);
                 }
                 const auto spread = gapSpread(font, height, {kCapitals, kLowercase, kDigits, "Quill Marsh"});
                 std::printf("    gaps: smallest %.2f (%s) | white: median %.2f widest %.2f (%s) narrowest %.2f (%s) "

@@ -56,9 +56,10 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
         // them (0.95 and 1.45 held before; at 25 mm the dots of i and j still cut, and K and
         // k did, 0.07, while their junctions were fill patches).
         {"quillmarsh-catalog-breeserif-1", {0.02, 0.04}},
-        // (0.45 at 10 mm before hairline runs were entered where their letter's pieces are;
-        // G, H, i, j, m, u and 3 still cut. At 25 mm "k" cut at its junction's fill patch, 0.06.)
-        {"quillmarsh-catalog-lora-1", {0.14, 0.04}},
+        // (0.45 at 10 mm before hairline runs were entered where their letter's pieces are,
+        // 0.13 before travel followed the columns' centre lines; i, j, m, u, K and 3 still cut.
+        // At 25 mm "k" cut at its junction's fill patch, 0.06.)
+        {"quillmarsh-catalog-lora-1", {0.12, 0.04}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto limit = mostPerLetter.find(font.id);
@@ -128,6 +129,10 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
 {
     registerLetteringGeneration();
+    // Short jumps no trim cuts (2 mm or less), per letter of each line: the needle hopping
+    // from a serif to its stem, or on the spot between a hairline's passes. Lora's and Noto
+    // Serif's capitals at 10 mm made 5.04 and about 4 of them; every font now 0.04 at most.
+    constexpr double kMostShortJumpsPerLetter = 0.1;
     struct Figures {
         double trimsPerLetter, smallestGapMM, gapSpread;
     };
@@ -138,7 +143,7 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.4}, {0.92, 8.8, 1.4}}},
         {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 1.2}, {1.06, 0.55, 1.15}}},
         // At 10 mm Lora's capitals and lowercase trimmed 1.46 and 1.42 times per letter and
-        // Noto Serif's up to 1.45 (a cut at most hairline serifs); now 1.04/1.15 and 0.96/1.04.
+        // Noto Serif's up to 1.45 (a cut at most hairline serifs); now 1.00/1.15 and 0.96/1.04.
         // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before).
         {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.2}, {1.04, 0.55, 1.15}}},
         {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.15}}},
@@ -157,6 +162,7 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
                 const auto cuts = lineCuts(font, height, line);
                 if (cuts.letters > 0) {
                     EXPECT_LE(cuts.trimsPerLetter, most.trimsPerLetter) << where << ": " << line;
+                    EXPECT_LE(cuts.shortJumpsPerLetter, kMostShortJumpsPerLetter) << where << ": " << line;
                 }
             }
             const auto gaps = gapSpread(font, height, {kCapitals, kLowercase, kDigits, "Quill Marsh"});
