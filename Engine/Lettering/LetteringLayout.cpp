@@ -7,9 +7,12 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
+#include <variant>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -380,6 +383,89 @@ double opticalShift(const InkProfile& a, const InkProfile& b, double offset, int
     return shift;
 }
 
+// What a glyph's preparation depends on besides the glyph: the scale from font units, the
+// text height (for its ink) and the lettering's stitch settings.
+struct PreparedGlyphSettings {
+    double scale = 1;
+    double heightMM = 0;
+    std::optional<double> satinWidthCompensationPercent;
+    std::optional<double> coverRowSpacingMM;
+    bool adaptUnderlay = false;
+
+    bool operator==(const PreparedGlyphSettings&) const = default;
+};
+
+// A glyph's pieces as lettering sews them at one size, with the glyph they were prepared from.
+struct PreparedGlyph {
+    EmbroideryFont::Glyph glyph;
+    PreparedGlyphSettings settings;
+    std::vector<DesignObject> pieces;
+    InkProfile ink;
+};
+
+void combineHash(std::size_t& seed, std::size_t value)
+{
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// Picks the cache slot: the settings, and of the glyph its advance and where each of its
+// pieces starts (the slot's glyph is compared in full before it is used).
+std::size_t preparedGlyphSlot(const EmbroideryFont::Glyph& glyph, const PreparedGlyphSettings& settings)
+{
+    const std::hash<double> h;
+    std::size_t seed = h(settings.scale);
+    combineHash(seed, h(settings.heightMM));
+    combineHash(seed, h(settings.satinWidthCompensationPercent.value_or(-1)));
+    combineHash(seed, h(settings.coverRowSpacingMM.value_or(-1)));
+    combineHash(seed, settings.adaptUnderlay);
+    combineHash(seed, h(glyph.advance));
+    for (const auto& component : glyph.components) {
+        combineHash(seed, component.value.index());
+        const Polyline* line = nullptr;
+        if (const auto* run = std::get_if<RunObject>(&component.value))
+            line = &run->path;
+        else if (const auto* satin = std::get_if<SatinObject>(&component.value))
+            line = &satin->rails.left;
+        else if (const auto* fill = std::get_if<FillObject>(&component.value))
+            line = &fill->outline;
+        if (line && !line->points.empty()) {
+            combineHash(seed, line->points.size());
+            combineHash(seed, h(line->points.front().x));
+            combineHash(seed, h(line->points.front().y));
+        }
+    }
+    return seed;
+}
+
+// Lettering is laid out again on every edit and redraw, mostly in the same few glyphs and
+// sizes: their prepared pieces are kept, up to a bound, and shared between threads.
+constexpr std::size_t kMostPreparedGlyphs = 1024;
+
+template <typename Prepare>
+std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::Glyph& glyph,
+                                                         const PreparedGlyphSettings& settings, Prepare&& prepare)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::size_t, std::shared_ptr<const PreparedGlyph>> cache;
+    const std::size_t slot = preparedGlyphSlot(glyph, settings);
+    {
+        const std::lock_guard lock(mutex);
+        if (auto found = cache.find(slot);
+            found != cache.end() && found->second->settings == settings && found->second->glyph == glyph)
+            return found->second;
+    }
+    auto entry = std::make_shared<PreparedGlyph>();
+    entry->pieces = prepare();
+    entry->ink = inkProfile(entry->pieces, settings.heightMM);
+    entry->glyph = glyph;
+    entry->settings = settings;
+    const std::lock_guard lock(mutex);
+    if (cache.size() >= kMostPreparedGlyphs)
+        cache.clear();
+    cache[slot] = entry;
+    return entry;
+}
+
 } // namespace
 
 namespace {
@@ -511,34 +597,37 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 adaptUnderlay(*satin);
         return true;
     };
-    // Each glyph's pieces prepared at the lettering's scale, at the glyph's origin.
-    std::map<const EmbroideryFont::Glyph*, std::vector<DesignObject>> prepared;
-    auto preparedGlyph = [&](const EmbroideryFont::Glyph* glyph) -> const std::vector<DesignObject>& {
+    // Each glyph's pieces prepared at the lettering's scale, at the glyph's origin, and its ink
+    // (kept across layouts for the same glyph, size and settings).
+    const PreparedGlyphSettings settings{s, p.heightMM, p.satinWidthCompensationPercent, p.coverRowSpacingMM,
+                                         p.adaptUnderlayToWidth.value_or(false)};
+    std::map<const EmbroideryFont::Glyph*, std::shared_ptr<const PreparedGlyph>> prepared;
+    auto preparedEntry = [&](const EmbroideryFont::Glyph* glyph) -> const PreparedGlyph& {
         auto found = prepared.find(glyph);
         if (found != prepared.end())
-            return found->second;
-        std::vector<DesignObject> pieces;
-        for (const auto& component : glyph->components) {
-            checkCancellation();
-            DesignObject object = component.object();
-            object.modifyBase([](ObjectBase& base) { base.locked = false; });
-            object = transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0});
-            if (prepare(object))
-                pieces.push_back(std::move(object));
-        }
-        return prepared.emplace(glyph, std::move(pieces)).first->second;
+            return *found->second;
+        auto entry = cachedPreparedGlyph(*glyph, settings, [&] {
+            std::vector<DesignObject> pieces;
+            for (const auto& component : glyph->components) {
+                checkCancellation();
+                DesignObject object = component.object();
+                object.modifyBase([](ObjectBase& base) { base.locked = false; });
+                object = transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0});
+                if (prepare(object))
+                    pieces.push_back(std::move(object));
+            }
+            return pieces;
+        });
+        return *prepared.emplace(glyph, std::move(entry)).first->second;
+    };
+    auto preparedGlyph = [&](const EmbroideryFont::Glyph* glyph) -> const std::vector<DesignObject>& {
+        return preparedEntry(glyph).pieces;
     };
 
     std::vector<DesignObject> out;
     std::size_t letterCount = 0;
     std::optional<FPoint> letterEnd;
-    std::map<const EmbroideryFont::Glyph*, InkProfile> inks;
-    auto inkOf = [&](const EmbroideryFont::Glyph* glyph) -> const InkProfile& {
-        auto ink = inks.find(glyph);
-        if (ink == inks.end())
-            ink = inks.emplace(glyph, inkProfile(preparedGlyph(glyph), p.heightMM)).first;
-        return ink->second;
-    };
+    auto inkOf = [&](const EmbroideryFont::Glyph* glyph) -> const InkProfile& { return preparedEntry(glyph).ink; };
     // Even spacing as a reader sees it: each pair is set so that the white between its
     // sewn outlines reads as the white between two "n" over the x-height, or two "H" over
     // the cap height where both are capitals or figures (a capital beside a lowercase letter
