@@ -466,6 +466,29 @@ std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::G
     return entry;
 }
 
+// Validating a font walks every glyph and piece of it: a font laid out again unchanged (the
+// same content, whatever copy of it) was validated already. The last few fonts that passed
+// are kept.
+constexpr std::size_t kValidatedFontsKept = 4;
+
+void validateFontOnce(const EmbroideryFont& font)
+{
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<const EmbroideryFont>> validated;
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& known : validated)
+            if (*known == font)
+                return;
+    }
+    validateFont(font);
+    auto copy = std::make_shared<const EmbroideryFont>(font);
+    const std::lock_guard lock(mutex);
+    if (validated.size() >= kValidatedFontsKept)
+        validated.erase(validated.begin());
+    validated.push_back(std::move(copy));
+}
+
 } // namespace
 
 namespace {
@@ -478,7 +501,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     const auto& font = lettering.embeddedFont;
     if (!font || font->id != lettering.fontID)
         refuse("This lettering needs its embedded embroidery font.");
-    validateFont(*font);
+    validateFontOnce(*font);
     if (lettering.transform)
         checkInvertible(*lettering.transform);
 
