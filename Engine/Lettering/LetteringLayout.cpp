@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -441,9 +442,9 @@ std::size_t preparedGlyphSlot(const EmbroideryFont::Glyph& glyph, const Prepared
 // sizes: their prepared pieces are kept, up to a bound, and shared between threads.
 constexpr std::size_t kMostPreparedGlyphs = 1024;
 
-template <typename Prepare>
 std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::Glyph& glyph,
-                                                         const PreparedGlyphSettings& settings, Prepare&& prepare)
+                                                         const PreparedGlyphSettings& settings,
+                                                         const std::function<std::vector<DesignObject>()>& prepare)
 {
     static std::mutex mutex;
     static std::unordered_map<std::size_t, std::shared_ptr<const PreparedGlyph>> cache;
