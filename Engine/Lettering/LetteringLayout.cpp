@@ -894,7 +894,6 @@ std::vector<DesignObject> LetteringLayout::convertedObjects(const LetteringObjec
 
 StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const GenerationContext& context)
 {
-    StitchBlock output(lettering.base.colorIndex);
     std::vector<std::size_t> letterOf;
     const auto laidOut = sequencedObjects(lettering, context.hideLetteringTravel, &letterOf);
     const TiePolicy ties = trimTiePolicy(context.tiePolicy);
@@ -1074,6 +1073,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     // every cut is locked on both sides whatever the design's tie policy, so no trimmed
     // thread end of a letter can pull out.
     lastStitch.reset();
+    std::vector<Stitch> sewing;
+    sewing.reserve(stream.size());
     bool tieInPending = false;
     // Travels over the same later stitching (the passes of one letter) share its search.
     LaterCoverage underLine, aroundLine;
@@ -1085,25 +1086,25 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         if (record.kind == Stitch::Kind::stitch) {
             // A stitch too short to sew cleanly (at the pointed end of a column, a dot at a
             // small size) is sewn as part of the next one; a lock keeps its short steps.
-            if (lastStitch && !output.isEmpty() && output.stitches().back().kind == Stitch::Kind::stitch &&
+            if (lastStitch && !sewing.empty() && sewing.back().kind == Stitch::Kind::stitch &&
                 record.point != *lastStitch && machineDistanceMM(*lastStitch, record.point) < kShortestStitchMM &&
                 !inLock(stream, k)) {
                 ++k;
                 continue;
             }
-            output.append(record);
+            sewing.push_back(record);
             lastStitch = record.point;
             if (tieInPending) {
                 tieInPending = false;
                 if (const auto toward = tieDirection(stream, k, true); toward && !isLock(stream, k))
                     for (const auto& tie : tieStitches(record.point, *toward, ties))
-                        output.append(tie);
+                        sewing.push_back(tie);
             }
             ++k;
             continue;
         }
         if (record.kind != Stitch::Kind::jump && record.kind != Stitch::Kind::trim) {
-            output.append(record);
+            sewing.push_back(record);
             ++k;
             continue;
         }
@@ -1120,7 +1121,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         }
         if (!lastStitch || end == stream.size() || stream[end].kind != Stitch::Kind::stitch) {
             for (; k < end; ++k)
-                output.append(stream[k]);
+                sewing.push_back(stream[k]);
             continue;
         }
         const Point to = landing.value_or(stream[end].point);
@@ -1130,7 +1131,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         if (!trimmed && length <= kShortTravelMM && length >= kShortestStitchMM && owner[end] > 0) {
             const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
             if (!straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache)) {
-                output.append(Stitch::stitchTo(to));
+                sewing.push_back(Stitch::stitchTo(to));
                 lastStitch = to;
                 k = stream[end].point == to ? end + 1 : end;
                 continue;
@@ -1169,7 +1170,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                         at = point;
                     }
                     for (const auto& point : kept)
-                        output.append(Stitch::stitchTo(point));
+                        sewing.push_back(Stitch::stitchTo(point));
                     lastStitch = to;
                     // The landing stitch is the route's last point: not sewn twice.
                     k = stream[end].point == to ? end + 1 : end;
@@ -1179,23 +1180,22 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             }
         }
         if (cut) {
-            const auto& sewn = output.stitches();
-            if (!sewn.empty() && sewn.back().kind == Stitch::Kind::stitch && !endsLocked(sewn))
-                if (const auto toward = tieDirection(sewn, sewn.size() - 1, false))
-                    for (const auto& tie : tieStitches(sewn.back().point, *toward, ties))
-                        output.append(tie);
-            output.append(Stitch::trim);
+            if (!sewing.empty() && sewing.back().kind == Stitch::Kind::stitch && !endsLocked(sewing))
+                if (const auto toward = tieDirection(sewing, sewing.size() - 1, false))
+                    for (const auto& tie : tieStitches(sewing.back().point, *toward, ties))
+                        sewing.push_back(tie);
+            sewing.push_back(Stitch::trim);
             tieInPending = true;
         }
         // Jumps in a row move the frame once: one record, so that no reader takes a chain of
         // them for a trim.
         if (landing)
-            output.append(Stitch::jumpTo(*landing));
+            sewing.push_back(Stitch::jumpTo(*landing));
         k = end;
     }
-    if (output.stitches().size() > kMostLetteringRecords)
+    if (sewing.size() > kMostLetteringRecords)
         refuse("Lettering exceeds two million stitch records.");
-    return output;
+    return StitchBlock(lettering.base.colorIndex, std::move(sewing));
 }
 
 std::optional<FBounds> LetteringLayout::bounds(const LetteringObject& lettering)
