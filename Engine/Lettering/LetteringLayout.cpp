@@ -338,9 +338,18 @@ std::optional<double> opticalGapMM(const InkProfile& a, const InkProfile& b, dou
     // Ink of other bands comes nearer only where the glyphs stand apart (compared squared).
     if (nearest > 0) {
         double nearest2 = nearest * nearest;
+        // No band of the second glyph reaches further left than this: a band of the first
+        // whose ink stops short of it by the nearest distance comes no nearer in any band.
+        double leftmost = std::numeric_limits<double>::infinity();
+        for (int j = top; j < bottom; ++j)
+            if (!std::isnan(b.left[std::size_t(j)]))
+                leftmost = std::min(leftmost, b.left[std::size_t(j)]);
         for (int i = top; i < bottom; ++i) {
             const double right = a.right[std::size_t(i)];
             if (std::isnan(right))
+                continue;
+            const double closest = std::max(0.0, offset + leftmost - right);
+            if (closest * closest >= nearest2)
                 continue;
             const int reach = int(std::sqrt(nearest2) / a.bandMM) + 1;
             for (int j = std::max(top, i - reach); j < std::min(bottom, i + reach + 1); ++j) {
