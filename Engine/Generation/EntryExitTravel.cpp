@@ -787,6 +787,27 @@ bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverag
     return segmentInIndexed(from, to, cachedCoverage(cache, coverage).coverage);
 }
 
+CoveragePointIndex::CoveragePointIndex(const TravelCoverage& coverage)
+    : coverage_(std::make_unique<IndexedCoverage>(coverage))
+{
+    coverage_->addBands();
+}
+
+CoveragePointIndex::~CoveragePointIndex() = default;
+
+bool CoveragePointIndex::holds(const FPoint& point) const
+{
+    for (const auto& list : coverage_->lists) {
+        const RingExtent& outline = list.front();
+        if (outline.endEdge == outline.firstEdge || point.x < outline.minX || point.x > outline.maxX ||
+            point.y < outline.minY || point.y > outline.maxY)
+            continue;
+        if (listCovers(point, list, *coverage_))
+            return true;
+    }
+    return false;
+}
+
 bool detail::pointInBandedCoverage(const FPoint& point, const TravelCoverage& coverage)
 {
     IndexedCoverage indexed(coverage);
