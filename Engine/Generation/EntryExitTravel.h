@@ -97,6 +97,10 @@ public:
     CoveragePointIndex& operator=(const CoveragePointIndex&) = delete;
 
     bool holds(const FPoint& point) const;
+    // The longest stretch of the straight line from `a` to `b` that the coverage leaves bare
+    // (mm, measured at points 0.25 mm apart), or the first found longer than `enoughMM`; 0
+    // when it is covered throughout.
+    double longestBareMM(const FPoint& a, const FPoint& b, double enoughMM) const;
 
 private:
     std::unique_ptr<travelindex::IndexedCoverage> coverage_;

@@ -476,25 +476,6 @@ std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::G
     return entry;
 }
 
-// The longest stretch of the straight line from `a` to `b` that the coverage leaves bare (mm,
-// measured at points 0.25 mm apart, as CoverageTest::longestGapMM measures it), or the first
-// found longer than `enoughMM`; 0 when it is covered throughout.
-double longestBareMM(const FPoint& a, const FPoint& b, double enoughMM, const CoveragePointIndex& index)
-{
-    const double length = a.distance(b);
-    const int steps = std::max(1, int(std::ceil(length / 0.25)));
-    const double step = length / steps;
-    double longest = 0, bare = 0;
-    for (int k = 0; k <= steps; ++k) {
-        const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
-        bare = index.holds(p) ? 0.0 : bare + (k > 0 ? step : 0.0);
-        longest = std::max(longest, bare);
-        if (longest > enoughMM)
-            break;
-    }
-    return longest;
-}
-
 // Validating a font walks every glyph and piece of it: a font laid out again unchanged (the
 // same content, whatever copy of it) was validated already. The last few fonts that passed
 // are kept.
@@ -1081,7 +1062,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             return std::nullopt;
         const CoveragePointIndex index(reach);
         const auto path = routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v) {
-            return segmentInCoverage(u, v, reach, columnCache) ? 0.0 : longestBareMM(u, v, hopMM, index);
+            return segmentInCoverage(u, v, reach, columnCache) ? 0.0 : index.longestBareMM(u, v, hopMM);
         });
         if (!path)
             return std::nullopt;

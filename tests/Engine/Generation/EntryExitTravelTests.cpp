@@ -502,6 +502,14 @@ TEST(TravelCoverage, PointIndexAnswersAsListsTestedWithinTheirBounds)
     }
     EXPECT_GT(covered, 300);
     EXPECT_GT(besideBounds, 0);
+
+    // The bare stretch of a line from a square across 10 mm of bare fabric, at points 0.25 mm
+    // apart: 9 mm, or the first stretch longer than asked.
+    const TravelCoverage square{{rect(0, 0, 20, 20), rect(5, 5, 10, 10)}};
+    const CoveragePointIndex index(square);
+    EXPECT_DOUBLE_EQ(index.longestBareMM({1, 1}, {29, 1}, 100), 9.0);
+    EXPECT_DOUBLE_EQ(index.longestBareMM({1, 1}, {29, 1}, 1), 1.25);
+    EXPECT_DOUBLE_EQ(index.longestBareMM({1, 1}, {19, 1}, 1), 0.0);
 }
 
 // Routes and straight-line tests made with a cache shared by travels over changing and
