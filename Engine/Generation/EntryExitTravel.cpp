@@ -787,6 +787,43 @@ bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverag
     return segmentInIndexed(from, to, cachedCoverage(cache, coverage).coverage);
 }
 
+CoveragePointIndex::CoveragePointIndex(const TravelCoverage& coverage)
+    : coverage_(std::make_unique<IndexedCoverage>(coverage))
+{
+    coverage_->addBands();
+}
+
+CoveragePointIndex::~CoveragePointIndex() = default;
+
+bool CoveragePointIndex::holds(const FPoint& point) const
+{
+    for (const auto& list : coverage_->lists) {
+        const RingExtent& outline = list.front();
+        if (outline.endEdge == outline.firstEdge || point.x < outline.minX || point.x > outline.maxX ||
+            point.y < outline.minY || point.y > outline.maxY)
+            continue;
+        if (listCovers(point, list, *coverage_))
+            return true;
+    }
+    return false;
+}
+
+double CoveragePointIndex::longestBareMM(const FPoint& a, const FPoint& b, double enoughMM) const
+{
+    const double length = a.distance(b);
+    const int steps = std::max(1, int(std::ceil(length / 0.25)));
+    const double step = length / steps;
+    double longest = 0, bare = 0;
+    for (int k = 0; k <= steps; ++k) {
+        const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
+        bare = holds(p) ? 0.0 : bare + (k > 0 ? step : 0.0);
+        longest = std::max(longest, bare);
+        if (longest > enoughMM)
+            break;
+    }
+    return longest;
+}
+
 bool detail::pointInBandedCoverage(const FPoint& point, const TravelCoverage& coverage)
 {
     IndexedCoverage indexed(coverage);

@@ -81,6 +81,31 @@ std::optional<std::vector<Point>> routeHiddenTravel(Point start, Point end, cons
 // segmentInCoverage over the cache's indexed coverage; the same answer.
 bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverage& coverage, TravelRouteCache& cache);
 
+namespace travelindex {
+struct IndexedCoverage;
+}
+
+// Point tests over one coverage indexed once, for callers that test many points of it. A list
+// is looked at only where the point lies within the bounds of its outline's points (a point
+// just beside an outline's bounds, on its edge within rounding, is not covered by it, as where
+// the bounds are tested first). The coverage must outlive the index.
+class CoveragePointIndex {
+public:
+    explicit CoveragePointIndex(const TravelCoverage& coverage);
+    ~CoveragePointIndex();
+    CoveragePointIndex(const CoveragePointIndex&) = delete;
+    CoveragePointIndex& operator=(const CoveragePointIndex&) = delete;
+
+    bool holds(const FPoint& point) const;
+    // The longest stretch of the straight line from `a` to `b` that the coverage leaves bare
+    // (mm, measured at points 0.25 mm apart), or the first found longer than `enoughMM`; 0
+    // when it is covered throughout.
+    double longestBareMM(const FPoint& a, const FPoint& b, double enoughMM) const;
+
+private:
+    std::unique_ptr<travelindex::IndexedCoverage> coverage_;
+};
+
 namespace detail {
 // The point and segment tests as the route search makes them, over a coverage indexed by
 // bands; for tests that hold them to pointInCoverage and segmentInCoverage.

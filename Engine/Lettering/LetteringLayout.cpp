@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
+#include <variant>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -354,9 +358,18 @@ std::optional<double> opticalGapMM(const InkProfile& a, const InkProfile& b, dou
     // Ink of other bands comes nearer only where the glyphs stand apart (compared squared).
     if (nearest > 0) {
         double nearest2 = nearest * nearest;
+        // No band of the second glyph reaches further left than this: a band of the first
+        // whose ink stops short of it by the nearest distance comes no nearer in any band.
+        double leftmost = std::numeric_limits<double>::infinity();
+        for (int j = top; j < bottom; ++j)
+            if (!std::isnan(b.left[std::size_t(j)]))
+                leftmost = std::min(leftmost, b.left[std::size_t(j)]);
         for (int i = top; i < bottom; ++i) {
             const double right = a.right[std::size_t(i)];
             if (std::isnan(right))
+                continue;
+            const double closest = std::max(0.0, offset + leftmost - right);
+            if (closest * closest >= nearest2)
                 continue;
             const int reach = int(std::sqrt(nearest2) / a.bandMM) + 1;
             for (int j = std::max(top, i - reach); j < std::min(bottom, i + reach + 1); ++j) {
@@ -400,6 +413,112 @@ double opticalShift(const InkProfile& a, const InkProfile& b, double offset, int
     return shift;
 }
 
+// What a glyph's preparation depends on besides the glyph: the scale from font units, the
+// text height (for its ink) and the lettering's stitch settings.
+struct PreparedGlyphSettings {
+    double scale = 1;
+    double heightMM = 0;
+    std::optional<double> satinWidthCompensationPercent;
+    std::optional<double> coverRowSpacingMM;
+    bool adaptUnderlay = false;
+
+    bool operator==(const PreparedGlyphSettings&) const = default;
+};
+
+// A glyph's pieces as lettering sews them at one size, with the glyph they were prepared from.
+struct PreparedGlyph {
+    EmbroideryFont::Glyph glyph;
+    PreparedGlyphSettings settings;
+    std::vector<DesignObject> pieces;
+    InkProfile ink;
+};
+
+void combineHash(std::size_t& seed, std::size_t value)
+{
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// Picks the cache slot: the settings, and of the glyph its advance and where each of its
+// pieces starts (the slot's glyph is compared in full before it is used).
+std::size_t preparedGlyphSlot(const EmbroideryFont::Glyph& glyph, const PreparedGlyphSettings& settings)
+{
+    const std::hash<double> h;
+    std::size_t seed = h(settings.scale);
+    combineHash(seed, h(settings.heightMM));
+    combineHash(seed, h(settings.satinWidthCompensationPercent.value_or(-1)));
+    combineHash(seed, h(settings.coverRowSpacingMM.value_or(-1)));
+    combineHash(seed, settings.adaptUnderlay);
+    combineHash(seed, h(glyph.advance));
+    for (const auto& component : glyph.components) {
+        combineHash(seed, component.value.index());
+        const Polyline* line = nullptr;
+        if (const auto* run = std::get_if<RunObject>(&component.value))
+            line = &run->path;
+        else if (const auto* satin = std::get_if<SatinObject>(&component.value))
+            line = &satin->rails.left;
+        else if (const auto* fill = std::get_if<FillObject>(&component.value))
+            line = &fill->outline;
+        if (line && !line->points.empty()) {
+            combineHash(seed, line->points.size());
+            combineHash(seed, h(line->points.front().x));
+            combineHash(seed, h(line->points.front().y));
+        }
+    }
+    return seed;
+}
+
+// Lettering is laid out again on every edit and redraw, mostly in the same few glyphs and
+// sizes: their prepared pieces are kept, up to a bound, and shared between threads.
+constexpr std::size_t kMostPreparedGlyphs = 1024;
+
+std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::Glyph& glyph,
+                                                         const PreparedGlyphSettings& settings,
+                                                         const std::function<std::vector<DesignObject>()>& prepare)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::size_t, std::shared_ptr<const PreparedGlyph>> cache;
+    const std::size_t slot = preparedGlyphSlot(glyph, settings);
+    {
+        const std::lock_guard lock(mutex);
+        if (auto found = cache.find(slot);
+            found != cache.end() && found->second->settings == settings && found->second->glyph == glyph)
+            return found->second;
+    }
+    auto entry = std::make_shared<PreparedGlyph>();
+    entry->pieces = prepare();
+    entry->ink = inkProfile(entry->pieces, settings.heightMM);
+    entry->glyph = glyph;
+    entry->settings = settings;
+    const std::lock_guard lock(mutex);
+    if (cache.size() >= kMostPreparedGlyphs)
+        cache.clear();
+    cache[slot] = entry;
+    return entry;
+}
+
+// Validating a font walks every glyph and piece of it: a font laid out again unchanged (the
+// same content, whatever copy of it) was validated already. The last few fonts that passed
+// are kept.
+constexpr std::size_t kValidatedFontsKept = 4;
+
+void validateFontOnce(const EmbroideryFont& font)
+{
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<const EmbroideryFont>> validated;
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& known : validated)
+            if (*known == font)
+                return;
+    }
+    validateFont(font);
+    auto copy = std::make_shared<const EmbroideryFont>(font);
+    const std::lock_guard lock(mutex);
+    if (validated.size() >= kValidatedFontsKept)
+        validated.erase(validated.begin());
+    validated.push_back(std::move(copy));
+}
+
 } // namespace
 
 namespace {
@@ -412,7 +531,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     const auto& font = lettering.embeddedFont;
     if (!font || font->id != lettering.fontID)
         refuse("This lettering needs its embedded embroidery font.");
-    validateFont(*font);
+    validateFontOnce(*font);
     if (lettering.transform)
         checkInvertible(*lettering.transform);
 
@@ -531,34 +650,37 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 adaptUnderlay(*satin);
         return true;
     };
-    // Each glyph's pieces prepared at the lettering's scale, at the glyph's origin.
-    std::map<const EmbroideryFont::Glyph*, std::vector<DesignObject>> prepared;
-    auto preparedGlyph = [&](const EmbroideryFont::Glyph* glyph) -> const std::vector<DesignObject>& {
+    // Each glyph's pieces prepared at the lettering's scale, at the glyph's origin, and its ink
+    // (kept across layouts for the same glyph, size and settings).
+    const PreparedGlyphSettings settings{s, p.heightMM, p.satinWidthCompensationPercent, p.coverRowSpacingMM,
+                                         p.adaptUnderlayToWidth.value_or(false)};
+    std::map<const EmbroideryFont::Glyph*, std::shared_ptr<const PreparedGlyph>> prepared;
+    auto preparedEntry = [&](const EmbroideryFont::Glyph* glyph) -> const PreparedGlyph& {
         auto found = prepared.find(glyph);
         if (found != prepared.end())
-            return found->second;
-        std::vector<DesignObject> pieces;
-        for (const auto& component : glyph->components) {
-            checkCancellation();
-            DesignObject object = component.object();
-            object.modifyBase([](ObjectBase& base) { base.locked = false; });
-            object = transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0});
-            if (prepare(object))
-                pieces.push_back(std::move(object));
-        }
-        return prepared.emplace(glyph, std::move(pieces)).first->second;
+            return *found->second;
+        auto entry = cachedPreparedGlyph(*glyph, settings, [&] {
+            std::vector<DesignObject> pieces;
+            for (const auto& component : glyph->components) {
+                checkCancellation();
+                DesignObject object = component.object();
+                object.modifyBase([](ObjectBase& base) { base.locked = false; });
+                object = transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0});
+                if (prepare(object))
+                    pieces.push_back(std::move(object));
+            }
+            return pieces;
+        });
+        return *prepared.emplace(glyph, std::move(entry)).first->second;
+    };
+    auto preparedGlyph = [&](const EmbroideryFont::Glyph* glyph) -> const std::vector<DesignObject>& {
+        return preparedEntry(glyph).pieces;
     };
 
     std::vector<DesignObject> out;
     std::size_t letterCount = 0;
     std::optional<FPoint> letterEnd;
-    std::map<const EmbroideryFont::Glyph*, InkProfile> inks;
-    auto inkOf = [&](const EmbroideryFont::Glyph* glyph) -> const InkProfile& {
-        auto ink = inks.find(glyph);
-        if (ink == inks.end())
-            ink = inks.emplace(glyph, inkProfile(preparedGlyph(glyph), p.heightMM)).first;
-        return ink->second;
-    };
+    auto inkOf = [&](const EmbroideryFont::Glyph* glyph) -> const InkProfile& { return preparedEntry(glyph).ink; };
     // Even spacing as a reader sees it: each pair is set so that the white between its
     // sewn outlines reads as the white between two "n" over the x-height, or two "H" over
     // the cap height where both are capitals or figures (a capital beside a lowercase letter
@@ -801,7 +923,6 @@ std::vector<DesignObject> LetteringLayout::convertedObjects(const LetteringObjec
 
 StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const GenerationContext& context)
 {
-    StitchBlock output(lettering.base.colorIndex);
     std::vector<std::size_t> letterOf;
     const auto laidOut = sequencedObjects(lettering, context.hideLetteringTravel, &letterOf);
     const TiePolicy ties = trimTiePolicy(context.tiePolicy);
@@ -959,9 +1080,9 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         }
         if (columns.empty())
             return std::nullopt;
-        const CoverageTest test(reach);
+        const CoveragePointIndex index(reach);
         const auto path = routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v) {
-            return segmentInCoverage(u, v, reach, columnCache) ? 0.0 : test.longestGapMM(u, v, hopMM);
+            return segmentInCoverage(u, v, reach, columnCache) ? 0.0 : index.longestBareMM(u, v, hopMM);
         });
         if (!path)
             return std::nullopt;
@@ -981,6 +1102,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     // every cut is locked on both sides whatever the design's tie policy, so no trimmed
     // thread end of a letter can pull out.
     lastStitch.reset();
+    std::vector<Stitch> sewing;
+    sewing.reserve(stream.size());
     bool tieInPending = false;
     // Travels over the same later stitching (the passes of one letter) share its search.
     LaterCoverage underLine, aroundLine;
@@ -992,25 +1115,25 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         if (record.kind == Stitch::Kind::stitch) {
             // A stitch too short to sew cleanly (at the pointed end of a column, a dot at a
             // small size) is sewn as part of the next one; a lock keeps its short steps.
-            if (lastStitch && !output.isEmpty() && output.stitches().back().kind == Stitch::Kind::stitch &&
+            if (lastStitch && !sewing.empty() && sewing.back().kind == Stitch::Kind::stitch &&
                 record.point != *lastStitch && machineDistanceMM(*lastStitch, record.point) < kShortestStitchMM &&
                 !inLock(stream, k)) {
                 ++k;
                 continue;
             }
-            output.append(record);
+            sewing.push_back(record);
             lastStitch = record.point;
             if (tieInPending) {
                 tieInPending = false;
                 if (const auto toward = tieDirection(stream, k, true); toward && !isLock(stream, k))
                     for (const auto& tie : tieStitches(record.point, *toward, ties))
-                        output.append(tie);
+                        sewing.push_back(tie);
             }
             ++k;
             continue;
         }
         if (record.kind != Stitch::Kind::jump && record.kind != Stitch::Kind::trim) {
-            output.append(record);
+            sewing.push_back(record);
             ++k;
             continue;
         }
@@ -1027,7 +1150,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         }
         if (!lastStitch || end == stream.size() || stream[end].kind != Stitch::Kind::stitch) {
             for (; k < end; ++k)
-                output.append(stream[k]);
+                sewing.push_back(stream[k]);
             continue;
         }
         const Point to = landing.value_or(stream[end].point);
@@ -1063,7 +1186,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 routeShort = !stitched;
             }
             if (stitched) {
-                output.append(Stitch::stitchTo(to));
+                sewing.push_back(Stitch::stitchTo(to));
                 lastStitch = to;
                 k = stream[end].point == to ? end + 1 : end;
                 continue;
@@ -1102,7 +1225,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                         at = point;
                     }
                     for (const auto& point : kept)
-                        output.append(Stitch::stitchTo(point));
+                        sewing.push_back(Stitch::stitchTo(point));
                     lastStitch = to;
                     // The landing stitch is the route's last point: not sewn twice.
                     k = stream[end].point == to ? end + 1 : end;
@@ -1113,23 +1236,22 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             }
         }
         if (cut) {
-            const auto& sewn = output.stitches();
-            if (!sewn.empty() && sewn.back().kind == Stitch::Kind::stitch && !endsLocked(sewn))
-                if (const auto toward = tieDirection(sewn, sewn.size() - 1, false))
-                    for (const auto& tie : tieStitches(sewn.back().point, *toward, ties))
-                        output.append(tie);
-            output.append(Stitch::trim);
+            if (!sewing.empty() && sewing.back().kind == Stitch::Kind::stitch && !endsLocked(sewing))
+                if (const auto toward = tieDirection(sewing, sewing.size() - 1, false))
+                    for (const auto& tie : tieStitches(sewing.back().point, *toward, ties))
+                        sewing.push_back(tie);
+            sewing.push_back(Stitch::trim);
             tieInPending = true;
         }
         // Jumps in a row move the frame once: one record, so that no reader takes a chain of
         // them for a trim.
         if (landing)
-            output.append(Stitch::jumpTo(*landing));
+            sewing.push_back(Stitch::jumpTo(*landing));
         k = end;
     }
-    if (output.stitches().size() > kMostLetteringRecords)
+    if (sewing.size() > kMostLetteringRecords)
         refuse("Lettering exceeds two million stitch records.");
-    return output;
+    return StitchBlock(lettering.base.colorIndex, std::move(sewing));
 }
 
 std::optional<FBounds> LetteringLayout::bounds(const LetteringObject& lettering)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -455,6 +456,60 @@ TEST(TravelCoverage, BandedTestsAnswerAsPlainOnes)
     EXPECT_GT(covered, 1000);
     EXPECT_GT(segmentsCovered, 500);
     EXPECT_LT(segmentsCovered, 24 * 400 - 500);
+}
+
+// The point index answers as a test that looks at each list only within the bounds of its
+// outline's points: at random places, at ring points and within rounding beside them (where a
+// point just outside an outline's bounds is on its edge for the plain test, but not covered).
+TEST(TravelCoverage, PointIndexAnswersAsListsTestedWithinTheirBounds)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> anywhere(-5, 17);
+    auto coverages = randomCoverages(random, 12);
+    coverages.push_back({{rect(0, 0, 20, 20), rect(5, 5, 10, 10)}, {}, {rect(30, 0, 31, 1)}});
+    int covered = 0, besideBounds = 0;
+    for (const auto& coverage : coverages) {
+        const CoveragePointIndex index(coverage);
+        std::vector<FPoint> probes;
+        for (const auto& list : coverage)
+            for (const auto& r : list)
+                for (const auto& a : r.points)
+                    for (double d : {0.0, 5e-9, -5e-9}) {
+                        probes.push_back({a.x + d, a.y});
+                        probes.push_back({a.x, a.y + d});
+                    }
+        for (int i = 0; i < 200; ++i)
+            probes.push_back({anywhere(random), anywhere(random) / 2});
+        for (const auto& p : probes) {
+            bool expected = false;
+            for (const auto& list : coverage) {
+                if (list.empty() || list.front().points.size() < 3)
+                    continue;
+                constexpr double inf = std::numeric_limits<double>::infinity();
+                double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
+                for (const auto& q : list.front().points) {
+                    minX = std::min(minX, q.x), maxX = std::max(maxX, q.x);
+                    minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+                }
+                const bool inBounds = p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
+                const bool listCovers = pointInCoverage(p, {list});
+                besideBounds += listCovers && !inBounds;
+                expected = expected || (inBounds && listCovers);
+            }
+            covered += expected;
+            ASSERT_EQ(index.holds(p), expected) << p.x << "," << p.y;
+        }
+    }
+    EXPECT_GT(covered, 300);
+    EXPECT_GT(besideBounds, 0);
+
+    // The bare stretch of a line from a square across 10 mm of bare fabric, at points 0.25 mm
+    // apart: 9 mm, or the first stretch longer than asked.
+    const TravelCoverage square{{rect(0, 0, 20, 20), rect(5, 5, 10, 10)}};
+    const CoveragePointIndex index(square);
+    EXPECT_DOUBLE_EQ(index.longestBareMM({1, 1}, {29, 1}, 100), 9.0);
+    EXPECT_DOUBLE_EQ(index.longestBareMM({1, 1}, {29, 1}, 1), 1.25);
+    EXPECT_DOUBLE_EQ(index.longestBareMM({1, 1}, {19, 1}, 1), 0.0);
 }
 
 // Routes and straight-line tests made with a cache shared by travels over changing and

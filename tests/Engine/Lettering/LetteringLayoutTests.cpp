@@ -200,6 +200,44 @@ TEST(LetteringLayout, TransformAndForcedSettings)
     EXPECT_EQ(satinParameters.pullCompensationPercent, 30);
 }
 
+// Lettering is laid out again after every edit: a glyph, size or setting changed since the
+// last layout is laid out as it now is, even where the font is changed in place under the
+// same name and only a later point of a piece moves; a font made invalid is refused again.
+TEST(LetteringLayout, LaysOutWhatChangedSinceTheLastLayout)
+{
+    auto font = tinyFont();
+    SatinObject satin(ObjectBase(Uuid::random(), "s", 0, Provenance::authored, true, false),
+                      SatinRails({{{0, 0}, {0, -10}}, false}, {{{2, 0}, {2, -10}}, false}), SatinParameters());
+    font.glyphs["S"] = EmbroideryFont::Glyph(6, {satin});
+    auto object = lettering("AS", font);
+    auto lastOfA = [](const std::vector<DesignObject>& laidOut) {
+        return laidOut.at(0).as<RunObject>()->path.points.back();
+    };
+    auto satinOf = [](const std::vector<DesignObject>& laidOut) { return *laidOut.at(1).as<SatinObject>(); };
+    const auto before = LetteringLayout::objects(object, false);
+    expectNear(lastOfA(before), {1, -10});
+    EXPECT_EQ(LetteringLayout::objects(object, false), before);
+
+    std::get<RunObject>(object.embeddedFont->glyphs["A"].components[0].value).path.points[1] = {2, -10};
+    expectNear(lastOfA(LetteringLayout::objects(object, false)), {2, -10});
+
+    std::get<SatinObject>(object.embeddedFont->glyphs["S"].components[0].value).parameters.density = 0.55;
+    EXPECT_EQ(satinOf(LetteringLayout::objects(object, false)).parameters.density, 0.55);
+
+    object.parameters.coverRowSpacingMM = 0.7;
+    EXPECT_EQ(satinOf(LetteringLayout::objects(object, false)).parameters.density, 0.7);
+    object.parameters.coverRowSpacingMM.reset();
+    object.parameters.satinWidthCompensationPercent = 30;
+    EXPECT_EQ(satinOf(LetteringLayout::objects(object, false)).parameters.pullCompensationPercent, 30);
+
+    object.parameters.heightMM = 20;
+    expectNear(lastOfA(LetteringLayout::objects(object, false)), {4, -20});
+
+    object.embeddedFont->glyphs["A"].advance = -1;
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(object, false); }),
+              "Invalid glyph key, advance or component count.");
+}
+
 TEST(LetteringLayout, OverridesAddTheirDecision)
 {
     auto font = tinyFont();
