@@ -625,14 +625,16 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
         if (auto* run = object.as<RunObject>(); run && !run->curve) {
             run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
             // Nor closer than a needle sews cleanly (the quality check reports
-            // stitches under 0.2 mm).
+            // stitches under 0.2 mm), once both ends are rounded to the machine's 0.1 mm
+            // grid, which can bring them up to 0.14 mm nearer.
+            constexpr double kClosestRunPointsMM = kShortestStitchMM + 0.15;
             auto& points = run->path.points;
             std::vector<FPoint> kept;
             for (std::size_t i = 0; i < points.size(); ++i) {
                 const bool last = i + 1 == points.size();
-                while (last && kept.size() > 1 && kept.back().distance(points[i]) < kShortestStitchMM)
+                while (last && kept.size() > 1 && kept.back().distance(points[i]) < kClosestRunPointsMM)
                     kept.pop_back();
-                if (kept.empty() || last || kept.back().distance(points[i]) >= kShortestStitchMM)
+                if (kept.empty() || last || kept.back().distance(points[i]) >= kClosestRunPointsMM)
                     kept.push_back(points[i]);
             }
             if (kept.size() >= 2)
@@ -1156,9 +1158,10 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         const Point to = landing.value_or(stream[end].point);
         const double length = machineDistanceMM(*lastStitch, to);
         bool cut = trimmed;
-        // Travel shorter than a clean stitch moves the needle with the next stitch: no jump.
+        // Travel shorter than a clean stitch is no travel: the landing stitch, as near to the
+        // needle, is left out too, and the needle goes on to the stitch after it.
         if (!trimmed && length < kShortestStitchMM && stream[end].point == to) {
-            k = end;
+            k = end + 1;
             continue;
         }
         // Short travel under the stitching still to come is a stitch, not a jump; so is short
