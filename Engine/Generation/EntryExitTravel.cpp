@@ -810,18 +810,7 @@ bool CoveragePointIndex::holds(const FPoint& point) const
 
 double CoveragePointIndex::longestBareMM(const FPoint& a, const FPoint& b, double enoughMM) const
 {
-    const double length = a.distance(b);
-    const int steps = std::max(1, int(std::ceil(length / 0.25)));
-    const double step = length / steps;
-    double longest = 0, bare = 0;
-    for (int k = 0; k <= steps; ++k) {
-        const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
-        bare = holds(p) ? 0.0 : bare + (k > 0 ? step : 0.0);
-        longest = std::max(longest, bare);
-        if (longest > enoughMM)
-            break;
-    }
-    return longest;
+    return longestBareStretchMM(a, b, enoughMM, [this](const FPoint& p) { return holds(p); });
 }
 
 bool detail::pointInBandedCoverage(const FPoint& point, const TravelCoverage& coverage)

@@ -8,6 +8,8 @@
 // later ring a hole of it. A point is covered when some list's outline holds it (boundary
 // included) and none of that list's holes holds it strictly inside. Empty lists are ignored.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -83,6 +85,26 @@ bool segmentInCoverage(const FPoint& from, const FPoint& to, const TravelCoverag
 
 namespace travelindex {
 struct IndexedCoverage;
+}
+
+// The longest stretch of the straight line from `a` to `b` on which `holds` is false (mm,
+// tested at points 0.25 mm apart), or the first found longer than `enoughMM`; 0 when it holds
+// throughout.
+template <class Holds>
+double longestBareStretchMM(const FPoint& a, const FPoint& b, double enoughMM, const Holds& holds)
+{
+    const double length = a.distance(b);
+    const int steps = std::max(1, int(std::ceil(length / 0.25)));
+    const double step = length / steps;
+    double longest = 0, bare = 0;
+    for (int k = 0; k <= steps; ++k) {
+        const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
+        bare = holds(p) ? 0.0 : bare + (k > 0 ? step : 0.0);
+        longest = std::max(longest, bare);
+        if (longest > enoughMM)
+            break;
+    }
+    return longest;
 }
 
 // Point tests over one coverage indexed once, for callers that test many points of it. A list
