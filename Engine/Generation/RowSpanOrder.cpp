@@ -12,6 +12,7 @@
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/Ties.h"
+#include "Engine/Geometry/PathLength.h"
 #include "Engine/Stitches/StitchBlock.h"
 
 namespace qm::detail {
@@ -823,14 +824,6 @@ std::vector<OrderedSpan> orderRowSpans(const RotatedRings& frame, const std::vec
 namespace qm::detail {
 
 namespace {
-
-double pathLength(const std::vector<FPoint>& path)
-{
-    double total = 0;
-    for (std::size_t k = 1; k < path.size(); ++k)
-        total += path[k - 1].distance(path[k]);
-    return total;
-}
 
 // The way from `from` to `to` (both on the fill's boundary or inside it) as the points of the
 // rotated frame between them: along the ring both lie on when that is not much longer than

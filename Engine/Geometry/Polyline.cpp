@@ -1,5 +1,7 @@
 #include "Engine/Geometry/Polyline.h"
 
+#include "Engine/Geometry/PathLength.h"
+
 namespace qm {
 
 std::optional<FBounds> Polyline::bounds() const
@@ -26,9 +28,7 @@ double Polyline::length() const
 {
     if (points.size() < 2)
         return 0;
-    double total = 0;
-    for (std::size_t i = 1; i < points.size(); ++i)
-        total += points[i - 1].distance(points[i]);
+    double total = pathLength(points);
     if (closed)
         total += points.back().distance(points.front());
     return total;
