@@ -1042,6 +1042,31 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         return later.rings;
     };
 
+    // The thread of a letter's pieces, for short travel inside it: their cover, and a run's
+    // steps as bands as wide as the thread. Gathered once per letter.
+    struct LetterThread {
+        TravelCoverage rings;
+        std::optional<CoverageTest> test;
+    };
+    std::map<std::size_t, LetterThread> letterThreads;
+    auto threadOfLetter = [&](std::size_t letter) -> const CoverageTest& {
+        auto& thread = letterThreads[letter];
+        if (!thread.test) {
+            for (std::size_t j = 0; j < pieces.size(); ++j)
+                if (pieceLetter[j] == letter) {
+                    if (!pieceRings[j])
+                        pieceRings[j] = clippedCoverageRings(*pieces[j]);
+                    if (!pieceRings[j]->empty())
+                        thread.rings.push_back(*pieceRings[j]);
+                    else if (const auto* run = pieces[j]->as<RunObject>())
+                        for (auto& band : runThreadBands(*run))
+                            thread.rings.push_back({std::move(band)});
+                }
+            thread.test.emplace(thread.rings);
+        }
+        return *thread.test;
+    };
+
     // Travel from `a` to `b` along the centre lines of the columns sewn from piece `landing`
     // on (those near the travel), over steps under `around`: machine points no further apart
     // than a travel stitch, ending at `b`.
@@ -1173,19 +1198,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             bool stitched = !straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache);
             const std::size_t letter = pieceLetter[owner[end]];
             if (!stitched && pieceLetter[owner[k - 1]] == letter) {
-                TravelCoverage rings;
-                for (std::size_t j = 0; j < pieces.size(); ++j)
-                    if (pieceLetter[j] == letter) {
-                        if (!pieceRings[j])
-                            pieceRings[j] = clippedCoverageRings(*pieces[j]);
-                        if (!pieceRings[j]->empty())
-                            rings.push_back(*pieceRings[j]);
-                        else if (const auto* run = pieces[j]->as<RunObject>())
-                            for (auto& band : runThreadBands(*run))
-                                rings.push_back({std::move(band)});
-                    }
-                const CoverageTest test(rings);
-                stitched = test.longestGapMM(inMM(*lastStitch), inMM(to), kLetterHopMM) <= kLetterHopMM;
+                stitched = threadOfLetter(letter).longestGapMM(inMM(*lastStitch), inMM(to), kLetterHopMM) <= kLetterHopMM;
                 routeShort = !stitched;
             }
             if (stitched) {
