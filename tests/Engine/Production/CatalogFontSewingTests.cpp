@@ -55,14 +55,18 @@ TEST(CatalogFontSewing, CloseUps)
     if (!std::getenv("QM_RENDER_DIR"))
         GTEST_SKIP() << "QM_RENDER_DIR is not set";
     const std::string only = std::getenv("QM_FONT_SURVEY_ONLY") ? std::getenv("QM_FONT_SURVEY_ONLY") : "";
-    const auto characters = letteringCharacters(kCapitals + kLowercase + kDigits + ".,-!?'/&" + kLatin1);
+    // QM_FONT_SURVEY_GLYPHS draws only those characters, one to a sheet, larger.
+    const char* glyphs = std::getenv("QM_FONT_SURVEY_GLYPHS");
+    const auto characters =
+        letteringCharacters(glyphs ? std::string(glyphs) : kCapitals + kLowercase + kDigits + ".,-!?'/&" + kLatin1);
+    const std::size_t perSheet = glyphs ? 1 : 7;
     for (const auto& font : catalogFonts()) {
         if (!only.empty() && font.id.find(only) == std::string::npos)
             continue;
         for (double height : {10.0, 25.0})
-            for (std::size_t from = 0; from < characters.size(); from += 7) {
+            for (std::size_t from = 0; from < characters.size(); from += perSheet) {
                 std::string text;
-                for (std::size_t k = from; k < std::min(characters.size(), from + 7); ++k)
+                for (std::size_t k = from; k < std::min(characters.size(), from + perSheet); ++k)
                     text += characters[k];
                 auto object = letteringOf(textFor(font, text), font, height);
                 object.parameters.letterSpacing = 0.15;
@@ -74,7 +78,7 @@ TEST(CatalogFontSewing, CloseUps)
                 options.penetrations = height > 20;
                 options.sizePixels = 1600;
                 test::writeRenderIfRequested("closeup-" + font.id + "-" + std::to_string(int(height)) + "mm-" +
-                                                 std::to_string(from / 7),
+                                                 std::to_string(from / perSheet),
                                              sheet, options);
             }
     }
