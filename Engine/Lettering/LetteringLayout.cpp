@@ -1068,8 +1068,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     };
 
     // Travel from `a` to `b` along the centre lines of the columns sewn from piece `landing`
-    // on (those near the travel), over steps under `around`: machine points no further apart
-    // than a travel stitch, ending at `b`.
+    // on (those near the travel) and the paths of the letter's runs still to come, over steps
+    // under `around`: machine points no further apart than a travel stitch, ending at `b`.
     std::vector<std::optional<Polyline>> pieceCentres(pieces.size());
     TravelRouteCache columnCache;
     auto columnRoute = [&](Point a, Point b, std::size_t landing, const TravelCoverage& around,
@@ -1096,6 +1096,12 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                     pieceRings[j] = clippedCoverageRings(*pieces[j]);
                 if (!pieceRings[j]->empty())
                     reach.push_back(*pieceRings[j]);
+            }
+            // A run of the letter still to come sews over travel along its path.
+            if (const auto* run = pieces[j]->as<RunObject>()) {
+                if (inLetter && j >= landing && !run->curve && !run->path.closed && run->path.points.size() >= 2)
+                    columns.push_back({run->path, 1.0});
+                continue;
             }
             const auto* satin = pieces[j]->as<SatinObject>();
             if (!satin)
@@ -1218,7 +1224,9 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around, routeCache);
                 if (!route)
                     checkCancellation();
-                if (!route && !around.empty() && owner[end] > 0) {
+                // (Where nothing still to come covers anything, the run landed on may still
+                // carry the travel along its path.)
+                if (!route && owner[end] > 0 && (!around.empty() || pieces[owner[end]]->as<RunObject>())) {
                     // Under the columns still to come, along their centre lines; from a
                     // piece of the same letter (or of the letter before, where travel is
                     // hidden) a short first step may cross a narrow gap.

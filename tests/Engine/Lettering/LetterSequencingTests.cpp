@@ -117,3 +117,56 @@ TEST(LetterSequencing, AnHSewsWithoutACutInside)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// Letters as a serif font converts them at 10 mm where a thick stroke came out as a hairline
+// run: a "u" whose right stem is a run sewn out and back from its top serif, and an "m"
+// whose first arch and middle stem are one run from the top of its left stem's serif to the
+// middle foot, the second arch starting at the middle stem's head.
+EmbroideryFont hairlineStemFont()
+{
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    glyphs["u"] = EmbroideryFont::Glyph(
+        9, {column({{{0.4, -6.4}, {1.9, -6.4}}, false}, {{{0.4, -6.8}, {1.9, -6.8}}, false}),
+            // The left stem and bowl, narrowing towards its end beside the right stem.
+            column({{{1.4, -6.6}, {1.4, -1.5}, {2.5, -0.4}, {5.8, -0.6}}, false},
+                   {{{2.4, -6.6}, {2.4, -1.8}, {3.0, -1.3}, {5.8, -1.4}}, false}),
+            hairline({{{6.6, -6.5}, {6.6, -1.0}, {6.9, -0.3}, {8.1, -0.3}}, false}),
+            // The right stem's top serif, narrowing to its tip.
+            column({{{6.6, -6.2}, {5.0, -6.45}}, false}, {{{6.6, -6.8}, {5.0, -6.75}}, false})});
+    glyphs["m"] = EmbroideryFont::Glyph(
+        13, {hairline({{{1.25, -0.4}, {2.59, -0.67}, {3.06, -0.26}, {3.54, -0.31}}, false}),
+             column({{{1.5, -1.28}, {1.5, -5.55}}, false}, {{{2.6, -1.28}, {2.6, -5.55}}, false}),
+             hairline({{{6.44, -1.41}, {6.48, -4.5}, {6.23, -6.02}, {5.3, -6.88}, {4.06, -6.92}, {2.83, -6.38},
+                         {2.51, -6.04}, {2.15, -6.47}, {0.51, -6.51}},
+                        false}),
+             hairline({{{5.58, -0.4}, {6.52, -0.77}, {7.91, -0.31}}, false}),
+             column({{{6.9, -6.6}, {9.0, -7.2}, {10.3, -6.0}, {10.3, -1.25}}, false},
+                    {{{7.0, -5.9}, {9.0, -6.4}, {11.4, -5.5}, {11.4, -1.25}}, false}),
+             hairline({{{10.03, -0.4}, {11.0, -0.66}, {12.31, -0.31}}, false})});
+    return EmbroideryFont("hairline", "Hairline", "Test font licence.", 10, std::move(glyphs), {});
+}
+
+// The "u" cut between its top serifs and the "m" twice (from its middle foot to the left
+// stem's foot, and from the left stem's head to the second arch): travel could not reach a
+// run, which covers nothing, and the "m"'s run was entered at its middle foot, from which
+// nothing reaches the second arch. Travel now follows the path of a run still to come, which
+// sews over it, and the "m"'s run is split at the head of its middle stem instead.
+TEST(LetterSequencing, TravelFollowsHairlineRunsStillToCome)
+{
+    registerLetteringGeneration();
+    const auto font = hairlineStemFont();
+    for (const std::string letter : {"u", "m"})
+        for (const bool hidden : {false, true}) {
+            GenerationContext context;
+            context.hideLetteringTravel = hidden;
+            const auto travel = letterTravelOf(LetteringLayout::generate(lettering(letter, font), context));
+            EXPECT_EQ(travel.trims, 0) << letter << " " << hidden;
+            EXPECT_EQ(travel.jumps, 0) << letter << " " << hidden;
+        }
+}
+
+} // namespace
+} // namespace qm
