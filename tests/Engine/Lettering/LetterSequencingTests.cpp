@@ -11,6 +11,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Lettering/LetteringLayout.h"
+#include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "tests/Engine/Lettering/LetteringTestSupport.h"
 
@@ -166,6 +167,51 @@ TEST(LetterSequencing, TravelFollowsHairlineRunsStillToCome)
             EXPECT_EQ(travel.trims, 0) << letter << " " << hidden;
             EXPECT_EQ(travel.jumps, 0) << letter << " " << hidden;
         }
+}
+
+} // namespace
+} // namespace qm
+namespace qm {
+namespace {
+
+// A serif font's "C" bowl at 10 mm, one column from its top terminal round its thick side to
+// its foot, its rails drawn to a hairline at both ends and folding back at the foot so that
+// it cannot be widened there. The whole bowl sewed as a double run along its middle, its
+// thick side too; now only the narrow ends do, and the thick side stays a satin.
+TEST(LetterSequencing, ABowlKeepsItsThickSideAsASatin)
+{
+    registerLetteringGeneration();
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    glyphs["C"] = EmbroideryFont::Glyph(
+        10, {column({{{7.93, -8.70}, {7.04, -9.38}, {5.71, -9.64}, {4.63, -9.46}, {3.67, -8.93}, {2.94, -8.15},
+                      {2.47, -7.28}, {2.16, -6.25}, {2.06, -5.06}, {2.19, -3.79}, {2.57, -2.69}, {3.32, -1.62},
+                      {4.31, -0.88}, {5.47, -0.54}, {6.62, -0.58}, {7.71, -0.93}, {8.68, -1.58}, {9.19, -2.16},
+                      {9.36, -2.01}},
+                     false},
+                    {{{8.34, -9.46}, {7.41, -9.92}, {6.54, -10.15}, {5.61, -10.23}, {4.23, -10.06}, {3.07, -9.58},
+                      {2.14, -8.84}, {1.44, -7.90}, {0.96, -6.81}, {0.71, -5.65}, {0.67, -4.42}, {0.88, -3.22},
+                      {1.33, -2.15}, {2.00, -1.23}, {2.87, -0.51}, {3.91, -0.02}, {5.09, 0.21}, {6.13, 0.19},
+                      {7.09, -0.02}, {7.94, -0.39}, {8.78, -0.98}, {9.56, -1.86}, {9.36, -2.01}},
+                     false})});
+    const EmbroideryFont font("bowl", "Bowl", "Test font licence.", 10, std::move(glyphs), {});
+    const auto object = lettering("C", font);
+    int satins = 0;
+    for (const auto& piece : LetteringLayout::objects(object, false))
+        if (const auto* satin = piece.as<SatinObject>()) {
+            ++satins;
+            const auto centre = satinCentreLine(*satin);
+            ASSERT_TRUE(centre.has_value());
+            double length = 0;
+            for (std::size_t i = 1; i < centre->points.size(); ++i)
+                length += centre->points[i].distance(centre->points[i - 1]);
+            // The thick side, from high on the bowl to low on it.
+            EXPECT_GE(length, 6.0);
+            EXPECT_GE(satinNarrowestWidthMM(*satin).value_or(0), kNarrowestLetteringSatinMM - 0.02);
+        }
+    EXPECT_EQ(satins, 1);
+    const auto travel = letterTravelOf(LetteringLayout::generate(object, GenerationContext{}));
+    EXPECT_EQ(travel.trims, 0);
+    EXPECT_EQ(travel.jumps, 0);
 }
 
 } // namespace
