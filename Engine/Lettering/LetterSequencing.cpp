@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <queue>
 #include <tuple>
 #include <utility>
@@ -260,44 +261,6 @@ std::vector<SplitChoice> splitOutAndBackRuns(std::vector<DesignObject>& pieces, 
 
 } // namespace
 
-CoverageTest::CoverageTest(const std::vector<std::vector<Polyline>>& coverage)
-{
-    for (const auto& rings : coverage)
-        add(rings);
-}
-
-void CoverageTest::add(const std::vector<Polyline>& rings)
-{
-    if (rings.empty() || rings.front().points.size() < 3)
-        return;
-    Box box;
-    for (const auto& p : rings.front().points)
-        box.add(p);
-    entries_.push_back({&rings, box.minX, box.minY, box.maxX, box.maxY});
-}
-
-bool CoverageTest::holds(const FPoint& point) const
-{
-    for (const auto& entry : entries_) {
-        if (point.x < entry.minX || point.x > entry.maxX || point.y < entry.minY || point.y > entry.maxY)
-            continue;
-        const auto& rings = *entry.rings;
-        if (classifyPoint(point, rings.front()) == RingPointClass::outside)
-            continue;
-        bool inHole = false;
-        for (std::size_t i = 1; i < rings.size() && !inHole; ++i)
-            inHole = classifyPoint(point, rings[i]) == RingPointClass::inside;
-        if (!inHole)
-            return true;
-    }
-    return false;
-}
-
-double CoverageTest::longestGapMM(const FPoint& a, const FPoint& b, double enoughMM) const
-{
-    return longestBareStretchMM(a, b, enoughMM, [this](const FPoint& p) { return holds(p); });
-}
-
 std::optional<PieceEnds> pieceEnds(const DesignObject& object)
 {
     if (const auto* satin = object.as<SatinObject>()) {
@@ -368,20 +331,21 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     for (const auto& piece : pieces)
         ends.push_back(*pieceEnds(piece));
 
-    // Each piece's cover, for testing whether travel lies under the pieces still to come.
-    std::vector<std::vector<Polyline>> cover(n);
-    std::vector<CoverageTest> tests(n);
+    // Each piece's cover (a coverage of one ring list), for testing whether travel lies under
+    // the pieces still to come.
+    std::vector<TravelCoverage> cover(n);
     std::vector<Box> boxes(n);
     double right = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
-        cover[i] = coverageOutlineRings(pieces[i]);
-        for (const auto& ring : cover[i])
+        cover[i] = {coverageOutlineRings(pieces[i])};
+        for (const auto& ring : cover[i].front())
             for (const auto& p : ring.points)
                 boxes[i].add(p);
         right = std::max({right, ends[i].start.x, ends[i].end.x});
     }
+    std::vector<std::unique_ptr<CoveragePointIndex>> tests;
     for (std::size_t i = 0; i < n; ++i)
-        tests[i].add(cover[i]);
+        tests.push_back(std::make_unique<CoveragePointIndex>(cover[i]));
     // The lines travel may follow: a column's centre line, under the column while it is
     // still to come and on top of it once sewn; an open run's path while it is still to
     // come, its stitches sewn over the travel (a sewn run hides nothing). Each with its
@@ -444,7 +408,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             bool in = false;
             for (std::size_t i = 0; i < n && !in; ++i)
                 if ((mask >> i & 1u) && boxes[i].holds(p))
-                    in = tests[i].holds(p);
+                    in = tests[i]->holds(p);
             bare = in ? 0.0 : bare + (k > 0 ? length / steps : kCoverSampleMM / 2);
             longest = std::max(longest, bare);
         }
@@ -488,7 +452,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             return 4 + 0.3 * d;
         // (Travel into a piece that covers nothing, a hairline, is not routed along the
         // stitching sewn before it.)
-        if (std::isfinite(over) && !cover[i].empty())
+        if (std::isfinite(over) && !cover[i].front().empty())
             return 4 + 0.3 * over;
         return kCutCost + d;
     };

@@ -1162,10 +1162,10 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     // steps as bands as wide as the thread. Gathered once per letter.
     struct LetterThread {
         TravelCoverage rings;
-        std::optional<CoverageTest> test;
+        std::optional<CoveragePointIndex> test;
     };
     std::map<std::size_t, LetterThread> letterThreads;
-    auto threadOfLetter = [&](std::size_t letter) -> const CoverageTest& {
+    auto threadOfLetter = [&](std::size_t letter) -> const CoveragePointIndex& {
         auto& thread = letterThreads[letter];
         if (!thread.test) {
             for (std::size_t j = 0; j < pieces.size(); ++j)
@@ -1320,7 +1320,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             bool stitched = !straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache);
             const std::size_t letter = pieceLetter[owner[end]];
             if (!stitched && pieceLetter[owner[k - 1]] == letter) {
-                stitched = threadOfLetter(letter).longestGapMM(inMM(*lastStitch), inMM(to), kLetterHopMM) <= kLetterHopMM;
+                stitched = threadOfLetter(letter).longestBareMM(inMM(*lastStitch), inMM(to), kLetterHopMM) <= kLetterHopMM;
                 routeShort = !stitched;
             }
             if (stitched) {
