@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <queue>
 #include <tuple>
 #include <utility>
@@ -33,9 +34,13 @@ constexpr double kLongestLinkMM = 3.0;
 // more (not for a column turned round to save a fraction of a millimetre).
 constexpr double kCutCost = 30;
 constexpr double kWorthMending = 3;
+// An order taken from among the others found is then mended for any gain above this.
+constexpr double kWorthPolishing = 0.5;
 // An order is mended where a step costs this or more: a cut, a jump, or travel on top of
 // stitching already sewn.
 constexpr double kMendedStepCost = 3;
+// How many orders found before the cheapest are mended too where it keeps such a step.
+constexpr std::size_t kMendedOrders = 3;
 // Travel longer than this is trimmed wherever it lies.
 constexpr double kLongestUncutTravelMM = 10.0;
 // Points along a travel's straight line tested for cover while ordering.
@@ -97,8 +102,19 @@ constexpr std::size_t kMostSequencedPieces = 16;
 // to. Sewn out and back each way from the point nearest where another piece starts or ends,
 // it covers the same line and ends at that point instead: such a run is split there into two
 // (or turned to start at the tip another piece comes near, or parted into its passes).
-void splitOutAndBackRuns(std::vector<DesignObject>& pieces)
+// Another piece's end may come near inside the run elsewhere too: each such place is
+// returned as another way to split it, and `forced` splits one run there instead (each part
+// sewn from it parted into its passes where a piece lies near the part's far tip).
+struct SplitChoice {
+    std::size_t run = 0;
+    FPoint anchor;
+};
+// The most other ways to split a letter's runs that are tried.
+constexpr std::size_t kMostSplitChoices = 6;
+
+std::vector<SplitChoice> splitOutAndBackRuns(std::vector<DesignObject>& pieces, const std::optional<SplitChoice>& forced)
 {
+    std::vector<SplitChoice> choices;
     std::vector<std::vector<FPoint>> anchors;
     for (const auto& piece : pieces) {
         std::vector<FPoint> points;
@@ -141,6 +157,21 @@ void splitOutAndBackRuns(std::vector<DesignObject>& pieces)
             continue;
         }
         const auto& q = run->path.points;
+        // The run parted at a point of it: the way from there to each tip. A corner next to
+        // the point is left out: the first stitch from it would be too short to sew cleanly.
+        auto halves = [&](const PathPoint& at) {
+            std::pair<std::vector<FPoint>, std::vector<FPoint>> parts{{at.point}, {at.point}};
+            for (std::size_t k = at.segment + 1; k-- > 0;)
+                if (q[k].distance(at.point) >= kShortestRunStitchMM || k == 0)
+                    parts.first.push_back(q[k]);
+            for (std::size_t k = at.segment + 1; k < q.size(); ++k)
+                if (q[k].distance(at.point) >= kShortestRunStitchMM || k + 1 == q.size())
+                    parts.second.push_back(q[k]);
+            return parts;
+        };
+        auto tooShort = [](const std::vector<FPoint>& path) {
+            return path.size() < 2 || pathLength(path) < kShortestSplitRunMM;
+        };
         // Where another piece's end comes nearest the run, or where a tip of the run comes
         // nearest another piece (a bowl drawn up to its stem).
         PathPoint best;
@@ -154,102 +185,81 @@ void splitOutAndBackRuns(std::vector<DesignObject>& pieces)
             if (const double d = reach(i, tip); d < best.distance)
                 best = {tip, front ? 0 : q.size() - 2, d};
         }
-        std::vector<FPoint> toFront{best.point}, toBack{best.point};
-        // A corner next to the point is left out: the first stitch from it would be too
-        // short to sew cleanly.
-        for (std::size_t k = best.segment + 1; k-- > 0;)
-            if (q[k].distance(best.point) >= kShortestRunStitchMM || k == 0)
-                toFront.push_back(q[k]);
-        for (std::size_t k = best.segment + 1; k < q.size(); ++k)
-            if (q[k].distance(best.point) >= kShortestRunStitchMM || k + 1 == q.size())
-                toBack.push_back(q[k]);
-        const bool atFront = toFront.size() < 2 || pathLength(toFront) < kShortestSplitRunMM;
-        const bool atBack = toBack.size() < 2 || pathLength(toBack) < kShortestSplitRunMM;
+        const bool isForced = forced && forced->run == i;
+        if (isForced)
+            best = nearestOnPath(q, forced->anchor);
         if (best.distance > kRunEntryReachMM) {
             out.push_back(pieces[i]);
             continue;
         }
+        // The other places inside the run that another piece's end comes near.
+        if (!forced)
+            for (std::size_t j = 0; j < pieces.size(); ++j)
+                for (const auto& p : anchors[j]) {
+                    if (j == i)
+                        break;
+                    const auto found = nearestOnPath(q, p);
+                    if (found.distance > kRunEntryReachMM || found.point.distance(best.point) < kShortestSplitRunMM)
+                        continue;
+                    const auto [front, back] = halves(found);
+                    if (tooShort(front) || tooShort(back))
+                        continue;
+                    const bool known = std::any_of(choices.begin(), choices.end(), [&](const SplitChoice& c) {
+                        return c.run == i && nearestOnPath(q, c.anchor).point.distance(found.point) < kShortestSplitRunMM;
+                    });
+                    if (!known)
+                        choices.push_back({i, p});
+                }
+        auto [toFront, toBack] = halves(best);
+        const bool atFront = tooShort(toFront);
+        const bool atBack = tooShort(toBack);
+        // The run sewn out and back along `path` from its first point; where a piece lies
+        // near its far tip (a hairline between two strokes) and the letter has room, as two
+        // passes of their own, so that what lies at that tip is sewn between them.
+        auto emit = [&](std::vector<FPoint> path, bool first, bool parted) {
+            DesignObject there = pieces[i];
+            if (!first)
+                there.modifyBase([](ObjectBase& base) {
+                    base.trimBefore.reset();
+                    base.jumpBefore.reset();
+                });
+            const bool farTip = parted && left > 0 && reach(i, path.back()) <= kRunEntryReachMM;
+            there.as<RunObject>()->path.points = path;
+            if (!farTip) {
+                out.push_back(std::move(there));
+                return;
+            }
+            there.as<RunObject>()->parameters.passes /= 2;
+            DesignObject back = there;
+            std::reverse(path.begin(), path.end());
+            back.as<RunObject>()->path.points = std::move(path);
+            back.modifyBase([](ObjectBase& base) {
+                base.trimBefore.reset();
+                base.jumpBefore.reset();
+            });
+            out.push_back(std::move(there));
+            out.push_back(std::move(back));
+            --left;
+        };
         if (atFront || atBack) {
-            // Entered at a tip. Where a piece lies near its other tip too (a hairline between
-            // two strokes), it is sewn out and back as two passes of their own, so that what
-            // lies at the other tip is sewn between them; else it is sewn from that tip.
+            // Entered at a tip.
             std::vector<FPoint> path = q;
             if (atBack)
                 std::reverse(path.begin(), path.end());
-            const bool farTip = reach(i, path.back()) <= kRunEntryReachMM;
-            DesignObject there = pieces[i];
-            there.as<RunObject>()->path.points = path;
-            if (farTip) {
-                there.as<RunObject>()->parameters.passes /= 2;
-                DesignObject back = there;
-                std::reverse(path.begin(), path.end());
-                back.as<RunObject>()->path.points = std::move(path);
-                back.modifyBase([](ObjectBase& base) {
-                    base.trimBefore.reset();
-                    base.jumpBefore.reset();
-                });
-                out.push_back(std::move(there));
-                out.push_back(std::move(back));
-                --left;
-            } else {
-                out.push_back(std::move(there));
-            }
+            emit(std::move(path), true, true);
             continue;
         }
-        for (auto* path : {&toFront, &toBack}) {
-            DesignObject half = pieces[i];
-            half.as<RunObject>()->path.points = std::move(*path);
-            if (path == &toBack)
-                half.modifyBase([](ObjectBase& base) {
-                    base.trimBefore.reset();
-                    base.jumpBefore.reset();
-                });
-            out.push_back(std::move(half));
-        }
         --left;
+        emit(std::move(toFront), true, isForced);
+        emit(std::move(toBack), false, isForced);
     }
     pieces = std::move(out);
+    if (choices.size() > kMostSplitChoices)
+        choices.resize(kMostSplitChoices);
+    return choices;
 }
 
 } // namespace
-
-CoverageTest::CoverageTest(const std::vector<std::vector<Polyline>>& coverage)
-{
-    for (const auto& rings : coverage)
-        add(rings);
-}
-
-void CoverageTest::add(const std::vector<Polyline>& rings)
-{
-    if (rings.empty() || rings.front().points.size() < 3)
-        return;
-    Box box;
-    for (const auto& p : rings.front().points)
-        box.add(p);
-    entries_.push_back({&rings, box.minX, box.minY, box.maxX, box.maxY});
-}
-
-bool CoverageTest::holds(const FPoint& point) const
-{
-    for (const auto& entry : entries_) {
-        if (point.x < entry.minX || point.x > entry.maxX || point.y < entry.minY || point.y > entry.maxY)
-            continue;
-        const auto& rings = *entry.rings;
-        if (classifyPoint(point, rings.front()) == RingPointClass::outside)
-            continue;
-        bool inHole = false;
-        for (std::size_t i = 1; i < rings.size() && !inHole; ++i)
-            inHole = classifyPoint(point, rings[i]) == RingPointClass::inside;
-        if (!inHole)
-            return true;
-    }
-    return false;
-}
-
-double CoverageTest::longestGapMM(const FPoint& a, const FPoint& b, double enoughMM) const
-{
-    return longestBareStretchMM(a, b, enoughMM, [this](const FPoint& p) { return holds(p); });
-}
 
 std::optional<PieceEnds> pieceEnds(const DesignObject& object)
 {
@@ -309,59 +319,73 @@ DesignObject reversedPiece(const DesignObject& object)
     return out;
 }
 
-std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from)
+namespace {
+
+// The pieces, their runs split, ordered and turned; `total` what the order's travel costs
+// (infinite where no order is found, the pieces left as they are).
+std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from, double& total)
 {
-    if (pieces.empty())
-        return from;
-    const bool orderable = pieces.size() >= 2 && pieces.size() <= 12 &&
-                           std::all_of(pieces.begin(), pieces.end(), [](const DesignObject& piece) {
-                               return pieceEnds(piece).has_value();
-                           });
-    if (!orderable) {
-        const auto last = pieceEnds(pieces.back());
-        return last ? std::optional<FPoint>(last->end) : std::nullopt;
-    }
-    splitOutAndBackRuns(pieces);
+    total = std::numeric_limits<double>::infinity();
     const std::size_t n = pieces.size();
     std::vector<PieceEnds> ends;
     for (const auto& piece : pieces)
         ends.push_back(*pieceEnds(piece));
 
-    // Each piece's cover, for testing whether travel lies under the pieces still to come.
-    std::vector<std::vector<Polyline>> cover(n);
-    std::vector<CoverageTest> tests(n);
+    // Each piece's cover (a coverage of one ring list), for testing whether travel lies under
+    // the pieces still to come.
+    std::vector<TravelCoverage> cover(n);
     std::vector<Box> boxes(n);
     double right = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
-        cover[i] = coverageOutlineRings(pieces[i]);
-        for (const auto& ring : cover[i])
+        cover[i] = {coverageOutlineRings(pieces[i])};
+        for (const auto& ring : cover[i].front())
             for (const auto& p : ring.points)
                 boxes[i].add(p);
         right = std::max({right, ends[i].start.x, ends[i].end.x});
     }
+    std::vector<std::unique_ptr<CoveragePointIndex>> tests;
     for (std::size_t i = 0; i < n; ++i)
-        tests[i].add(cover[i]);
-    // Each column's centre line, which travel may follow: under the column while it is still
-    // to come, on top of it once sewn.
-    std::vector<std::vector<FPoint>> centres(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (const auto* satin = pieces[i].as<SatinObject>())
+        tests.push_back(std::make_unique<CoveragePointIndex>(cover[i]));
+    // The lines travel may follow: a column's centre line, under the column while it is
+    // still to come and on top of it once sewn; an open run's path while it is still to
+    // come, its stitches sewn over the travel (a sewn run hides nothing). Each with its
+    // length up to every point.
+    struct TravelLine {
+        std::vector<FPoint> points;
+        std::vector<double> along;
+        bool run = false;
+    };
+    std::vector<TravelLine> lines(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const auto* satin = pieces[i].as<SatinObject>()) {
             if (auto centre = satinCentreLine(*satin); centre && centre->points.size() >= 2)
-                centres[i] = std::move(centre->points);
-    // The way from `a` to `b` along the centre line of column `c`, the steps onto and off it
-    // included (mm); nothing when either end lies further beside it than travel steps.
-    auto alongColumn = [&](const FPoint& a, const FPoint& b, std::size_t c) -> std::optional<double> {
-        const auto& q = centres[c];
-        if (q.empty())
+                lines[i].points = std::move(centre->points);
+        } else if (const auto* run = pieces[i].as<RunObject>(); run && !run->curve && !run->path.closed) {
+            lines[i].points = run->path.points;
+            lines[i].run = true;
+        }
+        auto& line = lines[i];
+        if (line.points.size() < 2) {
+            line.points.clear();
+            continue;
+        }
+        line.along.assign(1, 0.0);
+        for (std::size_t k = 1; k < line.points.size(); ++k)
+            line.along.push_back(line.along.back() + line.points[k].distance(line.points[k - 1]));
+    }
+    // The way from `a` to `b` along the line of piece `c`, the steps onto and off it included
+    // (mm); nothing when either end lies further beside it than travel steps (a column's
+    // half width and a gap, a run's gap alone).
+    auto alongLine = [&](const FPoint& a, const FPoint& b, std::size_t c) -> std::optional<double> {
+        const auto& line = lines[c];
+        if (line.points.empty())
             return std::nullopt;
-        const PathPoint pa = nearestOnPath(q, a), pb = nearestOnPath(q, b);
-        if (pa.distance > kColumnReachMM || pb.distance > kColumnReachMM)
+        const double reach = line.run ? kLetterGapMM : kColumnReachMM;
+        const PathPoint pa = nearestOnPath(line.points, a), pb = nearestOnPath(line.points, b);
+        if (pa.distance > reach || pb.distance > reach)
             return std::nullopt;
         auto along = [&](const PathPoint& p) {
-            double out = p.point.distance(q[p.segment]);
-            for (std::size_t k = 1; k <= p.segment; ++k)
-                out += q[k].distance(q[k - 1]);
-            return out;
+            return line.along[p.segment] + p.point.distance(line.points[p.segment]);
         };
         return pa.distance + pb.distance + std::abs(along(pa) - along(pb));
     };
@@ -384,7 +408,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
             bool in = false;
             for (std::size_t i = 0; i < n && !in; ++i)
                 if ((mask >> i & 1u) && boxes[i].holds(p))
-                    in = tests[i].holds(p);
+                    in = tests[i]->holds(p);
             bare = in ? 0.0 : bare + (k > 0 ? length / steps : kCoverSampleMM / 2);
             longest = std::max(longest, bare);
         }
@@ -412,9 +436,13 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
         // Along the centre line of a column: under it while it is still to come, else on top
         // of it, but with no cut.
         double under = std::numeric_limits<double>::infinity(), over = under;
-        for (std::size_t c = 0; c < n; ++c)
-            if (const auto way = alongColumn(a, b, c); way && *way <= kLongestUncutTravelMM)
-                (mask >> c & 1u ? under : over) = std::min(mask >> c & 1u ? under : over, *way);
+        for (std::size_t c = 0; c < n; ++c) {
+            const bool toCome = mask >> c & 1u;
+            if (lines[c].run && !toCome)
+                continue;
+            if (const auto way = alongLine(a, b, c); way && *way <= kLongestUncutTravelMM)
+                (toCome ? under : over) = std::min(toCome ? under : over, *way);
+        }
         if (std::isfinite(under))
             return 1.5 + 0.1 * under;
         if (d <= kShortTravelMM)
@@ -424,7 +452,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
             return 4 + 0.3 * d;
         // (Travel into a piece that covers nothing, a hairline, is not routed along the
         // stitching sewn before it.)
-        if (std::isfinite(over) && !cover[i].empty())
+        if (std::isfinite(over) && !cover[i].front().empty())
             return 4 + 0.3 * over;
         return kCutCost + d;
     };
@@ -433,9 +461,12 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     double bestTotal = std::numeric_limits<double>::infinity();
     std::vector<std::pair<std::size_t, bool>> best;
     // The cheapest order found, nearest piece first from each start, then mended.
+    // The orders found cheaper than all before them, with their costs.
+    std::vector<std::pair<double, std::vector<std::pair<std::size_t, bool>>>> found;
     auto search = [&]() {
         bestTotal = std::numeric_limits<double>::infinity();
         best.clear();
+        found.clear();
         for (std::size_t first = 0; first < n; ++first)
             for (const bool firstReversed : {false, true}) {
                 if (firstReversed && !ends[first].reversible)
@@ -478,6 +509,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
                 total += 0.05 * (right - endOf(last, lastReversed).x);
                 if (total < bestTotal - 1e-9) {
                     bestTotal = total;
+                    found.emplace_back(total, order);
                     best = std::move(order);
                 }
             }
@@ -503,43 +535,66 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
             }
             return total + 0.05 * (right - endOf(order.back().first, order.back().second).x);
         };
-        double dearest = 0;
-        orderCost(best, std::numeric_limits<double>::infinity(), &dearest);
-        for (int round = 0; dearest >= kMendedStepCost && round < 24; ++round) {
-            bool improved = false;
-            for (std::size_t length = 1; length <= 3 && !improved; ++length)
-                for (std::size_t at = 0; at + length <= n && !improved; ++at) {
-                    bool turnable = true;
-                    for (std::size_t k = at; k < at + length; ++k)
-                        turnable = turnable && ends[best[k].first].reversible;
-                    Order rest(best.begin(), best.end());
-                    rest.erase(rest.begin() + std::ptrdiff_t(at), rest.begin() + std::ptrdiff_t(at + length));
-                    for (std::size_t to = 0; to <= rest.size() && !improved; ++to)
-                        for (const bool turned : {false, true}) {
-                            if ((turned && !turnable) || (to == at && !turned))
-                                continue;
-                            Order moved(best.begin() + std::ptrdiff_t(at), best.begin() + std::ptrdiff_t(at + length));
-                            if (turned) {
-                                std::reverse(moved.begin(), moved.end());
-                                for (auto& piece : moved)
-                                    piece.second = !piece.second;
+        // Mends an order in place; returns its dearest step once mended.
+        auto mend = [&](Order& mended, double& mendedTotal, double dearestMended, double worth) {
+            double dearest = 0;
+            orderCost(mended, std::numeric_limits<double>::infinity(), &dearest);
+            for (int round = 0; dearest >= dearestMended && round < 24; ++round) {
+                bool improved = false;
+                for (std::size_t length = 1; length <= 3 && !improved; ++length)
+                    for (std::size_t at = 0; at + length <= n && !improved; ++at) {
+                        bool turnable = true;
+                        for (std::size_t k = at; k < at + length; ++k)
+                            turnable = turnable && ends[mended[k].first].reversible;
+                        Order rest(mended.begin(), mended.end());
+                        rest.erase(rest.begin() + std::ptrdiff_t(at), rest.begin() + std::ptrdiff_t(at + length));
+                        for (std::size_t to = 0; to <= rest.size() && !improved; ++to)
+                            for (const bool turned : {false, true}) {
+                                if ((turned && !turnable) || (to == at && !turned))
+                                    continue;
+                                Order moved(mended.begin() + std::ptrdiff_t(at), mended.begin() + std::ptrdiff_t(at + length));
+                                if (turned) {
+                                    std::reverse(moved.begin(), moved.end());
+                                    for (auto& piece : moved)
+                                        piece.second = !piece.second;
+                                }
+                                Order candidate = rest;
+                                candidate.insert(candidate.begin() + std::ptrdiff_t(to), moved.begin(), moved.end());
+                                const double total = orderCost(candidate, mendedTotal, nullptr);
+                                if (total < mendedTotal - worth) {
+                                    mendedTotal = total;
+                                    mended = std::move(candidate);
+                                    improved = true;
+                                    break;
+                                }
                             }
-                            Order candidate = rest;
-                            candidate.insert(candidate.begin() + std::ptrdiff_t(to), moved.begin(), moved.end());
-                            const double total = orderCost(candidate, bestTotal, nullptr);
-                            if (total < bestTotal - kWorthMending) {
-                                bestTotal = total;
-                                best = std::move(candidate);
-                                improved = true;
-                                break;
-                            }
-                        }
+                    }
+                if (!improved)
+                    break;
+                dearest = 0;
+                orderCost(mended, std::numeric_limits<double>::infinity(), &dearest);
+            }
+            return dearest;
+        };
+        // Where the cheapest order found still has such a step once mended, the orders found
+        // before it (from other first pieces) are mended too: the nearest next piece may have
+        // led the cheapest one where no move of a few pieces mends it.
+        // One of those taken is then freed of any travel a move saves (a piece reached by
+        // travel there and back).
+        const double dearest = mend(best, bestTotal, kMendedStepCost, kWorthMending);
+        bool other = false;
+        if (dearest >= kMendedStepCost)
+            for (std::size_t k = 1; k < std::min(found.size(), kMendedOrders + 1); ++k) {
+                auto& [total, order] = found[found.size() - 1 - k];
+                mend(order, total, kMendedStepCost, kWorthMending);
+                if (total < bestTotal - kWorthMending) {
+                    bestTotal = total;
+                    best = order;
+                    other = true;
                 }
-            if (!improved)
-                break;
-            dearest = 0;
-            orderCost(best, std::numeric_limits<double>::infinity(), &dearest);
-        }
+            }
+        if (other)
+            mend(best, bestTotal, 0, kWorthPolishing);
         return true;
     };
     if (!search())
@@ -560,7 +615,43 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
         });
     }
     pieces = std::move(sequenced);
+    total = bestTotal;
     return endOf(best.back().first, best.back().second);
+}
+
+} // namespace
+
+std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from)
+{
+    if (pieces.empty())
+        return from;
+    const bool orderable = pieces.size() >= 2 && pieces.size() <= 12 &&
+                           std::all_of(pieces.begin(), pieces.end(), [](const DesignObject& piece) {
+                               return pieceEnds(piece).has_value();
+                           });
+    if (!orderable) {
+        const auto last = pieceEnds(pieces.back());
+        return last ? std::optional<FPoint>(last->end) : std::nullopt;
+    }
+    const std::vector<DesignObject> given = pieces;
+    const auto choices = splitOutAndBackRuns(pieces, std::nullopt);
+    double total = 0;
+    auto end = orderPieces(pieces, from, total);
+    // Where the order still cuts, a run split elsewhere may let travel reach its pieces.
+    if (total < kCutCost)
+        return end;
+    for (const auto& choice : choices) {
+        std::vector<DesignObject> tried = given;
+        splitOutAndBackRuns(tried, choice);
+        double triedTotal = 0;
+        const auto triedEnd = orderPieces(tried, from, triedTotal);
+        if (triedTotal < total - kWorthMending) {
+            pieces = std::move(tried);
+            end = triedEnd;
+            total = triedTotal;
+        }
+    }
+    return end;
 }
 
 std::optional<std::vector<FPoint>>

@@ -36,32 +36,14 @@ DesignObject reversedPiece(const DesignObject& object);
 // An open run sewn out and back is entered where the pieces near it are: split there into
 // two runs sewn out and back, or, entered at a tip with a piece near its other tip too, into
 // its two passes, so that the letter may hold more pieces than it was given (at most 16).
-// Letters of one piece, or of more than 12, are left as they are.
+// Where the order found still cuts, such a run is split instead where another piece comes
+// near inside it, when that order cuts less. Travel may follow the path of a run still to
+// come, which sews over it. Letters of one piece, or of more than 12, are left as they are.
 std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from);
 
-// Point tests against a few ring lists (a coverage as travel routing takes it: in each list
-// the first ring an outline, the others its holes), each list looked at only near its box.
-class CoverageTest {
-public:
-    CoverageTest() = default;
-    explicit CoverageTest(const std::vector<std::vector<Polyline>>& coverage);
-    void add(const std::vector<Polyline>& rings);
-    bool holds(const FPoint& point) const;
-    // The longest stretch of the straight line from `a` to `b` that the coverage leaves
-    // bare (mm, measured at points 0.25 mm apart), or the first found longer than
-    // `enoughMM`; 0 when it is covered throughout.
-    double longestGapMM(const FPoint& a, const FPoint& b, double enoughMM) const;
-
-private:
-    struct Entry {
-        const std::vector<Polyline>* rings;
-        double minX, minY, maxX, maxY;
-    };
-    std::vector<Entry> entries_;
-};
-
-// A column travel may follow: its centre line, and what a millimetre along it costs (at
-// least 1; more for a column already sewn, on top of which the travel lies).
+// A column travel may follow: its centre line (or the path of a run still to come, which sews
+// over the travel), and what a millimetre along it costs (at least 1; more for a column
+// already sewn, on top of which the travel lies).
 struct TravelColumn {
     Polyline centre;
     double weight = 1;

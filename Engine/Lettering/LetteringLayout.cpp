@@ -27,6 +27,7 @@
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Generation/TravelTrims.h"
+#include "Engine/Geometry/PathLength.h"
 #include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringGeometry.h"
@@ -74,6 +75,102 @@ std::vector<Polyline> runThreadBands(const RunObject& run)
                                 {a.x - n.x, a.y - n.y}},
                                true});
     }
+    return out;
+}
+
+// The point `at` mm along a line (its ends beyond it), and the stretch of it between two
+// such places.
+FPoint pointAlong(const std::vector<FPoint>& q, double at)
+{
+    for (std::size_t i = 1; i < q.size(); ++i) {
+        const double step = q[i].distance(q[i - 1]);
+        if (at <= step && step > 0) {
+            const double t = std::max(0.0, at) / step;
+            return FPoint{q[i - 1].x + (q[i].x - q[i - 1].x) * t, q[i - 1].y + (q[i].y - q[i - 1].y) * t};
+        }
+        at -= step;
+    }
+    return q.back();
+}
+
+std::vector<FPoint> stretchAlong(const std::vector<FPoint>& q, double from, double to)
+{
+    std::vector<FPoint> out{pointAlong(q, from)};
+    double at = 0;
+    for (std::size_t i = 1; i < q.size(); ++i) {
+        at += q[i].distance(q[i - 1]);
+        if (at > from && at < to)
+            out.push_back(q[i]);
+    }
+    out.push_back(pointAlong(q, to));
+    return out;
+}
+
+// A column that cannot be widened to the narrowest satin (its rails twist or cross at a
+// hairline, as at the thin ends of a bowl) keeps its longest stretch wide enough as a satin,
+// and the narrow stretches on either side sew as double runs along its middle, from the
+// satin's ends outwards; nothing when no stretch of it is long enough to sew as a column.
+std::optional<std::vector<DesignObject>> satinWithHairlineEnds(const SatinObject& satin)
+{
+    constexpr int kSamples = 128;
+    // The shortest stretch kept as a column, and the margin its width keeps above the
+    // narrowest satin where it is cut.
+    constexpr double kShortestColumnMM = 1.5;
+    constexpr double kWidthMarginMM = 0.03;
+    const auto& l = satin.rails.left.points;
+    const auto& r = satin.rails.right.points;
+    if (satin.rails.left.closed || satin.rails.right.closed || l.size() < 2 || r.size() < 2)
+        return std::nullopt;
+    const double leftLength = pathLength(l), rightLength = pathLength(r);
+    if (!(leftLength > 0) || !(rightLength > 0))
+        return std::nullopt;
+    std::vector<FPoint> centre;
+    std::vector<bool> wide;
+    for (int k = 0; k <= kSamples; ++k) {
+        const double f = double(k) / kSamples;
+        const FPoint a = pointAlong(l, f * leftLength), b = pointAlong(r, f * rightLength);
+        centre.push_back(FPoint{(a.x + b.x) / 2, (a.y + b.y) / 2});
+        wide.push_back(a.distance(b) >= kNarrowestLetteringSatinMM + kWidthMarginMM);
+    }
+    int first = 0, last = -1;
+    for (int k = 0; k <= kSamples;) {
+        if (!wide[std::size_t(k)]) {
+            ++k;
+            continue;
+        }
+        int end = k;
+        while (end + 1 <= kSamples && wide[std::size_t(end + 1)])
+            ++end;
+        if (end - k > last - first) {
+            first = k;
+            last = end;
+        }
+        k = end + 1;
+    }
+    if (last < first || (first == 0 && last == kSamples))
+        return std::nullopt;
+    const std::vector<FPoint> middle(centre.begin() + first, centre.begin() + last + 1);
+    if (pathLength(middle) < kShortestColumnMM)
+        return std::nullopt;
+    const double f0 = double(first) / kSamples, f1 = double(last) / kSamples;
+    SatinObject column = satin;
+    column.rails.left.points = stretchAlong(l, f0 * leftLength, f1 * leftLength);
+    column.rails.right.points = stretchAlong(r, f0 * rightLength, f1 * rightLength);
+    widenNarrowSatin(column, kNarrowestLetteringSatinMM);
+    if (const auto width = satinNarrowestWidthMM(column); !width || *width < kNarrowestLetteringSatinMM - 0.02)
+        return std::nullopt;
+    std::vector<DesignObject> out{DesignObject(std::move(column))};
+    // (Sewn on from the column, with no cut or jump before them.)
+    ObjectBase base = satin.base;
+    base.trimBefore.reset();
+    base.jumpBefore.reset();
+    auto hairline = [&](std::vector<FPoint> path) {
+        if (path.size() >= 2 && pathLength(path) >= kShortestStitchMM)
+            out.emplace_back(
+                RunObject(base, Polyline{std::move(path), false}, RunParameters(2.0, 2, false, false, 1.0)));
+    };
+    hairline(std::vector<FPoint>(centre.rend() - first - 1, centre.rend()));
+    hairline(std::vector<FPoint>(centre.begin() + last, centre.end()));
     return out;
 }
 
@@ -595,7 +692,9 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     // A glyph's piece as lettering sews it, once placed: slivers dropped (false), hairlines
     // widened, pieces too thin for a column sewn as runs, run points thinned, and the
     // lettering's stitch settings applied. Unchanged by moving or turning the piece.
-    auto prepare = [&](DesignObject& object) {
+    // (The narrow stretches of a column split off as runs are added to `hairlines`, still to
+    // be prepared.)
+    auto prepare = [&](DesignObject& object, std::vector<DesignObject>& hairlines) {
         if (auto* satin = object.as<SatinObject>()) {
             // A sliver shorter than a stitch the machine sews cleanly (left
             // between pieces that meet) is covered by its neighbours: not sewn.
@@ -608,17 +707,25 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             }
             // (Measured once where it is wide enough, as nearly every piece is.)
             auto width = satinNarrowestWidthMM(*satin);
+            std::optional<SatinObject> given;
             if (width && *width < kNarrowestLetteringSatinMM) {
+                given = *satin;
                 widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
                 width = satinNarrowestWidthMM(*satin);
             }
             // A piece that cannot be widened (a twisted sliver at a join, a hair
-            // too small to be a column) sews as a double run along its middle.
-            if (width && *width < kNarrowestLetteringSatinMM - 0.02)
-                if (auto centre = satinCentreLine(*satin)) {
+            // too small to be a column) sews as a double run along its middle; one wide
+            // enough along most of it only where it is narrow.
+            if (width && *width < kNarrowestLetteringSatinMM - 0.02) {
+                if (auto parts = given ? satinWithHairlineEnds(*given) : std::nullopt) {
+                    object = std::move(parts->front());
+                    for (std::size_t k = 1; k < parts->size(); ++k)
+                        hairlines.push_back(std::move((*parts)[k]));
+                } else if (auto centre = satinCentreLine(*satin)) {
                     RunObject run(satin->base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0));
                     object = DesignObject(std::move(run));
                 }
+            }
         }
         // Stroke points drawn for the font's own size are not needle points at this
         // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
@@ -652,6 +759,16 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 adaptUnderlay(*satin);
         return true;
     };
+    // A glyph's piece prepared, with the runs split off it.
+    auto preparedPieces = [&](DesignObject object) {
+        std::vector<DesignObject> out, hairlines, none;
+        if (prepare(object, hairlines))
+            out.push_back(std::move(object));
+        for (auto& hairline : hairlines)
+            if (prepare(hairline, none))
+                out.push_back(std::move(hairline));
+        return out;
+    };
     // Each glyph's pieces prepared at the lettering's scale, at the glyph's origin, and its ink
     // (kept across layouts for the same glyph, size and settings).
     const PreparedGlyphSettings settings{s, p.heightMM, p.satinWidthCompensationPercent, p.coverRowSpacingMM,
@@ -668,8 +785,8 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 DesignObject object = component.object();
                 object.modifyBase([](ObjectBase& base) { base.locked = false; });
                 object = transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0});
-                if (prepare(object))
-                    pieces.push_back(std::move(object));
+                for (auto& piece : preparedPieces(std::move(object)))
+                    pieces.push_back(std::move(piece));
             }
             return pieces;
         });
@@ -852,9 +969,8 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
-                    if (!prepare(object))
-                        continue;
-                    letter.push_back(std::move(object));
+                    for (auto& piece : preparedPieces(std::move(object)))
+                        letter.push_back(std::move(piece));
                 }
             }
             // The letter's pieces follow each other from where the letter before ended (the
@@ -1046,10 +1162,10 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     // steps as bands as wide as the thread. Gathered once per letter.
     struct LetterThread {
         TravelCoverage rings;
-        std::optional<CoverageTest> test;
+        std::optional<CoveragePointIndex> test;
     };
     std::map<std::size_t, LetterThread> letterThreads;
-    auto threadOfLetter = [&](std::size_t letter) -> const CoverageTest& {
+    auto threadOfLetter = [&](std::size_t letter) -> const CoveragePointIndex& {
         auto& thread = letterThreads[letter];
         if (!thread.test) {
             for (std::size_t j = 0; j < pieces.size(); ++j)
@@ -1068,8 +1184,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     };
 
     // Travel from `a` to `b` along the centre lines of the columns sewn from piece `landing`
-    // on (those near the travel), over steps under `around`: machine points no further apart
-    // than a travel stitch, ending at `b`.
+    // on (those near the travel) and the paths of the letter's runs still to come, over steps
+    // under `around`: machine points no further apart than a travel stitch, ending at `b`.
     std::vector<std::optional<Polyline>> pieceCentres(pieces.size());
     TravelRouteCache columnCache;
     auto columnRoute = [&](Point a, Point b, std::size_t landing, const TravelCoverage& around,
@@ -1096,6 +1212,12 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                     pieceRings[j] = clippedCoverageRings(*pieces[j]);
                 if (!pieceRings[j]->empty())
                     reach.push_back(*pieceRings[j]);
+            }
+            // A run of the letter still to come sews over travel along its path.
+            if (const auto* run = pieces[j]->as<RunObject>()) {
+                if (inLetter && j >= landing && !run->curve && !run->path.closed && run->path.points.size() >= 2)
+                    columns.push_back({run->path, 1.0});
+                continue;
             }
             const auto* satin = pieces[j]->as<SatinObject>();
             if (!satin)
@@ -1198,7 +1320,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             bool stitched = !straight.empty() && segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache);
             const std::size_t letter = pieceLetter[owner[end]];
             if (!stitched && pieceLetter[owner[k - 1]] == letter) {
-                stitched = threadOfLetter(letter).longestGapMM(inMM(*lastStitch), inMM(to), kLetterHopMM) <= kLetterHopMM;
+                stitched = threadOfLetter(letter).longestBareMM(inMM(*lastStitch), inMM(to), kLetterHopMM) <= kLetterHopMM;
                 routeShort = !stitched;
             }
             if (stitched) {
@@ -1218,7 +1340,9 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around, routeCache);
                 if (!route)
                     checkCancellation();
-                if (!route && !around.empty() && owner[end] > 0) {
+                // (Where nothing still to come covers anything, the run landed on may still
+                // carry the travel along its path.)
+                if (!route && owner[end] > 0 && (!around.empty() || pieces[owner[end]]->as<RunObject>())) {
                     // Under the columns still to come, along their centre lines; from a
                     // piece of the same letter (or of the letter before, where travel is
                     // hidden) a short first step may cross a narrow gap.

@@ -11,6 +11,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Lettering/LetteringLayout.h"
+#include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "tests/Engine/Lettering/LetteringTestSupport.h"
 
@@ -111,6 +112,104 @@ TEST(LetterSequencing, AnHSewsWithoutACutInside)
     registerLetteringGeneration();
     const auto block = LetteringLayout::generate(lettering("H", serifFont()), GenerationContext{});
     const auto travel = letterTravelOf(block);
+    EXPECT_EQ(travel.trims, 0);
+    EXPECT_EQ(travel.jumps, 0);
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// Letters as a serif font converts them at 10 mm where a thick stroke came out as a hairline
+// run: a "u" whose right stem is a run sewn out and back from its top serif, and an "m"
+// whose first arch and middle stem are one run from the top of its left stem's serif to the
+// middle foot, the second arch starting at the middle stem's head.
+EmbroideryFont hairlineStemFont()
+{
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    glyphs["u"] = EmbroideryFont::Glyph(
+        9, {column({{{0.4, -6.4}, {1.9, -6.4}}, false}, {{{0.4, -6.8}, {1.9, -6.8}}, false}),
+            // The left stem and bowl, narrowing towards its end beside the right stem.
+            column({{{1.4, -6.6}, {1.4, -1.5}, {2.5, -0.4}, {5.8, -0.6}}, false},
+                   {{{2.4, -6.6}, {2.4, -1.8}, {3.0, -1.3}, {5.8, -1.4}}, false}),
+            hairline({{{6.6, -6.5}, {6.6, -1.0}, {6.9, -0.3}, {8.1, -0.3}}, false}),
+            // The right stem's top serif, narrowing to its tip.
+            column({{{6.6, -6.2}, {5.0, -6.45}}, false}, {{{6.6, -6.8}, {5.0, -6.75}}, false})});
+    glyphs["m"] = EmbroideryFont::Glyph(
+        13, {hairline({{{1.25, -0.4}, {2.59, -0.67}, {3.06, -0.26}, {3.54, -0.31}}, false}),
+             column({{{1.5, -1.28}, {1.5, -5.55}}, false}, {{{2.6, -1.28}, {2.6, -5.55}}, false}),
+             hairline({{{6.44, -1.41}, {6.48, -4.5}, {6.23, -6.02}, {5.3, -6.88}, {4.06, -6.92}, {2.83, -6.38},
+                         {2.51, -6.04}, {2.15, -6.47}, {0.51, -6.51}},
+                        false}),
+             hairline({{{5.58, -0.4}, {6.52, -0.77}, {7.91, -0.31}}, false}),
+             column({{{6.9, -6.6}, {9.0, -7.2}, {10.3, -6.0}, {10.3, -1.25}}, false},
+                    {{{7.0, -5.9}, {9.0, -6.4}, {11.4, -5.5}, {11.4, -1.25}}, false}),
+             hairline({{{10.03, -0.4}, {11.0, -0.66}, {12.31, -0.31}}, false})});
+    return EmbroideryFont("hairline", "Hairline", "Test font licence.", 10, std::move(glyphs), {});
+}
+
+// The "u" cut between its top serifs and the "m" twice (from its middle foot to the left
+// stem's foot, and from the left stem's head to the second arch): travel could not reach a
+// run, which covers nothing, and the "m"'s run was entered at its middle foot, from which
+// nothing reaches the second arch. Travel now follows the path of a run still to come, which
+// sews over it, and the "m"'s run is split at the head of its middle stem instead.
+TEST(LetterSequencing, TravelFollowsHairlineRunsStillToCome)
+{
+    registerLetteringGeneration();
+    const auto font = hairlineStemFont();
+    for (const std::string letter : {"u", "m"})
+        for (const bool hidden : {false, true}) {
+            GenerationContext context;
+            context.hideLetteringTravel = hidden;
+            const auto travel = letterTravelOf(LetteringLayout::generate(lettering(letter, font), context));
+            EXPECT_EQ(travel.trims, 0) << letter << " " << hidden;
+            EXPECT_EQ(travel.jumps, 0) << letter << " " << hidden;
+        }
+}
+
+} // namespace
+} // namespace qm
+namespace qm {
+namespace {
+
+// A serif font's "C" bowl at 10 mm, one column from its top terminal round its thick side to
+// its foot, its rails drawn to a hairline at both ends and folding back at the foot so that
+// it cannot be widened there. The whole bowl sewed as a double run along its middle, its
+// thick side too; now only the narrow ends do, and the thick side stays a satin.
+TEST(LetterSequencing, ABowlKeepsItsThickSideAsASatin)
+{
+    registerLetteringGeneration();
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    glyphs["C"] = EmbroideryFont::Glyph(
+        10, {column({{{7.93, -8.70}, {7.04, -9.38}, {5.71, -9.64}, {4.63, -9.46}, {3.67, -8.93}, {2.94, -8.15},
+                      {2.47, -7.28}, {2.16, -6.25}, {2.06, -5.06}, {2.19, -3.79}, {2.57, -2.69}, {3.32, -1.62},
+                      {4.31, -0.88}, {5.47, -0.54}, {6.62, -0.58}, {7.71, -0.93}, {8.68, -1.58}, {9.19, -2.16},
+                      {9.36, -2.01}},
+                     false},
+                    {{{8.34, -9.46}, {7.41, -9.92}, {6.54, -10.15}, {5.61, -10.23}, {4.23, -10.06}, {3.07, -9.58},
+                      {2.14, -8.84}, {1.44, -7.90}, {0.96, -6.81}, {0.71, -5.65}, {0.67, -4.42}, {0.88, -3.22},
+                      {1.33, -2.15}, {2.00, -1.23}, {2.87, -0.51}, {3.91, -0.02}, {5.09, 0.21}, {6.13, 0.19},
+                      {7.09, -0.02}, {7.94, -0.39}, {8.78, -0.98}, {9.56, -1.86}, {9.36, -2.01}},
+                     false})});
+    const EmbroideryFont font("bowl", "Bowl", "Test font licence.", 10, std::move(glyphs), {});
+    const auto object = lettering("C", font);
+    int satins = 0;
+    for (const auto& piece : LetteringLayout::objects(object, false))
+        if (const auto* satin = piece.as<SatinObject>()) {
+            ++satins;
+            const auto centre = satinCentreLine(*satin);
+            ASSERT_TRUE(centre.has_value());
+            double length = 0;
+            for (std::size_t i = 1; i < centre->points.size(); ++i)
+                length += centre->points[i].distance(centre->points[i - 1]);
+            // The thick side, from high on the bowl to low on it.
+            EXPECT_GE(length, 6.0);
+            EXPECT_GE(satinNarrowestWidthMM(*satin).value_or(0), kNarrowestLetteringSatinMM - 0.02);
+        }
+    EXPECT_EQ(satins, 1);
+    const auto travel = letterTravelOf(LetteringLayout::generate(object, GenerationContext{}));
     EXPECT_EQ(travel.trims, 0);
     EXPECT_EQ(travel.jumps, 0);
 }

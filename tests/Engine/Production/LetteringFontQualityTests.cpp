@@ -48,8 +48,9 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
         {"quillmarsh-catalog-notosans-1", {0.02, 0.05}},
         // The serif fonts' hairline runs sewn out and back are entered where the stems and
         // bowls they join are, and travel crosses the gap between a serif and its stem: of the
-        // 20 letters Noto Serif cut inside at 10 mm, i and j (their dots) and q still cut.
-        {"quillmarsh-catalog-notoserif-1", {0.06, 0.04}},
+        // 20 letters Noto Serif cut inside at 10 mm, i and j (their dots) still cut (q did,
+        // 0.06, until travel followed hairline runs still to come).
+        {"quillmarsh-catalog-notoserif-1", {0.04, 0.04}},
         {"quillmarsh-catalog-oswald-1", {0.02, 0.05}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {0.02, 0.05}},
         // The slab serifs, columns of their own, are joined to their stems by travel under
@@ -57,9 +58,10 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
         // k did, 0.07, while their junctions were fill patches).
         {"quillmarsh-catalog-breeserif-1", {0.02, 0.04}},
         // (0.45 at 10 mm before hairline runs were entered where their letter's pieces are,
-        // 0.13 before travel followed the columns' centre lines; i, j, m, u, K and 3 still cut.
-        // At 25 mm "k" cut at its junction's fill patch, 0.06.)
-        {"quillmarsh-catalog-lora-1", {0.12, 0.04}},
+        // 0.13 before travel followed the columns' centre lines, 0.11 before it followed
+        // hairline runs still to come, m, u, K and 3 cutting; i and j still cut. At 25 mm "k"
+        // cut at its junction's fill patch, 0.06.)
+        {"quillmarsh-catalog-lora-1", {0.04, 0.04}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto limit = mostPerLetter.find(font.id);
@@ -143,13 +145,15 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.4}, {0.92, 8.8, 1.4}}},
         {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 1.2}, {1.06, 0.55, 1.15}}},
         // At 10 mm Lora's capitals and lowercase trimmed 1.46 and 1.42 times per letter and
-        // Noto Serif's up to 1.45 (a cut at most hairline serifs); now 1.00/1.15 and 0.96/1.04.
+        // Noto Serif's up to 1.45 (a cut at most hairline serifs); then 1.00/1.15 (m and u cut
+        // inside, travel finding no way past their hairline runs) and 0.96/1.04; now Lora's
+        // 0.96/1.04.
         // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before).
         {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.2}, {1.04, 0.55, 1.15}}},
         {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.15}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
         {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
-        {"quillmarsh-catalog-lora-1", {{1.16, 0.55, 1.4}, {1.08, 0.55, 1.2}}},
+        {"quillmarsh-catalog-lora-1", {{1.04, 0.55, 1.4}, {1.08, 0.55, 1.2}}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto figures = held.find(font.id);
