@@ -24,6 +24,7 @@
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Generation/GenerationOperations.h"
 #include "Engine/Generation/ObjectGeneration.h"
 #include "Engine/Generation/Ties.h"
 #include "Engine/Generation/TravelTrims.h"
@@ -78,31 +79,16 @@ std::vector<Polyline> runThreadBands(const RunObject& run)
     return out;
 }
 
-// The point `at` mm along a line (its ends beyond it), and the stretch of it between two
-// such places.
-FPoint pointAlong(const std::vector<FPoint>& q, double at)
+// The stretch of a rail between two fractions of its length.
+std::vector<FPoint> stretchAlong(const RailArcLengths& rail, double from, double to)
 {
-    for (std::size_t i = 1; i < q.size(); ++i) {
-        const double step = q[i].distance(q[i - 1]);
-        if (at <= step && step > 0) {
-            const double t = std::max(0.0, at) / step;
-            return FPoint{q[i - 1].x + (q[i].x - q[i - 1].x) * t, q[i - 1].y + (q[i].y - q[i - 1].y) * t};
-        }
-        at -= step;
+    std::vector<FPoint> out{pointAlongRail(rail.points, rail.arcLengths, from, rail.totalLength)};
+    for (std::size_t i = 1; i + 1 < rail.points.size(); ++i) {
+        const double f = rail.arcLengths[i] / rail.totalLength;
+        if (f > from && f < to)
+            out.push_back(rail.points[i]);
     }
-    return q.back();
-}
-
-std::vector<FPoint> stretchAlong(const std::vector<FPoint>& q, double from, double to)
-{
-    std::vector<FPoint> out{pointAlong(q, from)};
-    double at = 0;
-    for (std::size_t i = 1; i < q.size(); ++i) {
-        at += q[i].distance(q[i - 1]);
-        if (at > from && at < to)
-            out.push_back(q[i]);
-    }
-    out.push_back(pointAlong(q, to));
+    out.push_back(pointAlongRail(rail.points, rail.arcLengths, to, rail.totalLength));
     return out;
 }
 
@@ -121,14 +107,15 @@ std::optional<std::vector<DesignObject>> satinWithHairlineEnds(const SatinObject
     const auto& r = satin.rails.right.points;
     if (satin.rails.left.closed || satin.rails.right.closed || l.size() < 2 || r.size() < 2)
         return std::nullopt;
-    const double leftLength = pathLength(l), rightLength = pathLength(r);
-    if (!(leftLength > 0) || !(rightLength > 0))
+    if (!(pathLength(l) > 0) || !(pathLength(r) > 0))
         return std::nullopt;
+    const RailArcLengths left = railArcLengths(l), right = railArcLengths(r);
     std::vector<FPoint> centre;
     std::vector<bool> wide;
     for (int k = 0; k <= kSamples; ++k) {
         const double f = double(k) / kSamples;
-        const FPoint a = pointAlong(l, f * leftLength), b = pointAlong(r, f * rightLength);
+        const FPoint a = pointAlongRail(left.points, left.arcLengths, f, left.totalLength);
+        const FPoint b = pointAlongRail(right.points, right.arcLengths, f, right.totalLength);
         centre.push_back(FPoint{(a.x + b.x) / 2, (a.y + b.y) / 2});
         wide.push_back(a.distance(b) >= kNarrowestLetteringSatinMM + kWidthMarginMM);
     }
@@ -154,8 +141,8 @@ std::optional<std::vector<DesignObject>> satinWithHairlineEnds(const SatinObject
         return std::nullopt;
     const double f0 = double(first) / kSamples, f1 = double(last) / kSamples;
     SatinObject column = satin;
-    column.rails.left.points = stretchAlong(l, f0 * leftLength, f1 * leftLength);
-    column.rails.right.points = stretchAlong(r, f0 * rightLength, f1 * rightLength);
+    column.rails.left.points = stretchAlong(left, f0, f1);
+    column.rails.right.points = stretchAlong(right, f0, f1);
     widenNarrowSatin(column, kNarrowestLetteringSatinMM);
     if (const auto width = satinNarrowestWidthMM(column); !width || *width < kNarrowestLetteringSatinMM - 0.02)
         return std::nullopt;
