@@ -1501,6 +1501,21 @@ Polyline simplifiedRail(const std::vector<FPoint>& points, double tolerance)
     }
 }
 
+// The run of a ring's `n` points around `extreme` (in ring order) for which `at` holds;
+// nothing when it takes in the whole ring.
+template <typename At>
+std::optional<std::pair<std::size_t, std::size_t>> runAround(std::size_t n, std::size_t extreme, At at)
+{
+    std::size_t i = extreme, j = extreme;
+    while (at((i + n - 1) % n) && (i + n - 1) % n != extreme)
+        i = (i + n - 1) % n;
+    while (at((j + 1) % n) && (j + 1) % n != i)
+        j = (j + 1) % n;
+    if ((j + 1) % n == i)
+        return std::nullopt;
+    return std::make_pair(i, j);
+}
+
 // The run of ring points, near `near`, that reach furthest along `along`: the square end of
 // a leg that runs through a corner.
 std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector<FPoint>& ring, FPoint along,
@@ -1514,15 +1529,9 @@ std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector
     if (!extreme)
         return std::nullopt;
     const double tolerance = std::max(0.5 * cell, 0.05 * reach), top = dot(ring[*extreme], along);
-    auto at = [&](std::size_t i) { return dot(ring[i], along) >= top - tolerance && ring[i].distance(near) <= reach; };
-    std::size_t i = *extreme, j = *extreme;
-    while (at((i + n - 1) % n) && (i + n - 1) % n != *extreme)
-        i = (i + n - 1) % n;
-    while (at((j + 1) % n) && (j + 1) % n != i)
-        j = (j + 1) % n;
-    if ((j + 1) % n == i)
-        return std::nullopt;
-    return std::make_pair(i, j);
+    return runAround(n, *extreme, [&](std::size_t i) {
+        return dot(ring[i], along) >= top - tolerance && ring[i].distance(near) <= reach;
+    });
 }
 
 std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Segment& segment, double cell)
@@ -1648,18 +1657,11 @@ std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint alo
     // The run of ring points at one end that holds the extreme point, in ring order (a side
     // that comes near the end elsewhere is left to the fold check below).
     auto endRun = [&](bool low) -> std::optional<std::pair<std::size_t, std::size_t>> {
-        auto at = [&](std::size_t i) { return low ? t[i] <= tMin + tolerance : t[i] >= tMax - tolerance; };
         const std::size_t extreme = std::size_t((low ? std::min_element(t.begin(), t.end())
                                                      : std::max_element(t.begin(), t.end())) -
                                                 t.begin());
-        std::size_t i = extreme, j = extreme;
-        while (at((i + n - 1) % n) && (i + n - 1) % n != extreme)
-            i = (i + n - 1) % n;
-        while (at((j + 1) % n) && (j + 1) % n != i)
-            j = (j + 1) % n;
-        if ((j + 1) % n == i)
-            return std::nullopt;
-        return std::make_pair(i, j);
+        return runAround(n, extreme,
+                         [&](std::size_t i) { return low ? t[i] <= tMin + tolerance : t[i] >= tMax - tolerance; });
     };
     const auto start = endRun(true), end = endRun(false);
     if (!start || !end)
