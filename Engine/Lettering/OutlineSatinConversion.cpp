@@ -56,6 +56,9 @@ constexpr double kSerifThickness = 0.25;
 constexpr double kSerifReach = 4.0;
 // Turns sharper than this (degrees, over about a stroke width) end a satin column.
 constexpr double kCornerTurnDegrees = 60.0;
+// A corner is butt joined where the region's satin rows then stand at least this much
+// squarer on average than with a mitre.
+constexpr double kSquarerByDegrees = 1.0;
 // A corner cut may reach this many half widths from the centre line: the inner corner of
 // an acute turn (the apex of a "V") lies far from it, while the ray meets the stroke's own
 // inner side first.
@@ -717,7 +720,18 @@ struct Segment {
     // A flared stroke end (a serif) cut off the stroke: its satin runs along the cut, the
     // stitches across the serif's thickness.
     bool across = false;
+    // An end that runs through a corner to the outline beyond (the other leg butts against
+    // its side): its rails end at the outline's furthest run this way, not at the cut.
+    FPoint startAlong{0, 0};
+    FPoint endAlong{0, 0};
+    // The cap of a corner between two butt cuts, sewn across its narrowest.
+    bool cap = false;
 };
+
+// How a corner of a stroke is cut: along its bisector (a mitre), square across the leg
+// after it (the leg before runs through to the outer corner), square across the leg before
+// it, or square across both legs at the inner corner, the cap left between them.
+enum class CornerJoin { mitre, throughBefore, throughAfter, cap };
 
 FPoint tangentAt(const std::vector<FPoint>& p, std::size_t i, std::size_t reach)
 {
@@ -870,8 +884,97 @@ std::optional<std::pair<std::size_t, Cut>> flareCut(const Stroke& s, std::size_t
     return std::nullopt;
 }
 
+// The two square cuts of a butt join at the corner of a stroke at sample `c`, the stroke
+// coming in along `d1` and going on along `d2`: each across one leg, from the inner corner
+// to the leg's outer side, at the sample where the stroke passes it.
+struct ButtCuts {
+    Cut acrossBefore; // square across the leg before the corner
+    std::size_t before = 0;
+    Cut acrossAfter;
+    std::size_t after = 0;
+    FPoint legBefore, legAfter; // the legs' directions, into and out of the corner
+};
+
+// The leg before is searched from `c` down to `lo`, the leg after from `c2` (where a ring
+// opened at its corner starts again) up to `hi`.
+std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std::size_t c, std::size_t lo,
+                                   std::size_t c2, std::size_t hi, FPoint d1, FPoint d2, double cell)
+{
+    const FPoint centre = s.points[c];
+    const double r = s.radius[c];
+    // The legs' own directions, taken where the centre line has left the corner's bend.
+    auto legFrom = [&](std::size_t from, std::size_t end, bool back) -> std::optional<FPoint> {
+        std::size_t i = from;
+        double travelled = 0;
+        std::optional<std::size_t> near;
+        while (i != end) {
+            const std::size_t next = back ? i - 1 : i + 1;
+            travelled += s.points[next].distance(s.points[i]);
+            i = next;
+            if (!near && travelled >= 2 * r)
+                near = i;
+            if (travelled >= 4 * r)
+                break;
+        }
+        if (!near || *near == i)
+            return std::nullopt;
+        return back ? unit(sub(s.points[*near], s.points[i])) : unit(sub(s.points[i], s.points[*near]));
+    };
+    if (const auto leg = legFrom(c, lo, true))
+        d1 = *leg;
+    if (const auto leg = legFrom(c2, hi, false))
+        d2 = *leg;
+    if (angleBetween(d1, d2) < kCornerTurnDegrees / 2)
+        return std::nullopt;
+    const double turn = cross(d1, d2) > 0 ? 1 : -1;
+    // The inner corner: the outline point nearest the centre line's corner on the inner side
+    // of both legs' centre lines.
+    const FPoint inward = unit(sub(d2, d1));
+    std::optional<FPoint> inner;
+    double nearest = kCornerCutReach * r + 2 * cell;
+    auto consider = [&](FPoint p) {
+        const FPoint d = sub(p, centre);
+        if (cross(d1, d) * turn <= 0 || cross(d2, d) * turn <= 0)
+            return;
+        if (norm(d) < nearest) {
+            nearest = norm(d);
+            inner = p;
+        }
+    };
+    for (const auto& [a, b] : outline.segments())
+        consider(a);
+    if (const auto hit = outline.ray(centre, inward))
+        consider(add(centre, scaled(inward, hit->first)));
+    if (!inner)
+        return std::nullopt;
+    // From the inner corner square across a leg to its outer side.
+    auto across = [&](FPoint leg) -> std::optional<Cut> {
+        FPoint out = perpendicular(leg);
+        if (dot(out, inward) > 0)
+            out = scaled(out, -1);
+        const auto hit = outline.ray(add(*inner, scaled(out, 1e-6)), out);
+        if (!hit || hit->first > 2.6 * r + 2 * cell || hit->first < r)
+            return std::nullopt;
+        return Cut{*inner, add(*inner, scaled(out, hit->first + 1e-6))};
+    };
+    const auto acrossBefore = across(d1), acrossAfter = across(d2);
+    if (!acrossBefore || !acrossAfter)
+        return std::nullopt;
+    std::optional<std::size_t> before, after;
+    for (std::size_t i = c; i > lo && !before; --i)
+        if (dot(sub(s.points[i], *inner), d1) <= 0)
+            before = i;
+    for (std::size_t i = c2; i < hi && !after; ++i)
+        if (dot(sub(s.points[i], *inner), d2) >= 0)
+            after = i;
+    if (!before || !after || (c == c2 && *before >= *after))
+        return std::nullopt;
+    return ButtCuts{*acrossBefore, *before, *acrossAfter, *after, d1, d2};
+}
+
 std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
-                                const OutlineSatinConversion::Options& options, std::int64_t& necks)
+                                const OutlineSatinConversion::Options& options, std::int64_t& necks,
+                                const std::vector<CornerJoin>& joins, std::size_t& corner)
 {
     std::vector<Segment> segments;
     const std::size_t n = s.points.size();
@@ -890,6 +993,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
     // Ends that stop short of a junction: walk inwards until a clean cut is found.
     std::size_t first = 0, last = n - 1;
     std::optional<Cut> startCut, endCut;
+    FPoint startAlong{0, 0}, endAlong{0, 0};
+    std::optional<Segment> ringCap;
     // Without a clean cut the end stays where it was, joined to the stroke it meets.
     auto trimmedEnd = [&](double trimLength, bool fromStart, std::size_t& index, std::optional<Cut>& cut) {
         const std::size_t original = index;
@@ -912,6 +1017,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         // Left uncut, a corner near the opening is sewn round in one column whose stitches fan.
         std::optional<std::size_t> opening;
         std::optional<Cut> openingCut;
+        bool atCorner = false;
         {
             double sharpest = kCornerTurnDegrees;
             for (std::size_t i = 0; i < n; ++i) {
@@ -927,6 +1033,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                     sharpest = turn;
                     opening = i;
                     openingCut = cut;
+                    atCorner = true;
                 }
             }
         }
@@ -953,6 +1060,33 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         endCut = startCut;
         if (!startCut)
             return {Segment{&s, first, last, std::nullopt, std::nullopt, kHole}};
+        // A ring opened at a corner may be butt joined there too.
+        const CornerJoin join = !atCorner ? CornerJoin::mitre : corner < joins.size() ? joins[corner] : CornerJoin::mitre;
+        if (atCorner)
+            ++corner;
+        const std::size_t k = std::max<std::size_t>(3, std::size_t(std::lround(1.5 * s.radius[0] / cell)));
+        if (join != CornerJoin::mitre && 3 * k < last) {
+            const FPoint d1 = unit(sub(s.points[last], s.points[last - k]));
+            const FPoint d2 = unit(sub(s.points[k], s.points[0]));
+            if (const auto butt = buttCutsAt(s, outline, last, last - last / 3, 0, last / 3, d1, d2, cell)) {
+                if (join == CornerJoin::throughBefore) {
+                    first = butt->after;
+                    startCut = endCut = butt->acrossAfter;
+                    endAlong = butt->legBefore;
+                } else if (join == CornerJoin::throughAfter) {
+                    last = butt->before;
+                    startCut = endCut = butt->acrossBefore;
+                    startAlong = scaled(butt->legAfter, -1);
+                } else {
+                    ringCap = Segment{&s, butt->before, last, butt->acrossBefore, butt->acrossAfter, nullptr};
+                    ringCap->cap = true;
+                    first = butt->after;
+                    last = butt->before;
+                    startCut = butt->acrossAfter;
+                    endCut = butt->acrossBefore;
+                }
+            }
+        }
     } else {
         if (s.startTrim > 0)
             trimmedEnd(s.startTrim, true, first, startCut);
@@ -983,6 +1117,13 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         double limitFactor;
         bool neck;
         int shift = 0; // direction to look in when the cut does not meet the outline cleanly
+        // A butt join's cut, made as it stands; the ends of the segments it separates that
+        // run through the corner; whether it and the next cut hold a corner's cap.
+        std::optional<Cut> preset = std::nullopt;
+        FPoint endAlong{0, 0};
+        FPoint startAlong{0, 0};
+        bool capStart = false;
+        bool corner = false;
     };
     std::vector<Candidate> candidates;
     if (s.closed) {
@@ -1014,33 +1155,65 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
     }
     // Sharp turns, measured over about a stroke width on each side; the cut runs along
     // the bisector from the inner to the outer corner.
+    // Where the corner is a butt join, one or both legs are cut square across instead.
     {
-        std::optional<std::size_t> runBest;
-        double runTurn = 0;
-        FPoint runAcross{0, 0};
+        struct Turn {
+            std::size_t index;
+            FPoint before, after;
+            double turn;
+        };
+        std::vector<Turn> turns;
+        std::optional<Turn> run;
         for (std::size_t i = first; i <= last; ++i) {
             const std::size_t k = std::max<std::size_t>(3, std::size_t(std::lround(1.5 * s.radius[i] / cell)));
-            double turn = 0;
-            FPoint across{0, 0};
             if (i >= first + k && i + k <= last) {
                 const FPoint d1 = unit(sub(s.points[i], s.points[i - k]));
                 const FPoint d2 = unit(sub(s.points[i + k], s.points[i]));
-                turn = angleBetween(d1, d2);
-                across = unit(sub(d2, d1));
-            }
-            if (turn > kCornerTurnDegrees) {
-                if (!runBest || turn > runTurn) {
-                    runBest = i;
-                    runTurn = turn;
-                    runAcross = across;
+                const double turn = angleBetween(d1, d2);
+                if (turn > kCornerTurnDegrees) {
+                    if (!run || turn > run->turn)
+                        run = Turn{i, d1, d2, turn};
+                    continue;
                 }
-            } else if (runBest) {
-                candidates.push_back({*runBest, runAcross, kCornerCutReach, false});
-                runBest.reset();
+            }
+            if (run)
+                turns.push_back(*run);
+            run.reset();
+        }
+        if (run)
+            turns.push_back(*run);
+        for (std::size_t t = 0; t < turns.size(); ++t) {
+            const Turn& turn = turns[t];
+            const CornerJoin join = corner < joins.size() ? joins[corner] : CornerJoin::mitre;
+            ++corner;
+            const Candidate mitre{turn.index, unit(sub(turn.after, turn.before)), kCornerCutReach, false};
+            const std::size_t lo = t > 0 ? turns[t - 1].index : first, hi = t + 1 < turns.size() ? turns[t + 1].index : last;
+            const auto butt = join == CornerJoin::mitre
+                                  ? std::nullopt
+                                  : buttCutsAt(s, outline, turn.index, lo, turn.index, hi, turn.before, turn.after, cell);
+            if (!butt) {
+                candidates.push_back(mitre);
+                candidates.back().corner = true;
+                continue;
+            }
+            Candidate before{butt->before, {0, 0}, 0, false};
+            before.preset = butt->acrossBefore;
+            before.corner = true;
+            Candidate after{butt->after, {0, 0}, 0, false};
+            after.preset = butt->acrossAfter;
+            after.corner = true;
+            if (join == CornerJoin::throughBefore) {
+                after.endAlong = butt->legBefore;
+                candidates.push_back(after);
+            } else if (join == CornerJoin::throughAfter) {
+                before.startAlong = scaled(butt->legAfter, -1);
+                candidates.push_back(before);
+            } else {
+                before.capStart = true;
+                candidates.push_back(before);
+                candidates.push_back(after);
             }
         }
-        if (runBest)
-            candidates.push_back({*runBest, runAcross, kCornerCutReach, false});
     }
     // Inflections: a stretch between corners that bends one way and then the other (an "S")
     // is cut where it turns back. Rails are paired by their share of length, and the outer
@@ -1048,7 +1221,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
     {
         std::vector<std::size_t> bounds{first};
         for (const Candidate& c : candidates)
-            if (c.limitFactor == kCornerCutReach)
+            if (c.corner)
                 bounds.push_back(c.index);
         bounds.push_back(last);
         std::sort(bounds.begin(), bounds.end());
@@ -1111,22 +1284,46 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         std::size_t index;
         Cut cut;
         bool neck;
+        FPoint endAlong{0, 0};
+        FPoint startAlong{0, 0};
+        bool capStart = false;
     };
     std::vector<Kept> kept;
     std::size_t previous = first;
-    for (const Candidate& c : candidates) {
-        // No piece between two cuts is too short for a satin.
+    bool dropPartner = false;
+    for (std::size_t ci = 0; ci < candidates.size(); ++ci) {
+        const Candidate& c = candidates[ci];
+        if (dropPartner && c.preset) {
+            dropPartner = false;
+            continue;
+        }
+        // No piece between two cuts is too short for a satin (a corner's cap sews across).
         const double spacing = std::max(2 * cell, kShortestSatinRatio * 2 * s.radius[c.index]);
         double fromPrevious = 0, toEnd = 0;
         for (std::size_t k = previous + 1; k <= c.index; ++k)
             fromPrevious += s.points[k].distance(s.points[k - 1]);
         for (std::size_t k = c.index + 1; k <= last; ++k)
             toEnd += s.points[k].distance(s.points[k - 1]);
-        if (fromPrevious < spacing || toEnd < spacing)
+        const bool capEnd = !kept.empty() && kept.back().capStart && c.preset;
+        if ((fromPrevious < spacing && !capEnd) || toEnd < spacing) {
+            dropPartner = c.capStart;
             continue;
+        }
+        if (c.capStart) {
+            // Both cuts of a cap stay, or neither.
+            const Candidate* partner = ci + 1 < candidates.size() ? &candidates[ci + 1] : nullptr;
+            double partnerToEnd = 0;
+            if (partner)
+                for (std::size_t k = partner->index + 1; k <= last; ++k)
+                    partnerToEnd += s.points[k].distance(s.points[k - 1]);
+            if (!partner || !partner->preset || partner->index <= c.index || partnerToEnd < spacing) {
+                dropPartner = true;
+                continue;
+            }
+        }
         std::size_t index = c.index;
         FPoint across = c.across;
-        auto cut = cutAt(outline, s.points[index], across, c.limitFactor * s.radius[index] + 2 * cell);
+        auto cut = c.preset ? c.preset : cutAt(outline, s.points[index], across, c.limitFactor * s.radius[index] + 2 * cell);
         const std::size_t steps = std::size_t(std::ceil(2 * s.radius[c.index] / cell));
         for (std::size_t k = 0; !cut && c.shift != 0 && k < steps; ++k) {
             if ((c.shift < 0 && index <= previous + 1) || (c.shift > 0 && index + 1 >= last))
@@ -1137,7 +1334,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         }
         if (!cut || index <= previous)
             continue;
-        kept.push_back({index, *cut, c.neck});
+        kept.push_back({index, *cut, c.neck, c.endAlong, c.startAlong, c.capStart});
         previous = index;
     }
 
@@ -1149,10 +1346,14 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         const bool atEnd = k == kept.size();
         const std::size_t to = atEnd ? last : kept[k].index;
         Segment segment{&s, from, to, fromCut, atEnd ? endCut : std::optional<Cut>(kept[k].cut), nullptr};
-        segment.fillReason = classify(s, from, to, !segment.startCut, !segment.endCut, options);
+        segment.startAlong = k > 0 ? kept[k - 1].startAlong : startAlong;
+        segment.endAlong = atEnd ? endAlong : kept[k].endAlong;
+        segment.cap = k > 0 && kept[k - 1].capStart && !atEnd;
+        segment.fillReason = segment.cap ? nullptr : classify(s, from, to, !segment.startCut, !segment.endCut, options);
         if (!segments.empty() && segments.back().fillReason && segment.fillReason) {
             segments.back().last = to;
             segments.back().endCut = segment.endCut;
+            segments.back().endAlong = segment.endAlong;
             if (segments.back().fillReason != segment.fillReason)
                 segments.back().fillReason = kWider;
         } else {
@@ -1170,6 +1371,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         segments.insert(segments.begin(), *startSerif);
     if (endSerif)
         segments.push_back(*endSerif);
+    if (ringCap)
+        segments.push_back(*ringCap);
     return segments;
 }
 
@@ -1298,6 +1501,39 @@ Polyline simplifiedRail(const std::vector<FPoint>& points, double tolerance)
     }
 }
 
+// The run of a ring's `n` points around `extreme` (in ring order) for which `at` holds;
+// nothing when it takes in the whole ring.
+template <typename At>
+std::optional<std::pair<std::size_t, std::size_t>> runAround(std::size_t n, std::size_t extreme, At at)
+{
+    std::size_t i = extreme, j = extreme;
+    while (at((i + n - 1) % n) && (i + n - 1) % n != extreme)
+        i = (i + n - 1) % n;
+    while (at((j + 1) % n) && (j + 1) % n != i)
+        j = (j + 1) % n;
+    if ((j + 1) % n == i)
+        return std::nullopt;
+    return std::make_pair(i, j);
+}
+
+// The run of ring points, near `near`, that reach furthest along `along`: the square end of
+// a leg that runs through a corner.
+std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector<FPoint>& ring, FPoint along,
+                                                               FPoint near, double reach, double cell)
+{
+    const std::size_t n = ring.size();
+    std::optional<std::size_t> extreme;
+    for (std::size_t i = 0; i < n; ++i)
+        if (ring[i].distance(near) <= reach && (!extreme || dot(ring[i], along) > dot(ring[*extreme], along)))
+            extreme = i;
+    if (!extreme)
+        return std::nullopt;
+    const double tolerance = std::max(0.5 * cell, 0.05 * reach), top = dot(ring[*extreme], along);
+    return runAround(n, *extreme, [&](std::size_t i) {
+        return dot(ring[i], along) >= top - tolerance && ring[i].distance(near) <= reach;
+    });
+}
+
 std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Segment& segment, double cell)
 {
     const Stroke& s = *segment.stroke;
@@ -1316,8 +1552,10 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
         insertPoint(ring, *startTip);
     if (endTip)
         insertPoint(ring, *endTip);
-    auto runFor = [&](const std::optional<Cut>& cut,
-                      const std::optional<FPoint>& tip) -> std::optional<std::pair<std::size_t, std::size_t>> {
+    auto runFor = [&](const std::optional<Cut>& cut, const std::optional<FPoint>& tip, FPoint along,
+                      std::size_t at) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        if (cut && norm(along) > 0)
+            return runFurthest(ring, along, s.points[at], 8 * s.radius[at] + 2 * cell, cell);
         if (cut)
             return runOnCut(ring, *cut);
         for (std::size_t i = 0; i < ring.size(); ++i)
@@ -1325,8 +1563,8 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
                 return std::make_pair(i, i);
         return std::nullopt;
     };
-    const auto start = runFor(segment.startCut, startTip);
-    const auto end = runFor(segment.endCut, endTip);
+    const auto start = runFor(segment.startCut, startTip, segment.startAlong, segment.first);
+    const auto end = runFor(segment.endCut, endTip, segment.endAlong, segment.last);
     if (!start || !end)
         return std::nullopt;
     const std::size_t n = ring.size();
@@ -1419,18 +1657,11 @@ std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint alo
     // The run of ring points at one end that holds the extreme point, in ring order (a side
     // that comes near the end elsewhere is left to the fold check below).
     auto endRun = [&](bool low) -> std::optional<std::pair<std::size_t, std::size_t>> {
-        auto at = [&](std::size_t i) { return low ? t[i] <= tMin + tolerance : t[i] >= tMax - tolerance; };
         const std::size_t extreme = std::size_t((low ? std::min_element(t.begin(), t.end())
                                                      : std::max_element(t.begin(), t.end())) -
                                                 t.begin());
-        std::size_t i = extreme, j = extreme;
-        while (at((i + n - 1) % n) && (i + n - 1) % n != extreme)
-            i = (i + n - 1) % n;
-        while (at((j + 1) % n) && (j + 1) % n != i)
-            j = (j + 1) % n;
-        if ((j + 1) % n == i)
-            return std::nullopt;
-        return std::make_pair(i, j);
+        return runAround(n, extreme,
+                         [&](std::size_t i) { return low ? t[i] <= tMin + tolerance : t[i] >= tMax - tolerance; });
     };
     const auto start = endRun(true), end = endRun(false);
     if (!start || !end)
@@ -1535,7 +1766,7 @@ Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Se
 // The region cut along the segments' cuts, each part a satin of the one segment it holds
 // or a fill with its reason; nothing when the cutting fails.
 std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region, const std::vector<Segment>& segments,
-                                           double cell)
+                                           double cell, const OutlineSatinConversion::Options& options)
 {
     std::vector<Piece> pieces;
     std::vector<Polyline> knives;
@@ -1605,6 +1836,10 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::nullopt, part, kHole});
             else if (segment.fillReason)
                 pieces.push_back(Piece{std::nullopt, part, segment.fillReason});
+            else if (auto cap = segment.cap ? railsAcrossNarrowest(part, cell, options) : std::nullopt)
+                pieces.push_back(Piece{std::move(cap), part, nullptr});
+            else if (segment.cap)
+                pieces.push_back(Piece{std::nullopt, part, kJunction});
             else if (auto across = segment.across ? railsAcross(part, *(segment.startCut ? segment.startCut
                                                                                           : segment.endCut), cell)
                                                   : std::nullopt)
@@ -1692,7 +1927,7 @@ void sewJunctionsAsSatin(const PolygonGeometry::Region& region, std::vector<Segm
         double bestArea = before, bestSpan = 0;
         // A trial: the segments edited, `column` the segment whose piece grows from `was`.
         auto consider = [&](std::vector<Segment> edited, const Segment* column, const Piece* was) {
-            auto trial = piecesOf(region, edited, cell);
+            auto trial = piecesOf(region, edited, cell, options);
             if (!trial || trial->size() > kMostPiecesPerRegion)
                 return;
             const double area = fillArea(*trial);
@@ -1838,6 +2073,70 @@ void sewJunctionsAsSatin(const PolygonGeometry::Region& region, std::vector<Segm
     pieces = std::move(kept);
 }
 
+// How far a region's satin rows stand off square: the mean angle (degrees) between a row,
+// joining the rails at equal shares of their lengths, and the normal of the rails there,
+// weighted by the columns' lengths; with the longest row and the area left as fill.
+struct RowLean {
+    double degrees = 0;
+    double longest = 0;
+    double fillArea = 0;
+};
+
+RowLean rowLean(const std::vector<Piece>& pieces)
+{
+    // The point at a share of a rail's length and the rail's direction there.
+    auto sample = [](const Polyline& rail, double share, FPoint& along) {
+        const double target = rail.length() * share;
+        double travelled = 0;
+        for (std::size_t i = 1; i < rail.points.size(); ++i) {
+            const FPoint a = rail.points[i - 1], b = rail.points[i];
+            const double step = a.distance(b);
+            if (step <= 0)
+                continue;
+            along = unit(sub(b, a));
+            if (travelled + step >= target)
+                return add(a, scaled(sub(b, a), (target - travelled) / step));
+            travelled += step;
+        }
+        return rail.points.back();
+    };
+    RowLean out;
+    double sum = 0, weight = 0;
+    for (const Piece& piece : pieces) {
+        if (!piece.rails) {
+            out.fillArea += std::fabs(ringArea(piece.area.outline.points));
+            continue;
+        }
+        const SatinRails& rails = *piece.rails;
+        const double length = (rails.left.length() + rails.right.length()) / 2;
+        constexpr int kRows = 32;
+        // Rows where the rails close over a column's end are left out.
+        std::vector<double> spans;
+        for (int k = 0; k <= kRows; ++k) {
+            FPoint ignored{0, 0};
+            spans.push_back(sample(rails.left, double(k) / kRows, ignored)
+                                .distance(sample(rails.right, double(k) / kRows, ignored)));
+        }
+        const double shortest = 0.5 * medianOf(spans);
+        for (int k = 0; k <= kRows; ++k) {
+            FPoint l{0, 0}, r{0, 0};
+            const FPoint a = sample(rails.left, double(k) / kRows, l);
+            const FPoint b = sample(rails.right, double(k) / kRows, r);
+            out.longest = std::max(out.longest, a.distance(b));
+            if (a.distance(b) < shortest)
+                continue;
+            const FPoint row = unit(sub(b, a));
+            const FPoint side = unit(dot(l, r) < 0 ? sub(l, r) : add(l, r));
+            if (norm(row) == 0 || norm(side) == 0)
+                continue;
+            sum += std::asin(std::min(1.0, std::fabs(dot(row, side)))) * 180.0 / kPi * length;
+            weight += length;
+        }
+    }
+    out.degrees = weight > 0 ? sum / weight : 0;
+    return out;
+}
+
 // One region into satin and fill pieces, in sewing order.
 std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const OutlineSatinConversion::Options& options,
                                  std::int64_t& necks)
@@ -1868,33 +2167,90 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         return pieces;
     }
 
-    std::int64_t regionNecks = 0;
-    std::vector<Segment> segments;
-    for (Stroke& stroke : strokes) {
-        checkCancellation();
-        auto more = segmentsOf(stroke, outline, cell, options, regionNecks);
-        segments.insert(segments.end(), more.begin(), more.end());
-    }
-    if (segments.size() == 1 && !segments[0].startCut && !segments[0].endCut) {
-        // One stroke without cuts: the whole region is its piece.
-        if (segments[0].fillReason || !region.holes.empty()) {
-            pieces.push_back(dotPiece(region, !region.holes.empty() ? kHole : segments[0].fillReason, &segments[0],
-                                      cell, options));
-            return pieces;
+    // The region cut with the corners joined as given; `columns` is false when it became one
+    // piece without columns to compare.
+    auto attempt = [&](const std::vector<CornerJoin>& joins, std::int64_t& regionNecks, std::size_t& corners,
+                       bool& columns) {
+        std::vector<Piece> out;
+        std::vector<Stroke> cutStrokes = strokes;
+        std::vector<Segment> segments;
+        corners = 0;
+        columns = false;
+        for (Stroke& stroke : cutStrokes) {
+            checkCancellation();
+            auto more = segmentsOf(stroke, outline, cell, options, regionNecks, joins, corners);
+            segments.insert(segments.end(), more.begin(), more.end());
         }
-    }
-
-    auto cut = piecesOf(region, segments, cell);
-    if (!cut) {
-        fillWhole(region, kNoRails, pieces);
+        if (segments.size() == 1 && !segments[0].startCut && !segments[0].endCut) {
+            // One stroke without cuts: the whole region is its piece.
+            if (segments[0].fillReason || !region.holes.empty()) {
+                out.push_back(dotPiece(region, !region.holes.empty() ? kHole : segments[0].fillReason, &segments[0],
+                                       cell, options));
+                return out;
+            }
+        }
+        auto cut = piecesOf(region, segments, cell, options);
+        if (!cut) {
+            fillWhole(region, kNoRails, out);
+            return out;
+        }
+        out = std::move(*cut);
+        sewJunctionsAsSatin(region, segments, cell, options, out);
+        if (out.size() > kMostPiecesPerRegion) {
+            out.clear();
+            fillWhole(region, kNoRails, out);
+            return out;
+        }
+        columns = true;
+        return out;
+    };
+    std::int64_t regionNecks = 0;
+    std::size_t corners = 0;
+    bool columns = false;
+    std::vector<CornerJoin> joins;
+    pieces = attempt(joins, regionNecks, corners, columns);
+    if (!columns)
         return pieces;
-    }
-    pieces = std::move(*cut);
-    sewJunctionsAsSatin(region, segments, cell, options, pieces);
-    if (pieces.size() > kMostPiecesPerRegion) {
-        pieces.clear();
-        fillWhole(region, kNoRails, pieces);
-        return pieces;
+    // Corners are mitred unless a butt join makes the columns' stitches stand measurably
+    // squarer, with nothing more sewn as fill, no stitch longer and every column clean.
+    joins.assign(corners, CornerJoin::mitre);
+    const RowLean mitred = rowLean(pieces);
+    RowLean best = mitred;
+    std::vector<Piece> mitrePieces = pieces;
+    const std::int64_t mitreNecks = regionNecks;
+    // Each corner in turn, twice over: a leg running through two corners (the stem of a "D")
+    // stands square only once both are joined.
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t c = 0; c < corners; ++c)
+            for (CornerJoin join :
+                 {CornerJoin::mitre, CornerJoin::throughBefore, CornerJoin::throughAfter, CornerJoin::cap}) {
+                if (join == joins[c])
+                    continue;
+                std::vector<CornerJoin> trial = joins;
+                trial[c] = join;
+                std::int64_t trialNecks = 0;
+                std::size_t trialCorners = 0;
+                bool trialColumns = false;
+                auto tried = attempt(trial, trialNecks, trialCorners, trialColumns);
+                if (!trialColumns || trialCorners != corners)
+                    continue;
+                // A join that adds a piece (a cap) must gain as much as a butt join must overall.
+                const RowLean lean = rowLean(tried);
+                const double gain = tried.size() > pieces.size() ? kSquarerByDegrees : 0.05;
+                if (lean.fillArea > mitred.fillArea + cell * cell || lean.longest > mitred.longest + cell ||
+                    lean.degrees > best.degrees - gain)
+                    continue;
+                if (!std::all_of(tried.begin(), tried.end(),
+                                 [&](const Piece& piece) { return !piece.rails || sewsCleanly(piece, cell); }))
+                    continue;
+                best = lean;
+                joins = std::move(trial);
+                pieces = std::move(tried);
+                regionNecks = trialNecks;
+            }
+    if (best.degrees > mitred.degrees - kSquarerByDegrees) {
+        pieces = std::move(mitrePieces);
+        regionNecks = mitreNecks;
     }
     necks += regionNecks;
 

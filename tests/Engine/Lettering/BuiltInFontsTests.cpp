@@ -315,8 +315,10 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
     };
     const std::vector<Case> cases = {{"I", 1, 0}, {"l", 1, 0}, {"-", 1, 0}, {"L", 2, 0}, {"T", 2, 0},
                                      {"O", 2, 0}, {".", 1, 0}, {"i", 2, 0}, {"ï", 3, 0}, {"'", 1, 0},
-                                     // Acute turns are cut at their apex, an "S" where it bends back.
-                                     {"V", 2, 0}, {"W", 4, 0}, {"N", 3, 0}, {"S", 2, 0}, {"s", 2, 0}};
+                                     // Acute turns are cut at their apex (or square across both
+                                     // legs, the cap between them a satin of its own where the
+                                     // rows then stand squarer), an "S" where it bends back.
+                                     {"V", 2, 0}, {"W", 4, 0}, {"N", 4, 0}, {"S", 2, 0}, {"s", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         int satins = 0, fills = 0;

@@ -137,9 +137,11 @@ TEST(OutlineSatinConversion, LetterShapes)
         {"T", shape({rectangle(0, 0, 30, 3.2), rectangle(13.4, 0, 16.6, 30)}), 2, 0, {}, 0},
         {"V", shape({Polyline{{{0, 0}, {3.5, 0}, {10, 26}, {16.5, 0}, {20, 0}, {11.8, 30}, {8.2, 30}}, true}}), 2, 0,
          {}, 0},
+        // Both legs cut square across at the inner corner, the round apex between them a
+        // satin of its own.
         {"V stroke", PolygonGeometry::stroke(Polyline{{{0, 0}, {6.2, 16.8}, {12.4, 0}}, false}, 3.2,
                                              PolygonGeometry::Join::round, PolygonGeometry::Cap::butt),
-         2, 0, {}, 0},
+         3, 0, {}, 0},
         {"wide blob", shape({circle(0, 0, 12)}), 0, 1, {wider}, 0},
         {"wide bar", shape({rectangle(0, 0, 10, 40)}), 0, 1, {wider}, 0},
         {"dot", shape({circle(0, 0, 1.6)}), 1, 0, {}, 0},
@@ -296,6 +298,98 @@ TEST(OutlineSatinConversion, JunctionsAndStubsSewAsSatin)
                 EXPECT_LE(widestSpan(*satin), 1.6 * 3.2 + 0.05);
             }
         }
+    }
+}
+
+// Satin rows join the rails at equal shares of their lengths. Where corners are cut along
+// their bisectors, each leg's outer rail runs on round the corner while its inner rail stops,
+// and every row of the leg leans. A leg that runs through to the outer corner (its rails
+// along its own sides) and a leg cut square against its inner side keep the rows square.
+TEST(OutlineSatinConversion, CornerColumnsSewRowsSquareToTheirLegs)
+{
+    // The mean angle (degrees) of a straight column's rows off square to its axis (from the
+    // middle of its start to the middle of its end), weighted by the column's length.
+    auto rowLean = [](const SatinObject& satin, double& weight) {
+        auto pointAt = [](const Polyline& rail, double share) {
+            const double target = rail.length() * share;
+            double travelled = 0;
+            for (std::size_t i = 1; i < rail.points.size(); ++i) {
+                const FPoint a = rail.points[i - 1], b = rail.points[i];
+                const double step = a.distance(b);
+                if (step > 0 && travelled + step >= target) {
+                    const double t = (target - travelled) / step;
+                    return FPoint{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+                }
+                travelled += step;
+            }
+            return rail.points.back();
+        };
+        const auto& l = satin.rails.left.points;
+        const auto& r = satin.rails.right.points;
+        const FPoint axis{(l.back().x + r.back().x - l.front().x - r.front().x) / 2,
+                          (l.back().y + r.back().y - l.front().y - r.front().y) / 2};
+        const double axisLength = std::hypot(axis.x, axis.y);
+        double sum = 0;
+        int rows = 0;
+        for (int k = 1; k < 20 && axisLength > 0; ++k) {
+            const FPoint a = pointAt(satin.rails.left, k / 20.0), b = pointAt(satin.rails.right, k / 20.0);
+            const double row = std::hypot(b.x - a.x, b.y - a.y);
+            if (row <= 0)
+                continue;
+            sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * axis.x + (b.y - a.y) * axis.y) / (row * axisLength))) *
+                   180 / 3.14159265358979323846;
+            ++rows;
+        }
+        weight = (satin.rails.left.length() + satin.rails.right.length()) / 2;
+        return rows > 0 ? sum / rows : 0;
+    };
+    // A leg 3.2 wide and 30 long from an apex at (12, 0), 18° off upright to one side.
+    auto leg = [](double side) {
+        const double a = 18 * 3.14159265358979323846 / 180;
+        const FPoint u{side * std::sin(a), std::cos(a)}, v{-u.y * 1.6, u.x * 1.6};
+        const FPoint top{12, 0}, foot{12 + 30 * u.x, 30 * u.y};
+        return Polyline{{{top.x + v.x, top.y + v.y},
+                         {foot.x + v.x, foot.y + v.y},
+                         {foot.x - v.x, foot.y - v.y},
+                         {top.x - v.x, top.y - v.y}},
+                        true};
+    };
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        double mostDegrees;
+    };
+    const std::vector<Case> cases = {
+        {"L", shape({rectangle(0, 0, 3.2, 30), rectangle(0, 26.8, 20, 30)}), 3},
+        {"E", shape({rectangle(0, 0, 3.2, 30), rectangle(0, 0, 18, 3.2), rectangle(0, 13.4, 15, 16.6),
+                     rectangle(0, 26.8, 18, 30)}),
+         3},
+        // Two legs with square feet meeting at a flat-topped apex: each leg cut square across
+        // at the inner corner, the cap between sewn across. (A free end's rails still meet
+        // where the centre line runs out, near a corner of the foot, which leans one leg.)
+        {"Λ",
+         PolygonGeometry::execute(PolygonGeometry::Operation::intersection, {leg(-1), leg(1)},
+                                  {rectangle(-10, 1, 40, 40)}, 0, PolygonGeometry::Join::round,
+                                  PolygonGeometry::Winding::nonZero),
+         12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = OutlineSatinConversion::convert(c.regions, {}, "x");
+        const Counts counts = counted(result);
+        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_NEAR(counts.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
+        double sum = 0, total = 0;
+        for (const auto& object : result.objects)
+            if (const auto* satin = object.as<SatinObject>()) {
+                double weight = 0;
+                const double lean = rowLean(*satin, weight);
+                sum += lean * weight;
+                total += weight;
+                EXPECT_LE(widestSpan(*satin), 1.6 * 3.4);
+            }
+        ASSERT_GT(total, 0);
+        EXPECT_LE(sum / total, c.mostDegrees);
     }
 }
 

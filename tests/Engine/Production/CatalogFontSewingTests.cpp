@@ -241,16 +241,18 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // How far the cover stitches lean off square across the stems, diagonals and bowls of "ADEN"
 // at 25 mm (the mean over every cover stitch between parallel sides, in degrees), held per
 // font. The rails are paired at equal shares of their lengths, so where one rail turns round
-// a corner or runs on into a serif or a junction the rows lean across the whole column: Bree
-// Serif's A, D, E and N lean 20–35° (28.7° over the four), Lora's 12°, Barlow's 35°. Held
-// where they stand so that they get no worse; rows paired across the stroke would bring
-// them near 10°, but then fan at corners and pile thread there.
+// a corner or runs on into a serif or a junction the rows lean across the whole column. With
+// corners mitred the four leaned 32° in Noto Sans, 28° in Oswald, 35° in Barlow; butt joined
+// (one leg running through to the outer corner, the other cut square against it) they lean
+// 12–15°. Noto Serif's (20°), Bree Serif's (28.7°, its corners turn into serifs) and Lora's
+// (12°) are held where they stand; rows paired across the stroke would square them, but then
+// fan at corners and pile thread there.
 TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 32.0},  {"quillmarsh-catalog-notoserif-1", 20.0},
-        {"quillmarsh-catalog-oswald-1", 28.5},    {"quillmarsh-catalog-barlowsemicondensed-1", 35.5},
+        {"quillmarsh-catalog-notosans-1", 12.5},  {"quillmarsh-catalog-notoserif-1", 20.0},
+        {"quillmarsh-catalog-oswald-1", 14.0},    {"quillmarsh-catalog-barlowsemicondensed-1", 15.5},
         {"quillmarsh-catalog-breeserif-1", 29.0}, {"quillmarsh-catalog-lora-1", 12.0},
     };
     for (const auto& font : catalogFonts()) {
