@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -2218,9 +2219,20 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     RowLean best = mitred;
     std::vector<Piece> mitrePieces = pieces;
     const std::int64_t mitreNecks = regionNecks;
+    // Each way of joining the corners is cut and measured once, however often it is tried.
+    struct Trial {
+        std::vector<Piece> pieces;
+        std::int64_t necks = 0;
+        bool usable = false;
+        RowLean lean;
+        std::optional<bool> clean;
+    };
+    std::map<std::vector<CornerJoin>, Trial> trials;
     // Each corner in turn, twice over: a leg running through two corners (the stem of a "D")
-    // stands square only once both are joined.
-    for (int pass = 0; pass < 2; ++pass)
+    // stands square only once both are joined. (A second pass after a first that kept every
+    // corner as it was would try the same joins again.)
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<CornerJoin> before = joins;
         for (std::size_t c = 0; c < corners; ++c)
             for (CornerJoin join :
                  {CornerJoin::mitre, CornerJoin::throughBefore, CornerJoin::throughAfter, CornerJoin::cap}) {
@@ -2228,26 +2240,40 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                     continue;
                 std::vector<CornerJoin> trial = joins;
                 trial[c] = join;
-                std::int64_t trialNecks = 0;
-                std::size_t trialCorners = 0;
-                bool trialColumns = false;
-                auto tried = attempt(trial, trialNecks, trialCorners, trialColumns);
-                if (!trialColumns || trialCorners != corners)
+                auto found = trials.find(trial);
+                if (found == trials.end()) {
+                    Trial made;
+                    std::size_t trialCorners = 0;
+                    bool trialColumns = false;
+                    made.pieces = attempt(trial, made.necks, trialCorners, trialColumns);
+                    made.usable = trialColumns && trialCorners == corners;
+                    if (made.usable)
+                        made.lean = rowLean(made.pieces);
+                    found = trials.emplace(trial, std::move(made)).first;
+                }
+                Trial& tried = found->second;
+                if (!tried.usable)
                     continue;
                 // A join that adds a piece (a cap) must gain as much as a butt join must overall.
-                const RowLean lean = rowLean(tried);
-                const double gain = tried.size() > pieces.size() ? kSquarerByDegrees : 0.05;
+                const RowLean& lean = tried.lean;
+                const double gain = tried.pieces.size() > pieces.size() ? kSquarerByDegrees : 0.05;
                 if (lean.fillArea > mitred.fillArea + cell * cell || lean.longest > mitred.longest + cell ||
                     lean.degrees > best.degrees - gain)
                     continue;
-                if (!std::all_of(tried.begin(), tried.end(),
-                                 [&](const Piece& piece) { return !piece.rails || sewsCleanly(piece, cell); }))
+                if (!tried.clean)
+                    tried.clean = std::all_of(tried.pieces.begin(), tried.pieces.end(), [&](const Piece& piece) {
+                        return !piece.rails || sewsCleanly(piece, cell);
+                    });
+                if (!*tried.clean)
                     continue;
                 best = lean;
-                joins = std::move(trial);
-                pieces = std::move(tried);
-                regionNecks = trialNecks;
+                joins = trial;
+                pieces = tried.pieces;
+                regionNecks = tried.necks;
             }
+        if (joins == before)
+            break;
+    }
     if (best.degrees > mitred.degrees - kSquarerByDegrees) {
         pieces = std::move(mitrePieces);
         regionNecks = mitreNecks;
