@@ -70,6 +70,7 @@ struct PathPoint {
 
 PathPoint nearestOnPath(const std::vector<FPoint>& path, const FPoint& p)
 {
+    // (Compared squared; the root is taken once, of the nearest.)
     PathPoint out;
     for (std::size_t i = 1; i < path.size(); ++i) {
         const FPoint& a = path[i - 1];
@@ -79,9 +80,12 @@ PathPoint nearestOnPath(const std::vector<FPoint>& path, const FPoint& p)
         const double t =
             length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
         const FPoint q{a.x + dx * t, a.y + dy * t};
-        if (const double d = q.distance(p); d < out.distance)
-            out = {q, i - 1, d};
+        const double ex = q.x - p.x, ey = q.y - p.y;
+        if (const double d2 = ex * ex + ey * ey; d2 < out.distance)
+            out = {q, i - 1, d2};
     }
+    if (out.distance < std::numeric_limits<double>::infinity())
+        out.distance = out.point.distance(p);
     return out;
 }
 
@@ -354,6 +358,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         std::vector<FPoint> points;
         std::vector<double> along;
         bool run = false;
+        Box box;
     };
     std::vector<TravelLine> lines(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -372,6 +377,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         line.along.assign(1, 0.0);
         for (std::size_t k = 1; k < line.points.size(); ++k)
             line.along.push_back(line.along.back() + line.points[k].distance(line.points[k - 1]));
+        for (const auto& p : line.points)
+            line.box.add(p);
     }
     // The way from `a` to `b` along the line of piece `c`, the steps onto and off it included
     // (mm); nothing when either end lies further beside it than travel steps (a column's
@@ -381,6 +388,13 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         if (line.points.empty())
             return std::nullopt;
         const double reach = line.run ? kLetterGapMM : kColumnReachMM;
+        // (An end further than that outside the line's box is further from the line.)
+        auto beside = [&](const FPoint& p) {
+            return p.x >= line.box.minX - reach && p.x <= line.box.maxX + reach && p.y >= line.box.minY - reach &&
+                   p.y <= line.box.maxY + reach;
+        };
+        if (!beside(a) || !beside(b))
+            return std::nullopt;
         const PathPoint pa = nearestOnPath(line.points, a), pb = nearestOnPath(line.points, b);
         if (pa.distance > reach || pb.distance > reach)
             return std::nullopt;
