@@ -1857,26 +1857,55 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
     return pieces;
 }
 
-// The point at a share of a rail's length.
-FPoint pointAlong(const Polyline& rail, double share)
-{
-    const double target = rail.length() * share;
-    double travelled = 0;
-    for (std::size_t i = 1; i < rail.points.size(); ++i) {
-        const double step = rail.points[i].distance(rail.points[i - 1]);
-        if (step > 0 && travelled + step >= target)
-            return add(rail.points[i - 1], scaled(sub(rail.points[i], rail.points[i - 1]), (target - travelled) / step));
-        travelled += step;
+// A rail measured once, for sampling it at many shares of its length without walking it
+// again for each: the point at a share, and the direction of the step it lies on.
+struct MeasuredRail {
+    const std::vector<FPoint>& points;
+    // The length up to each point.
+    std::vector<double> along;
+    double length;
+
+    explicit MeasuredRail(const Polyline& rail) : points(rail.points), length(rail.length())
+    {
+        along.reserve(points.size());
+        double travelled = 0;
+        along.push_back(0);
+        for (std::size_t i = 1; i < points.size(); ++i)
+            along.push_back(travelled += points[i].distance(points[i - 1]));
     }
-    return rail.points.back();
-}
+
+    // The point at `share` of the length (the last point past it); `direction`, when given,
+    // becomes the unit direction of the step it lies on (past the end, of the last step with
+    // a length).
+    FPoint at(double share, FPoint* direction = nullptr) const
+    {
+        const double target = length * share;
+        std::size_t i = std::size_t(std::lower_bound(along.begin() + 1, along.end(), target) - along.begin());
+        while (i < points.size() && !(points[i].distance(points[i - 1]) > 0))
+            ++i;
+        if (i >= points.size()) {
+            if (direction)
+                for (std::size_t k = points.size(); k-- > 1;)
+                    if (points[k].distance(points[k - 1]) > 0) {
+                        *direction = unit(sub(points[k], points[k - 1]));
+                        break;
+                    }
+            return points.back();
+        }
+        const FPoint a = points[i - 1], b = points[i];
+        if (direction)
+            *direction = unit(sub(b, a));
+        return add(a, scaled(sub(b, a), (target - along[i - 1]) / a.distance(b)));
+    }
+};
 
 // The widest span between a satin's rails, taken at equal shares of their lengths.
 double widestSpan(const SatinRails& rails)
 {
+    const MeasuredRail left(rails.left), right(rails.right);
     double widest = 0;
     for (int k = 0; k <= 64; ++k)
-        widest = std::max(widest, pointAlong(rails.left, k / 64.0).distance(pointAlong(rails.right, k / 64.0)));
+        widest = std::max(widest, left.at(k / 64.0).distance(right.at(k / 64.0)));
     return widest;
 }
 
@@ -1884,12 +1913,12 @@ double widestSpan(const SatinRails& rails)
 bool sewsCleanly(const Piece& piece, double cell)
 {
     const SatinRails& rails = *piece.rails;
-    const double left = rails.left.length(), right = rails.right.length();
-    if (std::min(left, right) < kShortestRailShare * std::max(left, right))
+    const MeasuredRail left(rails.left), right(rails.right);
+    if (std::min(left.length, right.length) < kShortestRailShare * std::max(left.length, right.length))
         return false;
     const Outline outline(ringsOf(piece.area));
     for (int k = 0; k <= 64; ++k) {
-        const FPoint a = pointAlong(rails.left, k / 64.0), b = pointAlong(rails.right, k / 64.0);
+        const FPoint a = left.at(k / 64.0), b = right.at(k / 64.0);
         if (a.distance(b) <= 2 * cell)
             continue;
         for (double t : {0.25, 0.5, 0.75}) {
@@ -2085,22 +2114,6 @@ struct RowLean {
 
 RowLean rowLean(const std::vector<Piece>& pieces)
 {
-    // The point at a share of a rail's length and the rail's direction there.
-    auto sample = [](const Polyline& rail, double share, FPoint& along) {
-        const double target = rail.length() * share;
-        double travelled = 0;
-        for (std::size_t i = 1; i < rail.points.size(); ++i) {
-            const FPoint a = rail.points[i - 1], b = rail.points[i];
-            const double step = a.distance(b);
-            if (step <= 0)
-                continue;
-            along = unit(sub(b, a));
-            if (travelled + step >= target)
-                return add(a, scaled(sub(b, a), (target - travelled) / step));
-            travelled += step;
-        }
-        return rail.points.back();
-    };
     RowLean out;
     double sum = 0, weight = 0;
     for (const Piece& piece : pieces) {
@@ -2108,21 +2121,18 @@ RowLean rowLean(const std::vector<Piece>& pieces)
             out.fillArea += std::fabs(ringArea(piece.area.outline.points));
             continue;
         }
-        const SatinRails& rails = *piece.rails;
-        const double length = (rails.left.length() + rails.right.length()) / 2;
+        const MeasuredRail left(piece.rails->left), right(piece.rails->right);
+        const double length = (left.length + right.length) / 2;
         constexpr int kRows = 32;
         // Rows where the rails close over a column's end are left out.
         std::vector<double> spans;
-        for (int k = 0; k <= kRows; ++k) {
-            FPoint ignored{0, 0};
-            spans.push_back(sample(rails.left, double(k) / kRows, ignored)
-                                .distance(sample(rails.right, double(k) / kRows, ignored)));
-        }
+        for (int k = 0; k <= kRows; ++k)
+            spans.push_back(left.at(double(k) / kRows).distance(right.at(double(k) / kRows)));
         const double shortest = 0.5 * medianOf(spans);
         for (int k = 0; k <= kRows; ++k) {
             FPoint l{0, 0}, r{0, 0};
-            const FPoint a = sample(rails.left, double(k) / kRows, l);
-            const FPoint b = sample(rails.right, double(k) / kRows, r);
+            const FPoint a = left.at(double(k) / kRows, &l);
+            const FPoint b = right.at(double(k) / kRows, &r);
             out.longest = std::max(out.longest, a.distance(b));
             if (a.distance(b) < shortest)
                 continue;
