@@ -178,6 +178,19 @@ std::vector<const Polyline*> ringsOf(const PolygonGeometry::Region& region)
     return rings;
 }
 
+// A region's mean stroke width: twice its area (holes taken out) over the length of all its
+// rings; 0 for a region without length.
+double meanWidthOf(const PolygonGeometry::Region& region)
+{
+    double perimeter = 0, area = 0;
+    for (const Polyline* ring : ringsOf(region)) {
+        area += ring == &region.outline ? std::fabs(ringArea(ring->points)) : -std::fabs(ringArea(ring->points));
+        for (std::size_t i = 0; i < ring->points.size(); ++i)
+            perimeter += ring->points[i].distance(ring->points[(i + 1) % ring->points.size()]);
+    }
+    return perimeter > 0 ? 2 * area / perimeter : 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // The centre line on a raster.
 
@@ -2084,12 +2097,7 @@ void sewJunctionsAsSatin(const PolygonGeometry::Region& region, std::vector<Segm
     std::vector<Piece> kept;
     for (Piece& piece : pieces) {
         if (!piece.rails && piece.area.holes.empty() && (piece.reason == kJunction || piece.reason == kDot)) {
-            const auto& ring = piece.area.outline.points;
-            double perimeter = 0;
-            for (std::size_t i = 0; i < ring.size(); ++i)
-                perimeter += ring[i].distance(ring[(i + 1) % ring.size()]);
-            const double meanWidth = perimeter > 0 ? 2 * std::fabs(ringArea(ring)) / perimeter : 0;
-            if (piece.reason == kJunction && meanWidth < 2 * options.satin.pullCompensation)
+            if (piece.reason == kJunction && meanWidthOf(piece.area) < 2 * options.satin.pullCompensation)
                 continue;
             if (auto rails = railsAcrossNarrowest(piece.area, cell, options)) {
                 Piece across{std::move(rails), piece.area, nullptr};
@@ -2160,14 +2168,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     // Cells of a quarter of the narrowest satin, at most 256 and at least 48 across the region.
     const Outline outline(ringsOf(region));
     // Strokes many cells wide gain nothing from a finer grid: the cell is at most a tenth of
-    // the mean stroke width (twice the area over the perimeter).
-    double perimeter = 0, area = 0;
-    for (const Polyline* ring : ringsOf(region)) {
-        area += ring == &region.outline ? std::fabs(ringArea(ring->points)) : -std::fabs(ringArea(ring->points));
-        for (std::size_t i = 0; i < ring->points.size(); ++i)
-            perimeter += ring->points[i].distance(ring->points[(i + 1) % ring->points.size()]);
-    }
-    const double meanWidth = perimeter > 0 ? 2 * area / perimeter : 0;
+    // the mean stroke width.
+    const double meanWidth = meanWidthOf(region);
     const double cell = std::max({std::clamp(options.minSatinWidthMM / 4, longest / 256, longest / 48), 0.005,
                                   std::min(meanWidth / kCellsAcrossStroke, longest / 48)});
     Grid grid = rasterise(outline, *bounds, cell);
