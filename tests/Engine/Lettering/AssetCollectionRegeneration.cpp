@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <variant>
 
+#include "Engine/Foundation/Uuid.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
@@ -78,6 +82,33 @@ void addAccentedLetters(EmbroideryFont& font, const std::filesystem::path& sourc
     }
 }
 
+// A version-8 UUID taken from a 64-bit FNV-1a hash of `name` under two seeds, so that the same
+// font regenerated from the same source writes the same file.
+Uuid stableId(const std::string& name)
+{
+    Uuid id;
+    for (std::size_t half = 0; half < 2; ++half) {
+        std::uint64_t hash = 14695981039346656037ULL ^ half;
+        for (const unsigned char c : name)
+            hash = (hash ^ c) * 1099511628211ULL;
+        for (std::size_t i = 0; i < 8; ++i)
+            id.bytes[half * 8 + i] = std::uint8_t(hash >> (8 * i));
+    }
+    id.bytes[6] = std::uint8_t((id.bytes[6] & 0x0F) | 0x80);
+    id.bytes[8] = std::uint8_t((id.bytes[8] & 0x3F) | 0x80);
+    return id;
+}
+
+// The conversion gives every component a random id; the stored fonts name them by font,
+// character and place instead.
+void giveStableIds(EmbroideryFont& font)
+{
+    for (auto& [character, glyph] : font.glyphs)
+        for (std::size_t i = 0; i < glyph.components.size(); ++i)
+            std::visit([&](auto& object) { object.base.id = stableId(font.id + "/" + character + "/" + std::to_string(i)); },
+                       glyph.components[i].value);
+}
+
 TEST(AssetCollectionRegeneration, DISABLED_Fonts)
 {
     const char* sources = std::getenv("QM_FONT_SOURCES");
@@ -98,6 +129,7 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         font.id = "quillmarsh-catalog-" + stem + "-1";
         font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
         font.license = text;
+        giveStableIds(font);
         validateFont(font);
         std::ofstream out(outputFolder() / "fonts" / (stem + ".qmfont"), std::ios::binary);
         out << encodeFont(font);
