@@ -76,6 +76,11 @@ constexpr double kNeckRatio = 0.6;
 constexpr double kLongestReach = 1.6;
 // and its shorter rail at least this share of its longer one.
 constexpr double kShortestRailShare = 0.3;
+// How far a column's row may run along its stroke (its length over the stroke's width) where
+// a join's end fans, before the join is refused.
+constexpr double kFannedOvershoot = 2.0;
+// A butt joined leg runs on past its cut for at least this share of the corner's half width.
+constexpr double kShortestLegShare = 1.5;
 // A satin column is at least this many times as long as it is wide.
 constexpr double kShortestSatinRatio = 1.2;
 constexpr double kPi = 3.14159265358979323846;
@@ -982,6 +987,17 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
         if (dot(sub(s.points[i], *inner), d2) >= 0)
             after = i;
     if (!before || !after || (c == c2 && *before >= *after))
+        return std::nullopt;
+    // A leg that runs on past its cut for less than most of a half width is a serif's spur
+    // or a beak, not a stroke: cut square, it would be a sliver of a column, sewn apart from
+    // the stroke it finishes; it is mitred with it instead.
+    auto arc = [&](std::size_t from, std::size_t to) {
+        double length = 0;
+        for (std::size_t i = from + 1; i <= to; ++i)
+            length += s.points[i].distance(s.points[i - 1]);
+        return length;
+    };
+    if (arc(lo, *before) < kShortestLegShare * r || arc(*after, hi) < kShortestLegShare * r)
         return std::nullopt;
     return ButtCuts{*acrossBefore, *before, *acrossAfter, *after, d1, d2};
 }
@@ -2156,6 +2172,43 @@ RowLean rowLean(const std::vector<Piece>& pieces)
     return out;
 }
 
+// The furthest a column's rows run along their stroke rather than across it: the worst of a
+// row's length over the stroke's thickness square to the row (the widest of the outline's
+// extents square to it at its quarter points). A mitre's diagonal comes to about 1.4, a row
+// beside a column's square end to little; a butt join whose leg's rails run round into a
+// serif pairs rows along the serif, several times as long as it is thick.
+double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough = 0)
+{
+    auto extent = [&](FPoint q, FPoint normal) {
+        const auto forward = outline.ray(q, normal), backward = outline.ray(q, scaled(normal, -1));
+        return forward && backward ? forward->first + backward->first : 0.0;
+    };
+    double worst = 0;
+    for (const Piece& piece : pieces) {
+        if (!piece.rails)
+            continue;
+        const MeasuredRail left(piece.rails->left), right(piece.rails->right);
+        constexpr int kRows = 32;
+        for (int k = 0; k <= kRows; ++k) {
+            const FPoint a = left.at(double(k) / kRows), b = right.at(double(k) / kRows);
+            const double length = a.distance(b);
+            if (length <= 4 * cell)
+                continue;
+            const FPoint normal = perpendicular(unit(sub(b, a)));
+            // Measured at the middle first: a row no longer than that allows cannot count
+            // (nor one under what is already known).
+            double across = extent(scaled(add(a, b), 0.5), normal);
+            if (length <= std::max(enough, worst) * across)
+                continue;
+            for (double t : {0.25, 0.75})
+                across = std::max(across, extent(add(a, scaled(sub(b, a), t)), normal));
+            if (across > 0)
+                worst = std::max(worst, length / across);
+        }
+    }
+    return worst;
+}
+
 // One region into satin and fill pieces, in sewing order.
 std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const OutlineSatinConversion::Options& options,
                                  std::int64_t& necks)
@@ -2238,7 +2291,11 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         bool usable = false;
         RowLean lean;
         std::optional<bool> clean;
+        std::optional<double> overshoot;
     };
+    // No join may make a row run further along its stroke than the mitred corners' worst, or
+    // than a fanned end's.
+    const double mostOvershoot = std::max(worstOvershoot(mitrePieces, outline, cell, kFannedOvershoot), kFannedOvershoot) + 0.05;
     std::map<std::vector<CornerJoin>, Trial> trials;
     // Each corner in turn, twice over: a leg running through two corners (the stem of a "D")
     // stands square only once both are joined. (A second pass after a first that kept every
@@ -2277,6 +2334,10 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                         return !piece.rails || sewsCleanly(piece, cell);
                     });
                 if (!*tried.clean)
+                    continue;
+                if (!tried.overshoot)
+                    tried.overshoot = worstOvershoot(tried.pieces, outline, cell, mostOvershoot);
+                if (*tried.overshoot > mostOvershoot)
                     continue;
                 best = lean;
                 joins = trial;

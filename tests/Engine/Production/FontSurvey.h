@@ -468,9 +468,36 @@ inline double distanceToOutline(const std::vector<PolygonGeometry::Region>& regi
     return best;
 }
 
+// The nearest crossing of the outline from `p` along the unit vector `d`; infinity when none.
+inline double rayToOutline(const std::vector<PolygonGeometry::Region>& regions, FPoint p, FPoint d)
+{
+    double best = std::numeric_limits<double>::infinity();
+    auto ring = [&](const Polyline& r) {
+        for (std::size_t i = 0; i < r.points.size(); ++i) {
+            const FPoint a = r.points[i], b = r.points[(i + 1) % r.points.size()];
+            const FPoint e{b.x - a.x, b.y - a.y};
+            const double denominator = d.x * e.y - d.y * e.x;
+            if (std::fabs(denominator) < 1e-12)
+                continue;
+            const FPoint w{a.x - p.x, a.y - p.y};
+            const double s = (w.x * e.y - w.y * e.x) / denominator, t = (w.x * d.y - w.y * d.x) / denominator;
+            if (s > 0 && t >= 0 && t <= 1)
+                best = std::min(best, s);
+        }
+    };
+    for (const auto& region : regions) {
+        ring(region.outline);
+        for (const auto& hole : region.holes)
+            ring(hole);
+    }
+    return best;
+}
+
 // How far satin stitches overshoot the stroke they cross. A cover stitch lands near the
 // outline at both ends and crosses the stroke between; it should be no longer than the
-// widest place it passes (twice the largest distance to the outline along it). The worst
+// widest place it passes (twice the largest distance to the outline along it), unless the
+// stroke runs on square to it for half as long again as it is (a row beside a column's square
+// end, whose side lies near it). The worst
 // length over that width, and how many cover stitches exceed it by more than `slackMM`.
 struct Overshoot {
     double worstRatio = 0;
@@ -493,6 +520,12 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
             // Runs along the outline (edge underlay) and stitches that plainly fit.
             if (inner < 0.35 || length <= 2 * inner + slackMM || distanceToOutline(glyph.outline, s.a) > 0.5 ||
                 distanceToOutline(glyph.outline, s.b) > 0.5)
+                continue;
+            // A stitch beside a column's square end lies near the end's side, but the stroke
+            // runs on square to it for half as long again as the stitch: it crosses the column.
+            const FPoint normal{-(s.b.y - s.a.y) / length, (s.b.x - s.a.x) / length};
+            if (rayToOutline(glyph.outline, middle, normal) + rayToOutline(glyph.outline, middle, {-normal.x, -normal.y}) >
+                1.5 * length)
                 continue;
             double widest = inner;
             for (int i = 1; i < 16; ++i) {
