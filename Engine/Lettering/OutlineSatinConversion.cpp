@@ -2199,10 +2199,9 @@ double segmentWidth(const Segment& segment)
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
 // its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
 // stroke runs straight for a while onwards (never on a round stroke), square to it there;
-// the end piece sews square to the stretch where it can, else along its stroke, else across
-// its narrowest, and neither piece's rows reach out of it or grow longer than `reach`.
-std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell,
-                                 const OutlineSatinConversion::Options& options, double reach)
+// the end piece's rows turn from square at the cut to along the end, and neither piece's
+// rows reach out of it or grow longer than `reach`.
+std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
@@ -2243,7 +2242,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
     };
     std::vector<Place> places;
     const std::size_t endIndex = side == 0 ? segment.first : segment.last;
-    for (double share : {0.5, 0.75, 1.0, 1.25, 1.5}) {
+    for (double share : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5}) {
         double travelled = 0;
         const std::size_t j = stepIn(endIndex, share * width, travelled);
         if (travelled < share * width || j <= segment.first + 1 || j + 1 >= segment.last)
@@ -2284,6 +2283,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
             places.push_back({*nearest, across});
         }
     }
+    const bool freeEnd = !(side == 0 ? segment.startCut : segment.endCut);
     std::optional<EndCut> best;
     for (const auto& [j, across] : places) {
         const auto cut = cutAt(outline, s.points[j], across, 1.6 * s.radius[j] + 2 * cell);
@@ -2338,11 +2338,32 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         Piece endPiece{std::nullopt, parts[1 - m], nullptr};
         endPiece.held = piece.held;
         double endLean = std::numeric_limits<double>::infinity();
-        auto alongStroke = railsOf(parts[1 - m], end, cell);
-        if (alongStroke && !kept(*alongStroke, side == 0))
-            alongStroke.reset();
-        for (auto rails : {railsAlong(parts[1 - m].outline.points, direction, cell), alongStroke,
-                           railsAcrossNarrowest(parts[1 - m], cell, options)}) {
+        std::vector<std::optional<SatinRails>> ways;
+        if (freeEnd) {
+            // A free end's rails run from the cut round to the middle of the end, where the
+            // stretch's centre line meets it: the rows turn from square at the cut to along
+            // the slanted end, so that their pull compensation runs along the letter's
+            // baseline or top instead of out past it.
+            const FPoint middle = scaled(add(cut->a, cut->b), 0.5);
+            const FPoint out = dot(direction, sub(s.points[endIndex], s.points[j])) >= 0 ? direction
+                                                                                         : scaled(direction, -1);
+            Stroke toTip;
+            toTip.points = side == 0 ? std::vector<FPoint>{add(middle, scaled(out, cell)), middle}
+                                     : std::vector<FPoint>{middle, add(middle, scaled(out, cell))};
+            toTip.radius.assign(2, s.radius[j]);
+            Segment tipward{&toTip, 0, 1, side == 0 ? std::nullopt : cut, side == 0 ? cut : std::nullopt, nullptr};
+            ways.push_back(railsOf(parts[1 - m], tipward, cell));
+        } else {
+            // A cut end's rails run along its stroke from the square cut to the slanted one,
+            // the rows turning to lie along the slanted cut: the piece beyond it is met along
+            // one line, and no rows close to a point at the outer corner (which left the
+            // corner between the two pieces bare).
+            auto alongStroke = railsOf(parts[1 - m], end, cell);
+            if (alongStroke && !kept(*alongStroke, side == 0))
+                alongStroke.reset();
+            ways.push_back(std::move(alongStroke));
+        }
+        for (auto& rails : ways) {
             if (!rails)
                 continue;
             Piece trial{std::move(rails), parts[1 - m], nullptr};
@@ -2415,8 +2436,16 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
                                              : unit(sub(inFrom(width), inFrom(3 * width)));
             if (norm(tangent) == 0)
                 return false;
-            if (cut)
-                return std::fabs(dot(unit(sub(cut->b, cut->a)), tangent)) > std::sin(kSlantDegrees * kPi / 180);
+            if (cut) {
+                // The column must end across the cut: where its rails close to a point on a
+                // round corner instead, its end is the corner's, not the cut's.
+                const SatinRails& rails = *pieces[p].rails;
+                const bool front = side == 0;
+                const FPoint l = front ? rails.left.points.front() : rails.left.points.back();
+                const FPoint r = front ? rails.right.points.front() : rails.right.points.back();
+                return l.distance(r) >= 0.5 * cut->a.distance(cut->b) &&
+                       std::fabs(dot(unit(sub(cut->b, cut->a)), tangent)) > std::sin(kSlantDegrees * kPi / 180);
+            }
             // A free end: how much further the outline's corners reach on one side of the
             // stroke than on the other, beyond a stroke and a half in from its end.
             const FPoint out = side == 0 ? scaled(tangent, -1) : tangent, across = perpendicular(out);
@@ -2445,7 +2474,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         for (int side = 0; side < 2; ++side) {
             if (!slanted(side))
                 continue;
-            auto once = bestEndCut(pieces[p], segment, side, cell, options, reach);
+            auto once = bestEndCut(pieces[p], segment, side, cell, reach);
             if (!once)
                 continue;
             const double oneLean = once->stretchLean + once->endLean;
@@ -2455,7 +2484,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             }
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
-            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, options, reach);
+            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach);
             if (!twice)
                 continue;
             const double twoLean = once->endLean + twice->stretchLean + twice->endLean;
