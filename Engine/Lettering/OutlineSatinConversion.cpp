@@ -2196,6 +2196,43 @@ double segmentWidth(const Segment& segment)
     return medianOf(widths);
 }
 
+// The rails of a short piece cut off a stroke's end: from the two ends of the cut along
+// the sides of the stroke to the corners where the outline turns into the end; nothing
+// where a side has no such corner (a round end).
+std::optional<SatinRails> railsDownTheSides(const std::vector<FPoint>& ring, const Cut& cut, double cell)
+{
+    constexpr double kEndCornerDegrees = 35.0;
+    const std::size_t n = ring.size();
+    const auto run = runOnCut(ring, cut);
+    if (!run || n < 4)
+        return std::nullopt;
+    // From `from` one way round the ring (+1 or −1) to the first corner.
+    auto side = [&](std::size_t from, int way) -> std::optional<std::vector<FPoint>> {
+        std::vector<FPoint> points{ring[from]};
+        std::size_t i = from;
+        FPoint heading{0, 0};
+        for (std::size_t steps = 0; steps + 1 < n; ++steps) {
+            const std::size_t next = way > 0 ? (i + 1) % n : (i + n - 1) % n;
+            if (next == run->first || next == run->second)
+                return std::nullopt;
+            // Steps shorter than a cell (where the knife left the outline) keep the heading.
+            const bool real = ring[next].distance(ring[i]) >= cell;
+            const FPoint step = unit(sub(ring[next], ring[i]));
+            if (real && norm(heading) > 0 && angleBetween(heading, step) >= kEndCornerDegrees)
+                return points;
+            if (real)
+                heading = step;
+            points.push_back(ring[next]);
+            i = next;
+        }
+        return std::nullopt;
+    };
+    const auto one = side(run->second, +1), other = side(run->first, -1);
+    if (!one || !other || one->back().distance(other->back()) <= 2 * cell)
+        return std::nullopt;
+    return railsFromSides(*one, *other, cell);
+}
+
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
 // its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
 // stroke runs straight for a while onwards (never on a round stroke), square to it there;
@@ -2340,19 +2377,11 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         double endLean = std::numeric_limits<double>::infinity();
         std::vector<std::optional<SatinRails>> ways;
         if (freeEnd) {
-            // A free end's rails run from the cut round to the middle of the end, where the
-            // stretch's centre line meets it: the rows turn from square at the cut to along
-            // the slanted end, so that their pull compensation runs along the letter's
-            // baseline or top instead of out past it.
-            const FPoint middle = scaled(add(cut->a, cut->b), 0.5);
-            const FPoint out = dot(direction, sub(s.points[endIndex], s.points[j])) >= 0 ? direction
-                                                                                         : scaled(direction, -1);
-            Stroke toTip;
-            toTip.points = side == 0 ? std::vector<FPoint>{add(middle, scaled(out, cell)), middle}
-                                     : std::vector<FPoint>{middle, add(middle, scaled(out, cell))};
-            toTip.radius.assign(2, s.radius[j]);
-            Segment tipward{&toTip, 0, 1, side == 0 ? std::nullopt : cut, side == 0 ? cut : std::nullopt, nullptr};
-            ways.push_back(railsOf(parts[1 - m], tipward, cell));
+            // A free end's rails run from the cut down both sides of the stroke to the
+            // corners of the end: the rows turn from square at the cut to along the slanted
+            // end, so that their pull compensation runs along the letter's baseline or top
+            // instead of out past it.
+            ways.push_back(railsDownTheSides(parts[1 - m].outline.points, *cut, cell));
         } else {
             // A cut end's rails run along its stroke from the square cut to the slanted one,
             // the rows turning to lie along the slanted cut: the piece beyond it is met along
@@ -2399,6 +2428,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     constexpr double kLeanGain = 0.75;        // the rows lean at most this share of what they did
     constexpr double kLeanWorthDegrees = 8.0; // and at least this much less over a stroke width, per cut
     constexpr double kSlantDegrees = 12.0;    // a cut end turned this far off square is slanted
+    constexpr double kShortestSquaredWidths = 4.0;
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
         if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
@@ -2409,6 +2439,13 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const double worth = kLeanWorthDegrees * width;
+        // A short column (an accent, a dot, a stub) keeps its rows: its end pieces would be
+        // most of it, and their pull compensation would close the gap it keeps.
+        double length = 0;
+        for (std::size_t i = segment.first + 1; i <= segment.last; ++i)
+            length += s.points[i].distance(s.points[i - 1]);
+        if (length < kShortestSquaredWidths * width)
+            continue;
         const double before = strokeRowLean(*pieces[p].rails, s, segment.first, segment.last, cell);
         if (before <= worth)
             continue;
@@ -2435,6 +2472,14 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             const FPoint tangent = side == 0 ? unit(sub(inFrom(3 * width), inFrom(width)))
                                              : unit(sub(inFrom(width), inFrom(3 * width)));
             if (norm(tangent) == 0)
+                return false;
+            // An end cut back from a junction is left as it is: another stroke's end piece
+            // there would pile the thread up where the strokes meet.
+            const bool outermost = std::none_of(segments.begin(), segments.end(), [&](const Segment& other) {
+                return &other != &segment && other.stroke == segment.stroke &&
+                       (side == 0 ? other.last <= segment.first : other.first >= segment.last);
+            });
+            if (cut && outermost && !s.closed && (side == 0 ? s.startTrim > 0 : s.endTrim > 0))
                 return false;
             if (cut) {
                 // The column must end across the cut: where its rails close to a point on a

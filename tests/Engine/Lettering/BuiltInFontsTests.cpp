@@ -320,7 +320,7 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
                                      // rows then stand squarer), an "S" where it bends back; a
                                      // leg ending on a level cut slanted to it has a short end
                                      // piece cut off square.
-                                     {"V", 3, 0}, {"W", 7, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
+                                     {"V", 3, 0}, {"W", 6, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         int satins = 0, fills = 0;
