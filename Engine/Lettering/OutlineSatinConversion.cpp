@@ -2429,6 +2429,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     constexpr double kLeanWorthDegrees = 8.0; // and at least this much less over a stroke width, per cut
     constexpr double kSlantDegrees = 12.0;    // a cut end turned this far off square is slanted
     constexpr double kShortestSquaredWidths = 4.0;
+    constexpr double kLeastMeanLeanDegrees = 12.0; // rows leaning less on the whole keep their column
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
         if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
@@ -2447,7 +2448,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         if (length < kShortestSquaredWidths * width)
             continue;
         const double before = strokeRowLean(*pieces[p].rails, s, segment.first, segment.last, cell);
-        if (before <= worth)
+        if (before <= worth || before <= kLeastMeanLeanDegrees * length)
             continue;
         // A cut end is squared only where the cut is slanted to the stroke (a cut square to it
         // already, where the column stops short of a junction, keeps its rows); a free end
@@ -2731,7 +2732,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     }
     // The columns' slanted ends squared, with the corners joined as chosen; kept where nothing
     // more is sewn as fill and no stitch grows longer.
-    {
+    if (options.squareSlantedEnds) {
         const std::vector<CornerJoin> chosen =
             best.degrees > mitred.degrees - kSquarerByDegrees ? std::vector<CornerJoin>(corners, CornerJoin::mitre) : joins;
         std::int64_t squaredNecks = 0;

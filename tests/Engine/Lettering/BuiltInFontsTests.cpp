@@ -317,10 +317,8 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
                                      {"O", 2, 0}, {".", 1, 0}, {"i", 2, 0}, {"ï", 3, 0}, {"'", 1, 0},
                                      // Acute turns are cut at their apex (or square across both
                                      // legs, the cap between them a satin of its own where the
-                                     // rows then stand squarer), an "S" where it bends back; a
-                                     // leg ending on a level cut slanted to it has a short end
-                                     // piece cut off square.
-                                     {"V", 3, 0}, {"W", 6, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
+                                     // rows then stand squarer), an "S" where it bends back.
+                                     {"V", 2, 0}, {"W", 4, 0}, {"N", 4, 0}, {"S", 2, 0}, {"s", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         int satins = 0, fills = 0;
