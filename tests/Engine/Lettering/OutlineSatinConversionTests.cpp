@@ -425,38 +425,48 @@ TEST(OutlineSatinConversion, LegsEndingOnSlantedCutsSewSquareRows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto& regions = c.regions;
-        const auto result = OutlineSatinConversion::convert(regions, {}, "x");
-        const Counts counts = counted(result);
-        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
-        // Rows taken as the satin takes them, held against the leg they lie on (left of the
-        // middle the one rising to the left in the "V"), weighted by the length they sew.
-        double sum = 0, total = 0, lowest = 100, highest = -100;
-        for (const auto& object : result.objects) {
-            const auto* satin = object.as<SatinObject>();
-            if (!satin)
-                continue;
-            for (const auto* rail : {&satin->rails.left, &satin->rails.right})
-                for (const FPoint& p : rail->points) {
-                    lowest = std::min(lowest, p.y);
-                    highest = std::max(highest, p.y);
-                }
-            const double length = (satin->rails.left.length() + satin->rails.right.length()) / 2;
-            for (int k = 1; k < 40; ++k) {
-                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
-                const double row = std::hypot(b.x - a.x, b.y - a.y);
-                if (row <= 0)
+        // The mean lean of the rows, with the slanted ends squared or left as they were.
+        double lowest = 100, highest = -100;
+        auto lean = [&](const OutlineSatinConversion::Options& options) {
+            const auto result = OutlineSatinConversion::convert(regions, options, "x");
+            const Counts counts = counted(result);
+            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            // Rows taken as the satin takes them, held against the leg they lie on (left of
+            // the middle the one rising to the left in the "V"), weighted by the length they sew.
+            double sum = 0, total = 0;
+            lowest = 100;
+            highest = -100;
+            for (const auto& object : result.objects) {
+                const auto* satin = object.as<SatinObject>();
+                if (!satin)
                     continue;
-                const FPoint leg{c.name[0] == 'V' && a.x + b.x < 0 ? -up.x : up.x, up.y};
-                sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * leg.x + (b.y - a.y) * leg.y) / row)) * 180 / pi *
-                       length;
-                total += length;
+                for (const auto* rail : {&satin->rails.left, &satin->rails.right})
+                    for (const FPoint& p : rail->points) {
+                        lowest = std::min(lowest, p.y);
+                        highest = std::max(highest, p.y);
+                    }
+                const double length = (satin->rails.left.length() + satin->rails.right.length()) / 2;
+                for (int k = 1; k < 40; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                    const double row = std::hypot(b.x - a.x, b.y - a.y);
+                    if (row <= 0)
+                        continue;
+                    const FPoint leg{c.name[0] == 'V' && a.x + b.x < 0 ? -up.x : up.x, up.y};
+                    sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * leg.x + (b.y - a.y) * leg.y) / row)) * 180 /
+                           pi * length;
+                    total += length;
+                }
             }
-        }
-        // 22–34° when the slant is shared out over the leg; the rows of the short end pieces
-        // still turn.
-        ASSERT_GT(total, 0);
-        EXPECT_LE(sum / total, 10.0);
+            EXPECT_GT(total, 0);
+            return total > 0 ? sum / total : 90.0;
+        };
+        // The slant shared out over the leg leans every row by about as much; squared, only
+        // the rows of the short end pieces still turn.
+        OutlineSatinConversion::Options asDrawn;
+        asDrawn.squareSlantedEnds = false;
+        EXPECT_GE(lean(asDrawn), 18.0);
+        EXPECT_LE(lean({}), 10.0);
         // The end pieces keep to the outline: the letter stands on the baseline at its height.
         EXPECT_NEAR(lowest, regions.front().outline.bounds()->minY, 0.05);
         EXPECT_NEAR(highest, 30, 0.05);
