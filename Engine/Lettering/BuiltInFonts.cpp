@@ -186,7 +186,11 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
     try {
         regions = PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
                                            PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
-        return OutlineSatinConversion::convert(regions, OutlineSatinConversion::Options(), character).objects;
+        // Strokes of even width with round joins: the columns stay whole (squared ends
+        // narrowed the counters once the rows pushed their compensation square into them).
+        OutlineSatinConversion::Options options;
+        options.squareSlantedEnds = false;
+        return OutlineSatinConversion::convert(regions, options, character).objects;
     } catch (const PolygonGeometry::Failure&) {
         return {};
     } catch (const Error&) {

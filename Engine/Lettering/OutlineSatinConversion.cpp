@@ -2127,6 +2127,442 @@ void sewJunctionsAsSatin(const PolygonGeometry::Region& region, std::vector<Segm
     pieces = std::move(kept);
 }
 
+// ---------------------------------------------------------------------------------------
+// Square column ends.
+
+// How far a satin's rows lean off square to its stroke, summed along the column (degrees
+// times millimetres): rows are taken at equal shares of the rails' lengths, as the satin
+// takes them, and held against the normal of the stroke's centre line nearest each row, or
+// of the given direction (a short end piece, square to the stretch it ends).
+double strokeRowLean(const SatinRails& rails, const Stroke& s, std::size_t first, std::size_t last, double cell,
+                     std::optional<FPoint> stroke = std::nullopt)
+{
+    const MeasuredRail left(rails.left), right(rails.right);
+    const double length = (left.length + right.length) / 2;
+    const int rows = int(std::clamp(std::ceil(length / (2 * cell)), 8.0, 400.0));
+    const double step = length / (rows + 1);
+    double sum = 0;
+    for (int k = 0; k <= rows; ++k) {
+        const FPoint a = left.at(k / double(rows)), b = right.at(k / double(rows));
+        const FPoint row = unit(sub(b, a));
+        if (norm(row) == 0)
+            continue;
+        if (stroke) {
+            sum += std::asin(std::min(1.0, std::fabs(dot(row, *stroke)))) * 180.0 / kPi * step;
+            continue;
+        }
+        const FPoint middle = scaled(add(a, b), 0.5);
+        std::size_t nearest = first;
+        for (std::size_t i = first; i <= last; ++i)
+            if (s.points[i].distance(middle) < s.points[nearest].distance(middle))
+                nearest = i;
+        const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[nearest] / cell)));
+        const FPoint along = tangentAt(s.points, nearest, reach);
+        sum += std::asin(std::min(1.0, std::fabs(dot(row, along)))) * 180.0 / kPi * step;
+    }
+    return sum;
+}
+
+// Whether a satin's rows, taken at equal shares, sweep its piece once: no row crosses the
+// next (the rows would fold over each other and leave part of the piece bare), together
+// they cover about all of it, and no corner of the piece is left out beyond the rails' ends.
+bool rowsCover(const Piece& piece, double cell)
+{
+    const SatinRails& rails = *piece.rails;
+    const MeasuredRail left(rails.left), right(rails.right);
+    constexpr int kRows = 64;
+    double signedSum = 0, absoluteSum = 0;
+    FPoint a0 = left.at(0), b0 = right.at(0);
+    for (int k = 1; k <= kRows; ++k) {
+        const FPoint a1 = left.at(k / double(kRows)), b1 = right.at(k / double(kRows));
+        const double quad = ringArea({a0, b0, b1, a1});
+        signedSum += quad;
+        absoluteSum += std::fabs(quad);
+        a0 = a1;
+        b0 = b1;
+    }
+    double area = std::fabs(ringArea(piece.area.outline.points));
+    for (const auto& hole : piece.area.holes)
+        area -= std::fabs(ringArea(hole.points));
+    if (std::fabs(signedSum) < 0.97 * absoluteSum || std::fabs(signedSum) < 0.9 * area)
+        return false;
+    Polyline swept{rails.left.points, true};
+    swept.points.insert(swept.points.end(), rails.right.points.rbegin(), rails.right.points.rend());
+    const Outline sweptOutline({&swept});
+    return std::none_of(piece.area.outline.points.begin(), piece.area.outline.points.end(), [&](FPoint q) {
+        return !sweptOutline.inside(q) && sweptOutline.distance(q) > cell;
+    });
+}
+
+// A column split once across its stroke: the stretch that goes on and the end piece cut off.
+struct EndCut {
+    Piece stretch;
+    Segment stretchSegment;
+    Piece end;
+    double stretchLean = 0;
+    double endLean = 0;
+};
+
+// The median width of a segment's stroke.
+double segmentWidth(const Segment& segment)
+{
+    std::vector<double> widths;
+    for (std::size_t i = segment.first; i <= segment.last; ++i)
+        widths.push_back(2 * segment.stroke->radius[i]);
+    return medianOf(widths);
+}
+
+// The rails of a short piece cut off a stroke's end: from the two ends of the cut along
+// the sides of the stroke to the corners where the outline turns into the end; nothing
+// where a side has no such corner (a round end).
+std::optional<SatinRails> railsDownTheSides(const std::vector<FPoint>& ring, const Cut& cut, double cell)
+{
+    constexpr double kEndCornerDegrees = 35.0;
+    const std::size_t n = ring.size();
+    const auto run = runOnCut(ring, cut);
+    if (!run || n < 4)
+        return std::nullopt;
+    // From `from` one way round the ring (+1 or −1) to the first corner.
+    auto side = [&](std::size_t from, int way) -> std::optional<std::vector<FPoint>> {
+        std::vector<FPoint> points{ring[from]};
+        std::size_t i = from;
+        FPoint heading{0, 0};
+        for (std::size_t steps = 0; steps + 1 < n; ++steps) {
+            const std::size_t next = way > 0 ? (i + 1) % n : (i + n - 1) % n;
+            if (next == run->first || next == run->second)
+                return std::nullopt;
+            // Steps shorter than a cell (where the knife left the outline) keep the heading.
+            const bool real = ring[next].distance(ring[i]) >= cell;
+            const FPoint step = unit(sub(ring[next], ring[i]));
+            if (real && norm(heading) > 0 && angleBetween(heading, step) >= kEndCornerDegrees)
+                return points;
+            if (real)
+                heading = step;
+            points.push_back(ring[next]);
+            i = next;
+        }
+        return std::nullopt;
+    };
+    const auto one = side(run->second, +1), other = side(run->first, -1);
+    if (!one || !other || one->back().distance(other->back()) <= 2 * cell)
+        return std::nullopt;
+    return railsFromSides(*one, *other, cell);
+}
+
+// The best of the square cuts about a stroke width in from one end of a column (`side` 0
+// its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
+// stroke runs straight for a while onwards (never on a round stroke), square to it there;
+// the end piece's rows turn from square at the cut to along the end, and neither piece's
+// rows reach out of it or grow longer than `reach`.
+std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach)
+{
+    constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
+    constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
+    const Stroke& s = *segment.stroke;
+    const double width = segmentWidth(segment);
+    const Outline outline(ringsOf(piece.area));
+    // The sample `length` along the stroke from `from`, inwards from the end being cut.
+    auto stepIn = [&](std::size_t from, double length, double& travelled) {
+        std::size_t j = from;
+        travelled = 0;
+        while (travelled < length && (side == 0 ? j < segment.last : j > segment.first)) {
+            const std::size_t next = side == 0 ? j + 1 : j - 1;
+            travelled += s.points[next].distance(s.points[j]);
+            j = next;
+        }
+        return j;
+    };
+    // The stroke's direction onwards from `j` over a stroke width, when it keeps to it over
+    // the straight stretch's length.
+    auto straightFrom = [&](std::size_t j) -> std::optional<FPoint> {
+        double onwards = 0, further = 0;
+        const std::size_t k = stepIn(j, width, onwards);
+        const std::size_t far = stepIn(j, kStraightWidths * width, further);
+        if (further < kStraightWidths * width)
+            return std::nullopt;
+        const FPoint direction = unit(sub(s.points[k], s.points[j]));
+        const FPoint beyond = unit(sub(s.points[far], s.points[k]));
+        if (norm(direction) == 0 || norm(beyond) == 0 || angleBetween(direction, beyond) > kStraightDegrees)
+            return std::nullopt;
+        for (std::size_t i = std::min(j, far); i <= std::max(j, far); ++i)
+            if (std::fabs(cross(direction, sub(s.points[i], s.points[j]))) > 2 * cell)
+                return std::nullopt;
+        return direction;
+    };
+    struct Place {
+        std::size_t index;
+        FPoint across;
+    };
+    std::vector<Place> places;
+    const std::size_t endIndex = side == 0 ? segment.first : segment.last;
+    for (double share : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5}) {
+        double travelled = 0;
+        const std::size_t j = stepIn(endIndex, share * width, travelled);
+        if (travelled < share * width || j <= segment.first + 1 || j + 1 >= segment.last)
+            break;
+        if (const auto direction = straightFrom(j))
+            places.push_back({j, perpendicular(*direction)});
+    }
+    // Through each corner of the outline near the end where a square cut there stands
+    // nearly square (the inner corner where the straight stretch ends).
+    {
+        double reached = 0;
+        const std::size_t far = stepIn(endIndex, 2 * width, reached);
+        const auto& ring = piece.area.outline.points;
+        for (std::size_t v = 0; v < ring.size(); ++v) {
+            const FPoint before = unit(sub(ring[v], ring[(v + ring.size() - 1) % ring.size()]));
+            const FPoint after = unit(sub(ring[(v + 1) % ring.size()], ring[v]));
+            if (angleBetween(before, after) < 30.0)
+                continue;
+            std::optional<std::size_t> nearest;
+            double nearestDistance = std::numeric_limits<double>::infinity();
+            for (std::size_t j = std::min(endIndex, far); j <= std::max(endIndex, far); ++j) {
+                if (j <= segment.first + 1 || j + 1 >= segment.last)
+                    continue;
+                const FPoint tangent =
+                    tangentAt(s.points, j, std::max<std::size_t>(3, std::size_t(std::lround(s.radius[j] / cell))));
+                const double off = std::fabs(dot(sub(ring[v], s.points[j]), tangent));
+                if (off < nearestDistance && s.points[j].distance(ring[v]) <= 1.6 * s.radius[j] + 2 * cell) {
+                    nearestDistance = off;
+                    nearest = j;
+                }
+            }
+            if (!nearest || nearestDistance > 2 * cell)
+                continue;
+            const auto direction = straightFrom(*nearest);
+            const FPoint across = unit(sub(ring[v], s.points[*nearest]));
+            if (!direction || norm(across) == 0 || std::fabs(dot(across, *direction)) > std::sin(12 * kPi / 180))
+                continue;
+            places.push_back({*nearest, across});
+        }
+    }
+    const bool freeEnd = !(side == 0 ? segment.startCut : segment.endCut);
+    std::optional<EndCut> best;
+    for (const auto& [j, across] : places) {
+        const auto cut = cutAt(outline, s.points[j], across, 1.6 * s.radius[j] + 2 * cell);
+        if (!cut || cut->a.distance(cut->b) > 1.3 * width)
+            continue;
+        const FPoint direction = perpendicular(across);
+        std::vector<PolygonGeometry::Region> parts;
+        try {
+            std::vector<Polyline> subject{piece.area.outline};
+            subject.insert(subject.end(), piece.area.holes.begin(), piece.area.holes.end());
+            parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, {knife(*cut)}, 0,
+                                             PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+        } catch (const PolygonGeometry::Failure&) {
+            continue;
+        }
+        std::erase_if(parts, [&](const PolygonGeometry::Region& part) {
+            return std::fabs(ringArea(part.outline.points)) < 4 * cell * cell;
+        });
+        if (parts.size() != 2 || !parts[0].holes.empty() || !parts[1].holes.empty())
+            continue;
+        Segment stretch = segment, end = segment;
+        if (side == 0) {
+            stretch.first = end.last = j;
+            stretch.startCut = end.endCut = cut;
+            stretch.startAlong = {0, 0};
+            end.endAlong = {0, 0};
+        } else {
+            stretch.last = end.first = j;
+            stretch.endCut = end.startCut = cut;
+            stretch.endAlong = {0, 0};
+            end.startAlong = {0, 0};
+        }
+        const FPoint probe = s.points[(stretch.first + stretch.last) / 2];
+        const std::size_t m = Outline(ringsOf(parts[0])).inside(probe) ? 0 : 1;
+        auto stretchRails = railsOf(parts[m], stretch, cell);
+        // The end left as it was keeps its rails' ends: cut again, the piece's outline may
+        // lose a point of the run along its old cut, and its rails would then close across
+        // the corner there instead of along the cut.
+        auto kept = [&](const SatinRails& rails, bool front) {
+            auto at = [&](const Polyline& rail) { return front ? rail.points.front() : rail.points.back(); };
+            const SatinRails& was = *piece.rails;
+            return std::min(at(rails.left).distance(at(was.left)) + at(rails.right).distance(at(was.right)),
+                            at(rails.left).distance(at(was.right)) + at(rails.right).distance(at(was.left))) <=
+                   3 * cell;
+        };
+        if (!stretchRails || !kept(*stretchRails, side == 1))
+            continue;
+        Piece main{std::move(stretchRails), parts[m], nullptr};
+        main.held = piece.held;
+        if (!sewsCleanly(main, cell) || !rowsCover(main, cell) || widestSpan(*main.rails) > reach)
+            continue;
+        Piece endPiece{std::nullopt, parts[1 - m], nullptr};
+        endPiece.held = piece.held;
+        double endLean = std::numeric_limits<double>::infinity();
+        std::vector<std::optional<SatinRails>> ways;
+        if (freeEnd) {
+            // A free end's rails run from the cut down both sides of the stroke to the
+            // corners of the end: the rows turn from square at the cut to along the slanted
+            // end, so that their pull compensation runs along the letter's baseline or top
+            // instead of out past it.
+            ways.push_back(railsDownTheSides(parts[1 - m].outline.points, *cut, cell));
+        } else {
+            // A cut end's rails run along its stroke from the square cut to the slanted one,
+            // the rows turning to lie along the slanted cut: the piece beyond it is met along
+            // one line, and no rows close to a point at the outer corner (which left the
+            // corner between the two pieces bare).
+            auto alongStroke = railsOf(parts[1 - m], end, cell);
+            if (alongStroke && !kept(*alongStroke, side == 0))
+                alongStroke.reset();
+            ways.push_back(std::move(alongStroke));
+        }
+        for (auto& rails : ways) {
+            if (!rails)
+                continue;
+            Piece trial{std::move(rails), parts[1 - m], nullptr};
+            if (!sewsCleanly(trial, cell) || !rowsCover(trial, cell) || widestSpan(*trial.rails) > reach)
+                continue;
+            const double lean = strokeRowLean(*trial.rails, s, end.first, end.last, cell, direction);
+            if (lean < endLean) {
+                endLean = lean;
+                trial.held = piece.held;
+                endPiece = std::move(trial);
+            }
+        }
+        if (!endPiece.rails)
+            continue;
+        const double stretchLean = strokeRowLean(*main.rails, s, stretch.first, stretch.last, cell);
+        if (!best || stretchLean + endLean < best->stretchLean + best->endLean)
+            best = EndCut{std::move(main), stretch, std::move(endPiece), stretchLean, endLean};
+    }
+    return best;
+}
+
+// A column whose rails differ in length at one end (it ends on a cut slanted to its stroke:
+// a foot cut along the baseline, a mitre into an apex, a slanted serif) leans every row of
+// it, the mismatch shared out over its whole length. Such a column is cut square across its
+// stroke where its straight stretch ends, at one end or both: the stretch keeps rails of
+// matching length and square rows, and the mismatch stays in a short end piece sewn as a
+// satin of its own. A cut is kept only where the rows then lean clearly less, and only while
+// the region keeps few enough pieces. Each end piece keeps the outline of the column's end,
+// so the letter's heights hold.
+void squareColumnEnds(const std::vector<Segment>& segments, double cell, const OutlineSatinConversion::Options& options,
+                      std::vector<Piece>& pieces)
+{
+    constexpr double kLeanGain = 0.75;        // the rows lean at most this share of what they did
+    constexpr double kLeanWorthDegrees = 8.0; // and at least this much less over a stroke width, per cut
+    constexpr double kSlantDegrees = 12.0;    // a cut end turned this far off square is slanted
+    constexpr double kShortestSquaredWidths = 4.0;
+    constexpr double kLeastMeanLeanDegrees = 12.0; // rows leaning less on the whole keep their column
+    const std::size_t count = pieces.size();
+    for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
+        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+            continue;
+        const Segment& segment = segments[pieces[p].held.front()];
+        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 2)
+            continue;
+        const Stroke& s = *segment.stroke;
+        const double width = segmentWidth(segment);
+        const double worth = kLeanWorthDegrees * width;
+        // A short column (an accent, a dot, a stub) keeps its rows: its end pieces would be
+        // most of it, and their pull compensation would close the gap it keeps.
+        double length = 0;
+        for (std::size_t i = segment.first + 1; i <= segment.last; ++i)
+            length += s.points[i].distance(s.points[i - 1]);
+        if (length < kShortestSquaredWidths * width)
+            continue;
+        const double before = strokeRowLean(*pieces[p].rails, s, segment.first, segment.last, cell);
+        if (before <= worth || before <= kLeastMeanLeanDegrees * length)
+            continue;
+        // A cut end is squared only where the cut is slanted to the stroke (a cut square to it
+        // already, where the column stops short of a junction, keeps its rows); a free end
+        // where the outline runs slanted across it, as the lean gained shows. An end that runs
+        // through a corner keeps its square end.
+        auto slanted = [&](int side) {
+            const auto& cut = side == 0 ? segment.startCut : segment.endCut;
+            if (norm(side == 0 ? segment.startAlong : segment.endAlong) > 0)
+                return false;
+            const std::size_t i = side == 0 ? segment.first : segment.last;
+            // The stretch's direction, taken from one stroke width to three in from the end
+            // (the centre line runs out into a corner of a slanted end).
+            auto inFrom = [&](double length) {
+                std::size_t j = i;
+                for (double travelled = 0; travelled < length && (side == 0 ? j < segment.last : j > segment.first);) {
+                    const std::size_t next = side == 0 ? j + 1 : j - 1;
+                    travelled += s.points[next].distance(s.points[j]);
+                    j = next;
+                }
+                return s.points[j];
+            };
+            const FPoint tangent = side == 0 ? unit(sub(inFrom(3 * width), inFrom(width)))
+                                             : unit(sub(inFrom(width), inFrom(3 * width)));
+            if (norm(tangent) == 0)
+                return false;
+            // An end cut back from a junction is left as it is: another stroke's end piece
+            // there would pile the thread up where the strokes meet.
+            const bool outermost = std::none_of(segments.begin(), segments.end(), [&](const Segment& other) {
+                return &other != &segment && other.stroke == segment.stroke &&
+                       (side == 0 ? other.last <= segment.first : other.first >= segment.last);
+            });
+            if (cut && outermost && !s.closed && (side == 0 ? s.startTrim > 0 : s.endTrim > 0))
+                return false;
+            if (cut) {
+                // The column must end across the cut: where its rails close to a point on a
+                // round corner instead, its end is the corner's, not the cut's.
+                const SatinRails& rails = *pieces[p].rails;
+                const bool front = side == 0;
+                const FPoint l = front ? rails.left.points.front() : rails.left.points.back();
+                const FPoint r = front ? rails.right.points.front() : rails.right.points.back();
+                return l.distance(r) >= 0.5 * cut->a.distance(cut->b) &&
+                       std::fabs(dot(unit(sub(cut->b, cut->a)), tangent)) > std::sin(kSlantDegrees * kPi / 180);
+            }
+            // A free end: how much further the outline's corners reach on one side of the
+            // stroke than on the other, beyond a stroke and a half in from its end.
+            const FPoint out = side == 0 ? scaled(tangent, -1) : tangent, across = perpendicular(out);
+            const FPoint origin = inFrom(1.5 * width);
+            double oneSide = -std::numeric_limits<double>::infinity(), otherSide = oneSide;
+            for (const FPoint& q : pieces[p].area.outline.points) {
+                const FPoint d = sub(q, origin);
+                if (dot(d, out) < 0 || origin.distance(q) > 3 * width)
+                    continue;
+                if (dot(d, across) > 0.25 * width)
+                    oneSide = std::max(oneSide, dot(d, out));
+                else if (dot(d, across) < -0.25 * width)
+                    otherSide = std::max(otherSide, dot(d, out));
+            }
+            return std::isfinite(oneSide) && std::isfinite(otherSide) &&
+                   std::fabs(oneSide - otherSide) > width * std::tan(kSlantDegrees * kPi / 180);
+        };
+        const double reach = std::min(options.maxSatinWidthMM, kLongestReach * widestSpan(*pieces[p].rails));
+        std::vector<Piece> chosen;
+        double lean = before;
+        auto better = [&](double trial, std::size_t cuts) {
+            const std::size_t had = chosen.empty() ? 0 : chosen.size() - 1;
+            return trial <= kLeanGain * before &&
+                   (cuts > had ? trial <= lean - double(cuts - had) * worth : trial < lean);
+        };
+        for (int side = 0; side < 2; ++side) {
+            if (!slanted(side))
+                continue;
+            auto once = bestEndCut(pieces[p], segment, side, cell, reach);
+            if (!once)
+                continue;
+            const double oneLean = once->stretchLean + once->endLean;
+            if (better(oneLean, 1)) {
+                lean = oneLean;
+                chosen = {once->stretch, once->end};
+            }
+            if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
+                continue;
+            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach);
+            if (!twice)
+                continue;
+            const double twoLean = once->endLean + twice->stretchLean + twice->endLean;
+            if (better(twoLean, 2)) {
+                lean = twoLean;
+                chosen = {std::move(twice->stretch), std::move(once->end), std::move(twice->end)};
+            }
+        }
+        if (chosen.empty())
+            continue;
+        pieces[p] = std::move(chosen.front());
+        for (std::size_t k = 1; k < chosen.size(); ++k)
+            pieces.push_back(std::move(chosen[k]));
+    }
+}
+
 // How far a region's satin rows stand off square: the mean angle (degrees) between a row,
 // joining the rails at equal shares of their lengths, and the normal of the rails there,
 // weighted by the columns' lengths; with the longest row and the area left as fill.
@@ -2233,6 +2669,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         return pieces;
     }
 
+    // Whether the columns' slanted ends are squared (once the corners' joins are chosen).
+    bool squareEnds = false;
     // The region cut with the corners joined as given; `columns` is false when it became one
     // piece without columns to compare.
     auto attempt = [&](const std::vector<CornerJoin>& joins, std::int64_t& regionNecks, std::size_t& corners,
@@ -2262,6 +2700,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         }
         out = std::move(*cut);
         sewJunctionsAsSatin(region, segments, cell, options, out);
+        if (squareEnds)
+            squareColumnEnds(segments, cell, options, out);
         if (out.size() > kMostPiecesPerRegion) {
             out.clear();
             fillWhole(region, kNoRails, out);
@@ -2350,6 +2790,25 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     if (best.degrees > mitred.degrees - kSquarerByDegrees) {
         pieces = std::move(mitrePieces);
         regionNecks = mitreNecks;
+    }
+    // The columns' slanted ends squared, with the corners joined as chosen; kept where nothing
+    // more is sewn as fill and no stitch grows longer.
+    if (options.squareSlantedEnds) {
+        const std::vector<CornerJoin> chosen =
+            best.degrees > mitred.degrees - kSquarerByDegrees ? std::vector<CornerJoin>(corners, CornerJoin::mitre) : joins;
+        std::int64_t squaredNecks = 0;
+        std::size_t squaredCorners = 0;
+        bool squaredColumns = false;
+        squareEnds = true;
+        auto squared = attempt(chosen, squaredNecks, squaredCorners, squaredColumns);
+        squareEnds = false;
+        if (squaredColumns && squaredCorners == corners && squared.size() > pieces.size()) {
+            const RowLean was = rowLean(pieces), now = rowLean(squared);
+            if (now.fillArea <= was.fillArea + cell * cell && now.longest <= was.longest + cell) {
+                pieces = std::move(squared);
+                regionNecks = squaredNecks;
+            }
+        }
     }
     necks += regionNecks;
 

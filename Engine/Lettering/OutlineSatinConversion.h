@@ -26,6 +26,10 @@ struct Options {
     // are set apart: a part above another moves up, a part centred below the baseline moves down,
     // and a part resting below another cuts that one back. 0 leaves them as drawn.
     double partGapMM = 0.0;
+    // A column ending on a cut slanted to its stroke (a foot cut along the baseline, a mitre
+    // into an apex) is cut square where its straight stretch ends and the slanted end sewn as
+    // a short piece of its own, so that the rows stand square along the leg.
+    bool squareSlantedEnds = true;
     SatinParameters satin;
     FillParameters fill;
 

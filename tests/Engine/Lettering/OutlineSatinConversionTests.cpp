@@ -71,23 +71,26 @@ double satinArea(const SatinObject& satin)
     return area(ring);
 }
 
+// The point at a fraction of a rail's length.
+FPoint pointAt(const Polyline& rail, double fraction)
+{
+    const double target = rail.length() * fraction;
+    double travelled = 0;
+    for (std::size_t i = 1; i < rail.points.size(); ++i) {
+        const double step = rail.points[i].distance(rail.points[i - 1]);
+        if (travelled + step >= target && step > 0) {
+            const double t = (target - travelled) / step;
+            return FPoint{rail.points[i - 1].x + t * (rail.points[i].x - rail.points[i - 1].x),
+                          rail.points[i - 1].y + t * (rail.points[i].y - rail.points[i - 1].y)};
+        }
+        travelled += step;
+    }
+    return rail.points.back();
+}
+
 // The widest span between the rails, sampled at equal fractions of their lengths.
 double widestSpan(const SatinObject& satin)
 {
-    auto pointAt = [](const Polyline& rail, double fraction) {
-        const double target = rail.length() * fraction;
-        double travelled = 0;
-        for (std::size_t i = 1; i < rail.points.size(); ++i) {
-            const double step = rail.points[i].distance(rail.points[i - 1]);
-            if (travelled + step >= target && step > 0) {
-                const double t = (target - travelled) / step;
-                return FPoint{rail.points[i - 1].x + t * (rail.points[i].x - rail.points[i - 1].x),
-                              rail.points[i - 1].y + t * (rail.points[i].y - rail.points[i - 1].y)};
-            }
-            travelled += step;
-        }
-        return rail.points.back();
-    };
     double widest = 0;
     for (int k = 0; k <= 50; ++k)
         widest = std::max(widest, pointAt(satin.rails.left, k / 50.0).distance(pointAt(satin.rails.right, k / 50.0)));
@@ -135,7 +138,9 @@ TEST(OutlineSatinConversion, LetterShapes)
         {"O ring", shape({circle(0, 0, 10), circle(0, 0, 6.8)}, W::evenOdd), 2, 0, {}, 0},
         {"L", shape({rectangle(0, 0, 3.2, 30), rectangle(0, 26.8, 20, 30)}), 2, 0, {}, 0},
         {"T", shape({rectangle(0, 0, 30, 3.2), rectangle(13.4, 0, 16.6, 30)}), 2, 0, {}, 0},
-        {"V", shape({Polyline{{{0, 0}, {3.5, 0}, {10, 26}, {16.5, 0}, {20, 0}, {11.8, 30}, {8.2, 30}}, true}}), 2, 0,
+        // Its feet are cut level, slanted to the legs: one leg's foot is cut off square where
+        // its straight stretch ends.
+        {"V", shape({Polyline{{{0, 0}, {3.5, 0}, {10, 26}, {16.5, 0}, {20, 0}, {11.8, 30}, {8.2, 30}}, true}}), 3, 0,
          {}, 0},
         // Both legs cut square across at the inner corner, the round apex between them a
         // satin of its own.
@@ -390,6 +395,81 @@ TEST(OutlineSatinConversion, CornerColumnsSewRowsSquareToTheirLegs)
             }
         ASSERT_GT(total, 0);
         EXPECT_LE(sum / total, c.mostDegrees);
+    }
+}
+
+TEST(OutlineSatinConversion, LegsEndingOnSlantedCutsSewSquareRows)
+{
+    // A leg 3.2 wide running 25° off upright, as the legs of a "V" or the feet of an "A": its
+    // ends are cut along level lines, slanted to the leg. Paired at equal shares of their
+    // lengths, rails that take the slanted ends in lean every row of the leg; cut square
+    // where the straight stretch ends, the leg's rows stand square and only the short end
+    // pieces turn.
+    const double pi = 3.14159265358979323846, slant = 25 * pi / 180;
+    const FPoint up{std::sin(slant), std::cos(slant)};
+    const double half = 1.6 / std::cos(slant); // half the leg's width along a level line
+    // A "/" stroke from (x, 0) up to the height 30, its foot and top cut level.
+    auto slash = [&](double x, double side) {
+        const double top = 30 * std::tan(slant) * side;
+        return Polyline{{{x - half, 0}, {x + half, 0}, {x + top + half, 30}, {x + top - half, 30}}, true};
+    };
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+    };
+    const std::vector<Case> cases = {
+        {"/", shape({slash(0, 1)})},
+        // Two legs meeting on the baseline, their tops cut level.
+        {"V", shape({slash(0, 1), slash(0, -1)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& regions = c.regions;
+        // The mean lean of the rows, with the slanted ends squared or left as they were.
+        double lowest = 100, highest = -100;
+        auto lean = [&](const OutlineSatinConversion::Options& options) {
+            const auto result = OutlineSatinConversion::convert(regions, options, "x");
+            const Counts counts = counted(result);
+            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            // Rows taken as the satin takes them, held against the leg they lie on (left of
+            // the middle the one rising to the left in the "V"), weighted by the length they sew.
+            double sum = 0, total = 0;
+            lowest = 100;
+            highest = -100;
+            for (const auto& object : result.objects) {
+                const auto* satin = object.as<SatinObject>();
+                if (!satin)
+                    continue;
+                for (const auto* rail : {&satin->rails.left, &satin->rails.right})
+                    for (const FPoint& p : rail->points) {
+                        lowest = std::min(lowest, p.y);
+                        highest = std::max(highest, p.y);
+                    }
+                const double length = (satin->rails.left.length() + satin->rails.right.length()) / 2;
+                for (int k = 1; k < 40; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                    const double row = std::hypot(b.x - a.x, b.y - a.y);
+                    if (row <= 0)
+                        continue;
+                    const FPoint leg{c.name[0] == 'V' && a.x + b.x < 0 ? -up.x : up.x, up.y};
+                    sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * leg.x + (b.y - a.y) * leg.y) / row)) * 180 /
+                           pi * length;
+                    total += length;
+                }
+            }
+            EXPECT_GT(total, 0);
+            return total > 0 ? sum / total : 90.0;
+        };
+        // The slant shared out over the leg leans every row by about as much; squared, only
+        // the rows of the short end pieces still turn.
+        OutlineSatinConversion::Options asDrawn;
+        asDrawn.squareSlantedEnds = false;
+        EXPECT_GE(lean(asDrawn), 18.0);
+        EXPECT_LE(lean({}), 10.0);
+        // The end pieces keep to the outline: the letter stands on the baseline at its height.
+        EXPECT_NEAR(lowest, regions.front().outline.bounds()->minY, 0.05);
+        EXPECT_NEAR(highest, 30, 0.05);
     }
 }
 

@@ -244,16 +244,18 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // a corner or runs on into a serif or a junction the rows lean across the whole column. With
 // corners mitred the four leaned 32° in Noto Sans, 28° in Oswald, 35° in Barlow; butt joined
 // (one leg running through to the outer corner, the other cut square against it) they lean
-// 12–15°. Noto Serif's leaned 20° until its corners were butt joined too, a corner into a
-// serif's spur mitred (11.7°); Bree Serif's (28.7°, its corners turn into serifs) and Lora's
+// 12–15°; with legs that end on a slanted cut (a foot along the baseline, a mitre into an
+// apex) cut square where their straight stretch ends, Noto Sans and Barlow lean 8.6° and 8.4°.
+// Noto Serif's leaned 20° until its corners were butt joined too, a corner into a serif's spur
+// mitred (11.7°); Bree Serif's (28.7°, its corners turn into serifs) and Lora's
 // (12°) are held where they stand; rows paired across the stroke would square them, but then
 // fan at corners and pile thread there.
 TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 12.5},  {"quillmarsh-catalog-notoserif-1", 12.2},
-        {"quillmarsh-catalog-oswald-1", 14.0},    {"quillmarsh-catalog-barlowsemicondensed-1", 15.5},
+        {"quillmarsh-catalog-notosans-1", 9.0},   {"quillmarsh-catalog-notoserif-1", 12.2},
+        {"quillmarsh-catalog-oswald-1", 14.0},    {"quillmarsh-catalog-barlowsemicondensed-1", 9.0},
         {"quillmarsh-catalog-breeserif-1", 29.0}, {"quillmarsh-catalog-lora-1", 12.0},
     };
     for (const auto& font : catalogFonts()) {
