@@ -582,25 +582,27 @@ std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::G
 
 // Validating a font walks every glyph and piece of it: a font laid out again unchanged (the
 // same content, whatever copy of it) was validated already. The last few fonts that passed
-// are kept.
+// are kept, shared with the letterings that hold them: a lettering's own font, kept here, is
+// the font that passed until the lettering changes it, which gives it a font of its own (so
+// the same font is known without comparing every glyph again).
 constexpr std::size_t kValidatedFontsKept = 4;
 
-void validateFontOnce(const EmbroideryFont& font)
+void validateFontOnce(const EmbeddedFont& embedded)
 {
     static std::mutex mutex;
     static std::vector<std::shared_ptr<const EmbroideryFont>> validated;
+    const auto font = embedded.shared();
     {
         const std::lock_guard lock(mutex);
         for (const auto& known : validated)
-            if (*known == font)
+            if (known == font || *known == *font)
                 return;
     }
-    validateFont(font);
-    auto copy = std::make_shared<const EmbroideryFont>(font);
+    validateFont(*font);
     const std::lock_guard lock(mutex);
     if (validated.size() >= kValidatedFontsKept)
         validated.erase(validated.begin());
-    validated.push_back(std::move(copy));
+    validated.push_back(font);
 }
 
 } // namespace
@@ -615,7 +617,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     const auto& font = lettering.embeddedFont;
     if (!font || font->id != lettering.fontID)
         refuse("This lettering needs its embedded embroidery font.");
-    validateFontOnce(*font);
+    validateFontOnce(font);
     if (lettering.transform)
         checkInvertible(*lettering.transform);
 
