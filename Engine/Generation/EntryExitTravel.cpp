@@ -808,6 +808,11 @@ bool CoveragePointIndex::holds(const FPoint& point) const
     return false;
 }
 
+bool CoveragePointIndex::coversSegment(const FPoint& from, const FPoint& to) const
+{
+    return segmentInIndexed(from, to, *coverage_);
+}
+
 double CoveragePointIndex::longestBareMM(const FPoint& a, const FPoint& b, double enoughMM) const
 {
     return longestBareStretchMM(a, b, enoughMM, [this](const FPoint& p) { return holds(p); });

@@ -119,6 +119,8 @@ public:
     CoveragePointIndex& operator=(const CoveragePointIndex&) = delete;
 
     bool holds(const FPoint& point) const;
+    // segmentInCoverage over the index; the same answer.
+    bool coversSegment(const FPoint& from, const FPoint& to) const;
     // The longest stretch of the straight line from `a` to `b` that the coverage leaves bare
     // (mm, measured at points 0.25 mm apart), or the first found longer than `enoughMM`; 0
     // when it is covered throughout.

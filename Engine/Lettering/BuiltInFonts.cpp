@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Foundation/Text.h"
@@ -198,6 +200,29 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
     }
 }
 
+// The conversions of one font build: glyphs that share a stroke drawn the same (a letter and
+// its accented forms, the quotes) convert it once. A conversion taken again gets fresh ids;
+// its names and cut are set by the glyph.
+class Conversions {
+public:
+    std::vector<DesignObject> of(const std::string& character, const std::vector<Polyline>& rings)
+    {
+        for (const auto& [known, objects] : done_)
+            if (known == rings) {
+                auto copy = objects;
+                for (auto& object : copy)
+                    object.modifyBase([](ObjectBase& base) { base.id = Uuid::random(); });
+                return copy;
+            }
+        auto objects = converted(character, rings);
+        done_.emplace_back(rings, objects);
+        return objects;
+    }
+
+private:
+    std::vector<std::pair<std::vector<Polyline>, std::vector<DesignObject>>> done_;
+};
+
 bool holdsFill(const std::vector<DesignObject>& objects)
 {
     return std::any_of(objects.begin(), objects.end(),
@@ -210,7 +235,7 @@ bool holdsFill(const std::vector<DesignObject>& objects)
 // on its own instead and the strokes' satins lie over one another there, as a digitizer sews
 // a crossing: a satin alphabet shows no patch of fill.
 std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
-                                                       const std::vector<SansStroke>& strokes)
+                                                       const std::vector<SansStroke>& strokes, Conversions& conversions)
 {
     std::vector<Polyline> united;
     std::vector<std::size_t> lines;
@@ -221,11 +246,11 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
         auto rings = strokeRings(character, strokes, k, false);
         united.insert(united.end(), rings.begin(), rings.end());
     }
-    std::vector<DesignObject> objects = converted(character, united);
+    std::vector<DesignObject> objects = conversions.of(character, united);
     if (holdsFill(objects)) {
         std::vector<DesignObject> apart;
         for (const std::size_t k : lines)
-            for (auto& object : converted(character, strokeRings(character, strokes, k, true)))
+            for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true)))
                 apart.push_back(std::move(object));
         if (!holdsFill(apart))
             objects = std::move(apart);
@@ -563,9 +588,10 @@ EmbroideryFont BuiltInFonts::makeSans(bool satin)
 {
     std::map<std::string, EmbroideryFont::Glyph> glyphs;
     glyphs[" "] = EmbroideryFont::Glyph(7.2, {});
+    Conversions conversions;
     for (const auto& [character, strokes] : sansStrokes()) {
         auto [moved, advance] = placed(satin ? strokes : runAccentsCloser(strokes), !satin);
-        glyphs[character] = EmbroideryFont::Glyph(advance, satin ? satinComponents(character, moved)
+        glyphs[character] = EmbroideryFont::Glyph(advance, satin ? satinComponents(character, moved, conversions)
                                                                  : runComponents(character, moved));
     }
     if (satin)

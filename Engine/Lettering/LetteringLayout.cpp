@@ -582,25 +582,27 @@ std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::G
 
 // Validating a font walks every glyph and piece of it: a font laid out again unchanged (the
 // same content, whatever copy of it) was validated already. The last few fonts that passed
-// are kept.
+// are kept, shared with the letterings that hold them: a lettering's own font, kept here, is
+// the font that passed until the lettering changes it, which gives it a font of its own (so
+// the same font is known without comparing every glyph again).
 constexpr std::size_t kValidatedFontsKept = 4;
 
-void validateFontOnce(const EmbroideryFont& font)
+void validateFontOnce(const EmbeddedFont& embedded)
 {
     static std::mutex mutex;
     static std::vector<std::shared_ptr<const EmbroideryFont>> validated;
+    const auto font = embedded.shared();
     {
         const std::lock_guard lock(mutex);
         for (const auto& known : validated)
-            if (*known == font)
+            if (known == font || *known == *font)
                 return;
     }
-    validateFont(font);
-    auto copy = std::make_shared<const EmbroideryFont>(font);
+    validateFont(*font);
     const std::lock_guard lock(mutex);
     if (validated.size() >= kValidatedFontsKept)
         validated.erase(validated.begin());
-    validated.push_back(std::move(copy));
+    validated.push_back(font);
 }
 
 } // namespace
@@ -615,7 +617,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     const auto& font = lettering.embeddedFont;
     if (!font || font->id != lettering.fontID)
         refuse("This lettering needs its embedded embroidery font.");
-    validateFontOnce(*font);
+    validateFontOnce(font);
     if (lettering.transform)
         checkInvertible(*lettering.transform);
 
@@ -1174,15 +1176,22 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
     // on (those near the travel) and the paths of the letter's runs still to come, over steps
     // under `around`: machine points no further apart than a travel stitch, ending at `b`.
     std::vector<std::optional<Polyline>> pieceCentres(pieces.size());
-    TravelRouteCache columnCache;
-    auto columnRoute = [&](Point a, Point b, std::size_t landing, const TravelCoverage& around,
+    // The coverage a route's steps are tested against, indexed: the pieces it is gathered
+    // from (those `around` holds, a separator, the letter's own) name it, and the travels of
+    // one letter often gather the same pieces.
+    struct ReachIndex {
+        TravelCoverage rings;
+        std::optional<CoveragePointIndex> index;
+    };
+    std::map<std::vector<std::size_t>, std::unique_ptr<ReachIndex>> reachIndexes;
+    auto columnRoute = [&](Point a, Point b, std::size_t landing, const LaterCoverage& around,
                            double hopMM) -> std::optional<std::vector<Point>> {
         const FBounds span{std::min(a.x, b.x) / 10.0 - kTravelDetourMM, std::min(a.y, b.y) / 10.0 - kTravelDetourMM,
                            std::max(a.x, b.x) / 10.0 + kTravelDetourMM, std::max(a.y, b.y) / 10.0 + kTravelDetourMM};
         std::vector<TravelColumn> columns;
         // The letter's pieces already sewn may carry the travel back along them, on top; its
         // pieces still to come carry it wherever they lie.
-        TravelCoverage reach = around;
+        std::vector<std::size_t> reachPieces;
         const std::size_t letter = pieceLetter[landing];
         std::size_t first = landing;
         while (first > 0 && pieceLetter[first - 1] == letter)
@@ -1198,7 +1207,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                 if (!pieceRings[j])
                     pieceRings[j] = clippedCoverageRings(*pieces[j]);
                 if (!pieceRings[j]->empty())
-                    reach.push_back(*pieceRings[j]);
+                    reachPieces.push_back(j);
             }
             // A run of the letter still to come sews over travel along its path.
             if (const auto* run = pieces[j]->as<RunObject>()) {
@@ -1216,9 +1225,20 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         }
         if (columns.empty())
             return std::nullopt;
-        const CoveragePointIndex index(reach);
+        std::vector<std::size_t> key = around.pieces;
+        key.push_back(std::numeric_limits<std::size_t>::max());
+        key.insert(key.end(), reachPieces.begin(), reachPieces.end());
+        auto& reach = reachIndexes[key];
+        if (!reach) {
+            reach = std::make_unique<ReachIndex>();
+            reach->rings = around.rings;
+            for (const std::size_t j : reachPieces)
+                reach->rings.push_back(*pieceRings[j]);
+            reach->index.emplace(reach->rings);
+        }
+        const CoveragePointIndex& index = *reach->index;
         const auto path = routeAlongColumns(inMM(a), inMM(b), columns, hopMM, [&](const FPoint& u, const FPoint& v) {
-            return segmentInCoverage(u, v, reach, columnCache) ? 0.0 : index.longestBareMM(u, v, hopMM);
+            return index.coversSegment(u, v) ? 0.0 : index.longestBareMM(u, v, hopMM);
         });
         if (!path)
             return std::nullopt;
@@ -1336,7 +1356,7 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
                     const std::size_t landingPiece = owner[end];
                     const bool sameLetter = pieceLetter[owner[k > 0 ? k - 1 : 0]] == pieceLetter[landingPiece];
                     const double hop = sameLetter || context.hideLetteringTravel ? kLetterHopMM : 0.0;
-                    route = columnRoute(*lastStitch, to, landingPiece, around, hop);
+                    route = columnRoute(*lastStitch, to, landingPiece, aroundLine, hop);
                 }
                 if (route && !route->empty() && route->back() == to) {
                     // Route points closer than a stitch the machine sews cleanly are left out

@@ -12,11 +12,12 @@
 namespace qm {
 namespace {
 
-FPoint pointAt(const Polyline& line, double fraction, double total)
+// The point at `fraction` of the line's length, `steps` the length of each of its steps.
+FPoint pointAt(const Polyline& line, const std::vector<double>& steps, double fraction, double total)
 {
     double target = fraction * total;
     for (std::size_t i = 1; i < line.points.size(); ++i) {
-        const double seg = line.points[i - 1].distance(line.points[i]);
+        const double seg = steps[i - 1];
         if (target <= seg && seg > 0) {
             const double t = target / seg;
             return {line.points[i - 1].x + t * (line.points[i].x - line.points[i - 1].x),
@@ -25,6 +26,20 @@ FPoint pointAt(const Polyline& line, double fraction, double total)
         target -= seg;
     }
     return line.points.back();
+}
+
+std::vector<double> stepLengths(const Polyline& line)
+{
+    std::vector<double> out;
+    out.reserve(line.points.size());
+    for (std::size_t i = 1; i < line.points.size(); ++i)
+        out.push_back(line.points[i - 1].distance(line.points[i]));
+    return out;
+}
+
+FPoint pointAt(const Polyline& line, double fraction, double total)
+{
+    return pointAt(line, stepLengths(line), fraction, total);
 }
 
 double openLength(const Polyline& line)
@@ -116,13 +131,17 @@ std::vector<FPoint> subLine(const Polyline& line, double total, double f0, doubl
 void matchRails(const Polyline& left, double leftLength, const Polyline& right, double rightLength,
                 std::vector<FPoint>& l, std::vector<FPoint>& r)
 {
+    // (Each rail's steps measured once: a point is looked up along both for every point of
+    // either.)
+    const std::vector<double> leftSteps = stepLengths(left), rightSteps = stepLengths(right);
     std::vector<double> fractions;
-    for (const auto* rail : {&left, &right}) {
-        const double total = rail == &left ? leftLength : rightLength;
+    fractions.reserve(leftSteps.size() + rightSteps.size() + 2);
+    for (const auto* steps : {&leftSteps, &rightSteps}) {
+        const double total = steps == &leftSteps ? leftLength : rightLength;
         double along = 0;
         fractions.push_back(0);
-        for (std::size_t i = 1; i < rail->points.size(); ++i) {
-            along += rail->points[i - 1].distance(rail->points[i]);
+        for (const double step : *steps) {
+            along += step;
             fractions.push_back(std::min(along / total, 1.0));
         }
     }
@@ -135,8 +154,8 @@ void matchRails(const Polyline& left, double leftLength, const Polyline& right, 
     l.clear();
     r.clear();
     for (const double f : places) {
-        l.push_back(pointAt(left, f, leftLength));
-        r.push_back(pointAt(right, f, rightLength));
+        l.push_back(pointAt(left, leftSteps, f, leftLength));
+        r.push_back(pointAt(right, rightSteps, f, rightLength));
     }
 }
 

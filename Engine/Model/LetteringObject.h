@@ -31,6 +31,10 @@ public:
     explicit operator bool() const { return has_value(); }
     void reset() { font_.reset(); }
 
+    // The font itself, shared: while a share is held, a change through any copy changes a
+    // font of its own, so the shared one stays as it was.
+    std::shared_ptr<const EmbroideryFont> shared() const { return font_; }
+
     const EmbroideryFont& operator*() const { return *font_; }
     const EmbroideryFont* operator->() const { return font_.get(); }
     EmbroideryFont& operator*() { return *own(); }

@@ -131,6 +131,22 @@ TEST(LetteringLayout, Refusals)
     EXPECT_THROW(LetteringLayout::objects(singular, false), ObjectTransformError);
 }
 
+// A font that passed validation once is known again without being validated: changed
+// afterwards, in the lettering laid out or in a copy that shares its font, it is validated
+// again, and the font it was copied from still lays out.
+TEST(LetteringLayout, FontChangedAfterLayoutIsValidatedAgain)
+{
+    auto object = lettering("AB", tinyFont());
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(object, false); }), "");
+    auto copy = object;
+    copy.embeddedFont->license = "";
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(copy, false); }), "Invalid font metadata, size or glyph budget.");
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(object, false); }), "");
+    object.embeddedFont->glyphs["A"].advance = -1;
+    EXPECT_EQ(failureText([&] { LetteringLayout::objects(object, false); }),
+              "Invalid glyph key, advance or component count.");
+}
+
 TEST(LetteringLayout, ArcAndCirclePlacement)
 {
     const auto font = tinyFont();
