@@ -263,6 +263,111 @@ std::vector<SplitChoice> splitOutAndBackRuns(std::vector<DesignObject>& pieces, 
     return choices;
 }
 
+// A column that another stroke's end meets part way along it (the crossbar of an "H" at its
+// stem) may be sewn as two columns parted there, both rails cut at the same fraction so that
+// the stitches lie as the whole column's do: travel may then run under the part still to come
+// instead of on top of the part already sewn.
+struct ColumnJunction {
+    std::size_t column = 0;
+    double fraction = 0;
+};
+// How far beyond a column's edge another piece's end may lie for the column to be parted there.
+constexpr double kJunctionReachMM = 0.5;
+// Neither part of a parted column is shorter than this along its middle, nor than its width.
+constexpr double kShortestColumnPartMM = 1.5;
+// A column is parted only where it is no wider than this many times its median width.
+constexpr double kWidestJunctionToMedian = 1.1;
+// The most junctions tried in a letter, and the most pieces a letter is sequenced in once
+// its columns are parted.
+constexpr std::size_t kMostJunctions = 6;
+constexpr std::size_t kMostPartedPieces = kMostSequencedPieces + 4;
+
+std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pieces)
+{
+    constexpr int kSamples = 64;
+    std::vector<ColumnJunction> out;
+    for (std::size_t c = 0; c < pieces.size() && out.size() < kMostJunctions; ++c) {
+        const auto* satin = pieces[c].as<SatinObject>();
+        if (!satin)
+            continue;
+        const auto& l = satin->rails.left.points;
+        const auto& r = satin->rails.right.points;
+        const auto& p = satin->parameters;
+        if (satin->rails.left.closed || satin->rails.right.closed || l.size() < 2 || r.size() < 2 ||
+            !(pathLength(l) > 0) || !(pathLength(r) > 0) || p.entryPoint || p.exitPoint || p.blendProfile ||
+            p.endDensity)
+            continue;
+        // The column's middle and half width at evenly spaced fractions of its rails.
+        const RailArcLengths left = railArcLengths(l), right = railArcLengths(r);
+        std::vector<FPoint> middle;
+        std::vector<double> half, along;
+        for (int k = 0; k <= kSamples; ++k) {
+            const double f = double(k) / kSamples;
+            const FPoint a = pointAlongRail(left.points, left.arcLengths, f, left.totalLength);
+            const FPoint b = pointAlongRail(right.points, right.arcLengths, f, right.totalLength);
+            middle.push_back(midpoint(a, b));
+            half.push_back(a.distance(b) / 2);
+            along.push_back(k == 0 ? 0.0 : along.back() + middle[std::size_t(k)].distance(middle[std::size_t(k) - 1]));
+        }
+        const double length = along.back();
+        const double median = satinMedianWidthMM(*satin).value_or(0);
+        for (std::size_t j = 0; j < pieces.size() && out.size() < kMostJunctions; ++j) {
+            const auto ends = j == c ? std::nullopt : pieceEnds(pieces[j]);
+            if (!ends)
+                continue;
+            std::vector<FPoint> tips{ends->start, ends->end};
+            if (const auto* run = pieces[j].as<RunObject>(); run && !run->path.points.empty())
+                tips.push_back(run->path.points.back());
+            for (const auto& tip : tips) {
+                const PathPoint at = nearestOnPath(middle, tip);
+                const std::size_t k = std::min(at.segment + 1, std::size_t(kSamples));
+                const double t = along[k] > along[at.segment]
+                                     ? at.point.distance(middle[at.segment]) / (along[k] - along[at.segment])
+                                     : 0.0;
+                const double width = 2 * std::max(half[at.segment], half[k]);
+                const double part = along[at.segment] + t * (along[k] - along[at.segment]);
+                const double shortest = std::max(kShortestColumnPartMM, width);
+                // (A serif flaring into the stem that stands on it is not parted there: its
+                // two parts would meet under the stem's end, piling thread up.)
+                if (at.distance > width / 2 + kJunctionReachMM || part < shortest || length - part < shortest ||
+                    width > kWidestJunctionToMedian * median)
+                    continue;
+                const double fraction = (double(at.segment) + t) / kSamples;
+                const bool known = std::any_of(out.begin(), out.end(), [&](const ColumnJunction& seen) {
+                    return seen.column == c && std::abs(seen.fraction - fraction) * length < kShortestColumnPartMM;
+                });
+                if (!known)
+                    out.push_back({c, fraction});
+            }
+        }
+    }
+    return out;
+}
+
+// The column at `at` parted into two there, the second sewn on from the first with no cut or
+// jump before it. Returns the seam where the column may be turned (its parts then may be too).
+std::optional<FPoint> splitColumn(std::vector<DesignObject>& pieces, const ColumnJunction& at)
+{
+    const auto ends = pieceEnds(pieces[at.column]);
+    DesignObject first = pieces[at.column];
+    DesignObject second = first;
+    const SatinObject whole = *first.as<SatinObject>();
+    auto& a = *first.as<SatinObject>();
+    auto& b = *second.as<SatinObject>();
+    a = satinStretch(whole, 0, at.fraction);
+    b = satinStretch(whole, at.fraction, 1);
+    // Each part stops half a row short of the seam, so that the rows on either side of it lie
+    // a row apart, as in the whole column, not two on the seam.
+    a.parameters.endCompensationMM = -whole.parameters.density / 2;
+    b.parameters.startCompensationMM = -whole.parameters.density / 2;
+    b.base.trimBefore.reset();
+    b.base.jumpBefore.reset();
+    const FPoint seam = pieceEnds(first)->end;
+    pieces[at.column] = std::move(first);
+    pieces.insert(pieces.begin() + std::ptrdiff_t(at.column) + 1, std::move(second));
+    return ends && ends->reversible ? std::optional<FPoint>(seam) : std::nullopt;
+}
+
 } // namespace
 
 std::optional<PieceEnds> pieceEnds(const DesignObject& object)
@@ -301,11 +406,11 @@ std::optional<PieceEnds> pieceEnds(const DesignObject& object)
     return std::nullopt;
 }
 
-DesignObject reversedPiece(const DesignObject& object)
+namespace {
+
+// The piece sewn the other way round, whatever its ends.
+DesignObject turnedPiece(const DesignObject& object)
 {
-    const auto ends = pieceEnds(object);
-    if (!ends || !ends->reversible)
-        return object;
     DesignObject out = object;
     if (auto* satin = out.as<SatinObject>()) {
         std::reverse(satin->rails.left.points.begin(), satin->rails.left.points.end());
@@ -323,17 +428,38 @@ DesignObject reversedPiece(const DesignObject& object)
     return out;
 }
 
+} // namespace
+
+DesignObject reversedPiece(const DesignObject& object)
+{
+    const auto ends = pieceEnds(object);
+    if (!ends || !ends->reversible)
+        return object;
+    return turnedPiece(object);
+}
+
 namespace {
 
 // The pieces, their runs split, ordered and turned; `total` what the order's travel costs
-// (infinite where no order is found, the pieces left as they are).
-std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from, double& total)
+// (infinite where no order is found, the pieces left as they are), `dearestStep` its dearest
+// step between pieces. `polished`: the order is mended for any gain worth a little (a column
+// parted to be sewn in two pieces gains what travel under its second part saves). A part of a
+// column that may be turned, ending at one of `seams` (where the column was parted), may be
+// turned too: it starts either at the column's own end or at the seam, as wide as the column.
+std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from, double& total,
+                                  double& dearestStep, bool polished = false, const std::vector<FPoint>& seams = {})
 {
     total = std::numeric_limits<double>::infinity();
+    dearestStep = total;
     const std::size_t n = pieces.size();
     std::vector<PieceEnds> ends;
-    for (const auto& piece : pieces)
+    for (const auto& piece : pieces) {
         ends.push_back(*pieceEnds(piece));
+        if (piece.as<SatinObject>() && !ends.back().reversible)
+            for (const auto& seam : seams)
+                if (seam == ends.back().start || seam == ends.back().end)
+                    ends.back().reversible = true;
+    }
 
     // Each piece's cover (a coverage of one ring list), for testing whether travel lies under
     // the pieces still to come.
@@ -607,8 +733,10 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     other = true;
                 }
             }
-        if (other)
+        if (other || polished)
             mend(best, bestTotal, 0, kWorthPolishing);
+        dearestStep = 0;
+        orderCost(best, std::numeric_limits<double>::infinity(), &dearestStep);
         return true;
     };
     if (!search())
@@ -622,7 +750,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     sequenced.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         const auto [i, reversed] = best[k];
-        sequenced.push_back(reversed ? reversedPiece(pieces[i]) : pieces[i]);
+        sequenced.push_back(reversed ? turnedPiece(pieces[i]) : pieces[i]);
         sequenced.back().modifyBase([&](ObjectBase& base) {
             base.trimBefore = flags[k].first;
             base.jumpBefore = flags[k].second;
@@ -649,21 +777,54 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     }
     const std::vector<DesignObject> given = pieces;
     const auto choices = splitOutAndBackRuns(pieces, std::nullopt);
-    double total = 0;
-    auto end = orderPieces(pieces, from, total);
+    double total = 0, dearest = 0;
+    auto end = orderPieces(pieces, from, total, dearest);
     // Where the order still cuts, a run split elsewhere may let travel reach its pieces.
-    if (total < kCutCost)
-        return end;
-    for (const auto& choice : choices) {
-        std::vector<DesignObject> tried = given;
-        splitOutAndBackRuns(tried, choice);
-        double triedTotal = 0;
-        const auto triedEnd = orderPieces(tried, from, triedTotal);
-        if (triedTotal < total - kWorthMending) {
-            pieces = std::move(tried);
-            end = triedEnd;
-            total = triedTotal;
+    if (total >= kCutCost)
+        for (const auto& choice : choices) {
+            std::vector<DesignObject> tried = given;
+            splitOutAndBackRuns(tried, choice);
+            double triedTotal = 0, triedDearest = 0;
+            const auto triedEnd = orderPieces(tried, from, triedTotal, triedDearest);
+            if (triedTotal < total - kWorthMending) {
+                pieces = std::move(tried);
+                end = triedEnd;
+                total = triedTotal;
+                dearest = triedDearest;
+            }
         }
+    // Where a step still cuts, jumps or lies on top of stitching sewn, a column that another
+    // stroke meets part way along is parted there when the order then does without any such
+    // step.
+    std::vector<FPoint> seams;
+    for (int round = 0; round < 6 && dearest >= kMendedStepCost && pieces.size() < kMostPartedPieces; ++round) {
+        std::optional<std::vector<DesignObject>> split;
+        double splitTotal = total, splitDearest = dearest;
+        std::optional<FPoint> splitEnd, splitSeam;
+        for (const auto& junction : columnJunctions(pieces)) {
+            std::vector<DesignObject> tried = pieces;
+            const auto seam = splitColumn(tried, junction);
+            std::vector<FPoint> triedSeams = seams;
+            if (seam)
+                triedSeams.push_back(*seam);
+            double triedTotal = 0, triedDearest = 0;
+            const auto triedEnd = orderPieces(tried, from, triedTotal, triedDearest, true, triedSeams);
+            if (triedTotal < splitTotal - kWorthMending && triedDearest < kMendedStepCost) {
+                split = std::move(tried);
+                splitTotal = triedTotal;
+                splitDearest = triedDearest;
+                splitEnd = triedEnd;
+                splitSeam = seam;
+            }
+        }
+        if (!split)
+            break;
+        if (splitSeam)
+            seams.push_back(*splitSeam);
+        pieces = std::move(*split);
+        total = splitTotal;
+        dearest = splitDearest;
+        end = splitEnd;
     }
     return end;
 }

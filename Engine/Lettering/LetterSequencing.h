@@ -38,7 +38,10 @@ DesignObject reversedPiece(const DesignObject& object);
 // its two passes, so that the letter may hold more pieces than it was given (at most 16).
 // Where the order found still cuts, such a run is split instead where another piece comes
 // near inside it, when that order cuts less. Travel may follow the path of a run still to
-// come, which sews over it. Letters of one piece, or of more than 12, are left as they are.
+// come, which sews over it. Where a step still cuts, jumps or lies on top of stitching sewn,
+// a column another stroke meets part way along (an "H"'s stem at its crossbar) is parted there
+// when the letter then sews without such a step. Letters of one piece, or of more than 12,
+// are left as they are.
 std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from);
 
 // A column travel may follow: its centre line (or the path of a run still to come, which sews

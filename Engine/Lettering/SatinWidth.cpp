@@ -178,6 +178,18 @@ std::optional<Polyline> satinCentreLine(const SatinObject& satin)
     return out;
 }
 
+SatinObject satinStretch(const SatinObject& satin, double from, double to)
+{
+    SatinObject out = satin;
+    for (auto* rail : {&out.rails.left, &out.rails.right}) {
+        const double total = openLength(*rail);
+        if (rail->closed || rail->points.size() < 2 || !(total > 0) || !std::isfinite(total))
+            return satin;
+        rail->points = subLine(*rail, total, from, to);
+    }
+    return out;
+}
+
 bool widenNarrowSatin(SatinObject& satin, double minimumMM)
 {
     auto& left = satin.rails.left;

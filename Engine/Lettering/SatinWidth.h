@@ -36,4 +36,9 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM);
 // nothing when a rail cannot be measured.
 std::optional<Polyline> satinCentreLine(const SatinObject& satin);
 
+// The stretch of the column between two fractions of its rails' lengths, both rails cut at
+// the same fraction (where the satin pairs them), so that its stitches lie where the whole
+// column's do; the column as it is when a rail cannot be measured.
+SatinObject satinStretch(const SatinObject& satin, double from, double to);
+
 } // namespace qm

@@ -10,6 +10,7 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/LetteringGeneration.h"
+#include "Engine/Lettering/LetterSequencing.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Stitches/StitchBlock.h"
@@ -212,6 +213,65 @@ TEST(LetterSequencing, ABowlKeepsItsThickSideAsASatin)
     const auto travel = letterTravelOf(LetteringLayout::generate(object, GenerationContext{}));
     EXPECT_EQ(travel.trims, 0);
     EXPECT_EQ(travel.jumps, 0);
+}
+
+} // namespace
+} // namespace qm
+namespace qm {
+namespace {
+
+// Whether `p` lies inside the outline of a column (its left rail, then its right rail back).
+bool insideColumn(const SatinObject& satin, const FPoint& p)
+{
+    std::vector<FPoint> ring = satin.rails.left.points;
+    ring.insert(ring.end(), satin.rails.right.points.rbegin(), satin.rails.right.points.rend());
+    bool in = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
+            p.x < ring[j].x + (ring[i].x - ring[j].x) * (p.y - ring[j].y) / (ring[i].y - ring[j].y))
+            in = !in;
+    return in;
+}
+
+// A sans "H" of three columns: 1.2 mm stems from the baseline to 10 mm, a 1 mm crossbar at
+// mid height from one stem's inner edge to the other's. Whichever stem was sewn first, the
+// needle went from its end back along it to the crossbar, on top of the satin just sewn
+// (half a stem of travel that shows). Now the stem is parted at the crossbar: every step
+// between pieces longer than a hop runs under the pieces still to come.
+TEST(LetterSequencing, TravelDoesNotLieOnTopOfAStemAlreadySewn)
+{
+    std::vector<DesignObject> pieces{
+        DesignObject(column({{{0.4, 0}, {0.4, -10}}, false}, {{{1.6, 0}, {1.6, -10}}, false})),
+        DesignObject(column({{{6.4, 0}, {6.4, -10}}, false}, {{{7.6, 0}, {7.6, -10}}, false})),
+        DesignObject(column({{{1.6, -4.5}, {6.4, -4.5}}, false}, {{{1.6, -5.5}, {6.4, -5.5}}, false}))};
+    const auto end = sequenceLetterPieces(pieces, FPoint{0, 0});
+    ASSERT_TRUE(end.has_value());
+    ASSERT_GE(pieces.size(), 3u);
+    // The columns, parted or not, still cover the letter once over.
+    double length = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const auto* satin = pieces[k].as<SatinObject>();
+        ASSERT_NE(satin, nullptr);
+        const auto centre = satinCentreLine(*satin).value().points;
+        for (std::size_t i = 1; i < centre.size(); ++i)
+            length += centre[i].distance(centre[i - 1]);
+        if (k == 0)
+            continue;
+        const FPoint a = pieceEnds(pieces[k - 1])->end, b = pieceEnds(pieces[k])->start;
+        // The longest stretch of the step no piece still to come covers.
+        double bare = 0, longest = 0;
+        const int steps = std::max(1, int(std::ceil(a.distance(b) / 0.1)));
+        for (int i = 1; i <= steps; ++i) {
+            const FPoint p{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps};
+            bool covered = false;
+            for (std::size_t j = k; j < pieces.size() && !covered; ++j)
+                covered = insideColumn(*pieces[j].as<SatinObject>(), p);
+            bare = covered ? 0 : bare + a.distance(b) / steps;
+            longest = std::max(longest, bare);
+        }
+        EXPECT_LE(longest, 1.2) << "step " << k << " from " << a.x << "," << a.y << " to " << b.x << "," << b.y;
+    }
+    EXPECT_NEAR(length, 10 + 10 + 4.8, 1e-6);
 }
 
 } // namespace
