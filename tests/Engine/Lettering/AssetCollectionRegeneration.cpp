@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -17,11 +19,13 @@
 #include "Engine/Lettering/BundledAssetCatalog.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/EngineResources.h"
+#include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/LetteringText.h"
 #include "Engine/Lettering/TrueTypeConversion.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Stitches/StitchSequence.h"
 #include "tests/Engine/Generation/StitchPng.h"
+#include "tests/Engine/Production/FontSurvey.h"
 
 namespace qm {
 namespace {
@@ -109,24 +113,72 @@ void giveStableIds(EmbroideryFont& font)
                        glyph.components[i].value);
 }
 
+// Squaring a leg's slanted ends stands its rows square, but in a few letters of the serif
+// fonts the short end pieces it adds make the letter cut inside or pile thread where they
+// meet the stroke. A glyph keeps its squared ends only where, sewn alone at 10 and 25 mm, it
+// cuts no more often and piles no more layers than with its ends as drawn. Returns the
+// characters that keep their ends as drawn.
+std::string keepEndsAsDrawnWhereSquaringSewsWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn)
+{
+    std::string kept;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto drawn = asDrawn.glyphs.find(character);
+        if (drawn == asDrawn.glyphs.end() || drawn->second == glyph)
+            continue;
+        auto trims = [&](const EmbroideryFont& f, double heightMM) {
+            return fontsurvey::countsOf(
+                       LetteringLayout::generate(fontsurvey::letteringOf(character, f, heightMM), GenerationContext{}))
+                .trims;
+        };
+        auto layers = [&](const EmbroideryFont& f) {
+            return fontsurvey::mostLayers(fontsurvey::sewGlyph(f, character, 25), 0.1);
+        };
+        if (trims(font, 10) > trims(asDrawn, 10) || trims(font, 25) > trims(asDrawn, 25) || layers(font) > layers(asDrawn)) {
+            glyph = drawn->second;
+            kept += character;
+        }
+    }
+    return kept;
+}
+
 TEST(AssetCollectionRegeneration, DISABLED_Fonts)
 {
     const char* sources = std::getenv("QM_FONT_SOURCES");
     if (!sources || outputFolder().empty())
         GTEST_SKIP() << "QM_FONT_SOURCES and QM_ASSET_COLLECTION_OUT are not set";
+    registerLetteringGeneration();
     TrueTypeConversion::Options options;
     options.characters = catalogCharacters();
     options.flatness = 0.12;
+    // Squared ends spread these fonts' line gaps past their spacing (Noto Serif's "JK",
+    // Oswald's "ij") and leave a stitch of no length in Noto Serif's "Å": they keep every end
+    // as drawn.
+    const std::set<std::string> endsAsDrawn = {"notoserif", "oswald"};
+    // QM_ASSET_FONTS names the fonts to write (comma-separated stems); all six without it.
+    const char* only = std::getenv("QM_ASSET_FONTS");
     for (const auto& stem : BundledAssetCatalog::fontFiles()) {
+        if (only && ("," + std::string(only) + ",").find("," + stem + ",") == std::string::npos)
+            continue;
         const auto source = std::filesystem::path(sources) / (stem + ".woff");
-        auto output = TrueTypeConversion::convertFile(source, options);
+        TrueTypeConversion::Options fontOptions = options;
+        fontOptions.outline.squareSlantedEnds = !endsAsDrawn.contains(stem);
+        auto output = TrueTypeConversion::convertFile(source, fontOptions);
         EXPECT_TRUE(output.missing.empty()) << stem;
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
         const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << stem;
         EmbroideryFont font = output.font;
-        addAccentedLetters(font, source, options);
+        addAccentedLetters(font, source, fontOptions);
         font.id = "quillmarsh-catalog-" + stem + "-1";
+        if (fontOptions.outline.squareSlantedEnds) {
+            TrueTypeConversion::Options drawnOptions = options;
+            drawnOptions.outline.squareSlantedEnds = false;
+            EmbroideryFont asDrawn = TrueTypeConversion::convertFile(source, drawnOptions).font;
+            addAccentedLetters(asDrawn, source, drawnOptions);
+            asDrawn.id = font.id;
+            std::cout << stem << ": ends as drawn in \"" << keepEndsAsDrawnWhereSquaringSewsWorse(font, asDrawn)
+                      << "\"\n";
+        }
         font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
         font.license = text;
         giveStableIds(font);
