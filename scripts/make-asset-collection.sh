@@ -44,9 +44,9 @@ for pair in "${fonts[@]}"; do
   rm -rf package
 done
 
-cmake --build "$build" --target qm_test_lettering
+cmake --build "$build" --target qm_test_production
 QM_FONT_SOURCES="$work/sources" QM_ASSET_COLLECTION_OUT="$collection" QUILLMARSH_RESOURCE_DIR="$root/Resources" \
-  "$build/tests/qm_test_lettering" --gtest_filter='AssetCollectionRegeneration.*' --gtest_also_run_disabled_tests
+  "$build/tests/qm_test_production" --gtest_filter='AssetCollectionRegeneration.*' --gtest_also_run_disabled_tests
 # The test helper writes plain PNGs; store them compressed.
 /usr/bin/python3 - "$collection/previews" <<'PY'
 import glob, sys
