@@ -12,12 +12,11 @@
 namespace qm {
 namespace {
 
-// The point at `fraction` of the line's length, `steps` the length of each of its steps.
-FPoint pointAt(const Polyline& line, const std::vector<double>& steps, double fraction, double total)
+FPoint pointAt(const Polyline& line, double fraction, double total)
 {
     double target = fraction * total;
     for (std::size_t i = 1; i < line.points.size(); ++i) {
-        const double seg = steps[i - 1];
+        const double seg = line.points[i - 1].distance(line.points[i]);
         if (target <= seg && seg > 0) {
             const double t = target / seg;
             return {line.points[i - 1].x + t * (line.points[i].x - line.points[i - 1].x),
@@ -28,18 +27,14 @@ FPoint pointAt(const Polyline& line, const std::vector<double>& steps, double fr
     return line.points.back();
 }
 
-std::vector<double> stepLengths(const Polyline& line)
+// The line's length up to each of its points (the first 0).
+std::vector<double> arcLengthsOf(const Polyline& line)
 {
-    std::vector<double> out;
+    std::vector<double> out{0};
     out.reserve(line.points.size());
     for (std::size_t i = 1; i < line.points.size(); ++i)
-        out.push_back(line.points[i - 1].distance(line.points[i]));
+        out.push_back(out.back() + line.points[i - 1].distance(line.points[i]));
     return out;
-}
-
-FPoint pointAt(const Polyline& line, double fraction, double total)
-{
-    return pointAt(line, stepLengths(line), fraction, total);
 }
 
 double openLength(const Polyline& line)
@@ -131,20 +126,14 @@ std::vector<FPoint> subLine(const Polyline& line, double total, double f0, doubl
 void matchRails(const Polyline& left, double leftLength, const Polyline& right, double rightLength,
                 std::vector<FPoint>& l, std::vector<FPoint>& r)
 {
-    // (Each rail's steps measured once: a point is looked up along both for every point of
-    // either.)
-    const std::vector<double> leftSteps = stepLengths(left), rightSteps = stepLengths(right);
+    // (Each rail measured once: a point is looked up along both for every point of either.)
+    const std::vector<double> leftAlong = arcLengthsOf(left), rightAlong = arcLengthsOf(right);
     std::vector<double> fractions;
-    fractions.reserve(leftSteps.size() + rightSteps.size() + 2);
-    for (const auto* steps : {&leftSteps, &rightSteps}) {
-        const double total = steps == &leftSteps ? leftLength : rightLength;
-        double along = 0;
-        fractions.push_back(0);
-        for (const double step : *steps) {
-            along += step;
-            fractions.push_back(std::min(along / total, 1.0));
-        }
-    }
+    fractions.reserve(leftAlong.size() + rightAlong.size());
+    for (const double along : leftAlong)
+        fractions.push_back(std::min(along / leftLength, 1.0));
+    for (const double along : rightAlong)
+        fractions.push_back(std::min(along / rightLength, 1.0));
     std::sort(fractions.begin(), fractions.end());
     std::vector<double> places;
     for (const double f : fractions)
@@ -154,8 +143,8 @@ void matchRails(const Polyline& left, double leftLength, const Polyline& right, 
     l.clear();
     r.clear();
     for (const double f : places) {
-        l.push_back(pointAt(left, leftSteps, f, leftLength));
-        r.push_back(pointAt(right, rightSteps, f, rightLength));
+        l.push_back(pointAlongRail(left.points, leftAlong, f, leftLength));
+        r.push_back(pointAlongRail(right.points, rightAlong, f, rightLength));
     }
 }
 
