@@ -6,12 +6,14 @@
 #   - the card images (previews/*.png) of the 60 catalog entries and the six fonts, drawn from their
 #     stitches.
 #
-# Needs npm and a build of the lettering tests (default build/asan; set QM_BUILD_DIR to use
-# another). Usage: bash scripts/make-asset-collection.sh
+# Needs npm, CMake and Ninja. The conversion runs in an optimised build of the production tests
+# (default build/regen, configured here when missing; set QM_BUILD_DIR to use another): it sews
+# each glyph to choose its ends, which takes under a minute optimised and about fifteen under the
+# sanitizers, with the same files out. Usage: bash scripts/make-asset-collection.sh
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${QM_BUILD_DIR:-$root/build/asan}"
+build="${QM_BUILD_DIR:-$root/build/regen}"
 collection="$root/Resources/AssetCollection"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -44,6 +46,9 @@ for pair in "${fonts[@]}"; do
   rm -rf package
 done
 
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON
+fi
 cmake --build "$build" --target qm_test_production
 QM_FONT_SOURCES="$work/sources" QM_ASSET_COLLECTION_OUT="$collection" QUILLMARSH_RESOURCE_DIR="$root/Resources" \
   "$build/tests/qm_test_production" --gtest_filter='AssetCollectionRegeneration.*' --gtest_also_run_disabled_tests
