@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -116,6 +117,9 @@ double ringArea(const std::vector<FPoint>& ring)
 }
 
 // The straight pieces of a set of closed rings, for distances, rays and inside tests.
+// Distances and rays pass over runs of consecutive pieces whose box cannot hold a nearer
+// answer; the pieces they do look at are measured, and their ties broken, exactly as a pass
+// over every piece would.
 class Outline {
 public:
     explicit Outline(const std::vector<const Polyline*>& rings)
@@ -124,6 +128,7 @@ public:
             const auto& p = ring->points;
             for (std::size_t i = 0; i < p.size(); ++i)
                 segments_.emplace_back(p[i], p[(i + 1) % p.size()]);
+            ringEnds_.push_back(segments_.size());
         }
     }
 
@@ -131,13 +136,23 @@ public:
 
     double distance(FPoint q) const
     {
+        const auto& runs = this->runs();
         double best = std::numeric_limits<double>::infinity();
-        for (const auto& [a, b] : segments_) {
-            const FPoint e = sub(b, a);
-            const double ee = dot(e, e);
-            const double t = ee > 0 ? std::clamp(dot(sub(q, a), e) / ee, 0.0, 1.0) : 0.0;
-            const FPoint d = sub(q, add(a, scaled(e, t)));
-            best = std::min(best, dot(d, d));
+        for (const Run& run : runs) {
+            // The box's distance, less far more than rounding can take off a piece's.
+            const double dx = std::max(std::fabs(q.x - run.centreX) - run.halfX, 0.0);
+            const double dy = std::max(std::fabs(q.y - run.centreY) - run.halfY, 0.0);
+            const double lower = std::sqrt(dx * dx + dy * dy) - margin_;
+            if (lower > 0 && lower * lower > best)
+                continue;
+            for (std::size_t i = run.first; i < run.last; ++i) {
+                const auto& [a, b] = segments_[i];
+                const FPoint e = sub(b, a);
+                const double ee = dot(e, e);
+                const double t = ee > 0 ? std::clamp(dot(sub(q, a), e) / ee, 0.0, 1.0) : 0.0;
+                const FPoint d = sub(q, add(a, scaled(e, t)));
+                best = std::min(best, dot(d, d));
+            }
         }
         return std::sqrt(best);
     }
@@ -146,18 +161,40 @@ public:
     // its distance and the index of the segment hit.
     std::optional<std::pair<double, std::size_t>> ray(FPoint origin, FPoint direction) const
     {
+        const auto& runs = this->runs();
+        // The ray's heading as a line, in [0, π).
+        double heading = std::atan2(direction.y, direction.x);
+        if (heading < 0)
+            heading += kPi;
+        if (heading >= kPi)
+            heading -= kPi;
         std::optional<std::pair<double, std::size_t>> best;
-        for (std::size_t i = 0; i < segments_.size(); ++i) {
-            const auto& [a, b] = segments_[i];
-            const FPoint e = sub(b, a);
-            const double denominator = cross(direction, e);
-            if (std::fabs(denominator) < 1e-15)
-                continue;
-            const FPoint w = sub(a, origin);
-            const double t = cross(w, e) / denominator;
-            const double u = cross(w, direction) / denominator;
-            if (t > 1e-9 && u >= -1e-9 && u <= 1 + 1e-9 && (!best || t < best->first))
-                best = std::make_pair(t, i);
+        for (const Run& run : runs) {
+            // A run is passed over only when the ray is not nearly parallel to any of its
+            // pieces (where a crossing's computed distance is unreliable) and its box, grown
+            // by the margin, lies wholly to one side of the ray's line, behind the origin or
+            // beyond the nearest crossing found so far.
+            if (!run.nearlyParallel(heading)) {
+                const FPoint w{run.centreX - origin.x, run.centreY - origin.y};
+                const double halfAlong = std::fabs(direction.x) * run.grownX + std::fabs(direction.y) * run.grownY;
+                const double halfAcross = std::fabs(direction.y) * run.grownX + std::fabs(direction.x) * run.grownY;
+                const double along = dot(w, direction), across = cross(direction, w);
+                if (std::fabs(across) > halfAcross || along + halfAlong < 0 ||
+                    (best && along - halfAlong > best->first + margin_))
+                    continue;
+            }
+            for (std::size_t i = run.first; i < run.last; ++i) {
+                const auto& [a, b] = segments_[i];
+                const FPoint e = sub(b, a);
+                const double denominator = cross(direction, e);
+                if (std::fabs(denominator) < 1e-15)
+                    continue;
+                const FPoint w = sub(a, origin);
+                const double t = cross(w, e) / denominator;
+                const double u = cross(w, direction) / denominator;
+                if (t > 1e-9 && u >= -1e-9 && u <= 1 + 1e-9 && (!best || t < best->first))
+                    best = std::make_pair(t, i);
+            }
         }
         return best;
     }
@@ -172,7 +209,87 @@ public:
     }
 
 private:
+    // Consecutive pieces of one ring: their box, and the headings of their lines (in [0, π))
+    // as the shortest arc holding them all, from `lowHeading` on by `spread`.
+    struct Run {
+        std::size_t first = 0, last = 0;
+        // The box's centre and half sizes, and those grown by the margin.
+        double centreX = 0, centreY = 0, halfX = 0, halfY = 0, grownX = 0, grownY = 0;
+        double lowHeading = 0, spread = 0;
+
+        bool nearlyParallel(double heading) const
+        {
+            // Within this angle (radians) of a piece's line, a crossing's distance may be off
+            // by more than the margin.
+            constexpr double kNear = 1e-4;
+            double offset = heading - lowHeading;
+            if (offset < 0)
+                offset += kPi;
+            return offset <= spread + kNear || offset >= kPi - kNear;
+        }
+    };
+    static constexpr std::size_t kRunLength = 8;
+
+    const std::vector<Run>& runs() const
+    {
+        if (!runs_.empty() || segments_.empty())
+            return runs_;
+        double extent = 0;
+        std::size_t ringStart = 0;
+        std::vector<double> headings;
+        for (std::size_t ringEnd : ringEnds_) {
+            for (std::size_t first = ringStart; first < ringEnd; first += kRunLength) {
+                Run run;
+                run.first = first;
+                run.last = std::min(ringEnd, first + kRunLength);
+                double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+                headings.clear();
+                for (std::size_t i = run.first; i < run.last; ++i) {
+                    const auto& [a, b] = segments_[i];
+                    minX = std::min({minX, a.x, b.x});
+                    minY = std::min({minY, a.y, b.y});
+                    maxX = std::max({maxX, a.x, b.x});
+                    maxY = std::max({maxY, a.y, b.y});
+                    double heading = std::atan2(b.y - a.y, b.x - a.x);
+                    if (heading < 0)
+                        heading += kPi;
+                    if (heading >= kPi)
+                        heading -= kPi;
+                    headings.push_back(heading);
+                }
+                // The shortest arc holding every heading leaves out the widest gap between them.
+                std::sort(headings.begin(), headings.end());
+                double widestGap = headings.front() + kPi - headings.back();
+                run.lowHeading = headings.front();
+                for (std::size_t k = 1; k < headings.size(); ++k)
+                    if (headings[k] - headings[k - 1] > widestGap) {
+                        widestGap = headings[k] - headings[k - 1];
+                        run.lowHeading = headings[k];
+                    }
+                run.spread = kPi - widestGap;
+                run.centreX = (minX + maxX) / 2;
+                run.centreY = (minY + maxY) / 2;
+                run.halfX = (maxX - minX) / 2;
+                run.halfY = (maxY - minY) / 2;
+                extent = std::max({extent, std::fabs(minX), std::fabs(minY), std::fabs(maxX), std::fabs(maxY)});
+                runs_.push_back(run);
+            }
+            ringStart = ringEnd;
+        }
+        // Far more than rounding moves a computed distance or crossing at this scale.
+        margin_ = 1e-6 + 1e-8 * extent;
+        for (Run& run : runs_) {
+            // (Rounding in the centre and half sizes is far inside the margin too.)
+            run.grownX = run.halfX + margin_;
+            run.grownY = run.halfY + margin_;
+        }
+        return runs_;
+    }
+
     std::vector<std::pair<FPoint, FPoint>> segments_;
+    std::vector<std::size_t> ringEnds_;
+    mutable std::vector<Run> runs_;
+    mutable double margin_ = 0;
 };
 
 std::vector<const Polyline*> ringsOf(const PolygonGeometry::Region& region)
@@ -244,22 +361,45 @@ Grid rasterise(const Outline& outline, const FBounds& bounds, double cell)
     return grid;
 }
 
+// Whether a pixel whose neighbours are the bits of `ring` (bit k for neighbour k) may be removed
+// in each Zhang–Suen pass: two to six neighbours, one run of them round the ring, and not the
+// pass's side and corner pixels all set.
+constexpr std::array<std::array<bool, 256>, 2> kRemovable = [] {
+    std::array<std::array<bool, 256>, 2> table{};
+    for (int ring = 0; ring < 256; ++ring) {
+        bool n[8];
+        int count = 0;
+        for (int k = 0; k < 8; ++k)
+            count += n[k] = (ring >> k) & 1;
+        int transitions = 0;
+        for (int k = 0; k < 8; ++k)
+            transitions += !n[k] && n[(k + 1) % 8];
+        const bool candidate = count >= 2 && count <= 6 && transitions == 1;
+        // N = 0, E = 2, S = 4, W = 6.
+        table[0][std::size_t(ring)] = candidate && !((n[0] && n[2] && n[4]) || (n[2] && n[4] && n[6]));
+        table[1][std::size_t(ring)] = candidate && !((n[0] && n[2] && n[6]) || (n[0] && n[4] && n[6]));
+    }
+    return table;
+}();
+
 void thin(Grid& grid)
 {
-    std::vector<int> live;
-    for (int i = 0; i < int(grid.on.size()); ++i)
-        if (grid.on[std::size_t(i)])
-            live.push_back(i);
     // Raster cells on the grid's two-cell border are never set, so a live pixel's
     // neighbours are always inside the grid.
     int offset[8];
     for (int k = 0; k < 8; ++k)
         offset[k] = kDY[k] * grid.width + kDX[k];
     // A pixel's verdict in a pass depends only on its neighbours: it is looked at again in
-    // that pass (bit 1 << pass) only after a neighbour was removed.
+    // that pass (bit 1 << pass, with the pixel on that pass's list) only after a neighbour
+    // was removed.
+    std::array<std::vector<int>, 2> pending;
+    for (int i = 0; i < int(grid.on.size()); ++i)
+        if (grid.on[std::size_t(i)])
+            pending[0].push_back(i);
+    pending[1] = pending[0];
     std::vector<std::uint8_t> stale(grid.on.size(), 3);
-    std::size_t liveCount = live.size();
-    std::vector<int> marked;
+    std::size_t liveCount = pending[0].size();
+    std::vector<int> marked, looking;
     bool changed = true;
     while (changed) {
         changed = false;
@@ -267,41 +407,37 @@ void thin(Grid& grid)
             checkCancellation();
             marked.clear();
             const std::uint8_t bit = std::uint8_t(1 << pass);
-            for (int i : live) {
-                if (!(stale[std::size_t(i)] & bit) || !grid.on[std::size_t(i)])
+            looking.clear();
+            std::swap(looking, pending[std::size_t(pass)]);
+            for (int i : looking) {
+                if (!grid.on[std::size_t(i)])
                     continue;
                 stale[std::size_t(i)] &= std::uint8_t(~bit);
-                bool n[8];
-                int count = 0;
+                unsigned ring = 0;
                 for (int k = 0; k < 8; ++k)
-                    count += n[k] = grid.on[std::size_t(i + offset[k])] != 0;
-                if (count < 2 || count > 6)
-                    continue;
-                int transitions = 0;
-                for (int k = 0; k < 8; ++k)
-                    transitions += !n[k] && n[(k + 1) % 8];
-                if (transitions != 1)
-                    continue;
-                // N = 0, E = 2, S = 4, W = 6.
-                if (pass == 0 ? (n[0] && n[2] && n[4]) || (n[2] && n[4] && n[6])
-                              : (n[0] && n[2] && n[6]) || (n[0] && n[4] && n[6]))
-                    continue;
-                marked.push_back(i);
+                    ring |= unsigned(grid.on[std::size_t(i + offset[k])] != 0) << k;
+                if (kRemovable[std::size_t(pass)][ring])
+                    marked.push_back(i);
             }
-            // A last little block would vanish whole; one pixel of it stays.
+            // A last little block would vanish whole; its last pixel in raster order stays.
             if (marked.size() == liveCount)
-                marked.pop_back();
-            for (int i : marked) {
+                marked.erase(std::max_element(marked.begin(), marked.end()));
+            for (int i : marked)
                 grid.on[std::size_t(i)] = 0;
-                for (int k = 0; k < 8; ++k)
-                    stale[std::size_t(i + offset[k])] = 3;
-            }
+            for (int i : marked)
+                for (int k = 0; k < 8; ++k) {
+                    const std::size_t j = std::size_t(i + offset[k]);
+                    if (!grid.on[j])
+                        continue;
+                    for (std::size_t p = 0; p < 2; ++p)
+                        if (!(stale[j] & (1u << p))) {
+                            stale[j] = std::uint8_t(stale[j] | (1u << p));
+                            pending[p].push_back(int(j));
+                        }
+                }
             if (!marked.empty()) {
                 changed = true;
                 liveCount -= marked.size();
-                // Removed pixels are skipped above; the list is compacted once they dominate.
-                if (2 * liveCount < live.size())
-                    std::erase_if(live, [&](int i) { return !grid.on[std::size_t(i)]; });
             }
         }
     }
@@ -309,37 +445,50 @@ void thin(Grid& grid)
 
 // Removes pixels the skeleton does not need to stay connected (staircase corners, the
 // corners of little blocks), keeping end pixels.
+// Whether a pixel with at least two neighbours (bit k of `ring` for neighbour k) keeps them
+// connected without it: its neighbours form one group, joined round the ring and across
+// the corners between side neighbours.
+constexpr std::array<bool, 256> kRedundant = [] {
+    std::array<bool, 256> table{};
+    for (int ring = 0; ring < 256; ++ring) {
+        bool n[8];
+        int count = 0;
+        for (int k = 0; k < 8; ++k)
+            count += n[k] = (ring >> k) & 1;
+        if (count < 2)
+            continue;
+        int parent[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        auto find = [&](int a) {
+            while (parent[a] != a)
+                a = parent[a];
+            return a;
+        };
+        for (int k = 0; k < 8; ++k) {
+            if (!n[k])
+                continue;
+            if (n[(k + 1) % 8])
+                parent[find(k)] = find((k + 1) % 8);
+            if (k % 2 == 0 && n[(k + 2) % 8])
+                parent[find(k)] = find((k + 2) % 8);
+        }
+        int components = 0;
+        for (int k = 0; k < 8; ++k)
+            components += n[k] && find(k) == k;
+        table[std::size_t(ring)] = components == 1;
+    }
+    return table;
+}();
+
 void removeStaircases(Grid& grid)
 {
     for (int y = 0; y < grid.height; ++y)
         for (int x = 0; x < grid.width; ++x) {
             if (!grid.at(x, y))
                 continue;
-            bool n[8];
-            int count = 0;
+            unsigned ring = 0;
             for (int k = 0; k < 8; ++k)
-                count += n[k] = grid.at(x + kDX[k], y + kDY[k]);
-            if (count < 2)
-                continue;
-            int parent[8];
-            std::iota(parent, parent + 8, 0);
-            auto find = [&](int a) {
-                while (parent[a] != a)
-                    a = parent[a];
-                return a;
-            };
-            for (int k = 0; k < 8; ++k) {
-                if (!n[k])
-                    continue;
-                if (n[(k + 1) % 8])
-                    parent[find(k)] = find((k + 1) % 8);
-                if (k % 2 == 0 && n[(k + 2) % 8])
-                    parent[find(k)] = find((k + 2) % 8);
-            }
-            int components = 0;
-            for (int k = 0; k < 8; ++k)
-                components += n[k] && find(k) == k;
-            if (components == 1)
+                ring |= unsigned(grid.at(x + kDX[k], y + kDY[k])) << k;
+            if (kRedundant[ring])
                 grid.set(x, y, false);
         }
 }
@@ -2669,6 +2818,18 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         return pieces;
     }
 
+    // Each stroke cut once for each way of joining the corners it holds: a trial that joins
+    // one corner otherwise cuts again only the stroke holding it. A stroke's cut depends on
+    // the joins only through those it reads, one for each of its corners in turn, from the
+    // first corner it holds.
+    struct StrokeCut {
+        std::size_t firstCorner = 0;
+        std::vector<CornerJoin> read;
+        std::unique_ptr<Stroke> stroke;
+        std::vector<Segment> segments;
+        std::int64_t necks = 0;
+    };
+    std::vector<std::vector<StrokeCut>> strokeCuts(strokes.size());
     // Whether the columns' slanted ends are squared (once the corners' joins are chosen).
     bool squareEnds = false;
     // The region cut with the corners joined as given; `columns` is false when it became one
@@ -2676,14 +2837,35 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     auto attempt = [&](const std::vector<CornerJoin>& joins, std::int64_t& regionNecks, std::size_t& corners,
                        bool& columns) {
         std::vector<Piece> out;
-        std::vector<Stroke> cutStrokes = strokes;
         std::vector<Segment> segments;
         corners = 0;
         columns = false;
-        for (Stroke& stroke : cutStrokes) {
+        auto joinAt = [&](std::size_t c) { return c < joins.size() ? joins[c] : CornerJoin::mitre; };
+        for (std::size_t k = 0; k < strokes.size(); ++k) {
             checkCancellation();
-            auto more = segmentsOf(stroke, outline, cell, options, regionNecks, joins, corners);
-            segments.insert(segments.end(), more.begin(), more.end());
+            auto& known = strokeCuts[k];
+            auto found = std::find_if(known.begin(), known.end(), [&](const StrokeCut& cut) {
+                if (cut.firstCorner != corners)
+                    return false;
+                for (std::size_t c = 0; c < cut.read.size(); ++c)
+                    if (cut.read[c] != joinAt(corners + c))
+                        return false;
+                return true;
+            });
+            if (found == known.end()) {
+                StrokeCut made;
+                made.firstCorner = corners;
+                made.stroke = std::make_unique<Stroke>(strokes[k]);
+                std::size_t corner = corners;
+                made.segments = segmentsOf(*made.stroke, outline, cell, options, made.necks, joins, corner);
+                for (std::size_t c = corners; c < corner; ++c)
+                    made.read.push_back(joinAt(c));
+                known.push_back(std::move(made));
+                found = known.end() - 1;
+            }
+            regionNecks += found->necks;
+            corners += found->read.size();
+            segments.insert(segments.end(), found->segments.begin(), found->segments.end());
         }
         if (segments.size() == 1 && !segments[0].startCut && !segments[0].endCut) {
             // One stroke without cuts: the whole region is its piece.
