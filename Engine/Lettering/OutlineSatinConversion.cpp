@@ -170,17 +170,20 @@ public:
             heading -= kPi;
         std::optional<std::pair<double, std::size_t>> best;
         for (const Run& run : runs) {
-            // A run is passed over only when the ray is not nearly parallel to any of its
-            // pieces (where a crossing's computed distance is unreliable) and its box, grown
-            // by the margin, lies wholly to one side of the ray's line, behind the origin or
-            // beyond the nearest crossing found so far.
+            // A run whose box, grown by the margin, lies wholly to one side of the ray's line
+            // holds no crossing: each piece's crossing of the line then lies beyond its ends
+            // by far more than rounding could take back, however nearly parallel it is. One
+            // behind the origin or beyond the nearest crossing found so far is passed over
+            // only when the ray is not nearly parallel to any of its pieces (where a crossing's
+            // computed distance along the ray is unreliable).
+            const FPoint w{run.centreX - origin.x, run.centreY - origin.y};
+            const double halfAcross = std::fabs(direction.y) * run.grownX + std::fabs(direction.x) * run.grownY;
+            if (std::fabs(cross(direction, w)) > halfAcross)
+                continue;
             if (!run.nearlyParallel(heading)) {
-                const FPoint w{run.centreX - origin.x, run.centreY - origin.y};
                 const double halfAlong = std::fabs(direction.x) * run.grownX + std::fabs(direction.y) * run.grownY;
-                const double halfAcross = std::fabs(direction.y) * run.grownX + std::fabs(direction.x) * run.grownY;
-                const double along = dot(w, direction), across = cross(direction, w);
-                if (std::fabs(across) > halfAcross || along + halfAlong < 0 ||
-                    (best && along - halfAlong > best->first + margin_))
+                const double along = dot(w, direction);
+                if (along + halfAlong < 0 || (best && along - halfAlong > best->first + margin_))
                     continue;
             }
             for (std::size_t i = run.first; i < run.last; ++i) {
@@ -520,16 +523,24 @@ SkeletonGraph buildGraph(const Grid& grid)
         for (int x = 0; x < grid.width; ++x)
             if (grid.at(x, y))
                 pixels.push_back(grid.index(x, y));
+    // (At most eight, held without an allocation.)
+    struct Neighbours {
+        std::array<int, 8> pixels;
+        std::size_t count = 0;
+        const int* begin() const { return pixels.data(); }
+        const int* end() const { return pixels.data() + count; }
+        std::size_t size() const { return count; }
+    };
     auto neighbours = [&](int pixel) {
         const int x = pixel % grid.width, y = pixel / grid.width;
-        std::vector<int> out;
+        Neighbours out;
         for (int k = 0; k < 8; ++k) {
             const int nx = x + kDX[k], ny = y + kDY[k];
             if (!grid.at(nx, ny))
                 continue;
             if (k % 2 == 1 && (grid.at(x + kDX[k], y) || grid.at(x, y + kDY[k])))
                 continue;
-            out.push_back(grid.index(nx, ny));
+            out.pixels[out.count++] = grid.index(nx, ny);
         }
         return out;
     };
@@ -1978,11 +1989,15 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
 
     // Which segment lies in which part: by its middle sample.
     std::vector<std::vector<std::size_t>> held(parts.size());
+    std::vector<Outline> partOutlines;
+    partOutlines.reserve(parts.size());
+    for (const auto& part : parts)
+        partOutlines.emplace_back(ringsOf(part));
     for (std::size_t k = 0; k < segments.size(); ++k) {
         const Segment& segment = segments[k];
         const FPoint probe = segment.stroke->points[(segment.first + segment.last) / 2];
         for (std::size_t i = 0; i < parts.size(); ++i)
-            if (Outline(ringsOf(parts[i])).inside(probe)) {
+            if (partOutlines[i].inside(probe)) {
                 held[i].push_back(k);
                 break;
             }
@@ -2302,9 +2317,12 @@ double strokeRowLean(const SatinRails& rails, const Stroke& s, std::size_t first
         }
         const FPoint middle = scaled(add(a, b), 0.5);
         std::size_t nearest = first;
+        double nearestDistance = s.points[first].distance(middle);
         for (std::size_t i = first; i <= last; ++i)
-            if (s.points[i].distance(middle) < s.points[nearest].distance(middle))
+            if (const double d = s.points[i].distance(middle); d < nearestDistance) {
                 nearest = i;
+                nearestDistance = d;
+            }
         const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[nearest] / cell)));
         const FPoint along = tangentAt(s.points, nearest, reach);
         sum += std::asin(std::min(1.0, std::fabs(dot(row, along)))) * 180.0 / kPi * step;
@@ -2733,17 +2751,22 @@ RowLean rowLean(const std::vector<Piece>& pieces)
         const MeasuredRail left(piece.rails->left), right(piece.rails->right);
         const double length = (left.length + right.length) / 2;
         constexpr int kRows = 32;
-        // Rows where the rails close over a column's end are left out.
+        // The rows' ends, the rails' directions there and the rows' lengths.
+        std::array<FPoint, kRows + 1> as, bs, ls, rs;
         std::vector<double> spans;
-        for (int k = 0; k <= kRows; ++k)
-            spans.push_back(left.at(double(k) / kRows).distance(right.at(double(k) / kRows)));
+        for (int k = 0; k <= kRows; ++k) {
+            ls[std::size_t(k)] = rs[std::size_t(k)] = FPoint{0, 0};
+            as[std::size_t(k)] = left.at(double(k) / kRows, &ls[std::size_t(k)]);
+            bs[std::size_t(k)] = right.at(double(k) / kRows, &rs[std::size_t(k)]);
+            spans.push_back(as[std::size_t(k)].distance(bs[std::size_t(k)]));
+        }
+        // Rows where the rails close over a column's end are left out.
         const double shortest = 0.5 * medianOf(spans);
         for (int k = 0; k <= kRows; ++k) {
-            FPoint l{0, 0}, r{0, 0};
-            const FPoint a = left.at(double(k) / kRows, &l);
-            const FPoint b = right.at(double(k) / kRows, &r);
-            out.longest = std::max(out.longest, a.distance(b));
-            if (a.distance(b) < shortest)
+            const FPoint l = ls[std::size_t(k)], r = rs[std::size_t(k)];
+            const FPoint a = as[std::size_t(k)], b = bs[std::size_t(k)];
+            out.longest = std::max(out.longest, spans[std::size_t(k)]);
+            if (spans[std::size_t(k)] < shortest)
                 continue;
             const FPoint row = unit(sub(b, a));
             const FPoint side = unit(dot(l, r) < 0 ? sub(l, r) : add(l, r));
