@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -162,12 +163,7 @@ public:
     std::optional<std::pair<double, std::size_t>> ray(FPoint origin, FPoint direction) const
     {
         const auto& runs = this->runs();
-        // The ray's heading as a line, in [0, π).
-        double heading = std::atan2(direction.y, direction.x);
-        if (heading < 0)
-            heading += kPi;
-        if (heading >= kPi)
-            heading -= kPi;
+        const double heading = lineHeading(direction);
         std::optional<std::pair<double, std::size_t>> best;
         for (const Run& run : runs) {
             // A run whose box, grown by the margin, lies wholly to one side of the ray's line
@@ -212,8 +208,18 @@ public:
     }
 
 private:
-    // Consecutive pieces of one ring: their box, and the headings of their lines (in [0, π))
-    // as the shortest arc holding them all, from `lowHeading` on by `spread`.
+    // A line's heading along `v` as a number in [0, 2) that grows with its angle (in [0, π))
+    // and never faster: the sum of |x| and |y| stands in for the length.
+    static double lineHeading(FPoint v)
+    {
+        if (v.y < 0 || (v.y == 0 && v.x < 0))
+            v = scaled(v, -1);
+        const double sum = std::fabs(v.x) + v.y;
+        return sum > 0 ? 1 - v.x / sum : 0;
+    }
+
+    // Consecutive pieces of one ring: their box, and the headings of their lines (see
+    // lineHeading) as the shortest arc holding them all, from `lowHeading` on by `spread`.
     struct Run {
         std::size_t first = 0, last = 0;
         // The box's centre and half sizes, and those grown by the margin.
@@ -222,13 +228,13 @@ private:
 
         bool nearlyParallel(double heading) const
         {
-            // Within this angle (radians) of a piece's line, a crossing's distance may be off
-            // by more than the margin.
-            constexpr double kNear = 1e-4;
+            // Within this angle (radians, and so at most this much heading) of a piece's line,
+            // a crossing's distance may be off by more than the margin.
+            constexpr double kNear = 1e-5;
             double offset = heading - lowHeading;
             if (offset < 0)
-                offset += kPi;
-            return offset <= spread + kNear || offset >= kPi - kNear;
+                offset += 2;
+            return offset <= spread + kNear || offset >= 2 - kNear;
         }
     };
     static constexpr std::size_t kRunLength = 8;
@@ -253,23 +259,18 @@ private:
                     minY = std::min({minY, a.y, b.y});
                     maxX = std::max({maxX, a.x, b.x});
                     maxY = std::max({maxY, a.y, b.y});
-                    double heading = std::atan2(b.y - a.y, b.x - a.x);
-                    if (heading < 0)
-                        heading += kPi;
-                    if (heading >= kPi)
-                        heading -= kPi;
-                    headings.push_back(heading);
+                    headings.push_back(lineHeading(sub(b, a)));
                 }
                 // The shortest arc holding every heading leaves out the widest gap between them.
                 std::sort(headings.begin(), headings.end());
-                double widestGap = headings.front() + kPi - headings.back();
+                double widestGap = headings.front() + 2 - headings.back();
                 run.lowHeading = headings.front();
                 for (std::size_t k = 1; k < headings.size(); ++k)
                     if (headings[k] - headings[k - 1] > widestGap) {
                         widestGap = headings[k] - headings[k - 1];
                         run.lowHeading = headings[k];
                     }
-                run.spread = kPi - widestGap;
+                run.spread = 2 - widestGap;
                 run.centreX = (minX + maxX) / 2;
                 run.centreY = (minY + maxY) / 2;
                 run.halfX = (maxX - minX) / 2;
@@ -364,86 +365,96 @@ Grid rasterise(const Outline& outline, const FBounds& bounds, double cell)
     return grid;
 }
 
-// Whether a pixel whose neighbours are the bits of `ring` (bit k for neighbour k) may be removed
-// in each Zhang–Suen pass: two to six neighbours, one run of them round the ring, and not the
-// pass's side and corner pixels all set.
-constexpr std::array<std::array<bool, 256>, 2> kRemovable = [] {
-    std::array<std::array<bool, 256>, 2> table{};
-    for (int ring = 0; ring < 256; ++ring) {
-        bool n[8];
-        int count = 0;
-        for (int k = 0; k < 8; ++k)
-            count += n[k] = (ring >> k) & 1;
-        int transitions = 0;
-        for (int k = 0; k < 8; ++k)
-            transitions += !n[k] && n[(k + 1) % 8];
-        const bool candidate = count >= 2 && count <= 6 && transitions == 1;
-        // N = 0, E = 2, S = 4, W = 6.
-        table[0][std::size_t(ring)] = candidate && !((n[0] && n[2] && n[4]) || (n[2] && n[4] && n[6]));
-        table[1][std::size_t(ring)] = candidate && !((n[0] && n[2] && n[6]) || (n[0] && n[4] && n[6]));
-    }
-    return table;
-}();
-
+// Zhang–Suen thinning, 64 pixels at a time: each row is a run of bit words (bit j of word w
+// the pixel 64 w + j), and a pass finds every removable pixel of the grid at once. A pixel
+// may be removed when it has two to six neighbours, they form one run round its ring, and
+// the pass's side and corner neighbours are not all set.
 void thin(Grid& grid)
 {
-    // Raster cells on the grid's two-cell border are never set, so a live pixel's
-    // neighbours are always inside the grid.
-    int offset[8];
-    for (int k = 0; k < 8; ++k)
-        offset[k] = kDY[k] * grid.width + kDX[k];
-    // A pixel's verdict in a pass depends only on its neighbours: it is looked at again in
-    // that pass (bit 1 << pass, with the pixel on that pass's list) only after a neighbour
-    // was removed.
-    std::array<std::vector<int>, 2> pending;
-    for (int i = 0; i < int(grid.on.size()); ++i)
-        if (grid.on[std::size_t(i)])
-            pending[0].push_back(i);
-    pending[1] = pending[0];
-    std::vector<std::uint8_t> stale(grid.on.size(), 3);
-    std::size_t liveCount = pending[0].size();
-    std::vector<int> marked, looking;
+    using Word = std::uint64_t;
+    const std::size_t words = std::size_t(grid.width + 63) / 64;
+    const std::size_t height = std::size_t(grid.height);
+    // Rows -1 and `height` stay empty, as do the bits past the grid's width.
+    std::vector<Word> bits((height + 2) * words, 0);
+    auto row = [&](std::size_t y) { return bits.data() + (y + 1) * words; };
+    std::size_t liveCount = 0;
+    for (std::size_t y = 0; y < height; ++y)
+        for (int x = 0; x < grid.width; ++x)
+            if (grid.on[y * std::size_t(grid.width) + std::size_t(x)]) {
+                row(y)[std::size_t(x) / 64] |= Word(1) << (x % 64);
+                ++liveCount;
+            }
+    // The row shifted so that each pixel sees its neighbour to the east (x + 1) or west (x − 1).
+    auto east = [&](const Word* r, std::size_t w) { return (r[w] >> 1) | (w + 1 < words ? r[w + 1] << 63 : 0); };
+    auto west = [&](const Word* r, std::size_t w) { return (r[w] << 1) | (w > 0 ? r[w - 1] >> 63 : 0); };
+    std::vector<Word> marked(height * words, 0);
     bool changed = true;
     while (changed) {
         changed = false;
         for (int pass = 0; pass < 2; ++pass) {
             checkCancellation();
-            marked.clear();
-            const std::uint8_t bit = std::uint8_t(1 << pass);
-            looking.clear();
-            std::swap(looking, pending[std::size_t(pass)]);
-            for (int i : looking) {
-                if (!grid.on[std::size_t(i)])
-                    continue;
-                stale[std::size_t(i)] &= std::uint8_t(~bit);
-                unsigned ring = 0;
-                for (int k = 0; k < 8; ++k)
-                    ring |= unsigned(grid.on[std::size_t(i + offset[k])] != 0) << k;
-                if (kRemovable[std::size_t(pass)][ring])
-                    marked.push_back(i);
-            }
-            // A last little block would vanish whole; its last pixel in raster order stays.
-            if (marked.size() == liveCount)
-                marked.erase(std::max_element(marked.begin(), marked.end()));
-            for (int i : marked)
-                grid.on[std::size_t(i)] = 0;
-            for (int i : marked)
-                for (int k = 0; k < 8; ++k) {
-                    const std::size_t j = std::size_t(i + offset[k]);
-                    if (!grid.on[j])
+            std::size_t markedCount = 0;
+            for (std::size_t y = 0; y < height; ++y) {
+                const Word* up = row(y) - words;
+                const Word* here = row(y);
+                const Word* down = row(y) + words;
+                for (std::size_t w = 0; w < words; ++w) {
+                    Word& out = marked[y * words + w];
+                    out = 0;
+                    if (!here[w])
                         continue;
-                    for (std::size_t p = 0; p < 2; ++p)
-                        if (!(stale[j] & (1u << p))) {
-                            stale[j] = std::uint8_t(stale[j] | (1u << p));
-                            pending[p].push_back(int(j));
-                        }
+                    // Neighbours in ring order: N, NE, E, SE, S, SW, W, NW.
+                    const Word n[8] = {up[w],   east(up, w),   east(here, w), east(down, w),
+                                       down[w], west(down, w), west(here, w), west(up, w)};
+                    // Their count as the bits c0..c3 (adding one plane at a time).
+                    Word c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+                    for (const Word plane : n) {
+                        const Word carry0 = c0 & plane;
+                        c0 ^= plane;
+                        const Word carry1 = c1 & carry0;
+                        c1 ^= carry0;
+                        const Word carry2 = c2 & carry1;
+                        c2 ^= carry1;
+                        c3 |= carry2;
+                    }
+                    const Word twoToSix = (c3 | c2 | c1) & ~c3 & ~(c2 & c1 & c0);
+                    // Exactly one step from an unset to a set neighbour round the ring.
+                    Word seen = 0, again = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        const Word step = ~n[k] & n[(k + 1) % 8];
+                        again |= seen & step;
+                        seen |= step;
+                    }
+                    const Word blocked = pass == 0 ? (n[0] & n[2] & n[4]) | (n[2] & n[4] & n[6])
+                                                   : (n[0] & n[2] & n[6]) | (n[0] & n[4] & n[6]);
+                    out = here[w] & twoToSix & seen & ~again & ~blocked;
+                    markedCount += std::size_t(std::popcount(out));
                 }
-            if (!marked.empty()) {
-                changed = true;
-                liveCount -= marked.size();
             }
+            if (markedCount == 0)
+                continue;
+            // A last little block would vanish whole; its last pixel in raster order stays.
+            if (markedCount == liveCount) {
+                for (std::size_t i = marked.size(); i-- > 0;)
+                    if (marked[i]) {
+                        marked[i] &= ~(Word(1) << (63 - std::countl_zero(marked[i])));
+                        --markedCount;
+                        break;
+                    }
+                if (markedCount == 0)
+                    continue;
+            }
+            for (std::size_t y = 0; y < height; ++y)
+                for (std::size_t w = 0; w < words; ++w)
+                    row(y)[w] &= ~marked[y * words + w];
+            changed = true;
+            liveCount -= markedCount;
         }
     }
+    for (std::size_t y = 0; y < height; ++y)
+        for (int x = 0; x < grid.width; ++x)
+            grid.on[y * std::size_t(grid.width) + std::size_t(x)] =
+                std::uint8_t((row(y)[std::size_t(x) / 64] >> (x % 64)) & 1);
 }
 
 // Removes pixels the skeleton does not need to stay connected (staircase corners, the
