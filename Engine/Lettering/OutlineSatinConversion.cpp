@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -377,13 +378,27 @@ void thin(Grid& grid)
     // Rows -1 and `height` stay empty, as do the bits past the grid's width.
     std::vector<Word> bits((height + 2) * words, 0);
     auto row = [&](std::size_t y) { return bits.data() + (y + 1) * words; };
+    const std::size_t width = std::size_t(grid.width);
     std::size_t liveCount = 0;
-    for (std::size_t y = 0; y < height; ++y)
-        for (int x = 0; x < grid.width; ++x)
-            if (grid.on[y * std::size_t(grid.width) + std::size_t(x)]) {
-                row(y)[std::size_t(x) / 64] |= Word(1) << (x % 64);
-                ++liveCount;
-            }
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* cells = grid.on.data() + y * width;
+        Word* r = row(y);
+        // Eight cells (each 0 or 1) at a time, read as one little-endian word: the
+        // multiplication gathers their low bits into the top byte, in order.
+        std::size_t x = 0;
+        for (; std::endian::native == std::endian::little && x + 8 <= width; x += 8) {
+            Word eight;
+            std::memcpy(&eight, cells + x, 8);
+            if (eight)
+                r[x / 64] |= ((eight * 0x0102040810204080ULL) >> 56) << (x % 64);
+        }
+        for (; x < width; ++x)
+            if (cells[x])
+                r[x / 64] |= Word(1) << (x % 64);
+        for (std::size_t w = 0; w < words; ++w)
+            liveCount += std::size_t(std::popcount(r[w]));
+    }
+    const std::vector<Word> before = bits;
     // The row shifted so that each pixel sees its neighbour to the east (x + 1) or west (x − 1).
     auto east = [&](const Word* r, std::size_t w) { return (r[w] >> 1) | (w + 1 < words ? r[w + 1] << 63 : 0); };
     auto west = [&](const Word* r, std::size_t w) { return (r[w] << 1) | (w > 0 ? r[w - 1] >> 63 : 0); };
@@ -451,10 +466,12 @@ void thin(Grid& grid)
             liveCount -= markedCount;
         }
     }
-    for (std::size_t y = 0; y < height; ++y)
-        for (int x = 0; x < grid.width; ++x)
-            grid.on[y * std::size_t(grid.width) + std::size_t(x)] =
-                std::uint8_t((row(y)[std::size_t(x) / 64] >> (x % 64)) & 1);
+    // The removed pixels cleared on the grid.
+    for (std::size_t i = words; i < bits.size() - words; ++i)
+        for (Word removed = before[i] & ~bits[i]; removed; removed &= removed - 1) {
+            const std::size_t y = i / words - 1, x = (i % words) * 64 + std::size_t(std::countr_zero(removed));
+            grid.on[y * width + x] = 0;
+        }
 }
 
 // Removes pixels the skeleton does not need to stay connected (staircase corners, the
