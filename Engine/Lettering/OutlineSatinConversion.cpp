@@ -121,7 +121,8 @@ double ringArea(const std::vector<FPoint>& ring)
 // The straight pieces of a set of closed rings, for distances, rays and inside tests.
 // Distances and rays pass over runs of consecutive pieces whose box cannot hold a nearer
 // answer; the pieces they do look at are measured, and their ties broken, exactly as a pass
-// over every piece would.
+// over every piece would. Each starts at the run that answered the last one (queries come
+// along a stroke), so that a near answer is known early.
 class Outline {
 public:
     explicit Outline(const std::vector<const Polyline*>& rings)
@@ -140,7 +141,10 @@ public:
     {
         const auto& runs = this->runs();
         double best = std::numeric_limits<double>::infinity();
-        for (const Run& run : runs) {
+        std::size_t bestRun = nearestRun_;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const std::size_t r = (nearestRun_ + k) % runs.size();
+            const Run& run = runs[r];
             // The box's distance, less far more than rounding can take off a piece's.
             const double dx = std::max(std::fabs(q.x - run.centreX) - run.halfX, 0.0);
             const double dy = std::max(std::fabs(q.y - run.centreY) - run.halfY, 0.0);
@@ -153,9 +157,13 @@ public:
                 const double ee = dot(e, e);
                 const double t = ee > 0 ? std::clamp(dot(sub(q, a), e) / ee, 0.0, 1.0) : 0.0;
                 const FPoint d = sub(q, add(a, scaled(e, t)));
-                best = std::min(best, dot(d, d));
+                if (dot(d, d) < best) {
+                    best = dot(d, d);
+                    bestRun = r;
+                }
             }
         }
+        nearestRun_ = bestRun;
         return std::sqrt(best);
     }
 
@@ -166,7 +174,10 @@ public:
         const auto& runs = this->runs();
         const double heading = lineHeading(direction);
         std::optional<std::pair<double, std::size_t>> best;
-        for (const Run& run : runs) {
+        std::size_t bestRun = crossedRun_;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const std::size_t r = (crossedRun_ + k) % runs.size();
+            const Run& run = runs[r];
             // A run whose box, grown by the margin, lies wholly to one side of the ray's line
             // holds no crossing: each piece's crossing of the line then lies beyond its ends
             // by far more than rounding could take back, however nearly parallel it is. One
@@ -192,10 +203,15 @@ public:
                 const FPoint w = sub(a, origin);
                 const double t = cross(w, e) / denominator;
                 const double u = cross(w, direction) / denominator;
-                if (t > 1e-9 && u >= -1e-9 && u <= 1 + 1e-9 && (!best || t < best->first))
+                // Of equally near crossings, the first piece's.
+                if (t > 1e-9 && u >= -1e-9 && u <= 1 + 1e-9 &&
+                    (!best || t < best->first || (t == best->first && i < best->second))) {
                     best = std::make_pair(t, i);
+                    bestRun = r;
+                }
             }
         }
+        crossedRun_ = bestRun;
         return best;
     }
 
@@ -295,6 +311,9 @@ private:
     std::vector<std::size_t> ringEnds_;
     mutable std::vector<Run> runs_;
     mutable double margin_ = 0;
+    // Where the last distance and the last ray were answered.
+    mutable std::size_t nearestRun_ = 0;
+    mutable std::size_t crossedRun_ = 0;
 };
 
 std::vector<const Polyline*> ringsOf(const PolygonGeometry::Region& region)
