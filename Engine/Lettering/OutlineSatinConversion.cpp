@@ -529,18 +529,38 @@ constexpr std::array<bool, 256> kRedundant = [] {
     return table;
 }();
 
+// The raster's set cells in raster order, `visit(index)` for each; the cells are looked at
+// eight at a time, so the empty stretches that fill most of the grid pass quickly. A visit
+// may clear the cell it is given or later ones.
+template <typename Visit>
+void forEachSetCell(const Grid& grid, Visit&& visit)
+{
+    const std::size_t n = grid.on.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, grid.on.data() + i, 8);
+        if (!eight)
+            continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (grid.on[k])
+                visit(k);
+    }
+    for (; i < n; ++i)
+        if (grid.on[i])
+            visit(i);
+}
+
 void removeStaircases(Grid& grid)
 {
-    for (int y = 0; y < grid.height; ++y)
-        for (int x = 0; x < grid.width; ++x) {
-            if (!grid.at(x, y))
-                continue;
-            unsigned ring = 0;
-            for (int k = 0; k < 8; ++k)
-                ring |= unsigned(grid.at(x + kDX[k], y + kDY[k])) << k;
-            if (kRedundant[ring])
-                grid.set(x, y, false);
-        }
+    forEachSetCell(grid, [&](std::size_t i) {
+        const int x = int(i % std::size_t(grid.width)), y = int(i / std::size_t(grid.width));
+        unsigned ring = 0;
+        for (int k = 0; k < 8; ++k)
+            ring |= unsigned(grid.at(x + kDX[k], y + kDY[k])) << k;
+        if (kRedundant[ring])
+            grid.set(x, y, false);
+    });
 }
 
 struct Node {
@@ -566,10 +586,7 @@ SkeletonGraph buildGraph(const Grid& grid)
 {
     // Pixel adjacency without diagonal steps that a shared side neighbour already joins.
     std::vector<int> pixels;
-    for (int y = 0; y < grid.height; ++y)
-        for (int x = 0; x < grid.width; ++x)
-            if (grid.at(x, y))
-                pixels.push_back(grid.index(x, y));
+    forEachSetCell(grid, [&](std::size_t i) { pixels.push_back(int(i)); });
     // (At most eight, held without an allocation.)
     struct Neighbours {
         std::array<int, 8> pixels;
