@@ -493,8 +493,6 @@ void thin(Grid& grid)
         }
 }
 
-// Removes pixels the skeleton does not need to stay connected (staircase corners, the
-// corners of little blocks), keeping end pixels.
 // Whether a pixel with at least two neighbours (bit k of `ring` for neighbour k) keeps them
 // connected without it: its neighbours form one group, joined round the ring and across
 // the corners between side neighbours.
@@ -551,6 +549,8 @@ void forEachSetCell(const Grid& grid, Visit&& visit)
             visit(i);
 }
 
+// Removes pixels the skeleton does not need to stay connected (staircase corners, the
+// corners of little blocks), keeping end pixels.
 void removeStaircases(Grid& grid)
 {
     forEachSetCell(grid, [&](std::size_t i) {
