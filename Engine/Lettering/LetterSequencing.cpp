@@ -43,8 +43,10 @@ constexpr double kMendedStepCost = 3;
 constexpr std::size_t kMendedOrders = 3;
 // Travel longer than this is trimmed wherever it lies.
 constexpr double kLongestUncutTravelMM = 10.0;
-// Points along a travel's straight line tested for cover while ordering.
-constexpr double kCoverSampleMM = 0.5;
+// Points along a travel's straight line tested for cover while ordering, half a sample
+// counted bare where the travel leaves from bare cloth. (Sampled as finely as hidden travel
+// is, without that half sample, the orders found cut or jump more often.)
+constexpr BareSampling kCoverSampling{0.5, 0.25};
 // The widest gap between pieces of a letter that travel under them may cross: strokes this
 // close read as touching (the layout's router steps across as much).
 constexpr double kLetterGapMM = 1.2;
@@ -560,18 +562,13 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         const auto key = std::make_tuple(fromCode, toCode, mask);
         if (const auto found = bareMemo.find(key); found != bareMemo.end())
             return found->second;
-        const double length = a.distance(b);
-        const int steps = std::max(1, int(std::ceil(length / kCoverSampleMM)));
-        double longest = 0, bare = 0;
-        for (int k = 0; k <= steps && longest <= kLetterGapMM; ++k) {
-            const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
-            bool in = false;
-            for (std::size_t i = 0; i < n && !in; ++i)
-                if ((mask >> i & 1u) && boxes[i].holds(p))
-                    in = tests[i]->holds(p);
-            bare = in ? 0.0 : bare + (k > 0 ? length / steps : kCoverSampleMM / 2);
-            longest = std::max(longest, bare);
-        }
+        const auto covered = [&](const FPoint& p) {
+            for (std::size_t i = 0; i < n; ++i)
+                if ((mask >> i & 1u) && boxes[i].holds(p) && tests[i]->holds(p))
+                    return true;
+            return false;
+        };
+        const double longest = longestBareStretchMM(a, b, kLetterGapMM, covered, kCoverSampling);
         bareMemo.emplace(key, longest);
         return longest;
     };
