@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <queue>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "Engine/Generation/EntryExitTravel.h"
@@ -553,13 +553,20 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     auto startOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].end : ends[i].start; };
     auto endOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].start : ends[i].end; };
     using Mask = std::uint64_t;
-    static_assert(kMostPartedPieces < 64);
+    static_assert(2 * kMostPartedPieces <= 64);
     const Mask all = (Mask(1) << n) - 1;
-    std::map<std::tuple<int, int, Mask>, double> bareMemo;
+    // (Keyed by the two ends' codes, each below 64, and the mask.)
+    struct BareKeyHash {
+        std::size_t operator()(const std::pair<int, Mask>& key) const
+        {
+            return std::hash<Mask>()(key.second * 0x9e3779b97f4a7c15ull ^ Mask(key.first));
+        }
+    };
+    std::unordered_map<std::pair<int, Mask>, double, BareKeyHash> bareMemo;
     // The longest stretch of the straight line from `a` (coded `fromCode`) to `b` (`toCode`)
     // that the pieces of `mask` leave bare, tested at points along it.
     auto bareStretch = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
-        const auto key = std::make_tuple(fromCode, toCode, mask);
+        const std::pair<int, Mask> key{fromCode * 64 + toCode, mask};
         if (const auto found = bareMemo.find(key); found != bareMemo.end())
             return found->second;
         const auto covered = [&](const FPoint& p) {
@@ -571,6 +578,25 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         const double longest = longestBareStretchMM(a, b, kLetterGapMM, covered, kCoverSampling);
         bareMemo.emplace(key, longest);
         return longest;
+    };
+    // The way from `a` (coded `fromCode`) to `b` (`toCode`) along the line of each piece
+    // (infinite where there is none), worked out once for each pair of ends.
+    const std::size_t codes = 2 * n;
+    std::vector<double> wayMemo;
+    std::vector<bool> wayKnown;
+    auto waysAlong = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode) -> const double* {
+        if (wayMemo.empty()) {
+            wayMemo.resize(codes * codes * n);
+            wayKnown.assign(codes * codes, false);
+        }
+        const std::size_t pair = std::size_t(fromCode) * codes + std::size_t(toCode);
+        double* ways = wayMemo.data() + pair * n;
+        if (!wayKnown[pair]) {
+            for (std::size_t c = 0; c < n; ++c)
+                ways[c] = alongLine(a, b, c).value_or(std::numeric_limits<double>::infinity());
+            wayKnown[pair] = true;
+        }
+        return ways;
     };
     // What travel costs: nothing between touching ends, little under pieces still to come
     // (a little more where it crosses a narrow gap between them, as between a serif and its
@@ -592,13 +618,14 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             return 1 + 0.1 * d;
         // Along the centre line of a column: under it while it is still to come, else on top
         // of it, but with no cut.
+        const double* ways = waysAlong(a, fromCode, b, toCode);
         double under = std::numeric_limits<double>::infinity(), over = under;
         for (std::size_t c = 0; c < n; ++c) {
             const bool toCome = mask >> c & 1u;
             if (lines[c].run && !toCome)
                 continue;
-            if (const auto way = alongLine(a, b, c); way && *way <= kLongestUncutTravelMM)
-                (toCome ? under : over) = std::min(toCome ? under : over, *way);
+            if (const double way = ways[c]; way <= kLongestUncutTravelMM)
+                (toCome ? under : over) = std::min(toCome ? under : over, way);
         }
         if (std::isfinite(under))
             return 1.5 + 0.1 * under;

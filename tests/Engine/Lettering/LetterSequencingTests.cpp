@@ -16,6 +16,7 @@
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "tests/Engine/Lettering/LetteringTestSupport.h"
+#include "tests/Engine/Lettering/SlabSerifLetter.h"
 
 namespace qm {
 namespace {
@@ -279,29 +280,6 @@ TEST(LetterSequencing, TravelDoesNotLieOnTopOfAStemAlreadySewn)
 } // namespace qm
 namespace qm {
 namespace {
-
-// A slab serif "H" as a serif font converts it at 10 mm, in the font's order: 1.2 mm stems
-// from 1.3 to 8.7 mm high, slab serifs of their own 0.45 mm clear of the stems' ends, each
-// with a hairline tip reaching out at either end, and the 0.6 mm crossbar last. Fifteen
-// pieces.
-std::vector<EmbroideryFont::Component> slabSerifH()
-{
-    std::vector<EmbroideryFont::Component> out;
-    auto serif = [&](double x, double y) {
-        out.emplace_back(column({{{x - 0.8, y + 0.4}, {x + 0.8, y + 0.4}}, false},
-                                {{{x - 0.8, y - 0.4}, {x + 0.8, y - 0.4}}, false}));
-        out.emplace_back(hairline({{{x - 0.8, y}, {x - 1.6, y + 0.1}}, false}));
-        out.emplace_back(hairline({{{x + 0.8, y}, {x + 1.6, y + 0.1}}, false}));
-    };
-    serif(2.4, -0.45);
-    out.emplace_back(column({{{1.8, -1.3}, {1.8, -8.7}}, false}, {{{3.0, -1.3}, {3.0, -8.7}}, false}));
-    serif(2.4, -9.55);
-    serif(8.0, -9.55);
-    out.emplace_back(column({{{8.6, -8.7}, {8.6, -1.3}}, false}, {{{7.4, -8.7}, {7.4, -1.3}}, false}));
-    serif(8.0, -0.45);
-    out.emplace_back(column({{{7.4, -4.7}, {3.0, -4.7}}, false}, {{{7.4, -5.3}, {3.0, -5.3}}, false}));
-    return out;
-}
 
 // Whether `p` lies inside a piece's stitching: a column's outline, or within 0.2 mm of a run.
 bool insidePiece(const DesignObject& piece, const FPoint& p)
