@@ -87,19 +87,28 @@ namespace travelindex {
 struct IndexedCoverage;
 }
 
+// How a straight line is tested for bare stretches: at points `sampleMM` apart (at most; the
+// line is cut into equal steps), a first point found bare counted as `bareStartMM` of bare
+// line (travel leaving from bare cloth is bare from its start).
+struct BareSampling {
+    double sampleMM = 0.25;
+    double bareStartMM = 0;
+};
+
 // The longest stretch of the straight line from `a` to `b` on which `holds` is false (mm,
-// tested at points 0.25 mm apart), or the first found longer than `enoughMM`; 0 when it holds
-// throughout.
+// tested at points 0.25 mm apart unless `sampling` says otherwise), or the first found longer
+// than `enoughMM`; 0 when it holds throughout.
 template <class Holds>
-double longestBareStretchMM(const FPoint& a, const FPoint& b, double enoughMM, const Holds& holds)
+double longestBareStretchMM(const FPoint& a, const FPoint& b, double enoughMM, const Holds& holds,
+                            const BareSampling& sampling = {})
 {
     const double length = a.distance(b);
-    const int steps = std::max(1, int(std::ceil(length / 0.25)));
+    const int steps = std::max(1, int(std::ceil(length / sampling.sampleMM)));
     const double step = length / steps;
     double longest = 0, bare = 0;
     for (int k = 0; k <= steps; ++k) {
         const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
-        bare = holds(p) ? 0.0 : bare + (k > 0 ? step : 0.0);
+        bare = holds(p) ? 0.0 : bare + (k > 0 ? step : sampling.bareStartMM);
         longest = std::max(longest, bare);
         if (longest > enoughMM)
             break;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <queue>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "Engine/Generation/EntryExitTravel.h"
@@ -43,8 +43,10 @@ constexpr double kMendedStepCost = 3;
 constexpr std::size_t kMendedOrders = 3;
 // Travel longer than this is trimmed wherever it lies.
 constexpr double kLongestUncutTravelMM = 10.0;
-// Points along a travel's straight line tested for cover while ordering.
-constexpr double kCoverSampleMM = 0.5;
+// Points along a travel's straight line tested for cover while ordering, half a sample
+// counted bare where the travel leaves from bare cloth. (Sampled as finely as hidden travel
+// is, without that half sample, the orders found cut or jump more often.)
+constexpr BareSampling kCoverSampling{0.5, 0.25};
 // The widest gap between pieces of a letter that travel under them may cross: strokes this
 // close read as touching (the layout's router steps across as much).
 constexpr double kLetterGapMM = 1.2;
@@ -98,8 +100,17 @@ constexpr double kShortestSplitRunMM = 1.0;
 // How far beside a column's centre line a piece's end may lie for travel to step onto it: a
 // gap travel crosses, beyond half a column's width.
 constexpr double kColumnReachMM = kLetterGapMM + 0.5;
-// The most pieces a letter is sequenced in once its runs are split.
+// The most pieces of a letter that are ordered: a serif capital converted at a small size
+// sews its stems, bars and slab serifs as pieces of their own (two dozen at most).
+constexpr std::size_t kMostOrderedPieces = 24;
+// The most pieces a letter is sequenced in once its runs are split: 16, or a few more than a
+// letter of more than 12 pieces was given.
 constexpr std::size_t kMostSequencedPieces = 16;
+constexpr std::size_t kMostSplitPieces = kMostOrderedPieces + 4;
+std::size_t mostSequencedPieces(std::size_t given)
+{
+    return std::clamp(given + 4, kMostSequencedPieces, kMostSplitPieces);
+}
 
 // An open run sewn out and back (an even number of passes) ends where it starts, so entered
 // at a tip it leaves the needle there, far from the stem a serif drawn apart from it belongs
@@ -152,7 +163,8 @@ std::vector<SplitChoice> splitOutAndBackRuns(std::vector<DesignObject>& pieces, 
     };
     std::vector<DesignObject> out;
     out.reserve(pieces.size() + 4);
-    std::size_t left = kMostSequencedPieces - std::min(kMostSequencedPieces, pieces.size());
+    const std::size_t most = mostSequencedPieces(pieces.size());
+    std::size_t left = most - std::min(most, pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const auto* run = pieces[i].as<RunObject>();
         if (!run || left == 0 || run->curve || run->path.closed || run->parameters.passes % 2 != 0 ||
@@ -275,12 +287,19 @@ struct ColumnJunction {
 constexpr double kJunctionReachMM = 0.5;
 // Neither part of a parted column is shorter than this along its middle, nor than its width.
 constexpr double kShortestColumnPartMM = 1.5;
-// A column is parted only where it is no wider than this many times its median width.
+// A column is parted only where it is no wider than this many times its median width; a
+// stem (a column this many times longer than its median width, parted no nearer either end
+// than this many times that width) where it is no wider than the next: a bar joining it
+// widens it a little there.
 constexpr double kWidestJunctionToMedian = 1.1;
+constexpr double kStemLengthToMedian = 3.5;
+constexpr double kStemPartToMedian = 1.5;
+constexpr double kWidestStemJunctionToMedian = 1.2;
 // The most junctions tried in a letter, and the most pieces a letter is sequenced in once
 // its columns are parted.
 constexpr std::size_t kMostJunctions = 6;
-constexpr std::size_t kMostPartedPieces = kMostSequencedPieces + 4;
+constexpr std::size_t kMorePartedPieces = 4;
+constexpr std::size_t kMostPartedPieces = kMostSplitPieces + kMorePartedPieces;
 
 std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pieces)
 {
@@ -329,8 +348,10 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
                 const double shortest = std::max(kShortestColumnPartMM, width);
                 // (A serif flaring into the stem that stands on it is not parted there: its
                 // two parts would meet under the stem's end, piling thread up.)
+                const bool stem = length >= kStemLengthToMedian * median &&
+                                  std::min(part, length - part) >= kStemPartToMedian * median;
                 if (at.distance > width / 2 + kJunctionReachMM || part < shortest || length - part < shortest ||
-                    width > kWidestJunctionToMedian * median)
+                    width > (stem ? kWidestStemJunctionToMedian : kWidestJunctionToMedian) * median)
                     continue;
                 const double fraction = (double(at.segment) + t) / kSamples;
                 const bool known = std::any_of(out.begin(), out.end(), [&](const ColumnJunction& seen) {
@@ -531,29 +552,51 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     };
     auto startOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].end : ends[i].start; };
     auto endOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].start : ends[i].end; };
-    using Mask = std::uint32_t;
+    using Mask = std::uint64_t;
+    static_assert(2 * kMostPartedPieces <= 64);
     const Mask all = (Mask(1) << n) - 1;
-    std::map<std::tuple<int, int, Mask>, double> bareMemo;
+    // (Keyed by the two ends' codes, each below 64, and the mask.)
+    struct BareKeyHash {
+        std::size_t operator()(const std::pair<int, Mask>& key) const
+        {
+            return std::hash<Mask>()(key.second * 0x9e3779b97f4a7c15ull ^ Mask(key.first));
+        }
+    };
+    std::unordered_map<std::pair<int, Mask>, double, BareKeyHash> bareMemo;
     // The longest stretch of the straight line from `a` (coded `fromCode`) to `b` (`toCode`)
     // that the pieces of `mask` leave bare, tested at points along it.
     auto bareStretch = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
-        const auto key = std::make_tuple(fromCode, toCode, mask);
+        const std::pair<int, Mask> key{fromCode * 64 + toCode, mask};
         if (const auto found = bareMemo.find(key); found != bareMemo.end())
             return found->second;
-        const double length = a.distance(b);
-        const int steps = std::max(1, int(std::ceil(length / kCoverSampleMM)));
-        double longest = 0, bare = 0;
-        for (int k = 0; k <= steps && longest <= kLetterGapMM; ++k) {
-            const FPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
-            bool in = false;
-            for (std::size_t i = 0; i < n && !in; ++i)
-                if ((mask >> i & 1u) && boxes[i].holds(p))
-                    in = tests[i]->holds(p);
-            bare = in ? 0.0 : bare + (k > 0 ? length / steps : kCoverSampleMM / 2);
-            longest = std::max(longest, bare);
-        }
+        const auto covered = [&](const FPoint& p) {
+            for (std::size_t i = 0; i < n; ++i)
+                if ((mask >> i & 1u) && boxes[i].holds(p) && tests[i]->holds(p))
+                    return true;
+            return false;
+        };
+        const double longest = longestBareStretchMM(a, b, kLetterGapMM, covered, kCoverSampling);
         bareMemo.emplace(key, longest);
         return longest;
+    };
+    // The way from `a` (coded `fromCode`) to `b` (`toCode`) along the line of each piece
+    // (infinite where there is none), worked out once for each pair of ends.
+    const std::size_t codes = 2 * n;
+    std::vector<double> wayMemo;
+    std::vector<bool> wayKnown;
+    auto waysAlong = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode) -> const double* {
+        if (wayMemo.empty()) {
+            wayMemo.resize(codes * codes * n);
+            wayKnown.assign(codes * codes, false);
+        }
+        const std::size_t pair = std::size_t(fromCode) * codes + std::size_t(toCode);
+        double* ways = wayMemo.data() + pair * n;
+        if (!wayKnown[pair]) {
+            for (std::size_t c = 0; c < n; ++c)
+                ways[c] = alongLine(a, b, c).value_or(std::numeric_limits<double>::infinity());
+            wayKnown[pair] = true;
+        }
+        return ways;
     };
     // What travel costs: nothing between touching ends, little under pieces still to come
     // (a little more where it crosses a narrow gap between them, as between a serif and its
@@ -575,13 +618,14 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             return 1 + 0.1 * d;
         // Along the centre line of a column: under it while it is still to come, else on top
         // of it, but with no cut.
+        const double* ways = waysAlong(a, fromCode, b, toCode);
         double under = std::numeric_limits<double>::infinity(), over = under;
         for (std::size_t c = 0; c < n; ++c) {
             const bool toCome = mask >> c & 1u;
             if (lines[c].run && !toCome)
                 continue;
-            if (const auto way = alongLine(a, b, c); way && *way <= kLongestUncutTravelMM)
-                (toCome ? under : over) = std::min(toCome ? under : over, *way);
+            if (const double way = ways[c]; way <= kLongestUncutTravelMM)
+                (toCome ? under : over) = std::min(toCome ? under : over, way);
         }
         if (std::isfinite(under))
             return 1.5 + 0.1 * under;
@@ -661,7 +705,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         // not) elsewhere in it while that lowers its cost: picking the nearest next piece may
         // strand one (a serif left for last, or one reached back along a sewn stem).
         using Order = std::vector<std::pair<std::size_t, bool>>;
-        auto orderCost = [&](const Order& order, double enough, double* dearest) {
+        // (`dearSteps` counts the steps that cost kMendedStepCost or more.)
+        auto orderCost = [&](const Order& order, double enough, double* dearest, int* dearSteps = nullptr) {
             double total = from ? 0.1 * from->distance(startOf(order[0].first, order[0].second)) : 0.0;
             Mask left = all & ~(Mask(1) << order[0].first);
             for (std::size_t k = 1; k < n && total < enough; ++k) {
@@ -670,15 +715,20 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                                                order[k].second, left);
                 if (dearest)
                     *dearest = std::max(*dearest, step);
+                if (dearSteps && step >= kMendedStepCost)
+                    ++*dearSteps;
                 total += step;
                 left &= ~(Mask(1) << order[k].first);
             }
             return total + 0.05 * (right - endOf(order.back().first, order.back().second).x);
         };
-        // Mends an order in place; returns its dearest step once mended.
+        // Mends an order in place; returns its dearest step once mended. A move that leaves
+        // fewer such steps is worth a little less than one that does not: doing without travel
+        // on top of a stem sewn may cost travel under another piece.
         auto mend = [&](Order& mended, double& mendedTotal, double dearestMended, double worth) {
             double dearest = 0;
-            orderCost(mended, std::numeric_limits<double>::infinity(), &dearest);
+            int dearSteps = 0;
+            orderCost(mended, std::numeric_limits<double>::infinity(), &dearest, &dearSteps);
             for (int round = 0; dearest >= dearestMended && round < 24; ++round) {
                 bool improved = false;
                 for (std::size_t length = 1; length <= 3 && !improved; ++length)
@@ -700,8 +750,10 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                                 }
                                 Order candidate = rest;
                                 candidate.insert(candidate.begin() + std::ptrdiff_t(to), moved.begin(), moved.end());
-                                const double total = orderCost(candidate, mendedTotal, nullptr);
-                                if (total < mendedTotal - worth) {
+                                int candidateDearSteps = 0;
+                                const double total = orderCost(candidate, mendedTotal, nullptr, &candidateDearSteps);
+                                if (total < mendedTotal - worth ||
+                                    (candidateDearSteps < dearSteps && total < mendedTotal - kWorthPolishing)) {
                                     mendedTotal = total;
                                     mended = std::move(candidate);
                                     improved = true;
@@ -712,7 +764,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                 if (!improved)
                     break;
                 dearest = 0;
-                orderCost(mended, std::numeric_limits<double>::infinity(), &dearest);
+                dearSteps = 0;
+                orderCost(mended, std::numeric_limits<double>::infinity(), &dearest, &dearSteps);
             }
             return dearest;
         };
@@ -723,12 +776,18 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         // travel there and back).
         const double dearest = mend(best, bestTotal, kMendedStepCost, kWorthMending);
         bool other = false;
+        double bestDearest = dearest;
         if (dearest >= kMendedStepCost)
             for (std::size_t k = 1; k < std::min(found.size(), kMendedOrders + 1); ++k) {
                 auto& [total, order] = found[found.size() - 1 - k];
-                mend(order, total, kMendedStepCost, kWorthMending);
-                if (total < bestTotal - kWorthMending) {
+                const double dearestFound = mend(order, total, kMendedStepCost, kWorthMending);
+                // An order without such a step is taken over one with, whatever it costs.
+                const bool clears = dearestFound < kMendedStepCost && bestDearest >= kMendedStepCost;
+                const bool cheaper = total < bestTotal - kWorthMending &&
+                                     (dearestFound < kMendedStepCost || bestDearest >= kMendedStepCost);
+                if (clears || cheaper) {
                     bestTotal = total;
+                    bestDearest = dearestFound;
                     best = order;
                     other = true;
                 }
@@ -767,7 +826,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
 {
     if (pieces.empty())
         return from;
-    const bool orderable = pieces.size() >= 2 && pieces.size() <= 12 &&
+    const bool orderable = pieces.size() >= 2 && pieces.size() <= kMostOrderedPieces &&
                            std::all_of(pieces.begin(), pieces.end(), [](const DesignObject& piece) {
                                return pieceEnds(piece).has_value();
                            });
@@ -795,9 +854,10 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
         }
     // Where a step still cuts, jumps or lies on top of stitching sewn, a column that another
     // stroke meets part way along is parted there when the order then does without any such
-    // step.
+    // step (the cheapest such order of those tried).
     std::vector<FPoint> seams;
-    for (int round = 0; round < 6 && dearest >= kMendedStepCost && pieces.size() < kMostPartedPieces; ++round) {
+    const std::size_t mostParted = mostSequencedPieces(given.size()) + kMorePartedPieces;
+    for (int round = 0; round < 6 && dearest >= kMendedStepCost && pieces.size() < mostParted; ++round) {
         std::optional<std::vector<DesignObject>> split;
         double splitTotal = total, splitDearest = dearest;
         std::optional<FPoint> splitEnd, splitSeam;
@@ -809,7 +869,9 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
                 triedSeams.push_back(*seam);
             double triedTotal = 0, triedDearest = 0;
             const auto triedEnd = orderPieces(tried, from, triedTotal, triedDearest, true, triedSeams);
-            if (triedTotal < splitTotal - kWorthMending && triedDearest < kMendedStepCost) {
+            // (The first order found without such a step is taken whatever it costs.)
+            if (triedDearest < kMendedStepCost &&
+                (splitDearest >= kMendedStepCost || triedTotal < splitTotal - kWorthPolishing)) {
                 split = std::move(tried);
                 splitTotal = triedTotal;
                 splitDearest = triedDearest;

@@ -35,13 +35,14 @@ DesignObject reversedPiece(const DesignObject& object);
 // positions (the first piece keeps the first piece's flags). Returns where the letter ends.
 // An open run sewn out and back is entered where the pieces near it are: split there into
 // two runs sewn out and back, or, entered at a tip with a piece near its other tip too, into
-// its two passes, so that the letter may hold more pieces than it was given (at most 16).
+// its two passes, so that the letter may hold more pieces than it was given (at most 16, or
+// four more than it was given).
 // Where the order found still cuts, such a run is split instead where another piece comes
 // near inside it, when that order cuts less. Travel may follow the path of a run still to
 // come, which sews over it. Where a step still cuts, jumps or lies on top of stitching sewn,
 // a column another stroke meets part way along (an "H"'s stem at its crossbar) is parted there
-// when the letter then sews without such a step. Letters of one piece, or of more than 12,
-// are left as they are.
+// when the letter then sews without such a step. An order without such a step is taken over
+// any with one. Letters of one piece, or of more than 24, are left as they are.
 std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from);
 
 // A column travel may follow: its centre line (or the path of a run still to come, which sews

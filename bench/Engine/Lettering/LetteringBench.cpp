@@ -4,11 +4,13 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/LetterSequencing.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/OutlineSatinConversion.h"
 #include "Engine/Model/DesignObject.h"
 #include "Engine/Model/LetteringObject.h"
 #include "Engine/Stitches/StitchBlock.h"
+#include "tests/Engine/Lettering/SlabSerifLetter.h"
 
 using namespace qm;
 
@@ -38,6 +40,20 @@ void BM_LayOutAndGenerate40Characters(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LayOutAndGenerate40Characters)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Ordering the fifteen pieces of a slab serif "H" (stems, crossbar, serifs and their tips),
+// its runs split and a stem parted at the crossbar.
+void BM_SequenceSlabSerifCapital(benchmark::State& state)
+{
+    std::vector<DesignObject> given;
+    for (const auto& component : letteringtest::slabSerifH())
+        given.push_back(component.object());
+    for (auto _ : state) {
+        auto pieces = given;
+        benchmark::DoNotOptimize(sequenceLetterPieces(pieces, FPoint{0, 0}));
+    }
+}
+BENCHMARK(BM_SequenceSlabSerifCapital)->Unit(benchmark::kMillisecond);
 
 // Converting letter-like outlines of 25 mm (a ring, a "T", an "L", a "B"-like bowl pair) to
 // satin columns and fills.

@@ -510,6 +510,14 @@ TEST(TravelCoverage, PointIndexAnswersAsListsTestedWithinTheirBounds)
     EXPECT_DOUBLE_EQ(index.longestBareMM({1, 1}, {29, 1}, 100), 9.0);
     EXPECT_DOUBLE_EQ(index.longestBareMM({1, 1}, {29, 1}, 1), 1.25);
     EXPECT_DOUBLE_EQ(index.longestBareMM({1, 1}, {19, 1}, 1), 0.0);
+    // Sampled more coarsely, with a bare first point counted as part of a sample (travel
+    // leaving from just beside the square, as lettering's ordering measures it): bare from the
+    // start, where the finer test finds the next point covered and nothing bare.
+    const auto holds = [&](const FPoint& p) { return index.holds(p); };
+    const BareSampling coarse{0.5, 0.25};
+    EXPECT_DOUBLE_EQ(longestBareStretchMM({20.1, 1}, {15, 1}, 100, holds), 0.0);
+    EXPECT_DOUBLE_EQ(longestBareStretchMM({20.1, 1}, {15, 1}, 100, holds, coarse), 0.25);
+    EXPECT_DOUBLE_EQ(longestBareStretchMM({1, 1}, {29, 1}, 100, holds, coarse), 9.0);
 }
 
 // Routes and straight-line tests made with a cache shared by travels over changing and

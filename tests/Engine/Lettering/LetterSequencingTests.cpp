@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Stitches/StitchBlock.h"
 #include "tests/Engine/Lettering/LetteringTestSupport.h"
+#include "tests/Engine/Lettering/SlabSerifLetter.h"
 
 namespace qm {
 namespace {
@@ -272,6 +274,71 @@ TEST(LetterSequencing, TravelDoesNotLieOnTopOfAStemAlreadySewn)
         EXPECT_LE(longest, 1.2) << "step " << k << " from " << a.x << "," << a.y << " to " << b.x << "," << b.y;
     }
     EXPECT_NEAR(length, 10 + 10 + 4.8, 1e-6);
+}
+
+} // namespace
+} // namespace qm
+namespace qm {
+namespace {
+
+// Whether `p` lies inside a piece's stitching: a column's outline, or within 0.2 mm of a run.
+bool insidePiece(const DesignObject& piece, const FPoint& p)
+{
+    if (const auto* satin = piece.as<SatinObject>())
+        return insideColumn(*satin, p);
+    const auto& q = piece.as<RunObject>()->path.points;
+    for (std::size_t i = 1; i < q.size(); ++i) {
+        const double dx = q[i].x - q[i - 1].x, dy = q[i].y - q[i - 1].y;
+        const double length2 = dx * dx + dy * dy;
+        const double along = length2 > 0 ? ((p.x - q[i - 1].x) * dx + (p.y - q[i - 1].y) * dy) / length2 : 0.0;
+        const double t = std::clamp(along, 0.0, 1.0);
+        if (p.distance({q[i - 1].x + dx * t, q[i - 1].y + dy * t}) <= 0.2)
+            return true;
+    }
+    return false;
+}
+
+// Lora's "H" at 10 mm is drawn in fifteen pieces, more than a letter was ordered in: it kept
+// the font's order and went from the foot of the right stem up it, on top of the satin just
+// sewn, to the crossbar. Now letters of up to two dozen pieces are ordered too, and every
+// step between pieces runs under pieces still to come or across a gap no wider than a hop.
+TEST(LetterSequencing, ASlabSerifHOfFifteenPiecesDoesNotTravelOnASewnStem)
+{
+    registerLetteringGeneration();
+    std::vector<DesignObject> pieces;
+    for (const auto& component : slabSerifH())
+        pieces.push_back(component.object());
+    ASSERT_EQ(pieces.size(), 15u);
+    const auto end = sequenceLetterPieces(pieces, FPoint{0, 0});
+    ASSERT_TRUE(end.has_value());
+    int satins = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        satins += pieces[k].as<SatinObject>() ? 1 : 0;
+        if (k == 0)
+            continue;
+        const FPoint a = pieceEnds(pieces[k - 1])->end, b = pieceEnds(pieces[k])->start;
+        double bare = 0, longest = 0;
+        const int steps = std::max(1, int(std::ceil(a.distance(b) / 0.1)));
+        for (int i = 1; i <= steps; ++i) {
+            const FPoint p{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps};
+            bool covered = false;
+            for (std::size_t j = k; j < pieces.size() && !covered; ++j)
+                covered = insidePiece(pieces[j], p);
+            bare = covered ? 0 : bare + a.distance(b) / steps;
+            longest = std::max(longest, bare);
+        }
+        EXPECT_LE(longest, 1.2) << "step " << k << " from " << a.x << "," << a.y << " to " << b.x << "," << b.y;
+    }
+    // Parted or not, the columns are all there.
+    EXPECT_GE(satins, 7);
+
+    // Laid out as a letter, it sews without a cut or a jump.
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    glyphs["H"] = EmbroideryFont::Glyph(11, slabSerifH());
+    const EmbroideryFont font("slab", "Slab", "Test font licence.", 10, std::move(glyphs), {});
+    const auto travel = letterTravelOf(LetteringLayout::generate(lettering("H", font), GenerationContext{}));
+    EXPECT_EQ(travel.trims, 0);
+    EXPECT_EQ(travel.jumps, 0);
 }
 
 } // namespace
