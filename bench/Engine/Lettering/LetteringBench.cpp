@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/BuiltInFonts.h"
@@ -40,6 +42,32 @@ void BM_LayOutAndGenerate40Characters(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LayOutAndGenerate40Characters)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Laying out and generating the 26 capitals at 10 mm in a catalog serif font, whose letters
+// of slab serifs and hairlines are many pieces each to order (read from the repository's
+// resources; Lora, then Bree Serif).
+void BM_LayOutCatalogSerifCapitals(benchmark::State& state)
+{
+    ::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0);
+    const std::string id = state.range(0) ? "quillmarsh-catalog-lora-1" : "quillmarsh-catalog-breeserif-1";
+    std::optional<EmbroideryFont> font;
+    for (const auto& candidate : BuiltInFonts::all())
+        if (candidate.id == id)
+            font = candidate;
+    if (!font) {
+        state.SkipWithError("the catalog fonts were not found");
+        return;
+    }
+    LetteringObject lettering(ObjectBase(Uuid::random(), "Lettering", 0, Provenance::authored, true, false),
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ", font->id,
+                              LetteringParameters(10, 0, Baseline::straight(), SatinParameters()));
+    lettering.embeddedFont = *font;
+    for (auto _ : state) {
+        const auto block = LetteringLayout::generate(lettering, GenerationContext{});
+        benchmark::DoNotOptimize(block.stitches().data());
+    }
+}
+BENCHMARK(BM_LayOutCatalogSerifCapitals)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Ordering the fifteen pieces of a slab serif "H" (stems, crossbar, serifs and their tips),
 // its runs split and a stem parted at the crossbar.
