@@ -969,6 +969,8 @@ struct Segment {
     FPoint endAlong{0, 0};
     // The cap of a corner between two butt cuts, sewn across its narrowest.
     bool cap = false;
+    // Its stroke is butt joined at an acute corner found on the legs' own centre lines.
+    bool acuteJoin = false;
 };
 
 // How a corner of a stroke is cut: along its bisector (a mitre), square across the leg
@@ -1136,17 +1138,23 @@ struct ButtCuts {
     Cut acrossAfter;
     std::size_t after = 0;
     FPoint legBefore, legAfter; // the legs' directions, into and out of the corner
+    bool onLegLines = false;    // the inner corner found on the legs' own centre lines
 };
 
 // The leg before is searched from `c` down to `lo`, the leg after from `c2` (where a ring
 // opened at its corner starts again) up to `hi`.
 std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std::size_t c, std::size_t lo,
-                                   std::size_t c2, std::size_t hi, FPoint d1, FPoint d2, double cell)
+                                   std::size_t c2, std::size_t hi, FPoint d1, FPoint d2, double cell, bool acute)
 {
     const FPoint centre = s.points[c];
     const double r = s.radius[c];
     // The legs' own directions, taken where the centre line has left the corner's bend.
-    auto legFrom = [&](std::size_t from, std::size_t end, bool back) -> std::optional<FPoint> {
+    // Each leg's centre line passes through `anchor` (where its direction is taken), where
+    // the leg has the half width `legRadius`.
+    FPoint anchorBefore = centre, anchorAfter = centre;
+    double radiusBefore = r, radiusAfter = r;
+    auto legFrom = [&](std::size_t from, std::size_t end, bool back, FPoint& anchor,
+                       double& legRadius) -> std::optional<FPoint> {
         std::size_t i = from;
         double travelled = 0;
         std::optional<std::size_t> near;
@@ -1161,47 +1169,75 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
         }
         if (!near || *near == i)
             return std::nullopt;
+        anchor = s.points[i];
+        legRadius = s.radius[i];
         return back ? unit(sub(s.points[*near], s.points[i])) : unit(sub(s.points[i], s.points[*near]));
     };
-    if (const auto leg = legFrom(c, lo, true))
+    if (const auto leg = legFrom(c, lo, true, anchorBefore, radiusBefore))
         d1 = *leg;
-    if (const auto leg = legFrom(c2, hi, false))
+    if (const auto leg = legFrom(c2, hi, false, anchorAfter, radiusAfter))
         d2 = *leg;
     if (angleBetween(d1, d2) < kCornerTurnDegrees / 2)
         return std::nullopt;
     const double turn = cross(d1, d2) > 0 ? 1 : -1;
     // The inner corner: the outline point nearest the centre line's corner on the inner side
-    // of both legs' centre lines.
+    // of both legs' centre lines. Those lines are first taken through the corner's sample;
+    // at an acute corner the centre line bends off towards the tip, the sample lies off the
+    // legs' own centre lines, and the point found can be on a leg's side short of the corner
+    // (the cut from it then runs outside the letter): the lines are then taken through the
+    // legs' own centre lines instead.
     const FPoint inward = unit(sub(d2, d1));
-    std::optional<FPoint> inner;
-    double nearest = kCornerCutReach * r + 2 * cell;
-    auto consider = [&](FPoint p) {
-        const FPoint d = sub(p, centre);
-        if (cross(d1, d) * turn <= 0 || cross(d2, d) * turn <= 0)
-            return;
-        if (norm(d) < nearest) {
-            nearest = norm(d);
-            inner = p;
-        }
+    auto innerCorner = [&](FPoint throughBefore, FPoint throughAfter) {
+        std::optional<FPoint> inner;
+        double nearest = kCornerCutReach * r + 2 * cell;
+        auto consider = [&](FPoint p) {
+            if (cross(d1, sub(p, throughBefore)) * turn <= 0 || cross(d2, sub(p, throughAfter)) * turn <= 0)
+                return;
+            if (p.distance(centre) < nearest) {
+                nearest = p.distance(centre);
+                inner = p;
+            }
+        };
+        for (const auto& [a, b] : outline.segments())
+            consider(a);
+        if (const auto hit = outline.ray(centre, inward))
+            consider(add(centre, scaled(inward, hit->first)));
+        return inner;
     };
-    for (const auto& [a, b] : outline.segments())
-        consider(a);
-    if (const auto hit = outline.ray(centre, inward))
-        consider(add(centre, scaled(inward, hit->first)));
-    if (!inner)
-        return std::nullopt;
-    // From the inner corner square across a leg to its outer side.
-    auto across = [&](FPoint leg) -> std::optional<Cut> {
+    // From the inner corner square across a leg to its outer side, no wider than 2.6 times
+    // `widest` (the corner's half width, or on the second try the leg's own).
+    auto across = [&](FPoint inner, FPoint leg, double widest) -> std::optional<Cut> {
         FPoint out = perpendicular(leg);
         if (dot(out, inward) > 0)
             out = scaled(out, -1);
-        const auto hit = outline.ray(add(*inner, scaled(out, 1e-6)), out);
-        if (!hit || hit->first > 2.6 * r + 2 * cell || hit->first < r)
+        const auto hit = outline.ray(add(inner, scaled(out, 1e-6)), out);
+        if (!hit || hit->first > 2.6 * widest + 2 * cell || hit->first < r)
             return std::nullopt;
-        return Cut{*inner, add(*inner, scaled(out, hit->first + 1e-6))};
+        return Cut{inner, add(inner, scaled(out, hit->first + 1e-6))};
     };
-    const auto acrossBefore = across(d1), acrossAfter = across(d2);
-    if (!acrossBefore || !acrossAfter)
+    std::optional<FPoint> inner = innerCorner(centre, centre);
+    std::optional<Cut> acrossBefore, acrossAfter;
+    if (inner) {
+        acrossBefore = across(*inner, d1, r);
+        acrossAfter = across(*inner, d2, r);
+    }
+    bool onLegLines = false;
+    if (acute && (!acrossBefore || !acrossAfter) && (anchorBefore != centre || anchorAfter != centre)) {
+        // The cut must run inside the letter from the corner found on its own legs' lines.
+        onLegLines = true;
+        inner = innerCorner(anchorBefore, anchorAfter);
+        acrossBefore = acrossAfter = std::nullopt;
+        if (inner) {
+            acrossBefore = across(*inner, d1, std::max(r, radiusBefore));
+            acrossAfter = across(*inner, d2, std::max(r, radiusAfter));
+        }
+        auto inside = [&](const std::optional<Cut>& cut) {
+            return cut && outline.inside(scaled(add(cut->a, cut->b), 0.5));
+        };
+        if (!inside(acrossBefore) || !inside(acrossAfter))
+            return std::nullopt;
+    }
+    if (!inner || !acrossBefore || !acrossAfter)
         return std::nullopt;
     std::optional<std::size_t> before, after;
     for (std::size_t i = c; i > lo && !before; --i)
@@ -1223,7 +1259,7 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
     };
     if (arc(lo, *before) < kShortestLegShare * r || arc(*after, hi) < kShortestLegShare * r)
         return std::nullopt;
-    return ButtCuts{*acrossBefore, *before, *acrossAfter, *after, d1, d2};
+    return ButtCuts{*acrossBefore, *before, *acrossAfter, *after, d1, d2, onLegLines};
 }
 
 std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
@@ -1249,6 +1285,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
     std::optional<Cut> startCut, endCut;
     FPoint startAlong{0, 0}, endAlong{0, 0};
     std::optional<Segment> ringCap;
+    bool acuteJoin = false;
     // Without a clean cut the end stays where it was, joined to the stroke it meets.
     auto trimmedEnd = [&](double trimLength, bool fromStart, std::size_t& index, std::optional<Cut>& cut) {
         const std::size_t original = index;
@@ -1322,7 +1359,9 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         if (join != CornerJoin::mitre && 3 * k < last) {
             const FPoint d1 = unit(sub(s.points[last], s.points[last - k]));
             const FPoint d2 = unit(sub(s.points[k], s.points[0]));
-            if (const auto butt = buttCutsAt(s, outline, last, last - last / 3, 0, last / 3, d1, d2, cell)) {
+            if (const auto butt = buttCutsAt(s, outline, last, last - last / 3, 0, last / 3, d1, d2, cell,
+                                               options.joinAcuteCorners)) {
+                acuteJoin = acuteJoin || butt->onLegLines;
                 if (join == CornerJoin::throughBefore) {
                     first = butt->after;
                     startCut = endCut = butt->acrossAfter;
@@ -1407,6 +1446,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         for (const auto& [i, shift] : found)
             candidates.push_back({i, normalAt(i), 1.6, true, shift});
     }
+    // The stretches between a butt join's two square cuts (which the join's cuts sew).
+    std::vector<std::pair<std::size_t, std::size_t>> buttSpans;
     // Sharp turns, measured over about a stroke width on each side; the cut runs along
     // the bisector from the inner to the outer corner.
     // Where the corner is a butt join, one or both legs are cut square across instead.
@@ -1444,12 +1485,15 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             const std::size_t lo = t > 0 ? turns[t - 1].index : first, hi = t + 1 < turns.size() ? turns[t + 1].index : last;
             const auto butt = join == CornerJoin::mitre
                                   ? std::nullopt
-                                  : buttCutsAt(s, outline, turn.index, lo, turn.index, hi, turn.before, turn.after, cell);
+                                  : buttCutsAt(s, outline, turn.index, lo, turn.index, hi, turn.before, turn.after, cell,
+                                               options.joinAcuteCorners);
             if (!butt) {
                 candidates.push_back(mitre);
                 candidates.back().corner = true;
                 continue;
             }
+            acuteJoin = acuteJoin || butt->onLegLines;
+            buttSpans.emplace_back(butt->before, butt->after);
             Candidate before{butt->before, {0, 0}, 0, false};
             before.preset = butt->acrossBefore;
             before.corner = true;
@@ -1530,6 +1574,14 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                 candidates.push_back({runStart, normalAt(runStart), 1.6, false});
         }
     }
+    // A stroke narrows where it turns through an acute corner (its centre line runs off into
+    // the tip): a neck found between a butt join's cuts is the corner's, and a cut there would
+    // crowd out the join's own.
+    std::erase_if(candidates, [&](const Candidate& c) {
+        return options.joinAcuteCorners && c.neck && std::any_of(buttSpans.begin(), buttSpans.end(), [&](const auto& span) {
+                   return c.index >= span.first && c.index <= span.second;
+               });
+    });
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
 
@@ -1627,6 +1679,8 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         segments.push_back(*endSerif);
     if (ringCap)
         segments.push_back(*ringCap);
+    for (Segment& segment : segments)
+        segment.acuteJoin = acuteJoin;
     return segments;
 }
 
@@ -2917,8 +2971,9 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         std::int64_t necks = 0;
     };
     std::vector<std::vector<StrokeCut>> strokeCuts(strokes.size());
-    // Whether the columns' slanted ends are squared (once the corners' joins are chosen).
-    bool squareEnds = false;
+    // Whether the columns' slanted ends are squared (once the corners' joins are chosen), and
+    // whether the last attempt butt joined an acute corner.
+    bool squareEnds = false, acuteJoined = false;
     // The region cut with the corners joined as given; `columns` is false when it became one
     // piece without columns to compare.
     auto attempt = [&](const std::vector<CornerJoin>& joins, std::int64_t& regionNecks, std::size_t& corners,
@@ -2954,6 +3009,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             corners += found->read.size();
             segments.insert(segments.end(), found->segments.begin(), found->segments.end());
         }
+        acuteJoined = std::any_of(segments.begin(), segments.end(), [](const Segment& s) { return s.acuteJoin; });
         if (segments.size() == 1 && !segments[0].startCut && !segments[0].endCut) {
             // One stroke without cuts: the whole region is its piece.
             if (segments[0].fillReason || !region.holes.empty()) {
@@ -3071,11 +3127,32 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         squareEnds = true;
         auto squared = attempt(chosen, squaredNecks, squaredCorners, squaredColumns);
         squareEnds = false;
+        const bool chosenAcute = acuteJoined;
         if (squaredColumns && squaredCorners == corners && squared.size() > pieces.size()) {
             const RowLean was = rowLean(pieces), now = rowLean(squared);
             if (now.fillArea <= was.fillArea + cell * cell && now.longest <= was.longest + cell) {
                 pieces = std::move(squared);
                 regionNecks = squaredNecks;
+            }
+        }
+        // A leg running through an acute corner keeps its slanted end, while the same leg
+        // mitred there may be squared where its straight length ends: the corners stay mitred
+        // where their squared ends stand the rows clearly squarer than the joins do.
+        const std::vector<CornerJoin> allMitred(corners, CornerJoin::mitre);
+        if (chosenAcute && chosen != allMitred) {
+            squaredNecks = 0;
+            squaredCorners = 0;
+            squaredColumns = false;
+            squareEnds = true;
+            auto mitredSquared = attempt(allMitred, squaredNecks, squaredCorners, squaredColumns);
+            squareEnds = false;
+            if (squaredColumns && squaredCorners == corners && mitredSquared.size() > mitrePieces.size()) {
+                const RowLean now = rowLean(mitredSquared);
+                if (now.fillArea <= mitred.fillArea + cell * cell && now.longest <= mitred.longest + cell &&
+                    now.degrees < rowLean(pieces).degrees - kSquarerByDegrees) {
+                    pieces = std::move(mitredSquared);
+                    regionNecks = squaredNecks;
+                }
             }
         }
     }

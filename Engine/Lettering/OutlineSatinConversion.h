@@ -30,6 +30,12 @@ struct Options {
     // into an apex) is cut square where its straight stretch ends and the slanted end sewn as
     // a short piece of its own, so that the rows stand square along the leg.
     bool squareSlantedEnds = true;
+    // Corners turned so sharply that the centre line runs off towards the tip (the acute
+    // corners of a "Z", a "2", the apexes of an "M") are found on their legs' own centre
+    // lines, so that they too may be butt joined (one leg running through, the other cut
+    // square) or capped, instead of mitred along a cut that runs far along both legs. Where
+    // the mitred corners' legs, their ends squared, stand squarer still, they stay mitred.
+    bool joinAcuteCorners = true;
     SatinParameters satin;
     FillParameters fill;
 

@@ -317,8 +317,9 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
                                      {"O", 2, 0}, {".", 1, 0}, {"i", 2, 0}, {"ï", 3, 0}, {"'", 1, 0},
                                      // Acute turns are cut at their apex (or square across both
                                      // legs, the cap between them a satin of its own where the
-                                     // rows then stand squarer), an "S" where it bends back.
-                                     {"V", 2, 0}, {"W", 4, 0}, {"N", 4, 0}, {"S", 2, 0}, {"s", 2, 0}};
+                                     // rows then stand squarer: the N's acute corners, joined so,
+                                     // add a piece), an "S" where it bends back.
+                                     {"V", 2, 0}, {"W", 4, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         int satins = 0, fills = 0;

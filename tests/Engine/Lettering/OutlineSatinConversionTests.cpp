@@ -473,6 +473,78 @@ TEST(OutlineSatinConversion, LegsEndingOnSlantedCutsSewSquareRows)
     }
 }
 
+// A diagonal meeting a bar at an acute corner (the corners of a "Z", the foot of a "2"): its
+// centre line runs off into the tip, so the corner's sample lies off both legs' centre lines.
+// Taken from there, the corner's inner point was found on the diagonal's side short of the
+// corner, the square cut across the bar from it ran outside the letter and the corner was
+// mitred along a cut running far along both legs: every row of the diagonal leaned. Found on
+// the legs' own centre lines, the diagonal is cut square where its straight length ends.
+TEST(OutlineSatinConversion, AcuteCornersLeaveTheDiagonalsRowsSquare)
+{
+    const double pi = 3.14159265358979323846;
+    // Bars 1.4 thick over a width of 20 and a height of 25; the diagonal, twice as thick, from
+    // the top bar's right end down to the bottom bar's left end (about 57° off level), as in
+    // a serif "Z".
+    const double w = 20, h = 1.75;
+    const Polyline diagonal{{{w - 2 * h, 0}, {w, 0}, {2 * h, 25}, {0, 25}}, true};
+    const FPoint along = [&] {
+        const double dx = -(w - 2 * h), dy = 25, length = std::hypot(dx, dy);
+        return FPoint{dx / length, dy / length};
+    }();
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+    };
+    // The tips cut off upright, as the fonts draw them (a tip drawn to a point grows a branch
+    // of the centre line of its own, and the corner is a junction).
+    auto blunt = [&](const std::vector<Polyline>& rings) {
+        return PolygonGeometry::execute(PolygonGeometry::Operation::intersection, rings, {rectangle(1.1, -1, w - 1.1, 26)},
+                                        0, PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+    };
+    // The inner corners bracketed (a small chamfer where the diagonal meets a bar), which
+    // draws the centre line's corner further off towards the tip.
+    const double run = (w - 2 * h) / std::hypot(w - 2 * h, 25), fall = 25 / std::hypot(w - 2 * h, 25);
+    const FPoint low{2 * h + 1.4 * (w - 2 * h) / 25, 23.6}, high{(w - 2 * h) * (1 - 1.4 / 25), 1.4};
+    const Polyline lowBracket{{{low.x + 1, low.y}, low, {low.x + run, low.y - fall}}, true};
+    const Polyline highBracket{{{high.x - 1, high.y}, high, {high.x - run, high.y + fall}}, true};
+    const std::vector<Case> cases = {
+        {"Z", blunt({rectangle(0, 0, w, 1.4), diagonal, rectangle(0, 23.6, w, 25), lowBracket, highBracket})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The mean lean of the rows lying on the diagonal's middle stretch, off square to it,
+        // weighted by the length of their columns.
+        auto lean = [&](const OutlineSatinConversion::Options& options) {
+            const auto result = OutlineSatinConversion::convert(c.regions, options, "x");
+            const Counts counts = counted(result);
+            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+            EXPECT_NEAR(counts.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
+            double sum = 0, total = 0;
+            for (const auto& object : result.objects) {
+                const auto* satin = object.as<SatinObject>();
+                if (!satin)
+                    continue;
+                const double length = (satin->rails.left.length() + satin->rails.right.length()) / 2;
+                for (int k = 1; k < 40; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                    const double row = a.distance(b), middleY = (a.y + b.y) / 2;
+                    if (row <= 0 || middleY < 7 || middleY > 18)
+                        continue;
+                    sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) / row)) *
+                           180 / pi * length;
+                    total += length;
+                }
+            }
+            EXPECT_GT(total, 0);
+            return total > 0 ? sum / total : 90.0;
+        };
+        OutlineSatinConversion::Options mitred;
+        mitred.joinAcuteCorners = false;
+        EXPECT_GE(lean(mitred), 15.0);
+        EXPECT_LE(lean({}), 6.0);
+    }
+}
+
 TEST(OutlineSatinConversion, WeightAndWidthOptions)
 {
     // A 6 mm bar is a satin; with the widest satin at 5 mm it is a fill; a weight of 2 mm

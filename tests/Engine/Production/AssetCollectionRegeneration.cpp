@@ -115,10 +115,11 @@ void giveStableIds(EmbroideryFont& font)
 
 // Squaring a leg's slanted ends stands its rows square, but in a few letters of the serif
 // fonts the short end pieces it adds make the letter cut inside or pile thread where they
-// meet the stroke. A glyph keeps its squared ends only where, sewn alone at 10 and 25 mm, it
-// cuts no more often and piles no more layers than with its ends as drawn. Returns the
-// characters that keep their ends as drawn.
-std::string keepEndsAsDrawnWhereSquaringSewsWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn)
+// meet the stroke; butt joins at acute corners can likewise leave a letter ordered with a cut
+// (Noto Serif's "2" at 10 mm). A glyph keeps its new form only where, sewn alone at 10 and
+// 25 mm, it cuts no more often and piles no more layers than converted the other way
+// (`asDrawn`). Returns the characters that keep the other form.
+std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn)
 {
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
@@ -170,14 +171,29 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         EmbroideryFont font = output.font;
         addAccentedLetters(font, source, fontOptions);
         font.id = "quillmarsh-catalog-" + stem + "-1";
+        // The font converted with other options, its glyphs to fall back on; each way of
+        // ending the columns first keeps its glyphs' acute corners mitred where joined they
+        // sew worse.
+        auto convertedWith = [&](const TrueTypeConversion::Options& other) {
+            EmbroideryFont converted = TrueTypeConversion::convertFile(source, other).font;
+            addAccentedLetters(converted, source, other);
+            converted.id = font.id;
+            return converted;
+        };
+        auto mitredWhereJoinsSewWorse = [&](EmbroideryFont& converted, const TrueTypeConversion::Options& with) {
+            TrueTypeConversion::Options mitredOptions = with;
+            mitredOptions.outline.joinAcuteCorners = false;
+            std::cout << stem << (with.outline.squareSlantedEnds ? " (ends squared)" : "")
+                      << ": acute corners mitred in \""
+                      << keepGlyphsAsDrawnWhereTheySewWorse(converted, convertedWith(mitredOptions)) << "\"\n";
+        };
+        mitredWhereJoinsSewWorse(font, fontOptions);
         if (fontOptions.outline.squareSlantedEnds) {
-            TrueTypeConversion::Options drawnOptions = options;
+            TrueTypeConversion::Options drawnOptions = fontOptions;
             drawnOptions.outline.squareSlantedEnds = false;
-            EmbroideryFont asDrawn = TrueTypeConversion::convertFile(source, drawnOptions).font;
-            addAccentedLetters(asDrawn, source, drawnOptions);
-            asDrawn.id = font.id;
-            std::cout << stem << ": ends as drawn in \"" << keepEndsAsDrawnWhereSquaringSewsWorse(font, asDrawn)
-                      << "\"\n";
+            EmbroideryFont asDrawn = convertedWith(drawnOptions);
+            mitredWhereJoinsSewWorse(asDrawn, drawnOptions);
+            std::cout << stem << ": ends as drawn in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, asDrawn) << "\"\n";
         }
         font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
         font.license = text;

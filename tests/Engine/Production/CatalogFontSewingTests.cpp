@@ -247,29 +247,36 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // 12–15°; with legs that end on a slanted cut (a foot along the baseline, a mitre into an
 // apex) cut square where their straight stretch ends, Noto Sans and Barlow lean 8.6° and 8.4°.
 // Noto Serif's leaned 20° until its corners were butt joined too, a corner into a serif's spur
-// mitred (11.7°). Bree Serif's leaned 28.7° and 26.8° with squared ends (its rounded corners
+// mitred (11.7°). Barlow's 8.4° came to 6.5° once corners whose centre line runs off towards
+// the tip (the apexes of its "A" and "N") were found on their legs' own centre lines. Bree Serif's leaned 28.7° and 26.8° with squared ends (its rounded corners
 // into serifs are not joined); Lora's (12°) is held where it stands. Rows paired across the
 // stroke would square them, but then fan at corners and pile thread there.
 TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
-    const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 9.0},   {"quillmarsh-catalog-notoserif-1", 12.2},
-        {"quillmarsh-catalog-oswald-1", 14.0},    {"quillmarsh-catalog-barlowsemicondensed-1", 9.0},
-        {"quillmarsh-catalog-breeserif-1", 27.5}, {"quillmarsh-catalog-lora-1", 12.0},
+    // Per font: the most for "ADEN", then for "MYZ" (whose diagonals meet stems and bars at
+    // acute corners: Barlow's "MYZ" leaned 15.6° until those corners were found on their legs'
+    // own centre lines and joined, Lora's 15.2°).
+    const std::map<std::string, std::pair<double, double>> most = {
+        {"quillmarsh-catalog-notosans-1", {9.0, 10.0}},   {"quillmarsh-catalog-notoserif-1", {12.2, 26.6}},
+        {"quillmarsh-catalog-oswald-1", {14.0, 15.7}},    {"quillmarsh-catalog-barlowsemicondensed-1", {6.8, 9.2}},
+        {"quillmarsh-catalog-breeserif-1", {27.5, 25.8}}, {"quillmarsh-catalog-lora-1", {12.0, 13.9}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
         ASSERT_NE(limit, most.end()) << font.id;
-        double sum = 0;
-        int stitches = 0;
-        for (const auto& c : letteringCharacters("ADEN")) {
-            const auto lean = coverLean(font, c, 25);
-            sum += lean.meanDegrees * lean.stitches;
-            stitches += lean.stitches;
+        for (const auto& [letters, mostDegrees] :
+             {std::pair{"ADEN", limit->second.first}, std::pair{"MYZ", limit->second.second}}) {
+            double sum = 0;
+            int stitches = 0;
+            for (const auto& c : letteringCharacters(letters)) {
+                const auto lean = coverLean(font, c, 25);
+                sum += lean.meanDegrees * lean.stitches;
+                stitches += lean.stitches;
+            }
+            ASSERT_GT(stitches, 300) << font.id << " " << letters;
+            EXPECT_LE(sum / stitches, mostDegrees) << font.id << " " << letters;
         }
-        ASSERT_GT(stitches, 400) << font.id;
-        EXPECT_LE(sum / stitches, limit->second) << font.id;
     }
 }
 
