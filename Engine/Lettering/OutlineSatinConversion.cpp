@@ -2737,55 +2737,83 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     // than a fanned end's.
     const double mostOvershoot = std::max(worstOvershoot(mitrePieces, outline, cell, kFannedOvershoot), kFannedOvershoot) + 0.05;
     std::map<std::vector<CornerJoin>, Trial> trials;
+    // The corners joined as `trial`, kept where the rows stand squarer than the best so far.
+    auto tryJoins = [&](const std::vector<CornerJoin>& trial) {
+        auto found = trials.find(trial);
+        if (found == trials.end()) {
+            Trial made;
+            std::size_t trialCorners = 0;
+            bool trialColumns = false;
+            made.pieces = attempt(trial, made.necks, trialCorners, trialColumns);
+            made.usable = trialColumns && trialCorners == corners;
+            if (made.usable)
+                made.lean = rowLean(made.pieces);
+            found = trials.emplace(trial, std::move(made)).first;
+        }
+        Trial& tried = found->second;
+        if (!tried.usable)
+            return;
+        // A join that adds a piece (a cap) must gain as much as a butt join must overall.
+        const RowLean& lean = tried.lean;
+        const double gain = tried.pieces.size() > pieces.size() ? kSquarerByDegrees : 0.05;
+        if (lean.fillArea > mitred.fillArea + cell * cell || lean.longest > mitred.longest + cell ||
+            lean.degrees > best.degrees - gain)
+            return;
+        if (!tried.clean)
+            tried.clean = std::all_of(tried.pieces.begin(), tried.pieces.end(), [&](const Piece& piece) {
+                return !piece.rails || sewsCleanly(piece, cell);
+            });
+        if (!*tried.clean)
+            return;
+        if (!tried.overshoot)
+            tried.overshoot = worstOvershoot(tried.pieces, outline, cell, mostOvershoot);
+        if (*tried.overshoot > mostOvershoot)
+            return;
+        best = lean;
+        joins = trial;
+        pieces = tried.pieces;
+        regionNecks = tried.necks;
+    };
+    // Every other way of joining corner `c`, the rest as chosen.
+    auto tryEachJoinAt = [&](std::size_t c) {
+        for (CornerJoin join : {CornerJoin::mitre, CornerJoin::throughBefore, CornerJoin::throughAfter, CornerJoin::cap}) {
+            if (join == joins[c])
+                continue;
+            std::vector<CornerJoin> trial = joins;
+            trial[c] = join;
+            tryJoins(trial);
+        }
+    };
     // Each corner in turn, twice over: a leg running through two corners (the stem of a "D")
     // stands square only once both are joined. (A second pass after a first that kept every
     // corner as it was would try the same joins again.)
     for (int pass = 0; pass < 2; ++pass) {
         const std::vector<CornerJoin> before = joins;
         for (std::size_t c = 0; c < corners; ++c)
-            for (CornerJoin join :
-                 {CornerJoin::mitre, CornerJoin::throughBefore, CornerJoin::throughAfter, CornerJoin::cap}) {
-                if (join == joins[c])
-                    continue;
-                std::vector<CornerJoin> trial = joins;
-                trial[c] = join;
-                auto found = trials.find(trial);
-                if (found == trials.end()) {
-                    Trial made;
-                    std::size_t trialCorners = 0;
-                    bool trialColumns = false;
-                    made.pieces = attempt(trial, made.necks, trialCorners, trialColumns);
-                    made.usable = trialColumns && trialCorners == corners;
-                    if (made.usable)
-                        made.lean = rowLean(made.pieces);
-                    found = trials.emplace(trial, std::move(made)).first;
-                }
-                Trial& tried = found->second;
-                if (!tried.usable)
-                    continue;
-                // A join that adds a piece (a cap) must gain as much as a butt join must overall.
-                const RowLean& lean = tried.lean;
-                const double gain = tried.pieces.size() > pieces.size() ? kSquarerByDegrees : 0.05;
-                if (lean.fillArea > mitred.fillArea + cell * cell || lean.longest > mitred.longest + cell ||
-                    lean.degrees > best.degrees - gain)
-                    continue;
-                if (!tried.clean)
-                    tried.clean = std::all_of(tried.pieces.begin(), tried.pieces.end(), [&](const Piece& piece) {
-                        return !piece.rails || sewsCleanly(piece, cell);
-                    });
-                if (!*tried.clean)
-                    continue;
-                if (!tried.overshoot)
-                    tried.overshoot = worstOvershoot(tried.pieces, outline, cell, mostOvershoot);
-                if (*tried.overshoot > mostOvershoot)
-                    continue;
-                best = lean;
-                joins = trial;
-                pieces = tried.pieces;
-                regionNecks = tried.necks;
-            }
+            tryEachJoinAt(c);
         if (joins == before)
             break;
+    }
+    // A stem between two corners that turn round into serifs (the stem of a slab serif "E")
+    // sews square only once both its ends butt: joined one at a time, the end still mitred
+    // fans its rows out into the serif and its longest stitch grows. Neighbouring corners are
+    // tried butt joined together, and every corner once more after a pair is kept.
+    {
+        const std::vector<CornerJoin> before = joins;
+        constexpr std::array<CornerJoin, 3> butts{CornerJoin::throughBefore, CornerJoin::throughAfter, CornerJoin::cap};
+        for (std::size_t c = 0; c + 1 < corners; ++c)
+            for (CornerJoin one : butts)
+                for (CornerJoin two : butts) {
+                    if (one == joins[c] && two == joins[c + 1])
+                        continue;
+                    std::vector<CornerJoin> trial = joins;
+                    trial[c] = one;
+                    trial[c + 1] = two;
+                    tryJoins(trial);
+                }
+        if (joins != before)
+            for (std::size_t c = 0; c < corners; ++c)
+                tryEachJoinAt(c);
     }
     if (best.degrees > mitred.degrees - kSquarerByDegrees) {
         pieces = std::move(mitrePieces);
