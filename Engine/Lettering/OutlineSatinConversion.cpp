@@ -79,6 +79,8 @@ constexpr double kShortestRailShare = 0.3;
 // How far a column's row may run along its stroke (its length over the stroke's width) where
 // a join's end fans, before the join is refused.
 constexpr double kFannedOvershoot = 2.0;
+// A butt join's cut across a leg is at least this share of the leg's half width.
+constexpr double kShortestButtCutShare = 0.75;
 // A butt joined leg runs on past its cut for at least this share of the corner's half width.
 constexpr double kShortestLegShare = 1.5;
 // A satin column is at least this many times as long as it is wide.
@@ -921,27 +923,33 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
 {
     const FPoint centre = s.points[c];
     const double r = s.radius[c];
-    // The legs' own directions, taken where the centre line has left the corner's bend.
-    auto legFrom = [&](std::size_t from, std::size_t end, bool back) -> std::optional<FPoint> {
+    // The legs' own directions, taken where the centre line has left the corner's bend, and
+    // their half widths there (at an acute corner the circle in the corner is wider than either leg).
+    double halfBefore = r, halfAfter = r;
+    auto legFrom = [&](std::size_t from, std::size_t end, bool back, double& half) -> std::optional<FPoint> {
         std::size_t i = from;
         double travelled = 0;
         std::optional<std::size_t> near;
+        double narrowest = r;
         while (i != end) {
             const std::size_t next = back ? i - 1 : i + 1;
             travelled += s.points[next].distance(s.points[i]);
             i = next;
             if (!near && travelled >= 2 * r)
                 near = i;
+            if (near)
+                narrowest = std::min(narrowest, s.radius[i]);
             if (travelled >= 4 * r)
                 break;
         }
         if (!near || *near == i)
             return std::nullopt;
+        half = narrowest;
         return back ? unit(sub(s.points[*near], s.points[i])) : unit(sub(s.points[i], s.points[*near]));
     };
-    if (const auto leg = legFrom(c, lo, true))
+    if (const auto leg = legFrom(c, lo, true, halfBefore))
         d1 = *leg;
-    if (const auto leg = legFrom(c2, hi, false))
+    if (const auto leg = legFrom(c2, hi, false, halfAfter))
         d2 = *leg;
     if (angleBetween(d1, d2) < kCornerTurnDegrees / 2)
         return std::nullopt;
@@ -966,17 +974,19 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
         consider(add(centre, scaled(inward, hit->first)));
     if (!inner)
         return std::nullopt;
-    // From the inner corner square across a leg to its outer side.
-    auto across = [&](FPoint leg) -> std::optional<Cut> {
+    // From the inner corner square across a leg to its outer side. Near an acute corner the
+    // leg's outer side closes in on its inner corner, and a cut across it may be a little
+    // shorter than the leg's half width further on, never much.
+    auto across = [&](FPoint leg, double half) -> std::optional<Cut> {
         FPoint out = perpendicular(leg);
         if (dot(out, inward) > 0)
             out = scaled(out, -1);
         const auto hit = outline.ray(add(*inner, scaled(out, 1e-6)), out);
-        if (!hit || hit->first > 2.6 * r + 2 * cell || hit->first < r)
+        if (!hit || hit->first > 2.6 * r + 2 * cell || hit->first < kShortestButtCutShare * half)
             return std::nullopt;
         return Cut{*inner, add(*inner, scaled(out, hit->first + 1e-6))};
     };
-    const auto acrossBefore = across(d1), acrossAfter = across(d2);
+    const auto acrossBefore = across(d1, halfBefore), acrossAfter = across(d2, halfAfter);
     if (!acrossBefore || !acrossAfter)
         return std::nullopt;
     std::optional<std::size_t> before, after;
