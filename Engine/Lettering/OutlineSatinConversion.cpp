@@ -82,6 +82,8 @@ constexpr double kShortestRailShare = 0.3;
 // How far a column's row may run along its stroke (its length over the stroke's width) where
 // a join's end fans, before the join is refused.
 constexpr double kFannedOvershoot = 2.0;
+// A butt join's cut across a leg is at least this share of the leg's half width.
+constexpr double kShortestButtCutShare = 0.75;
 // A butt joined leg runs on past its cut for at least this share of the corner's half width.
 constexpr double kShortestLegShare = 1.5;
 // A satin column is at least this many times as long as it is wide.
@@ -1150,20 +1152,25 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
     const double r = s.radius[c];
     // The legs' own directions, taken where the centre line has left the corner's bend.
     // Each leg's centre line passes through `anchor` (where its direction is taken), where
-    // the leg has the half width `legRadius`.
+    // the leg has the half width `legRadius`; `half` is its narrowest half width on the way
+    // (at an acute corner the circle in the corner is wider than either leg).
     FPoint anchorBefore = centre, anchorAfter = centre;
     double radiusBefore = r, radiusAfter = r;
-    auto legFrom = [&](std::size_t from, std::size_t end, bool back, FPoint& anchor,
-                       double& legRadius) -> std::optional<FPoint> {
+    double halfBefore = r, halfAfter = r;
+    auto legFrom = [&](std::size_t from, std::size_t end, bool back, FPoint& anchor, double& legRadius,
+                       double& half) -> std::optional<FPoint> {
         std::size_t i = from;
         double travelled = 0;
         std::optional<std::size_t> near;
+        double narrowest = r;
         while (i != end) {
             const std::size_t next = back ? i - 1 : i + 1;
             travelled += s.points[next].distance(s.points[i]);
             i = next;
             if (!near && travelled >= 2 * r)
                 near = i;
+            if (near)
+                narrowest = std::min(narrowest, s.radius[i]);
             if (travelled >= 4 * r)
                 break;
         }
@@ -1171,11 +1178,12 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
             return std::nullopt;
         anchor = s.points[i];
         legRadius = s.radius[i];
+        half = narrowest;
         return back ? unit(sub(s.points[*near], s.points[i])) : unit(sub(s.points[i], s.points[*near]));
     };
-    if (const auto leg = legFrom(c, lo, true, anchorBefore, radiusBefore))
+    if (const auto leg = legFrom(c, lo, true, anchorBefore, radiusBefore, halfBefore))
         d1 = *leg;
-    if (const auto leg = legFrom(c2, hi, false, anchorAfter, radiusAfter))
+    if (const auto leg = legFrom(c2, hi, false, anchorAfter, radiusAfter, halfAfter))
         d2 = *leg;
     if (angleBetween(d1, d2) < kCornerTurnDegrees / 2)
         return std::nullopt;
@@ -1205,21 +1213,23 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
         return inner;
     };
     // From the inner corner square across a leg to its outer side, no wider than 2.6 times
-    // `widest` (the corner's half width, or on the second try the leg's own).
-    auto across = [&](FPoint inner, FPoint leg, double widest) -> std::optional<Cut> {
+    // `widest` (the corner's half width, or on the second try the leg's own). Near an acute
+    // corner the leg's outer side closes in on its inner corner, and a cut across it may be a
+    // little shorter than the leg's half width `half` further on, never much.
+    auto across = [&](FPoint inner, FPoint leg, double widest, double half) -> std::optional<Cut> {
         FPoint out = perpendicular(leg);
         if (dot(out, inward) > 0)
             out = scaled(out, -1);
         const auto hit = outline.ray(add(inner, scaled(out, 1e-6)), out);
-        if (!hit || hit->first > 2.6 * widest + 2 * cell || hit->first < r)
+        if (!hit || hit->first > 2.6 * widest + 2 * cell || hit->first < kShortestButtCutShare * half)
             return std::nullopt;
         return Cut{inner, add(inner, scaled(out, hit->first + 1e-6))};
     };
     std::optional<FPoint> inner = innerCorner(centre, centre);
     std::optional<Cut> acrossBefore, acrossAfter;
     if (inner) {
-        acrossBefore = across(*inner, d1, r);
-        acrossAfter = across(*inner, d2, r);
+        acrossBefore = across(*inner, d1, r, halfBefore);
+        acrossAfter = across(*inner, d2, r, halfAfter);
     }
     bool onLegLines = false;
     if (acute && (!acrossBefore || !acrossAfter) && (anchorBefore != centre || anchorAfter != centre)) {
@@ -1228,8 +1238,8 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
         inner = innerCorner(anchorBefore, anchorAfter);
         acrossBefore = acrossAfter = std::nullopt;
         if (inner) {
-            acrossBefore = across(*inner, d1, std::max(r, radiusBefore));
-            acrossAfter = across(*inner, d2, std::max(r, radiusAfter));
+            acrossBefore = across(*inner, d1, std::max(r, radiusBefore), halfBefore);
+            acrossAfter = across(*inner, d2, std::max(r, radiusAfter), halfAfter);
         }
         auto inside = [&](const std::optional<Cut>& cut) {
             return cut && outline.inside(scaled(add(cut->a, cut->b), 0.5));
@@ -3062,55 +3072,83 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     // than a fanned end's.
     const double mostOvershoot = std::max(worstOvershoot(mitrePieces, outline, cell, kFannedOvershoot), kFannedOvershoot) + 0.05;
     std::map<std::vector<CornerJoin>, Trial> trials;
+    // The corners joined as `trial`, kept where the rows stand squarer than the best so far.
+    auto tryJoins = [&](const std::vector<CornerJoin>& trial) {
+        auto found = trials.find(trial);
+        if (found == trials.end()) {
+            Trial made;
+            std::size_t trialCorners = 0;
+            bool trialColumns = false;
+            made.pieces = attempt(trial, made.necks, trialCorners, trialColumns);
+            made.usable = trialColumns && trialCorners == corners;
+            if (made.usable)
+                made.lean = rowLean(made.pieces);
+            found = trials.emplace(trial, std::move(made)).first;
+        }
+        Trial& tried = found->second;
+        if (!tried.usable)
+            return;
+        // A join that adds a piece (a cap) must gain as much as a butt join must overall.
+        const RowLean& lean = tried.lean;
+        const double gain = tried.pieces.size() > pieces.size() ? kSquarerByDegrees : 0.05;
+        if (lean.fillArea > mitred.fillArea + cell * cell || lean.longest > mitred.longest + cell ||
+            lean.degrees > best.degrees - gain)
+            return;
+        if (!tried.clean)
+            tried.clean = std::all_of(tried.pieces.begin(), tried.pieces.end(), [&](const Piece& piece) {
+                return !piece.rails || sewsCleanly(piece, cell);
+            });
+        if (!*tried.clean)
+            return;
+        if (!tried.overshoot)
+            tried.overshoot = worstOvershoot(tried.pieces, outline, cell, mostOvershoot);
+        if (*tried.overshoot > mostOvershoot)
+            return;
+        best = lean;
+        joins = trial;
+        pieces = tried.pieces;
+        regionNecks = tried.necks;
+    };
+    // Every other way of joining corner `c`, the rest as chosen.
+    auto tryEachJoinAt = [&](std::size_t c) {
+        for (CornerJoin join : {CornerJoin::mitre, CornerJoin::throughBefore, CornerJoin::throughAfter, CornerJoin::cap}) {
+            if (join == joins[c])
+                continue;
+            std::vector<CornerJoin> trial = joins;
+            trial[c] = join;
+            tryJoins(trial);
+        }
+    };
     // Each corner in turn, twice over: a leg running through two corners (the stem of a "D")
     // stands square only once both are joined. (A second pass after a first that kept every
     // corner as it was would try the same joins again.)
     for (int pass = 0; pass < 2; ++pass) {
         const std::vector<CornerJoin> before = joins;
         for (std::size_t c = 0; c < corners; ++c)
-            for (CornerJoin join :
-                 {CornerJoin::mitre, CornerJoin::throughBefore, CornerJoin::throughAfter, CornerJoin::cap}) {
-                if (join == joins[c])
-                    continue;
-                std::vector<CornerJoin> trial = joins;
-                trial[c] = join;
-                auto found = trials.find(trial);
-                if (found == trials.end()) {
-                    Trial made;
-                    std::size_t trialCorners = 0;
-                    bool trialColumns = false;
-                    made.pieces = attempt(trial, made.necks, trialCorners, trialColumns);
-                    made.usable = trialColumns && trialCorners == corners;
-                    if (made.usable)
-                        made.lean = rowLean(made.pieces);
-                    found = trials.emplace(trial, std::move(made)).first;
-                }
-                Trial& tried = found->second;
-                if (!tried.usable)
-                    continue;
-                // A join that adds a piece (a cap) must gain as much as a butt join must overall.
-                const RowLean& lean = tried.lean;
-                const double gain = tried.pieces.size() > pieces.size() ? kSquarerByDegrees : 0.05;
-                if (lean.fillArea > mitred.fillArea + cell * cell || lean.longest > mitred.longest + cell ||
-                    lean.degrees > best.degrees - gain)
-                    continue;
-                if (!tried.clean)
-                    tried.clean = std::all_of(tried.pieces.begin(), tried.pieces.end(), [&](const Piece& piece) {
-                        return !piece.rails || sewsCleanly(piece, cell);
-                    });
-                if (!*tried.clean)
-                    continue;
-                if (!tried.overshoot)
-                    tried.overshoot = worstOvershoot(tried.pieces, outline, cell, mostOvershoot);
-                if (*tried.overshoot > mostOvershoot)
-                    continue;
-                best = lean;
-                joins = trial;
-                pieces = tried.pieces;
-                regionNecks = tried.necks;
-            }
+            tryEachJoinAt(c);
         if (joins == before)
             break;
+    }
+    // A stem between two corners that turn round into serifs (the stem of a slab serif "E")
+    // sews square only once both its ends butt: joined one at a time, the end still mitred
+    // fans its rows out into the serif and its longest stitch grows. Neighbouring corners are
+    // tried butt joined together, and every corner once more after a pair is kept.
+    {
+        const std::vector<CornerJoin> before = joins;
+        constexpr std::array<CornerJoin, 3> butts{CornerJoin::throughBefore, CornerJoin::throughAfter, CornerJoin::cap};
+        for (std::size_t c = 0; c + 1 < corners; ++c)
+            for (CornerJoin one : butts)
+                for (CornerJoin two : butts) {
+                    if (one == joins[c] && two == joins[c + 1])
+                        continue;
+                    std::vector<CornerJoin> trial = joins;
+                    trial[c] = one;
+                    trial[c + 1] = two;
+                    tryJoins(trial);
+                }
+        if (joins != before)
+            for (std::size_t c = 0; c < corners; ++c)
+                tryEachJoinAt(c);
     }
     if (best.degrees > mitred.degrees - kSquarerByDegrees) {
         pieces = std::move(mitrePieces);

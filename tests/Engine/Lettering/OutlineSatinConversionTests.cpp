@@ -359,6 +359,17 @@ TEST(OutlineSatinConversion, CornerColumnsSewRowsSquareToTheirLegs)
                          {top.x - v.x, top.y - v.y}},
                         true};
     };
+    // The inside corner at (x, y) between two sides running off towards (dx, 0) and (0, dy)
+    // (each ±1), filled out to a quarter circle of radius `r`: a rounded corner.
+    auto fillet = [](double x, double y, double dx, double dy, double r) {
+        const FPoint centre{x + dx * r, y + dy * r};
+        Polyline ring{{{x, y}}, true};
+        for (int k = 0; k <= 12; ++k) {
+            const double a = k * 3.14159265358979323846 / 24;
+            ring.points.push_back({centre.x - dx * r * std::sin(a), centre.y - dy * r * std::cos(a)});
+        }
+        return ring;
+    };
     struct Case {
         const char* name;
         std::vector<PolygonGeometry::Region> regions;
@@ -369,6 +380,14 @@ TEST(OutlineSatinConversion, CornerColumnsSewRowsSquareToTheirLegs)
         {"E", shape({rectangle(0, 0, 3.2, 30), rectangle(0, 0, 18, 3.2), rectangle(0, 13.4, 15, 16.6),
                      rectangle(0, 26.8, 18, 30)}),
          3},
+        // A slab serif "E" without its middle arm: the stem runs into both arms and into the
+        // serifs jutting out left of it over rounded corners, as Bree Serif's. Each corner
+        // butt joined alone, the end still mitred fans out into its serif.
+        {"E with rounded corners into slab serifs",
+         shape({rectangle(-1.6, 0, 18, 2.8), rectangle(0, 0, 3.2, 30), rectangle(-1.6, 27.2, 18, 30),
+                fillet(3.2, 2.8, 1, 1, 1.3), fillet(3.2, 27.2, 1, -1, 1.3), fillet(0, 2.8, -1, 1, 0.9),
+                fillet(0, 27.2, -1, -1, 0.9)}),
+         4},
         // Two legs with square feet meeting at a flat-topped apex: each leg cut square across
         // at the inner corner, the cap between sewn across. (A free end's rails still meet
         // where the centre line runs out, near a corner of the foot, which leans one leg.)
