@@ -30,6 +30,10 @@ struct Options {
     // into an apex) is cut square where its straight stretch ends and the slanted end sewn as
     // a short piece of its own, so that the rows stand square along the leg.
     bool squareSlantedEnds = true;
+    // A stem that an arch or a bowl leaves (the stems of "n", "h", "u", "d") is cut square where
+    // the branch widens it; the stem's head, or the place the branch leaves from, is sewn with
+    // the branch, so that the stem's rows stand square up to the crotch.
+    bool squareStemsAtBranches = true;
     SatinParameters satin;
     FillParameters fill;
 

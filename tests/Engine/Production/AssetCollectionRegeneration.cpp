@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -113,11 +114,12 @@ void giveStableIds(EmbroideryFont& font)
                        glyph.components[i].value);
 }
 
-// Squaring a leg's slanted ends stands its rows square, but in a few letters of the serif
-// fonts the short end pieces it adds make the letter cut inside or pile thread where they
-// meet the stroke. A glyph keeps its squared ends only where, sewn alone at 10 and 25 mm, it
-// cuts no more often and piles no more layers than with its ends as drawn. Returns the
-// characters that keep their ends as drawn.
+// Squaring a leg's slanted ends (or a stem where an arch leaves it) stands its rows square,
+// but in a few letters of the serif fonts the short end pieces it adds make the letter cut
+// inside or pile thread where they meet the stroke. A glyph keeps its squared ends only where,
+// sewn alone at 10 and 25 mm, it cuts no more often and piles no more layers than with its
+// ends as drawn (and its stems as one column). Returns the characters that keep their ends
+// as drawn.
 std::string keepEndsAsDrawnWhereSquaringSewsWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn)
 {
     std::string kept;
@@ -133,7 +135,12 @@ std::string keepEndsAsDrawnWhereSquaringSewsWorse(EmbroideryFont& font, const Em
         auto layers = [&](const EmbroideryFont& f) {
             return fontsurvey::mostLayers(fontsurvey::sewGlyph(f, character, 25), 0.1);
         };
-        if (trims(font, 10) > trims(asDrawn, 10) || trims(font, 25) > trims(asDrawn, 25) || layers(font) > layers(asDrawn)) {
+        // (A lowercase stem whose head now meets it square may pile up to the 10 layers the
+        // fonts' joins hold.)
+        constexpr int kLayersAtSquareJoins = 10;
+        const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
+        if (trims(font, 10) > trims(asDrawn, 10) || trims(font, 25) > trims(asDrawn, 25) ||
+            layers(font) > (lowercase ? std::max(layers(asDrawn), kLayersAtSquareJoins) : layers(asDrawn))) {
             glyph = drawn->second;
             kept += character;
         }
@@ -170,9 +177,10 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         EmbroideryFont font = output.font;
         addAccentedLetters(font, source, fontOptions);
         font.id = "quillmarsh-catalog-" + stem + "-1";
-        if (fontOptions.outline.squareSlantedEnds) {
+        if (fontOptions.outline.squareSlantedEnds || fontOptions.outline.squareStemsAtBranches) {
             TrueTypeConversion::Options drawnOptions = options;
             drawnOptions.outline.squareSlantedEnds = false;
+            drawnOptions.outline.squareStemsAtBranches = false;
             EmbroideryFont asDrawn = TrueTypeConversion::convertFile(source, drawnOptions).font;
             addAccentedLetters(asDrawn, source, drawnOptions);
             asDrawn.id = font.id;
