@@ -177,16 +177,23 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         EmbroideryFont font = output.font;
         addAccentedLetters(font, source, fontOptions);
         font.id = "quillmarsh-catalog-" + stem + "-1";
-        if (fontOptions.outline.squareSlantedEnds || fontOptions.outline.squareStemsAtBranches) {
-            TrueTypeConversion::Options drawnOptions = options;
-            drawnOptions.outline.squareSlantedEnds = false;
-            drawnOptions.outline.squareStemsAtBranches = false;
-            EmbroideryFont asDrawn = TrueTypeConversion::convertFile(source, drawnOptions).font;
-            addAccentedLetters(asDrawn, source, drawnOptions);
-            asDrawn.id = font.id;
-            std::cout << stem << ": ends as drawn in \"" << keepEndsAsDrawnWhereSquaringSewsWorse(font, asDrawn)
-                      << "\"\n";
-        }
+        // First the stems as one column where cutting them sews worse (the ends kept as the
+        // font squares them), then the ends as drawn where squaring them sews worse.
+        auto keepWhereWorse = [&](const char* what, auto change) {
+            TrueTypeConversion::Options plainOptions = fontOptions;
+            change(plainOptions.outline);
+            EmbroideryFont plain = TrueTypeConversion::convertFile(source, plainOptions).font;
+            addAccentedLetters(plain, source, plainOptions);
+            plain.id = font.id;
+            std::cout << stem << ": " << what << " in \"" << keepEndsAsDrawnWhereSquaringSewsWorse(font, plain) << "\"\n";
+        };
+        if (fontOptions.outline.squareStemsAtBranches)
+            keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
+        if (fontOptions.outline.squareSlantedEnds)
+            keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
+                o.squareSlantedEnds = false;
+                o.squareStemsAtBranches = false;
+            });
         font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
         font.license = text;
         giveStableIds(font);
