@@ -161,6 +161,9 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     // Oswald's "ij") and leave a stitch of no length in Noto Serif's "Å": they keep every end
     // as drawn.
     const std::set<std::string> endsAsDrawn = {"notoserif", "oswald"};
+    // Noto Serif's stems cut square where its arches leave them sew a stitch of no length in a
+    // name and spread its "ll" past its spacing: they stay one column.
+    const std::set<std::string> stemsAsOneColumn = {"notoserif"};
     // QM_ASSET_FONTS names the fonts to write (comma-separated stems); all six without it.
     const char* only = std::getenv("QM_ASSET_FONTS");
     for (const auto& stem : BundledAssetCatalog::fontFiles()) {
@@ -169,6 +172,7 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         const auto source = std::filesystem::path(sources) / (stem + ".woff");
         TrueTypeConversion::Options fontOptions = options;
         fontOptions.outline.squareSlantedEnds = !endsAsDrawn.contains(stem);
+        fontOptions.outline.squareStemsAtBranches = !stemsAsOneColumn.contains(stem);
         auto output = TrueTypeConversion::convertFile(source, fontOptions);
         EXPECT_TRUE(output.missing.empty()) << stem;
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));

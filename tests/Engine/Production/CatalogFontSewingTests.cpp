@@ -276,8 +276,8 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // The lowercase stems that an arch or a bowl leaves ("nmhu") sewed as one column to their
 // ends, one rail turning off into the arch: at 25 mm their rows leaned 28.7 degrees on average
 // in Barlow (n 38, u 34), 39.7 in Noto Serif and 22.5 in Oswald. Cut square at the crotch,
-// Barlow's stand at 11.3 (Noto Sans 14.0, Noto Serif 25.5, Oswald 16.4 and Lora 16.2 once
-// those fonts are converted again).
+// Barlow's stand at 11.3 (Noto Sans 14.0, Oswald 16.4 and Lora 16.2 once those fonts are
+// converted again; Noto Serif's stems stay one column).
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
