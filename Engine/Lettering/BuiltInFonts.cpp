@@ -192,6 +192,7 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
         // narrowed the counters once the rows pushed their compensation square into them).
         OutlineSatinConversion::Options options;
         options.squareSlantedEnds = false;
+        options.squareStemsAtBranches = false;
         return OutlineSatinConversion::convert(regions, options, character).objects;
     } catch (const PolygonGeometry::Failure&) {
         return {};

@@ -2908,6 +2908,357 @@ RowLean rowLean(const std::vector<Piece>& pieces)
     return out;
 }
 
+// ---------------------------------------------------------------------------------------
+// Stems that an arch or a bowl leaves.
+
+// A stem that an arch or a bowl leaves (the stems of "n", "h", "u", "d") is sewn as one column
+// to its end, and where the branch widens it the rails part: one side runs on to the stem's end
+// while the other turns off into the branch, and the mismatch leans every row of the stem. The
+// stem is cut square across where its plain stretch ends (at the crotch), and what lies beyond
+// (the stem's head, or the place where the branch leaves it) is sewn with the column across
+// whose cut it lies: there the rows carry on square from the stem and turn over about a stroke
+// width into the branch. A stem's head without such a column keeps its rows. The cuts are kept
+// only where the rows of the columns changed stand clearly squarer and each sews cleanly.
+void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Segment>& segments, double cell,
+                           const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+{
+    constexpr double kPlainWidths = 2.0;    // a plain stretch runs at least this many stem widths
+    constexpr double kPartWidths = 0.4;     // and leaves at least this much of the column beyond it
+    constexpr double kOwnWidths = 1.5;      // a bend this long between stretches is a column of its own
+    constexpr double kStraightDegrees = 8.0; // how far the centre line of a plain stretch bends
+    constexpr double kWiderShare = 1.45;    // how much wider than the stem a plain cut may be
+    constexpr double kSquarerDegrees = 3.0; // how much squarer the changed columns' rows stand
+    const Outline outline(ringsOf(region));
+    auto arc = [](const Stroke& s, std::size_t from, std::size_t to) {
+        double length = 0;
+        for (std::size_t i = from + 1; i <= to; ++i)
+            length += s.points[i].distance(s.points[i - 1]);
+        return length;
+    };
+    auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
+    const std::size_t count = pieces.size();
+    for (std::size_t p = 0; p < count; ++p) {
+        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+            continue;
+        const std::size_t t = pieces[p].held.front();
+        const Segment segment = segments[t];
+        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 4)
+            continue;
+        const Stroke& s = *segment.stroke;
+        const double width = segmentWidth(segment);
+        // The samples where the stem runs straight and the cut square across it meets its two
+        // sides about a stem's width apart.
+        const std::size_t first = segment.first, last = segment.last;
+        std::vector<std::optional<Cut>> plain(last - first + 1);
+        for (std::size_t i = first; i <= last; ++i) {
+            const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
+            const FPoint along = tangentAt(s.points, i, reach);
+            const FPoint behind = tangentAt(s.points, i >= reach ? i - reach : 0, reach);
+            const FPoint ahead = tangentAt(s.points, std::min(s.points.size() - 1, i + reach), reach);
+            if (norm(along) == 0 || angleBetween(along, behind) > kStraightDegrees ||
+                angleBetween(along, ahead) > kStraightDegrees)
+                continue;
+            const auto cut = cutAt(outline, s.points[i], perpendicular(along), 1.3 * s.radius[i] + 2 * cell);
+            if (cut && cut->a.distance(cut->b) <= kWiderShare * width)
+                plain[i - first] = cut;
+        }
+        // The plain stretches long enough to stand as columns of their own.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (std::size_t i = first; i <= last;) {
+            if (!plain[i - first]) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j + 1 <= last && plain[j + 1 - first])
+                ++j;
+            if (arc(s, i, j) >= kPlainWidths * width)
+                runs.emplace_back(i, j);
+            i = j + 1;
+        }
+        if (runs.empty())
+            continue;
+        // The other columns' cuts that lie beside this column, each with the sample nearest it.
+        struct Beside {
+            std::size_t piece, segment;
+            int side;
+            std::size_t nearest;
+        };
+        std::vector<Beside> beside;
+        for (std::size_t q = 0; q < pieces.size(); ++q) {
+            if (q == p || !pieces[q].rails || pieces[q].dot || pieces[q].held.size() != 1)
+                continue;
+            const std::size_t k = pieces[q].held.front();
+            const Segment& other = segments[k];
+            if (other.fillReason || other.across || other.cap)
+                continue;
+            for (int side = 0; side < 2; ++side) {
+                const auto& cut = side == 0 ? other.startCut : other.endCut;
+                if (!cut || Outline(ringsOf(pieces[p].area)).distance(middleOf(*cut)) > 3 * kKnifeHalfWidthMM)
+                    continue;
+                std::size_t nearest = first;
+                for (std::size_t i = first; i <= last; ++i)
+                    if (s.points[i].distance(middleOf(*cut)) < s.points[nearest].distance(middleOf(*cut)))
+                        nearest = i;
+                beside.push_back({q, k, side, nearest});
+            }
+        }
+        // The column's parts between the stretches' ends: plain stretches, and between or
+        // beyond them the parts that go to a column beside them.
+        std::vector<std::size_t> bounds;
+        for (const auto& [a, b] : runs) {
+            if (arc(s, first, a) >= kPartWidths * width)
+                bounds.push_back(a);
+            if (arc(s, b, last) >= kPartWidths * width)
+                bounds.push_back(b);
+        }
+        struct Part {
+            std::size_t lo, hi;
+            bool plainStretch;
+            std::optional<Beside> to;
+            // Long enough to be a column of its own (a bend between two stretches).
+            bool own = false;
+            bool merged = false;
+        };
+        std::vector<Part> parts;
+        {
+            std::size_t lo = first;
+            for (std::size_t k = 0; k <= bounds.size(); ++k) {
+                const std::size_t hi = k < bounds.size() ? bounds[k] : last;
+                if (hi <= lo && k < bounds.size())
+                    continue;
+                const bool stretch = std::any_of(runs.begin(), runs.end(),
+                                                 [&](const auto& run) { return run.first >= lo && run.second <= hi; });
+                Part part{lo, hi, stretch, std::nullopt};
+                // (A free end that bends, the slanted tip of an arm, stays with its stretch.)
+                part.own = !stretch && arc(s, lo, hi) >= kOwnWidths * width && (lo > first || segment.startCut) &&
+                           (hi < last || segment.endCut);
+                if (!stretch)
+                    for (const Beside& b : beside)
+                        if (b.nearest >= lo && b.nearest <= hi && (!part.to || b.piece == part.to->piece)) {
+                            part.to = b;
+                            break;
+                        }
+                parts.push_back(part);
+                lo = hi;
+            }
+        }
+        // A part that no column takes stays with the stretch before it (or after it), and so
+        // does the place in the middle of a stretch where a stroke leaves it (the crossbar of
+        // a "T" runs on through its stem).
+        for (std::size_t k = 0; k < parts.size();) {
+            const bool end = k == 0 || k + 1 == parts.size();
+            if (parts[k].plainStretch || (parts[k].to && end) || parts[k].own) {
+                ++k;
+                continue;
+            }
+            if (k > 0) {
+                parts[k - 1].hi = parts[k].hi;
+                parts.erase(parts.begin() + std::ptrdiff_t(k));
+            } else if (parts.size() > 1) {
+                parts[1].lo = parts[0].lo;
+                parts.erase(parts.begin());
+            } else {
+                break;
+            }
+        }
+        // Neighbouring stretches join again; two parts for one column are not handled.
+        for (std::size_t k = 0; k + 1 < parts.size();) {
+            if (parts[k].plainStretch && parts[k + 1].plainStretch) {
+                parts[k].hi = parts[k + 1].hi;
+                parts.erase(parts.begin() + std::ptrdiff_t(k + 1));
+            } else {
+                ++k;
+            }
+        }
+        if (parts.size() < 2 || pieces.size() + parts.size() - 1 > kMostPiecesPerRegion)
+            continue;
+        // The cuts between the parts, and the piece cut along them.
+        std::vector<Cut> between;
+        for (std::size_t k = 0; k + 1 < parts.size(); ++k)
+            between.push_back(*plain[parts[k].hi - first]);
+        std::vector<PolygonGeometry::Region> areas;
+        try {
+            std::vector<Polyline> subject{pieces[p].area.outline}, knives;
+            subject.insert(subject.end(), pieces[p].area.holes.begin(), pieces[p].area.holes.end());
+            for (const Cut& cut : between)
+                knives.push_back(knife(cut));
+            areas = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, knives, 0,
+                                             PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+        } catch (const PolygonGeometry::Failure&) {
+            continue;
+        }
+        std::erase_if(areas, [&](const PolygonGeometry::Region& area) {
+            return std::fabs(ringArea(area.outline.points)) < 4 * cell * cell;
+        });
+        if (areas.size() != parts.size() ||
+            std::any_of(areas.begin(), areas.end(), [](const auto& area) { return !area.holes.empty(); }))
+            continue;
+        std::vector<Piece> made;      // the new pieces: stretches first, then the columns that grew
+        std::vector<Segment> madeSegments;
+        std::vector<std::size_t> grown; // the pieces replaced by the columns that grew
+        std::vector<Piece> was{pieces[p]};
+        bool ok = true;
+        for (std::size_t k = 0; k < parts.size() && ok; ++k) {
+            const Part& part = parts[k];
+            const FPoint probe = s.points[(part.lo + part.hi) / 2];
+            const auto area = std::find_if(areas.begin(), areas.end(), [&](const PolygonGeometry::Region& a) {
+                return Outline(ringsOf(a)).inside(probe);
+            });
+            if (area == areas.end()) {
+                ok = false;
+                break;
+            }
+            const std::optional<Cut> before = k > 0 ? std::optional<Cut>(between[k - 1]) : segment.startCut;
+            const std::optional<Cut> after = k + 1 < parts.size() ? std::optional<Cut>(between[k]) : segment.endCut;
+            if (part.plainStretch || part.own) {
+                Segment stretch = segment;
+                stretch.first = part.lo;
+                stretch.last = part.hi;
+                stretch.startCut = before;
+                stretch.endCut = after;
+                if (k > 0)
+                    stretch.startAlong = {0, 0};
+                if (k + 1 < parts.size())
+                    stretch.endAlong = {0, 0};
+                auto rails = railsOf(*area, stretch, cell);
+                if (part.own && part.to &&
+                    (!rails || !sewsCleanly(Piece{rails, *area, nullptr}, cell) || !rowsCover(Piece{rails, *area, nullptr}, cell)))
+                    rails.reset();
+                else if (!rails) {
+                    ok = false;
+                    break;
+                }
+                if (rails) {
+                    made.push_back(Piece{std::move(rails), *area, nullptr});
+                    madeSegments.push_back(stretch);
+                    continue;
+                }
+            }
+            // The stem's head: its rows stand square to the stem up to its end, turning only
+            // where the head's outline turns into the branch.
+            if (k == 0 || k + 1 == parts.size()) {
+                const Part& stretch = parts[k == 0 ? 1 : k - 1];
+                const FPoint stem = unit(sub(s.points[stretch.hi], s.points[stretch.lo]));
+                if (auto rails = railsAlong(area->outline.points, stem, cell)) {
+                    Piece head{std::move(rails), *area, nullptr};
+                    if (sewsCleanly(head, cell) && rowsCover(head, cell) && widestSpan(*head.rails) <= kWiderShare * width) {
+                        Segment headSegment = segment;
+                        headSegment.first = part.lo;
+                        headSegment.last = part.hi;
+                        headSegment.startCut = before;
+                        headSegment.endCut = after;
+                        made.push_back(std::move(head));
+                        madeSegments.push_back(headSegment);
+                        continue;
+                    }
+                }
+            }
+            if (!part.to || (k > 0 && k + 1 < parts.size()) ||
+                std::find(grown.begin(), grown.end(), part.to->piece) != grown.end()) {
+                ok = false;
+                break;
+            }
+            parts[k].merged = true;
+            // The column beside takes the stem's head in: its end moves from its own cut to the
+            // cut across the stem.
+            const Beside& to = *part.to;
+            const Piece& other = pieces[to.piece];
+            Segment grownSegment = segments[to.segment];
+            const Cut& joint = *(to.side == 0 ? grownSegment.startCut : grownSegment.endCut);
+            std::vector<PolygonGeometry::Region> joined;
+            try {
+                // The strip the knife took out between them, a little wider so that the
+                // three overlap.
+                const FPoint u = unit(sub(joint.b, joint.a));
+                const FPoint v = scaled(perpendicular(u), 3 * kKnifeHalfWidthMM);
+                const FPoint a = sub(joint.a, scaled(u, kKnifeOverhangMM)), b = add(joint.b, scaled(u, kKnifeOverhangMM));
+                const Polyline strip{{add(a, v), add(b, v), sub(b, v), sub(a, v)}, true};
+                std::vector<Polyline> rings{area->outline, other.area.outline, strip};
+                // All one way round, so that where they overlap their windings add up.
+                for (Polyline& ring : rings)
+                    if (ringArea(ring.points) < 0)
+                        std::reverse(ring.points.begin(), ring.points.end());
+                std::vector<Polyline> whole{region.outline};
+                whole.insert(whole.end(), region.holes.begin(), region.holes.end());
+                std::vector<Polyline> united;
+                for (const auto& u : PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
+                                                              PolygonGeometry::Join::round,
+                                                              PolygonGeometry::Winding::nonZero))
+                    united.push_back(u.outline);
+                joined = PolygonGeometry::execute(PolygonGeometry::Operation::intersection, united, whole, 0,
+                                                  PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+            } catch (const PolygonGeometry::Failure&) {
+                ok = false;
+                break;
+            }
+            std::erase_if(joined, [&](const PolygonGeometry::Region& a) {
+                return std::fabs(ringArea(a.outline.points)) < 4 * cell * cell;
+            });
+            if (joined.size() != 1 || !joined.front().holes.empty()) {
+                ok = false;
+                break;
+            }
+            // The stem's cut becomes the column's end there, its rows square to the stem.
+            const Cut stemCut = k > 0 ? between[k - 1] : between[k];
+            if (to.side == 0) {
+                grownSegment.startCut = stemCut;
+                grownSegment.startAlong = {0, 0};
+                if (grownSegment.stroke == segment.stroke)
+                    grownSegment.first = part.lo;
+            } else {
+                grownSegment.endCut = stemCut;
+                grownSegment.endAlong = {0, 0};
+                if (grownSegment.stroke == segment.stroke)
+                    grownSegment.last = part.hi;
+            }
+            auto rails = railsOf(joined.front(), grownSegment, cell);
+            if (!rails) {
+                ok = false;
+                break;
+            }
+            Piece piece{std::move(rails), joined.front(), nullptr};
+            if (widestSpan(*piece.rails) >
+                std::min(options.maxSatinWidthMM, kLongestReach * std::max(widestSpan(*other.rails),
+                                                                           widestSpan(*pieces[p].rails)))) {
+                ok = false;
+                break;
+            }
+            made.push_back(std::move(piece));
+            madeSegments.push_back(grownSegment);
+            grown.push_back(to.piece);
+            was.push_back(other);
+        }
+        if (!ok || std::any_of(made.begin(), made.end(), [&](const Piece& piece) {
+                return !sewsCleanly(piece, cell) || !rowsCover(piece, cell);
+            }))
+            continue;
+        if (rowLean(made).degrees > rowLean(was).degrees - kSquarerDegrees)
+            continue;
+        // The stretches replace the stem's column, the grown columns their pieces.
+        std::size_t g = 0, stretches = 0;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            if (parts[k].merged) {
+                const std::size_t q = grown[g++];
+                const std::size_t k2 = pieces[q].held.front();
+                segments[k2] = madeSegments[k];
+                made[k].held = {k2};
+                pieces[q] = std::move(made[k]);
+                continue;
+            }
+            if (stretches++ == 0) {
+                segments[t] = madeSegments[k];
+                made[k].held = {t};
+                pieces[p] = std::move(made[k]);
+            } else {
+                segments.push_back(madeSegments[k]);
+                made[k].held = {segments.size() - 1};
+                pieces.push_back(std::move(made[k]));
+            }
+        }
+    }
+}
+
 // The furthest a column's rows run along their stroke rather than across it: the worst of a
 // row's length over the stroke's thickness square to the row (the widest of the outline's
 // extents square to it at its quarter points). A mitre's diagonal comes to about 1.4, a row
@@ -2984,6 +3335,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     // Whether the columns' slanted ends are squared (once the corners' joins are chosen), and
     // whether the last attempt butt joined an acute corner.
     bool squareEnds = false, acuteJoined = false;
+    // Whether stems are cut square where an arch or a bowl leaves them.
+    bool stemsAtBranches = false;
     // The region cut with the corners joined as given; `columns` is false when it became one
     // piece without columns to compare.
     auto attempt = [&](const std::vector<CornerJoin>& joins, std::int64_t& regionNecks, std::size_t& corners,
@@ -3035,6 +3388,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         }
         out = std::move(*cut);
         sewJunctionsAsSatin(region, segments, cell, options, out);
+        if (stemsAtBranches)
+            squareStemsAtBranches(region, segments, cell, options, out);
         if (squareEnds)
             squareColumnEnds(segments, cell, options, out);
         if (out.size() > kMostPiecesPerRegion) {
@@ -3156,9 +3511,10 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     }
     // The columns' slanted ends squared, with the corners joined as chosen; kept where nothing
     // more is sewn as fill and no stitch grows longer.
+    std::vector<CornerJoin> chosen =
+        best.degrees > mitred.degrees - kSquarerByDegrees ? std::vector<CornerJoin>(corners, CornerJoin::mitre) : joins;
+    bool endsSquared = false;
     if (options.squareSlantedEnds) {
-        const std::vector<CornerJoin> chosen =
-            best.degrees > mitred.degrees - kSquarerByDegrees ? std::vector<CornerJoin>(corners, CornerJoin::mitre) : joins;
         std::int64_t squaredNecks = 0;
         std::size_t squaredCorners = 0;
         bool squaredColumns = false;
@@ -3171,6 +3527,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             if (now.fillArea <= was.fillArea + cell * cell && now.longest <= was.longest + cell) {
                 pieces = std::move(squared);
                 regionNecks = squaredNecks;
+                endsSquared = true;
             }
         }
         // A leg running through an acute corner keeps its slanted end, while the same leg
@@ -3190,7 +3547,29 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                     now.degrees < rowLean(pieces).degrees - kSquarerByDegrees) {
                     pieces = std::move(mitredSquared);
                     regionNecks = squaredNecks;
+                    endsSquared = true;
+                    chosen = allMitred;
                 }
+            }
+        }
+    }
+    // Stems cut square where an arch or a bowl leaves them, with the corners and ends as
+    // chosen; kept where the rows stand squarer, nothing more is sewn as fill and no stitch
+    // grows longer.
+    if (options.squareStemsAtBranches) {
+        std::int64_t stemNecks = 0;
+        std::size_t stemCorners = 0;
+        bool stemColumns = false;
+        stemsAtBranches = true;
+        squareEnds = endsSquared;
+        auto stems = attempt(chosen, stemNecks, stemCorners, stemColumns);
+        stemsAtBranches = squareEnds = false;
+        if (stemColumns && stemCorners == corners) {
+            const RowLean was = rowLean(pieces), now = rowLean(stems);
+            if (now.degrees <= was.degrees - kSquarerByDegrees && now.fillArea <= was.fillArea + cell * cell &&
+                now.longest <= was.longest + cell) {
+                pieces = std::move(stems);
+                regionNecks = stemNecks;
             }
         }
     }

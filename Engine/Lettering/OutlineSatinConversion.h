@@ -36,6 +36,10 @@ struct Options {
     // square) or capped, instead of mitred along a cut that runs far along both legs. Where
     // the mitred corners' legs, their ends squared, stand squarer still, they stay mitred.
     bool joinAcuteCorners = true;
+    // A stem that an arch or a bowl leaves (the stems of "n", "h", "u", "d") is cut square where
+    // the branch widens it; the stem's head, or the place the branch leaves from, is sewn with
+    // the branch, so that the stem's rows stand square up to the crotch.
+    bool squareStemsAtBranches = true;
     SatinParameters satin;
     FillParameters fill;
 

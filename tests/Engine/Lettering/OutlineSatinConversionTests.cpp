@@ -484,6 +484,7 @@ TEST(OutlineSatinConversion, LegsEndingOnSlantedCutsSewSquareRows)
         // the rows of the short end pieces still turn.
         OutlineSatinConversion::Options asDrawn;
         asDrawn.squareSlantedEnds = false;
+        asDrawn.squareStemsAtBranches = false;
         EXPECT_GE(lean(asDrawn), 18.0);
         EXPECT_LE(lean({}), 10.0);
         // The end pieces keep to the outline: the letter stands on the baseline at its height.
@@ -561,6 +562,87 @@ TEST(OutlineSatinConversion, AcuteCornersLeaveTheDiagonalsRowsSquare)
         mitred.joinAcuteCorners = false;
         EXPECT_GE(lean(mitred), 15.0);
         EXPECT_LE(lean({}), 6.0);
+    }
+}
+
+// Where an arch leaves a stem (the "n", "h" and "u"), the stem's rails part at the crotch: one
+// runs on to the stem's end, the other turns off into the arch, and paired at equal shares of
+// their lengths they lean every row of the stem. Cut square at the crotch, the stem's rows
+// stand square along it and only the head or the arch turns.
+TEST(OutlineSatinConversion, StemsThatAnArchLeavesSewSquareRows)
+{
+    const double pi = 3.14159265358979323846;
+    // The upper half of a ring round (7.5, 14), 3 wide, from the left stem over to the right.
+    auto arch = [&](double flip) {
+        Polyline ring;
+        ring.closed = true;
+        for (int i = 0; i <= 48; ++i) {
+            const double a = pi * i / 48;
+            ring.points.push_back({7.5 - 7.5 * std::cos(a), flip * (14 + 7.5 * std::sin(a))});
+        }
+        for (int i = 48; i >= 0; --i) {
+            const double a = pi * i / 48;
+            ring.points.push_back({7.5 - 4.5 * std::cos(a), flip * (14 + 4.5 * std::sin(a))});
+        }
+        // Wound the way the stems are, so that the union takes both in.
+        if (flip > 0)
+            std::reverse(ring.points.begin(), ring.points.end());
+        return ring;
+    };
+    auto stem = [](double x, double from, double to) { return rectangle(x, from, x + 3, to); };
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        double stemLow, stemHigh; // the straight stretch of the stems, clear of the arch
+    };
+    const std::vector<Case> cases = {
+        // The left stem rises a little past the arch's outer side (as in a sans "n").
+        {"n", shape({stem(0, 0, 20), arch(1), stem(12, 0, 14)}), 1, 12},
+        // The left stem runs on above the arch: the arch leaves it in the middle.
+        {"h", shape({stem(0, 0, 30), arch(1), stem(12, 0, 14)}), 1, 12},
+        // The "n" turned over: the bowl leaves the right stem, which runs on below it.
+        {"u", shape({stem(0, -14, 0), arch(-1), stem(12, -20, 0)}), -12, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& regions = c.regions;
+        ASSERT_EQ(regions.size(), 1u);
+        // The mean lean (degrees) of the rows that lie across the stems' straight stretches,
+        // off level (the stems stand upright), and the widest row.
+        double widest = 0;
+        auto lean = [&](const OutlineSatinConversion::Options& options) {
+            widest = 0;
+            const auto result = OutlineSatinConversion::convert(regions, options, "x");
+            const Counts counts = counted(result);
+            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            double sum = 0;
+            int rows = 0;
+            for (const auto& object : result.objects) {
+                const auto* satin = object.as<SatinObject>();
+                if (!satin)
+                    continue;
+                widest = std::max(widest, widestSpan(*satin));
+                for (int k = 0; k <= 60; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, k / 60.0), b = pointAt(satin->rails.right, k / 60.0);
+                    const double row = a.distance(b), middle = (a.y + b.y) / 2;
+                    const bool inStem = (std::max(a.x, b.x) < 3.5 || std::min(a.x, b.x) > 11.5);
+                    if (row <= 0 || !inStem || middle < c.stemLow || middle > c.stemHigh)
+                        continue;
+                    sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / pi;
+                    ++rows;
+                }
+            }
+            EXPECT_GT(rows, 20);
+            return rows > 0 ? sum / rows : 90.0;
+        };
+        OutlineSatinConversion::Options asOneColumn;
+        asOneColumn.squareStemsAtBranches = false;
+        const double before = lean(asOneColumn), widestBefore = widest;
+        EXPECT_GE(before, 10.0);
+        EXPECT_LE(lean({}), 6.0);
+        // No stitch grows longer.
+        EXPECT_LE(widest, widestBefore + 0.05);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -113,12 +114,12 @@ void giveStableIds(EmbroideryFont& font)
                        glyph.components[i].value);
 }
 
-// Squaring a leg's slanted ends stands its rows square, but in a few letters of the serif
-// fonts the short end pieces it adds make the letter cut inside or pile thread where they
-// meet the stroke; butt joins at acute corners can likewise leave a letter ordered with a cut
-// (Noto Serif's "2" at 10 mm). A glyph keeps its new form only where, sewn alone at 10 and
-// 25 mm, it cuts no more often and piles no more layers than converted the other way
-// (`asDrawn`). Returns the characters that keep the other form.
+// Squaring a leg's slanted ends (or a stem where an arch leaves it) stands its rows square,
+// but in a few letters of the serif fonts the short end pieces it adds make the letter cut
+// inside or pile thread where they meet the stroke; butt joins at acute corners can likewise
+// leave a letter ordered with a cut (Noto Serif's "2" at 10 mm). A glyph keeps its new form
+// only where, sewn alone at 10 and 25 mm, it cuts no more often and piles no more layers than
+// converted the other way (`asDrawn`). Returns the characters that keep the other form.
 std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn)
 {
     std::string kept;
@@ -134,7 +135,12 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         auto layers = [&](const EmbroideryFont& f) {
             return fontsurvey::mostLayers(fontsurvey::sewGlyph(f, character, 25), 0.1);
         };
-        if (trims(font, 10) > trims(asDrawn, 10) || trims(font, 25) > trims(asDrawn, 25) || layers(font) > layers(asDrawn)) {
+        // (A lowercase stem whose head now meets it square may pile up to the 10 layers the
+        // fonts' joins hold.)
+        constexpr int kLayersAtSquareJoins = 10;
+        const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
+        if (trims(font, 10) > trims(asDrawn, 10) || trims(font, 25) > trims(asDrawn, 25) ||
+            layers(font) > (lowercase ? std::max(layers(asDrawn), kLayersAtSquareJoins) : layers(asDrawn))) {
             glyph = drawn->second;
             kept += character;
         }
@@ -155,6 +161,9 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     // Oswald's "ij") and leave a stitch of no length in Noto Serif's "Å": they keep every end
     // as drawn.
     const std::set<std::string> endsAsDrawn = {"notoserif", "oswald"};
+    // Noto Serif's stems cut square where its arches leave them sew a stitch of no length in a
+    // name and spread its "ll" past its spacing: they stay one column.
+    const std::set<std::string> stemsAsOneColumn = {"notoserif"};
     // QM_ASSET_FONTS names the fonts to write (comma-separated stems); all six without it.
     const char* only = std::getenv("QM_ASSET_FONTS");
     for (const auto& stem : BundledAssetCatalog::fontFiles()) {
@@ -163,6 +172,7 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         const auto source = std::filesystem::path(sources) / (stem + ".woff");
         TrueTypeConversion::Options fontOptions = options;
         fontOptions.outline.squareSlantedEnds = !endsAsDrawn.contains(stem);
+        fontOptions.outline.squareStemsAtBranches = !stemsAsOneColumn.contains(stem);
         auto output = TrueTypeConversion::convertFile(source, fontOptions);
         EXPECT_TRUE(output.missing.empty()) << stem;
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
@@ -172,8 +182,7 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         addAccentedLetters(font, source, fontOptions);
         font.id = "quillmarsh-catalog-" + stem + "-1";
         // The font converted with other options, its glyphs to fall back on; each way of
-        // ending the columns first keeps its glyphs' acute corners mitred where joined they
-        // sew worse.
+        // converting first keeps its glyphs' acute corners mitred where joined they sew worse.
         auto convertedWith = [&](const TrueTypeConversion::Options& other) {
             EmbroideryFont converted = TrueTypeConversion::convertFile(source, other).font;
             addAccentedLetters(converted, source, other);
@@ -184,17 +193,26 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
             TrueTypeConversion::Options mitredOptions = with;
             mitredOptions.outline.joinAcuteCorners = false;
             std::cout << stem << (with.outline.squareSlantedEnds ? " (ends squared)" : "")
-                      << ": acute corners mitred in \""
+                      << (with.outline.squareStemsAtBranches ? " (stems cut)" : "") << ": acute corners mitred in \""
                       << keepGlyphsAsDrawnWhereTheySewWorse(converted, convertedWith(mitredOptions)) << "\"\n";
         };
         mitredWhereJoinsSewWorse(font, fontOptions);
-        if (fontOptions.outline.squareSlantedEnds) {
-            TrueTypeConversion::Options drawnOptions = fontOptions;
-            drawnOptions.outline.squareSlantedEnds = false;
-            EmbroideryFont asDrawn = convertedWith(drawnOptions);
-            mitredWhereJoinsSewWorse(asDrawn, drawnOptions);
-            std::cout << stem << ": ends as drawn in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, asDrawn) << "\"\n";
-        }
+        // Then the stems as one column where cutting them sews worse (the ends kept as the
+        // font squares them), then the ends as drawn where squaring them sews worse.
+        auto keepWhereWorse = [&](const char* what, auto change) {
+            TrueTypeConversion::Options plainOptions = fontOptions;
+            change(plainOptions.outline);
+            EmbroideryFont plain = convertedWith(plainOptions);
+            mitredWhereJoinsSewWorse(plain, plainOptions);
+            std::cout << stem << ": " << what << " in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, plain) << "\"\n";
+        };
+        if (fontOptions.outline.squareStemsAtBranches)
+            keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
+        if (fontOptions.outline.squareSlantedEnds)
+            keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
+                o.squareSlantedEnds = false;
+                o.squareStemsAtBranches = false;
+            });
         font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
         font.license = text;
         giveStableIds(font);

@@ -283,6 +283,34 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     }
 }
 
+// The lowercase stems that an arch or a bowl leaves ("nmhu") sewed as one column to their
+// ends, one rail turning off into the arch: at 25 mm their rows leaned 28.7 degrees on average
+// in Barlow (n 38, u 34), 39.7 in Noto Serif and 22.5 in Oswald. Cut square at the crotch,
+// Barlow's stand at 11.3 (Noto Sans 14.0, Oswald 16.4 and Lora 16.2 once those fonts are
+// converted again; Noto Serif's stems stay one column).
+TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, double> most = {
+        {"quillmarsh-catalog-notosans-1", 19.0},   {"quillmarsh-catalog-notoserif-1", 40.2},
+        {"quillmarsh-catalog-oswald-1", 23.0},       {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
+        {"quillmarsh-catalog-breeserif-1", 27.1}, {"quillmarsh-catalog-lora-1", 18.8},
+    };
+    for (const auto& font : catalogFonts()) {
+        const auto limit = most.find(font.id);
+        ASSERT_NE(limit, most.end()) << font.id;
+        double sum = 0;
+        int stitches = 0;
+        for (const auto& c : letteringCharacters("nmhu")) {
+            const auto lean = coverLean(font, c, 25);
+            sum += lean.meanDegrees * lean.stitches;
+            stitches += lean.stitches;
+        }
+        ASSERT_GT(stitches, 400) << font.id;
+        EXPECT_LE(sum / stitches, limit->second) << font.id;
+    }
+}
+
 // Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
 // "HIUAK" at 25 mm stays a few layers. Bree Serif's columns swept across each other, up to
 // 22 layers deep.
