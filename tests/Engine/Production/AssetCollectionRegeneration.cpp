@@ -119,7 +119,8 @@ void giveStableIds(EmbroideryFont& font)
 // inside or pile thread where they meet the stroke; butt joins at acute corners can likewise
 // leave a letter ordered with a cut (Noto Serif's "2" at 10 mm). A glyph keeps its new form
 // only where, sewn alone at 10 and 25 mm, it cuts no more often and piles no more layers than
-// converted the other way (`asDrawn`). Returns the characters that keep the other form.
+// converted the other way (`asDrawn`), and where the other way, sewing as cleanly, stands its
+// rows clearly squarer, it keeps that. Returns the characters that keep the other form.
 std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn)
 {
     std::string kept;
@@ -139,8 +140,19 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         // fonts' joins hold.)
         constexpr int kLayersAtSquareJoins = 10;
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
-        if (trims(font, 10) > trims(asDrawn, 10) || trims(font, 25) > trims(asDrawn, 25) ||
-            layers(font) > (lowercase ? std::max(layers(asDrawn), kLayersAtSquareJoins) : layers(asDrawn))) {
+        const int trims10 = trims(font, 10), trims25 = trims(font, 25), mostLayers = layers(font);
+        const int otherTrims10 = trims(asDrawn, 10), otherTrims25 = trims(asDrawn, 25), otherLayers = layers(asDrawn);
+        const bool worse = trims10 > otherTrims10 || trims25 > otherTrims25 ||
+                           mostLayers > (lowercase ? std::max(otherLayers, kLayersAtSquareJoins) : otherLayers);
+        // Where the other form sews as cleanly, the form whose rows stand clearly squarer is
+        // kept (a stem cut at its arch may leave an acute corner that then sews worse joined,
+        // while the whole stem joined there stood square).
+        constexpr double kSquarerByDegrees = 2.0;
+        const bool otherSquarer = !worse && otherTrims10 <= trims10 && otherTrims25 <= trims25 &&
+                                  otherLayers <= mostLayers &&
+                                  fontsurvey::coverLean(asDrawn, character, 25).meanDegrees <
+                                      fontsurvey::coverLean(font, character, 25).meanDegrees - kSquarerByDegrees;
+        if (worse || otherSquarer) {
             glyph = drawn->second;
             kept += character;
         }
@@ -196,9 +208,14 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
                       << (with.outline.squareStemsAtBranches ? " (stems cut)" : "") << ": acute corners mitred in \""
                       << keepGlyphsAsDrawnWhereTheySewWorse(converted, convertedWith(mitredOptions)) << "\"\n";
         };
-        mitredWhereJoinsSewWorse(font, fontOptions);
-        // Then the stems as one column where cutting them sews worse (the ends kept as the
-        // font squares them), then the ends as drawn where squaring them sews worse.
+        // The stems as one column where cutting them sews worse (the ends kept as the font
+        // squares them), then the ends as drawn where squaring them sews worse. The forms to
+        // fall back on keep their acute corners mitred where joined they sew worse; so does
+        // the font itself where its stems are not cut, while a glyph whose stems are cut falls
+        // back on its stems as one column (an "M" whose stems cut leave acute corners that sew
+        // worse joined keeps its stems whole and its corners joined).
+        if (!fontOptions.outline.squareStemsAtBranches)
+            mitredWhereJoinsSewWorse(font, fontOptions);
         auto keepWhereWorse = [&](const char* what, auto change) {
             TrueTypeConversion::Options plainOptions = fontOptions;
             change(plainOptions.outline);
