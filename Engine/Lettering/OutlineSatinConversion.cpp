@@ -2509,17 +2509,23 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
                        std::fabs(dot(unit(sub(cut->b, cut->a)), tangent)) > std::sin(kSlantDegrees * kPi / 180);
             }
             // A free end: how much further the outline's corners reach on one side of the
-            // stroke than on the other, beyond a stroke and a half in from its end.
+            // stroke than on the other, beyond a stroke and a half in from its end. A corner
+            // lies on the side it stands clearly off the centre line, there or where the line
+            // ends: a stroke and a half in, a junction (the stem standing on a serif foot) may
+            // have drawn the line off the middle, so that a corner of the end counted on neither
+            // side; at its end the line may run out into a corner of a slanted end.
             const FPoint out = side == 0 ? scaled(tangent, -1) : tangent, across = perpendicular(out);
-            const FPoint origin = inFrom(1.5 * width);
+            const FPoint origin = inFrom(1.5 * width), end = s.points[i];
             double oneSide = -std::numeric_limits<double>::infinity(), otherSide = oneSide;
             for (const FPoint& q : pieces[p].area.outline.points) {
                 const FPoint d = sub(q, origin);
                 if (dot(d, out) < 0 || origin.distance(q) > 3 * width)
                     continue;
-                if (dot(d, across) > 0.25 * width)
+                const double offThere = dot(d, across), offAtEnd = dot(sub(q, end), across);
+                const double off = std::fabs(offThere) >= std::fabs(offAtEnd) ? offThere : offAtEnd;
+                if (off > 0.25 * width)
                     oneSide = std::max(oneSide, dot(d, out));
-                else if (dot(d, across) < -0.25 * width)
+                else if (off < -0.25 * width)
                     otherSide = std::max(otherSide, dot(d, out));
             }
             return std::isfinite(oneSide) && std::isfinite(otherSide) &&
