@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <string>
 #include <variant>
 
@@ -150,35 +149,27 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     TrueTypeConversion::Options options;
     options.characters = catalogCharacters();
     options.flatness = 0.12;
-    // Squared ends spread these fonts' line gaps past their spacing (Noto Serif's "JK",
-    // Oswald's "ij") and leave a stitch of no length in Noto Serif's "Å": they keep every end
-    // as drawn.
-    const std::set<std::string> endsAsDrawn = {"notoserif", "oswald"};
     // QM_ASSET_FONTS names the fonts to write (comma-separated stems); all six without it.
     const char* only = std::getenv("QM_ASSET_FONTS");
     for (const auto& stem : BundledAssetCatalog::fontFiles()) {
         if (only && ("," + std::string(only) + ",").find("," + stem + ",") == std::string::npos)
             continue;
         const auto source = std::filesystem::path(sources) / (stem + ".woff");
-        TrueTypeConversion::Options fontOptions = options;
-        fontOptions.outline.squareSlantedEnds = !endsAsDrawn.contains(stem);
-        auto output = TrueTypeConversion::convertFile(source, fontOptions);
+        auto output = TrueTypeConversion::convertFile(source, options);
         EXPECT_TRUE(output.missing.empty()) << stem;
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
         const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << stem;
         EmbroideryFont font = output.font;
-        addAccentedLetters(font, source, fontOptions);
+        addAccentedLetters(font, source, options);
         font.id = "quillmarsh-catalog-" + stem + "-1";
-        if (fontOptions.outline.squareSlantedEnds) {
-            TrueTypeConversion::Options drawnOptions = options;
-            drawnOptions.outline.squareSlantedEnds = false;
-            EmbroideryFont asDrawn = TrueTypeConversion::convertFile(source, drawnOptions).font;
-            addAccentedLetters(asDrawn, source, drawnOptions);
-            asDrawn.id = font.id;
-            std::cout << stem << ": ends as drawn in \"" << keepEndsAsDrawnWhereSquaringSewsWorse(font, asDrawn)
-                      << "\"\n";
-        }
+        TrueTypeConversion::Options drawnOptions = options;
+        drawnOptions.outline.squareSlantedEnds = false;
+        EmbroideryFont asDrawn = TrueTypeConversion::convertFile(source, drawnOptions).font;
+        addAccentedLetters(asDrawn, source, drawnOptions);
+        asDrawn.id = font.id;
+        std::cout << stem << ": ends as drawn in \"" << keepEndsAsDrawnWhereSquaringSewsWorse(font, asDrawn)
+                  << "\"\n";
         font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
         font.license = text;
         giveStableIds(font);
