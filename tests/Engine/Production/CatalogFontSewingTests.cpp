@@ -247,15 +247,16 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // 12–15°; with legs that end on a slanted cut (a foot along the baseline, a mitre into an
 // apex) cut square where their straight stretch ends, Noto Sans and Barlow lean 8.6° and 8.4°.
 // Noto Serif's leaned 20° until its corners were butt joined too, a corner into a serif's spur
-// mitred (11.7°). Bree Serif's leaned 28.7° and 26.8° with squared ends (its rounded corners
-// into serifs are not joined); Lora's (12°) is held where it stands. Rows paired across the
-// stroke would square them, but then fan at corners and pile thread there.
+// mitred (11.7°), and 7.5° with squared ends; Oswald's 13.2°, then 12.6°. Bree Serif's leaned
+// 28.7° and 26.8° with squared ends (its rounded corners into serifs are not joined); Lora's
+// (12°) is held where it stands. Rows paired across the stroke would square them, but then
+// fan at corners and pile thread there.
 TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 9.0},   {"quillmarsh-catalog-notoserif-1", 12.2},
-        {"quillmarsh-catalog-oswald-1", 14.0},    {"quillmarsh-catalog-barlowsemicondensed-1", 9.0},
+        {"quillmarsh-catalog-notosans-1", 9.0},   {"quillmarsh-catalog-notoserif-1", 7.8},
+        {"quillmarsh-catalog-oswald-1", 12.9},    {"quillmarsh-catalog-barlowsemicondensed-1", 9.0},
         {"quillmarsh-catalog-breeserif-1", 27.5}, {"quillmarsh-catalog-lora-1", 12.0},
     };
     for (const auto& font : catalogFonts()) {
