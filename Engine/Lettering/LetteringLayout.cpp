@@ -1270,10 +1270,11 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         const Stitch& record = stream[k];
         if (record.kind == Stitch::Kind::stitch) {
             // A stitch too short to sew cleanly (at the pointed end of a column, a dot at a
-            // small size) is sewn as part of the next one; a lock keeps its short steps.
+            // small size) is sewn as part of the next one, and one onto the needle's own point
+            // (where such a short stitch came back, as a hairline sewn there and back) is no
+            // stitch; a lock keeps its short steps.
             if (lastStitch && !sewing.empty() && sewing.back().kind == Stitch::Kind::stitch &&
-                record.point != *lastStitch && machineDistanceMM(*lastStitch, record.point) < kShortestStitchMM &&
-                !inLock(stream, k)) {
+                machineDistanceMM(*lastStitch, record.point) < kShortestStitchMM && !inLock(stream, k)) {
                 ++k;
                 continue;
             }

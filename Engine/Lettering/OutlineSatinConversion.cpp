@@ -2741,6 +2741,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     constexpr double kSlantDegrees = 12.0;    // a cut end turned this far off square is slanted
     constexpr double kShortestSquaredWidths = 4.0;
     constexpr double kLeastMeanLeanDegrees = 12.0; // rows leaning less on the whole keep their column
+    constexpr double kFootTurnDegrees = 9.0;       // a centre line turning less over its last stroke width runs straight
+    constexpr double kFootShortfallWidths = 0.7;   // one side stopping this much short may have missed a corner
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
         if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
@@ -2804,21 +2806,46 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
                        std::fabs(dot(unit(sub(cut->b, cut->a)), tangent)) > std::sin(kSlantDegrees * kPi / 180);
             }
             // A free end: how much further the outline's corners reach on one side of the
-            // stroke than on the other, beyond a stroke and a half in from its end.
+            // stroke than on the other, beyond a stroke and a half in from its end. A corner
+            // lies on the side it stands clearly off the centre line there.
             const FPoint out = side == 0 ? scaled(tangent, -1) : tangent, across = perpendicular(out);
-            const FPoint origin = inFrom(1.5 * width);
-            double oneSide = -std::numeric_limits<double>::infinity(), otherSide = oneSide;
-            for (const FPoint& q : pieces[p].area.outline.points) {
-                const FPoint d = sub(q, origin);
-                if (dot(d, out) < 0 || origin.distance(q) > 3 * width)
-                    continue;
-                if (dot(d, across) > 0.25 * width)
-                    oneSide = std::max(oneSide, dot(d, out));
-                else if (dot(d, across) < -0.25 * width)
-                    otherSide = std::max(otherSide, dot(d, out));
-            }
-            return std::isfinite(oneSide) && std::isfinite(otherSide) &&
-                   std::fabs(oneSide - otherSide) > width * std::tan(kSlantDegrees * kPi / 180);
+            const FPoint origin = inFrom(1.5 * width), end = s.points[i];
+            const double slantReach = width * std::tan(kSlantDegrees * kPi / 180);
+            auto reaches = [&](bool sidedAtEnd) {
+                std::pair<double, double> sides{-std::numeric_limits<double>::infinity(),
+                                                -std::numeric_limits<double>::infinity()};
+                for (const FPoint& q : pieces[p].area.outline.points) {
+                    const FPoint d = sub(q, origin);
+                    if (dot(d, out) < 0 || origin.distance(q) > 3 * width)
+                        continue;
+                    const double offThere = dot(d, across);
+                    const double off = sidedAtEnd && std::fabs(offThere) <= 0.25 * width ? dot(sub(q, end), across)
+                                                                                        : offThere;
+                    if (off > 0.25 * width)
+                        sides.first = std::max(sides.first, dot(d, out));
+                    else if (off < -0.25 * width)
+                        sides.second = std::max(sides.second, dot(d, out));
+                }
+                return sides;
+            };
+            auto slantedBy = [&](const std::pair<double, double>& sides) {
+                return std::isfinite(sides.first) && std::isfinite(sides.second) &&
+                       std::fabs(sides.first - sides.second) > slantReach;
+            };
+            const auto there = reaches(false);
+            if (!slantedBy(there))
+                return false;
+            // A stem standing on a serif foot: the junction draws the centre line off the
+            // middle a stroke and a half in, so that a corner of the end, cut square to the
+            // stem, stands on neither side and one side seems to stop a whole stroke short.
+            // There, where the line runs straight on to its end, a corner on neither side is
+            // sided against where the line ends. Round a curved terminal the line's end has
+            // swung across, and sided against it the corners of a slanted end would seem square.
+            const FPoint lastWidth = unit(sub(end, inFrom(width)));
+            const bool runsStraight = norm(lastWidth) > 0 && std::fabs(dot(lastWidth, across)) < std::sin(kFootTurnDegrees * kPi / 180);
+            if (!runsStraight || std::fabs(there.first - there.second) < kFootShortfallWidths * width)
+                return true;
+            return slantedBy(reaches(true));
         };
         const double reach = std::min(options.maxSatinWidthMM, kLongestReach * widestSpan(*pieces[p].rails));
         std::vector<Piece> chosen;

@@ -72,6 +72,29 @@ TEST(LetteringGeneration, JumpTravelBetweenLettersAndTrimWhenAsked)
     EXPECT_EQ(apart.trimCount(), 1);
 }
 
+// A hairline shorter than a clean stitch sewn there and back (split off the thin end of a
+// column at a small size): its outward stitch is too short and is sewn as part of the next,
+// and the next comes back onto the needle's own point. It is no stitch at all, not one of no
+// length (Noto Serif's "ö" in "Anna-Lena Åström" sewed one).
+TEST(LetteringGeneration, AHairlineThereAndBackSewsNoStitchOfNoLength)
+{
+    auto font = tinyFont();
+    const FPoint tip{1, -5}, beyond{1.2, -5.15};
+    font.glyphs["A"] = EmbroideryFont::Glyph(
+        6, {runComponent({{{1, 0}, tip}, false}), runComponent({{tip, beyond}, false}),
+            runComponent({{beyond, tip}, false}), runComponent({{tip, {4, -5}}, false})});
+    const auto block = LetteringLayout::generate(lettering("A", font), GenerationContext{});
+    const auto& r = block.stitches();
+    std::size_t stitches = 0;
+    for (std::size_t i = 1; i < r.size(); ++i)
+        if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch) {
+            ++stitches;
+            EXPECT_GE(std::hypot(double(r[i].point.x - r[i - 1].point.x), double(r[i].point.y - r[i - 1].point.y)), 3)
+                << "stitch " << i << " at (" << r[i].point.x << ", " << r[i].point.y << ")";
+        }
+    EXPECT_GT(stitches, 4u);
+}
+
 TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
 {
     const auto font = satinFont();
@@ -106,7 +129,14 @@ TEST(LetteringGeneration, HiddenTravelRoutesInsideTheCoverage)
             EXPECT_TRUE(nearestCoveredPoint(FPoint{p.x / 10.0, p.y / 10.0}, second)) << i;
         }
     }
-    EXPECT_NE(jumped.stitches(), block.stitches());
+    // Either way the travel lands on the second letter's first stitch once (the travel through
+    // the first letter sewed it twice, a stitch of no length).
+    for (const auto* sewn : {&block, &jumped})
+        for (std::size_t i = 1; i < sewn->stitches().size(); ++i)
+            EXPECT_FALSE(sewn->stitches()[i].kind == Stitch::Kind::stitch &&
+                         sewn->stitches()[i - 1].kind == Stitch::Kind::stitch &&
+                         sewn->stitches()[i].point == sewn->stitches()[i - 1].point)
+                << i;
 
     // Letters far apart (no covered route): jump travel.
     auto apart = lettering("AB", font);

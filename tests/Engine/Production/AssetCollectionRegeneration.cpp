@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <string>
 #include <variant>
 
@@ -169,13 +168,6 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     TrueTypeConversion::Options options;
     options.characters = catalogCharacters();
     options.flatness = 0.12;
-    // Squared ends spread these fonts' line gaps past their spacing (Noto Serif's "JK",
-    // Oswald's "ij") and leave a stitch of no length in Noto Serif's "Å": they keep every end
-    // as drawn.
-    const std::set<std::string> endsAsDrawn = {"notoserif", "oswald"};
-    // Noto Serif's stems cut square where its arches leave them sew a stitch of no length in a
-    // name and spread its "ll" past its spacing: they stay one column.
-    const std::set<std::string> stemsAsOneColumn = {"notoserif"};
     // QM_ASSET_FONTS names the fonts to write (comma-separated stems); all six without it.
     const char* only = std::getenv("QM_ASSET_FONTS");
     for (const auto& stem : BundledAssetCatalog::fontFiles()) {
@@ -183,15 +175,13 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
             continue;
         const auto source = std::filesystem::path(sources) / (stem + ".woff");
         TrueTypeConversion::Options fontOptions = options;
-        fontOptions.outline.squareSlantedEnds = !endsAsDrawn.contains(stem);
-        fontOptions.outline.squareStemsAtBranches = !stemsAsOneColumn.contains(stem);
         auto output = TrueTypeConversion::convertFile(source, fontOptions);
         EXPECT_TRUE(output.missing.empty()) << stem;
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
         const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << stem;
         EmbroideryFont font = output.font;
-        addAccentedLetters(font, source, fontOptions);
+        addAccentedLetters(font, source, options);
         font.id = "quillmarsh-catalog-" + stem + "-1";
         // The font converted with other options, its glyphs to fall back on; each way of
         // converting first keeps its glyphs' acute corners mitred where joined they sew worse.

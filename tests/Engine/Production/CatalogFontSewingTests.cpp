@@ -247,13 +247,14 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // 12–15°; with legs that end on a slanted cut (a foot along the baseline, a mitre into an
 // apex) cut square where their straight stretch ends, Noto Sans and Barlow lean 8.6° and 8.4°.
 // Noto Serif's leaned 20° until its corners were butt joined too, a corner into a serif's spur
-// mitred (11.7°). Barlow's 8.4° came to 6.5° once corners whose centre line runs off towards
-// the tip (the apexes of its "A" and "N") were found on their legs' own centre lines. Bree
-// Serif's leaned 28.7°, 26.8° with squared ends, and 20.5° once a stem between two corners
-// running round into slab serifs was butt joined at both ends together (its "E" and "D") and
-// the cut across the thin leg at an acute apex allowed a little short of the leg's half width
-// (its "A"). Lora's (12°) is held where it stands. Rows paired across the stroke would square
-// them, but then fan at corners and pile thread there.
+// mitred (11.7°), and 7.5° with squared ends; Oswald's 13.2°, then 12.6°. Barlow's 8.4° came
+// to 6.5° once corners whose centre line runs off towards the tip (the apexes of its "A" and
+// "N") were found on their legs' own centre lines. Bree Serif's leaned 28.7°, 26.8° with
+// squared ends, and 20.5° once a stem between two corners running round into slab serifs was
+// butt joined at both ends together (its "E" and "D") and the cut across the thin leg at an
+// acute apex allowed a little short of the leg's half width (its "A"). Lora's (12°) is held
+// where it stands. Rows paired across the stroke would square them, but then fan at corners
+// and pile thread there.
 TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -261,8 +262,8 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // acute corners: Barlow's "MYZ" leaned 15.6° until those corners were found on their legs'
     // own centre lines and joined, Lora's 15.2°).
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {9.0, 10.0}},   {"quillmarsh-catalog-notoserif-1", {12.2, 26.6}},
-        {"quillmarsh-catalog-oswald-1", {14.0, 15.7}},    {"quillmarsh-catalog-barlowsemicondensed-1", {6.8, 9.2}},
+        {"quillmarsh-catalog-notosans-1", {9.0, 10.0}},   {"quillmarsh-catalog-notoserif-1", {7.8, 26.6}},
+        {"quillmarsh-catalog-oswald-1", {12.9, 15.7}},    {"quillmarsh-catalog-barlowsemicondensed-1", {6.8, 9.2}},
         {"quillmarsh-catalog-breeserif-1", {21.0, 25.8}}, {"quillmarsh-catalog-lora-1", {12.0, 13.9}},
     };
     for (const auto& font : catalogFonts()) {

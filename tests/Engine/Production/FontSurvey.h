@@ -218,17 +218,24 @@ constexpr double kWhiteDepthShare = 0.1;
 constexpr int kWhiteBands = 100;
 
 // Where a glyph's stitches lie across each of `kWhiteBands` bands of height from `topMM` to
-// `bottomMM` (y grows down): the leftmost and rightmost thread, NaN where none passes.
+// `bottomMM` (y grows down): the leftmost and rightmost thread, NaN where none passes. A
+// stitch counts in every band its thread (`kThreadWidthMM` wide) lies in, not only those its
+// needle path crosses: square satin rows stand nearly flat and further apart than a band is
+// high, so that most bands held only the short step along one rail and the column read
+// narrower, the white beside it wider, than it sews (Oswald's "ij" at 10 mm). Across the
+// letter the thread ends at its needle points.
+constexpr double kThreadWidthMM = 0.2;
 struct SewnProfile {
     std::vector<double> left, right;
 };
 
-inline SewnProfile sewnProfile(const std::vector<Segment>& segments, double topMM, double bottomMM)
+inline SewnProfile sewnProfile(const std::vector<Segment>& segments, double topMM, double bottomMM,
+                               double threadWidthMM = kThreadWidthMM)
 {
     SewnProfile out;
     out.left.assign(kWhiteBands, std::numeric_limits<double>::quiet_NaN());
     out.right = out.left;
-    const double band = (bottomMM - topMM) / kWhiteBands;
+    const double band = (bottomMM - topMM) / kWhiteBands, r = threadWidthMM / 2;
     auto mark = [&](int i, double x) {
         const auto k = std::size_t(i);
         out.left[k] = std::isnan(out.left[k]) ? x : std::min(out.left[k], x);
@@ -236,14 +243,14 @@ inline SewnProfile sewnProfile(const std::vector<Segment>& segments, double topM
     };
     for (const auto& s : segments) {
         const double y0 = std::min(s.a.y, s.b.y), y1 = std::max(s.a.y, s.b.y);
-        if (y1 < topMM || y0 > bottomMM)
+        if (y1 + r < topMM || y0 - r > bottomMM)
             continue;
         // Thread on the top or bottom line (a foot on the baseline) counts in the band beside it.
-        const int first = std::clamp(int(std::floor((y0 - topMM) / band)), 0, kWhiteBands - 1);
-        const int last = std::clamp(int(std::floor((y1 - topMM) / band)), 0, kWhiteBands - 1);
+        const int first = std::clamp(int(std::floor((y0 - r - topMM) / band)), 0, kWhiteBands - 1);
+        const int last = std::clamp(int(std::floor((y1 + r - topMM) / band)), 0, kWhiteBands - 1);
         for (int i = first; i <= last; ++i) {
-            // The part of the segment inside the band.
-            const double lo = std::clamp(topMM + i * band, y0, y1), hi = std::clamp(topMM + (i + 1) * band, y0, y1);
+            // The part of the stitch whose thread lies in the band.
+            const double lo = std::clamp(topMM + i * band - r, y0, y1), hi = std::clamp(topMM + (i + 1) * band + r, y0, y1);
             if (y1 - y0 < 1e-12) {
                 mark(i, s.a.x);
                 mark(i, s.b.x);

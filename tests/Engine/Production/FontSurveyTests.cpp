@@ -22,7 +22,8 @@ using namespace fontsurvey;
 
 // The white between two letters reads as a typographer judges spacing: two stems 1 mm apart
 // show 1 mm; an open side ("L", the bar of a "T") counts only 1 mm deeper than where the
-// letters come nearest, and a foot drawn on the baseline counts as ink.
+// letters come nearest, a foot drawn on the baseline counts as ink, and a column sewn in
+// square rows reads as wide as its rows.
 TEST(FontSurvey, WhiteBetweenLettersCountsOpenSidesOnlySoDeep)
 {
     const std::vector<Segment> stem = {{{0, -10}, {0, 0}}};
@@ -33,6 +34,15 @@ TEST(FontSurvey, WhiteBetweenLettersCountsOpenSidesOnlySoDeep)
         return segments;
     };
     const std::vector<Segment> letterT = {{{-2, -10}, {2, -10}}, {{0, -10}, {0, 0}}};
+    // A stem 1 mm wide sewn in square rows 0.18 mm apart, further apart than a band is high:
+    // flat across, then a step down one rail.
+    std::vector<Segment> squareRows;
+    for (double y = -10; y < -0.18; y += 0.36) {
+        squareRows.push_back({{-1, y}, {0, y}});
+        squareRows.push_back({{0, y}, {0, y + 0.18}});
+        squareRows.push_back({{0, y + 0.18}, {-1, y + 0.18}});
+        squareRows.push_back({{-1, y + 0.18}, {-1, y + 0.36}});
+    }
     struct Case {
         const char* pair;
         std::vector<Segment> left, right;
@@ -42,6 +52,7 @@ TEST(FontSurvey, WhiteBetweenLettersCountsOpenSidesOnlySoDeep)
         {"L, then a stem 1 mm past its foot", letterL, at(stem, 4), 1.99},
         {"a stem, then a T whose bar comes 1 mm near", stem, at(letterT, 3), 1.99},
         {"two stems 4 mm apart", stem, at(stem, 4), 4.0},
+        {"a stem sewn in square rows, then a stem 1 mm past it", squareRows, at(stem, 1), 1.0},
     };
     for (const auto& c : cases) {
         const auto white = whiteBetween(sewnProfile(c.left, -10, 0), sewnProfile(c.right, -10, 0), 0.1, 1.0);
