@@ -3540,19 +3540,30 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     // more is sewn as fill and no stitch grows longer.
     std::vector<CornerJoin> chosen =
         best.degrees > mitred.degrees - kSquarerByDegrees ? std::vector<CornerJoin>(corners, CornerJoin::mitre) : joins;
+    // The region cut again with the corners joined as given and its ends squared or its stems
+    // cut as asked; nothing where it came out without columns or with other corners.
+    auto alternative = [&](const std::vector<CornerJoin>& trial, bool ends, bool stems,
+                           std::int64_t& trialNecks) -> std::optional<std::vector<Piece>> {
+        trialNecks = 0;
+        std::size_t trialCorners = 0;
+        bool trialColumns = false;
+        squareEnds = ends;
+        stemsAtBranches = stems;
+        auto out = attempt(trial, trialNecks, trialCorners, trialColumns);
+        squareEnds = stemsAtBranches = false;
+        if (!trialColumns || trialCorners != corners)
+            return std::nullopt;
+        return out;
+    };
     bool endsSquared = false;
     if (options.squareSlantedEnds) {
         std::int64_t squaredNecks = 0;
-        std::size_t squaredCorners = 0;
-        bool squaredColumns = false;
-        squareEnds = true;
-        auto squared = attempt(chosen, squaredNecks, squaredCorners, squaredColumns);
-        squareEnds = false;
+        auto squared = alternative(chosen, true, false, squaredNecks);
         const bool chosenAcute = acuteJoined;
-        if (squaredColumns && squaredCorners == corners && squared.size() > pieces.size()) {
-            const RowLean was = rowLean(pieces), now = rowLean(squared);
+        if (squared && squared->size() > pieces.size()) {
+            const RowLean was = rowLean(pieces), now = rowLean(*squared);
             if (now.fillArea <= was.fillArea + cell * cell && now.longest <= was.longest + cell) {
-                pieces = std::move(squared);
+                pieces = std::move(*squared);
                 regionNecks = squaredNecks;
                 endsSquared = true;
             }
@@ -3562,17 +3573,12 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         // where their squared ends stand the rows clearly squarer than the joins do.
         const std::vector<CornerJoin> allMitred(corners, CornerJoin::mitre);
         if (chosenAcute && chosen != allMitred) {
-            squaredNecks = 0;
-            squaredCorners = 0;
-            squaredColumns = false;
-            squareEnds = true;
-            auto mitredSquared = attempt(allMitred, squaredNecks, squaredCorners, squaredColumns);
-            squareEnds = false;
-            if (squaredColumns && squaredCorners == corners && mitredSquared.size() > mitrePieces.size()) {
-                const RowLean now = rowLean(mitredSquared);
+            auto mitredSquared = alternative(allMitred, true, false, squaredNecks);
+            if (mitredSquared && mitredSquared->size() > mitrePieces.size()) {
+                const RowLean now = rowLean(*mitredSquared);
                 if (now.fillArea <= mitred.fillArea + cell * cell && now.longest <= mitred.longest + cell &&
                     now.degrees < rowLean(pieces).degrees - kSquarerByDegrees) {
-                    pieces = std::move(mitredSquared);
+                    pieces = std::move(*mitredSquared);
                     regionNecks = squaredNecks;
                     endsSquared = true;
                     chosen = allMitred;
@@ -3585,17 +3591,11 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     // grows longer.
     if (options.squareStemsAtBranches) {
         std::int64_t stemNecks = 0;
-        std::size_t stemCorners = 0;
-        bool stemColumns = false;
-        stemsAtBranches = true;
-        squareEnds = endsSquared;
-        auto stems = attempt(chosen, stemNecks, stemCorners, stemColumns);
-        stemsAtBranches = squareEnds = false;
-        if (stemColumns && stemCorners == corners) {
-            const RowLean was = rowLean(pieces), now = rowLean(stems);
+        if (auto stems = alternative(chosen, endsSquared, true, stemNecks)) {
+            const RowLean was = rowLean(pieces), now = rowLean(*stems);
             if (now.degrees <= was.degrees - kSquarerByDegrees && now.fillArea <= was.fillArea + cell * cell &&
                 now.longest <= was.longest + cell) {
-                pieces = std::move(stems);
+                pieces = std::move(*stems);
                 regionNecks = stemNecks;
             }
         }
