@@ -8,10 +8,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "Engine/Foundation/Uuid.h"
@@ -114,6 +119,85 @@ void giveStableIds(EmbroideryFont& font)
                        glyph.components[i].value);
 }
 
+// How a glyph sews alone: its cuts at 10 and 25 mm, the most layers it piles at 25 mm and,
+// once asked for, how far its cover rows lean there.
+struct GlyphSewing {
+    int trims10 = 0, trims25 = 0, mostLayers = 0;
+    std::optional<double> leanDegrees;
+};
+
+// The glyph with its pieces' ids cleared: the ids are random and given anew by every
+// conversion, the form is what is sewn.
+EmbroideryFont::Glyph formOf(EmbroideryFont::Glyph glyph)
+{
+    for (auto& component : glyph.components)
+        std::visit([](auto& object) { object.base.id = Uuid(); }, component.value);
+    return glyph;
+}
+
+// The sewing of each form of a font's glyphs, measured once: the conversions a font is
+// chosen between give most glyphs the same form, and each choice sews the font's glyphs
+// again. A glyph is sewn as the only glyph of a font with the font's id, name and height (a
+// lone letter is laid out from its own glyph alone), so that the trials do not copy and
+// check the whole font every time.
+class GlyphTrials {
+public:
+    explicit GlyphTrials(const EmbroideryFont& font)
+        : id_(font.id), name_(font.name), license_(font.license), capHeight_(font.capHeight)
+    {
+    }
+
+    GlyphSewing& of(const std::string& character, const EmbroideryFont::Glyph& glyph)
+    {
+        auto& forms = trials_[character];
+        const auto form = formOf(glyph);
+        for (auto& trial : forms)
+            if (trial.form == form)
+                return trial.sewing;
+        const EmbroideryFont alone = fontOf(character, glyph);
+        auto trims = [&](double heightMM) {
+            return int(fontsurvey::countsOf(
+                           LetteringLayout::generate(fontsurvey::letteringOf(character, alone, heightMM), GenerationContext{}))
+                           .trims);
+        };
+        GlyphSewing sewing;
+        sewing.trims10 = trims(10);
+        sewing.trims25 = trims(25);
+        sewing.mostLayers = fontsurvey::mostLayers(fontsurvey::sewGlyph(alone, character, 25), 0.1);
+        forms.push_back({form, sewing});
+        return forms.back().sewing;
+    }
+
+    double leanDegrees(const std::string& character, const EmbroideryFont::Glyph& glyph)
+    {
+        GlyphSewing& sewing = of(character, glyph);
+        if (!sewing.leanDegrees)
+            sewing.leanDegrees = fontsurvey::coverLean(fontOf(character, glyph), character, 25).meanDegrees;
+        return *sewing.leanDegrees;
+    }
+
+    // Whether the two are one form, whatever their pieces' ids.
+    static bool sameForm(const EmbroideryFont::Glyph& a, const EmbroideryFont::Glyph& b)
+    {
+        return a.advance == b.advance && a.components.size() == b.components.size() && formOf(a) == formOf(b);
+    }
+
+private:
+    EmbroideryFont fontOf(const std::string& character, const EmbroideryFont::Glyph& glyph) const
+    {
+        return EmbroideryFont(id_, name_, license_, capHeight_, {{character, glyph}}, {});
+    }
+
+    struct Trial {
+        EmbroideryFont::Glyph form;
+        GlyphSewing sewing;
+    };
+    std::string id_, name_, license_;
+    double capHeight_ = 0;
+    // By character; std::deque keeps the sewing handed out in place as forms are added.
+    std::map<std::string, std::deque<Trial>> trials_;
+};
+
 // Squaring a leg's slanted ends (or a stem where an arch leaves it) stands its rows square,
 // but in a few letters of the serif fonts the short end pieces it adds make the letter cut
 // inside or pile thread where they meet the stroke; butt joins at acute corners can likewise
@@ -121,43 +205,99 @@ void giveStableIds(EmbroideryFont& font)
 // only where, sewn alone at 10 and 25 mm, it cuts no more often and piles no more layers than
 // converted the other way (`asDrawn`), and where the other way, sewing as cleanly, stands its
 // rows clearly squarer, it keeps that. Returns the characters that keep the other form.
-std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn)
+// (A glyph the other way converts to the same form has nothing to choose.)
+std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn, GlyphTrials& trials)
 {
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
         const auto drawn = asDrawn.glyphs.find(character);
-        if (drawn == asDrawn.glyphs.end() || drawn->second == glyph)
+        if (drawn == asDrawn.glyphs.end() || GlyphTrials::sameForm(drawn->second, glyph))
             continue;
-        auto trims = [&](const EmbroideryFont& f, double heightMM) {
-            return fontsurvey::countsOf(
-                       LetteringLayout::generate(fontsurvey::letteringOf(character, f, heightMM), GenerationContext{}))
-                .trims;
-        };
-        auto layers = [&](const EmbroideryFont& f) {
-            return fontsurvey::mostLayers(fontsurvey::sewGlyph(f, character, 25), 0.1);
-        };
         // (A lowercase stem whose head now meets it square may pile up to the 10 layers the
         // fonts' joins hold.)
         constexpr int kLayersAtSquareJoins = 10;
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
-        const int trims10 = trims(font, 10), trims25 = trims(font, 25), mostLayers = layers(font);
-        const int otherTrims10 = trims(asDrawn, 10), otherTrims25 = trims(asDrawn, 25), otherLayers = layers(asDrawn);
-        const bool worse = trims10 > otherTrims10 || trims25 > otherTrims25 ||
-                           mostLayers > (lowercase ? std::max(otherLayers, kLayersAtSquareJoins) : otherLayers);
+        const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, drawn->second);
+        const bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
+                           own.mostLayers > (lowercase ? std::max(other.mostLayers, kLayersAtSquareJoins) : other.mostLayers);
         // Where the other form sews as cleanly, the form whose rows stand clearly squarer is
         // kept (a stem cut at its arch may leave an acute corner that then sews worse joined,
         // while the whole stem joined there stood square).
         constexpr double kSquarerByDegrees = 2.0;
-        const bool otherSquarer = !worse && otherTrims10 <= trims10 && otherTrims25 <= trims25 &&
-                                  otherLayers <= mostLayers &&
-                                  fontsurvey::coverLean(asDrawn, character, 25).meanDegrees <
-                                      fontsurvey::coverLean(font, character, 25).meanDegrees - kSquarerByDegrees;
+        const bool otherSquarer = !worse && other.trims10 <= own.trims10 && other.trims25 <= own.trims25 &&
+                                  other.mostLayers <= own.mostLayers &&
+                                  trials.leanDegrees(character, drawn->second) <
+                                      trials.leanDegrees(character, glyph) - kSquarerByDegrees;
         if (worse || otherSquarer) {
             glyph = drawn->second;
             kept += character;
         }
     }
     return kept;
+}
+
+// Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
+void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
+                    std::ostream& log)
+{
+    // Noto Serif's stems cut square where its arches leave them narrow the "n" its lowercase
+    // spacing is fitted to, and its "JK" gap spreads past the held figure: they stay one column.
+    const std::set<std::string> stemsAsOneColumn = {"notoserif"};
+    TrueTypeConversion::Options fontOptions = options;
+    fontOptions.outline.squareStemsAtBranches = !stemsAsOneColumn.contains(stem);
+    auto output = TrueTypeConversion::convertFile(source, fontOptions);
+    EXPECT_TRUE(output.missing.empty()) << stem;
+    std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
+    const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << stem;
+    EmbroideryFont font = output.font;
+    addAccentedLetters(font, source, options);
+    font.id = "quillmarsh-catalog-" + stem + "-1";
+    GlyphTrials trials(font);
+    // The font converted with other options, its glyphs to fall back on; each way of
+    // converting first keeps its glyphs' acute corners mitred where joined they sew worse.
+    auto convertedWith = [&](const TrueTypeConversion::Options& other) {
+        EmbroideryFont converted = TrueTypeConversion::convertFile(source, other).font;
+        addAccentedLetters(converted, source, other);
+        converted.id = font.id;
+        return converted;
+    };
+    auto mitredWhereJoinsSewWorse = [&](EmbroideryFont& converted, const TrueTypeConversion::Options& with) {
+        TrueTypeConversion::Options mitredOptions = with;
+        mitredOptions.outline.joinAcuteCorners = false;
+        log << stem << (with.outline.squareSlantedEnds ? " (ends squared)" : "")
+            << (with.outline.squareStemsAtBranches ? " (stems cut)" : "") << ": acute corners mitred in \""
+            << keepGlyphsAsDrawnWhereTheySewWorse(converted, convertedWith(mitredOptions), trials) << "\"\n";
+    };
+    // The stems as one column where cutting them sews worse (the ends kept as the font
+    // squares them), then the ends as drawn where squaring them sews worse. The forms to
+    // fall back on keep their acute corners mitred where joined they sew worse; so does
+    // the font itself where its stems are not cut, while a glyph whose stems are cut falls
+    // back on its stems as one column (an "M" whose stems cut leave acute corners that sew
+    // worse joined keeps its stems whole and its corners joined).
+    if (!fontOptions.outline.squareStemsAtBranches)
+        mitredWhereJoinsSewWorse(font, fontOptions);
+    auto keepWhereWorse = [&](const char* what, auto change) {
+        TrueTypeConversion::Options plainOptions = fontOptions;
+        change(plainOptions.outline);
+        EmbroideryFont plain = convertedWith(plainOptions);
+        mitredWhereJoinsSewWorse(plain, plainOptions);
+        log << stem << ": " << what << " in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, plain, trials) << "\"\n";
+    };
+    if (fontOptions.outline.squareStemsAtBranches)
+        keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
+    if (fontOptions.outline.squareSlantedEnds)
+        keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
+            o.squareSlantedEnds = false;
+            o.squareStemsAtBranches = false;
+        });
+    font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
+    font.license = text;
+    giveStableIds(font);
+    validateFont(font);
+    std::ofstream out(outputFolder() / "fonts" / (stem + ".qmfont"), std::ios::binary);
+    out << encodeFont(font);
+    ASSERT_TRUE(out.good()) << stem;
 }
 
 TEST(AssetCollectionRegeneration, DISABLED_Fonts)
@@ -169,70 +309,28 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     TrueTypeConversion::Options options;
     options.characters = catalogCharacters();
     options.flatness = 0.12;
-    // Noto Serif's stems cut square where its arches leave them narrow the "n" its lowercase
-    // spacing is fitted to, and its "JK" gap spreads past the held figure: they stay one column.
-    const std::set<std::string> stemsAsOneColumn = {"notoserif"};
     // QM_ASSET_FONTS names the fonts to write (comma-separated stems); all six without it.
     const char* only = std::getenv("QM_ASSET_FONTS");
-    for (const auto& stem : BundledAssetCatalog::fontFiles()) {
-        if (only && ("," + std::string(only) + ",").find("," + stem + ",") == std::string::npos)
-            continue;
-        const auto source = std::filesystem::path(sources) / (stem + ".woff");
-        TrueTypeConversion::Options fontOptions = options;
-        fontOptions.outline.squareStemsAtBranches = !stemsAsOneColumn.contains(stem);
-        auto output = TrueTypeConversion::convertFile(source, fontOptions);
-        EXPECT_TRUE(output.missing.empty()) << stem;
-        std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
-        const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(text.empty()) << stem;
-        EmbroideryFont font = output.font;
-        addAccentedLetters(font, source, options);
-        font.id = "quillmarsh-catalog-" + stem + "-1";
-        // The font converted with other options, its glyphs to fall back on; each way of
-        // converting first keeps its glyphs' acute corners mitred where joined they sew worse.
-        auto convertedWith = [&](const TrueTypeConversion::Options& other) {
-            EmbroideryFont converted = TrueTypeConversion::convertFile(source, other).font;
-            addAccentedLetters(converted, source, other);
-            converted.id = font.id;
-            return converted;
-        };
-        auto mitredWhereJoinsSewWorse = [&](EmbroideryFont& converted, const TrueTypeConversion::Options& with) {
-            TrueTypeConversion::Options mitredOptions = with;
-            mitredOptions.outline.joinAcuteCorners = false;
-            std::cout << stem << (with.outline.squareSlantedEnds ? " (ends squared)" : "")
-                      << (with.outline.squareStemsAtBranches ? " (stems cut)" : "") << ": acute corners mitred in \""
-                      << keepGlyphsAsDrawnWhereTheySewWorse(converted, convertedWith(mitredOptions)) << "\"\n";
-        };
-        // The stems as one column where cutting them sews worse (the ends kept as the font
-        // squares them), then the ends as drawn where squaring them sews worse. The forms to
-        // fall back on keep their acute corners mitred where joined they sew worse; so does
-        // the font itself where its stems are not cut, while a glyph whose stems are cut falls
-        // back on its stems as one column (an "M" whose stems cut leave acute corners that sew
-        // worse joined keeps its stems whole and its corners joined).
-        if (!fontOptions.outline.squareStemsAtBranches)
-            mitredWhereJoinsSewWorse(font, fontOptions);
-        auto keepWhereWorse = [&](const char* what, auto change) {
-            TrueTypeConversion::Options plainOptions = fontOptions;
-            change(plainOptions.outline);
-            EmbroideryFont plain = convertedWith(plainOptions);
-            mitredWhereJoinsSewWorse(plain, plainOptions);
-            std::cout << stem << ": " << what << " in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, plain) << "\"\n";
-        };
-        if (fontOptions.outline.squareStemsAtBranches)
-            keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
-        if (fontOptions.outline.squareSlantedEnds)
-            keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
-                o.squareSlantedEnds = false;
-                o.squareStemsAtBranches = false;
-            });
-        font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
-        font.license = text;
-        giveStableIds(font);
-        validateFont(font);
-        std::ofstream out(outputFolder() / "fonts" / (stem + ".qmfont"), std::ios::binary);
-        out << encodeFont(font);
-        ASSERT_TRUE(out.good()) << stem;
-    }
+    std::vector<std::string> stems;
+    for (const auto& stem : BundledAssetCatalog::fontFiles())
+        if (!only || ("," + std::string(only) + ",").find("," + stem + ",") != std::string::npos)
+            stems.push_back(stem);
+    // The fonts are independent: each is converted on a thread of its own, and what each
+    // chose is printed in the catalog's order once all are written.
+    std::vector<std::ostringstream> logs(stems.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < stems.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                regenerateFont(stems[i], std::filesystem::path(sources) / (stems[i] + ".woff"), options, logs[i]);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << stems[i] << ": " << error.what();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& log : logs)
+        std::cout << log.str();
 }
 
 TEST(AssetCollectionRegeneration, DISABLED_Previews)
