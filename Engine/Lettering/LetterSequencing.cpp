@@ -1,6 +1,7 @@
 #include "Engine/Lettering/LetterSequencing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -563,16 +564,38 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         }
     };
     std::unordered_map<std::pair<int, Mask>, double, BareKeyHash> bareMemo;
+    // Of each point tested along the line between two ends, which pieces are known to cover
+    // it or not: the orders tried test the same line for many sets of pieces still to come,
+    // and each piece is tested at a point once.
+    struct SampleCover {
+        Mask known = 0, covering = 0;
+    };
+    std::vector<std::vector<SampleCover>> sampleCovers;
     // The longest stretch of the straight line from `a` (coded `fromCode`) to `b` (`toCode`)
     // that the pieces of `mask` leave bare, tested at points along it.
     auto bareStretch = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
         const std::pair<int, Mask> key{fromCode * 64 + toCode, mask};
         if (const auto found = bareMemo.find(key); found != bareMemo.end())
             return found->second;
+        if (sampleCovers.empty())
+            sampleCovers.resize(4 * n * n);
+        auto& samples = sampleCovers[std::size_t(fromCode) * 2 * n + std::size_t(toCode)];
+        // (The points are tested in order along the line, one call each.)
+        std::size_t sample = 0;
         const auto covered = [&](const FPoint& p) {
-            for (std::size_t i = 0; i < n; ++i)
-                if ((mask >> i & 1u) && boxes[i].holds(p) && tests[i]->holds(p))
+            if (sample == samples.size())
+                samples.emplace_back();
+            SampleCover& at = samples[sample++];
+            if (at.covering & mask)
+                return true;
+            for (Mask unknown = mask & ~at.known; unknown != 0; unknown &= unknown - 1) {
+                const auto i = std::size_t(std::countr_zero(unknown));
+                at.known |= Mask(1) << i;
+                if (boxes[i].holds(p) && tests[i]->holds(p)) {
+                    at.covering |= Mask(1) << i;
                     return true;
+                }
+            }
             return false;
         };
         const double longest = longestBareStretchMM(a, b, kLetterGapMM, covered, kCoverSampling);
@@ -705,30 +728,69 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         // not) elsewhere in it while that lowers its cost: picking the nearest next piece may
         // strand one (a serif left for last, or one reached back along a sewn stem).
         using Order = std::vector<std::pair<std::size_t, bool>>;
-        // (`dearSteps` counts the steps that cost kMendedStepCost or more.)
-        auto orderCost = [&](const Order& order, double enough, double* dearest, int* dearSteps = nullptr) {
-            double total = from ? 0.1 * from->distance(startOf(order[0].first, order[0].second)) : 0.0;
-            Mask left = all & ~(Mask(1) << order[0].first);
-            for (std::size_t k = 1; k < n && total < enough; ++k) {
+        // An order costed up to a position: its total, the pieces still to come, its dearest
+        // step and how many of its steps cost kMendedStepCost or more, and its step there.
+        struct CostSoFar {
+            double total = 0;
+            Mask left = 0;
+            double dearest = 0;
+            int dearSteps = 0;
+            double step = 0;
+        };
+        auto firstPlaced = [&](const Order& order) {
+            return CostSoFar{from ? 0.1 * from->distance(startOf(order[0].first, order[0].second)) : 0.0,
+                             all & ~(Mask(1) << order[0].first)};
+        };
+        // The order costed on from its step to position `k`, the steps before as `so` (while
+        // under `enough`); each position's cost so far appended to `costs` where given. The
+        // steps to positions after `sameFrom` are those costed in `same` (of an order that
+        // places the same pieces there and before).
+        auto costOn = [&](const Order& order, std::size_t k, CostSoFar so, double enough, std::vector<CostSoFar>* costs,
+                          std::size_t sameFrom = std::numeric_limits<std::size_t>::max(),
+                          const std::vector<CostSoFar>* same = nullptr) {
+            for (; k < n && so.total < enough; ++k) {
                 const auto [last, lastReversed] = order[k - 1];
-                const double step = travelCost(endOf(last, lastReversed), int(2 * last + lastReversed), order[k].first,
-                                               order[k].second, left);
-                if (dearest)
-                    *dearest = std::max(*dearest, step);
-                if (dearSteps && step >= kMendedStepCost)
-                    ++*dearSteps;
-                total += step;
-                left &= ~(Mask(1) << order[k].first);
+                const double step = k > sameFrom ? (*same)[k].step
+                                                 : travelCost(endOf(last, lastReversed), int(2 * last + lastReversed),
+                                                              order[k].first, order[k].second, so.left);
+                so.step = step;
+                so.dearest = std::max(so.dearest, step);
+                so.dearSteps += step >= kMendedStepCost;
+                so.total += step;
+                so.left &= ~(Mask(1) << order[k].first);
+                if (costs)
+                    costs->push_back(so);
             }
-            return total + 0.05 * (right - endOf(order.back().first, order.back().second).x);
+            return so;
+        };
+        auto finished = [&](const Order& order, const CostSoFar& so) {
+            return so.total + 0.05 * (right - endOf(order.back().first, order.back().second).x);
+        };
+        auto orderCost = [&](const Order& order, double enough, double* dearest) {
+            const CostSoFar so = costOn(order, 1, firstPlaced(order), enough, nullptr);
+            if (dearest)
+                *dearest = std::max(*dearest, so.dearest);
+            return finished(order, so);
         };
         // Mends an order in place; returns its dearest step once mended. A move that leaves
         // fewer such steps is worth a little less than one that does not: doing without travel
         // on top of a stem sewn may cost travel under another piece.
+        // (A move changes the order only from the first place it takes a piece from or puts
+        // one at to the last: the steps before and after are those of the order mended,
+        // costed once per order. The costs only grow along an order, so a candidate whose
+        // first steps already reach the order's cost is refused as it would be costed in full.)
+        std::vector<CostSoFar> costs;
+        Order candidate;
         auto mend = [&](Order& mended, double& mendedTotal, double dearestMended, double worth) {
             double dearest = 0;
             int dearSteps = 0;
-            orderCost(mended, std::numeric_limits<double>::infinity(), &dearest, &dearSteps);
+            auto costMended = [&] {
+                costs.assign(1, firstPlaced(mended));
+                const CostSoFar so = costOn(mended, 1, costs.front(), std::numeric_limits<double>::infinity(), &costs);
+                dearest = so.dearest;
+                dearSteps = so.dearSteps;
+            };
+            costMended();
             for (int round = 0; dearest >= dearestMended && round < 24; ++round) {
                 bool improved = false;
                 for (std::size_t length = 1; length <= 3 && !improved; ++length)
@@ -736,26 +798,31 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                         bool turnable = true;
                         for (std::size_t k = at; k < at + length; ++k)
                             turnable = turnable && ends[mended[k].first].reversible;
-                        Order rest(mended.begin(), mended.end());
-                        rest.erase(rest.begin() + std::ptrdiff_t(at), rest.begin() + std::ptrdiff_t(at + length));
-                        for (std::size_t to = 0; to <= rest.size() && !improved; ++to)
+                        // The order without the pieces moved, and those put back at `to`.
+                        auto rest = [&](std::size_t j) { return mended[j < at ? j : j + length]; };
+                        for (std::size_t to = 0; to + length <= n && !improved; ++to)
                             for (const bool turned : {false, true}) {
                                 if ((turned && !turnable) || (to == at && !turned))
                                     continue;
-                                Order moved(mended.begin() + std::ptrdiff_t(at), mended.begin() + std::ptrdiff_t(at + length));
-                                if (turned) {
-                                    std::reverse(moved.begin(), moved.end());
-                                    for (auto& piece : moved)
-                                        piece.second = !piece.second;
+                                candidate.clear();
+                                for (std::size_t j = 0; j < to; ++j)
+                                    candidate.push_back(rest(j));
+                                for (std::size_t m = 0; m < length; ++m) {
+                                    const auto [piece, reversed] = turned ? mended[at + length - 1 - m] : mended[at + m];
+                                    candidate.emplace_back(piece, turned ? !reversed : reversed);
                                 }
-                                Order candidate = rest;
-                                candidate.insert(candidate.begin() + std::ptrdiff_t(to), moved.begin(), moved.end());
-                                int candidateDearSteps = 0;
-                                const double total = orderCost(candidate, mendedTotal, nullptr, &candidateDearSteps);
+                                for (std::size_t j = to; j + length < n; ++j)
+                                    candidate.push_back(rest(j));
+                                const std::size_t first = std::min(at, to), last = std::max(at, to) + length;
+                                const CostSoFar so =
+                                    first == 0
+                                        ? costOn(candidate, 1, firstPlaced(candidate), mendedTotal, nullptr, last, &costs)
+                                        : costOn(candidate, first, costs[first - 1], mendedTotal, nullptr, last, &costs);
+                                const double total = finished(candidate, so);
                                 if (total < mendedTotal - worth ||
-                                    (candidateDearSteps < dearSteps && total < mendedTotal - kWorthPolishing)) {
+                                    (so.dearSteps < dearSteps && total < mendedTotal - kWorthPolishing)) {
                                     mendedTotal = total;
-                                    mended = std::move(candidate);
+                                    std::swap(mended, candidate);
                                     improved = true;
                                     break;
                                 }
@@ -763,9 +830,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     }
                 if (!improved)
                     break;
-                dearest = 0;
-                dearSteps = 0;
-                orderCost(mended, std::numeric_limits<double>::infinity(), &dearest, &dearSteps);
+                costMended();
             }
             return dearest;
         };
