@@ -7,7 +7,6 @@
 #include <memory>
 #include <queue>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "Engine/Generation/EntryExitTravel.h"
@@ -462,6 +461,66 @@ DesignObject reversedPiece(const DesignObject& object)
 
 namespace {
 
+// Values worked out for a pair of piece ends (coded below 64 each) and a set of pieces (a
+// mask), kept in one open-addressed table: ordering a letter looks them up millions of times.
+class EndsAndPiecesMemo {
+public:
+    const double* find(int ends, std::uint64_t pieces) const
+    {
+        if (slots_.empty())
+            return nullptr;
+        for (std::size_t i = slotOf(ends, pieces);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[i];
+            if (slot.ends < 0)
+                return nullptr;
+            if (slot.ends == ends && slot.pieces == pieces)
+                return &slot.value;
+        }
+    }
+
+    // For a key not yet held.
+    void insert(int ends, std::uint64_t pieces, double value)
+    {
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        place({pieces, ends, value});
+        ++used_;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t pieces = 0;
+        int ends = -1;
+        double value = 0;
+    };
+
+    std::size_t slotOf(int ends, std::uint64_t pieces) const
+    {
+        const std::uint64_t h = (pieces ^ std::uint64_t(ends) << 52 ^ std::uint64_t(ends)) * 0x9e3779b97f4a7c15ull;
+        return std::size_t(h >> shift_);
+    }
+    void place(const Slot& slot)
+    {
+        std::size_t i = slotOf(slot.ends, slot.pieces);
+        while (slots_[i].ends >= 0)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = slot;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()));
+        old.swap(slots_);
+        shift_ = 64 - std::countr_zero(slots_.size());
+        for (const Slot& slot : old)
+            if (slot.ends >= 0)
+                place(slot);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    int shift_ = 64;
+};
+
 // The pieces, their runs split, ordered and turned; `total` what the order's travel costs
 // (infinite where no order is found, the pieces left as they are), `dearestStep` its dearest
 // step between pieces. `polished`: the order is mended for any gain worth a little (a column
@@ -556,14 +615,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     using Mask = std::uint64_t;
     static_assert(2 * kMostPartedPieces <= 64);
     const Mask all = (Mask(1) << n) - 1;
-    // (Keyed by the two ends' codes, each below 64, and the mask.)
-    struct BareKeyHash {
-        std::size_t operator()(const std::pair<int, Mask>& key) const
-        {
-            return std::hash<Mask>()(key.second * 0x9e3779b97f4a7c15ull ^ Mask(key.first));
-        }
-    };
-    std::unordered_map<std::pair<int, Mask>, double, BareKeyHash> bareMemo;
+    EndsAndPiecesMemo bareMemo, costMemo;
     // Of each point tested along the line between two ends, which pieces are known to cover
     // it or not: the orders tried test the same line for many sets of pieces still to come,
     // and each piece is tested at a point once.
@@ -574,9 +626,9 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     // The longest stretch of the straight line from `a` (coded `fromCode`) to `b` (`toCode`)
     // that the pieces of `mask` leave bare, tested at points along it.
     auto bareStretch = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
-        const std::pair<int, Mask> key{fromCode * 64 + toCode, mask};
-        if (const auto found = bareMemo.find(key); found != bareMemo.end())
-            return found->second;
+        const int endsCode = fromCode * 64 + toCode;
+        if (const double* found = bareMemo.find(endsCode, mask))
+            return *found;
         if (sampleCovers.empty())
             sampleCovers.resize(4 * n * n);
         auto& samples = sampleCovers[std::size_t(fromCode) * 2 * n + std::size_t(toCode)];
@@ -599,7 +651,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             return false;
         };
         const double longest = longestBareStretchMM(a, b, kLetterGapMM, covered, kCoverSampling);
-        bareMemo.emplace(key, longest);
+        bareMemo.insert(endsCode, mask, longest);
         return longest;
     };
     // The way from `a` (coded `fromCode`) to `b` (`toCode`) along the line of each piece
@@ -634,34 +686,41 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         if (d > kLongestUncutTravelMM)
             return kCutCost + d;
         const int toCode = int(2 * i + reversed);
-        const double bare = bareStretch(a, fromCode, b, toCode, mask);
-        if (bare == 0)
-            return 0.3 + 0.05 * d;
-        if (bare <= kLetterGapMM)
-            return 1 + 0.1 * d;
-        // Along the centre line of a column: under it while it is still to come, else on top
-        // of it, but with no cut.
-        const double* ways = waysAlong(a, fromCode, b, toCode);
-        double under = std::numeric_limits<double>::infinity(), over = under;
-        for (std::size_t c = 0; c < n; ++c) {
-            const bool toCome = mask >> c & 1u;
-            if (lines[c].run && !toCome)
-                continue;
-            if (const double way = ways[c]; way <= kLongestUncutTravelMM)
-                (toCome ? under : over) = std::min(toCome ? under : over, way);
-        }
-        if (std::isfinite(under))
-            return 1.5 + 0.1 * under;
-        if (d <= kShortTravelMM)
-            return 3 + d;
-        // Back along the pieces already sewn: on top of them, but no cut.
-        if (bareStretch(a, fromCode, b, toCode, all) == 0)
-            return 4 + 0.3 * d;
-        // (Travel into a piece that covers nothing, a hairline, is not routed along the
-        // stitching sewn before it.)
-        if (std::isfinite(over) && !cover[i].front().empty())
-            return 4 + 0.3 * over;
-        return kCutCost + d;
+        // (Worked out once for each pair of ends and set of pieces still to come.)
+        if (const double* known = costMemo.find(fromCode * 64 + toCode, mask))
+            return *known;
+        const double cost = [&] {
+            const double bare = bareStretch(a, fromCode, b, toCode, mask);
+            if (bare == 0)
+                return 0.3 + 0.05 * d;
+            if (bare <= kLetterGapMM)
+                return 1 + 0.1 * d;
+            // Along the centre line of a column: under it while it is still to come, else on top
+            // of it, but with no cut.
+            const double* ways = waysAlong(a, fromCode, b, toCode);
+            double under = std::numeric_limits<double>::infinity(), over = under;
+            for (std::size_t c = 0; c < n; ++c) {
+                const bool toCome = mask >> c & 1u;
+                if (lines[c].run && !toCome)
+                    continue;
+                if (const double way = ways[c]; way <= kLongestUncutTravelMM)
+                    (toCome ? under : over) = std::min(toCome ? under : over, way);
+            }
+            if (std::isfinite(under))
+                return 1.5 + 0.1 * under;
+            if (d <= kShortTravelMM)
+                return 3 + d;
+            // Back along the pieces already sewn: on top of them, but no cut.
+            if (bareStretch(a, fromCode, b, toCode, all) == 0)
+                return 4 + 0.3 * d;
+            // (Travel into a piece that covers nothing, a hairline, is not routed along the
+            // stitching sewn before it.)
+            if (std::isfinite(over) && !cover[i].front().empty())
+                return 4 + 0.3 * over;
+            return kCutCost + d;
+        }();
+        costMemo.insert(fromCode * 64 + toCode, mask, cost);
+        return cost;
     };
     auto lowestCost = [](double d) { return d <= kTouchingMM ? 0.02 * d : 0.3 + 0.05 * d; };
 
