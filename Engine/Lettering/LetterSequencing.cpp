@@ -508,7 +508,7 @@ private:
     }
     void grow()
     {
-        std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()));
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
         old.swap(slots_);
         shift_ = 64 - std::countr_zero(slots_.size());
         for (const Slot& slot : old)
@@ -554,9 +554,13 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                 boxes[i].add(p);
         right = std::max({right, ends[i].start.x, ends[i].end.x});
     }
-    std::vector<std::unique_ptr<CoveragePointIndex>> tests;
-    for (std::size_t i = 0; i < n; ++i)
-        tests.push_back(std::make_unique<CoveragePointIndex>(cover[i]));
+    // (Each indexed when first tested.)
+    std::vector<std::unique_ptr<CoveragePointIndex>> tests(n);
+    auto coverTest = [&](std::size_t i) -> const CoveragePointIndex& {
+        if (!tests[i])
+            tests[i] = std::make_unique<CoveragePointIndex>(cover[i]);
+        return *tests[i];
+    };
     // The lines travel may follow: a column's centre line, under the column while it is
     // still to come and on top of it once sewn; an open run's path while it is still to
     // come, its stitches sewn over the travel (a sewn run hides nothing). Each with its
@@ -612,6 +616,16 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     };
     auto startOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].end : ends[i].start; };
     auto endOf = [&](std::size_t i, bool reversed) { return reversed ? ends[i].start : ends[i].end; };
+    // The distance from a piece's end to a piece's start, each end coded as twice the piece's
+    // place, one more where the piece is turned (worked out once for each pair).
+    const std::size_t codes = 2 * n;
+    std::vector<double> gaps(codes * codes, std::numeric_limits<double>::quiet_NaN());
+    auto gapBetween = [&](std::size_t fromCode, std::size_t toCode) {
+        double& gap = gaps[fromCode * codes + toCode];
+        if (std::isnan(gap))
+            gap = endOf(fromCode / 2, fromCode % 2).distance(startOf(toCode / 2, toCode % 2));
+        return gap;
+    };
     using Mask = std::uint64_t;
     static_assert(2 * kMostPartedPieces <= 64);
     const Mask all = (Mask(1) << n) - 1;
@@ -643,7 +657,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             for (Mask unknown = mask & ~at.known; unknown != 0; unknown &= unknown - 1) {
                 const auto i = std::size_t(std::countr_zero(unknown));
                 at.known |= Mask(1) << i;
-                if (boxes[i].holds(p) && tests[i]->holds(p)) {
+                if (boxes[i].holds(p) && coverTest(i).holds(p)) {
                     at.covering |= Mask(1) << i;
                     return true;
                 }
@@ -656,7 +670,6 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     };
     // The way from `a` (coded `fromCode`) to `b` (`toCode`) along the line of each piece
     // (infinite where there is none), worked out once for each pair of ends.
-    const std::size_t codes = 2 * n;
     std::vector<double> wayMemo;
     std::vector<bool> wayKnown;
     auto waysAlong = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode) -> const double* {
@@ -678,14 +691,14 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     // stem), more as a short jump and most as a cut.
     auto travelCost = [&](const FPoint& a, int fromCode, std::size_t i, bool reversed, Mask mask) {
         const FPoint b = startOf(i, reversed);
-        const double d = a.distance(b);
+        const int toCode = int(2 * i + reversed);
+        const double d = gapBetween(std::size_t(fromCode), std::size_t(toCode));
         if (d <= kTouchingMM)
             return 0.02 * d;
         // Longer travel is cut however hidden: laid out into objects, the quality check
         // reports it untrimmed.
         if (d > kLongestUncutTravelMM)
             return kCutCost + d;
-        const int toCode = int(2 * i + reversed);
         // (Worked out once for each pair of ends and set of pieces still to come.)
         if (const double* known = costMemo.find(fromCode * 64 + toCode, mask))
             return *known;
@@ -751,7 +764,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                         if (left >> i & 1u)
                             for (const bool reversed : {false, true})
                                 if (!reversed || ends[i].reversible)
-                                    candidates.emplace_back(at.distance(startOf(i, reversed)), i, reversed);
+                                    candidates.emplace_back(gapBetween(std::size_t(code), 2 * i + reversed), i, reversed);
                     std::sort(candidates.begin(), candidates.end());
                     double chosenCost = std::numeric_limits<double>::infinity();
                     std::pair<std::size_t, bool> chosen{};

@@ -593,9 +593,12 @@ void validateFontOnce(const EmbeddedFont& embedded)
     static std::vector<std::shared_ptr<const EmbroideryFont>> validated;
     const auto font = embedded.shared();
     {
+        // (The font itself first: an equal copy kept before it would be compared in full.)
         const std::lock_guard lock(mutex);
+        if (std::find(validated.begin(), validated.end(), font) != validated.end())
+            return;
         for (const auto& known : validated)
-            if (known == font || *known == *font)
+            if (*known == *font)
                 return;
     }
     validateFont(*font);
