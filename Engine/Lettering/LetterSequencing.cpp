@@ -742,6 +742,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     // The cheapest order found, nearest piece first from each start, then mended.
     // The orders found cheaper than all before them, with their costs.
     std::vector<std::pair<double, std::vector<std::pair<std::size_t, bool>>>> found;
+    std::vector<std::tuple<double, std::size_t, bool>> candidates;
+    candidates.reserve(2 * n);
     auto search = [&]() {
         bestTotal = std::numeric_limits<double>::infinity();
         best.clear();
@@ -758,8 +760,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     const FPoint at = endOf(last, lastReversed);
                     const int code = int(2 * last + lastReversed);
                     // Candidates nearest first: a far one cannot beat a touching one.
-                    std::vector<std::tuple<double, std::size_t, bool>> candidates;
-                    candidates.reserve(2 * n);
+                    candidates.clear();
                     for (std::size_t i = 0; i < n; ++i)
                         if (left >> i & 1u)
                             for (const bool reversed : {false, true})
@@ -809,40 +810,49 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             int dearSteps = 0;
             double step = 0;
         };
-        auto firstPlaced = [&](const Order& order) {
-            return CostSoFar{from ? 0.1 * from->distance(startOf(order[0].first, order[0].second)) : 0.0,
-                             all & ~(Mask(1) << order[0].first)};
+        // (An order is read through `placed(k)`, the piece at place `k` and whether it is
+        // turned, so that a candidate need not be written out.)
+        auto firstPlaced = [&](const auto& placed) {
+            const auto [first, reversed] = placed(std::size_t(0));
+            return CostSoFar{from ? 0.1 * from->distance(startOf(first, reversed)) : 0.0, all & ~(Mask(1) << first)};
         };
         // The order costed on from its step to position `k`, the steps before as `so` (while
         // under `enough`); each position's cost so far appended to `costs` where given. The
         // steps to positions after `sameFrom` are those costed in `same` (of an order that
         // places the same pieces there and before).
-        auto costOn = [&](const Order& order, std::size_t k, CostSoFar so, double enough, std::vector<CostSoFar>* costs,
+        auto costOn = [&](const auto& placed, std::size_t k, CostSoFar so, double enough, std::vector<CostSoFar>* costs,
                           std::size_t sameFrom = std::numeric_limits<std::size_t>::max(),
                           const std::vector<CostSoFar>* same = nullptr) {
-            for (; k < n && so.total < enough; ++k) {
-                const auto [last, lastReversed] = order[k - 1];
-                const double step = k > sameFrom ? (*same)[k].step
-                                                 : travelCost(endOf(last, lastReversed), int(2 * last + lastReversed),
-                                                              order[k].first, order[k].second, so.left);
-                so.step = step;
-                so.dearest = std::max(so.dearest, step);
-                so.dearSteps += step >= kMendedStepCost;
-                so.total += step;
-                so.left &= ~(Mask(1) << order[k].first);
-                if (costs)
-                    costs->push_back(so);
+            if (k < n && so.total < enough) {
+                auto [last, lastReversed] = placed(k - 1);
+                for (; k < n && so.total < enough; ++k) {
+                    const auto [next, nextReversed] = placed(k);
+                    const double step = k > sameFrom ? (*same)[k].step
+                                                     : travelCost(endOf(last, lastReversed), int(2 * last + lastReversed),
+                                                                  next, nextReversed, so.left);
+                    so.step = step;
+                    so.dearest = std::max(so.dearest, step);
+                    so.dearSteps += step >= kMendedStepCost;
+                    so.total += step;
+                    so.left &= ~(Mask(1) << next);
+                    if (costs)
+                        costs->push_back(so);
+                    last = next;
+                    lastReversed = nextReversed;
+                }
             }
             return so;
         };
-        auto finished = [&](const Order& order, const CostSoFar& so) {
-            return so.total + 0.05 * (right - endOf(order.back().first, order.back().second).x);
+        auto finished = [&](const auto& placed, const CostSoFar& so) {
+            const auto [last, reversed] = placed(n - 1);
+            return so.total + 0.05 * (right - endOf(last, reversed).x);
         };
+        auto inOrder = [](const Order& order) { return [&order](std::size_t k) { return order[k]; }; };
         auto orderCost = [&](const Order& order, double enough, double* dearest) {
-            const CostSoFar so = costOn(order, 1, firstPlaced(order), enough, nullptr);
+            const CostSoFar so = costOn(inOrder(order), 1, firstPlaced(inOrder(order)), enough, nullptr);
             if (dearest)
                 *dearest = std::max(*dearest, so.dearest);
-            return finished(order, so);
+            return finished(inOrder(order), so);
         };
         // Mends an order in place; returns its dearest step once mended. A move that leaves
         // fewer such steps is worth a little less than one that does not: doing without travel
@@ -857,8 +867,9 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             double dearest = 0;
             int dearSteps = 0;
             auto costMended = [&] {
-                costs.assign(1, firstPlaced(mended));
-                const CostSoFar so = costOn(mended, 1, costs.front(), std::numeric_limits<double>::infinity(), &costs);
+                costs.assign(1, firstPlaced(inOrder(mended)));
+                const CostSoFar so =
+                    costOn(inOrder(mended), 1, costs.front(), std::numeric_limits<double>::infinity(), &costs);
                 dearest = so.dearest;
                 dearSteps = so.dearSteps;
             };
@@ -876,24 +887,27 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                             for (const bool turned : {false, true}) {
                                 if ((turned && !turnable) || (to == at && !turned))
                                     continue;
-                                candidate.clear();
-                                for (std::size_t j = 0; j < to; ++j)
-                                    candidate.push_back(rest(j));
-                                for (std::size_t m = 0; m < length; ++m) {
-                                    const auto [piece, reversed] = turned ? mended[at + length - 1 - m] : mended[at + m];
-                                    candidate.emplace_back(piece, turned ? !reversed : reversed);
-                                }
-                                for (std::size_t j = to; j + length < n; ++j)
-                                    candidate.push_back(rest(j));
+                                auto placed = [&](std::size_t j) -> std::pair<std::size_t, bool> {
+                                    if (j < to)
+                                        return rest(j);
+                                    if (j >= to + length)
+                                        return rest(j - length);
+                                    const auto [piece, reversed] =
+                                        turned ? mended[at + length - 1 - (j - to)] : mended[at + (j - to)];
+                                    return {piece, turned ? !reversed : reversed};
+                                };
                                 const std::size_t first = std::min(at, to), last = std::max(at, to) + length;
                                 const CostSoFar so =
                                     first == 0
-                                        ? costOn(candidate, 1, firstPlaced(candidate), mendedTotal, nullptr, last, &costs)
-                                        : costOn(candidate, first, costs[first - 1], mendedTotal, nullptr, last, &costs);
-                                const double total = finished(candidate, so);
+                                        ? costOn(placed, 1, firstPlaced(placed), mendedTotal, nullptr, last, &costs)
+                                        : costOn(placed, first, costs[first - 1], mendedTotal, nullptr, last, &costs);
+                                const double total = finished(placed, so);
                                 if (total < mendedTotal - worth ||
                                     (so.dearSteps < dearSteps && total < mendedTotal - kWorthPolishing)) {
                                     mendedTotal = total;
+                                    candidate.clear();
+                                    for (std::size_t j = 0; j < n; ++j)
+                                        candidate.push_back(placed(j));
                                     std::swap(mended, candidate);
                                     improved = true;
                                     break;
