@@ -177,6 +177,16 @@ TEST(FontSurvey, Report)
                             "fewest %zu stitches\n",
                             open.smallestMM2, open.smallestAt.c_str(), open.closed.empty() ? "none" : open.closed.c_str(),
                             dots.dots, dots.narrowestMM, dots.narrowestAt.c_str(), dots.fewestStitches);
+                // Each flat capital's sewn top and foot, with QM_FONT_SURVEY_HEIGHTS.
+                if (std::getenv("QM_FONT_SURVEY_HEIGHTS")) {
+                    std::printf("    heights:");
+                    for (const auto& c : letteringCharacters(findGlyph(font, "H") ? kFlatCapitals : "147")) {
+                        const auto h = capitalHeights(font, height, c);
+                        if (h.measured)
+                            std::printf(" %s %.2f/%+.2f", c.c_str(), h.highestCap, h.lowestFoot);
+                    }
+                    std::printf("\n");
+                }
                 if (std::getenv("QM_FONT_SURVEY_MESSAGES"))
                     for (const auto& m : messages)
                         std::printf("    %s\n", m.c_str());

@@ -120,6 +120,35 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
         }
 }
 
+// The counters a glyph draws (holes of its outline of 0.5 mm² or more) stay open once sewn
+// at 10 mm, the thread spread 0.4 mm wide: as many as drawn, over the capitals, lowercase,
+// digits, "&" and the Latin-1 letters, the smallest held per font. The satin Sans's "t" is no
+// counter: its pieces' united outlines leave a small hole by the stem that the thread
+// rightly closes. Lora's
+// smallest is the ring of "å" (0.16 mm²), sewn as a run at 10 mm; Oswald's the eye of "e".
+TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, double> smallestMM2 = {
+        {"quillmarsh-sans-satin-1", 1.0},
+        {"quillmarsh-sans-run-1", 10.0},
+        {"quillmarsh-technical-digits-run-1", 15.0},
+        {"quillmarsh-catalog-notosans-1", 1.5},
+        {"quillmarsh-catalog-notoserif-1", 1.0},
+        {"quillmarsh-catalog-oswald-1", 0.8},
+        {"quillmarsh-catalog-barlowsemicondensed-1", 1.9},
+        {"quillmarsh-catalog-breeserif-1", 1.85},
+        {"quillmarsh-catalog-lora-1", 0.15},
+    };
+    for (const auto& font : BuiltInFonts::all()) {
+        const auto limit = smallestMM2.find(font.id);
+        ASSERT_NE(limit, smallestMM2.end()) << font.id;
+        const auto open = counterSurvey(font, 10, kCapitals + kLowercase + kDigits + "&" + kLatin1);
+        EXPECT_EQ(open.closed, font.id == "quillmarsh-sans-satin-1" ? "t" : "") << font.id;
+        EXPECT_GE(open.smallestMM2, limit->second) << font.id << " ‘" << open.smallestAt << "’";
+    }
+}
+
 // Whole lines as a production digitizer sews them, held per font at its values: the 26
 // capitals and the 26 lowercase letters sew with about one trim per letter, between letters
 // (before: 1.4–2.1 in the satin fonts at 10 and 25 mm, 3–6 with the satins' returns); and the
