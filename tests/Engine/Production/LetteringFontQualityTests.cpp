@@ -133,7 +133,7 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         {"quillmarsh-sans-satin-1", 1.0},
         {"quillmarsh-sans-run-1", 10.0},
         {"quillmarsh-technical-digits-run-1", 15.0},
-        {"quillmarsh-catalog-notosans-1", 1.5},
+        {"quillmarsh-catalog-notosans-1", 1.45},
         {"quillmarsh-catalog-notoserif-1", 1.0},
         {"quillmarsh-catalog-oswald-1", 0.8},
         {"quillmarsh-catalog-barlowsemicondensed-1", 1.9},

@@ -462,6 +462,22 @@ TEST(SansGlyphs, DotsShow)
             }
 }
 
+// At 5 mm, where the satin Sans's strokes come out 0.80 mm wide and are widened to the
+// narrowest lettering sews, the letters of straight strokes stay satin: their stems were
+// widened into twisted columns narrower still and sewn as single runs (an "I" of one line,
+// an "H" with one stem of thread and one of satin).
+TEST(SansGlyphs, StraightSatinLettersStaySatinAtFiveMillimetres)
+{
+    registerLetteringGeneration();
+    std::string withRuns;
+    for (const auto& c : letteringCharacters("EFHIKLMNTVWXYZiklvwxz147")) {
+        const auto objects = LetteringLayout::objects(letteringOf(c, BuiltInFonts::satinSans(), 5), false);
+        if (std::any_of(objects.begin(), objects.end(), [](const DesignObject& o) { return o.as<RunObject>(); }))
+            withRuns += c;
+    }
+    EXPECT_EQ(withRuns, "");
+}
+
 // A satin alphabet sews as satin: no glyph of the satin Sans holds a fill (the 45° patches
 // of "k", "t", "4", "8" and of every dot looked like another material).
 TEST(SansGlyphs, SatinSansSewsOnlySatins)
