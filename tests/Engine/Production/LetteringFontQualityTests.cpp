@@ -107,16 +107,17 @@ TEST(LetteringFontQuality, CapitalsStandOnTheBaselineAtTheAskedHeight)
 
 // Neighbouring letters leave a gap between their stitches, so that they do not sew as one
 // band: at least 0.55 mm in every font at 10 and 25 mm (the layout keeps 0.6 mm between the
-// glyphs' outlines as they sew, hairlines widened, beyond pull compensation). Oswald's
-// lowercase, Bree Serif's capitals and Noto's vw, wx came to 0–0.05 mm, Lora's "tu" to
-// 0.08 mm.
+// glyphs' outlines as they sew, hairlines widened, beyond pull compensation), and 0.5 mm at
+// 5 mm, where every column is widened to the narrowest lettering sews (Barlow's "cd" comes to
+// 0.54 mm). Oswald's lowercase, Bree Serif's capitals and Noto's vw, wx came to 0–0.05 mm,
+// Lora's "tu" to 0.08 mm.
 TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 {
     registerLetteringGeneration();
     for (const auto& font : BuiltInFonts::all())
-        for (const double height : {10.0, 25.0}) {
+        for (const double height : {5.0, 10.0, 25.0}) {
             const auto gap = smallestGap(font, height, {kCapitals, kLowercase, kDigits});
-            EXPECT_GE(gap.smallestMM, 0.55) << font.id << " at " << height << " mm: " << gap.pair;
+            EXPECT_GE(gap.smallestMM, height < 7 ? 0.5 : 0.55) << font.id << " at " << height << " mm: " << gap.pair;
         }
 }
 
