@@ -727,13 +727,18 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             // stitches under 0.2 mm), once both ends are rounded to the machine's 0.1 mm
             // grid, which can bring them up to 0.14 mm nearer.
             constexpr double kClosestRunPointsMM = kShortestStitchMM + 0.15;
+            // The last point is kept in place of the one before it where that comes too
+            // close; where more points lie that close round it (a dot's rim round its centre,
+            // at a small size), the run ends at the last one kept, so that it keeps its shape.
             auto& points = run->path.points;
             std::vector<FPoint> kept;
             for (std::size_t i = 0; i < points.size(); ++i) {
                 const bool last = i + 1 == points.size();
-                while (last && kept.size() > 1 && kept.back().distance(points[i]) < kClosestRunPointsMM)
-                    kept.pop_back();
-                if (kept.empty() || last || kept.back().distance(points[i]) >= kClosestRunPointsMM)
+                if (kept.empty() || kept.back().distance(points[i]) >= kClosestRunPointsMM)
+                    kept.push_back(points[i]);
+                else if (last && kept.size() > 1 && kept[kept.size() - 2].distance(points[i]) >= kClosestRunPointsMM)
+                    kept.back() = points[i];
+                else if (last && kept.size() == 1)
                     kept.push_back(points[i]);
             }
             if (kept.size() >= 2)

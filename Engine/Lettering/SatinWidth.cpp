@@ -233,6 +233,7 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
     }
     auto centre = [&](std::size_t i) { return FPoint{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2}; };
     const std::vector<FPoint> l0 = l, r0 = r;
+    constexpr double kLeastTangentShare = 0.25;
     // Narrow rows first; where rails cross or twist that is not enough, and every row is set
     // across the centre line.
     for (double target = minimumMM; target < 2.5 * minimumMM; target *= 1.1) {
@@ -242,7 +243,16 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
             r[i] = r0[i];
             if (!everyRow && l0[i].distance(r0[i]) >= target)
                 continue;
-            const FPoint a = centre(i == 0 ? 0 : i - 1), b = centre(i + 1 < n ? i + 1 : i);
+            // The centre line's direction from neighbours far enough apart to give one: where
+            // both rails start together on the middle of a square end and part along it, the
+            // centres close by all lie on the end, and a row set across them would turn along
+            // the stroke.
+            std::size_t ia = i == 0 ? 0 : i - 1, ib = i + 1 < n ? i + 1 : i;
+            while (centre(ia).distance(centre(ib)) < kLeastTangentShare * minimumMM && (ia > 0 || ib + 1 < n)) {
+                ia = ia > 0 ? ia - 1 : ia;
+                ib = ib + 1 < n ? ib + 1 : ib;
+            }
+            const FPoint a = centre(ia), b = centre(ib);
             double tx = b.x - a.x, ty = b.y - a.y;
             double t = std::hypot(tx, ty);
             double ux = 0, uy = 0;

@@ -493,6 +493,78 @@ TEST(OutlineSatinConversion, LegsEndingOnSlantedCutsSewSquareRows)
     }
 }
 
+// A band round an arc from `from` to `to` degrees between radii `inner` and `outer`, its
+// end at `from` cut slanted: the outer rail starts `slant` degrees further round.
+Polyline arcBand(double inner, double outer, double from, double slant, double to)
+{
+    const double d = 3.14159265358979323846 / 180;
+    Polyline ring;
+    ring.closed = true;
+    for (int i = 0; i <= 60; ++i) {
+        const double a = (from + slant + (to - from - slant) * i / 60) * d;
+        ring.points.push_back({outer * std::cos(a), outer * std::sin(a)});
+    }
+    for (int i = 60; i >= 0; --i) {
+        const double a = (from + (to - from) * i / 60) * d;
+        ring.points.push_back({inner * std::cos(a), inner * std::sin(a)});
+    }
+    return ring;
+}
+
+// A concave bracket in the corner between a stem's side and a serif's top: the corner point
+// and a quarter circle of radius `r` about (cx, cy) from `from` to `to` degrees.
+Polyline bracket(FPoint corner, double cx, double cy, double r, double from, double to)
+{
+    const double d = 3.14159265358979323846 / 180;
+    Polyline ring;
+    ring.closed = true;
+    for (int i = 0; i <= 12; ++i) {
+        const double a = (from + (to - from) * i / 12) * d;
+        ring.points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    ring.points.push_back(corner);
+    return ring;
+}
+
+// Whether a free end is slanted, judged on the outline's corners round it. A stem standing
+// on a bracketed serif foot draws the foot's centre line up off its middle a stroke and a
+// half in from each tip, so that the tip's top corner, cut square, stands on neither side
+// and one side seems to stop more than half a stroke short; where the line runs straight on
+// to the tip, that corner is sided against the line's end and the tip stays square: the foot
+// sews as one column to both tips (had its tips been squared, each would have gained an end
+// piece). Round a curved terminal the line's end swings across, so the corners keep the side
+// they stand on a stroke and a half in: the terminal cut slanted to its stroke is squared
+// where its curve's rows stand square, its slanted end a short piece of its own.
+TEST(OutlineSatinConversion, SerifFeetStaySquareWhileSlantedCurvedTerminalsAreSquared)
+{
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        std::size_t endPieces;
+    };
+    const std::vector<Case> cases = {
+        // A stem 3.6 wide on a foot 1.5 thick reaching 3 past it on each side, bracketed by
+        // quarter circles of radius 2 (y grows down; the baseline at 0).
+        {"stem on a bracketed foot",
+         shape({rectangle(18, -20, 21.6, 0), rectangle(15, -1.5, 24.7, 0),
+                bracket({21.6, -1.5}, 23.6, -3.5, 2, 180, 90), bracket({18, -1.5}, 16, -3.5, 2, 0, 90)}),
+         0},
+        // Half a ring 2 wide whose end is cut 30 degrees off the radius.
+        {"curved terminal cut slanted", shape({arcBand(8.5, 10.5, 50, -30, 250)}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutlineSatinConversion::Options asDrawn;
+        asDrawn.squareSlantedEnds = false;
+        const auto kept = counted(OutlineSatinConversion::convert(c.regions, asDrawn, "x"));
+        const auto result = OutlineSatinConversion::convert(c.regions, {}, "x");
+        const auto judged = counted(result);
+        EXPECT_EQ(judged.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_EQ(judged.satins, kept.satins + int(c.endPieces));
+        EXPECT_NEAR(judged.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
+    }
+}
+
 // A diagonal meeting a bar at an acute corner (the corners of a "Z", the foot of a "2"): its
 // centre line runs off into the tip, so the corner's sample lies off both legs' centre lines.
 // Taken from there, the corner's inner point was found on the diagonal's side short of the
@@ -735,3 +807,4 @@ TEST(OutlineSatinConversion, InstalledFontLetters)
 
 } // namespace
 } // namespace qm
+

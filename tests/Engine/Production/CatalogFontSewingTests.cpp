@@ -27,16 +27,6 @@ using namespace fontsurvey;
 // every check of a catalog font passed having looked at nothing.
 const bool kRepositoryResources = ::setenv("QUILLMARSH_RESOURCE_DIR", QM_SOURCE_DIR "/Resources", 0) == 0;
 
-const std::string kLatin1 = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
-
-double ringArea(const Polyline& ring)
-{
-    double twice = 0;
-    for (std::size_t i = 0, j = ring.points.size() - 1; i < ring.points.size(); j = i++)
-        twice += ring.points[j].x * ring.points[i].y - ring.points[i].x * ring.points[j].y;
-    return twice / 2;
-}
-
 std::vector<EmbroideryFont> catalogFonts()
 {
     EXPECT_TRUE(kRepositoryResources);
@@ -47,8 +37,8 @@ std::vector<EmbroideryFont> catalogFonts()
     return out;
 }
 
-// Close-up sheets of every glyph, seven to a sheet, with jumps and trims drawn, when
-// QM_RENDER_DIR is set.
+// Close-up sheets of every glyph of every built-in font (the Sans fonts and the technical
+// digits too), seven to a sheet, with jumps and trims drawn, when QM_RENDER_DIR is set.
 TEST(CatalogFontSewing, CloseUps)
 {
     registerLetteringGeneration();
@@ -60,7 +50,8 @@ TEST(CatalogFontSewing, CloseUps)
     const auto characters =
         letteringCharacters(glyphs ? std::string(glyphs) : kCapitals + kLowercase + kDigits + ".,-!?'/&" + kLatin1);
     const std::size_t perSheet = glyphs ? 1 : 7;
-    for (const auto& font : catalogFonts()) {
+    EXPECT_TRUE(kRepositoryResources);
+    for (const auto& font : BuiltInFonts::all()) {
         if (!only.empty() && font.id.find(only) == std::string::npos)
             continue;
         for (double height : {10.0, 25.0})
@@ -68,6 +59,8 @@ TEST(CatalogFontSewing, CloseUps)
                 std::string text;
                 for (std::size_t k = from; k < std::min(characters.size(), from + perSheet); ++k)
                     text += characters[k];
+                if (textFor(font, text).empty())
+                    continue;
                 auto object = letteringOf(textFor(font, text), font, height);
                 object.parameters.letterSpacing = 0.15;
                 StitchSequence sheet;
@@ -172,7 +165,7 @@ TEST(CatalogFontSewing, DotsAreSmallSatinsThatShow)
                 const auto box = region.outline.bounds();
                 if (!box || std::max(box->width(), box->height()) > 3.0 || box->maxY > 0.5 ||
                     std::max(box->width(), box->height()) > 1.6 * std::min(box->width(), box->height()) ||
-                    std::fabs(ringArea(region.outline)) < 0.6 * box->width() * box->height())
+                    ringAreaMM2(region.outline) < 0.6 * box->width() * box->height())
                     continue;
                 ++dots;
                 EXPECT_GE(box->width(), 0.8);

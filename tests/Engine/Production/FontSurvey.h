@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -36,6 +37,8 @@ inline const std::string kDigits = "0123456789";
 // punctuation.
 inline const std::string kCheckLine = "HELD Out 42 quick brown fox jumps, ok!";
 inline const std::string kDigitLine = "0123456789-0123456789-0123456789-01234";
+// The Latin-1 letters every built-in font carries.
+inline const std::string kLatin1 = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
 // Letters drawn in one piece in every font: sewn alone they need no cut.
 inline const std::string kOnePieceLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghklmnopqrstuvwxyz0123456789";
 // Capitals with flat tops and feet, whose ink box is the cap height.
@@ -692,9 +695,11 @@ inline Parts separateParts(const SewnGlyph& glyph)
     return out;
 }
 
-// The enclosed counters of the sewn glyph, the thread drawn `threadMM` wide on cells of
-// `cellMM`: open areas of at least `smallestMM2` that the outside cannot reach.
-inline int sewnCounters(const SewnGlyph& glyph, double threadMM, double cellMM, double smallestMM2)
+// The areas (mm², largest first) of the enclosed counters of the sewn glyph, the thread
+// drawn `threadMM` wide on cells of `cellMM`: open areas of at least `smallestMM2` that the
+// outside cannot reach.
+inline std::vector<double> sewnCounterAreas(const SewnGlyph& glyph, double threadMM, double cellMM,
+                                            double smallestMM2)
 {
     double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
     for (const auto& piece : glyph.pieces)
@@ -704,7 +709,7 @@ inline int sewnCounters(const SewnGlyph& glyph, double threadMM, double cellMM, 
                 minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
             }
     if (!std::isfinite(minX))
-        return 0;
+        return {};
     const double margin = threadMM + 2 * cellMM;
     minX -= margin, minY -= margin;
     const int w = int(std::ceil((maxX + margin - minX) / cellMM)), h = int(std::ceil((maxY + margin - minY) / cellMM));
@@ -723,7 +728,7 @@ inline int sewnCounters(const SewnGlyph& glyph, double threadMM, double cellMM, 
         }
     // Open areas by flood fill; the one touching the border is the outside.
     std::vector<int> label(ink.size(), -1);
-    int counters = 0;
+    std::vector<double> counters;
     for (int start = 0; start < w * h; ++start) {
         if (ink[std::size_t(start)] || label[std::size_t(start)] >= 0)
             continue;
@@ -749,9 +754,15 @@ inline int sewnCounters(const SewnGlyph& glyph, double threadMM, double cellMM, 
             }
         }
         if (!outside && double(cells) * cellMM * cellMM >= smallestMM2)
-            ++counters;
+            counters.push_back(double(cells) * cellMM * cellMM);
     }
+    std::sort(counters.begin(), counters.end(), std::greater<>());
     return counters;
+}
+
+inline int sewnCounters(const SewnGlyph& glyph, double threadMM, double cellMM, double smallestMM2)
+{
+    return int(sewnCounterAreas(glyph, threadMM, cellMM, smallestMM2).size());
 }
 
 // Holes of the glyph's outline (its counters as drawn).
@@ -761,6 +772,88 @@ inline int outlineCounters(const SewnGlyph& glyph)
     for (const auto& region : glyph.outline)
         n += int(region.holes.size());
     return n;
+}
+
+// The counters of the glyphs that draw them (holes of the outline of at least 0.5 mm²), sewn
+// with the thread's spread (0.4 mm): the smallest one left open, and the glyphs where fewer
+// stay open than the outline draws.
+struct CounterSurvey {
+    double smallestMM2 = std::numeric_limits<double>::infinity();
+    std::string smallestAt, closed;
+};
+
+inline double ringAreaMM2(const Polyline& ring)
+{
+    double twice = 0;
+    for (std::size_t i = 0, j = ring.points.size() - 1; i < ring.points.size(); j = i++)
+        twice += ring.points[j].x * ring.points[i].y - ring.points[i].x * ring.points[j].y;
+    return std::fabs(twice) / 2;
+}
+
+inline CounterSurvey counterSurvey(const EmbroideryFont& font, double heightMM, const std::string& characters)
+{
+    CounterSurvey out;
+    for (const auto& c : letteringCharacters(characters)) {
+        if (!findGlyph(font, c))
+            continue;
+        const auto glyph = sewGlyph(font, c, heightMM);
+        int drawn = 0;
+        for (const auto& region : glyph.outline)
+            for (const auto& hole : region.holes)
+                drawn += ringAreaMM2(hole) >= 0.5;
+        if (drawn == 0)
+            continue;
+        const auto areas = sewnCounterAreas(glyph, 0.4, 0.05, 0.1);
+        if (int(areas.size()) < drawn)
+            out.closed += c;
+        for (std::size_t k = 0; k < std::min<std::size_t>(areas.size(), std::size_t(drawn)); ++k)
+            if (areas[k] < out.smallestMM2) {
+                out.smallestMM2 = areas[k];
+                out.smallestAt = c;
+            }
+    }
+    return out;
+}
+
+// The dots of "i", "j", "!", "?" and the full stop sewn alone (small round solid parts of the
+// sewn outline, no more than 0.3 of the height each way): the narrowest of them and the
+// fewest stitches any is sewn with.
+struct DotSurvey {
+    double narrowestMM = std::numeric_limits<double>::infinity();
+    std::size_t fewestStitches = std::numeric_limits<std::size_t>::max();
+    std::string narrowestAt;
+    int dots = 0;
+};
+
+inline DotSurvey dotSurvey(const EmbroideryFont& font, double heightMM)
+{
+    DotSurvey out;
+    for (const auto& c : letteringCharacters("ij!?.")) {
+        if (!findGlyph(font, c))
+            continue;
+        const auto glyph = sewGlyph(font, c, heightMM);
+        for (const auto& region : glyph.outline) {
+            const auto box = region.outline.bounds();
+            if (!box || std::max(box->width(), box->height()) > 0.3 * heightMM ||
+                std::max(box->width(), box->height()) > 1.6 * std::min(box->width(), box->height()) ||
+                ringAreaMM2(region.outline) < 0.5 * box->width() * box->height())
+                continue;
+            std::size_t stitches = 0;
+            for (const auto& piece : glyph.pieces)
+                for (const auto& s : piece) {
+                    const FPoint m{(s.a.x + s.b.x) / 2, (s.a.y + s.b.y) / 2};
+                    stitches += m.x >= box->minX && m.x <= box->maxX && m.y >= box->minY && m.y <= box->maxY;
+                }
+            ++out.dots;
+            const double side = std::min(box->width(), box->height());
+            if (side < out.narrowestMM) {
+                out.narrowestMM = side;
+                out.narrowestAt = c;
+            }
+            out.fewestStitches = std::min(out.fewestStitches, stitches);
+        }
+    }
+    return out;
 }
 
 // The jumps of a block that no trim cuts, from the last stitch to where the needle lands

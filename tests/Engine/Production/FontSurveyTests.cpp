@@ -61,7 +61,7 @@ TEST(FontSurvey, WhiteBetweenLettersCountsOpenSidesOnlySoDeep)
     }
 }
 
-// The figures of each font at 10 and 25 mm, printed when QM_FONT_SURVEY is set; with
+// The figures of each font at 5, 10 and 25 mm, printed when QM_FONT_SURVEY is set; with
 // QM_RENDER_DIR set also a sheet of every glyph with its jumps and trims drawn.
 TEST(FontSurvey, Report)
 {
@@ -74,7 +74,7 @@ TEST(FontSurvey, Report)
     for (const auto& font : BuiltInFonts::all()) {
         if (!only.empty() && font.id.find(only) == std::string::npos)
             continue;
-        for (double height : {10.0, 25.0}) {
+        for (double height : {5.0, 10.0, 25.0}) {
             // Each letter's pieces and untrimmed jumps sewn alone, with QM_FONT_SURVEY_LETTERS.
             if (const char* letters = std::getenv("QM_FONT_SURVEY_LETTERS")) {
                 std::printf("%s %.0f mm\n", font.id.c_str(), height);
@@ -171,11 +171,27 @@ TEST(FontSurvey, Report)
                                      });
                     std::printf("\n");
                 }
+                const auto open = counterSurvey(font, height, kCapitals + kLowercase + kDigits + "&" + kLatin1);
+                const auto dots = dotSurvey(font, height);
+                std::printf("    counters: smallest %.2f mm² (%s) closed: %s | dots: %d, narrowest %.2f mm (%s), "
+                            "fewest %zu stitches\n",
+                            open.smallestMM2, open.smallestAt.c_str(), open.closed.empty() ? "none" : open.closed.c_str(),
+                            dots.dots, dots.narrowestMM, dots.narrowestAt.c_str(), dots.fewestStitches);
+                // Each flat capital's sewn top and foot, with QM_FONT_SURVEY_HEIGHTS.
+                if (std::getenv("QM_FONT_SURVEY_HEIGHTS")) {
+                    std::printf("    heights:");
+                    for (const auto& c : letteringCharacters(findGlyph(font, "H") ? kFlatCapitals : "147")) {
+                        const auto h = capitalHeights(font, height, c);
+                        if (h.measured)
+                            std::printf(" %s %.2f/%+.2f", c.c_str(), h.highestCap, h.lowestFoot);
+                    }
+                    std::printf("\n");
+                }
                 if (std::getenv("QM_FONT_SURVEY_MESSAGES"))
                     for (const auto& m : messages)
                         std::printf("    %s\n", m.c_str());
             }
-            if (render) {
+            if (render && height >= 10) {
                 test::StitchPngOptions options;
                 options.travelMarks = true;
                 options.penetrations = height > 20;

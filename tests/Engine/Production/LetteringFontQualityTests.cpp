@@ -107,17 +107,47 @@ TEST(LetteringFontQuality, CapitalsStandOnTheBaselineAtTheAskedHeight)
 
 // Neighbouring letters leave a gap between their stitches, so that they do not sew as one
 // band: at least 0.55 mm in every font at 10 and 25 mm (the layout keeps 0.6 mm between the
-// glyphs' outlines as they sew, hairlines widened, beyond pull compensation). Oswald's
-// lowercase, Bree Serif's capitals and Noto's vw, wx came to 0–0.05 mm, Lora's "tu" to
-// 0.08 mm.
+// glyphs' outlines as they sew, hairlines widened, beyond pull compensation), and 0.5 mm at
+// 5 mm, where every column is widened to the narrowest lettering sews (Barlow's "cd" comes to
+// 0.54 mm). Oswald's lowercase, Bree Serif's capitals and Noto's vw, wx came to 0–0.05 mm,
+// Lora's "tu" to 0.08 mm.
 TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 {
     registerLetteringGeneration();
     for (const auto& font : BuiltInFonts::all())
-        for (const double height : {10.0, 25.0}) {
+        for (const double height : {5.0, 10.0, 25.0}) {
             const auto gap = smallestGap(font, height, {kCapitals, kLowercase, kDigits});
-            EXPECT_GE(gap.smallestMM, 0.55) << font.id << " at " << height << " mm: " << gap.pair;
+            EXPECT_GE(gap.smallestMM, height < 7 ? 0.5 : 0.55) << font.id << " at " << height << " mm: " << gap.pair;
         }
+}
+
+// The counters a glyph draws (holes of its outline of 0.5 mm² or more) stay open once sewn
+// at 10 mm, the thread spread 0.4 mm wide: as many as drawn, over the capitals, lowercase,
+// digits, "&" and the Latin-1 letters, the smallest held per font. The satin Sans's "t" is no
+// counter: its pieces' united outlines leave a small hole by the stem that the thread
+// rightly closes. Lora's
+// smallest is the ring of "å" (0.16 mm²), sewn as a run at 10 mm; Oswald's the eye of "e".
+TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, double> smallestMM2 = {
+        {"quillmarsh-sans-satin-1", 1.0},
+        {"quillmarsh-sans-run-1", 10.0},
+        {"quillmarsh-technical-digits-run-1", 15.0},
+        {"quillmarsh-catalog-notosans-1", 1.45},
+        {"quillmarsh-catalog-notoserif-1", 1.0},
+        {"quillmarsh-catalog-oswald-1", 0.8},
+        {"quillmarsh-catalog-barlowsemicondensed-1", 1.9},
+        {"quillmarsh-catalog-breeserif-1", 1.85},
+        {"quillmarsh-catalog-lora-1", 0.15},
+    };
+    for (const auto& font : BuiltInFonts::all()) {
+        const auto limit = smallestMM2.find(font.id);
+        ASSERT_NE(limit, smallestMM2.end()) << font.id;
+        const auto open = counterSurvey(font, 10, kCapitals + kLowercase + kDigits + "&" + kLatin1);
+        EXPECT_EQ(open.closed, font.id == "quillmarsh-sans-satin-1" ? "t" : "") << font.id;
+        EXPECT_GE(open.smallestMM2, limit->second) << font.id << " ‘" << open.smallestAt << "’";
+    }
 }
 
 // Whole lines as a production digitizer sews them, held per font at its values: the 26

@@ -430,27 +430,52 @@ TEST(SansGlyphs, AccentsKeepTheirShapes)
 }
 
 // Dots show once sewn: the dots of "i", "j", "!", "?" and the full stop cover at least 0.9 mm
-// each way at 10 mm with several stitches (the run Sans's were knots of two or three
-// stitches 0.3–0.4 mm across).
+// each way at 10 mm with several stitches, and half that at 5 mm (the run Sans's were knots
+// of two or three stitches 0.3–0.4 mm across; at 5 mm its dots then came to one stitch
+// 0.3 mm long, every point of their rim as close to the centre they end at as a needle
+// sews cleanly, and dropped for it).
 TEST(SansGlyphs, DotsShow)
 {
     registerLetteringGeneration();
-    for (const bool satin : {true, false})
-        for (const std::string c : {"i", "j", "!", "?", ".", "ï"}) {
-            SCOPED_TRACE(std::string(fontName(satin)) + " ‘" + c + "’");
-            const auto parts = objectSegments(sansFont(satin), c, 10);
-            int dots = 0;
-            for (const auto& part : parts) {
-                const Extent e = extentOf(part);
-                if (!std::isfinite(e.minX) || std::max(e.maxX - e.minX, e.maxY - e.minY) > 2.6)
-                    continue;
-                ++dots;
-                EXPECT_GE(e.maxX - e.minX, 0.9);
-                EXPECT_GE(e.maxY - e.minY, 0.9);
-                EXPECT_GE(part.size(), 6u);
+    struct Size {
+        bool satin;
+        double heightMM, leastAcrossMM;
+        std::size_t leastStitches;
+    };
+    for (const Size size : {Size{true, 10, 0.9, 6}, Size{false, 10, 0.9, 6}, Size{false, 5, 0.45, 5}})
+        for (const bool satin : {size.satin})
+            for (const std::string c : {"i", "j", "!", "?", ".", "ï"}) {
+                SCOPED_TRACE(std::string(fontName(satin)) + " ‘" + c + "’ at " + std::to_string(int(size.heightMM)) +
+                             " mm");
+                const auto parts = objectSegments(sansFont(satin), c, size.heightMM);
+                int dots = 0;
+                for (const auto& part : parts) {
+                    const Extent e = extentOf(part);
+                    if (!std::isfinite(e.minX) || std::max(e.maxX - e.minX, e.maxY - e.minY) > 0.26 * size.heightMM)
+                        continue;
+                    ++dots;
+                    EXPECT_GE(e.maxX - e.minX, size.leastAcrossMM);
+                    EXPECT_GE(e.maxY - e.minY, size.leastAcrossMM);
+                    EXPECT_GE(part.size(), size.leastStitches);
+                }
+                EXPECT_EQ(dots, c == "ï" ? 2 : 1);
             }
-            EXPECT_EQ(dots, c == "ï" ? 2 : 1);
-        }
+}
+
+// At 5 mm, where the satin Sans's strokes come out 0.80 mm wide and are widened to the
+// narrowest lettering sews, the letters of straight strokes stay satin: their stems were
+// widened into twisted columns narrower still and sewn as single runs (an "I" of one line,
+// an "H" with one stem of thread and one of satin).
+TEST(SansGlyphs, StraightSatinLettersStaySatinAtFiveMillimetres)
+{
+    registerLetteringGeneration();
+    std::string withRuns;
+    for (const auto& c : letteringCharacters("EFHIKLMNTVWXYZiklvwxz147")) {
+        const auto objects = LetteringLayout::objects(letteringOf(c, BuiltInFonts::satinSans(), 5), false);
+        if (std::any_of(objects.begin(), objects.end(), [](const DesignObject& o) { return o.as<RunObject>(); }))
+            withRuns += c;
+    }
+    EXPECT_EQ(withRuns, "");
 }
 
 // A satin alphabet sews as satin: no glyph of the satin Sans holds a fill (the 45° patches

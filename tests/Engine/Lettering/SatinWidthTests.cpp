@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "Engine/Lettering/SatinWidth.h"
+#include "Engine/Model/SatinObject.h"
+
+namespace qm {
+namespace {
+
+// A stem `width` wide from y = 0 up to y = −height, its rails as the built-in satin font draws
+// them: both start on the top `off` beside its middle, part along the top to its corners, run
+// down the sides and meet again on the foot, so that the column reaches the ink box.
+SatinObject squareEndedStem(double width, double height, double off)
+{
+    const double half = width / 2;
+    SatinRails rails(Polyline{{{off, -height}, {half, -height}, {half, 0}, {off, 0}}, false},
+                     Polyline{{{off, -height}, {-half, -height}, {-half, 0}, {off, 0}}, false});
+    return SatinObject(ObjectBase(), std::move(rails), SatinParameters());
+}
+
+// A stem a little narrower than lettering sews (the satin Sans's at 5 mm, 0.80 mm wide) is
+// widened to the narrowest lettering sews all along, its ends still on the top and the foot.
+// Its rows were set across a centre line taken from neighbouring middles that all lay on the
+// square end, so that the end rows turned along the stroke: the column came out 0.3 mm at its
+// narrowest, higher and lower than drawn, and was sewn as a run.
+TEST(SatinWidth, WidenedSquareEndsKeepTheirRowsAcrossTheStroke)
+{
+    struct Case {
+        const char* name;
+        double width, height, off;
+    } cases[] = {
+        // The satin Sans's "I" at 5 mm: its rails start 0.03 mm left of the middle.
+        {"a stem 0.80 mm wide, 5 mm tall", 0.80, 5, -0.031},
+        {"a stem 0.60 mm wide, 5 mm tall", 0.60, 5, -0.05},
+        {"a stem 0.80 mm wide, 2.5 mm tall, rails starting on the middle", 0.80, 2.5, 0},
+        {"a stem 0.70 mm wide, 5 mm tall", 0.70, 5, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject stem = squareEndedStem(c.width, c.height, c.off);
+        ASSERT_TRUE(widenNarrowSatin(stem, kNarrowestLetteringSatinMM));
+        const auto narrowest = satinNarrowestWidthMM(stem);
+        ASSERT_TRUE(narrowest);
+        EXPECT_GE(*narrowest, kNarrowestLetteringSatinMM - 0.02);
+        double top = std::numeric_limits<double>::infinity(), foot = -top;
+        for (const auto* rail : {&stem.rails.left, &stem.rails.right})
+            for (const FPoint& p : rail->points) {
+                top = std::min(top, p.y);
+                foot = std::max(foot, p.y);
+            }
+        EXPECT_NEAR(top, -c.height, 0.05);
+        EXPECT_NEAR(foot, 0, 0.05);
+    }
+}
+
+} // namespace
+} // namespace qm
