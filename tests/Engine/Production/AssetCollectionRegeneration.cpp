@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <string>
 #include <variant>
 
@@ -169,17 +168,13 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     TrueTypeConversion::Options options;
     options.characters = catalogCharacters();
     options.flatness = 0.12;
-    // Noto Serif's stems cut square where its arches leave them narrow the "n" its lowercase
-    // spacing is fitted to, and its "JK" gap spreads past the held figure: they stay one column.
-    const std::set<std::string> stemsAsOneColumn = {"notoserif"};
     // QM_ASSET_FONTS names the fonts to write (comma-separated stems); all six without it.
     const char* only = std::getenv("QM_ASSET_FONTS");
     for (const auto& stem : BundledAssetCatalog::fontFiles()) {
         if (only && ("," + std::string(only) + ",").find("," + stem + ",") == std::string::npos)
             continue;
         const auto source = std::filesystem::path(sources) / (stem + ".woff");
-        TrueTypeConversion::Options fontOptions = options;
-        fontOptions.outline.squareStemsAtBranches = !stemsAsOneColumn.contains(stem);
+        const TrueTypeConversion::Options fontOptions = options;
         auto output = TrueTypeConversion::convertFile(source, fontOptions);
         EXPECT_TRUE(output.missing.empty()) << stem;
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
