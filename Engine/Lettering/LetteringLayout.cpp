@@ -385,6 +385,19 @@ InkProfile inkProfile(const std::vector<DesignObject>& pieces, double capMM)
     return out;
 }
 
+// The ink of a glyph's satin and fill pieces alone, its runs (hairlines) left out; nothing
+// when it has no runs, or nothing else.
+std::optional<InkProfile> columnInk(const std::vector<DesignObject>& pieces, double capMM)
+{
+    std::vector<DesignObject> columns;
+    for (const auto& piece : pieces)
+        if (!piece.as<RunObject>())
+            columns.push_back(piece);
+    if (columns.empty() || columns.size() == pieces.size())
+        return std::nullopt;
+    return inkProfile(columns, capMM);
+}
+
 // How far the glyph placed at `right` must move on so that its ink comes nowhere nearer than
 // the narrowest letter gap (plus both glyphs' reach) to the ink of the glyph placed at
 // `left`, measured across as well as along: ink of neighbouring bands is as near as their
@@ -822,15 +835,22 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
         }
     std::optional<double> lowerTargetMM, capitalTargetMM;
     if (p.letterSpacing >= 0) {
-        auto white = [&](const char* reference, int bands) -> std::optional<double> {
+        auto white = [&](const char* reference, int bands, bool columnsOnly) -> std::optional<double> {
             const auto* glyph = findGlyph(*font, reference);
             if (!glyph)
                 return std::nullopt;
+            if (columnsOnly)
+                if (const auto columns = columnInk(preparedGlyph(glyph), p.heightMM))
+                    return opticalGapMM(*columns, *columns, s * glyph->advance + gap, bands, depthMM);
             const auto& ink = inkOf(glyph);
             return opticalGapMM(ink, ink, s * glyph->advance + gap, bands, depthMM);
         };
-        lowerTargetMM = white("n", xBands);
-        capitalTargetMM = white("H", capBands);
+        // The "n" is measured on its columns alone: the thin tips of its feet, which sew as
+        // runs (or not at all) depending on how the conversion cut its stems, would otherwise
+        // move the spacing of every lowercase letter. (The "H" is measured as it sews: its
+        // serif tips sew as runs however it is cut, and its capitals are fitted to them.)
+        lowerTargetMM = white("n", xBands, true);
+        capitalTargetMM = white("H", capBands, false);
         if (!lowerTargetMM)
             lowerTargetMM = capitalTargetMM;
         if (!capitalTargetMM)

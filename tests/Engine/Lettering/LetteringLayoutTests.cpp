@@ -312,5 +312,34 @@ TEST(LetteringLayout, RightToLeftScriptsAreRefusedNotReversed)
             << c.text;
 }
 
+// Lowercase letters are spaced so that the white between them reads as the white between two
+// "n". A thin tip of the n's foot, sewn as a run where the conversion cut its stem and not at
+// all where it did not, moves none of them: the n is measured on its columns.
+TEST(LetteringLayout, LowercaseSpacingIsFittedToTheColumnsOfTheN)
+{
+    auto stem = [](double x, double top) {
+        return SatinObject(ObjectBase(Uuid::random(), "stem", 0, Provenance::authored, true, false),
+                           SatinRails({{{x, 0}, {x, top}}, false}, {{{x + 1.2, 0}, {x + 1.2, top}}, false}),
+                           SatinParameters());
+    };
+    auto font = [&](bool footTip) {
+        std::vector<EmbroideryFont::Component> n = {stem(1, -5), stem(5, -5)};
+        // The tip runs 1.4 mm beyond the right stem, 0.6 mm short of the next n.
+        if (footTip)
+            n.emplace_back(runComponent({{{6.2, -0.2}, {7.6, -0.2}}, false}));
+        std::map<std::string, EmbroideryFont::Glyph> glyphs;
+        glyphs["n"] = EmbroideryFont::Glyph(7.2, n);
+        glyphs["l"] = EmbroideryFont::Glyph(3.2, {stem(1, -10)});
+        return EmbroideryFont("stems", "Stems", "Test font licence.", 10, std::move(glyphs), {});
+    };
+    auto secondLetterAt = [](const EmbroideryFont& f, const std::string& text) {
+        const auto laidOut = LetteringLayout::objects(lettering(text, f, 10), false);
+        return laidOut.back().as<SatinObject>()->rails.left.points.front().x;
+    };
+    // Two l stand as two n's stems do, 2 mm apart, as the font sets them.
+    EXPECT_NEAR(secondLetterAt(font(false), "ll"), 3.2 + 1, 1e-6);
+    EXPECT_NEAR(secondLetterAt(font(true), "ll"), 3.2 + 1, 1e-6);
+}
+
 } // namespace
 } // namespace qm

@@ -13,7 +13,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -240,12 +239,7 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
 void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
                     std::ostream& log)
 {
-    // Noto Serif's stems cut square where its arches leave them narrow the "n" its lowercase
-    // spacing is fitted to, and its "JK" gap spreads past the held figure: they stay one column.
-    const std::set<std::string> stemsAsOneColumn = {"notoserif"};
-    TrueTypeConversion::Options fontOptions = options;
-    fontOptions.outline.squareStemsAtBranches = !stemsAsOneColumn.contains(stem);
-    auto output = TrueTypeConversion::convertFile(source, fontOptions);
+    auto output = TrueTypeConversion::convertFile(source, options);
     EXPECT_TRUE(output.missing.empty()) << stem;
     std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
     const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
@@ -275,18 +269,18 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // the font itself where its stems are not cut, while a glyph whose stems are cut falls
     // back on its stems as one column (an "M" whose stems cut leave acute corners that sew
     // worse joined keeps its stems whole and its corners joined).
-    if (!fontOptions.outline.squareStemsAtBranches)
-        mitredWhereJoinsSewWorse(font, fontOptions);
+    if (!options.outline.squareStemsAtBranches)
+        mitredWhereJoinsSewWorse(font, options);
     auto keepWhereWorse = [&](const char* what, auto change) {
-        TrueTypeConversion::Options plainOptions = fontOptions;
+        TrueTypeConversion::Options plainOptions = options;
         change(plainOptions.outline);
         EmbroideryFont plain = convertedWith(plainOptions);
         mitredWhereJoinsSewWorse(plain, plainOptions);
         log << stem << ": " << what << " in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, plain, trials) << "\"\n";
     };
-    if (fontOptions.outline.squareStemsAtBranches)
+    if (options.outline.squareStemsAtBranches)
         keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
-    if (fontOptions.outline.squareSlantedEnds)
+    if (options.outline.squareSlantedEnds)
         keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
             o.squareSlantedEnds = false;
             o.squareStemsAtBranches = false;

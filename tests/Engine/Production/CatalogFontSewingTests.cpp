@@ -253,9 +253,10 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     registerLetteringGeneration();
     // Per font: the most for "ADEN", then for "MYZ" (whose diagonals meet stems and bars at
     // acute corners: Barlow's "MYZ" leaned 15.6° until those corners were found on their legs'
-    // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°).
+    // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°,
+    // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it).
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {8.4, 7.8}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.9}},
+        {"quillmarsh-catalog-notosans-1", {8.4, 7.8}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.2}},
         {"quillmarsh-catalog-oswald-1", {13.0, 14.2}},    {"quillmarsh-catalog-barlowsemicondensed-1", {6.1, 7.1}},
         {"quillmarsh-catalog-breeserif-1", {17.8, 25.8}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
     };
@@ -280,13 +281,13 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // The lowercase stems that an arch or a bowl leaves ("nmhu") sewed as one column to their
 // ends, one rail turning off into the arch: at 25 mm their rows leaned 28.7 degrees on average
 // in Barlow (n 38, u 34), 39.7 in Noto Serif and 22.5 in Oswald. Cut square at the crotch,
-// Barlow's stand at 11.3, Noto Sans's at 14.0, Oswald's at 14.8 and Lora's at 16.2. Noto
-// Serif's stems stay one column: cut, they narrowed the "n" its spacing is fitted to.
+// Barlow's stand at 11.3, Noto Sans's at 14.0, Oswald's at 14.8, Lora's at 16.2 and Noto
+// Serif's at 25.5 (40.2 while they stayed one column).
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 40.2},
+        {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 25.8},
         {"quillmarsh-catalog-oswald-1", 15.2},    {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
         {"quillmarsh-catalog-breeserif-1", 27.1}, {"quillmarsh-catalog-lora-1", 16.6},
     };
