@@ -121,7 +121,8 @@ void giveStableIds(EmbroideryFont& font)
 // only where, sewn alone at 10 and 25 mm, it cuts no more often and piles no more layers than
 // converted the other way (`asDrawn`), and where the other way, sewing as cleanly, stands its
 // rows clearly squarer, it keeps that. Returns the characters that keep the other form.
-std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn)
+std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn,
+                                              bool squareJoins = false)
 {
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
@@ -136,14 +137,15 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         auto layers = [&](const EmbroideryFont& f) {
             return fontsurvey::mostLayers(fontsurvey::sewGlyph(f, character, 25), 0.1);
         };
-        // (A lowercase stem whose head now meets it square may pile up to the 10 layers the
-        // fonts' joins hold.)
+        // (A lowercase stem whose head now meets it square, or with `squareJoins` any column
+        // that now meets the next square, may pile up to the 10 layers the fonts' joins hold.)
         constexpr int kLayersAtSquareJoins = 10;
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
         const int trims10 = trims(font, 10), trims25 = trims(font, 25), mostLayers = layers(font);
         const int otherTrims10 = trims(asDrawn, 10), otherTrims25 = trims(asDrawn, 25), otherLayers = layers(asDrawn);
-        const bool worse = trims10 > otherTrims10 || trims25 > otherTrims25 ||
-                           mostLayers > (lowercase ? std::max(otherLayers, kLayersAtSquareJoins) : otherLayers);
+        const bool worse =
+            trims10 > otherTrims10 || trims25 > otherTrims25 ||
+            mostLayers > (lowercase || squareJoins ? std::max(otherLayers, kLayersAtSquareJoins) : otherLayers);
         // Where the other form sews as cleanly, the form whose rows stand clearly squarer is
         // kept (a stem cut at its arch may leave an acute corner that then sews worse joined,
         // while the whole stem joined there stood square).
@@ -185,15 +187,13 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
         const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << stem;
-        EmbroideryFont font = output.font;
-        addAccentedLetters(font, source, options);
-        font.id = "quillmarsh-catalog-" + stem + "-1";
+        const std::string id = "quillmarsh-catalog-" + stem + "-1";
         // The font converted with other options, its glyphs to fall back on; each way of
         // converting first keeps its glyphs' acute corners mitred where joined they sew worse.
         auto convertedWith = [&](const TrueTypeConversion::Options& other) {
             EmbroideryFont converted = TrueTypeConversion::convertFile(source, other).font;
             addAccentedLetters(converted, source, other);
-            converted.id = font.id;
+            converted.id = id;
             return converted;
         };
         auto mitredWhereJoinsSewWorse = [&](EmbroideryFont& converted, const TrueTypeConversion::Options& with) {
@@ -203,28 +203,50 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
                       << (with.outline.squareStemsAtBranches ? " (stems cut)" : "") << ": acute corners mitred in \""
                       << keepGlyphsAsDrawnWhereTheySewWorse(converted, convertedWith(mitredOptions)) << "\"\n";
         };
-        // The stems as one column where cutting them sews worse (the ends kept as the font
-        // squares them), then the ends as drawn where squaring them sews worse. The forms to
-        // fall back on keep their acute corners mitred where joined they sew worse; so does
-        // the font itself where its stems are not cut, while a glyph whose stems are cut falls
-        // back on its stems as one column (an "M" whose stems cut leave acute corners that sew
-        // worse joined keeps its stems whole and its corners joined).
-        if (!fontOptions.outline.squareStemsAtBranches)
-            mitredWhereJoinsSewWorse(font, fontOptions);
-        auto keepWhereWorse = [&](const char* what, auto change) {
-            TrueTypeConversion::Options plainOptions = fontOptions;
-            change(plainOptions.outline);
-            EmbroideryFont plain = convertedWith(plainOptions);
-            mitredWhereJoinsSewWorse(plain, plainOptions);
-            std::cout << stem << ": " << what << " in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, plain) << "\"\n";
+        // The font converted with `with`, each glyph in the form that sews cleanest: the stems
+        // as one column where cutting them sews worse (the ends kept as the font squares
+        // them), then the ends as drawn where squaring them sews worse. The forms to fall back
+        // on keep their acute corners mitred where joined they sew worse; so does the font
+        // itself where its stems are not cut, while a glyph whose stems are cut falls back on
+        // its stems as one column (an "M" whose stems cut leave acute corners that sew worse
+        // joined keeps its stems whole and its corners joined).
+        auto chosenWith = [&](const TrueTypeConversion::Options& with) {
+            // (The accented letters first take the stems cut, as the other fonts do.)
+            TrueTypeConversion::Options accentOptions = options;
+            accentOptions.outline.squareStretchesAtBends = with.outline.squareStretchesAtBends;
+            EmbroideryFont chosen = with == fontOptions ? output.font : TrueTypeConversion::convertFile(source, with).font;
+            addAccentedLetters(chosen, source, accentOptions);
+            chosen.id = id;
+            const char* stretches = with.outline.squareStretchesAtBends ? " (stretches cut)" : "";
+            if (!with.outline.squareStemsAtBranches)
+                mitredWhereJoinsSewWorse(chosen, with);
+            auto keepWhereWorse = [&](const char* what, auto change) {
+                TrueTypeConversion::Options plainOptions = with;
+                change(plainOptions.outline);
+                EmbroideryFont plain = convertedWith(plainOptions);
+                mitredWhereJoinsSewWorse(plain, plainOptions);
+                std::cout << stem << stretches << ": " << what << " in \""
+                          << keepGlyphsAsDrawnWhereTheySewWorse(chosen, plain) << "\"\n";
+            };
+            if (with.outline.squareStemsAtBranches)
+                keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
+            if (with.outline.squareSlantedEnds)
+                keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
+                    o.squareSlantedEnds = false;
+                    o.squareStemsAtBranches = false;
+                });
+            return chosen;
         };
-        if (fontOptions.outline.squareStemsAtBranches)
-            keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
-        if (fontOptions.outline.squareSlantedEnds)
-            keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
-                o.squareSlantedEnds = false;
-                o.squareStemsAtBranches = false;
-            });
+        EmbroideryFont font = chosenWith(fontOptions);
+        // Then the straight stretches kept whole where cutting them at their bends sews worse,
+        // all else chosen the same way: no glyph sews less cleanly than without the cuts.
+        if (fontOptions.outline.squareStretchesAtBends) {
+            TrueTypeConversion::Options wholeOptions = fontOptions;
+            wholeOptions.outline.squareStretchesAtBends = false;
+            const EmbroideryFont whole = chosenWith(wholeOptions);
+            std::cout << stem << ": stretches as one column in \""
+                      << keepGlyphsAsDrawnWhereTheySewWorse(font, whole, true) << "\"\n";
+        }
         font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
         font.license = text;
         giveStableIds(font);
