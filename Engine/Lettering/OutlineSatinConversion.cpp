@@ -3305,6 +3305,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
     constexpr double kStraightDegrees = 8.0; // how far the centre line of a straight stretch bends
     constexpr double kWiderShare = 1.45;     // how much wider than the stroke a square cut may be
     constexpr double kThickShare = 2.0;
+    constexpr double kBendDegrees = 20.0;     // how far the centre line beyond an end turns off the stretch
     constexpr double kLeastLeanDegrees = 8.0; // rows leaning less than this on average keep their column
     constexpr double kLeanGain = 0.8;         // the rows lean at most this share of what they did
     constexpr double kSquarerDegrees = 2.0;   // and their mean stands at least this much squarer
@@ -3353,8 +3354,8 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
                 pieceOutline.inside(scaled(add(cut->a, cut->b), 0.5)))
                 plain[i - first] = cut;
         }
-        // The ends of the straight stretches with enough of the column beyond them.
-        std::vector<std::size_t> places;
+        // The straight stretches.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
         for (std::size_t i = first; i <= last;) {
             if (!plain[i - first]) {
                 ++i;
@@ -3363,13 +3364,33 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
             std::size_t j = i;
             while (j + 1 <= last && plain[j + 1 - first])
                 ++j;
-            if (arc(s, i, j) >= kPlainWidths * width) {
-                if (arc(s, first, i) >= kBeyondWidths * width)
-                    places.push_back(i);
-                if (arc(s, j, last) >= kBeyondWidths * width)
-                    places.push_back(j);
-            }
+            if (arc(s, i, j) >= kPlainWidths * width)
+                runs.emplace_back(i, j);
             i = j + 1;
+        }
+        // Whether the centre line from sample `from` on to the column's end `to` turns off the
+        // stretch's direction there: an end that runs straight on (a slanted foot) is left to
+        // the squaring of the columns' ends. (The line runs off into a corner over the last
+        // stroke width of a free end.)
+        auto turns = [&](std::size_t from, std::size_t to) {
+            const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[from] / cell)));
+            const FPoint stretch = tangentAt(s.points, from, reach);
+            const bool free = to == first ? !segment.startCut : !segment.endCut;
+            for (std::size_t k = std::min(from, to); k <= std::max(from, to); ++k)
+                if ((!free || arc(s, std::min(k, to), std::max(k, to)) >= width) &&
+                    angleBetween(stretch, tangentAt(s.points, k, reach)) >= kBendDegrees)
+                    return true;
+            return false;
+        };
+        // The ends of the stretches with enough of the column beyond them, where that turns or
+        // runs on to another stretch.
+        std::vector<std::size_t> places;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto [i, j] = runs[r];
+            if (arc(s, first, i) >= kBeyondWidths * width && (r > 0 || turns(i, first)))
+                places.push_back(i);
+            if (arc(s, j, last) >= kBeyondWidths * width && (r + 1 < runs.size() || turns(j, last)))
+                places.push_back(j);
         }
         if (places.empty() || places.size() > kMostCuts)
             continue;

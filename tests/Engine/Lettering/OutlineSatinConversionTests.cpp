@@ -485,6 +485,7 @@ TEST(OutlineSatinConversion, LegsEndingOnSlantedCutsSewSquareRows)
         OutlineSatinConversion::Options asDrawn;
         asDrawn.squareSlantedEnds = false;
         asDrawn.squareStemsAtBranches = false;
+        asDrawn.squareStretchesAtBends = false;
         EXPECT_GE(lean(asDrawn), 18.0);
         EXPECT_LE(lean({}), 10.0);
         // The end pieces keep to the outline: the letter stands on the baseline at its height.
@@ -560,6 +561,7 @@ TEST(OutlineSatinConversion, AcuteCornersLeaveTheDiagonalsRowsSquare)
         };
         OutlineSatinConversion::Options mitred;
         mitred.joinAcuteCorners = false;
+        mitred.squareStretchesAtBends = false;
         EXPECT_GE(lean(mitred), 15.0);
         EXPECT_LE(lean({}), 6.0);
     }
@@ -638,6 +640,7 @@ TEST(OutlineSatinConversion, StemsThatAnArchLeavesSewSquareRows)
         };
         OutlineSatinConversion::Options asOneColumn;
         asOneColumn.squareStemsAtBranches = false;
+        asOneColumn.squareStretchesAtBends = false;
         const double before = lean(asOneColumn), widestBefore = widest;
         EXPECT_GE(before, 10.0);
         EXPECT_LE(lean({}), 6.0);

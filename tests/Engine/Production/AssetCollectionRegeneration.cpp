@@ -143,17 +143,42 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
         const int trims10 = trims(font, 10), trims25 = trims(font, 25), mostLayers = layers(font);
         const int otherTrims10 = trims(asDrawn, 10), otherTrims25 = trims(asDrawn, 25), otherLayers = layers(asDrawn);
+        // With `squareJoins` a glyph whose stitches reach further above or below (a foot's end
+        // piece pulled out past the baseline) or closer to its accent sews worse too.
+        auto reachesFurther = [&] {
+            constexpr double kFurtherMM = 0.1;
+            for (double heightMM : {10.0, 25.0}) {
+                auto extent = [&](const EmbroideryFont& f) {
+                    return fontsurvey::needleExtent(LetteringLayout::generate(
+                        fontsurvey::letteringOf(character, f, heightMM), GenerationContext{}));
+                };
+                const auto mine = extent(font), other = extent(asDrawn);
+                if (mine.minY < other.minY - kFurtherMM || mine.maxY > other.maxY + kFurtherMM)
+                    return true;
+                const auto parts = fontsurvey::separateParts(fontsurvey::sewGlyph(font, character, heightMM));
+                const auto otherParts = fontsurvey::separateParts(fontsurvey::sewGlyph(asDrawn, character, heightMM));
+                if (parts.count > 1 && parts.gapMM < otherParts.gapMM - kFurtherMM)
+                    return true;
+            }
+            return false;
+        };
         const bool worse =
             trims10 > otherTrims10 || trims25 > otherTrims25 ||
-            mostLayers > (lowercase || squareJoins ? std::max(otherLayers, kLayersAtSquareJoins) : otherLayers);
+            mostLayers > (lowercase || squareJoins ? std::max(otherLayers, kLayersAtSquareJoins) : otherLayers) ||
+            (squareJoins && reachesFurther());
         // Where the other form sews as cleanly, the form whose rows stand clearly squarer is
         // kept (a stem cut at its arch may leave an acute corner that then sews worse joined,
-        // while the whole stem joined there stood square).
+        // while the whole stem joined there stood square); with `squareJoins`, squarer at
+        // either size, layers within the joins' allowance counting as clean.
         constexpr double kSquarerByDegrees = 2.0;
-        const bool otherSquarer = !worse && otherTrims10 <= trims10 && otherTrims25 <= trims25 &&
-                                  otherLayers <= mostLayers &&
-                                  fontsurvey::coverLean(asDrawn, character, 25).meanDegrees <
-                                      fontsurvey::coverLean(font, character, 25).meanDegrees - kSquarerByDegrees;
+        auto squarerAt = [&](double heightMM) {
+            return fontsurvey::coverLean(asDrawn, character, heightMM).meanDegrees <
+                   fontsurvey::coverLean(font, character, heightMM).meanDegrees - kSquarerByDegrees;
+        };
+        const bool otherSquarer =
+            !worse && otherTrims10 <= trims10 && otherTrims25 <= trims25 &&
+            otherLayers <= (squareJoins ? std::max(mostLayers, kLayersAtSquareJoins) : mostLayers) &&
+            (squarerAt(25) || (squareJoins && squarerAt(10)));
         if (worse || otherSquarer) {
             glyph = drawn->second;
             kept += character;

@@ -312,6 +312,43 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
     }
 }
 
+// Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
+// column, the outer rail running round the bend further than the inner one, and every row of
+// the stem leaned: Oswald's "4" 36° at 25 mm, Lora's "d" 30° and "U" 21°, Barlow's "J" 27°,
+// "U" 25° and "d" 23°, Noto Sans's "3" 28° and "t" 26°. Cut square where the straight stretch
+// ends and the bend (a bowl, a hook, a tail) sewn as a column of its own, each stands as held
+// here: the most (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* glyph;
+        double at10, at25;
+    };
+    const std::map<std::string, std::vector<Most>> most = {
+        {"quillmarsh-catalog-oswald-1",
+         {{"4", 38.0, 36.5}, {"a", 39.0, 33.5}, {"U", 28.0, 30.0}, {"m", 8.5, 12.5}, {"K", 21.5, 24.5}, {"t", 17.0, 25.0}}},
+        {"quillmarsh-catalog-lora-1",
+         {{"w", 32.0, 29.5}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 15.5, 15.0}, {"U", 10.0, 8.0}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1",
+         {{"J", 10.5, 10.0}, {"U", 8.5, 6.0}, {"q", 20.5, 20.5}, {"d", 8.5, 7.5}, {"u", 22.0, 22.0}, {"p", 23.0, 22.0},
+          {"b", 8.5, 7.0}, {"f", 15.5, 18.0}}},
+        {"quillmarsh-catalog-notosans-1", {{"3", 14.5, 16.0}, {"t", 16.0, 13.0}, {"m", 18.0, 21.5}, {"r", 13.0, 18.0}}},
+    };
+    int checked = 0;
+    for (const auto& font : catalogFonts()) {
+        const auto glyphs = most.find(font.id);
+        if (glyphs == most.end())
+            continue;
+        ++checked;
+        for (const auto& [glyph, at10, at25] : glyphs->second) {
+            EXPECT_LE(coverLean(font, glyph, 10).meanDegrees, at10) << font.id << " ‘" << glyph << "’ at 10 mm";
+            EXPECT_LE(coverLean(font, glyph, 25).meanDegrees, at25) << font.id << " ‘" << glyph << "’ at 25 mm";
+        }
+    }
+    EXPECT_EQ(checked, int(most.size()));
+}
+
 // Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
 // "HIUAK" at 25 mm stays a few layers. Bree Serif's columns swept across each other, up to
 // 22 layers deep.
