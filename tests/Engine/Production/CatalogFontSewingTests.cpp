@@ -247,9 +247,11 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // 12–15°; with legs that end on a slanted cut (a foot along the baseline, a mitre into an
 // apex) cut square where their straight stretch ends, Noto Sans and Barlow lean 8.6° and 8.4°.
 // Noto Serif's leaned 20° until its corners were butt joined too, a corner into a serif's spur
-// mitred (11.7°), and 7.5° with squared ends; Oswald's 13.2°, then 12.6°. Barlow's 8.4° came
-// to 6.5° once corners whose centre line runs off towards the tip (the apexes of its "A" and
-// "N") were found on their legs' own centre lines. Bree Serif's leaned 28.7°, 26.8° with
+// mitred (11.7°), and 7.5° with squared ends; Oswald's 13.2°, then 12.6°, and 11.2° once
+// stretches turning into a bend were cut square where they end (its "D", "N", "M"). Barlow's
+// 8.4° came to 6.5° once corners whose centre line runs off towards the tip (the apexes of its
+// "A" and "N") were found on their legs' own centre lines, and to 5.5° with stretches cut at
+// their bends. Bree Serif's leaned 28.7°, 26.8° with
 // squared ends, and 20.5° once a stem between two corners running round into slab serifs was
 // butt joined at both ends together (its "E" and "D") and the cut across the thin leg at an
 // acute apex allowed a little short of the leg's half width (its "A"). Lora's (12°) is held
@@ -263,7 +265,7 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°).
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {8.4, 7.8}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.9}},
-        {"quillmarsh-catalog-oswald-1", {13.0, 14.2}},    {"quillmarsh-catalog-barlowsemicondensed-1", {6.1, 7.1}},
+        {"quillmarsh-catalog-oswald-1", {11.6, 12.7}},    {"quillmarsh-catalog-barlowsemicondensed-1", {5.9, 7.1}},
         {"quillmarsh-catalog-breeserif-1", {17.8, 25.8}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
     };
     for (const auto& font : catalogFonts()) {
@@ -287,15 +289,17 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // The lowercase stems that an arch or a bowl leaves ("nmhu") sewed as one column to their
 // ends, one rail turning off into the arch: at 25 mm their rows leaned 28.7 degrees on average
 // in Barlow (n 38, u 34), 39.7 in Noto Serif and 22.5 in Oswald. Cut square at the crotch,
-// Barlow's stand at 11.3, Noto Sans's at 14.0, Oswald's at 14.8 and Lora's at 16.2. Noto
-// Serif's stems stay one column: cut, they narrowed the "n" its spacing is fitted to.
+// Barlow's stand at 11.3, Noto Sans's at 14.0, Oswald's at 14.8 and Lora's at 16.2; with
+// stretches cut square where they turn into a bend (Oswald's "m", Lora's "h"), Oswald's at
+// 10.4 and Lora's at 14.9. Noto Serif's stems stay one column: cut, they narrowed the "n" its
+// spacing is fitted to.
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
         {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 40.2},
-        {"quillmarsh-catalog-oswald-1", 15.2},    {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
-        {"quillmarsh-catalog-breeserif-1", 27.1}, {"quillmarsh-catalog-lora-1", 16.6},
+        {"quillmarsh-catalog-oswald-1", 10.9},    {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
+        {"quillmarsh-catalog-breeserif-1", 27.1}, {"quillmarsh-catalog-lora-1", 15.4},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
