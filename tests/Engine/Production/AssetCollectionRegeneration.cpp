@@ -199,6 +199,8 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     // Noto Serif's stems cut square where its arches leave them narrow the "n" its lowercase
     // spacing is fitted to, and its "JK" gap spreads past the held figure: they stay one column.
     const std::set<std::string> stemsAsOneColumn = {"notoserif"};
+    // Cut where they turn into a bend, its stretches spread the "JK" gap past the held figure too.
+    const std::set<std::string> stretchesAsOneColumn = {"notoserif"};
     // QM_ASSET_FONTS names the fonts to write (comma-separated stems); all six without it.
     const char* only = std::getenv("QM_ASSET_FONTS");
     for (const auto& stem : BundledAssetCatalog::fontFiles()) {
@@ -207,6 +209,7 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         const auto source = std::filesystem::path(sources) / (stem + ".woff");
         TrueTypeConversion::Options fontOptions = options;
         fontOptions.outline.squareStemsAtBranches = !stemsAsOneColumn.contains(stem);
+        fontOptions.outline.squareStretchesAtBends = !stretchesAsOneColumn.contains(stem);
         auto output = TrueTypeConversion::convertFile(source, fontOptions);
         EXPECT_TRUE(output.missing.empty()) << stem;
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
