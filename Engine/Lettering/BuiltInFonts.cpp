@@ -193,6 +193,7 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
         OutlineSatinConversion::Options options;
         options.squareSlantedEnds = false;
         options.squareStemsAtBranches = false;
+        options.squareStretchesAtBends = false;
         return OutlineSatinConversion::convert(regions, options, character).objects;
     } catch (const PolygonGeometry::Failure&) {
         return {};

@@ -3286,6 +3286,224 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
     }
 }
 
+// ---------------------------------------------------------------------------------------
+// Straight stretches that turn into a bend.
+
+// A column whose stroke runs straight and then turns (the stems of "U" and "J" into their
+// bowl, the stem of "t" into its hook, the stem of "d" or "q" into its tail) has its outer
+// rail running round the bend further than its inner one, and the satin shares that out over
+// the whole column: every row of the stretch leans. The column is cut square across its
+// stroke where a straight stretch ends, and the bend beyond sewn as a column of its own: the
+// rows stand square along the stretch and turn only round the bend. Of the ways of cutting
+// at the stretches' ends, the one whose rows stand squarest is kept, where they stand
+// clearly squarer than before and every new column sews cleanly.
+void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<Segment>& segments, double cell,
+                            const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+{
+    constexpr double kPlainWidths = 2.0;     // a straight stretch runs at least this many stroke widths
+    constexpr double kBeyondWidths = 0.5;    // and leaves at least this much of the column beyond its end
+    constexpr double kStraightDegrees = 8.0; // how far the centre line of a straight stretch bends
+    constexpr double kWiderShare = 1.45;     // how much wider than the stroke a square cut may be
+    constexpr double kThickShare = 2.0;
+    constexpr double kBendDegrees = 20.0;     // how far the centre line beyond an end turns off the stretch
+    constexpr double kLeastLeanDegrees = 8.0; // rows leaning less than this on average keep their column
+    constexpr double kLeanGain = 0.8;         // the rows lean at most this share of what they did
+    constexpr double kSquarerDegrees = 2.0;   // and their mean stands at least this much squarer
+    constexpr std::size_t kMostCuts = 4;
+    const Outline outline(ringsOf(region));
+    auto arc = [](const Stroke& s, std::size_t from, std::size_t to) {
+        double length = 0;
+        for (std::size_t i = from + 1; i <= to; ++i)
+            length += s.points[i].distance(s.points[i - 1]);
+        return length;
+    };
+    const std::size_t count = pieces.size();
+    for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
+        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+            continue;
+        const std::size_t t = pieces[p].held.front();
+        const Segment segment = segments[t];
+        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 4)
+            continue;
+        const Stroke& s = *segment.stroke;
+        const double width = segmentWidth(segment);
+        const std::size_t first = segment.first, last = segment.last;
+        const double length = arc(s, first, last);
+        if (length < (kPlainWidths + kBeyondWidths) * width)
+            continue;
+        const double before = strokeRowLean(*pieces[p].rails, s, first, last, cell);
+        if (before < kLeastLeanDegrees * length)
+            continue;
+        // The samples where the stroke runs straight and the cut square across it meets its
+        // two sides about a stroke's width apart.
+        // (A stroke of changing width, as in a serif face, is held against its own width
+        // there, up to twice its median.)
+        std::vector<std::optional<Cut>> plain(last - first + 1);
+        const Outline pieceOutline(ringsOf(pieces[p].area));
+        for (std::size_t i = first; i <= last; ++i) {
+            const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
+            const FPoint along = tangentAt(s.points, i, reach);
+            const FPoint behind = tangentAt(s.points, i >= reach ? i - reach : 0, reach);
+            const FPoint ahead = tangentAt(s.points, std::min(s.points.size() - 1, i + reach), reach);
+            if (norm(along) == 0 || angleBetween(along, behind) > kStraightDegrees ||
+                angleBetween(along, ahead) > kStraightDegrees)
+                continue;
+            const auto cut = cutAt(outline, s.points[i], perpendicular(along), 1.3 * s.radius[i] + 2 * cell);
+            const double stroke = std::clamp(2 * s.radius[i], width, kThickShare * width);
+            if (cut && cut->a.distance(cut->b) <= kWiderShare * stroke &&
+                pieceOutline.inside(scaled(add(cut->a, cut->b), 0.5)))
+                plain[i - first] = cut;
+        }
+        // The straight stretches.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (std::size_t i = first; i <= last;) {
+            if (!plain[i - first]) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j + 1 <= last && plain[j + 1 - first])
+                ++j;
+            if (arc(s, i, j) >= kPlainWidths * width)
+                runs.emplace_back(i, j);
+            i = j + 1;
+        }
+        // Whether the centre line from sample `from` on to the column's end `to` turns off the
+        // stretch's direction there: an end that runs straight on (a slanted foot) is left to
+        // the squaring of the columns' ends. (The line runs off into a corner over the last
+        // stroke width of a free end.)
+        auto turns = [&](std::size_t from, std::size_t to) {
+            const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[from] / cell)));
+            const FPoint stretch = tangentAt(s.points, from, reach);
+            const bool free = to == first ? !segment.startCut : !segment.endCut;
+            for (std::size_t k = std::min(from, to); k <= std::max(from, to); ++k)
+                if ((!free || arc(s, std::min(k, to), std::max(k, to)) >= width) &&
+                    angleBetween(stretch, tangentAt(s.points, k, reach)) >= kBendDegrees)
+                    return true;
+            return false;
+        };
+        // The ends of the stretches with enough of the column beyond them, where that turns or
+        // runs on to another stretch.
+        std::vector<std::size_t> places;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto [i, j] = runs[r];
+            if (arc(s, first, i) >= kBeyondWidths * width && (r > 0 || turns(i, first)))
+                places.push_back(i);
+            if (arc(s, j, last) >= kBeyondWidths * width && (r + 1 < runs.size() || turns(j, last)))
+                places.push_back(j);
+        }
+        if (places.empty() || places.size() > kMostCuts)
+            continue;
+        const double reach = std::min(options.maxSatinWidthMM, kLongestReach * widestSpan(*pieces[p].rails));
+        const std::vector<Piece> was{pieces[p]};
+        const double wasDegrees = rowLean(was).degrees;
+        // A column that did not sew cleanly as a whole (a spur fanned its rows) may leave a
+        // part that does not either.
+        const bool wasClean = sewsCleanly(pieces[p], cell);
+        std::optional<std::pair<std::vector<Piece>, std::vector<Segment>>> best;
+        double bestLean = before;
+        // Each way of cutting at some of the places, as a mask over them.
+        for (unsigned mask = 1; mask < (1u << places.size()); ++mask) {
+            std::vector<std::size_t> at;
+            for (std::size_t k = 0; k < places.size(); ++k)
+                if (mask & (1u << k))
+                    at.push_back(places[k]);
+            if (pieces.size() + at.size() > kMostPiecesPerRegion)
+                continue;
+            std::vector<Cut> between;
+            for (std::size_t i : at)
+                between.push_back(*plain[i - first]);
+            std::vector<PolygonGeometry::Region> areas;
+            try {
+                std::vector<Polyline> subject{pieces[p].area.outline}, knives;
+                subject.insert(subject.end(), pieces[p].area.holes.begin(), pieces[p].area.holes.end());
+                for (const Cut& cut : between)
+                    knives.push_back(knife(cut));
+                areas = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, knives, 0,
+                                                 PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+            } catch (const PolygonGeometry::Failure&) {
+                continue;
+            }
+            std::erase_if(areas, [&](const PolygonGeometry::Region& area) {
+                return std::fabs(ringArea(area.outline.points)) < 4 * cell * cell;
+            });
+            if (areas.size() != at.size() + 1 ||
+                std::any_of(areas.begin(), areas.end(), [](const auto& area) { return !area.holes.empty(); }))
+                continue;
+            std::vector<Piece> made;
+            std::vector<Segment> madeSegments;
+            double lean = 0;
+            bool ok = true;
+            for (std::size_t k = 0; k <= at.size() && ok; ++k) {
+                Segment part = segment;
+                part.first = k > 0 ? at[k - 1] : first;
+                part.last = k < at.size() ? at[k] : last;
+                if (k > 0) {
+                    part.startCut = between[k - 1];
+                    part.startAlong = {0, 0};
+                }
+                if (k < at.size()) {
+                    part.endCut = between[k];
+                    part.endAlong = {0, 0};
+                }
+                const FPoint probe = s.points[(part.first + part.last) / 2];
+                const auto area = std::find_if(areas.begin(), areas.end(), [&](const PolygonGeometry::Region& a) {
+                    return Outline(ringsOf(a)).inside(probe);
+                });
+                if (area == areas.end()) {
+                    ok = false;
+                    break;
+                }
+                auto fits = [&](const Piece& piece) {
+                    return piece.rails && (sewsCleanly(piece, cell) || !wasClean) && rowsCover(piece, cell) &&
+                           widestSpan(*piece.rails) <= reach;
+                };
+                Piece piece{railsOf(*area, part, cell), *area, nullptr};
+                std::optional<FPoint> square;
+                if (!fits(piece) && (k == 0 || k == at.size())) {
+                    // What lies beyond the stretch at the column's end (a spur, a tail, the
+                    // place where a bowl meets the stem's end) sews its rows square to the
+                    // stretch, turning only where its outline does.
+                    const std::size_t j = k == 0 ? at.front() : at.back();
+                    square = tangentAt(s.points, j,
+                                       std::max<std::size_t>(3, std::size_t(std::lround(s.radius[j] / cell))));
+                    piece.rails = railsAlong(area->outline.points, *square, cell);
+                    // Or from the square cut down the sides to the end's corners (an end
+                    // mitred into an acute corner).
+                    if (!fits(piece))
+                        piece.rails = railsDownTheSides(area->outline.points, between[k == 0 ? 0 : k - 1], cell);
+                }
+                if (!fits(piece)) {
+                    ok = false;
+                    break;
+                }
+                lean += strokeRowLean(*piece.rails, s, part.first, part.last, cell, square);
+                made.push_back(std::move(piece));
+                madeSegments.push_back(part);
+            }
+            if (!ok || lean > kLeanGain * before || lean >= bestLean ||
+                rowLean(made).degrees > wasDegrees - kSquarerDegrees)
+                continue;
+            bestLean = lean;
+            best = std::make_pair(std::move(made), std::move(madeSegments));
+        }
+        if (!best)
+            continue;
+        auto& [made, madeSegments] = *best;
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            if (k == 0) {
+                segments[t] = madeSegments[k];
+                made[k].held = {t};
+                pieces[p] = std::move(made[k]);
+            } else {
+                segments.push_back(madeSegments[k]);
+                made[k].held = {segments.size() - 1};
+                pieces.push_back(std::move(made[k]));
+            }
+        }
+    }
+}
+
 // The furthest a column's rows run along their stroke rather than across it: the worst of a
 // row's length over the stroke's thickness square to the row (the widest of the outline's
 // extents square to it at its quarter points). A mitre's diagonal comes to about 1.4, a row
@@ -3364,6 +3582,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     bool squareEnds = false, acuteJoined = false;
     // Whether stems are cut square where an arch or a bowl leaves them.
     bool stemsAtBranches = false;
+    // Whether columns are cut square where a straight stretch turns into a bend.
+    bool stretchesAtBends = false;
     // The region cut with the corners joined as given; `columns` is false when it became one
     // piece without columns to compare.
     auto attempt = [&](const std::vector<CornerJoin>& joins, std::int64_t& regionNecks, std::size_t& corners,
@@ -3417,6 +3637,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         sewJunctionsAsSatin(region, segments, cell, options, out);
         if (stemsAtBranches)
             squareStemsAtBranches(region, segments, cell, options, out);
+        if (stretchesAtBends)
+            squareStretchesAtBends(region, segments, cell, options, out);
         if (squareEnds)
             squareColumnEnds(segments, cell, options, out);
         if (out.size() > kMostPiecesPerRegion) {
@@ -3589,6 +3811,7 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
     // Stems cut square where an arch or a bowl leaves them, with the corners and ends as
     // chosen; kept where the rows stand squarer, nothing more is sewn as fill and no stitch
     // grows longer.
+    bool stemsCut = false;
     if (options.squareStemsAtBranches) {
         std::int64_t stemNecks = 0;
         if (auto stems = alternative(chosen, endsSquared, true, stemNecks)) {
@@ -3597,6 +3820,23 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
                 now.longest <= was.longest + cell) {
                 pieces = std::move(*stems);
                 regionNecks = stemNecks;
+                stemsCut = true;
+            }
+        }
+    }
+    // Straight stretches cut square where they turn into a bend, with the corners, ends and
+    // stems as chosen; kept on the same terms.
+    if (options.squareStretchesAtBends) {
+        std::int64_t bendNecks = 0;
+        stretchesAtBends = true;
+        auto bends = alternative(chosen, endsSquared, stemsCut, bendNecks);
+        stretchesAtBends = false;
+        if (bends && bends->size() > pieces.size()) {
+            const RowLean was = rowLean(pieces), now = rowLean(*bends);
+            if (now.degrees <= was.degrees - kSquarerByDegrees && now.fillArea <= was.fillArea + cell * cell &&
+                now.longest <= was.longest + cell) {
+                pieces = std::move(*bends);
+                regionNecks = bendNecks;
             }
         }
     }

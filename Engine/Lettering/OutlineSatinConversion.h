@@ -40,6 +40,11 @@ struct Options {
     // the branch widens it; the stem's head, or the place the branch leaves from, is sewn with
     // the branch, so that the stem's rows stand square up to the crotch.
     bool squareStemsAtBranches = true;
+    // A column whose straight stretch turns into a bend (the stems of "U" and "J" into their
+    // bowl, the stem of "t" into its hook, the stem of "d" or "q" into its tail) is cut square
+    // where the stretch ends, the bend sewn as a column of its own, so that the rows stand
+    // square along the stretch and turn only round the bend.
+    bool squareStretchesAtBends = true;
     SatinParameters satin;
     FillParameters fill;
 

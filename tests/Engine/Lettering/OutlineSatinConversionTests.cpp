@@ -485,6 +485,7 @@ TEST(OutlineSatinConversion, LegsEndingOnSlantedCutsSewSquareRows)
         OutlineSatinConversion::Options asDrawn;
         asDrawn.squareSlantedEnds = false;
         asDrawn.squareStemsAtBranches = false;
+        asDrawn.squareStretchesAtBends = false;
         EXPECT_GE(lean(asDrawn), 18.0);
         EXPECT_LE(lean({}), 10.0);
         // The end pieces keep to the outline: the letter stands on the baseline at its height.
@@ -632,6 +633,7 @@ TEST(OutlineSatinConversion, AcuteCornersLeaveTheDiagonalsRowsSquare)
         };
         OutlineSatinConversion::Options mitred;
         mitred.joinAcuteCorners = false;
+        mitred.squareStretchesAtBends = false;
         EXPECT_GE(lean(mitred), 15.0);
         EXPECT_LE(lean({}), 6.0);
     }
@@ -710,9 +712,93 @@ TEST(OutlineSatinConversion, StemsThatAnArchLeavesSewSquareRows)
         };
         OutlineSatinConversion::Options asOneColumn;
         asOneColumn.squareStemsAtBranches = false;
+        asOneColumn.squareStretchesAtBends = false;
         const double before = lean(asOneColumn), widestBefore = widest;
         EXPECT_GE(before, 10.0);
         EXPECT_LE(lean({}), 6.0);
+        // No stitch grows longer.
+        EXPECT_LE(widest, widestBefore + 0.05);
+    }
+}
+
+// A stem that runs straight and then turns round a bend at its end (the stem of a "J" into
+// its bowl, the stem of a "t" into its hook): the outer rail runs round the bend further than
+// the inner one, and paired at equal shares of their lengths as one column every row of the
+// stem leaned. Cut square where the straight stretch ends, the stem's rows stand square and
+// only the bend's rows turn.
+TEST(OutlineSatinConversion, StretchesThatTurnIntoABendSewSquareRows)
+{
+    const double pi = 3.14159265358979323846;
+    // Part of a ring round (cx, cy), 3 wide (radii 4.5 and 7.5 or 5 and 8), from angle `from`
+    // to `to` (degrees).
+    auto bend = [&](double cx, double cy, double inner, double from, double to) {
+        Polyline ring;
+        ring.closed = true;
+        for (int i = 0; i <= 36; ++i) {
+            const double a = (from + (to - from) * i / 36) * pi / 180;
+            ring.points.push_back({cx + (inner + 3) * std::cos(a), cy + (inner + 3) * std::sin(a)});
+        }
+        for (int i = 36; i >= 0; --i) {
+            const double a = (from + (to - from) * i / 36) * pi / 180;
+            ring.points.push_back({cx + inner * std::cos(a), cy + inner * std::sin(a)});
+        }
+        if (area(ring.points) > 0 && (to - from) < 0)
+            std::reverse(ring.points.begin(), ring.points.end());
+        return ring;
+    };
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        double stemLow, stemHigh; // the straight stretch of the stem, clear of the bend
+        bool stemsAtBranches = true;
+    };
+    const std::vector<Case> cases = {
+        // The right stem of a "U" alone, its bowl turning left under it to a level end.
+        {"J", shape({rectangle(12, 10, 15, 30), bend(7.5, 10, 4.5, 0, -180)}), 11, 29},
+        // A "U" whose stems are not cut where the bowl leaves them: the bowl, cut off both
+        // stems, sews as a column of its own.
+        {"U", shape({rectangle(0, 10, 3, 30), rectangle(12, 10, 15, 30), bend(7.5, 10, 4.5, 0, -180)}), 11, 29,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& regions = c.regions;
+        ASSERT_EQ(regions.size(), 1u);
+        // The mean lean (degrees) of the rows across the stem's straight stretch, off level,
+        // and the widest row.
+        double widest = 0;
+        auto lean = [&](const OutlineSatinConversion::Options& options) {
+            widest = 0;
+            const auto result = OutlineSatinConversion::convert(regions, options, "x");
+            const Counts counts = counted(result);
+            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+            EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+            double sum = 0;
+            int rows = 0;
+            for (const auto& object : result.objects) {
+                const auto* satin = object.as<SatinObject>();
+                if (!satin)
+                    continue;
+                widest = std::max(widest, widestSpan(*satin));
+                for (int k = 0; k <= 60; ++k) {
+                    const FPoint a = pointAt(satin->rails.left, k / 60.0), b = pointAt(satin->rails.right, k / 60.0);
+                    const double row = a.distance(b), middle = (a.y + b.y) / 2;
+                    if (row <= 0 || middle < c.stemLow || middle > c.stemHigh)
+                        continue;
+                    sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / pi;
+                    ++rows;
+                }
+            }
+            EXPECT_GT(rows, 20);
+            return rows > 0 ? sum / rows : 90.0;
+        };
+        OutlineSatinConversion::Options cut;
+        cut.squareStemsAtBranches = c.stemsAtBranches;
+        OutlineSatinConversion::Options asOneColumn = cut;
+        asOneColumn.squareStretchesAtBends = false;
+        const double before = lean(asOneColumn), widestBefore = widest;
+        EXPECT_GE(before, 10.0);
+        EXPECT_LE(lean(cut), 5.0);
         // No stitch grows longer.
         EXPECT_LE(widest, widestBefore + 0.05);
     }

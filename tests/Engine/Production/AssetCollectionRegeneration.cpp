@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -118,11 +119,23 @@ void giveStableIds(EmbroideryFont& font)
                        glyph.components[i].value);
 }
 
+// How far a glyph's stitches reach up and down at 10 and 25 mm, and how close its separate
+// parts (an accent, a dot) come to each other.
+struct GlyphReach {
+    struct AtHeight {
+        double minY = 0, maxY = 0;
+        int parts = 0;
+        double gapMM = 0;
+    };
+    AtHeight at10, at25;
+};
+
 // How a glyph sews alone: its cuts at 10 and 25 mm, the most layers it piles at 25 mm and,
-// once asked for, how far its cover rows lean there.
+// once asked for, how far its cover rows lean at 10 and 25 mm and how far it reaches.
 struct GlyphSewing {
     int trims10 = 0, trims25 = 0, mostLayers = 0;
-    std::optional<double> leanDegrees;
+    std::optional<double> lean10, lean25;
+    std::optional<GlyphReach> reach;
 };
 
 // The glyph with its pieces' ids cleared: the ids are random and given anew by every
@@ -167,12 +180,29 @@ public:
         return forms.back().sewing;
     }
 
-    double leanDegrees(const std::string& character, const EmbroideryFont::Glyph& glyph)
+    double leanDegrees(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
         GlyphSewing& sewing = of(character, glyph);
-        if (!sewing.leanDegrees)
-            sewing.leanDegrees = fontsurvey::coverLean(fontOf(character, glyph), character, 25).meanDegrees;
-        return *sewing.leanDegrees;
+        auto& lean = heightMM < 20 ? sewing.lean10 : sewing.lean25;
+        if (!lean)
+            lean = fontsurvey::coverLean(fontOf(character, glyph), character, heightMM).meanDegrees;
+        return *lean;
+    }
+
+    const GlyphReach& reach(const std::string& character, const EmbroideryFont::Glyph& glyph)
+    {
+        GlyphSewing& sewing = of(character, glyph);
+        if (!sewing.reach) {
+            const EmbroideryFont alone = fontOf(character, glyph);
+            auto at = [&](double heightMM) {
+                const auto extent = fontsurvey::needleExtent(
+                    LetteringLayout::generate(fontsurvey::letteringOf(character, alone, heightMM), GenerationContext{}));
+                const auto parts = fontsurvey::separateParts(fontsurvey::sewGlyph(alone, character, heightMM));
+                return GlyphReach::AtHeight{extent.minY, extent.maxY, parts.count, parts.gapMM};
+            };
+            sewing.reach = GlyphReach{at(10), at(25)};
+        }
+        return *sewing.reach;
     }
 
     // Whether the two are one form, whatever their pieces' ids.
@@ -205,7 +235,11 @@ private:
 // converted the other way (`asDrawn`), and where the other way, sewing as cleanly, stands its
 // rows clearly squarer, it keeps that. Returns the characters that keep the other form.
 // (A glyph the other way converts to the same form has nothing to choose.)
-std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn, GlyphTrials& trials)
+// With `squareJoins` (columns cut where they turn into a bend), any column that now meets the
+// next square may pile up to the joins' layers, a glyph that reaches further up or down or
+// closer to its accent sews worse, and the other form is kept where squarer at either size.
+std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const EmbroideryFont& asDrawn, GlyphTrials& trials,
+                                              bool squareJoins = false)
 {
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
@@ -217,16 +251,31 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         constexpr int kLayersAtSquareJoins = 10;
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, drawn->second);
+        auto reachesFurther = [&] {
+            constexpr double kFurtherMM = 0.1;
+            const GlyphReach mine = trials.reach(character, glyph), theirs = trials.reach(character, drawn->second);
+            for (const auto& [m, t] : {std::pair{mine.at10, theirs.at10}, std::pair{mine.at25, theirs.at25}})
+                if (m.minY < t.minY - kFurtherMM || m.maxY > t.maxY + kFurtherMM ||
+                    (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM))
+                    return true;
+            return false;
+        };
         const bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
-                           own.mostLayers > (lowercase ? std::max(other.mostLayers, kLayersAtSquareJoins) : other.mostLayers);
+                           own.mostLayers > (lowercase || squareJoins ? std::max(other.mostLayers, kLayersAtSquareJoins)
+                                                                      : other.mostLayers) ||
+                           (squareJoins && reachesFurther());
         // Where the other form sews as cleanly, the form whose rows stand clearly squarer is
         // kept (a stem cut at its arch may leave an acute corner that then sews worse joined,
         // while the whole stem joined there stood square).
         constexpr double kSquarerByDegrees = 2.0;
-        const bool otherSquarer = !worse && other.trims10 <= own.trims10 && other.trims25 <= own.trims25 &&
-                                  other.mostLayers <= own.mostLayers &&
-                                  trials.leanDegrees(character, drawn->second) <
-                                      trials.leanDegrees(character, glyph) - kSquarerByDegrees;
+        auto squarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, drawn->second, heightMM) <
+                   trials.leanDegrees(character, glyph, heightMM) - kSquarerByDegrees;
+        };
+        const bool otherSquarer =
+            !worse && other.trims10 <= own.trims10 && other.trims25 <= own.trims25 &&
+            other.mostLayers <= (squareJoins ? std::max(own.mostLayers, kLayersAtSquareJoins) : own.mostLayers) &&
+            (squarerAt(25) || (squareJoins && squarerAt(10)));
         if (worse || otherSquarer) {
             glyph = drawn->second;
             kept += character;
@@ -239,21 +288,27 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
 void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
                     std::ostream& log)
 {
-    auto output = TrueTypeConversion::convertFile(source, options);
+    // Noto Serif's straight stretches cut where they turn into a bend spread its "JK" gap
+    // past the held figure: they stay one column.
+    const std::set<std::string> stretchesAsOneColumn = {"notoserif"};
+    TrueTypeConversion::Options fontOptions = options;
+    fontOptions.outline.squareStretchesAtBends = !stretchesAsOneColumn.contains(stem);
+    auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
     std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
     const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty()) << stem;
-    EmbroideryFont font = output.font;
-    addAccentedLetters(font, source, options);
-    font.id = "quillmarsh-catalog-" + stem + "-1";
-    GlyphTrials trials(font);
+    const std::string id = "quillmarsh-catalog-" + stem + "-1";
+    // (The trials sew each glyph alone in a font named as the converted one.)
+    EmbroideryFont named = output.font;
+    named.id = id;
+    GlyphTrials trials(named);
     // The font converted with other options, its glyphs to fall back on; each way of
     // converting first keeps its glyphs' acute corners mitred where joined they sew worse.
     auto convertedWith = [&](const TrueTypeConversion::Options& other) {
         EmbroideryFont converted = TrueTypeConversion::convertFile(source, other).font;
         addAccentedLetters(converted, source, other);
-        converted.id = font.id;
+        converted.id = id;
         return converted;
     };
     auto mitredWhereJoinsSewWorse = [&](EmbroideryFont& converted, const TrueTypeConversion::Options& with) {
@@ -263,28 +318,47 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             << (with.outline.squareStemsAtBranches ? " (stems cut)" : "") << ": acute corners mitred in \""
             << keepGlyphsAsDrawnWhereTheySewWorse(converted, convertedWith(mitredOptions), trials) << "\"\n";
     };
-    // The stems as one column where cutting them sews worse (the ends kept as the font
-    // squares them), then the ends as drawn where squaring them sews worse. The forms to
-    // fall back on keep their acute corners mitred where joined they sew worse; so does
-    // the font itself where its stems are not cut, while a glyph whose stems are cut falls
-    // back on its stems as one column (an "M" whose stems cut leave acute corners that sew
-    // worse joined keeps its stems whole and its corners joined).
-    if (!options.outline.squareStemsAtBranches)
-        mitredWhereJoinsSewWorse(font, options);
-    auto keepWhereWorse = [&](const char* what, auto change) {
-        TrueTypeConversion::Options plainOptions = options;
-        change(plainOptions.outline);
-        EmbroideryFont plain = convertedWith(plainOptions);
-        mitredWhereJoinsSewWorse(plain, plainOptions);
-        log << stem << ": " << what << " in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, plain, trials) << "\"\n";
+    // The font converted with `with`, each glyph in the form that sews cleanest: the stems
+    // as one column where cutting them sews worse (the ends kept as the font squares them),
+    // then the ends as drawn where squaring them sews worse. The forms to fall back on keep
+    // their acute corners mitred where joined they sew worse; so does the font itself where
+    // its stems are not cut, while a glyph whose stems are cut falls back on its stems as one
+    // column (an "M" whose stems cut leave acute corners that sew worse joined keeps its
+    // stems whole and its corners joined).
+    auto chosenWith = [&](const TrueTypeConversion::Options& with) {
+        EmbroideryFont chosen = with == fontOptions ? output.font : TrueTypeConversion::convertFile(source, with).font;
+        addAccentedLetters(chosen, source, with);
+        chosen.id = id;
+        const char* stretches = with.outline.squareStretchesAtBends ? " (stretches cut)" : "";
+        if (!with.outline.squareStemsAtBranches)
+            mitredWhereJoinsSewWorse(chosen, with);
+        auto keepWhereWorse = [&](const char* what, auto change) {
+            TrueTypeConversion::Options plainOptions = with;
+            change(plainOptions.outline);
+            EmbroideryFont plain = convertedWith(plainOptions);
+            mitredWhereJoinsSewWorse(plain, plainOptions);
+            log << stem << stretches << ": " << what << " in \"" << keepGlyphsAsDrawnWhereTheySewWorse(chosen, plain, trials)
+                << "\"\n";
+        };
+        if (with.outline.squareStemsAtBranches)
+            keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
+        if (with.outline.squareSlantedEnds)
+            keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
+                o.squareSlantedEnds = false;
+                o.squareStemsAtBranches = false;
+            });
+        return chosen;
     };
-    if (options.outline.squareStemsAtBranches)
-        keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
-    if (options.outline.squareSlantedEnds)
-        keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
-            o.squareSlantedEnds = false;
-            o.squareStemsAtBranches = false;
-        });
+    EmbroideryFont font = chosenWith(fontOptions);
+    // Then the straight stretches kept whole where cutting them at their bends sews worse,
+    // all else chosen the same way: no glyph sews less cleanly than without the cuts.
+    if (fontOptions.outline.squareStretchesAtBends) {
+        TrueTypeConversion::Options wholeOptions = fontOptions;
+        wholeOptions.outline.squareStretchesAtBends = false;
+        const EmbroideryFont whole = chosenWith(wholeOptions);
+        log << stem << ": stretches as one column in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, whole, trials, true)
+            << "\"\n";
+    }
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
     font.license = text;
     giveStableIds(font);

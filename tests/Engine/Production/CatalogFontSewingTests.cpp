@@ -240,9 +240,11 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // 12–15°; with legs that end on a slanted cut (a foot along the baseline, a mitre into an
 // apex) cut square where their straight stretch ends, Noto Sans and Barlow lean 8.6° and 8.4°.
 // Noto Serif's leaned 20° until its corners were butt joined too, a corner into a serif's spur
-// mitred (11.7°), and 7.5° with squared ends; Oswald's 13.2°, then 12.6°. Barlow's 8.4° came
-// to 6.5° once corners whose centre line runs off towards the tip (the apexes of its "A" and
-// "N") were found on their legs' own centre lines. Bree Serif's leaned 28.7°, 26.8° with
+// mitred (11.7°), and 7.5° with squared ends; Oswald's 13.2°, then 12.6°, and 11.2° once
+// stretches turning into a bend were cut square where they end (its "D", "N", "M"). Barlow's
+// 8.4° came to 6.5° once corners whose centre line runs off towards the tip (the apexes of its
+// "A" and "N") were found on their legs' own centre lines, and to 5.5° with stretches cut at
+// their bends. Bree Serif's leaned 28.7°, 26.8° with
 // squared ends, and 20.5° once a stem between two corners running round into slab serifs was
 // butt joined at both ends together (its "E" and "D") and the cut across the thin leg at an
 // acute apex allowed a little short of the leg's half width (its "A"). Lora's (12°) is held
@@ -257,7 +259,7 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it).
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {8.4, 7.8}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.2}},
-        {"quillmarsh-catalog-oswald-1", {13.0, 14.2}},    {"quillmarsh-catalog-barlowsemicondensed-1", {6.1, 7.1}},
+        {"quillmarsh-catalog-oswald-1", {11.6, 12.7}},    {"quillmarsh-catalog-barlowsemicondensed-1", {5.9, 7.1}},
         {"quillmarsh-catalog-breeserif-1", {17.8, 25.8}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
     };
     for (const auto& font : catalogFonts()) {
@@ -282,14 +284,15 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // ends, one rail turning off into the arch: at 25 mm their rows leaned 28.7 degrees on average
 // in Barlow (n 38, u 34), 39.7 in Noto Serif and 22.5 in Oswald. Cut square at the crotch,
 // Barlow's stand at 11.3, Noto Sans's at 14.0, Oswald's at 14.8, Lora's at 16.2 and Noto
-// Serif's at 25.5 (40.2 while they stayed one column).
+// Serif's at 25.5 (40.2 while they stayed one column); with stretches cut square where they
+// turn into a bend (Oswald's "m", Lora's "h"), Oswald's at 10.4 and Lora's at 14.9.
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
         {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 25.8},
-        {"quillmarsh-catalog-oswald-1", 15.2},    {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
-        {"quillmarsh-catalog-breeserif-1", 27.1}, {"quillmarsh-catalog-lora-1", 16.6},
+        {"quillmarsh-catalog-oswald-1", 10.9},    {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
+        {"quillmarsh-catalog-breeserif-1", 27.1}, {"quillmarsh-catalog-lora-1", 15.4},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -304,6 +307,43 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
         ASSERT_GT(stitches, 400) << font.id;
         EXPECT_LE(sum / stitches, limit->second) << font.id;
     }
+}
+
+// Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
+// column, the outer rail running round the bend further than the inner one, and every row of
+// the stem leaned: Oswald's "4" 36° at 25 mm, Lora's "d" 30° and "U" 21°, Barlow's "J" 27°,
+// "U" 25° and "d" 23°, Noto Sans's "3" 28° and "t" 26°. Cut square where the straight stretch
+// ends and the bend (a bowl, a hook, a tail) sewn as a column of its own, each stands as held
+// here: the most (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* glyph;
+        double at10, at25;
+    };
+    const std::map<std::string, std::vector<Most>> most = {
+        {"quillmarsh-catalog-oswald-1",
+         {{"4", 38.0, 36.5}, {"a", 39.0, 33.5}, {"U", 28.0, 30.0}, {"m", 8.5, 12.5}, {"K", 21.5, 24.5}, {"t", 17.0, 25.0}}},
+        {"quillmarsh-catalog-lora-1",
+         {{"w", 32.0, 29.5}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 15.5, 15.0}, {"U", 10.0, 8.0}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1",
+         {{"J", 10.5, 10.0}, {"U", 8.5, 6.0}, {"q", 20.5, 20.5}, {"d", 8.5, 7.5}, {"u", 22.0, 22.0}, {"p", 23.0, 22.0},
+          {"b", 8.5, 7.0}, {"f", 15.5, 18.0}}},
+        {"quillmarsh-catalog-notosans-1", {{"3", 14.5, 16.0}, {"t", 16.0, 13.0}, {"m", 18.0, 21.5}, {"r", 13.0, 18.0}}},
+    };
+    int checked = 0;
+    for (const auto& font : catalogFonts()) {
+        const auto glyphs = most.find(font.id);
+        if (glyphs == most.end())
+            continue;
+        ++checked;
+        for (const auto& [glyph, at10, at25] : glyphs->second) {
+            EXPECT_LE(coverLean(font, glyph, 10).meanDegrees, at10) << font.id << " ‘" << glyph << "’ at 10 mm";
+            EXPECT_LE(coverLean(font, glyph, 25).meanDegrees, at25) << font.id << " ‘" << glyph << "’ at 25 mm";
+        }
+    }
+    EXPECT_EQ(checked, int(most.size()));
 }
 
 // Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
