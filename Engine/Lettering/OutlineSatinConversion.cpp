@@ -2081,6 +2081,37 @@ Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Se
     return Piece{std::nullopt, part, reason};
 }
 
+double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough = 0);
+double widestSpan(const SatinRails& rails);
+
+// The rails of a corner's cap (the piece between the square cuts across its two legs): across
+// its narrowest, unless rows that way run along a leg beside its edge (at an acute corner the
+// cap is narrowest along the bar) further than a fanned end's; then along the leg, across it,
+// whichever way runs least far along its stroke. `letter` is the whole region's outline.
+std::optional<SatinRails> capRails(const PolygonGeometry::Region& part, const Segment& segment, const Outline& letter,
+                                   double cell, const OutlineSatinConversion::Options& options)
+{
+    auto rails = railsAcrossNarrowest(part, cell, options);
+    auto overshoot = [&](const SatinRails& trial) {
+        return worstOvershoot({Piece{trial, part, nullptr}}, letter, cell, kFannedOvershoot);
+    };
+    if (!rails)
+        return rails;
+    double least = overshoot(*rails);
+    for (const auto& cut : {segment.startCut, segment.endCut}) {
+        if (!cut || least <= kFannedOvershoot || cut->a.distance(cut->b) <= 0)
+            continue;
+        auto along = railsAlong(part.outline.points, perpendicular(unit(sub(cut->b, cut->a))), cell);
+        if (!along || widestSpan(*along) > options.maxSatinWidthMM)
+            continue;
+        if (const double trial = overshoot(*along); trial < least) {
+            least = trial;
+            rails = std::move(along);
+        }
+    }
+    return rails;
+}
+
 // The region cut along the segments' cuts, each part a satin of the one segment it holds
 // or a fill with its reason; nothing when the cutting fails.
 std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region, const std::vector<Segment>& segments,
@@ -2115,6 +2146,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
         return std::nullopt;
     }
 
+    const Outline letter(ringsOf(region));
     // Which segment lies in which part: by its middle sample.
     std::vector<std::vector<std::size_t>> held(parts.size());
     std::vector<Outline> partOutlines;
@@ -2158,7 +2190,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::nullopt, part, kHole});
             else if (segment.fillReason)
                 pieces.push_back(Piece{std::nullopt, part, segment.fillReason});
-            else if (auto cap = segment.cap ? railsAcrossNarrowest(part, cell, options) : std::nullopt)
+            else if (auto cap = segment.cap ? capRails(part, segment, letter, cell, options) : std::nullopt)
                 pieces.push_back(Piece{std::move(cap), part, nullptr});
             else if (segment.cap)
                 pieces.push_back(Piece{std::nullopt, part, kJunction});
@@ -3342,7 +3374,7 @@ double rowOvershoot(FPoint a, FPoint b, const Outline& outline, double cell, dou
 // diagonal at a square corner comes to about 1.4; a corner's cap sewn along a bar, its last
 // rows beside the bar's edge, to several times that. `enough` is a ratio below which the
 // answer does not matter.
-double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough = 0)
+double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough)
 {
     double worst = 0;
     for (const Piece& piece : pieces) {
