@@ -121,6 +121,17 @@ Counts counted(const OutlineSatinConversion::Result& result)
     return counts;
 }
 
+// The regions converted, checked to be sewn wholly as satin.
+OutlineSatinConversion::Result convertedAsSatin(const std::vector<PolygonGeometry::Region>& regions,
+                                                const OutlineSatinConversion::Options& options = {})
+{
+    auto result = OutlineSatinConversion::convert(regions, options, "x");
+    const Counts counts = counted(result);
+    EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+    EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+    return result;
+}
+
 TEST(OutlineSatinConversion, LetterShapes)
 {
     using W = PolygonGeometry::Winding;
@@ -399,10 +410,7 @@ TEST(OutlineSatinConversion, CornerColumnsSewRowsSquareToTheirLegs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = OutlineSatinConversion::convert(c.regions, {}, "x");
-        const Counts counts = counted(result);
-        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-        EXPECT_NEAR(counts.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
+        const auto result = convertedAsSatin(c.regions);
         double sum = 0, total = 0;
         for (const auto& object : result.objects)
             if (const auto* satin = object.as<SatinObject>()) {
@@ -621,10 +629,7 @@ TEST(OutlineSatinConversion, AcuteCornersSewNoRowsAlongTheBars)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = OutlineSatinConversion::convert(c.regions, {}, "x");
-        const Counts counts = counted(result);
-        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-        EXPECT_NEAR(counts.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
+        const auto result = convertedAsSatin(c.regions);
         Letter letter;
         for (const auto& region : c.regions)
             for (std::size_t i = 0; i < region.outline.points.size(); ++i)

@@ -461,18 +461,24 @@ inline SewnGlyph sewGlyph(const EmbroideryFont& font, const std::string& charact
     return out;
 }
 
+// Every ring of the regions, outlines and holes alike.
+template <typename Visit>
+void forEachRing(const std::vector<PolygonGeometry::Region>& regions, Visit&& visit)
+{
+    for (const auto& region : regions) {
+        visit(region.outline);
+        for (const auto& hole : region.holes)
+            visit(hole);
+    }
+}
+
 inline double distanceToOutline(const std::vector<PolygonGeometry::Region>& regions, FPoint p)
 {
     double best = std::numeric_limits<double>::infinity();
-    auto ring = [&](const Polyline& r) {
+    forEachRing(regions, [&](const Polyline& r) {
         for (std::size_t i = 0; i < r.points.size(); ++i)
             best = std::min(best, pointSegmentMM(p, {r.points[i], r.points[(i + 1) % r.points.size()]}));
-    };
-    for (const auto& region : regions) {
-        ring(region.outline);
-        for (const auto& hole : region.holes)
-            ring(hole);
-    }
+    });
     return best;
 }
 
@@ -480,7 +486,7 @@ inline double distanceToOutline(const std::vector<PolygonGeometry::Region>& regi
 inline double rayToOutline(const std::vector<PolygonGeometry::Region>& regions, FPoint p, FPoint d)
 {
     double best = std::numeric_limits<double>::infinity();
-    auto ring = [&](const Polyline& r) {
+    forEachRing(regions, [&](const Polyline& r) {
         for (std::size_t i = 0; i < r.points.size(); ++i) {
             const FPoint a = r.points[i], b = r.points[(i + 1) % r.points.size()];
             const FPoint e{b.x - a.x, b.y - a.y};
@@ -492,12 +498,7 @@ inline double rayToOutline(const std::vector<PolygonGeometry::Region>& regions, 
             if (s > 0 && t >= 0 && t <= 1)
                 best = std::min(best, s);
         }
-    };
-    for (const auto& region : regions) {
-        ring(region.outline);
-        for (const auto& hole : region.holes)
-            ring(hole);
-    }
+    });
     return best;
 }
 
@@ -505,18 +506,13 @@ inline double rayToOutline(const std::vector<PolygonGeometry::Region>& regions, 
 inline bool insideOutline(const std::vector<PolygonGeometry::Region>& regions, FPoint p)
 {
     bool inside = false;
-    auto ring = [&](const Polyline& r) {
+    forEachRing(regions, [&](const Polyline& r) {
         for (std::size_t i = 0, j = r.points.size() - 1; i < r.points.size(); j = i++) {
             const FPoint a = r.points[i], b = r.points[j];
             if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
                 inside = !inside;
         }
-    };
-    for (const auto& region : regions) {
-        ring(region.outline);
-        for (const auto& hole : region.holes)
-            ring(hole);
-    }
+    });
     return inside;
 }
 
