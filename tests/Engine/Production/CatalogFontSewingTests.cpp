@@ -270,9 +270,10 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     registerLetteringGeneration();
     // Per font: the most for "ADEN", then for "MYZ" (whose diagonals meet stems and bars at
     // acute corners: Barlow's "MYZ" leaned 15.6° until those corners were found on their legs'
-    // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°).
+    // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°;
+    // Noto Sans's 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {8.4, 7.8}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.9}},
+        {"quillmarsh-catalog-notosans-1", {8.4, 7.4}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.9}},
         {"quillmarsh-catalog-oswald-1", {13.0, 14.2}},    {"quillmarsh-catalog-barlowsemicondensed-1", {6.1, 7.1}},
         {"quillmarsh-catalog-breeserif-1", {17.8, 25.8}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
     };
