@@ -2081,6 +2081,37 @@ Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Se
     return Piece{std::nullopt, part, reason};
 }
 
+double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough = 0);
+double widestSpan(const SatinRails& rails);
+
+// The rails of a corner's cap (the piece between the square cuts across its two legs): across
+// its narrowest, unless rows that way run along a leg beside its edge (at an acute corner the
+// cap is narrowest along the bar) further than a fanned end's; then along the leg, across it,
+// whichever way runs least far along its stroke. `letter` is the whole region's outline.
+std::optional<SatinRails> capRails(const PolygonGeometry::Region& part, const Segment& segment, const Outline& letter,
+                                   double cell, const OutlineSatinConversion::Options& options)
+{
+    auto rails = railsAcrossNarrowest(part, cell, options);
+    auto overshoot = [&](const SatinRails& trial) {
+        return worstOvershoot({Piece{trial, part, nullptr}}, letter, cell, kFannedOvershoot);
+    };
+    if (!rails)
+        return rails;
+    double least = overshoot(*rails);
+    for (const auto& cut : {segment.startCut, segment.endCut}) {
+        if (!cut || least <= kFannedOvershoot || cut->a.distance(cut->b) <= 0)
+            continue;
+        auto along = railsAlong(part.outline.points, perpendicular(unit(sub(cut->b, cut->a))), cell);
+        if (!along || widestSpan(*along) > options.maxSatinWidthMM)
+            continue;
+        if (const double trial = overshoot(*along); trial < least) {
+            least = trial;
+            rails = std::move(along);
+        }
+    }
+    return rails;
+}
+
 // The region cut along the segments' cuts, each part a satin of the one segment it holds
 // or a fill with its reason; nothing when the cutting fails.
 std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region, const std::vector<Segment>& segments,
@@ -2115,6 +2146,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
         return std::nullopt;
     }
 
+    const Outline letter(ringsOf(region));
     // Which segment lies in which part: by its middle sample.
     std::vector<std::vector<std::size_t>> held(parts.size());
     std::vector<Outline> partOutlines;
@@ -2158,7 +2190,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::nullopt, part, kHole});
             else if (segment.fillReason)
                 pieces.push_back(Piece{std::nullopt, part, segment.fillReason});
-            else if (auto cap = segment.cap ? railsAcrossNarrowest(part, cell, options) : std::nullopt)
+            else if (auto cap = segment.cap ? capRails(part, segment, letter, cell, options) : std::nullopt)
                 pieces.push_back(Piece{std::move(cap), part, nullptr});
             else if (segment.cap)
                 pieces.push_back(Piece{std::nullopt, part, kJunction});
@@ -3504,39 +3536,75 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
     }
 }
 
-// The furthest a column's rows run along their stroke rather than across it: the worst of a
-// row's length over the stroke's thickness square to the row (the widest of the outline's
-// extents square to it at its quarter points). A mitre's diagonal comes to about 1.4, a row
-// beside a column's square end to little; a butt join whose leg's rails run round into a
-// serif pairs rows along the serif, several times as long as it is thick.
-double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough = 0)
+// How many times longer a row from `a` to `b` is than the widest place of the stroke it
+// crosses (twice the furthest the outline lies from a point of it); 0 for a row not to judge:
+// one lying on the outline (an edge), a short one, one that plainly fits, one ending on a cut
+// inside the letter. A row whose line leaves the outline just past its ends spans its stroke
+// from side to side: beside a column's square end (the stroke running on square to it for
+// half as long again) it crosses the column; beside the flat end of a shorter piece (the last
+// row of a dot, of a foot cut along the baseline, of an apex) it is as wide as the largest
+// circle in the outline, found square to it, that holds a point of it. A row whose line runs
+// on inside the outline lies along its stroke (a corner's cap sewn along a bar, beside the
+// bar's edge), unless the stroke runs on square to it for two and a half times its length (a
+// column's end beside a stroke that butts against it): it is as wide as the sliver it leaves.
+// Lengths in cells: an edge's sliver under two, the slack four, an end off the outline three.
+// The letters' survey measures sewn stitches the same way. `below` is a ratio already
+// known: a row that cannot exceed it is not measured further.
+double rowOvershoot(FPoint a, FPoint b, const Outline& outline, double cell, double below = 0)
 {
-    auto extent = [&](FPoint q, FPoint normal) {
-        const auto forward = outline.ray(q, normal), backward = outline.ray(q, scaled(normal, -1));
-        return forward && backward ? forward->first + backward->first : 0.0;
+    const double length = a.distance(b);
+    if (length <= 4 * cell)
+        return 0;
+    const FPoint middle = scaled(add(a, b), 0.5);
+    const double inner = outline.distance(middle);
+    const double slack = 4 * cell;
+    if (inner < 2 * cell || length <= 2 * inner + slack || length <= below * 2 * inner ||
+        outline.distance(a) > 3 * cell || outline.distance(b) > 3 * cell)
+        return 0;
+    auto extent = [&](FPoint q, FPoint d) {
+        const auto forward = outline.ray(q, d), backward = outline.ray(q, scaled(d, -1));
+        return forward && backward ? forward->first + backward->first : std::numeric_limits<double>::infinity();
     };
+    const FPoint along = unit(sub(b, a)), normal = perpendicular(along);
+    const bool spans = extent(middle, along) <= length + slack;
+    if (extent(middle, normal) > (spans ? 1.5 : 2.5) * length)
+        return 0;
+    constexpr int kSamples = 16;
+    double widest = inner;
+    for (int i = 1; i < kSamples; ++i)
+        widest = std::max(widest, outline.distance(add(a, scaled(sub(b, a), double(i) / kSamples))));
+    if (spans)
+        for (int i = 1; i < kSamples && length > below * 2 * widest; ++i) {
+            const FPoint p = add(a, scaled(sub(b, a), double(i) / kSamples));
+            for (int k = -kSamples; k <= kSamples; ++k) {
+                const double off = length / 2 * k / kSamples;
+                const FPoint centre = add(p, scaled(normal, off));
+                const double radius = outline.distance(centre);
+                if (radius > widest && radius >= std::fabs(off) && outline.inside(centre))
+                    widest = radius;
+            }
+        }
+    return length / (2 * widest);
+}
+
+// The furthest a column's rows run along their stroke rather than across it: the worst of
+// `rowOvershoot` over rows joining the rails at equal shares of their lengths. A mitre's
+// diagonal at a square corner comes to about 1.4; a corner's cap sewn along a bar, its last
+// rows beside the bar's edge, to several times that. `enough` is a ratio below which the
+// answer does not matter.
+double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough)
+{
     double worst = 0;
     for (const Piece& piece : pieces) {
         if (!piece.rails)
             continue;
+        // Rows a cell apart along the longer rail: a column's rows fan out over its last
+        // stroke width, between rows much further apart.
         const MeasuredRail left(piece.rails->left), right(piece.rails->right);
-        constexpr int kRows = 32;
-        for (int k = 0; k <= kRows; ++k) {
-            const FPoint a = left.at(double(k) / kRows), b = right.at(double(k) / kRows);
-            const double length = a.distance(b);
-            if (length <= 4 * cell)
-                continue;
-            const FPoint normal = perpendicular(unit(sub(b, a)));
-            // Measured at the middle first: a row no longer than that allows cannot count
-            // (nor one under what is already known).
-            double across = extent(scaled(add(a, b), 0.5), normal);
-            if (length <= std::max(enough, worst) * across)
-                continue;
-            for (double t : {0.25, 0.75})
-                across = std::max(across, extent(add(a, scaled(sub(b, a), t)), normal));
-            if (across > 0)
-                worst = std::max(worst, length / across);
-        }
+        const int rows = std::max(32, int(std::ceil(std::max(left.length, right.length) / cell)));
+        for (int k = 0; k <= rows; ++k)
+            worst = std::max(worst, rowOvershoot(left.at(double(k) / rows), right.at(double(k) / rows), outline, cell,
+                                                 std::max(enough, worst)));
     }
     return worst;
 }

@@ -121,6 +121,17 @@ Counts counted(const OutlineSatinConversion::Result& result)
     return counts;
 }
 
+// The regions converted, checked to be sewn wholly as satin.
+OutlineSatinConversion::Result convertedAsSatin(const std::vector<PolygonGeometry::Region>& regions,
+                                                const OutlineSatinConversion::Options& options = {})
+{
+    auto result = OutlineSatinConversion::convert(regions, options, "x");
+    const Counts counts = counted(result);
+    EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+    EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+    return result;
+}
+
 TEST(OutlineSatinConversion, LetterShapes)
 {
     using W = PolygonGeometry::Winding;
@@ -399,10 +410,7 @@ TEST(OutlineSatinConversion, CornerColumnsSewRowsSquareToTheirLegs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = OutlineSatinConversion::convert(c.regions, {}, "x");
-        const Counts counts = counted(result);
-        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-        EXPECT_NEAR(counts.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
+        const auto result = convertedAsSatin(c.regions);
         double sum = 0, total = 0;
         for (const auto& object : result.objects)
             if (const auto* satin = object.as<SatinObject>()) {
@@ -636,6 +644,95 @@ TEST(OutlineSatinConversion, AcuteCornersLeaveTheDiagonalsRowsSquare)
         mitred.squareStretchesAtBends = false;
         EXPECT_GE(lean(mitred), 15.0);
         EXPECT_LE(lean({}), 6.0);
+    }
+}
+
+// Where a diagonal meets a bar at an acute corner (the corners of a "Z"), a cap cut square
+// across both legs and sewn across its narrowest ran its rows along the bar: its last rows
+// lay beside the bar's edge, several times as long as the sliver between them and the edge.
+// The join is refused where a row runs along its stroke so: the rows crossing the corner stay
+// about as long as the stroke is wide.
+TEST(OutlineSatinConversion, AcuteCornersSewNoRowsAlongTheBars)
+{
+    // The letter's outline: the distance from a point, and the chord through it along a line.
+    struct Letter {
+        std::vector<std::pair<FPoint, FPoint>> sides;
+        double distance(FPoint p) const
+        {
+            double best = std::numeric_limits<double>::infinity();
+            for (const auto& [a, b] : sides) {
+                const FPoint e{b.x - a.x, b.y - a.y};
+                const double ee = e.x * e.x + e.y * e.y;
+                const double t = ee > 0 ? std::clamp(((p.x - a.x) * e.x + (p.y - a.y) * e.y) / ee, 0.0, 1.0) : 0.0;
+                best = std::min(best, p.distance({a.x + t * e.x, a.y + t * e.y}));
+            }
+            return best;
+        }
+        double reach(FPoint p, FPoint d) const
+        {
+            double best = std::numeric_limits<double>::infinity();
+            for (const auto& [a, b] : sides) {
+                const FPoint e{b.x - a.x, b.y - a.y}, w{a.x - p.x, a.y - p.y};
+                const double denominator = d.x * e.y - d.y * e.x;
+                if (std::fabs(denominator) < 1e-12)
+                    continue;
+                const double s = (w.x * e.y - w.y * e.x) / denominator, t = (w.x * d.y - w.y * d.x) / denominator;
+                if (s > 0 && t >= 0 && t <= 1)
+                    best = std::min(best, s);
+            }
+            return best;
+        }
+    };
+    // Bars `bar` thick over the width `w` and a height of 25; the diagonal, `across` wide
+    // along a level line, from the top bar's right end down to the bottom bar's left end; the
+    // tips cut off upright `blunt` in from the bars' ends, as the fonts draw them.
+    auto zed = [](double w, double bar, double across, double blunt) {
+        const Polyline diagonal{{{w - across, 0}, {w, 0}, {across, 25}, {0, 25}}, true};
+        return PolygonGeometry::execute(PolygonGeometry::Operation::intersection,
+                                        {rectangle(0, 0, w, bar), diagonal, rectangle(0, 25 - bar, w, 25)},
+                                        {rectangle(blunt, -1, w - blunt, 26)}, 0, PolygonGeometry::Join::round,
+                                        PolygonGeometry::Winding::nonZero);
+    };
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+    };
+    const std::vector<Case> cases = {
+        {"sans Z", zed(17, 2.2, 3.0, 0.6)},
+        {"slab Z", zed(19, 3.6, 4.6, 0.4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = convertedAsSatin(c.regions);
+        Letter letter;
+        for (const auto& region : c.regions)
+            for (std::size_t i = 0; i < region.outline.points.size(); ++i)
+                letter.sides.emplace_back(region.outline.points[i],
+                                          region.outline.points[(i + 1) % region.outline.points.size()]);
+        // A row whose ends lie on the outline and whose line runs on inside the letter past
+        // them lies along the stroke: it may be no longer than three times the widest sliver
+        // between it and the outline. (Rows on the outline, or within 0.35 of it, are edges.)
+        double worst = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            for (int k = 0; k <= 400; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 400.0), b = pointAt(satin->rails.right, k / 400.0);
+                const double length = a.distance(b);
+                const FPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                if (length < 1 || letter.distance(middle) < 0.35 || letter.distance(a) > 0.5 || letter.distance(b) > 0.5)
+                    continue;
+                const FPoint along{(b.x - a.x) / length, (b.y - a.y) / length};
+                if (letter.reach(middle, along) + letter.reach(middle, {-along.x, -along.y}) <= length + 0.6)
+                    continue;
+                double widest = 0;
+                for (int i = 0; i <= 16; ++i)
+                    widest = std::max(widest, letter.distance({a.x + i / 16.0 * (b.x - a.x), a.y + i / 16.0 * (b.y - a.y)}));
+                worst = std::max(worst, length / (2 * widest));
+            }
+        }
+        EXPECT_LE(worst, 3.0);
     }
 }
 

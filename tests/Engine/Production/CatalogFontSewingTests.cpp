@@ -209,25 +209,35 @@ TEST(CatalogFontSewing, PartsDrawnApartStayApartOnceSewn)
     }
 }
 
-// Satin stitches run across the stroke they cover: over the stems, bowls and serifs of
-// "HIUL" at 25 mm, no cover stitch is much longer than the widest place of the stroke it
-// crosses (the worst over that width, a mitred corner's diagonal or a column's fanned end,
-// held per font). Bree Serif paired its rails across the whole outline, serif to serif:
-// stitches up to 10 mm long, 7.2 times the stroke they crossed.
+// Satin stitches run across the stroke they cover: in every capital, lowercase letter and
+// digit and in "&?!", at 25 and at 10 mm, no cover stitch is much longer than the widest
+// place of the stroke it crosses (the worst over that width, a mitred corner's diagonal or a
+// column's fanned end, held per font). Bree Serif paired its rails across the whole outline,
+// serif to serif: stitches up to 10 mm long, 7.2 times the stroke they crossed. The acute
+// corners of "Z", "z" and "7" were capped, the caps sewn across their narrowest with their
+// last rows along the bars beside the bars' edges: 5.5 to 6.0 times the sliver they left in
+// Noto Sans "Z" and Bree Serif "Zz", 4.6 in Lora "Z" and Noto Serif "z", 4.3 in Oswald "Z";
+// refused, the diagonal runs through the corner or the cap is sewn across its bar: 1.3–1.6.
+// (The last row of a dot, or of a foot cut along the baseline, lies beside a flat end and
+// counts the stroke the end closes: measured by the sliver beside the end, the dots of "!?ij"
+// and the feet of "AXYVkx" read 3.5–4.4.)
 TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
-    const std::map<std::string, double> worst = {
-        {"quillmarsh-catalog-notosans-1", 4.7},     {"quillmarsh-catalog-notoserif-1", 2.7},
-        {"quillmarsh-catalog-oswald-1", 4.3},       {"quillmarsh-catalog-barlowsemicondensed-1", 4.0},
-        {"quillmarsh-catalog-breeserif-1", 3.0},    {"quillmarsh-catalog-lora-1", 2.7},
+    // Per font: the worst at 25 mm, then at 10 mm. The worst left are rows leaning along
+    // their stroke (Oswald "a" 3.4, Lora "w" 3.3 at 25 mm; Noto Serif "U" 3.6 at 10 mm).
+    const std::map<std::string, std::pair<double, double>> worst = {
+        {"quillmarsh-catalog-notosans-1", {2.8, 2.9}},  {"quillmarsh-catalog-notoserif-1", {2.8, 3.7}},
+        {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.2}},
+        {"quillmarsh-catalog-breeserif-1", {2.8, 3.2}}, {"quillmarsh-catalog-lora-1", {3.4, 3.2}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
         ASSERT_NE(limit, worst.end()) << font.id;
-        for (const auto& c : letteringCharacters("HIUL"))
-            EXPECT_LE(satinOvershoot(sewGlyph(font, c, 25), 0.6).worstRatio, limit->second)
-                << font.id << " ‘" << c << "’";
+        for (const auto& c : letteringCharacters(kCapitals + kLowercase + kDigits + "&?!"))
+            for (const auto& [height, most] : {std::pair{25.0, limit->second.first}, std::pair{10.0, limit->second.second}})
+                EXPECT_LE(satinOvershoot(sewGlyph(font, c, height), 0.6).worstRatio, most)
+                    << font.id << " ‘" << c << "’ at " << height << " mm";
     }
 }
 
@@ -256,9 +266,10 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // Per font: the most for "ADEN", then for "MYZ" (whose diagonals meet stems and bars at
     // acute corners: Barlow's "MYZ" leaned 15.6° until those corners were found on their legs'
     // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°,
-    // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it).
+    // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
+    // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {8.4, 7.8}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.2}},
+        {"quillmarsh-catalog-notosans-1", {8.4, 7.4}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.2}},
         {"quillmarsh-catalog-oswald-1", {11.6, 12.7}},    {"quillmarsh-catalog-barlowsemicondensed-1", {5.9, 7.1}},
         {"quillmarsh-catalog-breeserif-1", {17.8, 25.8}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
     };

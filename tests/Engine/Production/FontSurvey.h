@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -463,18 +464,24 @@ inline SewnGlyph sewGlyph(const EmbroideryFont& font, const std::string& charact
     return out;
 }
 
+// Every ring of the regions, outlines and holes alike.
+template <typename Visit>
+void forEachRing(const std::vector<PolygonGeometry::Region>& regions, Visit&& visit)
+{
+    for (const auto& region : regions) {
+        visit(region.outline);
+        for (const auto& hole : region.holes)
+            visit(hole);
+    }
+}
+
 inline double distanceToOutline(const std::vector<PolygonGeometry::Region>& regions, FPoint p)
 {
     double best = std::numeric_limits<double>::infinity();
-    auto ring = [&](const Polyline& r) {
+    forEachRing(regions, [&](const Polyline& r) {
         for (std::size_t i = 0; i < r.points.size(); ++i)
             best = std::min(best, pointSegmentMM(p, {r.points[i], r.points[(i + 1) % r.points.size()]}));
-    };
-    for (const auto& region : regions) {
-        ring(region.outline);
-        for (const auto& hole : region.holes)
-            ring(hole);
-    }
+    });
     return best;
 }
 
@@ -482,7 +489,7 @@ inline double distanceToOutline(const std::vector<PolygonGeometry::Region>& regi
 inline double rayToOutline(const std::vector<PolygonGeometry::Region>& regions, FPoint p, FPoint d)
 {
     double best = std::numeric_limits<double>::infinity();
-    auto ring = [&](const Polyline& r) {
+    forEachRing(regions, [&](const Polyline& r) {
         for (std::size_t i = 0; i < r.points.size(); ++i) {
             const FPoint a = r.points[i], b = r.points[(i + 1) % r.points.size()];
             const FPoint e{b.x - a.x, b.y - a.y};
@@ -494,21 +501,61 @@ inline double rayToOutline(const std::vector<PolygonGeometry::Region>& regions, 
             if (s > 0 && t >= 0 && t <= 1)
                 best = std::min(best, s);
         }
-    };
-    for (const auto& region : regions) {
-        ring(region.outline);
-        for (const auto& hole : region.holes)
-            ring(hole);
-    }
+    });
     return best;
+}
+
+// Whether `p` lies inside the outline (even-odd over every ring).
+inline bool insideOutline(const std::vector<PolygonGeometry::Region>& regions, FPoint p)
+{
+    bool inside = false;
+    forEachRing(regions, [&](const Polyline& r) {
+        for (std::size_t i = 0, j = r.points.size() - 1; i < r.points.size(); j = i++) {
+            const FPoint a = r.points[i], b = r.points[j];
+            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+                inside = !inside;
+        }
+    });
+    return inside;
+}
+
+// The widest place of the stroke a stitch from `a` to `b` crosses: the diameter of the
+// largest circle inside the outline that holds a point of the stitch. A circle is looked for
+// square to the stitch from each of its points, so that a stitch beside a flat end (the last
+// row of a column, of a dot, of a foot cut along the baseline) counts the stroke it closes
+// rather than the sliver between it and the end.
+inline double widestDiscCrossed(const std::vector<PolygonGeometry::Region>& regions, FPoint a, FPoint b)
+{
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (length <= 0)
+        return 0;
+    const FPoint normal{-(b.y - a.y) / length, (b.x - a.x) / length};
+    constexpr int kAlong = 16, kAcross = 16;
+    double widest = 0;
+    for (int i = 1; i < kAlong; ++i) {
+        const double t = double(i) / kAlong;
+        const FPoint p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        for (int k = -kAcross; k <= kAcross; ++k) {
+            const double off = length / 2 * k / kAcross;
+            const FPoint centre{p.x + off * normal.x, p.y + off * normal.y};
+            const double radius = distanceToOutline(regions, centre);
+            if (radius >= std::fabs(off) && 2 * radius > widest && insideOutline(regions, centre))
+                widest = 2 * radius;
+        }
+    }
+    return widest;
 }
 
 // How far satin stitches overshoot the stroke they cross. A cover stitch lands near the
 // outline at both ends and crosses the stroke between; it should be no longer than the
-// widest place it passes (twice the largest distance to the outline along it), unless the
-// stroke runs on square to it for half as long again as it is (a row beside a column's square
-// end, whose side lies near it). The worst
-// length over that width, and how many cover stitches exceed it by more than `slackMM`.
+// widest place it passes (twice the largest distance to the outline along it). A stitch
+// spanning its stroke (its line leaves the outline just past its ends) beside a column's
+// square end, where the stroke runs on square to it for half as long again as it is, crosses
+// the column; beside a flat end of a shorter piece it counts the widest circle holding it.
+// One lying along its stroke (its line runs on inside the outline) counts only where the
+// stroke runs on square to it for less than two and a half times its length. The conversion
+// measures its rows the same way (`rowOvershoot`). The worst length over that width, and
+// how many cover stitches exceed it by more than `slackMM`.
 struct Overshoot {
     double worstRatio = 0;
     double longestMM = 0;
@@ -531,11 +578,21 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
             if (inner < 0.35 || length <= 2 * inner + slackMM || distanceToOutline(glyph.outline, s.a) > 0.5 ||
                 distanceToOutline(glyph.outline, s.b) > 0.5)
                 continue;
-            // A stitch beside a column's square end lies near the end's side, but the stroke
-            // runs on square to it for half as long again as the stitch: it crosses the column.
-            const FPoint normal{-(s.b.y - s.a.y) / length, (s.b.x - s.a.x) / length};
+            // A stitch whose line leaves the outline just past its ends spans the stroke from
+            // side to side. Beside a column's square end it lies near the end's side, but the
+            // stroke runs on square to it for half as long again as the stitch: it crosses the
+            // column. Beside a flat end of a shorter piece (the last row of a dot, of a foot
+            // cut along the baseline, of an apex) it is as wide as the stroke the end closes.
+            // A stitch whose line runs on inside the outline lies along its stroke (a corner's
+            // cap sewn along a bar, beside the bar's edge) and is as wide as the sliver it
+            // leaves.
+            const FPoint along{(s.b.x - s.a.x) / length, (s.b.y - s.a.y) / length};
+            const bool spans = rayToOutline(glyph.outline, middle, along) +
+                                   rayToOutline(glyph.outline, middle, {-along.x, -along.y}) <=
+                               length + slackMM;
+            const FPoint normal{-along.y, along.x};
             if (rayToOutline(glyph.outline, middle, normal) + rayToOutline(glyph.outline, middle, {-normal.x, -normal.y}) >
-                1.5 * length)
+                (spans ? 1.5 : 2.5) * length)
                 continue;
             double widest = inner;
             for (int i = 1; i < 16; ++i) {
@@ -543,6 +600,8 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
                 widest = std::max(widest, distanceToOutline(glyph.outline, {s.a.x + t * (s.b.x - s.a.x),
                                                                             s.a.y + t * (s.b.y - s.a.y)}));
             }
+            if (spans)
+                widest = std::max(widest, widestDiscCrossed(glyph.outline, s.a, s.b) / 2);
             const double width = 2 * widest;
             out.worstRatio = std::max(out.worstRatio, length / width);
             if (length > width + slackMM) {
