@@ -2955,6 +2955,223 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     }
 }
 
+// A column split square across its stroke at sample `j` (along `across`): the pieces before
+// and after the cut, their rails the column's own cut where the cut crosses them, so that
+// the column's ends stay as they were. Nothing where the cut does not part the column in two.
+struct Split {
+    Piece before, after;
+};
+
+std::optional<Split> splitAcross(const Piece& piece, const Stroke& s, std::size_t j, FPoint across, double cell)
+{
+    const Outline outline(ringsOf(piece.area));
+    const auto cut = cutAt(outline, s.points[j], across, 1.6 * s.radius[j] + 2 * cell);
+    if (!cut || cut->a.distance(cut->b) > 2.6 * s.radius[j] + 2 * cell)
+        return std::nullopt;
+    // Where the cut's line crosses a rail nearest the centre line: the rail's two parts.
+    auto parted = [&](const Polyline& rail) -> std::optional<std::pair<Polyline, Polyline>> {
+        const FPoint u = unit(sub(cut->b, cut->a));
+        std::optional<std::pair<std::size_t, FPoint>> best;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 1; i < rail.points.size(); ++i) {
+            const FPoint a = rail.points[i - 1], b = rail.points[i];
+            const double da = cross(u, sub(a, cut->a)), db = cross(u, sub(b, cut->a));
+            if ((da > 0) == (db > 0) || da == db)
+                continue;
+            const FPoint q = add(a, scaled(sub(b, a), da / (da - db)));
+            if (const double d = q.distance(s.points[j]); d < nearest) {
+                nearest = d;
+                best = std::make_pair(i, q);
+            }
+        }
+        if (!best || nearest > 1.6 * s.radius[j] + 2 * cell)
+            return std::nullopt;
+        std::vector<FPoint> one(rail.points.begin(), rail.points.begin() + std::ptrdiff_t(best->first));
+        std::vector<FPoint> other(rail.points.begin() + std::ptrdiff_t(best->first), rail.points.end());
+        one.push_back(best->second);
+        other.insert(other.begin(), best->second);
+        Polyline first{std::move(one), false}, second{std::move(other), false};
+        if (first.length() <= cell || second.length() <= cell)
+            return std::nullopt;
+        return std::make_pair(std::move(first), std::move(second));
+    };
+    const auto left = parted(piece.rails->left), right = parted(piece.rails->right);
+    if (!left || !right)
+        return std::nullopt;
+    std::vector<PolygonGeometry::Region> parts;
+    try {
+        std::vector<Polyline> subject{piece.area.outline};
+        subject.insert(subject.end(), piece.area.holes.begin(), piece.area.holes.end());
+        parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, {knife(*cut)}, 0,
+                                         PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+    } catch (const PolygonGeometry::Failure&) {
+        return std::nullopt;
+    }
+    std::erase_if(parts, [&](const PolygonGeometry::Region& part) {
+        return std::fabs(ringArea(part.outline.points)) < 4 * cell * cell;
+    });
+    if (parts.size() != 2 || !parts[0].holes.empty() || !parts[1].holes.empty())
+        return std::nullopt;
+    // The part holding the rails' starts comes before the cut.
+    const FPoint start = scaled(add(piece.rails->left.points.front(), piece.rails->right.points.front()), 0.5);
+    const std::size_t m = Outline(ringsOf(parts[0])).distance(start) <= Outline(ringsOf(parts[1])).distance(start) ? 0 : 1;
+    Split out{Piece{SatinRails(left->first, right->first), parts[m], nullptr},
+              Piece{SatinRails(left->second, right->second), parts[1 - m], nullptr}};
+    out.before.held = out.after.held = piece.held;
+    return out;
+}
+
+// How far a satin's rows lean off square where its rails run side by side (summed along the
+// column, degrees times millimetres): rows are taken at equal shares of the rails' lengths, as
+// the satin takes them, and held against the rails' direction where the two run within
+// 10 degrees of each other; rows fanning round a bend or into an end are left out.
+double sideBySideRowLean(const SatinRails& rails)
+{
+    const MeasuredRail left(rails.left), right(rails.right);
+    const double length = (left.length + right.length) / 2;
+    constexpr int kRows = 64;
+    double sum = 0;
+    for (int k = 0; k <= kRows; ++k) {
+        FPoint l{0, 0}, r{0, 0};
+        const FPoint a = left.at(k / double(kRows), &l), b = right.at(k / double(kRows), &r);
+        const FPoint row = unit(sub(b, a));
+        if (norm(row) == 0 || norm(l) == 0 || norm(r) == 0 || angleBetween(l, r) > 10.0)
+            continue;
+        const FPoint side = unit(add(l, r));
+        sum += std::asin(std::min(1.0, std::fabs(dot(row, side)))) * 180.0 / kPi * length / kRows;
+    }
+    return sum;
+}
+
+// A column that runs straight and then bends (a stem turning into the bowl of a "u" or the
+// tail of a "y", the hook of a "J" or an "f") pairs its rails at equal shares of lengths that
+// differ round the bend, and the rows of the straight stretch lean to share the difference
+// out. The column is cut square where its straight stretch ends: the stretch's rows stand
+// square, and the bend's turn with it. A cut is kept only where the rows then lean clearly
+// less and both pieces sew cleanly.
+void squareStretchesAtBends(const std::vector<Segment>& segments, double cell,
+                            const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+{
+    constexpr double kStraightWidths = 2.0;   // a straight stretch runs at least this many stroke widths
+    constexpr double kStraightDegrees = 8.0;  // bending no further than this
+    constexpr double kBendWidths = 1.5;       // and the bend turns over this length
+    constexpr double kBendDegrees = 25.0;     // at least this far
+    constexpr double kLeanGain = 0.75;        // the rows lean at most this share of what they did
+    constexpr double kLeanWorthDegrees = 8.0; // and at least this much less over a stroke width
+    for (std::size_t p = 0; p < pieces.size() && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
+        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+            continue;
+        const Segment& held = segments[pieces[p].held.front()];
+        if (held.fillReason || held.across || held.cap || held.last <= held.first + 4)
+            continue;
+        // The samples of the segment lying in the piece (a column squared at its ends holds
+        // only the stretch between them).
+        Segment segment = held;
+        {
+            const Outline inside(ringsOf(pieces[p].area));
+            std::size_t runStart = 0, longestStart = 0, longest = 0;
+            bool running = false;
+            for (std::size_t i = held.first; i <= held.last; ++i) {
+                if (!inside.inside(held.stroke->points[i])) {
+                    running = false;
+                    continue;
+                }
+                if (!running)
+                    runStart = i;
+                running = true;
+                if (i - runStart + 1 > longest) {
+                    longest = i - runStart + 1;
+                    longestStart = runStart;
+                }
+            }
+            if (longest < 6)
+                continue;
+            segment.first = longestStart;
+            segment.last = longestStart + longest - 1;
+        }
+        const Stroke& s = *segment.stroke;
+        const double width = segmentWidth(segment);
+        // The sample `length` on from `j` along `way` (+1 or -1), within the segment, and the
+        // length travelled.
+        auto stepOn = [&](std::size_t j, int way, double length, double& travelled) {
+            travelled = 0;
+            while (travelled < length && (way > 0 ? j < segment.last : j > segment.first)) {
+                const std::size_t next = way > 0 ? j + 1 : j - 1;
+                travelled += s.points[next].distance(s.points[j]);
+                j = next;
+            }
+            return j;
+        };
+        // The stroke's direction from `j` along `way` where it runs straight that far.
+        auto straight = [&](std::size_t j, int way) -> std::optional<FPoint> {
+            double travelled = 0, half = 0;
+            const std::size_t far = stepOn(j, way, kStraightWidths * width, travelled);
+            const std::size_t middle = stepOn(j, way, kStraightWidths * width / 2, half);
+            if (travelled < kStraightWidths * width)
+                return std::nullopt;
+            const FPoint direction = unit(sub(s.points[far], s.points[j]));
+            const FPoint first = unit(sub(s.points[middle], s.points[j]));
+            const FPoint second = unit(sub(s.points[far], s.points[middle]));
+            if (norm(direction) == 0 || norm(first) == 0 || norm(second) == 0 ||
+                angleBetween(first, second) > kStraightDegrees)
+                return std::nullopt;
+            for (std::size_t i = std::min(j, far); i <= std::max(j, far); ++i)
+                if (std::fabs(cross(direction, sub(s.points[i], s.points[j]))) > 2 * cell)
+                    return std::nullopt;
+            return direction;
+        };
+        const double before = sideBySideRowLean(*pieces[p].rails);
+        const double reach = std::min(options.maxSatinWidthMM, kLongestReach * widestSpan(*pieces[p].rails));
+        std::optional<Split> best;
+        double bestLean = before;
+        for (int way : {+1, -1}) {
+            // The stretch running straight from the column's other end (`way` +1: from its
+            // end back towards its start): its last sample before the bend.
+            std::optional<std::size_t> found;
+            std::optional<FPoint> along;
+            for (std::size_t k = 0; k + 2 <= segment.last - segment.first; ++k) {
+                const std::size_t j = way > 0 ? segment.last - 1 - k : segment.first + 1 + k;
+                const auto direction = straight(j, way);
+                if (!direction) {
+                    if (found)
+                        break;
+                    continue;
+                }
+                found = j;
+                along = direction;
+            }
+            if (!found)
+                continue;
+            // Where the straight stretch ends, the stroke must bend (not end).
+            double travelled = 0;
+            const std::size_t bend = stepOn(*found, -way, kBendWidths * width, travelled);
+            if (travelled < kBendWidths * width / 2)
+                continue;
+            const FPoint into = unit(sub(s.points[*found], s.points[bend]));
+            if (norm(into) == 0 || angleBetween(into, *along) < kBendDegrees)
+                continue;
+            auto split = splitAcross(pieces[p], s, *found, perpendicular(*along), cell);
+            if (!split)
+                continue;
+            bool clean = true;
+            for (const Piece* part : {&split->before, &split->after})
+                clean = clean && sewsCleanly(*part, cell) && rowsCover(*part, cell) && widestSpan(*part->rails) <= reach;
+            if (!clean)
+                continue;
+            const double lean = sideBySideRowLean(*split->before.rails) + sideBySideRowLean(*split->after.rails);
+            if (lean <= kLeanGain * before && lean <= before - kLeanWorthDegrees * width && lean < bestLean) {
+                bestLean = lean;
+                best = std::move(split);
+            }
+        }
+        if (!best)
+            continue;
+        pieces[p] = std::move(best->before);
+        pieces.push_back(std::move(best->after));
+        --p; // the stretch left may bend again at its other end
+    }
+}
+
 // How far a region's satin rows stand off square: the mean angle (degrees) between a row,
 // joining the rails at equal shares of their lengths, and the normal of the rails there,
 // weighted by the columns' lengths; with the longest row and the area left as fill.
@@ -3489,6 +3706,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             squareStemsAtBranches(region, segments, cell, options, out);
         if (squareEnds)
             squareColumnEnds(segments, cell, options, out);
+        if (squareEnds && options.squareStretchesAtBends)
+            squareStretchesAtBends(segments, cell, options, out);
         if (out.size() > kMostPiecesPerRegion) {
             out.clear();
             fillWhole(region, kNoRails, out);

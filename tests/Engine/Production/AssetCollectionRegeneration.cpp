@@ -220,6 +220,12 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         };
         if (fontOptions.outline.squareStemsAtBranches)
             keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
+        // Stretches cut from their bends add pieces a letter may be ordered worse with: where
+        // they sew worse, the glyph keeps its bends in one column with the stretch.
+        if (fontOptions.outline.squareSlantedEnds && fontOptions.outline.squareStretchesAtBends)
+            keepWhereWorse("bends with their stretches", [](OutlineSatinConversion::Options& o) {
+                o.squareStretchesAtBends = false;
+            });
         if (fontOptions.outline.squareSlantedEnds)
             keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
                 o.squareSlantedEnds = false;
