@@ -2960,6 +2960,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
 // the column's ends stay as they were. Nothing where the cut does not part the column in two.
 struct Split {
     Piece before, after;
+    Cut cut;
 };
 
 std::optional<Split> splitAcross(const Piece& piece, const Stroke& s, std::size_t j, FPoint across, double cell)
@@ -3016,7 +3017,7 @@ std::optional<Split> splitAcross(const Piece& piece, const Stroke& s, std::size_
     const FPoint start = scaled(add(piece.rails->left.points.front(), piece.rails->right.points.front()), 0.5);
     const std::size_t m = Outline(ringsOf(parts[0])).distance(start) <= Outline(ringsOf(parts[1])).distance(start) ? 0 : 1;
     Split out{Piece{SatinRails(left->first, right->first), parts[m], nullptr},
-              Piece{SatinRails(left->second, right->second), parts[1 - m], nullptr}};
+              Piece{SatinRails(left->second, right->second), parts[1 - m], nullptr}, *cut};
     out.before.held = out.after.held = piece.held;
     return out;
 }
@@ -3123,6 +3124,7 @@ void squareStretchesAtBends(const std::vector<Segment>& segments, double cell,
         const double before = sideBySideRowLean(*pieces[p].rails);
         const double reach = std::min(options.maxSatinWidthMM, kLongestReach * widestSpan(*pieces[p].rails));
         std::optional<Split> best;
+        std::vector<Piece> bestParts;
         double bestLean = before;
         for (int way : {+1, -1}) {
             // The stretch running straight from the column's other end (`way` +1: from its
@@ -3153,21 +3155,51 @@ void squareStretchesAtBends(const std::vector<Segment>& segments, double cell,
             auto split = splitAcross(pieces[p], s, *found, perpendicular(*along), cell);
             if (!split)
                 continue;
+            // A stretch ending in a hooked head (the spurred top of a "y"'s stem) has its head
+            // squared too: cut shorter, its rails' mismatch there would lean its rows the more.
+            std::vector<Piece> parts;
+            Piece& stretch = way > 0 ? split->after : split->before;
+            const bool ownEnd = way > 0 ? segment.last == held.last && !held.endCut
+                                        : segment.first == held.first && !held.startCut;
+            if (ownEnd && options.squareHookedEnds) {
+                Segment alone = held;
+                if (way > 0) {
+                    alone.first = *found;
+                    alone.startCut = split->cut;
+                    alone.startAlong = {0, 0};
+                } else {
+                    alone.last = *found;
+                    alone.endCut = split->cut;
+                    alone.endAlong = {0, 0};
+                }
+                const int side = way > 0 ? 1 : 0;
+                if (hookedEnd(stretch, alone, side, width))
+                    if (auto head = bestEndCut(stretch, alone, side, cell, reach, true)) {
+                        stretch = std::move(head->stretch);
+                        parts.push_back(std::move(head->end));
+                    }
+            }
             bool clean = true;
             for (const Piece* part : {&split->before, &split->after})
                 clean = clean && sewsCleanly(*part, cell) && rowsCover(*part, cell) && widestSpan(*part->rails) <= reach;
             if (!clean)
                 continue;
-            const double lean = sideBySideRowLean(*split->before.rails) + sideBySideRowLean(*split->after.rails);
-            if (lean <= kLeanGain * before && lean <= before - kLeanWorthDegrees * width && lean < bestLean) {
+            double lean = sideBySideRowLean(*split->before.rails) + sideBySideRowLean(*split->after.rails);
+            for (const Piece& part : parts)
+                lean += sideBySideRowLean(*part.rails);
+            if (lean <= kLeanGain * before && lean <= before - kLeanWorthDegrees * width && lean < bestLean &&
+                pieces.size() + 1 + parts.size() < kMostPiecesPerRegion) {
                 bestLean = lean;
                 best = std::move(split);
+                bestParts = std::move(parts);
             }
         }
         if (!best)
             continue;
         pieces[p] = std::move(best->before);
         pieces.push_back(std::move(best->after));
+        for (Piece& part : bestParts)
+            pieces.push_back(std::move(part));
         --p; // the stretch left may bend again at its other end
     }
 }

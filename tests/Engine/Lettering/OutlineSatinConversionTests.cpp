@@ -567,6 +567,53 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
     }
 }
 
+// A stem that turns into a bend (the hook of a "J", the bowl of a "u") was one column round
+// the bend, whose outer rail is the longer there: paired at equal shares of their lengths, the
+// rails leaned the rows of the straight stem some 30 degrees. Cut square where the straight
+// stretch ends, the stem's rows stand square and only the bend's turn.
+TEST(OutlineSatinConversion, StemsTurningIntoABendSewSquareRows)
+{
+    const double pi = 3.14159265358979323846;
+    // A stem 3.2 wide from the height 30 down to 6, turning left over half a turn round a
+    // centre 2.4 to the left of its inner side, its end cut square.
+    const FPoint centre{-2.4, 6};
+    Polyline ring{{{0, 30}, {3.2, 30}}, true};
+    for (int k = 0; k <= 24; ++k)
+        ring.points.push_back({centre.x + 5.6 * std::cos(-k * pi / 24), centre.y + 5.6 * std::sin(-k * pi / 24)});
+    for (int k = 24; k >= 0; --k)
+        ring.points.push_back({centre.x + 2.4 * std::cos(-k * pi / 24), centre.y + 2.4 * std::sin(-k * pi / 24)});
+    const std::vector<PolygonGeometry::Region> regions = shape({ring});
+    // The mean lean off level of the rows of the stem (between 10 and 26 high).
+    auto lean = [&](const OutlineSatinConversion::Options& options) {
+        const auto result = OutlineSatinConversion::convert(regions, options, "x");
+        const Counts counts = counted(result);
+        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+        double sum = 0;
+        int rows = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            EXPECT_LE(widestSpan(*satin), 1.6 * 3.2 + 0.05);
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                const double row = std::hypot(b.x - a.x, b.y - a.y);
+                if (row <= 0 || (a.y + b.y) / 2 < 10 || (a.y + b.y) / 2 > 26)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / pi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 10);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    OutlineSatinConversion::Options oneColumn;
+    oneColumn.squareStretchesAtBends = false;
+    EXPECT_GE(lean(oneColumn), 20.0);
+    EXPECT_LE(lean({}), 3.0);
+}
+
 // A diagonal meeting a bar at an acute corner (the corners of a "Z", the foot of a "2"): its
 // centre line runs off into the tip, so the corner's sample lies off both legs' centre lines.
 // Taken from there, the corner's inner point was found on the diagonal's side short of the
@@ -710,8 +757,11 @@ TEST(OutlineSatinConversion, StemsThatAnArchLeavesSewSquareRows)
             EXPECT_GT(rows, 20);
             return rows > 0 ? sum / rows : 90.0;
         };
+        // (Left one column, the stretch of the "h"'s stem below the arch is cut from its
+        // bend, which squares its rows another way.)
         OutlineSatinConversion::Options asOneColumn;
         asOneColumn.squareStemsAtBranches = false;
+        asOneColumn.squareStretchesAtBends = false;
         const double before = lean(asOneColumn), widestBefore = widest;
         EXPECT_GE(before, 10.0);
         EXPECT_LE(lean({}), 6.0);
