@@ -264,7 +264,7 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {8.4, 7.8}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.9}},
         {"quillmarsh-catalog-oswald-1", {13.0, 14.2}},    {"quillmarsh-catalog-barlowsemicondensed-1", {6.1, 7.1}},
-        {"quillmarsh-catalog-breeserif-1", {17.8, 25.8}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
+        {"quillmarsh-catalog-breeserif-1", {17.6, 25.5}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -288,14 +288,16 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // ends, one rail turning off into the arch: at 25 mm their rows leaned 28.7 degrees on average
 // in Barlow (n 38, u 34), 39.7 in Noto Serif and 22.5 in Oswald. Cut square at the crotch,
 // Barlow's stand at 11.3, Noto Sans's at 14.0, Oswald's at 14.8 and Lora's at 16.2. Noto
-// Serif's stems stay one column: cut, they narrowed the "n" its spacing is fitted to.
+// Serif's stems stay one column: cut, they narrowed the "n" its spacing is fitted to. Bree
+// Serif's leaned 26.6 (u 42, h 30) until the stems under its spurred heads were cut square
+// below the head and its stems cut where they turn into a bowl (16.8).
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
         {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 40.2},
         {"quillmarsh-catalog-oswald-1", 15.2},    {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
-        {"quillmarsh-catalog-breeserif-1", 27.1}, {"quillmarsh-catalog-lora-1", 16.6},
+        {"quillmarsh-catalog-breeserif-1", 17.3}, {"quillmarsh-catalog-lora-1", 16.6},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
