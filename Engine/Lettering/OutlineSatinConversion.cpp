@@ -2591,6 +2591,28 @@ bool hookedEnd(const Piece& piece, const Segment& segment, int side, double widt
     return one && other && std::fabs(*one - *other) > kMismatchWidths * width;
 }
 
+// A piece's area parted by a cut: the two parts without holes it falls into (slivers of the
+// knife left out), or nothing.
+std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeometry::Region& area, const Cut& cut,
+                                                             double cell)
+{
+    std::vector<PolygonGeometry::Region> parts;
+    try {
+        std::vector<Polyline> subject{area.outline};
+        subject.insert(subject.end(), area.holes.begin(), area.holes.end());
+        parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, {knife(cut)}, 0,
+                                         PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+    } catch (const PolygonGeometry::Failure&) {
+        return std::nullopt;
+    }
+    std::erase_if(parts, [&](const PolygonGeometry::Region& part) {
+        return std::fabs(ringArea(part.outline.points)) < 4 * cell * cell;
+    });
+    if (parts.size() != 2 || !parts[0].holes.empty() || !parts[1].holes.empty())
+        return std::nullopt;
+    return parts;
+}
+
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
 // its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
 // stroke runs straight for a while onwards (never on a round stroke), square to it there;
@@ -2687,20 +2709,10 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         if (!cut || cut->a.distance(cut->b) > 1.3 * width)
             continue;
         const FPoint direction = perpendicular(across);
-        std::vector<PolygonGeometry::Region> parts;
-        try {
-            std::vector<Polyline> subject{piece.area.outline};
-            subject.insert(subject.end(), piece.area.holes.begin(), piece.area.holes.end());
-            parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, {knife(*cut)}, 0,
-                                             PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
-        } catch (const PolygonGeometry::Failure&) {
+        const auto halves = cutInTwo(piece.area, *cut, cell);
+        if (!halves)
             continue;
-        }
-        std::erase_if(parts, [&](const PolygonGeometry::Region& part) {
-            return std::fabs(ringArea(part.outline.points)) < 4 * cell * cell;
-        });
-        if (parts.size() != 2 || !parts[0].holes.empty() || !parts[1].holes.empty())
-            continue;
+        const std::vector<PolygonGeometry::Region>& parts = *halves;
         Segment stretch = segment, end = segment;
         if (side == 0) {
             stretch.first = end.last = j;
@@ -2999,20 +3011,10 @@ std::optional<Split> splitAcross(const Piece& piece, const Stroke& s, std::size_
     const auto left = parted(piece.rails->left), right = parted(piece.rails->right);
     if (!left || !right)
         return std::nullopt;
-    std::vector<PolygonGeometry::Region> parts;
-    try {
-        std::vector<Polyline> subject{piece.area.outline};
-        subject.insert(subject.end(), piece.area.holes.begin(), piece.area.holes.end());
-        parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, {knife(*cut)}, 0,
-                                         PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
-    } catch (const PolygonGeometry::Failure&) {
+    const auto halves = cutInTwo(piece.area, *cut, cell);
+    if (!halves)
         return std::nullopt;
-    }
-    std::erase_if(parts, [&](const PolygonGeometry::Region& part) {
-        return std::fabs(ringArea(part.outline.points)) < 4 * cell * cell;
-    });
-    if (parts.size() != 2 || !parts[0].holes.empty() || !parts[1].holes.empty())
-        return std::nullopt;
+    const std::vector<PolygonGeometry::Region>& parts = *halves;
     // The part holding the rails' starts comes before the cut.
     const FPoint start = scaled(add(piece.rails->left.points.front(), piece.rails->right.points.front()), 0.5);
     const std::size_t m = Outline(ringsOf(parts[0])).distance(start) <= Outline(ringsOf(parts[1])).distance(start) ? 0 : 1;

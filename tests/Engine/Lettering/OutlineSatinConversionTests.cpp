@@ -493,6 +493,44 @@ TEST(OutlineSatinConversion, LegsEndingOnSlantedCutsSewSquareRows)
     }
 }
 
+// Upright stems converted with `options`: the mean lean off level (degrees) of the satin rows,
+// taken as the satin takes them, whose middles lie between the heights `low` and `high`. No
+// part is sewn as fill, the pieces cover the stems, no row is wider than `widest`, and the
+// lowest and highest rail points are kept in `lowest` and `highest`.
+double levelRowLean(const std::vector<PolygonGeometry::Region>& regions, const OutlineSatinConversion::Options& options,
+                    double low, double high, double widest, double& lowest, double& highest)
+{
+    const auto result = OutlineSatinConversion::convert(regions, options, "x");
+    const Counts counts = counted(result);
+    EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+    EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+    double sum = 0;
+    int rows = 0;
+    lowest = std::numeric_limits<double>::infinity();
+    highest = -lowest;
+    for (const auto& object : result.objects) {
+        const auto* satin = object.as<SatinObject>();
+        if (!satin)
+            continue;
+        for (const auto* rail : {&satin->rails.left, &satin->rails.right})
+            for (const FPoint& p : rail->points) {
+                lowest = std::min(lowest, p.y);
+                highest = std::max(highest, p.y);
+            }
+        EXPECT_LE(widestSpan(*satin), widest);
+        for (int k = 1; k < 40; ++k) {
+            const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+            const double row = std::hypot(b.x - a.x, b.y - a.y);
+            if (row <= 0 || (a.y + b.y) / 2 < low || (a.y + b.y) / 2 > high)
+                continue;
+            sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / 3.14159265358979323846;
+            ++rows;
+        }
+    }
+    EXPECT_GT(rows, 10);
+    return rows > 0 ? sum / rows : 90.0;
+}
+
 // A stem whose head turns over a rounded corner into a spur (the wedge-topped "l", "i" and
 // "u" of a slab serif) is one column from the spur's tip to its foot: one rail runs along the
 // spur's top and across the head while the other stops under the spur, and the rows of the
@@ -523,39 +561,11 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // The mean lean off level of the rows of the stem's straight length (between 2 and 14
-        // high), taken as the satin takes them; and the letter's lowest and highest rail points.
-        double lowest = 100, highest = -100;
+        // The rows of the stem's straight length (between 2 and 14 high); a head's rows are
+        // no wider than the head.
+        double lowest = 0, highest = 0;
         auto lean = [&](const OutlineSatinConversion::Options& options) {
-            const auto result = OutlineSatinConversion::convert(c.regions, options, "x");
-            const Counts counts = counted(result);
-            EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-            EXPECT_NEAR(counts.area, regionArea(c.regions), 0.03 * regionArea(c.regions));
-            double sum = 0;
-            int rows = 0;
-            lowest = 100;
-            highest = -100;
-            for (const auto& object : result.objects) {
-                const auto* satin = object.as<SatinObject>();
-                if (!satin)
-                    continue;
-                for (const auto* rail : {&satin->rails.left, &satin->rails.right})
-                    for (const FPoint& p : rail->points) {
-                        lowest = std::min(lowest, p.y);
-                        highest = std::max(highest, p.y);
-                    }
-                EXPECT_LE(widestSpan(*satin), 1.3 * (3.2 + c.spur));
-                for (int k = 1; k < 40; ++k) {
-                    const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
-                    const double row = std::hypot(b.x - a.x, b.y - a.y);
-                    if (row <= 0 || (a.y + b.y) / 2 < 2 || (a.y + b.y) / 2 > 14)
-                        continue;
-                    sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / pi;
-                    ++rows;
-                }
-            }
-            EXPECT_GT(rows, 10);
-            return rows > 0 ? sum / rows : 90.0;
+            return levelRowLean(c.regions, options, 2, 14, 1.3 * (3.2 + c.spur), lowest, highest);
         };
         OutlineSatinConversion::Options oneColumn;
         oneColumn.squareHookedEnds = false;
@@ -583,30 +593,10 @@ TEST(OutlineSatinConversion, StemsTurningIntoABendSewSquareRows)
     for (int k = 24; k >= 0; --k)
         ring.points.push_back({centre.x + 2.4 * std::cos(-k * pi / 24), centre.y + 2.4 * std::sin(-k * pi / 24)});
     const std::vector<PolygonGeometry::Region> regions = shape({ring});
-    // The mean lean off level of the rows of the stem (between 10 and 26 high).
+    // The rows of the stem (between 10 and 26 high).
+    double lowest = 0, highest = 0;
     auto lean = [&](const OutlineSatinConversion::Options& options) {
-        const auto result = OutlineSatinConversion::convert(regions, options, "x");
-        const Counts counts = counted(result);
-        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
-        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
-        double sum = 0;
-        int rows = 0;
-        for (const auto& object : result.objects) {
-            const auto* satin = object.as<SatinObject>();
-            if (!satin)
-                continue;
-            EXPECT_LE(widestSpan(*satin), 1.6 * 3.2 + 0.05);
-            for (int k = 1; k < 40; ++k) {
-                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
-                const double row = std::hypot(b.x - a.x, b.y - a.y);
-                if (row <= 0 || (a.y + b.y) / 2 < 10 || (a.y + b.y) / 2 > 26)
-                    continue;
-                sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / pi;
-                ++rows;
-            }
-        }
-        EXPECT_GT(rows, 10);
-        return rows > 0 ? sum / rows : 90.0;
+        return levelRowLean(regions, options, 10, 26, 1.6 * 3.2 + 0.05, lowest, highest);
     };
     OutlineSatinConversion::Options oneColumn;
     oneColumn.squareStretchesAtBends = false;
