@@ -221,10 +221,17 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         if (fontOptions.outline.squareStemsAtBranches)
             keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
         // Stretches cut from their bends add pieces a letter may be ordered worse with: where
-        // they sew worse, the glyph keeps its bends in one column with the stretch.
+        // they sew worse (or the rows stand clearly squarer uncut), the glyph keeps its bends
+        // in one column with the stretch.
         if (fontOptions.outline.squareSlantedEnds && fontOptions.outline.squareStretchesAtBends)
             keepWhereWorse("bends with their stretches", [](OutlineSatinConversion::Options& o) {
                 o.squareStretchesAtBends = false;
+            });
+        // Likewise a glyph whose hooked heads, squared, sew worse or stand less square keeps
+        // them in one column with the stem.
+        if (fontOptions.outline.squareSlantedEnds && fontOptions.outline.squareHookedEnds)
+            keepWhereWorse("hooked heads with their stems", [](OutlineSatinConversion::Options& o) {
+                o.squareHookedEnds = false;
             });
         if (fontOptions.outline.squareSlantedEnds)
             keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
