@@ -34,11 +34,13 @@ struct Options {
     // (the slanted, spurred tops of a slab serif's "l", "i", "u"), where one rail runs on round
     // the head while the other stops under it, is cut square where the stem's straight stretch
     // ends too, the head sewn as a short piece whose rows turn from square at the cut into it.
-    bool squareHookedEnds = true;
+    // Off unless asked for: in fonts without such heads it may lean a letter's rows the more.
+    bool squareHookedEnds = false;
     // With squared ends: a column that runs straight and then bends (a stem turning into the
     // bowl of a "u", the tail of a "y", the hook of a "J") is cut square where its straight
-    // stretch ends, so that the stretch's rows stand square and only the bend's turn.
-    bool squareStretchesAtBends = true;
+    // stretch ends, so that the stretch's rows stand square and only the bend's turn. Off
+    // unless asked for, likewise.
+    bool squareStretchesAtBends = false;
     // Corners turned so sharply that the centre line runs off towards the tip (the acute
     // corners of a "Z", a "2", the apexes of an "M") are found on their legs' own centre
     // lines, so that they too may be butt joined (one leg running through, the other cut

@@ -567,10 +567,10 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
         auto lean = [&](const OutlineSatinConversion::Options& options) {
             return levelRowLean(c.regions, options, 2, 14, 1.3 * (3.2 + c.spur), lowest, highest);
         };
-        OutlineSatinConversion::Options oneColumn;
-        oneColumn.squareHookedEnds = false;
-        EXPECT_GE(lean(oneColumn), 25.0);
-        EXPECT_LE(lean({}), 5.0);
+        OutlineSatinConversion::Options squared;
+        squared.squareHookedEnds = true;
+        EXPECT_GE(lean({}), 25.0);
+        EXPECT_LE(lean(squared), 5.0);
         // The head keeps to the outline: the letter stands at its height.
         EXPECT_NEAR(lowest, 0, 0.05);
         EXPECT_NEAR(highest, c.regions.front().outline.bounds()->maxY, 0.05);
@@ -598,10 +598,10 @@ TEST(OutlineSatinConversion, StemsTurningIntoABendSewSquareRows)
     auto lean = [&](const OutlineSatinConversion::Options& options) {
         return levelRowLean(regions, options, 10, 26, 1.6 * 3.2 + 0.05, lowest, highest);
     };
-    OutlineSatinConversion::Options oneColumn;
-    oneColumn.squareStretchesAtBends = false;
-    EXPECT_GE(lean(oneColumn), 20.0);
-    EXPECT_LE(lean({}), 3.0);
+    OutlineSatinConversion::Options cut;
+    cut.squareStretchesAtBends = true;
+    EXPECT_GE(lean({}), 20.0);
+    EXPECT_LE(lean(cut), 3.0);
 }
 
 // A diagonal meeting a bar at an acute corner (the corners of a "Z", the foot of a "2"): its
@@ -747,11 +747,8 @@ TEST(OutlineSatinConversion, StemsThatAnArchLeavesSewSquareRows)
             EXPECT_GT(rows, 20);
             return rows > 0 ? sum / rows : 90.0;
         };
-        // (Left one column, the stretch of the "h"'s stem below the arch is cut from its
-        // bend, which squares its rows another way.)
         OutlineSatinConversion::Options asOneColumn;
         asOneColumn.squareStemsAtBranches = false;
-        asOneColumn.squareStretchesAtBends = false;
         const double before = lean(asOneColumn), widestBefore = widest;
         EXPECT_GE(before, 10.0);
         EXPECT_LE(lean({}), 6.0);

@@ -172,6 +172,10 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
     // Noto Serif's stems cut square where its arches leave them narrow the "n" its lowercase
     // spacing is fitted to, and its "JK" gap spreads past the held figure: they stay one column.
     const std::set<std::string> stemsAsOneColumn = {"notoserif"};
+    // Bree Serif's wedge-topped, spurred stems and its stems turning into bowls and hooks are
+    // cut square where their straight stretch ends; in the other fonts the cuts lean some
+    // letters the more (Barlow's "M") or move their feet and gaps past the held figures.
+    const std::set<std::string> hookedHeadsAndBends = {"breeserif"};
     // QM_ASSET_FONTS names the fonts to write (comma-separated stems); all six without it.
     const char* only = std::getenv("QM_ASSET_FONTS");
     for (const auto& stem : BundledAssetCatalog::fontFiles()) {
@@ -180,13 +184,20 @@ TEST(AssetCollectionRegeneration, DISABLED_Fonts)
         const auto source = std::filesystem::path(sources) / (stem + ".woff");
         TrueTypeConversion::Options fontOptions = options;
         fontOptions.outline.squareStemsAtBranches = !stemsAsOneColumn.contains(stem);
+        fontOptions.outline.squareHookedEnds = fontOptions.outline.squareStretchesAtBends =
+            hookedHeadsAndBends.contains(stem);
         auto output = TrueTypeConversion::convertFile(source, fontOptions);
         EXPECT_TRUE(output.missing.empty()) << stem;
         std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
         const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty()) << stem;
         EmbroideryFont font = output.font;
-        addAccentedLetters(font, source, options);
+        // (The accented letters are converted with the common options, the heads and bends
+        // cut as the font's own letters are.)
+        TrueTypeConversion::Options accentedOptions = options;
+        accentedOptions.outline.squareHookedEnds = fontOptions.outline.squareHookedEnds;
+        accentedOptions.outline.squareStretchesAtBends = fontOptions.outline.squareStretchesAtBends;
+        addAccentedLetters(font, source, accentedOptions);
         font.id = "quillmarsh-catalog-" + stem + "-1";
         // The font converted with other options, its glyphs to fall back on; each way of
         // converting first keeps its glyphs' acute corners mitred where joined they sew worse.
