@@ -2576,17 +2576,88 @@ std::optional<SatinRails> railsDownTheSides(const std::vector<FPoint>& ring, con
     return railsFromSides(*one, *other, cell);
 }
 
+// Whether a column's free end (`side` 0 its start, 1 its end) is a hooked head: its centre
+// line ends well off to one side of the stretch's (it runs out into a spur, not into a corner
+// of a square end, which it meets within about a third of a stroke width), and from the end
+// to the line square across the stroke two stroke widths in, one rail runs more than half a
+// stroke width further than the other (round the spur's top and across the head, while the
+// other stops under the spur), so that every row of the column leans to share it out.
+bool hookedEnd(const Piece& piece, const Segment& segment, int side, double width)
+{
+    constexpr double kInWidths = 2.0;
+    constexpr double kMismatchWidths = 0.5;
+    constexpr double kTipOffWidths = 0.45;
+    const Stroke& s = *segment.stroke;
+    if (!piece.rails || (side == 0 ? segment.startCut : segment.endCut))
+        return false;
+    std::size_t j = side == 0 ? segment.first : segment.last;
+    for (double travelled = 0; travelled < kInWidths * width;) {
+        if (side == 0 ? j >= segment.last : j <= segment.first)
+            return false;
+        const std::size_t next = side == 0 ? j + 1 : j - 1;
+        travelled += s.points[next].distance(s.points[j]);
+        j = next;
+    }
+    const std::size_t reach = 3;
+    const FPoint inward = scaled(tangentAt(s.points, j, reach), side == 0 ? 1 : -1);
+    const FPoint tip = s.points[side == 0 ? segment.first : segment.last];
+    if (norm(inward) == 0 || std::fabs(cross(inward, sub(tip, s.points[j]))) <= kTipOffWidths * width)
+        return false;
+    // How far a rail runs from the end until it crosses that line.
+    auto toTheLine = [&](const Polyline& rail) -> std::optional<double> {
+        std::vector<FPoint> points = rail.points;
+        if (side == 1)
+            std::reverse(points.begin(), points.end());
+        double travelled = 0;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const double before = dot(sub(points[i - 1], s.points[j]), inward);
+            const double after = dot(sub(points[i], s.points[j]), inward);
+            const double step = points[i].distance(points[i - 1]);
+            if (after >= 0)
+                return travelled + (after > before ? step * -before / (after - before) : 0);
+            travelled += step;
+        }
+        return std::nullopt;
+    };
+    const auto one = toTheLine(piece.rails->left), other = toTheLine(piece.rails->right);
+    return one && other && std::fabs(*one - *other) > kMismatchWidths * width;
+}
+
+// A piece's area parted by a cut: the two parts without holes it falls into (slivers of the
+// knife left out), or nothing.
+std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeometry::Region& area, const Cut& cut,
+                                                             double cell)
+{
+    std::vector<PolygonGeometry::Region> parts;
+    try {
+        std::vector<Polyline> subject{area.outline};
+        subject.insert(subject.end(), area.holes.begin(), area.holes.end());
+        parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, {knife(cut)}, 0,
+                                         PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+    } catch (const PolygonGeometry::Failure&) {
+        return std::nullopt;
+    }
+    std::erase_if(parts, [&](const PolygonGeometry::Region& part) {
+        return std::fabs(ringArea(part.outline.points)) < 4 * cell * cell;
+    });
+    if (parts.size() != 2 || !parts[0].holes.empty() || !parts[1].holes.empty())
+        return std::nullopt;
+    return parts;
+}
+
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
 // its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
 // stroke runs straight for a while onwards (never on a round stroke), square to it there;
 // the end piece's rows turn from square at the cut to along the end, and neither piece's
 // rows reach out of it or grow longer than `reach`.
-std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach)
+std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
+                                 bool hooked = false)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
     const Stroke& s = *segment.stroke;
     const double width = segmentWidth(segment);
+    hooked = hooked && hookedEnd(piece, segment, side, width);
     const Outline outline(ringsOf(piece.area));
     // The sample `length` along the stroke from `from`, inwards from the end being cut.
     auto stepIn = [&](std::size_t from, double length, double& travelled) {
@@ -2670,20 +2741,10 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         if (!cut || cut->a.distance(cut->b) > 1.3 * width)
             continue;
         const FPoint direction = perpendicular(across);
-        std::vector<PolygonGeometry::Region> parts;
-        try {
-            std::vector<Polyline> subject{piece.area.outline};
-            subject.insert(subject.end(), piece.area.holes.begin(), piece.area.holes.end());
-            parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, {knife(*cut)}, 0,
-                                             PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
-        } catch (const PolygonGeometry::Failure&) {
+        const auto halves = cutInTwo(piece.area, *cut, cell);
+        if (!halves)
             continue;
-        }
-        std::erase_if(parts, [&](const PolygonGeometry::Region& part) {
-            return std::fabs(ringArea(part.outline.points)) < 4 * cell * cell;
-        });
-        if (parts.size() != 2 || !parts[0].holes.empty() || !parts[1].holes.empty())
-            continue;
+        const std::vector<PolygonGeometry::Region>& parts = *halves;
         Segment stretch = segment, end = segment;
         if (side == 0) {
             stretch.first = end.last = j;
@@ -2715,6 +2776,12 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         main.held = piece.held;
         if (!sewsCleanly(main, cell) || !rowsCover(main, cell) || widestSpan(*main.rails) > reach)
             continue;
+        auto railsAlongTheStroke = [&](const PolygonGeometry::Region& part, const Segment& along) {
+            auto rails = railsOf(part, along, cell);
+            if (rails && !kept(*rails, side == 0))
+                rails.reset();
+            return rails;
+        };
         Piece endPiece{std::nullopt, parts[1 - m], nullptr};
         endPiece.held = piece.held;
         double endLean = std::numeric_limits<double>::infinity();
@@ -2725,23 +2792,32 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
             // end, so that their pull compensation runs along the letter's baseline or top
             // instead of out past it.
             ways.push_back(railsDownTheSides(parts[1 - m].outline.points, *cut, cell));
+            // A head that turns over a rounded corner into a spur has no corner for the rails
+            // to stop at: its rails run along the stroke from the square cut to the spur's
+            // tip, the rows turning from square at the cut into the spur.
+            if (hooked)
+                ways.push_back(railsAlongTheStroke(parts[1 - m], end));
         } else {
             // A cut end's rails run along its stroke from the square cut to the slanted one,
             // the rows turning to lie along the slanted cut: the piece beyond it is met along
             // one line, and no rows close to a point at the outer corner (which left the
             // corner between the two pieces bare).
-            auto alongStroke = railsOf(parts[1 - m], end, cell);
-            if (alongStroke && !kept(*alongStroke, side == 0))
-                alongStroke.reset();
-            ways.push_back(std::move(alongStroke));
+            ways.push_back(railsAlongTheStroke(parts[1 - m], end));
         }
+        // A hooked head's rows grow no longer than the column's own longest: its rows turn
+        // into the spur, and where they would have to reach across the whole head the
+        // column keeps it.
+        const double endReach = hooked ? std::min(reach, widestSpan(*piece.rails)) : reach;
         for (auto& rails : ways) {
             if (!rails)
                 continue;
             Piece trial{std::move(rails), parts[1 - m], nullptr};
-            if (!sewsCleanly(trial, cell) || !rowsCover(trial, cell) || widestSpan(*trial.rails) > reach)
+            if (!sewsCleanly(trial, cell) || !rowsCover(trial, cell) || widestSpan(*trial.rails) > endReach)
                 continue;
-            const double lean = strokeRowLean(*trial.rails, s, end.first, end.last, cell, direction);
+            // (A hooked head's rows are held against the stroke they turn into: square to
+            // the spur in the spur.)
+            const double lean = strokeRowLean(*trial.rails, s, end.first, end.last, cell,
+                                              hooked ? std::nullopt : std::optional<FPoint>(direction));
             if (lean < endLean) {
                 endLean = lean;
                 trial.held = piece.held;
@@ -2772,6 +2848,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     constexpr double kLeanWorthDegrees = 8.0; // and at least this much less over a stroke width, per cut
     constexpr double kSlantDegrees = 12.0;    // a cut end turned this far off square is slanted
     constexpr double kShortestSquaredWidths = 4.0;
+    constexpr double kShortestHookedWidths = 2.5;
     constexpr double kLeastMeanLeanDegrees = 12.0; // rows leaning less on the whole keep their column
     constexpr double kFootTurnDegrees = 9.0;       // a centre line turning less over its last stroke width runs straight
     constexpr double kFootShortfallWidths = 0.7;   // one side stopping this much short may have missed a corner
@@ -2790,7 +2867,10 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         double length = 0;
         for (std::size_t i = segment.first + 1; i <= segment.last; ++i)
             length += s.points[i].distance(s.points[i - 1]);
-        if (length < kShortestSquaredWidths * width)
+        // (A stem under a hooked head, the "i" of a slab serif, is squared from a shorter length.)
+        const bool hooked = options.squareHookedEnds && (hookedEnd(pieces[p], segment, 0, width) ||
+                                                         hookedEnd(pieces[p], segment, 1, width));
+        if (length < (hooked ? kShortestHookedWidths : kShortestSquaredWidths) * width)
             continue;
         const double before = strokeRowLean(*pieces[p].rails, s, segment.first, segment.last, cell);
         if (before <= worth || before <= kLeastMeanLeanDegrees * length)
@@ -2837,6 +2917,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
                 return l.distance(r) >= 0.5 * cut->a.distance(cut->b) &&
                        std::fabs(dot(unit(sub(cut->b, cut->a)), tangent)) > std::sin(kSlantDegrees * kPi / 180);
             }
+            if (options.squareHookedEnds && hookedEnd(pieces[p], segment, side, width))
+                return true;
             // A free end: how much further the outline's corners reach on one side of the
             // stroke than on the other, beyond a stroke and a half in from its end. A corner
             // lies on the side it stands clearly off the centre line there.
@@ -2890,7 +2972,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         for (int side = 0; side < 2; ++side) {
             if (!slanted(side))
                 continue;
-            auto once = bestEndCut(pieces[p], segment, side, cell, reach);
+            auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.squareHookedEnds);
             if (!once)
                 continue;
             const double oneLean = once->stretchLean + once->endLean;
@@ -2900,7 +2982,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             }
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
-            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach);
+            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, options.squareHookedEnds);
             if (!twice)
                 continue;
             const double twoLean = once->endLean + twice->stretchLean + twice->endLean;

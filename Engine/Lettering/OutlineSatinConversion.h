@@ -30,6 +30,12 @@ struct Options {
     // into an apex) is cut square where its straight stretch ends and the slanted end sewn as
     // a short piece of its own, so that the rows stand square along the leg.
     bool squareSlantedEnds = true;
+    // With squared ends: a free end that turns over a rounded corner into a spur or a wedge
+    // (the slanted, spurred tops of a slab serif's "l", "i", "u"), where one rail runs on round
+    // the head while the other stops under it, is cut square where the stem's straight stretch
+    // ends too, the head sewn as a short piece whose rows turn from square at the cut into it.
+    // Off unless asked for: in fonts without such heads it may lean a letter's rows the more.
+    bool squareHookedEnds = false;
     // Corners turned so sharply that the centre line runs off towards the tip (the acute
     // corners of a "Z", a "2", the apexes of an "M") are found on their legs' own centre
     // lines, so that they too may be butt joined (one leg running through, the other cut

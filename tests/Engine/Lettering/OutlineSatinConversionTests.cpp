@@ -574,6 +574,90 @@ TEST(OutlineSatinConversion, SerifFeetStaySquareWhileSlantedCurvedTerminalsAreSq
     }
 }
 
+// Upright stems converted with `options`: the mean lean off level (degrees) of the satin rows,
+// taken as the satin takes them, whose middles lie between the heights `low` and `high`. No
+// part is sewn as fill, the pieces cover the stems, no row is wider than `widest`, and the
+// lowest and highest rail points are kept in `lowest` and `highest`.
+double levelRowLean(const std::vector<PolygonGeometry::Region>& regions, const OutlineSatinConversion::Options& options,
+                    double low, double high, double widest, double& lowest, double& highest)
+{
+    const auto result = OutlineSatinConversion::convert(regions, options, "x");
+    const Counts counts = counted(result);
+    EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+    EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+    double sum = 0;
+    int rows = 0;
+    lowest = std::numeric_limits<double>::infinity();
+    highest = -lowest;
+    for (const auto& object : result.objects) {
+        const auto* satin = object.as<SatinObject>();
+        if (!satin)
+            continue;
+        for (const auto* rail : {&satin->rails.left, &satin->rails.right})
+            for (const FPoint& p : rail->points) {
+                lowest = std::min(lowest, p.y);
+                highest = std::max(highest, p.y);
+            }
+        EXPECT_LE(widestSpan(*satin), widest);
+        for (int k = 1; k < 40; ++k) {
+            const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+            const double row = std::hypot(b.x - a.x, b.y - a.y);
+            if (row <= 0 || (a.y + b.y) / 2 < low || (a.y + b.y) / 2 > high)
+                continue;
+            sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / 3.14159265358979323846;
+            ++rows;
+        }
+    }
+    EXPECT_GT(rows, 10);
+    return rows > 0 ? sum / rows : 90.0;
+}
+
+// A stem whose head turns over a rounded corner into a spur (the wedge-topped "l", "i" and
+// "u" of a slab serif) is one column from the spur's tip to its foot: one rail runs along the
+// spur's top and across the head while the other stops under the spur, and the rows of the
+// whole stem leaned some 30 degrees to share the difference out. The stem is cut square where
+// its straight length ends and the head sewn as a short piece, its rows turning into the spur.
+TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
+{
+    const double pi = 3.14159265358979323846;
+    // A stem 3.2 wide and 20 high whose head juts `spur` out to the left, `thick` deep, its top
+    // rising `wedge` to the right, the corner under the spur rounded to the radius `r`.
+    auto stem = [&](double spur, double thick, double wedge, double r) {
+        Polyline ring{{{0, 0}, {3.2, 0}, {3.2, 20 + wedge}, {-spur, 20}, {-spur, 20 - thick}}, true};
+        for (int k = 0; k <= 12; ++k) {
+            const double a = k * pi / 24;
+            ring.points.push_back({-r + r * std::sin(a), 20 - thick - r + r * std::cos(a)});
+        }
+        return shape({ring});
+    };
+    struct Case {
+        const char* name;
+        double spur;
+        std::vector<PolygonGeometry::Region> regions;
+    };
+    const std::vector<Case> cases = {
+        {"short spur, level top", 1.6, stem(1.6, 2.2, 0, 0.8)},
+        {"short spur, wedge top", 1.6, stem(1.6, 2.2, 1.0, 0.8)},
+        {"long spur, wedge top, wide round", 2.4, stem(2.4, 2.2, 1.0, 1.4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The rows of the stem's straight length (between 2 and 14 high); a head's rows are
+        // no wider than the head.
+        double lowest = 0, highest = 0;
+        auto lean = [&](const OutlineSatinConversion::Options& options) {
+            return levelRowLean(c.regions, options, 2, 14, 1.3 * (3.2 + c.spur), lowest, highest);
+        };
+        OutlineSatinConversion::Options squared;
+        squared.squareHookedEnds = true;
+        EXPECT_GE(lean({}), 25.0);
+        EXPECT_LE(lean(squared), 5.0);
+        // The head keeps to the outline: the letter stands at its height.
+        EXPECT_NEAR(lowest, 0, 0.05);
+        EXPECT_NEAR(highest, c.regions.front().outline.bounds()->maxY, 0.05);
+    }
+}
+
 // A diagonal meeting a bar at an acute corner (the corners of a "Z", the foot of a "2"): its
 // centre line runs off into the tip, so the corner's sample lies off both legs' centre lines.
 // Taken from there, the corner's inner point was found on the diagonal's side short of the

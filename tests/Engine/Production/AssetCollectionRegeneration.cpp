@@ -291,8 +291,13 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // Noto Serif's straight stretches cut where they turn into a bend spread its "JK" gap
     // past the held figure: they stay one column.
     const std::set<std::string> stretchesAsOneColumn = {"notoserif"};
+    // Bree Serif's wedge-topped, spurred stems are cut square below their heads; in the other
+    // fonts the cuts lean some letters the more (Barlow's "M") or move their feet and gaps past
+    // the held figures.
+    const std::set<std::string> hookedHeads = {"breeserif"};
     TrueTypeConversion::Options fontOptions = options;
     fontOptions.outline.squareStretchesAtBends = !stretchesAsOneColumn.contains(stem);
+    fontOptions.outline.squareHookedEnds = hookedHeads.contains(stem);
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
     std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
@@ -342,6 +347,12 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         };
         if (with.outline.squareStemsAtBranches)
             keepWhereWorse("stems as one column", [](OutlineSatinConversion::Options& o) { o.squareStemsAtBranches = false; });
+        // A glyph whose hooked heads, squared, sew worse or stand less square keeps them in one
+        // column with the stem.
+        if (with.outline.squareSlantedEnds && with.outline.squareHookedEnds)
+            keepWhereWorse("hooked heads with their stems", [](OutlineSatinConversion::Options& o) {
+                o.squareHookedEnds = false;
+            });
         if (with.outline.squareSlantedEnds)
             keepWhereWorse("ends as drawn", [](OutlineSatinConversion::Options& o) {
                 o.squareSlantedEnds = false;
