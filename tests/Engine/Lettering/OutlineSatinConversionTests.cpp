@@ -648,9 +648,13 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
         auto lean = [&](const OutlineSatinConversion::Options& options) {
             return levelRowLean(c.regions, options, 2, 14, 1.3 * (3.2 + c.spur), lowest, highest);
         };
-        OutlineSatinConversion::Options squared;
+        // (Stretches left whole at their bends: a rounded corner under a long spur is a bend
+        // of its own, which the cut at a bend squares too.)
+        OutlineSatinConversion::Options asDrawn;
+        asDrawn.squareStretchesAtBends = false;
+        OutlineSatinConversion::Options squared = asDrawn;
         squared.squareHookedEnds = true;
-        EXPECT_GE(lean({}), 25.0);
+        EXPECT_GE(lean(asDrawn), 25.0);
         EXPECT_LE(lean(squared), 5.0);
         // The head keeps to the outline: the letter stands at its height.
         EXPECT_NEAR(lowest, 0, 0.05);
