@@ -288,15 +288,11 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
 void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
                     std::ostream& log)
 {
-    // Noto Serif's straight stretches cut where they turn into a bend spread its "JK" gap
-    // past the held figure: they stay one column.
-    const std::set<std::string> stretchesAsOneColumn = {"notoserif"};
     // Bree Serif's wedge-topped, spurred stems are cut square below their heads; in the other
     // fonts the cuts lean some letters the more (Barlow's "M") or move their feet and gaps past
     // the held figures.
     const std::set<std::string> hookedHeads = {"breeserif"};
     TrueTypeConversion::Options fontOptions = options;
-    fontOptions.outline.squareStretchesAtBends = !stretchesAsOneColumn.contains(stem);
     fontOptions.outline.squareHookedEnds = hookedHeads.contains(stem);
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;

@@ -125,8 +125,8 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // at 10 mm, the thread spread 0.4 mm wide: as many as drawn, over the capitals, lowercase,
 // digits, "&" and the Latin-1 letters, the smallest held per font. The satin Sans's "t" is no
 // counter: its pieces' united outlines leave a small hole by the stem that the thread
-// rightly closes. Lora's
-// smallest is the ring of "å" (0.16 mm²), sewn as a run at 10 mm; Oswald's the eye of "e".
+// rightly closes. Lora's smallest is the ring of "å" (0.16 mm²), sewn as a run at 10 mm;
+// Oswald's the eye of "e"; Noto Serif's the ring of "Å" (0.96 mm²).
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
@@ -135,7 +135,7 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         {"quillmarsh-sans-run-1", 10.0},
         {"quillmarsh-technical-digits-run-1", 15.0},
         {"quillmarsh-catalog-notosans-1", 1.45},
-        {"quillmarsh-catalog-notoserif-1", 1.0},
+        {"quillmarsh-catalog-notoserif-1", 0.95},
         {"quillmarsh-catalog-oswald-1", 0.8},
         {"quillmarsh-catalog-barlowsemicondensed-1", 1.9},
         {"quillmarsh-catalog-breeserif-1", 1.85},
