@@ -269,7 +269,7 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
     // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {8.4, 7.4}},    {"quillmarsh-catalog-notoserif-1", {7.7, 10.2}},
+        {"quillmarsh-catalog-notosans-1", {8.4, 7.4}},    {"quillmarsh-catalog-notoserif-1", {7.1, 10.2}},
         {"quillmarsh-catalog-oswald-1", {11.6, 12.7}},    {"quillmarsh-catalog-barlowsemicondensed-1", {5.9, 7.1}},
         {"quillmarsh-catalog-breeserif-1", {17.6, 25.5}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
     };
@@ -296,14 +296,14 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // in Barlow (n 38, u 34), 39.7 in Noto Serif and 22.5 in Oswald. Cut square at the crotch,
 // Barlow's stand at 11.3, Noto Sans's at 14.0, Oswald's at 14.8, Lora's at 16.2 and Noto
 // Serif's at 25.5 (40.2 while they stayed one column); with stretches cut square where they
-// turn into a bend (Oswald's "m", Lora's "h"), Oswald's at 10.4 and Lora's at 14.9. Bree
-// Serif's leaned 26.6 (u 42, h 30) until the stems under its spurred heads were cut square
-// below the head and its stems cut where they turn into a bowl (19.5).
+// turn into a bend (Oswald's "m", Lora's "h"), Oswald's at 10.4, Lora's at 14.9 and Noto
+// Serif's at 14.3. Bree Serif's leaned 26.6 (u 42, h 30) until the stems under its spurred
+// heads were cut square below the head and its stems cut where they turn into a bowl (19.5).
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 25.8},
+        {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 14.6},
         {"quillmarsh-catalog-oswald-1", 10.9},    {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
         {"quillmarsh-catalog-breeserif-1", 19.8}, {"quillmarsh-catalog-lora-1", 15.4},
     };
