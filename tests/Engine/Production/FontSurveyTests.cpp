@@ -173,10 +173,12 @@ TEST(FontSurvey, Report)
                 }
                 const auto open = counterSurvey(font, height, kCapitals + kLowercase + kDigits + "&" + kLatin1);
                 const auto dots = dotSurvey(font, height);
-                std::printf("    counters: smallest %.2f mm² (%s) closed: %s | dots: %d, narrowest %.2f mm (%s), "
-                            "fewest %zu stitches\n",
-                            open.smallestMM2, open.smallestAt.c_str(), open.closed.empty() ? "none" : open.closed.c_str(),
-                            dots.dots, dots.narrowestMM, dots.narrowestAt.c_str(), dots.fewestStitches);
+                std::printf("    counters: smallest %.2f mm² (%s) closed: %s | dots: %d", open.smallestMM2,
+                            open.smallestAt.c_str(), open.closed.empty() ? "none" : open.closed.c_str(), dots.dots);
+                if (dots.dots > 0)
+                    std::printf(", narrowest %.2f mm (%s), fewest %zu stitches", dots.narrowestMM, dots.narrowestAt.c_str(),
+                                dots.fewestStitches);
+                std::printf("\n");
                 // Each flat capital's sewn top and foot, with QM_FONT_SURVEY_HEIGHTS.
                 if (std::getenv("QM_FONT_SURVEY_HEIGHTS")) {
                     std::printf("    heights:");
