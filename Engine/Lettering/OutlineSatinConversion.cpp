@@ -3669,11 +3669,65 @@ double rowOvershoot(FPoint a, FPoint b, const Outline& outline, double cell, dou
     return length / (2 * widest);
 }
 
+// Whether the row at `share` of a column's rails crosses a stroke that runs on straight and
+// square to it: both rails go on the same way, straight, for half the row's length within 10°
+// of its normal (the first rows of an "r"'s arm that runs through to the letter's outer corner,
+// beside the stem's edge): such a row lies across its stroke, not along a bar, however its
+// line runs on inside the letter, provided the column ends the other way on the outline, along
+// it (the arm's end on the stem's outer edge). A fan is too slanted for it.
+bool runsThroughSquare(const MeasuredRail& left, const MeasuredRail& right, double share, const Outline& outline,
+                       double cell)
+{
+    const FPoint a = left.at(share), b = right.at(share);
+    const double length = a.distance(b);
+    if (!(length > 0) || !(left.length > 0) || !(right.length > 0))
+        return false;
+    const FPoint along = unit(sub(b, a));
+    const double reach = length / 2;
+    auto squareOn = [&](const MeasuredRail& rail, double from, double sign) {
+        const double to = from + sign * reach / rail.length;
+        if (to < 0 || to > 1)
+            return false;
+        const FPoint start = rail.at(from);
+        // Straight: the chord nearly as long as the way along the rail, every point of the way
+        // within a tenth of the row's length of it.
+        const FPoint end = rail.at(to), chord = unit(sub(end, start));
+        if (end.distance(start) < 0.9 * reach || std::fabs(dot(chord, along)) > std::sin(10 * kPi / 180))
+            return false;
+        const FPoint side = perpendicular(chord);
+        for (int i = 1; i < 8; ++i) {
+            const FPoint p = rail.at(from + (to - from) * i / 8);
+            if (std::fabs(dot(sub(p, start), side)) > 0.1 * length)
+                return false;
+        }
+        return true;
+    };
+    // The column ends the other way on the letter's outline, along it: the stroke runs through
+    // to the outer edge. (A corner's cap sewn across a leg ends inside the letter, beside the
+    // other bar.)
+    auto endsOnOutline = [&](double end) {
+        const FPoint p = left.at(end), q = right.at(end);
+        return p.distance(q) > 0 && outline.distance(scaled(add(p, q), 0.5)) <= cell &&
+               std::fabs(cross(unit(sub(q, p)), along)) <= std::sin(10 * kPi / 180);
+    };
+    // And the letter runs on square to the row for nearly twice its length (a corner's cap sewn
+    // across a leg, its rows beside the bar's edge, has little more than the leg's width).
+    const FPoint middle = scaled(add(a, b), 0.5), normal = perpendicular(along);
+    const auto forward = outline.ray(middle, normal), backward = outline.ray(middle, scaled(normal, -1));
+    if (!forward || !backward || forward->first + backward->first < 1.9 * length)
+        return false;
+    for (const double sign : {1.0, -1.0})
+        if (squareOn(left, share, sign) && squareOn(right, share, sign) && endsOnOutline(sign > 0 ? 0.0 : 1.0))
+            return true;
+    return false;
+}
+
 // The furthest a column's rows run along their stroke rather than across it: the worst of
 // `rowOvershoot` over rows joining the rails at equal shares of their lengths. A mitre's
 // diagonal at a square corner comes to about 1.4; a corner's cap sewn along a bar, its last
-// rows beside the bar's edge, to several times that. `enough` is a ratio below which the
-// answer does not matter.
+// rows beside the bar's edge, to several times that. Rows of a stroke running on square to
+// them (`runsThroughSquare`) are not judged. `enough` is a ratio below which the answer does
+// not matter.
 double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, double cell, double enough)
 {
     double worst = 0;
@@ -3685,8 +3739,9 @@ double worstOvershoot(const std::vector<Piece>& pieces, const Outline& outline, 
         const MeasuredRail left(piece.rails->left), right(piece.rails->right);
         const int rows = std::max(32, int(std::ceil(std::max(left.length, right.length) / cell)));
         for (int k = 0; k <= rows; ++k)
-            worst = std::max(worst, rowOvershoot(left.at(double(k) / rows), right.at(double(k) / rows), outline, cell,
-                                                 std::max(enough, worst)));
+            if (!runsThroughSquare(left, right, double(k) / rows, outline, cell))
+                worst = std::max(worst, rowOvershoot(left.at(double(k) / rows), right.at(double(k) / rows), outline,
+                                                     cell, std::max(enough, worst)));
     }
     return worst;
 }

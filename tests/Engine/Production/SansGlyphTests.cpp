@@ -492,6 +492,19 @@ TEST(SansGlyphs, SatinSansSewsOnlySatins)
     EXPECT_EQ(withFill, "");
 }
 
+// At 10 mm the satin Sans's cover stitches stand square across their strokes where a stroke
+// runs through a corner to the outer edge: the "r"'s stem sews level rows and its arm runs
+// through to the top-left corner with rows square to it, rather than both fanning out
+// together at 30-40 degrees; the joins of "g" and "q" keep their square rows too (mean
+// lean off square, in degrees).
+TEST(SansGlyphs, SatinLettersWithAStrokeRunningThroughACornerStandSquare)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, double> mostMeanDegrees{{"r", 15}, {"g", 8}, {"q", 11}};
+    for (const auto& [character, most] : mostMeanDegrees)
+        EXPECT_LE(coverLean(BuiltInFonts::satinSans(), character, 10).meanDegrees, most) << character;
+}
+
 // Close-ups of the Sans letters at 10 mm for looking at, written when QM_RENDER_DIR is set:
 // QM_SANS_TEXT picks the text (one line for every "|").
 TEST(SansGlyphs, RenderCloseUps)
