@@ -3052,6 +3052,56 @@ RowLean rowLean(const std::vector<Piece>& pieces)
 // ---------------------------------------------------------------------------------------
 // Stems that an arch or a bowl leaves.
 
+// The length of a stroke's centre line from sample `from` to sample `to`.
+double arcOf(const Stroke& s, std::size_t from, std::size_t to)
+{
+    double length = 0;
+    for (std::size_t i = from + 1; i <= to; ++i)
+        length += s.points[i].distance(s.points[i - 1]);
+    return length;
+}
+
+// A column's straight stretches: at each of its centre line's samples `first` to `last` where
+// the line runs straight (bending no more than `straightDegrees` over a stroke radius either
+// way), the cut square across the stroke, where `accept(sample, cut)` takes it; and the runs
+// of such samples at least `shortest` long.
+struct StraightStretches {
+    std::vector<std::optional<Cut>> cuts; // by sample, from `first`
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+};
+
+template <typename Accept>
+StraightStretches straightStretches(const Outline& outline, const Stroke& s, std::size_t first, std::size_t last,
+                                    double cell, double straightDegrees, double shortest, Accept accept)
+{
+    StraightStretches out;
+    out.cuts.resize(last - first + 1);
+    for (std::size_t i = first; i <= last; ++i) {
+        const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
+        const FPoint along = tangentAt(s.points, i, reach);
+        const FPoint behind = tangentAt(s.points, i >= reach ? i - reach : 0, reach);
+        const FPoint ahead = tangentAt(s.points, std::min(s.points.size() - 1, i + reach), reach);
+        if (norm(along) == 0 || angleBetween(along, behind) > straightDegrees || angleBetween(along, ahead) > straightDegrees)
+            continue;
+        const auto cut = cutAt(outline, s.points[i], perpendicular(along), 1.3 * s.radius[i] + 2 * cell);
+        if (cut && accept(i, *cut))
+            out.cuts[i - first] = cut;
+    }
+    for (std::size_t i = first; i <= last;) {
+        if (!out.cuts[i - first]) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 <= last && out.cuts[j + 1 - first])
+            ++j;
+        if (arcOf(s, i, j) >= shortest)
+            out.runs.emplace_back(i, j);
+        i = j + 1;
+    }
+    return out;
+}
+
 // A stem that an arch or a bowl leaves (the stems of "n", "h", "u", "d") is sewn as one column
 // to its end, and where the branch widens it the rails part: one side runs on to the stem's end
 // while the other turns off into the branch, and the mismatch leans every row of the stem. The
@@ -3070,12 +3120,6 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
     constexpr double kWiderShare = 1.45;    // how much wider than the stem a plain cut may be
     constexpr double kSquarerDegrees = 3.0; // how much squarer the changed columns' rows stand
     const Outline outline(ringsOf(region));
-    auto arc = [](const Stroke& s, std::size_t from, std::size_t to) {
-        double length = 0;
-        for (std::size_t i = from + 1; i <= to; ++i)
-            length += s.points[i].distance(s.points[i - 1]);
-        return length;
-    };
     auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count; ++p) {
@@ -3090,33 +3134,10 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
         // The samples where the stem runs straight and the cut square across it meets its two
         // sides about a stem's width apart.
         const std::size_t first = segment.first, last = segment.last;
-        std::vector<std::optional<Cut>> plain(last - first + 1);
-        for (std::size_t i = first; i <= last; ++i) {
-            const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
-            const FPoint along = tangentAt(s.points, i, reach);
-            const FPoint behind = tangentAt(s.points, i >= reach ? i - reach : 0, reach);
-            const FPoint ahead = tangentAt(s.points, std::min(s.points.size() - 1, i + reach), reach);
-            if (norm(along) == 0 || angleBetween(along, behind) > kStraightDegrees ||
-                angleBetween(along, ahead) > kStraightDegrees)
-                continue;
-            const auto cut = cutAt(outline, s.points[i], perpendicular(along), 1.3 * s.radius[i] + 2 * cell);
-            if (cut && cut->a.distance(cut->b) <= kWiderShare * width)
-                plain[i - first] = cut;
-        }
-        // The plain stretches long enough to stand as columns of their own.
-        std::vector<std::pair<std::size_t, std::size_t>> runs;
-        for (std::size_t i = first; i <= last;) {
-            if (!plain[i - first]) {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j + 1 <= last && plain[j + 1 - first])
-                ++j;
-            if (arc(s, i, j) >= kPlainWidths * width)
-                runs.emplace_back(i, j);
-            i = j + 1;
-        }
+        // (The plain stretches long enough to stand as columns of their own.)
+        auto [plain, runs] =
+            straightStretches(outline, s, first, last, cell, kStraightDegrees, kPlainWidths * width,
+                              [&](std::size_t, const Cut& cut) { return cut.a.distance(cut.b) <= kWiderShare * width; });
         if (runs.empty())
             continue;
         // The other columns' cuts that lie beside this column, each with the sample nearest it.
@@ -3148,9 +3169,9 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
         // beyond them the parts that go to a column beside them.
         std::vector<std::size_t> bounds;
         for (const auto& [a, b] : runs) {
-            if (arc(s, first, a) >= kPartWidths * width)
+            if (arcOf(s, first, a) >= kPartWidths * width)
                 bounds.push_back(a);
-            if (arc(s, b, last) >= kPartWidths * width)
+            if (arcOf(s, b, last) >= kPartWidths * width)
                 bounds.push_back(b);
         }
         struct Part {
@@ -3172,7 +3193,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                                                  [&](const auto& run) { return run.first >= lo && run.second <= hi; });
                 Part part{lo, hi, stretch, std::nullopt};
                 // (A free end that bends, the slanted tip of an arm, stays with its stretch.)
-                part.own = !stretch && arc(s, lo, hi) >= kOwnWidths * width && (lo > first || segment.startCut) &&
+                part.own = !stretch && arcOf(s, lo, hi) >= kOwnWidths * width && (lo > first || segment.startCut) &&
                            (hi < last || segment.endCut);
                 if (!stretch)
                     for (const Beside& b : beside)
@@ -3425,12 +3446,6 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
     constexpr double kSquarerDegrees = 2.0;   // and their mean stands at least this much squarer
     constexpr std::size_t kMostCuts = 4;
     const Outline outline(ringsOf(region));
-    auto arc = [](const Stroke& s, std::size_t from, std::size_t to) {
-        double length = 0;
-        for (std::size_t i = from + 1; i <= to; ++i)
-            length += s.points[i].distance(s.points[i - 1]);
-        return length;
-    };
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
         if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
@@ -3442,7 +3457,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
         const Stroke& s = *segment.stroke;
         const double width = segmentWidth(segment);
         const std::size_t first = segment.first, last = segment.last;
-        const double length = arc(s, first, last);
+        const double length = arcOf(s, first, last);
         if (length < (kPlainWidths + kBeyondWidths) * width)
             continue;
         const double before = strokeRowLean(*pieces[p].rails, s, first, last, cell);
@@ -3452,36 +3467,14 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
         // two sides about a stroke's width apart.
         // (A stroke of changing width, as in a serif face, is held against its own width
         // there, up to twice its median.)
-        std::vector<std::optional<Cut>> plain(last - first + 1);
         const Outline pieceOutline(ringsOf(pieces[p].area));
-        for (std::size_t i = first; i <= last; ++i) {
-            const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
-            const FPoint along = tangentAt(s.points, i, reach);
-            const FPoint behind = tangentAt(s.points, i >= reach ? i - reach : 0, reach);
-            const FPoint ahead = tangentAt(s.points, std::min(s.points.size() - 1, i + reach), reach);
-            if (norm(along) == 0 || angleBetween(along, behind) > kStraightDegrees ||
-                angleBetween(along, ahead) > kStraightDegrees)
-                continue;
-            const auto cut = cutAt(outline, s.points[i], perpendicular(along), 1.3 * s.radius[i] + 2 * cell);
-            const double stroke = std::clamp(2 * s.radius[i], width, kThickShare * width);
-            if (cut && cut->a.distance(cut->b) <= kWiderShare * stroke &&
-                pieceOutline.inside(scaled(add(cut->a, cut->b), 0.5)))
-                plain[i - first] = cut;
-        }
-        // The straight stretches.
-        std::vector<std::pair<std::size_t, std::size_t>> runs;
-        for (std::size_t i = first; i <= last;) {
-            if (!plain[i - first]) {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j + 1 <= last && plain[j + 1 - first])
-                ++j;
-            if (arc(s, i, j) >= kPlainWidths * width)
-                runs.emplace_back(i, j);
-            i = j + 1;
-        }
+        const auto [plain, runs] =
+            straightStretches(outline, s, first, last, cell, kStraightDegrees, kPlainWidths * width,
+                              [&](std::size_t i, const Cut& cut) {
+                                  const double stroke = std::clamp(2 * s.radius[i], width, kThickShare * width);
+                                  return cut.a.distance(cut.b) <= kWiderShare * stroke &&
+                                         pieceOutline.inside(scaled(add(cut.a, cut.b), 0.5));
+                              });
         // Whether the centre line from sample `from` on to the column's end `to` turns off the
         // stretch's direction there: an end that runs straight on (a slanted foot) is left to
         // the squaring of the columns' ends. (The line runs off into a corner over the last
@@ -3491,7 +3484,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
             const FPoint stretch = tangentAt(s.points, from, reach);
             const bool free = to == first ? !segment.startCut : !segment.endCut;
             for (std::size_t k = std::min(from, to); k <= std::max(from, to); ++k)
-                if ((!free || arc(s, std::min(k, to), std::max(k, to)) >= width) &&
+                if ((!free || arcOf(s, std::min(k, to), std::max(k, to)) >= width) &&
                     angleBetween(stretch, tangentAt(s.points, k, reach)) >= kBendDegrees)
                     return true;
             return false;
@@ -3501,9 +3494,9 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
         std::vector<std::size_t> places;
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const auto [i, j] = runs[r];
-            if (arc(s, first, i) >= kBeyondWidths * width && (r > 0 || turns(i, first)))
+            if (arcOf(s, first, i) >= kBeyondWidths * width && (r > 0 || turns(i, first)))
                 places.push_back(i);
-            if (arc(s, j, last) >= kBeyondWidths * width && (r + 1 < runs.size() || turns(j, last)))
+            if (arcOf(s, j, last) >= kBeyondWidths * width && (r + 1 < runs.size() || turns(j, last)))
                 places.push_back(j);
         }
         if (places.empty() || places.size() > kMostCuts)
