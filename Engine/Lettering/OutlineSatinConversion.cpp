@@ -2623,16 +2623,18 @@ bool hookedEnd(const Piece& piece, const Segment& segment, int side, double widt
     return one && other && std::fabs(*one - *other) > kMismatchWidths * width;
 }
 
-// A piece's area parted by a cut: the two parts without holes it falls into (slivers of the
-// knife left out), or nothing.
-std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeometry::Region& area, const Cut& cut,
-                                                             double cell)
+// An area cut apart along `cuts`: its parts, slivers of under four cells dropped; nothing
+// where the cutting fails.
+std::optional<std::vector<PolygonGeometry::Region>> cutAlong(const PolygonGeometry::Region& area,
+                                                             const std::vector<Cut>& cuts, double cell)
 {
     std::vector<PolygonGeometry::Region> parts;
     try {
-        std::vector<Polyline> subject{area.outline};
+        std::vector<Polyline> subject{area.outline}, knives;
         subject.insert(subject.end(), area.holes.begin(), area.holes.end());
-        parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, {knife(cut)}, 0,
+        for (const Cut& cut : cuts)
+            knives.push_back(knife(cut));
+        parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, knives, 0,
                                          PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
     } catch (const PolygonGeometry::Failure&) {
         return std::nullopt;
@@ -2640,7 +2642,16 @@ std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeomet
     std::erase_if(parts, [&](const PolygonGeometry::Region& part) {
         return std::fabs(ringArea(part.outline.points)) < 4 * cell * cell;
     });
-    if (parts.size() != 2 || !parts[0].holes.empty() || !parts[1].holes.empty())
+    return parts;
+}
+
+// A piece's area parted by a cut: the two parts without holes it falls into (slivers of the
+// knife left out), or nothing.
+std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeometry::Region& area, const Cut& cut,
+                                                             double cell)
+{
+    auto parts = cutAlong(area, {cut}, cell);
+    if (!parts || parts->size() != 2 || !(*parts)[0].holes.empty() || !(*parts)[1].holes.empty())
         return std::nullopt;
     return parts;
 }
@@ -3239,20 +3250,10 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
         std::vector<Cut> between;
         for (std::size_t k = 0; k + 1 < parts.size(); ++k)
             between.push_back(*plain[parts[k].hi - first]);
-        std::vector<PolygonGeometry::Region> areas;
-        try {
-            std::vector<Polyline> subject{pieces[p].area.outline}, knives;
-            subject.insert(subject.end(), pieces[p].area.holes.begin(), pieces[p].area.holes.end());
-            for (const Cut& cut : between)
-                knives.push_back(knife(cut));
-            areas = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, knives, 0,
-                                             PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
-        } catch (const PolygonGeometry::Failure&) {
+        const auto cutApart = cutAlong(pieces[p].area, between, cell);
+        if (!cutApart)
             continue;
-        }
-        std::erase_if(areas, [&](const PolygonGeometry::Region& area) {
-            return std::fabs(ringArea(area.outline.points)) < 4 * cell * cell;
-        });
+        std::vector<PolygonGeometry::Region> areas = *cutApart;
         if (areas.size() != parts.size() ||
             std::any_of(areas.begin(), areas.end(), [](const auto& area) { return !area.holes.empty(); }))
             continue;
@@ -3520,20 +3521,10 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
             std::vector<Cut> between;
             for (std::size_t i : at)
                 between.push_back(*plain[i - first]);
-            std::vector<PolygonGeometry::Region> areas;
-            try {
-                std::vector<Polyline> subject{pieces[p].area.outline}, knives;
-                subject.insert(subject.end(), pieces[p].area.holes.begin(), pieces[p].area.holes.end());
-                for (const Cut& cut : between)
-                    knives.push_back(knife(cut));
-                areas = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, knives, 0,
-                                                 PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
-            } catch (const PolygonGeometry::Failure&) {
+            const auto cutApart = cutAlong(pieces[p].area, between, cell);
+            if (!cutApart)
                 continue;
-            }
-            std::erase_if(areas, [&](const PolygonGeometry::Region& area) {
-                return std::fabs(ringArea(area.outline.points)) < 4 * cell * cell;
-            });
+            std::vector<PolygonGeometry::Region> areas = *cutApart;
             if (areas.size() != at.size() + 1 ||
                 std::any_of(areas.begin(), areas.end(), [](const auto& area) { return !area.holes.empty(); }))
                 continue;
