@@ -3146,7 +3146,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
         // sides about a stem's width apart.
         const std::size_t first = segment.first, last = segment.last;
         // (The plain stretches long enough to stand as columns of their own.)
-        auto [plain, runs] =
+        const auto [plain, runs] =
             straightStretches(outline, s, first, last, cell, kStraightDegrees, kPlainWidths * width,
                               [&](std::size_t, const Cut& cut) { return cut.a.distance(cut.b) <= kWiderShare * width; });
         if (runs.empty())
