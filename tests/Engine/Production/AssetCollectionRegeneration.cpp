@@ -11,15 +11,20 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "Engine/Foundation/Uuid.h"
+#include "Engine/Geometry/PathSimplification.h"
+#include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/GenerationPipeline.h"
 #include "Engine/Lettering/BundledAssetCatalog.h"
@@ -30,6 +35,7 @@
 #include "Engine/Lettering/TrueTypeConversion.h"
 #include "Engine/Model/Design.h"
 #include "Engine/Stitches/StitchSequence.h"
+#include "Platform/Fonts/OutlineFont.h"
 #include "tests/Engine/Generation/StitchPng.h"
 #include "tests/Engine/Production/FontSurvey.h"
 
@@ -44,6 +50,16 @@ std::filesystem::path outputFolder()
 
 // The Latin-1 letters the built-in Sans fonts carry.
 const std::string kAccented = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
+
+// The letter an accented letter is built on: the first code point of its decomposition (the
+// decomposition is one grapheme cluster, the letter with its combining marks).
+std::string baseLetterOf(const std::string& character)
+{
+    const std::string decomposed = normalizedNFD(character);
+    const auto lead = static_cast<unsigned char>(decomposed.front());
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return decomposed.substr(0, length);
+}
 
 // The conversion's default characters, the slash and curly quotes, and every other
 // character the catalog letters that is not an accented letter.
@@ -284,6 +300,185 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
     return kept;
 }
 
+// The regions a glyph's outline fills at the conversion height, read as the conversion reads
+// them (millimetres, y growing downwards).
+std::vector<PolygonGeometry::Region> outlineRegions(const OutlineFont& face, const std::string& character,
+                                                    const TrueTypeConversion::Options& options)
+{
+    const auto glyph = face.glyphFor(character);
+    if (!glyph)
+        return {};
+    const double scale = options.capHeightMM / face.capHeight();
+    std::vector<Polyline> rings;
+    for (const auto& contour : face.contours(*glyph, options.flatness / scale, 256, 2048)) {
+        if (contour.size() < 3)
+            continue;
+        Polyline ring;
+        ring.closed = true;
+        for (const auto& p : contour)
+            ring.points.push_back({p.x * scale, -p.y * scale});
+        rings.push_back(std::move(ring));
+    }
+    if (rings.empty())
+        return {};
+    return PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0, PolygonGeometry::Join::round,
+                                    PolygonGeometry::Winding::nonZero);
+}
+
+// How far `region` sits to the right of `other` where it is the same outline moved sideways
+// (each of its rings has the other's points, in any order of start, within the micrometre the
+// polygon operations round to); nothing otherwise.
+std::optional<double> sidewaysShift(const PolygonGeometry::Region& region, const PolygonGeometry::Region& other)
+{
+    constexpr double kSameMM = 0.0015;
+    if (region.holes.size() != other.holes.size())
+        return std::nullopt;
+    const auto a = region.outline.bounds(), b = other.outline.bounds();
+    if (!a || !b)
+        return std::nullopt;
+    const double dx = a->minX - b->minX;
+    auto sameRing = [&](const Polyline& mine, const Polyline& theirs) {
+        if (mine.points.size() != theirs.points.size())
+            return false;
+        for (const auto& p : theirs.points)
+            if (std::none_of(mine.points.begin(), mine.points.end(), [&](const FPoint& q) {
+                    return std::fabs(q.x - p.x - dx) < kSameMM && std::fabs(q.y - p.y) < kSameMM;
+                }))
+                return false;
+        return true;
+    };
+    if (!sameRing(region.outline, other.outline))
+        return std::nullopt;
+    for (std::size_t i = 0; i < region.holes.size(); ++i)
+        if (!sameRing(region.holes[i], other.holes[i]))
+            return std::nullopt;
+    return dx;
+}
+
+// Applies `f` to every polyline a component is drawn with.
+template <typename Component, typename F>
+void forEachPolyline(Component& component, F f)
+{
+    std::visit(
+        [&](auto& object) {
+            using T = std::decay_t<decltype(object)>;
+            if constexpr (std::is_same_v<T, SatinObject>) {
+                f(object.rails.left);
+                f(object.rails.right);
+            } else if constexpr (std::is_same_v<T, FillObject>) {
+                f(object.outline);
+                for (auto& hole : object.holes)
+                    f(hole);
+            } else {
+                f(object.path);
+            }
+        },
+        component.value);
+}
+
+// The region a converted component was cut from: the one its rails or outline lie nearest to
+// on average (a part the conversion set apart from its letter lies nearer its own outline than
+// the letter's).
+std::size_t regionOf(const EmbroideryFont::Component& component, const std::vector<PolygonGeometry::Region>& regions)
+{
+    auto distance = [](const FPoint& p, const Polyline& ring) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < ring.points.size(); ++i)
+            nearest = std::min(nearest, distanceToSegment(p, ring.points[i], ring.points[(i + 1) % ring.points.size()]));
+        return nearest;
+    };
+    std::size_t best = 0;
+    double bestMean = std::numeric_limits<double>::infinity();
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        double sum = 0;
+        std::size_t count = 0;
+        forEachPolyline(component, [&](const Polyline& line) {
+            for (const auto& p : line.points) {
+                double d = distance(p, regions[r].outline);
+                for (const auto& hole : regions[r].holes)
+                    d = std::min(d, distance(p, hole));
+                sum += d;
+                ++count;
+            }
+        });
+        if (count > 0 && sum / double(count) < bestMean) {
+            bestMean = sum / double(count);
+            best = r;
+        }
+    }
+    return best;
+}
+
+// An accented letter is converted from its own outline, and sewn alone with its accent its
+// letter may be chosen in another form than the plain letter's (the stems of "ñ" kept as one
+// column where "n" has them cut), so that it sews unlike the letter it is built on. Where the
+// font draws the plain letter's parts the same in the accented one (only moved sideways), those
+// parts are sewn as the plain letter sews them, and the accent as converted with the accented
+// letter. A letter whose accent joins its outline (a cedilla, a ring touching its "A") keeps its
+// own conversion. Returns the characters rebuilt.
+std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const std::filesystem::path& source,
+                                                  const TrueTypeConversion::Options& options)
+{
+    const OutlineFont face = OutlineFont::open(source);
+    std::string rebuilt;
+    for (auto& [character, glyph] : font.glyphs) {
+        if (kAccented.find(character) == std::string::npos)
+            continue;
+        const std::string base = baseLetterOf(character);
+        const auto plain = font.glyphs.find(base);
+        if (plain == font.glyphs.end())
+            continue;
+        const auto plainRegions = outlineRegions(face, base, options);
+        const auto accentedRegions = outlineRegions(face, character, options);
+        // Each accented region drawn as one of the plain letter's, and the shift between them.
+        std::vector<std::optional<std::size_t>> drawnAs(accentedRegions.size());
+        std::set<std::size_t> shared;
+        std::optional<double> shift;
+        bool consistent = true;
+        for (std::size_t a = 0; a < accentedRegions.size(); ++a)
+            for (std::size_t p = 0; p < plainRegions.size() && !drawnAs[a]; ++p)
+                if (const auto dx = sidewaysShift(accentedRegions[a], plainRegions[p]); dx && !shared.contains(p)) {
+                    drawnAs[a] = p;
+                    shared.insert(p);
+                    consistent = consistent && (!shift || std::fabs(*shift - *dx) < 0.0015);
+                    shift = dx;
+                }
+        if (shared.empty() || !consistent)
+            continue;
+        std::vector<EmbroideryFont::Component> components;
+        bool placed = false;
+        for (const auto& component : glyph.components) {
+            if (!drawnAs[regionOf(component, accentedRegions)]) {
+                components.push_back(component);
+                continue;
+            }
+            if (std::exchange(placed, true))
+                continue;
+            for (auto part : plain->second.components)
+                if (shared.contains(regionOf(part, plainRegions))) {
+                    forEachPolyline(part, [&](Polyline& line) {
+                        for (auto& p : line.points)
+                            p.x += *shift;
+                    });
+                    components.push_back(std::move(part));
+                }
+        }
+        for (std::size_t i = 0; i < components.size(); ++i)
+            std::visit(
+                [&](auto& object) {
+                    object.base.name = i == 0 ? character : character + " " + std::to_string(i + 1);
+                    object.base.trimBefore = i == 0 ? std::optional<bool>(true) : std::nullopt;
+                },
+                components[i].value);
+        EmbroideryFont::Glyph composed(glyph.advance, std::move(components));
+        if (!GlyphTrials::sameForm(composed, glyph)) {
+            glyph = std::move(composed);
+            rebuilt += character;
+        }
+    }
+    return rebuilt;
+}
+
 // Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
 void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
                     std::ostream& log)
@@ -366,6 +561,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         log << stem << ": stretches as one column in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, whole, trials, true)
             << "\"\n";
     }
+    log << stem << ": accented letters sewn as their plain letters in \""
+        << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
     font.license = text;
     giveStableIds(font);
