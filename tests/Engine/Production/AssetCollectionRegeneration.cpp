@@ -51,16 +51,6 @@ std::filesystem::path outputFolder()
 // The Latin-1 letters the built-in Sans fonts carry.
 const std::string kAccented = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
 
-// The letter an accented letter is built on: the first code point of its decomposition (the
-// decomposition is one grapheme cluster, the letter with its combining marks).
-std::string baseLetterOf(const std::string& character)
-{
-    const std::string decomposed = normalizedNFD(character);
-    const auto lead = static_cast<unsigned char>(decomposed.front());
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return decomposed.substr(0, length);
-}
-
 // The conversion's default characters, the slash and curly quotes, and every other
 // character the catalog letters that is not an accented letter.
 std::string catalogCharacters()
@@ -424,7 +414,7 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
     for (auto& [character, glyph] : font.glyphs) {
         if (kAccented.find(character) == std::string::npos)
             continue;
-        const std::string base = baseLetterOf(character);
+        const std::string base = fontsurvey::baseLetterOf(character);
         const auto plain = font.glyphs.find(base);
         if (plain == font.glyphs.end())
             continue;

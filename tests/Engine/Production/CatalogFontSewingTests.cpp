@@ -322,6 +322,44 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
     }
 }
 
+// An accented letter's rows lean as its plain letter's do, at 10 and 25 mm: the mean lean of
+// the accented letter, accent counted, beyond the plain letter's, held per font. Converted
+// from its own outline and chosen sewn alone with its accent, an accented letter could take
+// another form than its plain letter: Barlow's "ñ" leaned 27° beyond its "n" (stems as one
+// column, not cut at the arch), its "Ü" and "Ù" 15–19° beyond "U", Noto Serif's "ü" 30°
+// beyond "u", Noto Sans's "Ú" and "Ü" 14–16° beyond "U", Lora's "ú" 17–18° beyond "u",
+// Oswald's "ÒÓÕ" 7–11° beyond "O". Circumflexes lean on their own: their two short strokes meet
+// at an apex (Lora's "î" 13° beyond "i" at 10 mm, Oswald's 7.5°), held apart. The cedilla
+// letters, drawn in one outline with their cedilla, are left out.
+TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
+{
+    registerLetteringGeneration();
+    // Per font: the most beyond the plain letter, then the most for circumflexed letters.
+    const std::map<std::string, std::pair<double, double>> most = {
+        {"quillmarsh-catalog-notosans-1", {2.3, 1.6}},  {"quillmarsh-catalog-notoserif-1", {2.7, 1.8}},
+        {"quillmarsh-catalog-oswald-1", {3.7, 8.0}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.6, 3.4}},
+        {"quillmarsh-catalog-breeserif-1", {5.2, 5.8}}, {"quillmarsh-catalog-lora-1", {4.4, 13.6}},
+    };
+    for (const auto& font : catalogFonts()) {
+        const auto limit = most.find(font.id);
+        ASSERT_NE(limit, most.end()) << font.id;
+        for (const double height : {10.0, 25.0}) {
+            std::map<std::string, double> plain;
+            for (const auto& c : letteringCharacters(kLatin1)) {
+                if (c == "Ç" || c == "ç")
+                    continue;
+                const std::string base = baseLetterOf(c);
+                if (!plain.contains(base))
+                    plain[base] = coverLean(font, base, height).meanDegrees;
+                const bool circumflexed = normalizedNFD(c).find("\u0302") != std::string::npos;
+                EXPECT_LE(coverLean(font, c, height).meanDegrees - plain[base],
+                          circumflexed ? limit->second.second : limit->second.first)
+                    << font.id << " ‘" << c << "’ beyond ‘" << base << "’ at " << height << " mm";
+            }
+        }
+    }
+}
+
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
 // column, the outer rail running round the bend further than the inner one, and every row of
 // the stem leaned: Oswald's "4" 36° at 25 mm, Lora's "d" 30° and "U" 21°, Barlow's "J" 27°,

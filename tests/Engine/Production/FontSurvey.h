@@ -45,6 +45,16 @@ inline const std::string kOnePieceLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghk
 // Capitals with flat tops and feet, whose ink box is the cap height.
 inline const std::string kFlatCapitals = "EFHIKLMNTXZ";
 
+// The letter an accented letter is built on: the first code point of its decomposition (the
+// decomposition is one grapheme cluster, the letter with its combining marks).
+inline std::string baseLetterOf(const std::string& character)
+{
+    const std::string decomposed = normalizedNFD(character);
+    const auto lead = static_cast<unsigned char>(decomposed.front());
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return decomposed.substr(0, length);
+}
+
 // The text's characters the font has.
 inline std::string textFor(const EmbroideryFont& font, const std::string& text)
 {
