@@ -78,7 +78,7 @@ void addAccentedLetters(EmbroideryFont& font, const std::filesystem::path& sourc
         if (kAccented.find(character) == std::string::npos)
             continue;
         font.glyphs[character] = glyph;
-        bases.emplace_back(character, letteringCharacters(normalizedNFD(character)).front());
+        bases.emplace_back(character, fontsurvey::baseLetterOf(character));
     }
     std::vector<EmbroideryFont::Kerning> borrowed;
     for (const auto& pair : font.kerning)

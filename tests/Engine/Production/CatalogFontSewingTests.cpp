@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -122,6 +124,40 @@ TEST(CatalogFontSewing, CarriesTheLatin1LettersAndTheSlash)
     for (const auto& font : fonts)
         for (const auto& c : letteringCharacters(kLatin1 + "/‘’"))
             EXPECT_NE(findGlyph(font, c), nullptr) << font.id << " ‘" << c << "’";
+}
+
+// The accented letters kern as the letters they are built on: the plain letter's strongest
+// pair with a letter that bears no accent holds for each of its accented forms. They kerned
+// with nothing, the plain letter looked up as the whole decomposed letter, which no font has:
+// "TÀ" stood as wide apart as "TH".
+TEST(CatalogFontSewing, AccentedLettersKernAsTheirPlainLetters)
+{
+    const auto fonts = catalogFonts();
+    ASSERT_EQ(fonts.size(), 6u);
+    const auto accented = letteringCharacters(kLatin1);
+    auto isAccented = [&](const std::string& c) { return std::find(accented.begin(), accented.end(), c) != accented.end(); };
+    for (const auto& font : fonts) {
+        std::map<std::pair<std::string, std::string>, double> pairs;
+        for (const auto& pair : font.kerning)
+            pairs[{pair.left, pair.right}] = pair.adjustment;
+        int held = 0;
+        for (const auto& c : accented) {
+            const std::string base = baseLetterOf(c);
+            const EmbroideryFont::Kerning* strongest = nullptr;
+            for (const auto& pair : font.kerning)
+                if ((pair.left == base || pair.right == base) && !isAccented(pair.left) && !isAccented(pair.right) &&
+                    (!strongest || std::fabs(pair.adjustment) > std::fabs(strongest->adjustment)))
+                    strongest = &pair;
+            if (!strongest)
+                continue;
+            const auto borrowed = strongest->left == base ? std::pair{c, strongest->right} : std::pair{strongest->left, c};
+            const auto found = pairs.find(borrowed);
+            ASSERT_NE(found, pairs.end()) << font.id << " ‘" << borrowed.first << borrowed.second << "’";
+            EXPECT_EQ(found->second, strongest->adjustment) << font.id << " ‘" << borrowed.first << borrowed.second << "’";
+            ++held;
+        }
+        EXPECT_GE(held, 40) << font.id;
+    }
 }
 
 // A satin alphabet sews its strokes as satin: a fill patch among satin columns looks like
