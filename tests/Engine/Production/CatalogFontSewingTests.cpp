@@ -305,9 +305,9 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
     // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {8.4, 7.4}},    {"quillmarsh-catalog-notoserif-1", {7.1, 10.2}},
-        {"quillmarsh-catalog-oswald-1", {11.6, 12.7}},    {"quillmarsh-catalog-barlowsemicondensed-1", {5.9, 7.1}},
-        {"quillmarsh-catalog-breeserif-1", {17.6, 25.5}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
+        {"quillmarsh-catalog-notosans-1", {7.0, 4.7}},    {"quillmarsh-catalog-notoserif-1", {6.7, 10.1}},
+        {"quillmarsh-catalog-oswald-1", {9.1, 8.2}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.5, 6.5}},
+        {"quillmarsh-catalog-breeserif-1", {16.8, 23.7}}, {"quillmarsh-catalog-lora-1", {11.1, 8.3}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -339,9 +339,9 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 14.6},
-        {"quillmarsh-catalog-oswald-1", 10.9},    {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
-        {"quillmarsh-catalog-breeserif-1", 19.8}, {"quillmarsh-catalog-lora-1", 15.4},
+        {"quillmarsh-catalog-notosans-1", 10.5},  {"quillmarsh-catalog-notoserif-1", 14.0},
+        {"quillmarsh-catalog-oswald-1", 5.6},     {"quillmarsh-catalog-barlowsemicondensed-1", 10.7},
+        {"quillmarsh-catalog-breeserif-1", 19.1}, {"quillmarsh-catalog-lora-1", 14.9},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -365,16 +365,16 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 // column, not cut at the arch), its "Ü" and "Ù" 15–19° beyond "U", Noto Serif's "ü" 30°
 // beyond "u", Noto Sans's "Ú" and "Ü" 14–16° beyond "U", Lora's "ú" 17–18° beyond "u",
 // Oswald's "ÒÓÕ" 7–11° beyond "O". Circumflexes lean on their own: their two short strokes meet
-// at an apex (Lora's "î" 13° beyond "i" at 10 mm, Oswald's 7.5°), held apart. The cedilla
+// at an apex (Lora's "î" 13° beyond "i" at 10 mm, Oswald's 9°), held apart. The cedilla
 // letters, drawn in one outline with their cedilla, are left out.
 TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 {
     registerLetteringGeneration();
     // Per font: the most beyond the plain letter, then the most for circumflexed letters.
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {2.3, 1.6}},  {"quillmarsh-catalog-notoserif-1", {2.7, 1.8}},
-        {"quillmarsh-catalog-oswald-1", {3.7, 8.0}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.6, 3.4}},
-        {"quillmarsh-catalog-breeserif-1", {5.2, 5.8}}, {"quillmarsh-catalog-lora-1", {4.4, 13.6}},
+        {"quillmarsh-catalog-notosans-1", {1.9, 1.6}},  {"quillmarsh-catalog-notoserif-1", {1.9, 1.7}},
+        {"quillmarsh-catalog-oswald-1", {3.3, 9.6}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 4.1}},
+        {"quillmarsh-catalog-breeserif-1", {5.1, 5.8}}, {"quillmarsh-catalog-lora-1", {4.4, 13.5}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -412,13 +412,13 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     };
     const std::map<std::string, std::vector<Most>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 38.0, 36.5}, {"a", 39.0, 33.5}, {"U", 28.0, 30.0}, {"m", 9.0, 12.5}, {"K", 21.5, 24.5}, {"t", 17.0, 25.0}}},
+         {{"4", 38.0, 35.5}, {"a", 39.0, 33.5}, {"U", 27.0, 27.5}, {"m", 9.0, 7.5}, {"K", 20.5, 20.0}, {"t", 17.0, 20.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 32.0, 29.5}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 15.5, 15.0}, {"U", 10.0, 8.0}}},
+         {{"w", 32.0, 29.5}, {"d", 15.5, 19.5}, {"h", 16.0, 17.5}, {"t", 15.5, 14.5}, {"U", 10.0, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
-         {{"J", 10.5, 10.0}, {"U", 8.5, 6.0}, {"q", 20.5, 20.5}, {"d", 8.5, 7.5}, {"u", 22.0, 22.0}, {"p", 23.0, 22.0},
-          {"b", 8.5, 7.0}, {"f", 17.0, 18.0}}},
-        {"quillmarsh-catalog-notosans-1", {{"3", 14.5, 16.0}, {"t", 16.0, 13.0}, {"m", 18.0, 21.5}, {"r", 13.0, 18.0}}},
+         {{"J", 10.5, 9.5}, {"U", 8.5, 4.5}, {"q", 20.5, 19.5}, {"d", 8.5, 7.5}, {"u", 22.0, 21.5}, {"p", 23.0, 21.5},
+          {"b", 8.5, 6.0}, {"f", 17.0, 18.0}}},
+        {"quillmarsh-catalog-notosans-1", {{"3", 14.5, 14.5}, {"t", 16.0, 10.0}, {"m", 18.0, 17.0}, {"r", 9.5, 12.0}}},
     };
     int checked = 0;
     for (const auto& font : catalogFonts()) {

@@ -627,7 +627,10 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
 // glyph is sewn without underlay; a cover stitch whose two ends lie on a stretch of outline
 // with parallel sides (the outline nearest each end runs the same way within 10°: a stem, a
 // diagonal, a bowl, not a serif's corner or a junction) is measured against the normal of
-// those sides, in degrees.
+// those sides, in degrees. A stitch whose two ends lie nearest the same side runs along the
+// outline (the last row at a flat end, beside the end it closes) and crosses no stroke: it is
+// not measured (Noto Serif's apostrophe, a wedge whose sides are not parallel, read 90° from
+// the one row along its flat top).
 struct Lean {
     double meanDegrees = 0;
     double worstDegrees = 0;
@@ -637,8 +640,8 @@ struct Lean {
 inline Lean coverLean(const EmbroideryFont& font, const std::string& character, double heightMM)
 {
     const SewnGlyph glyph = sewGlyph(font, character, heightMM);
-    // The outline's direction where it comes nearest a point, and how near.
-    auto nearestSide = [&](FPoint p, double& distance) {
+    // The outline's direction where it comes nearest a point, how near, and which side that is.
+    auto nearestSide = [&](FPoint p, double& distance, std::pair<const Polyline*, std::size_t>& which) {
         FPoint along{0, 0};
         distance = std::numeric_limits<double>::infinity();
         auto ring = [&](const Polyline& r) {
@@ -648,6 +651,7 @@ inline Lean coverLean(const EmbroideryFont& font, const std::string& character, 
                 if (d < distance) {
                     distance = d;
                     along = {side.b.x - side.a.x, side.b.y - side.a.y};
+                    which = {&r, i};
                 }
             }
         };
@@ -673,9 +677,10 @@ inline Lean coverLean(const EmbroideryFont& font, const std::string& character, 
             if (length < 0.8)
                 continue;
             double da = 0, db = 0;
-            const FPoint sa = nearestSide(s.a, da), sb = nearestSide(s.b, db);
+            std::pair<const Polyline*, std::size_t> wa{nullptr, 0}, wb{nullptr, 0};
+            const FPoint sa = nearestSide(s.a, da, wa), sb = nearestSide(s.b, db, wb);
             const double la = std::hypot(sa.x, sa.y), lb = std::hypot(sb.x, sb.y);
-            if (da > 0.5 || db > 0.5 || la <= 0 || lb <= 0)
+            if (da > 0.5 || db > 0.5 || la <= 0 || lb <= 0 || wa == wb)
                 continue;
             // Both sides one way: the one at b turned to run like the one at a.
             const double sign = sa.x * sb.x + sa.y * sb.y < 0 ? -1 : 1;

@@ -500,7 +500,7 @@ TEST(SansGlyphs, SatinSansSewsOnlySatins)
 TEST(SansGlyphs, SatinLettersWithAStrokeRunningThroughACornerStandSquare)
 {
     registerLetteringGeneration();
-    const std::map<std::string, double> mostMeanDegrees{{"r", 15}, {"g", 8}, {"q", 11}};
+    const std::map<std::string, double> mostMeanDegrees{{"r", 6.5}, {"g", 8}, {"q", 8}};
     for (const auto& [character, most] : mostMeanDegrees)
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), character, 10).meanDegrees, most) << character;
 }
