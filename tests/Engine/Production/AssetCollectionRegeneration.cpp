@@ -367,8 +367,8 @@ void forEachPolyline(Component& component, F f)
 }
 
 // The region a converted component was cut from: the one its rails or outline lie nearest to
-// on average (a part the conversion set apart from its letter lies nearer its own outline than
-// the letter's).
+// on average (an accent or a dot the conversion set apart from its letter lies nearer its own
+// outline than the letter's).
 std::size_t regionOf(const EmbroideryFont::Component& component, const std::vector<PolygonGeometry::Region>& regions)
 {
     auto distance = [](const FPoint& p, const Polyline& ring) {
@@ -402,8 +402,8 @@ std::size_t regionOf(const EmbroideryFont::Component& component, const std::vect
 // An accented letter is converted from its own outline, and sewn alone with its accent its
 // letter may be chosen in another form than the plain letter's (the stems of "ñ" kept as one
 // column where "n" has them cut), so that it sews unlike the letter it is built on. Where the
-// font draws the plain letter's parts the same in the accented one (only moved sideways), those
-// parts are sewn as the plain letter sews them, and the accent as converted with the accented
+// font draws the plain letter's outlines the same in the accented one (only moved sideways),
+// those are sewn as the plain letter sews them, and the accent as converted with the accented
 // letter. A letter whose accent joins its outline (a cedilla, a ring touching its "A") keeps its
 // own conversion. Returns the characters rebuilt.
 std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const std::filesystem::path& source,
@@ -444,13 +444,13 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
             }
             if (std::exchange(placed, true))
                 continue;
-            for (auto part : plain->second.components)
-                if (shared.contains(regionOf(part, plainRegions))) {
-                    forEachPolyline(part, [&](Polyline& line) {
+            for (auto letter : plain->second.components)
+                if (shared.contains(regionOf(letter, plainRegions))) {
+                    forEachPolyline(letter, [&](Polyline& line) {
                         for (auto& p : line.points)
                             p.x += *shift;
                     });
-                    components.push_back(std::move(part));
+                    components.push_back(std::move(letter));
                 }
         }
         for (std::size_t i = 0; i < components.size(); ++i)
