@@ -617,7 +617,9 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
 // glyph is sewn without underlay; a cover stitch whose two ends lie on a stretch of outline
 // with parallel sides (the outline nearest each end runs the same way within 10°: a stem, a
 // diagonal, a bowl, not a serif's corner or a junction) is measured against the normal of
-// those sides, in degrees.
+// those sides, in degrees. Its ends lie on two sides facing each other across the stroke: a
+// stitch with both ends on one side (a row laid along the flat end of a dot or a column)
+// crosses no stroke and is not counted.
 struct Lean {
     double meanDegrees = 0;
     double worstDegrees = 0;
@@ -673,6 +675,11 @@ inline Lean coverLean(const EmbroideryFont& font, const std::string& character, 
             const double parallel = std::fabs(sa.x * sb.y - sa.y * sb.x) / (la * lb);
             const double sideLength = std::hypot(side.x, side.y);
             if (parallel > std::sin(10 * std::numbers::pi / 180) || sideLength <= 0)
+                continue;
+            // How far b lies off the line of the side at a, beyond what the ends' own distances
+            // from their sides allow: next to nothing where both lie on one side.
+            constexpr double kOneSideMM = 0.1;
+            if (std::fabs(sa.x * d.y - sa.y * d.x) / la <= da + db + kOneSideMM)
                 continue;
             // The angle between the stitch and the sides' normal is 90° less the one between
             // the stitch and the sides.
