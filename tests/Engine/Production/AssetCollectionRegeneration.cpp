@@ -137,9 +137,11 @@ struct GlyphReach {
 };
 
 // How a glyph sews alone: its cuts at 10 and 25 mm, the most layers it piles at 25 mm and,
-// once asked for, how far its cover rows lean at 10 and 25 mm and how far it reaches.
+// once asked for, the most it piles at 10 mm, how far its cover rows lean at 10 and 25 mm and
+// how far it reaches.
 struct GlyphSewing {
     int trims10 = 0, trims25 = 0, mostLayers = 0;
+    std::optional<int> mostLayers10;
     std::optional<double> lean10, lean25;
     std::optional<GlyphReach> reach;
 };
@@ -193,6 +195,28 @@ public:
         if (!lean)
             lean = fontsurvey::coverLean(fontOf(character, glyph), character, heightMM).meanDegrees;
         return *lean;
+    }
+
+    int mostLayersAt10(const std::string& character, const EmbroideryFont::Glyph& glyph)
+    {
+        GlyphSewing& sewing = of(character, glyph);
+        if (!sewing.mostLayers10)
+            sewing.mostLayers10 = fontsurvey::mostLayers(fontsurvey::sewGlyph(fontOf(character, glyph), character, 10), 0.1);
+        return *sewing.mostLayers10;
+    }
+
+    // Whether `glyph` sews further up or down than `other` at 10 or 25 mm, or its parts
+    // closer together.
+    bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
+                        const EmbroideryFont::Glyph& other)
+    {
+        constexpr double kFurtherMM = 0.1;
+        const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
+        for (const auto& [m, t] : {std::pair{mine.at10, theirs.at10}, std::pair{mine.at25, theirs.at25}})
+            if (m.minY < t.minY - kFurtherMM || m.maxY > t.maxY + kFurtherMM ||
+                (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM))
+                return true;
+        return false;
     }
 
     const GlyphReach& reach(const std::string& character, const EmbroideryFont::Glyph& glyph)
@@ -257,19 +281,10 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         constexpr int kLayersAtSquareJoins = 10;
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, drawn->second);
-        auto reachesFurther = [&] {
-            constexpr double kFurtherMM = 0.1;
-            const GlyphReach mine = trials.reach(character, glyph), theirs = trials.reach(character, drawn->second);
-            for (const auto& [m, t] : {std::pair{mine.at10, theirs.at10}, std::pair{mine.at25, theirs.at25}})
-                if (m.minY < t.minY - kFurtherMM || m.maxY > t.maxY + kFurtherMM ||
-                    (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM))
-                    return true;
-            return false;
-        };
         const bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
                            own.mostLayers > (lowercase || squareJoins ? std::max(other.mostLayers, kLayersAtSquareJoins)
                                                                       : other.mostLayers) ||
-                           (squareJoins && reachesFurther());
+                           (squareJoins && trials.reachesFurther(character, glyph, drawn->second));
         // Where the other form sews as cleanly, the form whose rows stand clearly squarer is
         // kept (a stem cut at its arch may leave an acute corner that then sews worse joined,
         // while the whole stem joined there stood square).
@@ -469,16 +484,45 @@ std::string sewAccentedLettersAsTheirPlainLetters(EmbroideryFont& font, const st
     return rebuilt;
 }
 
+// Cutting stems square below their hooked heads stands Bree Serif's spurred stems square, but
+// in fonts without such heads the cuts may lean a letter the more (Barlow's "M", Noto Sans's
+// "Ý" and "ü"), pile thread at 10 mm (Noto Serif's "A") or bring an accent nearer (Oswald's
+// "À"). A glyph keeps its cut form only where, sewn alone, it cuts no more often, piles no
+// more layers at 10 or 25 mm, reaches no further and leans no more at either size than with
+// its stems whole (`whole`); elsewhere it keeps that. Returns the characters that keep it.
+std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const EmbroideryFont& whole, GlyphTrials& trials)
+{
+    constexpr double kLeanSlackDegrees = 0.5;
+    std::string kept;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto other = whole.glyphs.find(character);
+        if (other == whole.glyphs.end() || GlyphTrials::sameForm(other->second, glyph))
+            continue;
+        const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other->second);
+        auto leansMoreAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) >
+                   trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees;
+        };
+        if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || own.mostLayers > theirs.mostLayers ||
+            trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, other->second) ||
+            trials.reachesFurther(character, glyph, other->second) || leansMoreAt(10) || leansMoreAt(25)) {
+            glyph = other->second;
+            kept += character;
+        }
+    }
+    return kept;
+}
+
 // Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
 void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
                     std::ostream& log)
 {
-    // Bree Serif's wedge-topped, spurred stems are cut square below their heads; in the other
-    // fonts the cuts lean some letters the more (Barlow's "M") or move their feet and gaps past
-    // the held figures.
+    // Bree Serif's wedge-topped, spurred stems are cut square below their heads, kept whole
+    // where the cuts sew a glyph worse or stand it less square; in the other fonts the cuts are
+    // kept only where they sew a glyph no worse in any way (below).
     const std::set<std::string> hookedHeads = {"breeserif"};
     TrueTypeConversion::Options fontOptions = options;
-    fontOptions.outline.squareHookedEnds = hookedHeads.contains(stem);
+    fontOptions.outline.squareHookedEnds = true;
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
     std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
@@ -541,14 +585,27 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             });
         return chosen;
     };
-    EmbroideryFont font = chosenWith(fontOptions);
     // Then the straight stretches kept whole where cutting them at their bends sews worse,
     // all else chosen the same way: no glyph sews less cleanly than without the cuts.
-    if (fontOptions.outline.squareStretchesAtBends) {
+    auto cleanestWith = [&](const TrueTypeConversion::Options& with) {
+        EmbroideryFont chosen = chosenWith(with);
+        if (with.outline.squareStretchesAtBends) {
+            TrueTypeConversion::Options wholeOptions = with;
+            wholeOptions.outline.squareStretchesAtBends = false;
+            const EmbroideryFont whole = chosenWith(wholeOptions);
+            log << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)") << ": stretches as one column in \""
+                << keepGlyphsAsDrawnWhereTheySewWorse(chosen, whole, trials, true) << "\"\n";
+        }
+        return chosen;
+    };
+    EmbroideryFont font = cleanestWith(fontOptions);
+    // And, in a font not drawn with hooked heads, the stems kept whole under such heads, all
+    // else chosen the same way, where the cuts sew a glyph any worse.
+    if (!hookedHeads.contains(stem) && fontOptions.outline.squareSlantedEnds && fontOptions.outline.squareHookedEnds) {
         TrueTypeConversion::Options wholeOptions = fontOptions;
-        wholeOptions.outline.squareStretchesAtBends = false;
-        const EmbroideryFont whole = chosenWith(wholeOptions);
-        log << stem << ": stretches as one column in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, whole, trials, true)
+        wholeOptions.outline.squareHookedEnds = false;
+        const EmbroideryFont whole = cleanestWith(wholeOptions);
+        log << stem << ": stems whole under hooked heads in \"" << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials)
             << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""

@@ -225,6 +225,21 @@ TEST(CatalogFontSewing, DotsAreSmallSatinsThatShow)
         }
 }
 
+// A full stop's rows run straight across it: at 10 and 25 mm its cover rows stand within a
+// few degrees of square to the sides they cross. Bree Serif's read 46.5° at 10 mm and
+// Oswald's 39.3° at 25 mm while a row laid along the dot's flat end was measured against that
+// end; the most now is Oswald's 8.7° at 10 mm, a square dot of few rows.
+TEST(CatalogFontSewing, FullStopRowsStandSquare)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts())
+        for (const double height : {10.0, 25.0}) {
+            const auto lean = coverLean(font, ".", height);
+            EXPECT_GT(lean.stitches, 0) << font.id << " at " << height << " mm";
+            EXPECT_LE(lean.meanDegrees, 9.5) << font.id << " at " << height << " mm";
+        }
+}
+
 // Parts a glyph draws apart (an accent, the dot of "!", "i" or "?") stay apart once sewn:
 // each is there and its stitches keep a gap from the letter's (between needle lines, the
 // thread's own width not taken off). At 10 mm the accent of "É" came within 0–0.25 mm of

@@ -627,10 +627,9 @@ inline Overshoot satinOvershoot(const SewnGlyph& glyph, double slackMM)
 // glyph is sewn without underlay; a cover stitch whose two ends lie on a stretch of outline
 // with parallel sides (the outline nearest each end runs the same way within 10°: a stem, a
 // diagonal, a bowl, not a serif's corner or a junction) is measured against the normal of
-// those sides, in degrees. A stitch whose two ends lie nearest the same side runs along the
-// outline (the last row at a flat end, beside the end it closes) and crosses no stroke: it is
-// not measured (Noto Serif's apostrophe, a wedge whose sides are not parallel, read 90° from
-// the one row along its flat top).
+// those sides, in degrees. Its ends lie on two sides facing each other across the stroke: a
+// stitch with both ends on one side (a row laid along the flat end of a dot or a column)
+// crosses no stroke and is not counted.
 struct Lean {
     double meanDegrees = 0;
     double worstDegrees = 0;
@@ -640,8 +639,8 @@ struct Lean {
 inline Lean coverLean(const EmbroideryFont& font, const std::string& character, double heightMM)
 {
     const SewnGlyph glyph = sewGlyph(font, character, heightMM);
-    // The outline's direction where it comes nearest a point, how near, and which side that is.
-    auto nearestSide = [&](FPoint p, double& distance, std::pair<const Polyline*, std::size_t>& which) {
+    // The outline's direction where it comes nearest a point, and how near.
+    auto nearestSide = [&](FPoint p, double& distance) {
         FPoint along{0, 0};
         distance = std::numeric_limits<double>::infinity();
         auto ring = [&](const Polyline& r) {
@@ -651,7 +650,6 @@ inline Lean coverLean(const EmbroideryFont& font, const std::string& character, 
                 if (d < distance) {
                     distance = d;
                     along = {side.b.x - side.a.x, side.b.y - side.a.y};
-                    which = {&r, i};
                 }
             }
         };
@@ -677,10 +675,9 @@ inline Lean coverLean(const EmbroideryFont& font, const std::string& character, 
             if (length < 0.8)
                 continue;
             double da = 0, db = 0;
-            std::pair<const Polyline*, std::size_t> wa{nullptr, 0}, wb{nullptr, 0};
-            const FPoint sa = nearestSide(s.a, da, wa), sb = nearestSide(s.b, db, wb);
+            const FPoint sa = nearestSide(s.a, da), sb = nearestSide(s.b, db);
             const double la = std::hypot(sa.x, sa.y), lb = std::hypot(sb.x, sb.y);
-            if (da > 0.5 || db > 0.5 || la <= 0 || lb <= 0 || wa == wb)
+            if (da > 0.5 || db > 0.5 || la <= 0 || lb <= 0)
                 continue;
             // Both sides one way: the one at b turned to run like the one at a.
             const double sign = sa.x * sb.x + sa.y * sb.y < 0 ? -1 : 1;
@@ -688,6 +685,11 @@ inline Lean coverLean(const EmbroideryFont& font, const std::string& character, 
             const double parallel = std::fabs(sa.x * sb.y - sa.y * sb.x) / (la * lb);
             const double sideLength = std::hypot(side.x, side.y);
             if (parallel > std::sin(10 * std::numbers::pi / 180) || sideLength <= 0)
+                continue;
+            // How far b lies off the line of the side at a, beyond what the ends' own distances
+            // from their sides allow: next to nothing where both lie on one side.
+            constexpr double kOneSideMM = 0.1;
+            if (std::fabs(sa.x * d.y - sa.y * d.x) / la <= da + db + kOneSideMM)
                 continue;
             // The angle between the stitch and the sides' normal is 90° less the one between
             // the stitch and the sides.

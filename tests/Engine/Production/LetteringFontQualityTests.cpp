@@ -178,8 +178,11 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         // Noto Serif's up to 1.45 (a cut at most hairline serifs); then 1.00/1.15 (m and u cut
         // inside, travel finding no way past their hairline runs) and 0.96/1.04; now Lora's
         // 0.96/1.04.
-        // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before).
-        {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.2}, {1.04, 0.55, 1.15}}},
+        // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before). Noto
+        // Serif's spread at 10 mm went from 1.197 to 1.209 once its "j" and "m" sewed their
+        // stems square below their heads (the median pair's white a hair narrower; "AB" the
+        // widest, as before).
+        {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.21}, {1.04, 0.55, 1.15}}},
         {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.15}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
         {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
