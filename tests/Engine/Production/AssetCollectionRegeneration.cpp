@@ -134,7 +134,7 @@ struct GlyphReach {
 // once asked for, how far its cover rows lean at 10 and 25 mm and how far it reaches.
 struct GlyphSewing {
     int trims10 = 0, trims25 = 0, mostLayers = 0;
-    std::optional<double> lean10, lean25;
+    std::optional<double> lean10, lean25, over10, over25;
     std::optional<GlyphReach> reach;
 };
 
@@ -187,6 +187,30 @@ public:
         if (!lean)
             lean = fontsurvey::coverLean(fontOf(character, glyph), character, heightMM).meanDegrees;
         return *lean;
+    }
+
+    // The worst cover stitch over the width of the stroke it crosses.
+    double overshoot(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
+    {
+        GlyphSewing& sewing = of(character, glyph);
+        auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
+        if (!over)
+            over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6)
+                       .worstRatio;
+        return *over;
+    }
+
+    // Whether `glyph` reaches further up or down than `other`, or comes closer to its accent.
+    bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
+                        const EmbroideryFont::Glyph& other)
+    {
+        constexpr double kFurtherMM = 0.1;
+        const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
+        for (const auto& [m, t] : {std::pair{mine.at10, theirs.at10}, std::pair{mine.at25, theirs.at25}})
+            if (m.minY < t.minY - kFurtherMM || m.maxY > t.maxY + kFurtherMM ||
+                (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM))
+                return true;
+        return false;
     }
 
     const GlyphReach& reach(const std::string& character, const EmbroideryFont::Glyph& glyph)
@@ -251,19 +275,10 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         constexpr int kLayersAtSquareJoins = 10;
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, drawn->second);
-        auto reachesFurther = [&] {
-            constexpr double kFurtherMM = 0.1;
-            const GlyphReach mine = trials.reach(character, glyph), theirs = trials.reach(character, drawn->second);
-            for (const auto& [m, t] : {std::pair{mine.at10, theirs.at10}, std::pair{mine.at25, theirs.at25}})
-                if (m.minY < t.minY - kFurtherMM || m.maxY > t.maxY + kFurtherMM ||
-                    (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM))
-                    return true;
-            return false;
-        };
         const bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
                            own.mostLayers > (lowercase || squareJoins ? std::max(other.mostLayers, kLayersAtSquareJoins)
                                                                       : other.mostLayers) ||
-                           (squareJoins && reachesFurther());
+                           (squareJoins && trials.reachesFurther(character, glyph, drawn->second));
         // Where the other form sews as cleanly, the form whose rows stand clearly squarer is
         // kept (a stem cut at its arch may leave an acute corner that then sews worse joined,
         // while the whole stem joined there stood square).
@@ -284,6 +299,40 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
     return kept;
 }
 
+// Starting a column's rails at the corners of a flat free end lays its first row along the
+// end once, where rails meeting at the end's middle laid row upon row along it; in a few
+// glyphs (a stem ending in a wedge, a slab's spur) the corners lean the rows along the column.
+// A glyph keeps its ends split at their tips (`tips`) unless, with flat ends, it cuts no more
+// often, piles no more layers, reaches no further and, at 10 and 25 mm, leans its rows no more
+// and stretches its stitches no more (or no further than the fonts hold). Returns the
+// characters that keep their tips.
+std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const EmbroideryFont& tips, GlyphTrials& trials)
+{
+    // (A flat end's row lies beside the end and counts the stroke the end closes: stitches
+    // up to 2.5 times the stroke they cross are within what every font holds.)
+    constexpr double kLeanDegrees = 0.5, kOverRatio = 0.02, kFineOverRatio = 2.5;
+    std::string kept;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto tipped = tips.glyphs.find(character);
+        if (tipped == tips.glyphs.end() || GlyphTrials::sameForm(tipped->second, glyph))
+            continue;
+        const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, tipped->second);
+        bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 || own.mostLayers > other.mostLayers ||
+                     trials.reachesFurther(character, glyph, tipped->second);
+        for (const double heightMM : {10.0, 25.0})
+            worse = worse ||
+                    trials.leanDegrees(character, glyph, heightMM) >
+                        trials.leanDegrees(character, tipped->second, heightMM) + kLeanDegrees ||
+                    trials.overshoot(character, glyph, heightMM) >
+                        std::max(kFineOverRatio, trials.overshoot(character, tipped->second, heightMM) + kOverRatio);
+        if (worse) {
+            glyph = tipped->second;
+            kept += character;
+        }
+    }
+    return kept;
+}
+
 // Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
 void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
                     std::ostream& log)
@@ -294,6 +343,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     const std::set<std::string> hookedHeads = {"breeserif"};
     TrueTypeConversion::Options fontOptions = options;
     fontOptions.outline.squareHookedEnds = hookedHeads.contains(stem);
+    fontOptions.outline.flatEnds = true;
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
     std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
@@ -330,7 +380,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         EmbroideryFont chosen = with == fontOptions ? output.font : TrueTypeConversion::convertFile(source, with).font;
         addAccentedLetters(chosen, source, with);
         chosen.id = id;
-        const char* stretches = with.outline.squareStretchesAtBends ? " (stretches cut)" : "";
+        const std::string stretches = std::string(with.outline.squareStretchesAtBends ? " (stretches cut)" : "") +
+                                      (with.outline.flatEnds ? "" : " (ends at their tips)");
         if (!with.outline.squareStemsAtBranches)
             mitredWhereJoinsSewWorse(chosen, with);
         auto keepWhereWorse = [&](const char* what, auto change) {
@@ -356,15 +407,27 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             });
         return chosen;
     };
-    EmbroideryFont font = chosenWith(fontOptions);
     // Then the straight stretches kept whole where cutting them at their bends sews worse,
     // all else chosen the same way: no glyph sews less cleanly than without the cuts.
-    if (fontOptions.outline.squareStretchesAtBends) {
-        TrueTypeConversion::Options wholeOptions = fontOptions;
-        wholeOptions.outline.squareStretchesAtBends = false;
-        const EmbroideryFont whole = chosenWith(wholeOptions);
-        log << stem << ": stretches as one column in \"" << keepGlyphsAsDrawnWhereTheySewWorse(font, whole, trials, true)
-            << "\"\n";
+    auto chosenWithStretches = [&](const TrueTypeConversion::Options& with) {
+        EmbroideryFont chosen = chosenWith(with);
+        if (with.outline.squareStretchesAtBends) {
+            TrueTypeConversion::Options wholeOptions = with;
+            wholeOptions.outline.squareStretchesAtBends = false;
+            const EmbroideryFont whole = chosenWith(wholeOptions);
+            log << stem << (with.outline.flatEnds ? "" : " (ends at their tips)") << ": stretches as one column in \""
+                << keepGlyphsAsDrawnWhereTheySewWorse(chosen, whole, trials, true) << "\"\n";
+        }
+        return chosen;
+    };
+    EmbroideryFont font = chosenWithStretches(fontOptions);
+    // Last, the free ends split at their tips where starting the rails at a flat end's
+    // corners sews worse in any way, all else chosen the same way.
+    if (fontOptions.outline.flatEnds) {
+        TrueTypeConversion::Options tipOptions = fontOptions;
+        tipOptions.outline.flatEnds = false;
+        const EmbroideryFont tips = chosenWithStretches(tipOptions);
+        log << stem << ": ends split at their tips in \"" << keepTipsWhereFlatEndsSewWorse(font, tips, trials) << "\"\n";
     }
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));
     font.license = text;
