@@ -303,14 +303,14 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
 // end once, where rails meeting at the end's middle laid row upon row along it; in a few
 // glyphs (a stem ending in a wedge, a slab's spur) the corners lean the rows along the column.
 // A glyph keeps its ends split at their tips (`tips`) unless, with flat ends, it cuts no more
-// often, piles no more layers, reaches no further and, at 10 and 25 mm, leans its rows no more
-// and stretches its stitches no more (or no further than the fonts hold). Returns the
-// characters that keep their tips.
+// often, piles no more layers, reaches no further, leans its rows no more over 10 and 25 mm
+// together (nor clearly more at either) and stretches its stitches no more (or no further
+// than the fonts hold). Returns the characters that keep their tips.
 std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const EmbroideryFont& tips, GlyphTrials& trials)
 {
     // (A flat end's row lies beside the end and counts the stroke the end closes: stitches
     // up to 2.5 times the stroke they cross are within what every font holds.)
-    constexpr double kLeanDegrees = 0.5, kOverRatio = 0.02, kFineOverRatio = 2.5;
+    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
         const auto tipped = tips.glyphs.find(character);
@@ -319,12 +319,16 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, tipped->second);
         bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 || own.mostLayers > other.mostLayers ||
                      trials.reachesFurther(character, glyph, tipped->second);
-        for (const double heightMM : {10.0, 25.0})
-            worse = worse ||
-                    trials.leanDegrees(character, glyph, heightMM) >
-                        trials.leanDegrees(character, tipped->second, heightMM) + kLeanDegrees ||
+        double leaner = 0;
+        for (const double heightMM : {10.0, 25.0}) {
+            const double more = trials.leanDegrees(character, glyph, heightMM) -
+                                trials.leanDegrees(character, tipped->second, heightMM);
+            leaner += more;
+            worse = worse || more > kLeanDegrees ||
                     trials.overshoot(character, glyph, heightMM) >
                         std::max(kFineOverRatio, trials.overshoot(character, tipped->second, heightMM) + kOverRatio);
+        }
+        worse = worse || leaner > 0;
         if (worse) {
             glyph = tipped->second;
             kept += character;

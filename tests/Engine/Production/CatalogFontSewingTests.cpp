@@ -333,7 +333,9 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 // ends and the bend (a bowl, a hook, a tail) sewn as a column of its own, each stands as held
 // here: the most (degrees, at 10 and 25 mm). (Barlow's "f" at 10 mm counts its crossbar's
 // rows since that hairline sews as a satin rather than a run.) Oswald's "U" leaned 27° and
-// 30° until the flat tops of its stems started its rails at their corners (7° and 5°).
+// 30° until the flat tops of its stems started its rails at their corners (7° and 5°); so
+// started, Noto Sans's "t" leans 16.0° and 9.0° (15.1° and 12.2° before), Barlow's "f" 17.6°
+// and 11.4° (16.7° and 17.1°), Lora's "t" 11.5° and 15.3° (13.5° and 14.2°).
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -345,11 +347,11 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-oswald-1",
          {{"4", 38.0, 36.5}, {"a", 39.0, 33.5}, {"U", 7.5, 5.5}, {"m", 9.0, 7.5}, {"K", 21.5, 24.5}, {"t", 13.5, 14.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 32.0, 29.5}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 15.5, 15.0}, {"U", 10.0, 7.5}}},
+         {{"w", 32.0, 29.5}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 12.0, 15.5}, {"U", 10.0, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 10.0, 9.0}, {"U", 8.5, 5.0}, {"q", 20.5, 19.5}, {"d", 8.0, 7.0}, {"u", 12.5, 10.5}, {"p", 23.0, 22.0},
-          {"b", 8.5, 6.0}, {"f", 17.0, 18.0}}},
-        {"quillmarsh-catalog-notosans-1", {{"3", 14.5, 14.5}, {"t", 16.0, 13.0}, {"m", 18.0, 21.5}, {"r", 9.5, 11.5}}},
+          {"b", 8.5, 6.0}, {"f", 18.0, 12.0}}},
+        {"quillmarsh-catalog-notosans-1", {{"3", 14.5, 14.5}, {"t", 16.5, 9.5}, {"m", 18.0, 21.5}, {"r", 9.5, 11.5}}},
     };
     int checked = 0;
     for (const auto& font : catalogFonts()) {
