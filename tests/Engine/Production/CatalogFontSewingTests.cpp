@@ -260,7 +260,7 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // acute apex allowed a little short of the leg's half width (its "A"). Lora's (12°) is held
 // where it stands. Free ends cut flat, their rails started at the end's corners rather than
 // its middle (no rows lying along the stems' tops and feet), brought Oswald's to 7.5°, Bree
-// Serif's to 14.3°, Noto Sans's to 6.6° (and "MYZ" to 10.5°, 20.7° and 5.1°). Rows paired across the stroke would square them, but then fan at corners
+// Serif's to 14.3°, Noto Sans's to 6.6° (and "MYZ" to 8.6°, 20.7° and 5.1°). Rows paired across the stroke would square them, but then fan at corners
 // and pile thread there.
 TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 {
@@ -272,7 +272,7 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {6.9, 5.4}},    {"quillmarsh-catalog-notoserif-1", {6.3, 9.3}},
-        {"quillmarsh-catalog-oswald-1", {7.7, 10.8}},     {"quillmarsh-catalog-barlowsemicondensed-1", {5.5, 6.6}},
+        {"quillmarsh-catalog-oswald-1", {7.7, 8.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.5, 6.6}},
         {"quillmarsh-catalog-breeserif-1", {14.5, 20.9}}, {"quillmarsh-catalog-lora-1", {11.0, 8.2}},
     };
     for (const auto& font : catalogFonts()) {
