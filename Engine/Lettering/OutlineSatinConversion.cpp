@@ -1852,7 +1852,34 @@ std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector
     });
 }
 
-std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Segment& segment, double cell)
+// The free end of a stroke around its tip (ring point `tip`): the straight stretch of
+// outline through the tip, where it runs across the stroke (within kFlatEndDegrees of square
+// to `along`, the stroke's way out) for most of its width, so that the column's first row
+// lies along the flat end once; the tip alone otherwise (a round or pointed end). Rails
+// meeting at the middle of a flat end laid row upon row along it, piling thread there.
+std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& ring, std::size_t tip, FPoint along,
+                                                  double radius, double cell)
+{
+    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6;
+    const std::size_t n = ring.size();
+    const FPoint before = ring[(tip + n - 1) % n], after = ring[(tip + 1) % n];
+    const FPoint edge = unit(sub(after, before));
+    if (norm(edge) == 0 || norm(along) == 0 ||
+        std::fabs(dot(edge, unit(along))) > std::sin(kFlatEndDegrees * kPi / 180))
+        return {tip, tip};
+    const double tolerance = 0.5 * cell;
+    const auto run = runAround(n, tip, [&](std::size_t i) {
+        return std::fabs(cross(edge, sub(ring[i], ring[tip]))) <= tolerance && ring[i].distance(ring[tip]) <= 3 * radius;
+    });
+    if (!run || ring[run->first].distance(ring[run->second]) < kFlatEndShare * 2 * radius)
+        return {tip, tip};
+    return *run;
+}
+
+// The rails of a piece along its segment; a free end is split at its tip, or, with
+// `flatEnds`, at the corners of a flat end (see flatEndAround).
+std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Segment& segment, double cell,
+                                  bool flatEnds)
 {
     const Stroke& s = *segment.stroke;
     std::vector<FPoint> ring = piece.outline.points;
@@ -1860,17 +1887,19 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
         return std::nullopt;
     const std::size_t reach = 3;
     std::optional<FPoint> startTip, endTip;
+    const FPoint startOut = scaled(tangentAt(s.points, segment.first, reach), -1);
+    const FPoint endOut = tangentAt(s.points, segment.last, reach);
     if (!segment.startCut)
-        startTip = tipOn(ring, s.points[segment.first], scaled(tangentAt(s.points, segment.first, reach), -1));
+        startTip = tipOn(ring, s.points[segment.first], startOut);
     if (!segment.endCut)
-        endTip = tipOn(ring, s.points[segment.last], tangentAt(s.points, segment.last, reach));
+        endTip = tipOn(ring, s.points[segment.last], endOut);
     if ((!segment.startCut && !startTip) || (!segment.endCut && !endTip))
         return std::nullopt;
     if (startTip)
         insertPoint(ring, *startTip);
     if (endTip)
         insertPoint(ring, *endTip);
-    auto runFor = [&](const std::optional<Cut>& cut, const std::optional<FPoint>& tip, FPoint along,
+    auto runFor = [&](const std::optional<Cut>& cut, const std::optional<FPoint>& tip, FPoint along, FPoint out,
                       std::size_t at) -> std::optional<std::pair<std::size_t, std::size_t>> {
         if (cut && norm(along) > 0)
             return runFurthest(ring, along, s.points[at], 8 * s.radius[at] + 2 * cell, cell);
@@ -1878,11 +1907,11 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
             return runOnCut(ring, *cut);
         for (std::size_t i = 0; i < ring.size(); ++i)
             if (ring[i].distance(*tip) < 1e-6)
-                return std::make_pair(i, i);
+                return flatEnds ? flatEndAround(ring, i, out, s.radius[at], cell) : std::make_pair(i, i);
         return std::nullopt;
     };
-    const auto start = runFor(segment.startCut, startTip, segment.startAlong, segment.first);
-    const auto end = runFor(segment.endCut, endTip, segment.endAlong, segment.last);
+    const auto start = runFor(segment.startCut, startTip, segment.startAlong, startOut, segment.first);
+    const auto end = runFor(segment.endCut, endTip, segment.endAlong, endOut, segment.last);
     if (!start || !end)
         return std::nullopt;
     const std::size_t n = ring.size();
@@ -2073,7 +2102,7 @@ Piece dotPiece(const PolygonGeometry::Region& part, const char* reason, const Se
 {
     if (reason == kDot) {
         if (segment && segment->stroke->points.size() > 1 && segment->last > segment->first)
-            if (auto rails = railsOf(part, *segment, cell))
+            if (auto rails = railsOf(part, *segment, cell, options.flatEnds))
                 return Piece{std::move(rails), part, nullptr, true};
         if (auto rails = railsAcrossNarrowest(part, cell, options))
             return Piece{std::move(rails), part, nullptr, true};
@@ -2200,7 +2229,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::move(across), part, nullptr});
             else if (segment.across)
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
-            else if (auto rails = railsOf(part, segment, cell))
+            else if (auto rails = railsOf(part, segment, cell, options.flatEnds))
                 pieces.push_back(Piece{std::move(rails), part, nullptr});
             else
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
@@ -2662,7 +2691,7 @@ std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeomet
 // the end piece's rows turn from square at the cut to along the end, and neither piece's
 // rows reach out of it or grow longer than `reach`.
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
-                                 bool hooked = false)
+                                 bool flatEnds, bool hooked = false)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
@@ -2770,7 +2799,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         }
         const FPoint probe = s.points[(stretch.first + stretch.last) / 2];
         const std::size_t m = Outline(ringsOf(parts[0])).inside(probe) ? 0 : 1;
-        auto stretchRails = railsOf(parts[m], stretch, cell);
+        auto stretchRails = railsOf(parts[m], stretch, cell, flatEnds);
         // The end left as it was keeps its rails' ends: cut again, the piece's outline may
         // lose a point of the run along its old cut, and its rails would then close across
         // the corner there instead of along the cut.
@@ -2788,7 +2817,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         if (!sewsCleanly(main, cell) || !rowsCover(main, cell) || widestSpan(*main.rails) > reach)
             continue;
         auto railsAlongTheStroke = [&](const PolygonGeometry::Region& part, const Segment& along) {
-            auto rails = railsOf(part, along, cell);
+            auto rails = railsOf(part, along, cell, flatEnds);
             if (rails && !kept(*rails, side == 0))
                 rails.reset();
             return rails;
@@ -2983,7 +3012,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         for (int side = 0; side < 2; ++side) {
             if (!slanted(side))
                 continue;
-            auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.squareHookedEnds);
+            auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds);
             if (!once)
                 continue;
             const double oneLean = once->stretchLean + once->endLean;
@@ -2993,7 +3022,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             }
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
-            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, options.squareHookedEnds);
+            auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, options.flatEnds,
+                                    options.squareHookedEnds);
             if (!twice)
                 continue;
             const double twoLean = once->endLean + twice->stretchLean + twice->endLean;
@@ -3284,7 +3314,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                     stretch.startAlong = {0, 0};
                 if (k + 1 < parts.size())
                     stretch.endAlong = {0, 0};
-                auto rails = railsOf(*area, stretch, cell);
+                auto rails = railsOf(*area, stretch, cell, options.flatEnds);
                 if (part.own && part.to &&
                     (!rails || !sewsCleanly(Piece{rails, *area, nullptr}, cell) || !rowsCover(Piece{rails, *area, nullptr}, cell)))
                     rails.reset();
@@ -3375,7 +3405,7 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                 if (grownSegment.stroke == segment.stroke)
                     grownSegment.last = part.hi;
             }
-            auto rails = railsOf(joined.front(), grownSegment, cell);
+            auto rails = railsOf(joined.front(), grownSegment, cell, options.flatEnds);
             if (!rails) {
                 ok = false;
                 break;
@@ -3556,7 +3586,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
                     return piece.rails && (sewsCleanly(piece, cell) || !wasClean) && rowsCover(piece, cell) &&
                            widestSpan(*piece.rails) <= reach;
                 };
-                Piece piece{railsOf(*area, part, cell), *area, nullptr};
+                Piece piece{railsOf(*area, part, cell, options.flatEnds), *area, nullptr};
                 std::optional<FPoint> square;
                 if (!fits(piece) && (k == 0 || k == at.size())) {
                     // What lies beyond the stretch at the column's end (a spur, a tail, the

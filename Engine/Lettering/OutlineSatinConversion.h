@@ -51,6 +51,11 @@ struct Options {
     // where the stretch ends, the bend sewn as a column of its own, so that the rows stand
     // square along the stretch and turn only round the bend.
     bool squareStretchesAtBends = true;
+    // A free end cut flat across its stroke (the top of a stem, a square dot) is the column's
+    // end: its rails start at the end's corners, its first row lying along it once, where
+    // rails meeting at the end's middle lay row upon row along it. Off unless asked for: where
+    // a stem ends in a wedge or a slab's spur, the corners may lean its rows the more.
+    bool flatEnds = false;
     SatinParameters satin;
     FillParameters fill;
 

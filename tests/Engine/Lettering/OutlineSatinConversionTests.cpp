@@ -213,6 +213,56 @@ TEST(OutlineSatinConversion, BarRailsFollowItsLongSides)
 // sewn across their thickness, so no column pairs a serif's tip on one rail with the stem
 // on the other. As one column its stitches swept from serif to serif, 7 mm across a 3 mm
 // stem.
+// A free end cut flat across its stroke (a stem's top and foot, a square dot): with
+// `flatEnds` the rails start at its corners, so that one row lies along the end; rails
+// meeting at its middle laid row upon row along it (at 25 mm Oswald's "I" piled 11 layers
+// there, its "." had 12 of 29 rows along its top and foot). A round end keeps its tip.
+TEST(OutlineSatinConversion, FlatEndsStartTheRailsAtTheirCorners)
+{
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> regions;
+        double top, foot, width; // the flat ends' lines and the stroke's width; no width for a round end
+    };
+    const std::vector<Case> cases = {
+        {"stem", shape({rectangle(0, 0, 3.2, 40)}), 0, 40, 3.2},
+        {"square dot", shape({rectangle(0, 0, 3.3, 3.7)}), 0, 3.7, 3.3},
+        {"round ends", shape({rectangle(0, 2, 4, 38), circle(2, 2, 2), circle(2, 38, 2)}), 0, 40, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The satin's rows (at equal shares of its rails) lying along a flat end.
+        auto alongTheEnds = [&](const OutlineSatinConversion::Options& options, double& apart) {
+            const auto result = OutlineSatinConversion::convert(c.regions, options, "x");
+            EXPECT_EQ(result.objects.size(), 1u);
+            const auto* satin = result.objects.empty() ? nullptr : result.objects[0].as<SatinObject>();
+            if (!satin)
+                return -1;
+            apart = satin->rails.left.points.front().distance(satin->rails.right.points.front());
+            int rows = 0;
+            for (int k = 0; k <= 400; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 400.0), b = pointAt(satin->rails.right, k / 400.0);
+                for (const double end : {c.top, c.foot})
+                    if (a.distance(b) > 0.05 && std::fabs(a.y - end) < 1e-6 && std::fabs(b.y - end) < 1e-6)
+                        ++rows;
+            }
+            return rows;
+        };
+        OutlineSatinConversion::Options flat;
+        flat.flatEnds = true;
+        double apart = 0, apartAtTips = 0;
+        const int rows = alongTheEnds(flat, apart), rowsAtTips = alongTheEnds({}, apartAtTips);
+        EXPECT_NEAR(apartAtTips, 0, 1e-9);
+        if (c.width > 0) {
+            EXPECT_GE(rowsAtTips, 10);
+            EXPECT_LE(rows, 2);
+            EXPECT_NEAR(apart, c.width, 1e-6);
+        } else {
+            EXPECT_NEAR(apart, 0, 1e-9);
+        }
+    }
+}
+
 TEST(OutlineSatinConversion, SlabSerifsAreColumnsOfTheirOwn)
 {
     const auto letter = shape({rectangle(0, 0, 3, 30), rectangle(-2, 0, 5, 2.5), rectangle(-1.5, 27.5, 5.5, 30)});

@@ -142,7 +142,7 @@ struct GlyphReach {
 struct GlyphSewing {
     int trims10 = 0, trims25 = 0, mostLayers = 0;
     std::optional<int> mostLayers10;
-    std::optional<double> lean10, lean25;
+    std::optional<double> lean10, lean25, over10, over25;
     std::optional<GlyphReach> reach;
 };
 
@@ -203,6 +203,17 @@ public:
         if (!sewing.mostLayers10)
             sewing.mostLayers10 = fontsurvey::mostLayers(fontsurvey::sewGlyph(fontOf(character, glyph), character, 10), 0.1);
         return *sewing.mostLayers10;
+    }
+
+    // The worst cover stitch over the width of the stroke it crosses.
+    double overshoot(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
+    {
+        GlyphSewing& sewing = of(character, glyph);
+        auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
+        if (!over)
+            over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6)
+                       .worstRatio;
+        return *over;
     }
 
     // Whether `glyph` sews further up or down than `other` at 10 or 25 mm, or its parts
@@ -507,6 +518,38 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
             trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, other->second) ||
             trials.reachesFurther(character, glyph, other->second) || leansMoreAt(10) || leansMoreAt(25)) {
             glyph = other->second;
+// Starting a column's rails at the corners of a flat free end lays its first row along the
+// end once, where rails meeting at the end's middle laid row upon row along it; in a few
+// glyphs (a stem ending in a wedge, a slab's spur) the corners lean the rows along the column.
+// A glyph keeps its ends split at their tips (`tips`) unless, with flat ends, it cuts no more
+// often, piles no more layers, reaches no further, leans its rows no more over 10 and 25 mm
+// together (nor clearly more at either) and stretches its stitches no more (or no further
+// than the fonts hold). Returns the characters that keep their tips.
+std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const EmbroideryFont& tips, GlyphTrials& trials)
+{
+    // (A flat end's row lies beside the end and counts the stroke the end closes: stitches
+    // up to 2.5 times the stroke they cross are within what every font holds.)
+    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5;
+    std::string kept;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto tipped = tips.glyphs.find(character);
+        if (tipped == tips.glyphs.end() || GlyphTrials::sameForm(tipped->second, glyph))
+            continue;
+        const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, tipped->second);
+        bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 || own.mostLayers > other.mostLayers ||
+                     trials.reachesFurther(character, glyph, tipped->second);
+        double leaner = 0;
+        for (const double heightMM : {10.0, 25.0}) {
+            const double more = trials.leanDegrees(character, glyph, heightMM) -
+                                trials.leanDegrees(character, tipped->second, heightMM);
+            leaner += more;
+            worse = worse || more > kLeanDegrees ||
+                    trials.overshoot(character, glyph, heightMM) >
+                        std::max(kFineOverRatio, trials.overshoot(character, tipped->second, heightMM) + kOverRatio);
+        }
+        worse = worse || leaner > 0;
+        if (worse) {
+            glyph = tipped->second;
             kept += character;
         }
     }
@@ -523,6 +566,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     const std::set<std::string> hookedHeads = {"breeserif"};
     TrueTypeConversion::Options fontOptions = options;
     fontOptions.outline.squareHookedEnds = true;
+    fontOptions.outline.flatEnds = true;
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
     std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
@@ -559,7 +603,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         EmbroideryFont chosen = with == fontOptions ? output.font : TrueTypeConversion::convertFile(source, with).font;
         addAccentedLetters(chosen, source, with);
         chosen.id = id;
-        const char* stretches = with.outline.squareStretchesAtBends ? " (stretches cut)" : "";
+        const std::string stretches = std::string(with.outline.squareStretchesAtBends ? " (stretches cut)" : "") +
+                                      (with.outline.flatEnds ? "" : " (ends at their tips)");
         if (!with.outline.squareStemsAtBranches)
             mitredWhereJoinsSewWorse(chosen, with);
         auto keepWhereWorse = [&](const char* what, auto change) {
@@ -593,7 +638,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
             TrueTypeConversion::Options wholeOptions = with;
             wholeOptions.outline.squareStretchesAtBends = false;
             const EmbroideryFont whole = chosenWith(wholeOptions);
-            log << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)") << ": stretches as one column in \""
+            log << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)")
+                << (with.outline.flatEnds ? "" : " (ends at their tips)") << ": stretches as one column in \""
                 << keepGlyphsAsDrawnWhereTheySewWorse(chosen, whole, trials, true) << "\"\n";
         }
         return chosen;
@@ -607,6 +653,14 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         const EmbroideryFont whole = cleanestWith(wholeOptions);
         log << stem << ": stems whole under hooked heads in \"" << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials)
             << "\"\n";
+    }
+    // Last, the free ends split at their tips where starting the rails at a flat end's
+    // corners sews worse in any way, all else chosen the same way.
+    if (fontOptions.outline.flatEnds) {
+        TrueTypeConversion::Options tipOptions = fontOptions;
+        tipOptions.outline.flatEnds = false;
+        const EmbroideryFont tips = cleanestWith(tipOptions);
+        log << stem << ": ends split at their tips in \"" << keepTipsWhereFlatEndsSewWorse(font, tips, trials) << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";

@@ -309,7 +309,9 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // squared ends, and 20.5° once a stem between two corners running round into slab serifs was
 // butt joined at both ends together (its "E" and "D") and the cut across the thin leg at an
 // acute apex allowed a little short of the leg's half width (its "A"). Lora's (12°) is held
-// where it stands. Rows paired across the stroke would square them, but then fan at corners
+// where it stands. Free ends cut flat, their rails started at the end's corners rather than
+// its middle (no rows lying along the stems' tops and feet), brought Oswald's to 7.5°, Bree
+// Serif's to 14.3°, Noto Sans's to 6.6° (and "MYZ" to 8.6°, 20.7° and 5.1°). Rows paired across the stroke would square them, but then fan at corners
 // and pile thread there.
 TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 {
@@ -320,8 +322,8 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
     // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {7.0, 4.7}},    {"quillmarsh-catalog-notoserif-1", {6.7, 10.1}},
-        {"quillmarsh-catalog-oswald-1", {9.1, 8.2}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.5, 6.5}},
+        {"quillmarsh-catalog-notosans-1", {7.0, 5.4}},    {"quillmarsh-catalog-notoserif-1", {6.7, 10.1}},
+        {"quillmarsh-catalog-oswald-1", {9.1, 8.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.5, 6.6}},
         {"quillmarsh-catalog-breeserif-1", {16.8, 23.7}}, {"quillmarsh-catalog-lora-1", {11.1, 8.3}},
     };
     for (const auto& font : catalogFonts()) {
@@ -350,12 +352,14 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // turn into a bend (Oswald's "m", Lora's "h"), Oswald's at 10.4, Lora's at 14.9 and Noto
 // Serif's at 14.3. Bree Serif's leaned 26.6 (u 42, h 30) until the stems under its spurred
 // heads were cut square below the head and its stems cut where they turn into a bowl (19.5).
+// With flat free ends sewn from their corners: Oswald's 6.3, Barlow's 8.5, Noto Sans's 11.3,
+// Noto Serif's 12.1, Lora's 14.3, Bree Serif's 17.6.
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 10.5},  {"quillmarsh-catalog-notoserif-1", 14.0},
-        {"quillmarsh-catalog-oswald-1", 5.6},     {"quillmarsh-catalog-barlowsemicondensed-1", 10.7},
+        {"quillmarsh-catalog-notosans-1", 11.5},  {"quillmarsh-catalog-notoserif-1", 14.0},
+        {"quillmarsh-catalog-oswald-1", 6.5},     {"quillmarsh-catalog-barlowsemicondensed-1", 10.7},
         {"quillmarsh-catalog-breeserif-1", 19.1}, {"quillmarsh-catalog-lora-1", 14.9},
     };
     for (const auto& font : catalogFonts()) {
@@ -417,7 +421,10 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // "U" 25° and "d" 23°, Noto Sans's "3" 28° and "t" 26°. Cut square where the straight stretch
 // ends and the bend (a bowl, a hook, a tail) sewn as a column of its own, each stands as held
 // here: the most (degrees, at 10 and 25 mm). (Barlow's "f" at 10 mm counts its crossbar's
-// rows since that hairline sews as a satin rather than a run.)
+// rows since that hairline sews as a satin rather than a run.) Oswald's "U" leaned 27° and
+// 30° until the flat tops of its stems started its rails at their corners (7° and 5°); so
+// started, Noto Sans's "t" leans 16.0° and 9.0° (15.1° and 12.2° before), Barlow's "f" 17.6°
+// and 11.4° (16.7° and 17.1°), Lora's "t" 11.5° and 15.3° (13.5° and 14.2°).
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -427,13 +434,13 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     };
     const std::map<std::string, std::vector<Most>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 38.0, 35.5}, {"a", 39.0, 33.5}, {"U", 27.0, 27.5}, {"m", 9.0, 7.5}, {"K", 20.5, 20.0}, {"t", 17.0, 20.5}}},
+         {{"4", 38.0, 36.5}, {"a", 39.0, 33.5}, {"U", 27.0, 27.5}, {"m", 9.0, 7.5}, {"K", 21.5, 24.5}, {"t", 17.0, 20.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 32.0, 29.5}, {"d", 15.5, 19.5}, {"h", 16.0, 17.5}, {"t", 15.5, 14.5}, {"U", 10.0, 7.5}}},
+         {{"w", 32.0, 29.5}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 15.5, 15.5}, {"U", 10.0, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
-         {{"J", 10.5, 9.5}, {"U", 8.5, 4.5}, {"q", 20.5, 19.5}, {"d", 8.5, 7.5}, {"u", 22.0, 21.5}, {"p", 23.0, 21.5},
-          {"b", 8.5, 6.0}, {"f", 17.0, 18.0}}},
-        {"quillmarsh-catalog-notosans-1", {{"3", 14.5, 14.5}, {"t", 16.0, 10.0}, {"m", 18.0, 17.0}, {"r", 9.5, 12.0}}},
+         {{"J", 10.5, 9.5}, {"U", 8.5, 5.0}, {"q", 20.5, 19.5}, {"d", 8.5, 7.5}, {"u", 22.0, 21.5}, {"p", 23.0, 22.0},
+          {"b", 8.5, 6.0}, {"f", 18.0, 18.0}}},
+        {"quillmarsh-catalog-notosans-1", {{"3", 14.5, 14.5}, {"t", 16.5, 10.0}, {"m", 18.0, 21.5}, {"r", 9.5, 12.0}}},
     };
     int checked = 0;
     for (const auto& font : catalogFonts()) {
@@ -451,20 +458,37 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 
 // Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
 // "HIUAK" at 25 mm stays a few layers. Bree Serif's columns swept across each other, up to
-// 22 layers deep.
+// 22 layers deep; Oswald's "HI" and Noto Sans's "U" piled 11 where rows lay one upon another
+// along their flat ends.
 TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 {
     registerLetteringGeneration();
     const std::map<std::string, int> most = {
-        {"quillmarsh-catalog-notosans-1", 11},  {"quillmarsh-catalog-notoserif-1", 9},
-        {"quillmarsh-catalog-oswald-1", 11},    {"quillmarsh-catalog-barlowsemicondensed-1", 10},
-        {"quillmarsh-catalog-breeserif-1", 10}, {"quillmarsh-catalog-lora-1", 8},
+        {"quillmarsh-catalog-notosans-1", 10},  {"quillmarsh-catalog-notoserif-1", 8},
+        {"quillmarsh-catalog-oswald-1", 10},    {"quillmarsh-catalog-barlowsemicondensed-1", 10},
+        {"quillmarsh-catalog-breeserif-1", 10}, {"quillmarsh-catalog-lora-1", 7},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
         ASSERT_NE(limit, most.end()) << font.id;
         for (const auto& c : letteringCharacters("HIUAK"))
             EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), limit->second) << font.id << " ‘" << c << "’";
+    }
+}
+
+// A free end cut flat across its stroke (the tops and feet of "FITl", the ends of the bars of
+// "F" and "T", a square full stop) sewed its first rows one upon another along the end, the
+// rails meeting at its middle: at 25 mm Oswald's "FIT" and Noto Sans's "Tl" piled 11 layers
+// there, and Oswald's "." leaned 39° (12 of its 29 rows lying along its top and foot). With
+// the rails started at a flat end's corners, where that sews no worse, the most is 8 (Bree
+// Serif's "FT") and every full stop stands within 4°.
+TEST(CatalogFontSewing, FlatEndsAreSewnOnceAlongTheEnd)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts()) {
+        for (const auto& c : letteringCharacters("FITl."))
+            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 8) << font.id << " ‘" << c << "’";
+        EXPECT_LE(coverLean(font, ".", 25).meanDegrees, 4.0) << font.id;
     }
 }
 
@@ -485,4 +509,3 @@ TEST(CatalogFontSewing, OZeroAndQStayDistinct)
 
 } // namespace
 } // namespace qm
-

@@ -173,7 +173,11 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         {"quillmarsh-sans-satin-1", {{0.98, 0.55, 1.35}, {1.16, 0.55, 1.35}}},
         {"quillmarsh-sans-run-1", {{1.06, 1.95, 1.2}, {1.06, 4.95, 1.2}}},
         {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.4}, {0.92, 8.8, 1.4}}},
-        {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 1.2}, {1.06, 0.55, 1.15}}},
+        // Stems whose flat ends start their rails at the corners sew full width to the end
+        // (rows piled along the end stopped short of its corners): the straight-sided pairs
+        // the median reads come nearer at their tops and feet, Oswald's "DE" and Noto Sans's
+        // "45" at 25 mm read 1.19 and 1.18 times as white (held at 1.15 before).
+        {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 1.2}, {1.06, 0.55, 1.2}}},
         // At 10 mm Lora's capitals and lowercase trimmed 1.46 and 1.42 times per letter and
         // Noto Serif's up to 1.45 (a cut at most hairline serifs); then 1.00/1.15 (m and u cut
         // inside, travel finding no way past their hairline runs) and 0.96/1.04; now Lora's
@@ -183,7 +187,7 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         // stems square below their heads (the median pair's white a hair narrower; "AB" the
         // widest, as before).
         {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.21}, {1.04, 0.55, 1.15}}},
-        {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.15}}},
+        {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
         {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
         {"quillmarsh-catalog-lora-1", {{1.04, 0.55, 1.4}, {1.08, 0.55, 1.2}}},
