@@ -518,6 +518,12 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
             trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, other->second) ||
             trials.reachesFurther(character, glyph, other->second) || leansMoreAt(10) || leansMoreAt(25)) {
             glyph = other->second;
+            kept += character;
+        }
+    }
+    return kept;
+}
+
 // Starting a column's rails at the corners of a flat free end lays its first row along the
 // end once, where rails meeting at the end's middle laid row upon row along it; in a few
 // glyphs (a stem ending in a wedge, a slab's spur) the corners lean the rows along the column.
@@ -547,7 +553,7 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
                     trials.overshoot(character, glyph, heightMM) >
                         std::max(kFineOverRatio, trials.overshoot(character, tipped->second, heightMM) + kOverRatio);
         }
-        worse = worse || leaner > 0;
+        worse = worse || leaner > kLeanDegrees;
         if (worse) {
             glyph = tipped->second;
             kept += character;
@@ -644,23 +650,28 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         }
         return chosen;
     };
-    EmbroideryFont font = cleanestWith(fontOptions);
+    // Each way of converting then keeps the free ends split at their tips where starting the
+    // rails at a flat end's corners sews worse in any way, all else chosen the same way.
+    auto withEndsChosen = [&](const TrueTypeConversion::Options& with) {
+        EmbroideryFont chosen = cleanestWith(with);
+        if (with.outline.flatEnds) {
+            TrueTypeConversion::Options tipOptions = with;
+            tipOptions.outline.flatEnds = false;
+            const EmbroideryFont tips = cleanestWith(tipOptions);
+            log << stem << (with.outline.squareHookedEnds ? "" : " (heads whole)") << ": ends split at their tips in \""
+                << keepTipsWhereFlatEndsSewWorse(chosen, tips, trials) << "\"\n";
+        }
+        return chosen;
+    };
+    EmbroideryFont font = withEndsChosen(fontOptions);
     // And, in a font not drawn with hooked heads, the stems kept whole under such heads, all
     // else chosen the same way, where the cuts sew a glyph any worse.
     if (!hookedHeads.contains(stem) && fontOptions.outline.squareSlantedEnds && fontOptions.outline.squareHookedEnds) {
         TrueTypeConversion::Options wholeOptions = fontOptions;
         wholeOptions.outline.squareHookedEnds = false;
-        const EmbroideryFont whole = cleanestWith(wholeOptions);
+        const EmbroideryFont whole = withEndsChosen(wholeOptions);
         log << stem << ": stems whole under hooked heads in \"" << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials)
             << "\"\n";
-    }
-    // Last, the free ends split at their tips where starting the rails at a flat end's
-    // corners sews worse in any way, all else chosen the same way.
-    if (fontOptions.outline.flatEnds) {
-        TrueTypeConversion::Options tipOptions = fontOptions;
-        tipOptions.outline.flatEnds = false;
-        const EmbroideryFont tips = cleanestWith(tipOptions);
-        log << stem << ": ends split at their tips in \"" << keepTipsWhereFlatEndsSewWorse(font, tips, trials) << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
