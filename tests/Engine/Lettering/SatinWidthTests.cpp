@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/SatinObject.h"
@@ -52,6 +54,58 @@ TEST(SatinWidth, WidenedSquareEndsKeepTheirRowsAcrossTheStroke)
             }
         EXPECT_NEAR(top, -c.height, 0.05);
         EXPECT_NEAR(foot, 0, 0.05);
+    }
+}
+
+// A hairline leaving a stem at a small size: a column rising to the right at 30°, its end
+// cut upright along the stem's edge, `endWidth` across there (0: its rails start together at
+// a point), growing to 1 mm wide within 0.8 mm and running on to 4 mm.
+SatinObject hairlineLeavingAStem(double endWidth)
+{
+    const FPoint along{std::cos(std::numbers::pi / 6), -std::sin(std::numbers::pi / 6)};
+    const FPoint across{-along.y, along.x};
+    std::vector<FPoint> left{{0, -endWidth / 2}}, right{{0, endWidth / 2}};
+    for (double s = 0.25; s <= 4.0 + 1e-9; s += 0.25) {
+        const double w = endWidth + (1.0 - endWidth) * std::min(s / 0.8, 1.0);
+        left.push_back({s * along.x - across.x * w / 2, s * along.y - across.y * w / 2});
+        right.push_back({s * along.x + across.x * w / 2, s * along.y + across.y * w / 2});
+    }
+    return SatinObject(ObjectBase(), SatinRails(Polyline{left, false}, Polyline{right, false}), SatinParameters());
+}
+
+// An end only narrower than lettering sews, not pointed, where a hairline meets the next
+// column of its stroke, is widened with the rest of the column and still reaches the column
+// it meets; a pointed end is still left off, as widened it would stick out of the letter. The
+// narrow end was left off as far as the column grew to the narrowest satin: Barlow's "n" arch
+// stopped 0.7 mm short of its stem at 10 mm.
+TEST(SatinWidth, NarrowEndsThatAreNotPointedAreWidenedNotLeftOff)
+{
+    struct Case {
+        const char* name;
+        double endWidth;
+        bool reachesTheEnd;
+    } cases[] = {
+        {"an end 0.60 mm wide", 0.60, true},
+        {"an end 0.45 mm wide", 0.45, true},
+        {"a pointed end", 0.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject column = hairlineLeavingAStem(c.endWidth);
+        ASSERT_TRUE(widenNarrowSatin(column, kNarrowestLetteringSatinMM));
+        const auto narrowest = satinNarrowestWidthMM(column);
+        ASSERT_TRUE(narrowest);
+        EXPECT_GE(*narrowest, kNarrowestLetteringSatinMM - 0.02);
+        // Where the column now starts: the middle of its first row.
+        const FPoint start{(column.rails.left.points.front().x + column.rails.right.points.front().x) / 2,
+                           (column.rails.left.points.front().y + column.rails.right.points.front().y) / 2};
+        const double shortOfTheEnd = std::hypot(start.x, start.y);
+        if (c.reachesTheEnd)
+            EXPECT_LE(shortOfTheEnd, 0.05);
+        else
+            EXPECT_GE(shortOfTheEnd, 0.3);
+        // The far end, wide enough, stays where it was.
+        EXPECT_NEAR(column.rails.left.points.back().x, hairlineLeavingAStem(c.endWidth).rails.left.points.back().x, 0.01);
     }
 }
 
