@@ -179,33 +179,30 @@ SatinObject satinStretch(const SatinObject& satin, double from, double to)
     return out;
 }
 
-bool widenNarrowSatin(SatinObject& satin, double minimumMM)
+namespace {
+
+// Widens the column as widenNarrowSatin does, an end narrower than `endsOffBelowMM` left off
+// for no more than about a satin's width where the column grows to the minimum within it.
+void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBelowMM)
 {
     auto& left = satin.rails.left;
     auto& right = satin.rails.right;
-    if (left.closed || right.closed || left.points.size() < 2 || right.points.size() < 2)
-        return false;
-    const auto narrowest = satinNarrowestWidthMM(satin);
-    if (!narrowest || *narrowest >= minimumMM)
-        return false;
     const double leftLength = openLength(left), rightLength = openLength(right);
     if (!(leftLength > 0) || !(rightLength > 0) || !std::isfinite(leftLength) || !std::isfinite(rightLength))
-        return false;
+        return;
 
-    // A pointed end narrower than the minimum for no more than about a satin's width is left
-    // off: widened, it would stick out beyond the letter's outline.
     constexpr int kProbes = 64;
     auto widthAt = [&](double f) { return pointAt(left, f, leftLength).distance(pointAt(right, f, rightLength)); };
     const double length = (leftLength + rightLength) / 2;
     const double tip = std::min(0.25, 1.5 * minimumMM / length);
     double f0 = 0, f1 = 1;
-    if (widthAt(0) < minimumMM)
+    if (widthAt(0) < endsOffBelowMM)
         for (int k = 1; k <= kProbes; ++k)
             if (const double f = tip * k / kProbes; widthAt(f) >= minimumMM) {
                 f0 = f;
                 break;
             }
-    if (widthAt(1) < minimumMM)
+    if (widthAt(1) < endsOffBelowMM)
         for (int k = 1; k <= kProbes; ++k)
             if (const double f = 1 - tip * k / kProbes; widthAt(f) >= minimumMM) {
                 f1 = f;
@@ -216,13 +213,13 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
         right = Polyline{subLine(right, rightLength, f0, f1), false};
         const auto trimmed = satinNarrowestWidthMM(satin);
         if (trimmed && *trimmed >= minimumMM)
-            return true;
+            return;
     }
 
     // What stays narrow is widened about the centre line, across it.
     const double newLeftLength = openLength(left), newRightLength = openLength(right);
     if (!(newLeftLength > 0) || !(newRightLength > 0))
-        return true;
+        return;
     std::vector<FPoint> l, r;
     matchRails(left, newLeftLength, right, newRightLength, l, r);
     const std::size_t n = l.size();
@@ -236,6 +233,7 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
     constexpr double kLeastTangentShare = 0.25;
     // Narrow rows first; where rails cross or twist that is not enough, and every row is set
     // across the centre line.
+    bool widened = false;
     for (double target = minimumMM; target < 2.5 * minimumMM; target *= 1.1) {
         const bool everyRow = target > 1.6 * minimumMM;
         for (std::size_t i = 0; i < n; ++i) {
@@ -277,11 +275,75 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
         trial.rails.left.points = l;
         trial.rails.right.points = r;
         const auto width = satinNarrowestWidthMM(trial);
-        if (width && *width >= minimumMM)
+        if (width && *width >= minimumMM) {
+            widened = true;
             break;
+        }
+    }
+    // Set across the centre line, the rows by a narrow end cut aslant (a hairline leaving a
+    // stem) turn against their neighbours and cross them: each narrow row is lengthened along
+    // itself instead, about its middle (one too short to have a direction set across the
+    // centre line as above).
+    for (double target = minimumMM; !widened && target < 1.5 * minimumMM; target *= 1.1) {
+        std::vector<FPoint> la = l0, ra = r0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double w = l0[i].distance(r0[i]);
+            if (w >= target)
+                continue;
+            const FPoint c{(l0[i].x + r0[i].x) / 2, (l0[i].y + r0[i].y) / 2};
+            FPoint u{w > 0 ? (r0[i].x - l0[i].x) / w : 0, w > 0 ? (r0[i].y - l0[i].y) / w : 0};
+            if (w < kLeastTangentShare * minimumMM) {
+                u = FPoint{(r[i].x - l[i].x), (r[i].y - l[i].y)};
+                const double across = std::hypot(u.x, u.y);
+                if (!(across > 0))
+                    continue;
+                u = FPoint{u.x / across, u.y / across};
+            }
+            la[i] = FPoint{c.x - u.x * target / 2, c.y - u.y * target / 2};
+            ra[i] = FPoint{c.x + u.x * target / 2, c.y + u.y * target / 2};
+        }
+        SatinObject trial = satin;
+        trial.rails.left.points = la;
+        trial.rails.right.points = ra;
+        const auto width = satinNarrowestWidthMM(trial);
+        if (width && *width >= minimumMM) {
+            l = std::move(la);
+            r = std::move(ra);
+            widened = true;
+        }
     }
     left.points = std::move(l);
     right.points = std::move(r);
+}
+
+} // namespace
+
+bool widenNarrowSatin(SatinObject& satin, double minimumMM)
+{
+    if (satin.rails.left.closed || satin.rails.right.closed || satin.rails.left.points.size() < 2 ||
+        satin.rails.right.points.size() < 2)
+        return false;
+    const auto narrowest = satinNarrowestWidthMM(satin);
+    if (!narrowest || *narrowest >= minimumMM)
+        return false;
+    const double leftLength = openLength(satin.rails.left), rightLength = openLength(satin.rails.right);
+    if (!(leftLength > 0) || !(rightLength > 0) || !std::isfinite(leftLength) || !std::isfinite(rightLength))
+        return false;
+    // A pointed end (narrower than half the minimum) is left off: widened, it would stick out
+    // beyond the letter's outline. An end only narrow, not pointed (where a hairline meets
+    // the next column of its stroke, at a small size), is widened with the rest: left off, it
+    // would leave a gap between the two. Where the column cannot then be widened (its rails
+    // step back and forth there), every narrow end is left off, as is the pointed one.
+    constexpr double kPointedEndShare = 0.5;
+    // (Lettering sews a column this much under the minimum as a column.)
+    constexpr double kWidenedSlackMM = 0.02;
+    SatinObject joined = satin;
+    widenLeavingEndsOff(joined, minimumMM, kPointedEndShare * minimumMM);
+    if (const auto width = satinNarrowestWidthMM(joined); width && *width >= minimumMM - kWidenedSlackMM) {
+        satin = std::move(joined);
+        return true;
+    }
+    widenLeavingEndsOff(satin, minimumMM, minimumMM);
     return true;
 }
 

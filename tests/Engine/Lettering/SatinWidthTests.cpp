@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/SatinObject.h"
@@ -52,6 +54,78 @@ TEST(SatinWidth, WidenedSquareEndsKeepTheirRowsAcrossTheStroke)
             }
         EXPECT_NEAR(top, -c.height, 0.05);
         EXPECT_NEAR(foot, 0, 0.05);
+    }
+}
+
+// A hairline leaving a stem at a small size: a column rising to the right at 30°, its end
+// cut upright along the stem's edge, `endWidth` across there (0: its rails start together at
+// a point), growing to 1 mm wide within 0.8 mm and running on to 4 mm.
+SatinObject hairlineLeavingAStem(double endWidth)
+{
+    const FPoint along{std::cos(std::numbers::pi / 6), -std::sin(std::numbers::pi / 6)};
+    const FPoint across{-along.y, along.x};
+    std::vector<FPoint> left{{0, -endWidth / 2}}, right{{0, endWidth / 2}};
+    for (double s = 0.25; s <= 4.0 + 1e-9; s += 0.25) {
+        const double w = endWidth + (1.0 - endWidth) * std::min(s / 0.8, 1.0);
+        left.push_back({s * along.x - across.x * w / 2, s * along.y - across.y * w / 2});
+        right.push_back({s * along.x + across.x * w / 2, s * along.y + across.y * w / 2});
+    }
+    return SatinObject(ObjectBase(), SatinRails(Polyline{left, false}, Polyline{right, false}), SatinParameters());
+}
+
+// Barlow's "m" at 10 mm: the first arch where it leaves its stem, 0.71 mm wide there and cut
+// aslant along the stem; set across the centre line, the rows by that end crossed.
+SatinObject barlowArchLeavingItsStem()
+{
+    const std::vector<FPoint> left{{2.042, -6.549}, {2.086, -6.572}, {2.238, -6.752}, {2.411, -6.907}, {2.603, -7.038},
+                                   {2.814, -7.143}, {3.039, -7.224}, {3.272, -7.282}, {3.511, -7.317}, {3.757, -7.328},
+                                   {4.062, -7.311}, {4.346, -7.257}, {4.612, -7.168}, {4.857, -7.043}, {5.078, -6.886},
+                                   {5.272, -6.700}, {5.436, -6.486}, {5.572, -6.243}, {5.604, -6.207}, {5.643, -6.243},
+                                   {5.675, -6.296}, {6.083, -5.838}, {6.031, -5.766}, {5.911, -5.493}, {5.838, -5.180},
+                                   {5.817, -4.867}};
+    const std::vector<FPoint> right{{2.324, -5.895}, {2.400, -6.000}, {2.609, -6.194}, {2.850, -6.332}, {3.123, -6.415},
+                                    {3.428, -6.443}, {3.720, -6.415}, {3.982, -6.332}, {4.213, -6.194}, {4.414, -6.000},
+                                    {4.583, -5.759}, {4.704, -5.478}, {4.776, -5.159}, {4.796, -4.867}};
+    return SatinObject(ObjectBase(), SatinRails(Polyline{left, false}, Polyline{right, false}), SatinParameters());
+}
+
+// An end only narrower than lettering sews, not pointed, where a hairline meets the next
+// column of its stroke, is widened with the rest of the column and still reaches the column
+// it meets; a pointed end is still left off, as widened it would stick out of the letter. The
+// narrow end was left off as far as the column grew to the narrowest satin: Barlow's "n" arch
+// stopped 0.7 mm short of its stem at 10 mm.
+TEST(SatinWidth, NarrowEndsThatAreNotPointedAreWidenedNotLeftOff)
+{
+    struct Case {
+        const char* name;
+        SatinObject column;
+        bool reachesTheEnd;
+    } cases[] = {
+        {"an end 0.60 mm wide", hairlineLeavingAStem(0.60), true},
+        {"an end 0.45 mm wide", hairlineLeavingAStem(0.45), true},
+        {"Barlow's m arch at 10 mm", barlowArchLeavingItsStem(), true},
+        {"a pointed end", hairlineLeavingAStem(0.0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject column = c.column;
+        ASSERT_TRUE(widenNarrowSatin(column, kNarrowestLetteringSatinMM));
+        const auto narrowest = satinNarrowestWidthMM(column);
+        ASSERT_TRUE(narrowest);
+        EXPECT_GE(*narrowest, kNarrowestLetteringSatinMM - 0.02);
+        // Where the column starts, drawn and widened: the middle of its first row.
+        auto start = [](const SatinObject& satin) {
+            return FPoint{(satin.rails.left.points.front().x + satin.rails.right.points.front().x) / 2,
+                          (satin.rails.left.points.front().y + satin.rails.right.points.front().y) / 2};
+        };
+        const double shortOfTheEnd = start(column).distance(start(c.column));
+        if (c.reachesTheEnd)
+            EXPECT_LE(shortOfTheEnd, 0.05);
+        else
+            EXPECT_GE(shortOfTheEnd, 0.3);
+        // The far end, wide enough, stays where it was.
+        EXPECT_LE(column.rails.left.points.back().distance(c.column.rails.left.points.back()), 0.01);
+        EXPECT_LE(column.rails.right.points.back().distance(c.column.rails.right.points.back()), 0.01);
     }
 }
 

@@ -123,30 +123,45 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 
 // The counters a glyph draws (holes of its outline of 0.5 mm² or more) stay open once sewn
 // at 10 mm, the thread spread 0.4 mm wide: as many as drawn, over the capitals, lowercase,
-// digits, "&" and the Latin-1 letters, the smallest held per font. The satin Sans's "t" is no
-// counter: its pieces' united outlines leave a small hole by the stem that the thread
-// rightly closes. Lora's smallest is the ring of "å" (0.16 mm²), sewn as a run at 10 mm;
-// Oswald's the eye of "e"; Noto Serif's the ring of "Å" (0.96 mm²).
+// digits, "&" and the Latin-1 letters, the smallest held per font, the rings of "Å" and "å"
+// apart. The satin Sans's "t" is no counter: its columns' united outlines leave a small hole
+// by the stem that the thread rightly closes. Oswald's smallest is the eye of "e".
+// The rings, narrower than lettering sews at 10 mm, are widened to the narrowest satin all
+// round and leave a pinhole: 0.13 mm² in Oswald, 0.135 in Lora, 0.29–0.54 in the Noto fonts
+// and Barlow; Bree Serif's (1.0 mm² drawn) the thread closes. Half of each ring had sewn as a
+// run, or the halves stopped short of each other (Bree Serif's, no counter then), and held
+// 0.16–2.0 mm².
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
-    const std::map<std::string, double> smallestMM2 = {
-        {"quillmarsh-sans-satin-1", 1.0},
-        {"quillmarsh-sans-run-1", 10.0},
-        {"quillmarsh-technical-digits-run-1", 15.0},
-        {"quillmarsh-catalog-notosans-1", 1.45},
-        {"quillmarsh-catalog-notoserif-1", 0.95},
-        {"quillmarsh-catalog-oswald-1", 0.8},
-        {"quillmarsh-catalog-barlowsemicondensed-1", 1.9},
-        {"quillmarsh-catalog-breeserif-1", 1.85},
-        {"quillmarsh-catalog-lora-1", 0.15},
+    struct Smallest {
+        double lettersMM2, ringsMM2;
+    };
+    const std::map<std::string, Smallest> smallestMM2 = {
+        {"quillmarsh-sans-satin-1", {1.0, 1.0}},
+        {"quillmarsh-sans-run-1", {10.0, 10.0}},
+        {"quillmarsh-technical-digits-run-1", {15.0, 0}},
+        {"quillmarsh-catalog-notosans-1", {2.8, 0.28}},
+        {"quillmarsh-catalog-notoserif-1", {2.85, 0.5}},
+        {"quillmarsh-catalog-oswald-1", {0.8, 0.12}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {2.95, 0.45}},
+        {"quillmarsh-catalog-breeserif-1", {1.85, 2.65}},
+        {"quillmarsh-catalog-lora-1", {2.1, 0.13}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto limit = smallestMM2.find(font.id);
         ASSERT_NE(limit, smallestMM2.end()) << font.id;
-        const auto open = counterSurvey(font, 10, kCapitals + kLowercase + kDigits + "&" + kLatin1);
+        std::string letters = kCapitals + kLowercase + kDigits + "&";
+        for (const auto& c : letteringCharacters(kLatin1))
+            if (c != "Å" && c != "å")
+                letters += c;
+        const auto open = counterSurvey(font, 10, letters);
         EXPECT_EQ(open.closed, font.id == "quillmarsh-sans-satin-1" ? "t" : "") << font.id;
-        EXPECT_GE(open.smallestMM2, limit->second) << font.id << " ‘" << open.smallestAt << "’";
+        EXPECT_GE(open.smallestMM2, limit->second.lettersMM2) << font.id << " ‘" << open.smallestAt << "’";
+        // (Bree Serif's smallest is then the counter of its "A".)
+        const auto rings = counterSurvey(font, 10, "Åå");
+        EXPECT_EQ(rings.closed, font.id == "quillmarsh-catalog-breeserif-1" ? "Åå" : "") << font.id;
+        EXPECT_GE(rings.smallestMM2, limit->second.ringsMM2) << font.id << " ‘" << rings.smallestAt << "’";
     }
 }
 
