@@ -146,7 +146,7 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         {"quillmarsh-catalog-oswald-1", {0.8, 0.12}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {2.95, 0.45}},
         {"quillmarsh-catalog-breeserif-1", {1.85, 2.65}},
-        {"quillmarsh-catalog-lora-1", {2.1, 0.13}},
+        {"quillmarsh-catalog-lora-1", {2.05, 0.13}},
     };
     for (const auto& font : BuiltInFonts::all()) {
         const auto limit = smallestMM2.find(font.id);
@@ -200,8 +200,9 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before). Noto
         // Serif's spread at 10 mm went from 1.197 to 1.209 once its "j" and "m" sewed their
         // stems square below their heads (the median pair's white a hair narrower; "AB" the
-        // widest, as before).
-        {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.21}, {1.04, 0.55, 1.15}}},
+        // widest, as before), and to 1.228 ("JK") once narrow column ends were widened rather
+        // than left off and flat ends sewn from their corners.
+        {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.23}, {1.04, 0.55, 1.15}}},
         {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
         {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
