@@ -302,6 +302,92 @@ void adaptUnderlay(SatinObject& satin)
         satin.parameters.underlay.kinds = {UnderlayKind::centerRun, UnderlayKind::zigzag};
 }
 
+// The parts a glyph draws apart (an accent and its letter, the dots of a diaeresis, the dot
+// of "i"), each as the boxes of its components, mapped by `place`; nothing for a glyph in one
+// part. The conversion cuts one outline into pieces that share their cuts and sets a mark
+// above or below its letter 12% of the cap height apart, while a letter converted at a small
+// size may leave its serifs a little apart from their stems: components whose outlines come
+// within a tenth of the cap height (directly or through others) are one part.
+std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph, double capHeight,
+                                              const std::vector<AffineTransformMM>& place)
+{
+    constexpr double kTouchingShare = 0.1;
+    const std::size_t n = glyph.components.size();
+    if (n < 2)
+        return {};
+    std::vector<std::vector<FPoint>> outlines;
+    std::vector<FBounds> boxes;
+    for (const auto& component : glyph.components) {
+        std::vector<FPoint> points;
+        if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
+            points = satin->rails.left.points;
+            points.insert(points.end(), satin->rails.right.points.rbegin(), satin->rails.right.points.rend());
+        } else if (const auto* fill = std::get_if<FillObject>(&component.value)) {
+            points = fill->outline.points;
+        } else if (const auto* run = std::get_if<RunObject>(&component.value)) {
+            points = run->path.points;
+        }
+        if (points.empty())
+            return {};
+        FBounds box{points.front().x, points.front().y, points.front().x, points.front().y};
+        for (const auto& p : points)
+            box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+        boxes.push_back(box);
+        outlines.push_back(std::move(points));
+    }
+    const double touching = kTouchingShare * capHeight;
+    // Whether any point of one outline comes within `touching` of a step of the other.
+    auto near = [&](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
+        for (const auto& p : a)
+            for (std::size_t k = 0; k < b.size(); ++k) {
+                const FPoint u = b[k], v = b[(k + 1) % b.size()];
+                const FPoint e{v.x - u.x, v.y - u.y};
+                const double ee = e.x * e.x + e.y * e.y;
+                const double t = ee > 0 ? std::clamp(((p.x - u.x) * e.x + (p.y - u.y) * e.y) / ee, 0.0, 1.0) : 0.0;
+                if (p.distance(FPoint{u.x + t * e.x, u.y + t * e.y}) <= touching)
+                    return true;
+            }
+        return false;
+    };
+    auto touches = [&](std::size_t i, std::size_t j) {
+        const FBounds &a = boxes[i], &b = boxes[j];
+        if (b.minX > a.maxX + touching || a.minX > b.maxX + touching || b.minY > a.maxY + touching ||
+            a.minY > b.maxY + touching)
+            return false;
+        // (Overlapping boxes of pieces cut from one outline mostly share their cut.)
+        return near(outlines[i], outlines[j]) || near(outlines[j], outlines[i]);
+    };
+    std::vector<std::size_t> part(n, n);
+    std::size_t parts = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (part[i] != n)
+            continue;
+        part[i] = parts;
+        for (std::vector<std::size_t> reached{i}; !reached.empty();) {
+            const std::size_t at = reached.back();
+            reached.pop_back();
+            for (std::size_t j = 0; j < n; ++j)
+                if (part[j] == n && touches(at, j)) {
+                    part[j] = parts;
+                    reached.push_back(j);
+                }
+        }
+        ++parts;
+    }
+    if (parts < 2)
+        return {};
+    std::vector<std::vector<Polyline>> out(parts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const FBounds& b = boxes[i];
+        Polyline ring{{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}, true};
+        for (auto& p : ring.points)
+            for (const auto& transform : place)
+                p = transform.applying(p);
+        out[part[i]].push_back(std::move(ring));
+    }
+    return out;
+}
+
 struct Placement {
     double theta = 0;
     double x = 0;
@@ -994,7 +1080,10 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             // first letter from its origin on the baseline, where the design starts).
             if (!letterEnd)
                 letterEnd = FPoint{placement.tx, placement.ty};
-            letterEnd = sequenceLetterPieces(letter, letterEnd);
+            std::vector<AffineTransformMM> mapping{placement};
+            if (lettering.transform)
+                mapping.push_back(*lettering.transform);
+            letterEnd = sequenceLetterPieces(letter, letterEnd, glyphParts(*glyphs[k], font->capHeight, mapping));
             for (auto& object : letter) {
                 const std::size_t n = out.size();
                 object.modifyBase([&](ObjectBase& base) {
