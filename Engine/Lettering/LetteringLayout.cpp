@@ -304,14 +304,15 @@ void adaptUnderlay(SatinObject& satin)
 
 // The parts a glyph draws apart (an accent and its letter, the dots of a diaeresis, the dot
 // of "i"), each as the boxes of its components, mapped by `place`; nothing for a glyph in one
-// part. The conversion cuts one outline into pieces that share their cuts and sets a mark
-// above or below its letter 12% of the cap height apart, while a letter converted at a small
-// size may leave its serifs a little apart from their stems: components whose outlines come
-// within a tenth of the cap height (directly or through others) are one part.
+// part. The conversion cuts one outline into columns that share their cuts, and sets a mark
+// above or below its letter 12% of the cap height apart: columns whose outlines come within
+// 5% of the cap height (directly or through others) are one part. A hairline run may stop a
+// little short of the stroke it joins (the serifs of a letter converted at a small size): it
+// is of the part of any piece within a tenth of the cap height.
 std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph, double capHeight,
                                               const std::vector<AffineTransformMM>& place)
 {
-    constexpr double kTouchingShare = 0.1;
+    constexpr double kTouchingShare = 0.05, kHairlineTouchingShare = 0.1;
     const std::size_t n = glyph.components.size();
     if (n < 2)
         return {};
@@ -335,9 +336,8 @@ std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph
         boxes.push_back(box);
         outlines.push_back(std::move(points));
     }
-    const double touching = kTouchingShare * capHeight;
     // Whether any point of one outline comes within `touching` of a step of the other.
-    auto near = [&](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
+    auto near = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b, double touching) {
         for (const auto& p : a)
             for (std::size_t k = 0; k < b.size(); ++k) {
                 const FPoint u = b[k], v = b[(k + 1) % b.size()];
@@ -349,13 +349,28 @@ std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph
             }
         return false;
     };
+    // Whether the outlines cross (a bar drawn through a stem).
+    auto cross = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
+        auto side = [](FPoint p, FPoint q, FPoint r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (std::size_t k = 0; k < b.size(); ++k) {
+                const FPoint p = a[i], q = a[(i + 1) % a.size()], r = b[k], t = b[(k + 1) % b.size()];
+                if ((side(p, q, r) > 0) != (side(p, q, t) > 0) && (side(r, t, p) > 0) != (side(r, t, q) > 0))
+                    return true;
+            }
+        return false;
+    };
     auto touches = [&](std::size_t i, std::size_t j) {
+        const bool hairline = std::holds_alternative<RunObject>(glyph.components[i].value) ||
+                              std::holds_alternative<RunObject>(glyph.components[j].value);
+        const double touching = (hairline ? kHairlineTouchingShare : kTouchingShare) * capHeight;
         const FBounds &a = boxes[i], &b = boxes[j];
         if (b.minX > a.maxX + touching || a.minX > b.maxX + touching || b.minY > a.maxY + touching ||
             a.minY > b.maxY + touching)
             return false;
         // (Overlapping boxes of pieces cut from one outline mostly share their cut.)
-        return near(outlines[i], outlines[j]) || near(outlines[j], outlines[i]);
+        return near(outlines[i], outlines[j], touching) || near(outlines[j], outlines[i], touching) ||
+               cross(outlines[i], outlines[j]);
     };
     std::vector<std::size_t> part(n, n);
     std::size_t parts = 0;

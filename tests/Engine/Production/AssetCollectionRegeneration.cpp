@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <variant>
 
@@ -251,12 +252,16 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         constexpr int kLayersAtSquareJoins = 10;
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, drawn->second);
+        // (A glyph in more parts is broken; in as many, closer to its accent only where the gap
+        // is then less than clear: 6% of the height.)
         auto reachesFurther = [&] {
-            constexpr double kFurtherMM = 0.1;
+            constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
             const GlyphReach mine = trials.reach(character, glyph), theirs = trials.reach(character, drawn->second);
-            for (const auto& [m, t] : {std::pair{mine.at10, theirs.at10}, std::pair{mine.at25, theirs.at25}})
+            for (const auto& [m, t, heightMM] :
+                 {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
                 if (m.minY < t.minY - kFurtherMM || m.maxY > t.maxY + kFurtherMM ||
-                    (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM))
+                    (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
+                     (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
                     return true;
             return false;
         };

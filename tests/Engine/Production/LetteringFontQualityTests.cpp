@@ -42,7 +42,8 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::pair<double, double>> mostPerLetter = {
-        {"quillmarsh-sans-satin-1", {0.02, 0.12}},
+        // (The dots of i and j are cut to at 10 mm too: 0.02 held before.)
+        {"quillmarsh-sans-satin-1", {0.04, 0.12}},
         {"quillmarsh-sans-run-1", {0.1, 0.1}}, // the dots of i and j
         {"quillmarsh-technical-digits-run-1", {0, 0}},
         // The dots of i and j are cut to at 10 mm too (0.02 held before, when travel crossed the
@@ -173,8 +174,8 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
     // At 10 mm, then at 25 mm.
     const std::map<std::string, std::pair<Figures, Figures>> held = {
         // (The dots of i and j are cut to at 10 mm too: Sans Satin's, Oswald's and Bree Serif's
-        // lowercase went from 0.96, 1.0 and 1.0 to 1.0, 1.04 and 1.04, held at 0.98 and 1.02.)
-        {"quillmarsh-sans-satin-1", {{1.02, 0.55, 1.35}, {1.16, 0.55, 1.35}}},
+        // lowercase went from 0.96, 1.0 and 1.0 to 1.04, held at 0.98 and 1.02.)
+        {"quillmarsh-sans-satin-1", {{1.06, 0.55, 1.35}, {1.16, 0.55, 1.35}}},
         {"quillmarsh-sans-run-1", {{1.06, 1.95, 1.2}, {1.06, 4.95, 1.2}}},
         {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.4}, {0.92, 8.8, 1.4}}},
         {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 1.2}, {1.06, 0.55, 1.15}}},
