@@ -248,14 +248,15 @@ const std::string kAccentedApart = "ÀÁÂÃÄÅÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚ
 
 // Every accent stands clear of its letter once sewn: its stitches keep a gap from the letter's
 // (between needle lines), at 10 and 25 mm. The ring of "Å" touched the A in Noto Sans, Noto
-// Serif and Lora (Lora's 0.39 mm clear at 10 mm), which draw it joined to the apex; now the
-// least are Noto Serif's "Î" at 10 mm (0.32) and 2.57 at 25 mm.
+// Serif and Lora (Lora's 0.39 mm clear at 10 mm), which draw it joined to the apex, and Noto
+// Serif's "Î" kept 0.32 mm at 10 mm, Noto Sans's "Ê" 0.40; with marks above set a sixth
+// further off, the least are Noto Serif's "Î" (0.51) at 10 mm and 3.05 at 25 mm.
 TEST(CatalogFontSewing, AccentsStandClearOfTheirLetter)
 {
     registerLetteringGeneration();
     for (const auto& font : catalogFonts())
         for (const auto& c : letteringCharacters(kAccentedApart))
-            for (const auto& [height, least] : {std::pair{10.0, 0.3}, std::pair{25.0, 2.5}}) {
+            for (const auto& [height, least] : {std::pair{10.0, 0.45}, std::pair{25.0, 2.9}}) {
                 SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
                 const auto sewn = marksOf(font, c, height);
                 ASSERT_GT(sewn.marks, 0u);
