@@ -271,9 +271,9 @@ TEST(CatalogFontSewing, AccentsStandClearOfTheirLetter)
 
 // The needle goes to an accent, and from one dot of a diaeresis to the other, by a trim: no
 // jump no trim cuts lies across the gap, and no stitch runs from the letter to a mark or
-// between two marks. At 10 mm travel to the accents jumped 1.6–2.0 mm untrimmed (Noto Sans
-// "ÀÄÜòü", Oswald and Barlow "ÙÚ", Barlow "ü") or was stitched across the gap (0.6–1.3 mm in
-// most accented letters); Bree Serif's "Ü" jumped between its dots.
+// between two marks, with travel hidden or not. At 10 mm travel to the accents jumped 1.6–2.0
+// mm untrimmed (Noto Sans "ÀÄÜòü", Oswald and Barlow "ÙÚ", Barlow "ü") or was stitched across
+// the gap (0.6–1.3 mm in most accented letters); Bree Serif's "Ü" jumped between its dots.
 TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
 {
     registerLetteringGeneration();
@@ -312,24 +312,29 @@ TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
                             out.push_back(k);
                     return out;
                 };
-                const auto block = LetteringLayout::generate(letteringOf(c, font, height), GenerationContext{});
-                EXPECT_EQ(shortUntrimmedJumps(block), 0);
-                const auto& r = block.stitches();
-                int across = 0;
-                std::string first;
-                for (std::size_t i = 1; i < r.size(); ++i) {
-                    if (r[i].kind != Stitch::Kind::stitch || r[i - 1].kind != Stitch::Kind::stitch)
-                        continue;
-                    const auto from = marksHolding({r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0});
-                    const auto to = marksHolding({r[i].point.x / 10.0, r[i].point.y / 10.0});
-                    bool shared = false;
-                    for (const auto k : from)
-                        shared = shared || std::find(to.begin(), to.end(), k) != to.end();
-                    if ((!from.empty() || !to.empty()) && !shared && across++ == 0)
-                        first = std::to_string(r[i - 1].point.x / 10.0) + ", " + std::to_string(r[i - 1].point.y / 10.0) +
-                                " → " + std::to_string(r[i].point.x / 10.0) + ", " + std::to_string(r[i].point.y / 10.0);
+                for (const bool hidden : {false, true}) {
+                    GenerationContext context;
+                    context.hideLetteringTravel = hidden;
+                    const auto block = LetteringLayout::generate(letteringOf(c, font, height), context);
+                    EXPECT_EQ(shortUntrimmedJumps(block), 0) << hidden;
+                    const auto& r = block.stitches();
+                    int across = 0;
+                    std::string first;
+                    for (std::size_t i = 1; i < r.size(); ++i) {
+                        if (r[i].kind != Stitch::Kind::stitch || r[i - 1].kind != Stitch::Kind::stitch)
+                            continue;
+                        const auto from = marksHolding({r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0});
+                        const auto to = marksHolding({r[i].point.x / 10.0, r[i].point.y / 10.0});
+                        bool shared = false;
+                        for (const auto k : from)
+                            shared = shared || std::find(to.begin(), to.end(), k) != to.end();
+                        if ((!from.empty() || !to.empty()) && !shared && across++ == 0)
+                            first = std::to_string(r[i - 1].point.x / 10.0) + ", " +
+                                    std::to_string(r[i - 1].point.y / 10.0) + " → " +
+                                    std::to_string(r[i].point.x / 10.0) + ", " + std::to_string(r[i].point.y / 10.0);
+                    }
+                    EXPECT_EQ(across, 0) << first << (hidden ? " (travel hidden)" : "");
                 }
-                EXPECT_EQ(across, 0) << first;
             }
 }
 
