@@ -303,14 +303,13 @@ void adaptUnderlay(SatinObject& satin)
 }
 
 // The parts a glyph draws apart (an accent and its letter, the dots of a diaeresis, the dot
-// of "i"), each as the boxes of its components, mapped by `place`; nothing for a glyph in one
-// part. The conversion cuts one outline into columns that share their cuts, and sets a mark
+// of "i"), each as the boxes of its components in the glyph's units; nothing for a glyph in
+// one part. The conversion cuts one outline into columns that share their cuts, and sets a mark
 // above or below its letter 12% of the cap height apart: columns whose outlines come within
 // 5% of the cap height (directly or through others) are one part. A hairline run may stop a
 // little short of the stroke it joins (the serifs of a letter converted at a small size): it
 // is of the part of any piece within a tenth of the cap height.
-std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph, double capHeight,
-                                              const std::vector<AffineTransformMM>& place)
+std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph, double capHeight)
 {
     constexpr double kTouchingShare = 0.05, kHairlineTouchingShare = 0.1;
     const std::size_t n = glyph.components.size();
@@ -394,11 +393,7 @@ std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph
     std::vector<std::vector<Polyline>> out(parts);
     for (std::size_t i = 0; i < n; ++i) {
         const FBounds& b = boxes[i];
-        Polyline ring{{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}, true};
-        for (auto& p : ring.points)
-            for (const auto& transform : place)
-                p = transform.applying(p);
-        out[part[i]].push_back(std::move(ring));
+        out[part[i]].push_back(Polyline{{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}, true});
     }
     return out;
 }
@@ -885,6 +880,8 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     const PreparedGlyphSettings settings{s, p.heightMM, p.satinWidthCompensationPercent, p.coverRowSpacingMM,
                                          p.adaptUnderlayToWidth.value_or(false)};
     std::map<const EmbroideryFont::Glyph*, std::shared_ptr<const PreparedGlyph>> prepared;
+    // The parts each glyph draws apart, in its own units (found once per glyph).
+    std::map<const EmbroideryFont::Glyph*, std::vector<std::vector<Polyline>>> partsOfGlyph;
     auto preparedEntry = [&](const EmbroideryFont::Glyph* glyph) -> const PreparedGlyph& {
         auto found = prepared.find(glyph);
         if (found != prepared.end())
@@ -1095,10 +1092,16 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             // first letter from its origin on the baseline, where the design starts).
             if (!letterEnd)
                 letterEnd = FPoint{placement.tx, placement.ty};
-            std::vector<AffineTransformMM> mapping{placement};
-            if (lettering.transform)
-                mapping.push_back(*lettering.transform);
-            letterEnd = sequenceLetterPieces(letter, letterEnd, glyphParts(*glyphs[k], font->capHeight, mapping));
+            auto known = partsOfGlyph.find(glyphs[k]);
+            if (known == partsOfGlyph.end())
+                known = partsOfGlyph.emplace(glyphs[k], glyphParts(*glyphs[k], font->capHeight)).first;
+            std::vector<std::vector<Polyline>> parts = known->second;
+            for (auto& part : parts)
+                for (auto& ring : part)
+                    for (auto& point : ring.points)
+                        point = lettering.transform ? lettering.transform->applying(placement.applying(point))
+                                                    : placement.applying(point);
+            letterEnd = sequenceLetterPieces(letter, letterEnd, parts);
             for (auto& object : letter) {
                 const std::size_t n = out.size();
                 object.modifyBase([&](ObjectBase& base) {
