@@ -63,6 +63,45 @@ struct Box {
     bool holds(const FPoint& p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
 };
 
+// The part of the letter each piece belongs to: the first of `parts` (the areas of the parts
+// the glyph draws apart, each as rings) that holds the piece's start, else the one nearest it.
+// All 0 without parts.
+std::vector<std::size_t> partsOfLetter(const std::vector<DesignObject>& pieces,
+                                       const std::vector<std::vector<Polyline>>& parts)
+{
+    std::vector<std::size_t> out(pieces.size(), 0);
+    if (parts.size() < 2)
+        return out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto ends = pieceEnds(pieces[i]);
+        if (!ends)
+            continue;
+        const FPoint p = ends->start;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t part = 0; part < parts.size(); ++part)
+            for (const auto& ring : parts[part]) {
+                bool inside = false;
+                double d = std::numeric_limits<double>::infinity();
+                for (std::size_t a = 0, b = ring.points.size() - 1; a < ring.points.size(); b = a++) {
+                    const FPoint u = ring.points[b], v = ring.points[a];
+                    if ((u.y > p.y) != (v.y > p.y) && p.x < u.x + (p.y - u.y) * (v.x - u.x) / (v.y - u.y))
+                        inside = !inside;
+                    const FPoint e{v.x - u.x, v.y - u.y};
+                    const double ee = e.x * e.x + e.y * e.y;
+                    const double t = ee > 0 ? std::clamp(((p.x - u.x) * e.x + (p.y - u.y) * e.y) / ee, 0.0, 1.0) : 0.0;
+                    d = std::min(d, p.distance(FPoint{u.x + t * e.x, u.y + t * e.y}));
+                }
+                if (inside)
+                    d = 0;
+                if (d < nearest) {
+                    nearest = d;
+                    out[i] = part;
+                }
+            }
+    }
+    return out;
+}
+
 // The point of `path` nearest `p`, with the index of the segment it lies on and its distance.
 struct PathPoint {
     FPoint point;
@@ -527,12 +566,15 @@ private:
 // parted to be sewn in two pieces gains what travel under its second part saves). A part of a
 // column that may be turned, ending at one of `seams` (where the column was parted), may be
 // turned too: it starts either at the column's own end or at the seam, as wide as the column.
-std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from, double& total,
-                                  double& dearestStep, bool polished = false, const std::vector<FPoint>& seams = {})
+std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from,
+                                  const std::vector<std::vector<Polyline>>& parts, double& total, double& dearestStep,
+                                  bool polished = false, const std::vector<FPoint>& seams = {})
 {
     total = std::numeric_limits<double>::infinity();
     dearestStep = total;
     const std::size_t n = pieces.size();
+    // Travel between parts drawn apart is cut, whatever lies between them.
+    const std::vector<std::size_t> partOf = partsOfLetter(pieces, parts);
     std::vector<PieceEnds> ends;
     for (const auto& piece : pieces) {
         ends.push_back(*pieceEnds(piece));
@@ -693,6 +735,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         const FPoint b = startOf(i, reversed);
         const int toCode = int(2 * i + reversed);
         const double d = gapBetween(std::size_t(fromCode), std::size_t(toCode));
+        if (partOf[std::size_t(fromCode) / 2] != partOf[i])
+            return kCutCost + d;
         if (d <= kTouchingMM)
             return 0.02 * d;
         // Longer travel is cut however hidden: laid out into objects, the quality check
@@ -831,8 +875,11 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                                                      : travelCost(endOf(last, lastReversed), int(2 * last + lastReversed),
                                                                   next, nextReversed, so.left);
                     so.step = step;
-                    so.dearest = std::max(so.dearest, step);
-                    so.dearSteps += step >= kMendedStepCost;
+                    // (The cut between parts drawn apart is no step to mend.)
+                    if (partOf[last] == partOf[next]) {
+                        so.dearest = std::max(so.dearest, step);
+                        so.dearSteps += step >= kMendedStepCost;
+                    }
                     so.total += step;
                     so.left &= ~(Mask(1) << next);
                     if (costs)
@@ -973,7 +1020,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
 
 } // namespace
 
-std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from)
+std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from,
+                                           const std::vector<std::vector<Polyline>>& parts)
 {
     if (pieces.empty())
         return from;
@@ -988,14 +1036,14 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
     const std::vector<DesignObject> given = pieces;
     const auto choices = splitOutAndBackRuns(pieces, std::nullopt);
     double total = 0, dearest = 0;
-    auto end = orderPieces(pieces, from, total, dearest);
+    auto end = orderPieces(pieces, from, parts, total, dearest);
     // Where the order still cuts, a run split elsewhere may let travel reach its pieces.
     if (total >= kCutCost)
         for (const auto& choice : choices) {
             std::vector<DesignObject> tried = given;
             splitOutAndBackRuns(tried, choice);
             double triedTotal = 0, triedDearest = 0;
-            const auto triedEnd = orderPieces(tried, from, triedTotal, triedDearest);
+            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest);
             if (triedTotal < total - kWorthMending) {
                 pieces = std::move(tried);
                 end = triedEnd;
@@ -1019,7 +1067,7 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
             if (seam)
                 triedSeams.push_back(*seam);
             double triedTotal = 0, triedDearest = 0;
-            const auto triedEnd = orderPieces(tried, from, triedTotal, triedDearest, true, triedSeams);
+            const auto triedEnd = orderPieces(tried, from, parts, triedTotal, triedDearest, true, triedSeams);
             // (The first order found without such a step is taken whatever it costs.)
             if (triedDearest < kMendedStepCost &&
                 (splitDearest >= kMendedStepCost || triedTotal < splitTotal - kWorthPolishing)) {
@@ -1039,6 +1087,12 @@ std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, st
         dearest = splitDearest;
         end = splitEnd;
     }
+    // The thread is cut before each part drawn apart from the piece sewn before it: travel
+    // to an accent or a dot would lie across the bare gap between them, stitched or not.
+    const auto partOf = partsOfLetter(pieces, parts);
+    for (std::size_t k = 1; k < pieces.size(); ++k)
+        if (partOf[k] != partOf[k - 1])
+            pieces[k].modifyBase([](ObjectBase& base) { base.trimBefore = true; });
     return end;
 }
 

@@ -43,7 +43,12 @@ DesignObject reversedPiece(const DesignObject& object);
 // a column another stroke meets part way along (an "H"'s stem at its crossbar) is parted there
 // when the letter then sews without such a step. An order without such a step is taken over
 // any with one. Letters of one piece, or of more than 24, are left as they are.
-std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from);
+// `parts` are the areas (rings each) of the parts the glyph draws apart, an accent and its
+// letter, the dots of a diaeresis: each piece belongs to the part that holds its start. Each
+// part is sewn whole before the next, and the piece sewn first in a part other than the one
+// before is cut to (its trim flag set): travel to it would lie across the bare gap.
+std::optional<FPoint> sequenceLetterPieces(std::vector<DesignObject>& pieces, std::optional<FPoint> from,
+                                           const std::vector<std::vector<Polyline>>& parts = {});
 
 // A column travel may follow: its centre line (or the path of a run still to come, which sews
 // over the travel), and what a millimetre along it costs (at least 1; more for a column

@@ -302,6 +302,102 @@ void adaptUnderlay(SatinObject& satin)
         satin.parameters.underlay.kinds = {UnderlayKind::centerRun, UnderlayKind::zigzag};
 }
 
+// The parts a glyph draws apart (an accent and its letter, the dots of a diaeresis, the dot
+// of "i"), each as the boxes of its components in the glyph's units; nothing for a glyph in
+// one part. The conversion cuts one outline into columns that share their cuts, and sets a mark
+// above or below its letter 12% of the cap height apart: columns whose outlines come within
+// 5% of the cap height (directly or through others) are one part. A hairline run may stop a
+// little short of the stroke it joins (the serifs of a letter converted at a small size): it
+// is of the part of any piece within a tenth of the cap height.
+std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph, double capHeight)
+{
+    constexpr double kTouchingShare = 0.05, kHairlineTouchingShare = 0.1;
+    const std::size_t n = glyph.components.size();
+    if (n < 2)
+        return {};
+    std::vector<std::vector<FPoint>> outlines;
+    std::vector<FBounds> boxes;
+    for (const auto& component : glyph.components) {
+        std::vector<FPoint> points;
+        if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
+            points = satin->rails.left.points;
+            points.insert(points.end(), satin->rails.right.points.rbegin(), satin->rails.right.points.rend());
+        } else if (const auto* fill = std::get_if<FillObject>(&component.value)) {
+            points = fill->outline.points;
+        } else if (const auto* run = std::get_if<RunObject>(&component.value)) {
+            points = run->path.points;
+        }
+        if (points.empty())
+            return {};
+        FBounds box{points.front().x, points.front().y, points.front().x, points.front().y};
+        for (const auto& p : points)
+            box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y)};
+        boxes.push_back(box);
+        outlines.push_back(std::move(points));
+    }
+    // Whether any point of one outline comes within `touching` of a step of the other.
+    auto near = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b, double touching) {
+        for (const auto& p : a)
+            for (std::size_t k = 0; k < b.size(); ++k) {
+                const FPoint u = b[k], v = b[(k + 1) % b.size()];
+                const FPoint e{v.x - u.x, v.y - u.y};
+                const double ee = e.x * e.x + e.y * e.y;
+                const double t = ee > 0 ? std::clamp(((p.x - u.x) * e.x + (p.y - u.y) * e.y) / ee, 0.0, 1.0) : 0.0;
+                if (p.distance(FPoint{u.x + t * e.x, u.y + t * e.y}) <= touching)
+                    return true;
+            }
+        return false;
+    };
+    // Whether the outlines cross (a bar drawn through a stem).
+    auto cross = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
+        auto side = [](FPoint p, FPoint q, FPoint r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (std::size_t k = 0; k < b.size(); ++k) {
+                const FPoint p = a[i], q = a[(i + 1) % a.size()], r = b[k], t = b[(k + 1) % b.size()];
+                if ((side(p, q, r) > 0) != (side(p, q, t) > 0) && (side(r, t, p) > 0) != (side(r, t, q) > 0))
+                    return true;
+            }
+        return false;
+    };
+    auto touches = [&](std::size_t i, std::size_t j) {
+        const bool hairline = std::holds_alternative<RunObject>(glyph.components[i].value) ||
+                              std::holds_alternative<RunObject>(glyph.components[j].value);
+        const double touching = (hairline ? kHairlineTouchingShare : kTouchingShare) * capHeight;
+        const FBounds &a = boxes[i], &b = boxes[j];
+        if (b.minX > a.maxX + touching || a.minX > b.maxX + touching || b.minY > a.maxY + touching ||
+            a.minY > b.maxY + touching)
+            return false;
+        // (Overlapping boxes of pieces cut from one outline mostly share their cut.)
+        return near(outlines[i], outlines[j], touching) || near(outlines[j], outlines[i], touching) ||
+               cross(outlines[i], outlines[j]);
+    };
+    std::vector<std::size_t> part(n, n);
+    std::size_t parts = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (part[i] != n)
+            continue;
+        part[i] = parts;
+        for (std::vector<std::size_t> reached{i}; !reached.empty();) {
+            const std::size_t at = reached.back();
+            reached.pop_back();
+            for (std::size_t j = 0; j < n; ++j)
+                if (part[j] == n && touches(at, j)) {
+                    part[j] = parts;
+                    reached.push_back(j);
+                }
+        }
+        ++parts;
+    }
+    if (parts < 2)
+        return {};
+    std::vector<std::vector<Polyline>> out(parts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const FBounds& b = boxes[i];
+        out[part[i]].push_back(Polyline{{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}, true});
+    }
+    return out;
+}
+
 struct Placement {
     double theta = 0;
     double x = 0;
@@ -784,6 +880,8 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     const PreparedGlyphSettings settings{s, p.heightMM, p.satinWidthCompensationPercent, p.coverRowSpacingMM,
                                          p.adaptUnderlayToWidth.value_or(false)};
     std::map<const EmbroideryFont::Glyph*, std::shared_ptr<const PreparedGlyph>> prepared;
+    // The parts each glyph draws apart, in its own units (found once per glyph).
+    std::map<const EmbroideryFont::Glyph*, std::vector<std::vector<Polyline>>> partsOfGlyph;
     auto preparedEntry = [&](const EmbroideryFont::Glyph* glyph) -> const PreparedGlyph& {
         auto found = prepared.find(glyph);
         if (found != prepared.end())
@@ -994,7 +1092,16 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             // first letter from its origin on the baseline, where the design starts).
             if (!letterEnd)
                 letterEnd = FPoint{placement.tx, placement.ty};
-            letterEnd = sequenceLetterPieces(letter, letterEnd);
+            auto known = partsOfGlyph.find(glyphs[k]);
+            if (known == partsOfGlyph.end())
+                known = partsOfGlyph.emplace(glyphs[k], glyphParts(*glyphs[k], font->capHeight)).first;
+            std::vector<std::vector<Polyline>> parts = known->second;
+            for (auto& part : parts)
+                for (auto& ring : part)
+                    for (auto& point : ring.points)
+                        point = lettering.transform ? lettering.transform->applying(placement.applying(point))
+                                                    : placement.applying(point);
+            letterEnd = sequenceLetterPieces(letter, letterEnd, parts);
             for (auto& object : letter) {
                 const std::size_t n = out.size();
                 object.modifyBase([&](ObjectBase& base) {

@@ -4143,6 +4143,9 @@ double regionArea(const PolygonGeometry::Region& region)
     return area;
 }
 
+// How much further than the gap a mark above its letter stands.
+constexpr double kMarkAboveGapShare = 7.0 / 6.0;
+
 // Sets parts drawn apart at least `gap` apart (y grows downwards, the baseline at 0): the
 // smaller of two parts that lie one above the other is the mark. A mark above moves up, a
 // mark centred below the baseline (a cedilla) moves down, and a mark resting under the other part (the
@@ -4167,13 +4170,16 @@ std::vector<PolygonGeometry::Region> partsSetApart(std::vector<PolygonGeometry::
             const bool below = mb->minY >= ob->maxY - 0.5 * (mb->maxY - mb->minY);
             if (overlapX <= 0 || (!above && !below))
                 continue;
+            // (A mark above stands a sixth further off: its pointed ends, widened to the narrowest
+            // satin at small sizes, reach down towards the letter.)
+            const double need = above ? kMarkAboveGapShare * gap : gap;
             double distance = ringDistance(mark.outline, other.outline);
-            if (distance >= gap)
+            if (distance >= need)
                 continue;
             if (above || mb->minY + mb->maxY > 0) {
                 // The distance grows by at most the move: a few steps reach the gap.
-                for (int step = 0; step < 8 && distance < gap; ++step) {
-                    moveRegion(mark, {0, (above ? -1 : 1) * (gap - distance + 1e-3)});
+                for (int step = 0; step < 8 && distance < need; ++step) {
+                    moveRegion(mark, {0, (above ? -1 : 1) * (need - distance + 1e-3)});
                     distance = ringDistance(mark.outline, other.outline);
                 }
                 continue;

@@ -23,8 +23,9 @@ struct Options {
     // Widens every outline by this much in all (half on each side); may be negative.
     double weightMM = 0.0;
     // Parts drawn apart (an accent and its letter, the dot of "!" or "i") closer than this
-    // are set apart: a part above another moves up, a part centred below the baseline moves down,
-    // and a part resting below another cuts that one back. 0 leaves them as drawn.
+    // are set apart: a part above another moves up (a sixth further than this), a part centred
+    // below the baseline moves down, and a part resting below another cuts that one back. 0
+    // leaves them as drawn.
     double partGapMM = 0.0;
     // A column ending on a cut slanted to its stroke (a foot cut along the baseline, a mitre
     // into an apex) is cut square where its straight stretch ends and the slanted end sewn as

@@ -1,6 +1,7 @@
 #include "Engine/Lettering/TrueTypeConversion.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "Engine/Foundation/Cancellation.h"
@@ -52,6 +53,73 @@ void checkOptions(const Options& options)
 {
     refuse("This glyph's outline is too detailed to convert. Leave ‘" + quotedForDisplay(character) +
            "’ out or choose a font other than “" + quotedForDisplay(name) + "”.");
+}
+
+// The filled regions of a glyph's contours, y growing downwards, at `scale` mm per font unit.
+std::vector<PolygonGeometry::Region> glyphRegions(const std::vector<std::vector<FontPoint>>& contours, double scale)
+{
+    std::vector<Polyline> rings;
+    for (const auto& contour : contours) {
+        if (contour.size() < 3)
+            continue;
+        Polyline ring;
+        ring.closed = true;
+        for (const auto& p : contour)
+            ring.points.push_back({p.x * scale, -p.y * scale});
+        rings.push_back(std::move(ring));
+    }
+    if (rings.empty())
+        return {};
+    return PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0, PolygonGeometry::Join::round,
+                                    PolygonGeometry::Winding::nonZero);
+}
+
+std::vector<Polyline> ringsOfRegions(const std::vector<PolygonGeometry::Region>& regions)
+{
+    std::vector<Polyline> rings;
+    for (const auto& region : regions) {
+        rings.push_back(region.outline);
+        rings.insert(rings.end(), region.holes.begin(), region.holes.end());
+    }
+    return rings;
+}
+
+// A ring above drawn joined to its letter (the ring of "Å" resting on the apex, one outline
+// with it) taken apart from it, so that the conversion sets the two apart: the letter as the
+// font draws it alone (`base`), and the ring rebuilt round its counter as thick as it is at
+// its top, where the apex cut into it. Nothing where the ring already stands apart, or what
+// the glyph draws beyond its letter is not one ring round a counter.
+std::optional<std::vector<PolygonGeometry::Region>> ringTakenOffItsLetter(const std::vector<PolygonGeometry::Region>& regions,
+                                                                         const std::vector<PolygonGeometry::Region>& base)
+{
+    if (regions.empty() || regions.size() != base.size())
+        return std::nullopt;
+    const auto beyond = PolygonGeometry::execute(PolygonGeometry::Operation::difference, ringsOfRegions(regions),
+                                                 ringsOfRegions(base), 0, PolygonGeometry::Join::miter,
+                                                 PolygonGeometry::Winding::evenOdd);
+    // (Slivers where the accented letter's outline differs a hair from the letter's own.)
+    const PolygonGeometry::Region* ring = nullptr;
+    for (const auto& part : beyond)
+        if (part.holes.size() == 1 && (!ring || part.outline.length() > ring->outline.length()))
+            ring = &part;
+    if (!ring)
+        return std::nullopt;
+    const auto outer = ring->outline.bounds(), counter = ring->holes.front().bounds();
+    if (!outer || !counter || !(counter->minY - outer->minY > 0))
+        return std::nullopt;
+    const auto grown = PolygonGeometry::execute(PolygonGeometry::Operation::offset, {ring->holes.front()}, {},
+                                                counter->minY - outer->minY, PolygonGeometry::Join::round,
+                                                PolygonGeometry::Winding::nonZero);
+    if (grown.size() != 1)
+        return std::nullopt;
+    auto rebuilt = PolygonGeometry::execute(PolygonGeometry::Operation::difference, {grown.front().outline},
+                                            {ring->holes.front()}, 0, PolygonGeometry::Join::round,
+                                            PolygonGeometry::Winding::evenOdd);
+    if (rebuilt.size() != 1 || rebuilt.front().holes.size() != 1)
+        return std::nullopt;
+    std::vector<PolygonGeometry::Region> out = base;
+    out.push_back(std::move(rebuilt.front()));
+    return out;
 }
 
 Output convertFace(const OutlineFont& face, const std::string& name, const Options& options)
@@ -123,6 +191,20 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
                                                    PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
             } catch (const PolygonGeometry::Failure&) {
                 refuseTooDetailed(name, character);
+            }
+        }
+        if (outline.partGapMM > 0 && normalizedNFD(character).find("\u030A") != std::string::npos) {
+            const std::string letter = normalizedNFD(character).substr(0, 1);
+            if (const auto base = face.glyphFor(letter)) {
+                try {
+                    const auto baseRegions =
+                        glyphRegions(face.contours(*base, options.flatness / scale, 256, 2048), scale);
+                    if (auto apart = ringTakenOffItsLetter(regions, baseRegions))
+                        regions = std::move(*apart);
+                } catch (const OutlineFontError&) {
+                    // The glyph stays as drawn.
+                } catch (const PolygonGeometry::Failure&) {
+                }
             }
         }
         if (!contours.empty() && isHairlineOutline(regions))

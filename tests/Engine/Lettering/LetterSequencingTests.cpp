@@ -99,6 +99,54 @@ TEST(LetterSequencing, ShortGapsInsideALetterAreSewnNotJumped)
     }
 }
 
+// A "ü" and an "é" of cap height 10 as the conversion leaves them: the letter's columns
+// meeting each other, the marks above it 1.2 mm clear (12% of the cap height), the dots 2 mm
+// apart.
+EmbroideryFont accentedFont()
+{
+    auto box = [](double x0, double y0, double x1, double y1) {
+        return column({{{x0, y0}, {x0, y1}}, false}, {{{x1, y0}, {x1, y1}}, false});
+    };
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    glyphs["ü"] = EmbroideryFont::Glyph(
+        7, {box(1, -1, 2, -6), box(4, -1, 5, -6), column({{{1, -1}, {5, -1}}, false}, {{{1, 0}, {5, 0}}, false}),
+            box(1, -7.2, 2, -8.2), box(4, -7.2, 5, -8.2)});
+    glyphs["é"] = EmbroideryFont::Glyph(
+        7, {box(1, 0, 2, -6), column({{{2, -5}, {5, -5}}, false}, {{{2, -6}, {5, -6}}, false}),
+            column({{{2.5, -7.2}, {4.2, -8.7}}, false}, {{{3.1, -7.2}, {4.8, -8.7}}, false})});
+    return EmbroideryFont("accented", "Accented", "Test font licence.", 10, std::move(glyphs), {});
+}
+
+// The needle went from a letter to its accent, and from one dot of a diaeresis to the other,
+// across the bare gap between them: as a jump no trim cut (thread left lying across) or as
+// travel stitched over the gap. Each part drawn apart is now sewn whole and cut to, with or
+// without hidden travel, and no stitch lies in the gap.
+TEST(LetterSequencing, PartsDrawnApartAreCutTo)
+{
+    registerLetteringGeneration();
+    const auto font = accentedFont();
+    const std::vector<std::pair<std::string, int>> marks = {{"ü", 2}, {"é", 1}};
+    for (const auto& [letter, count] : marks)
+        for (const bool hidden : {false, true}) {
+            SCOPED_TRACE(letter + (hidden ? " (hidden travel)" : ""));
+            GenerationContext context;
+            context.hideLetteringTravel = hidden;
+            const auto block = LetteringLayout::generate(lettering(letter, font), context);
+            const auto travel = letterTravelOf(block);
+            EXPECT_EQ(travel.trims, count);
+            EXPECT_EQ(travel.jumps, 0);
+            // No stitch crosses the band between the letter's top (6 mm) and the marks (7.2 mm).
+            const auto& r = block.stitches();
+            for (std::size_t i = 1; i < r.size(); ++i) {
+                if (r[i].kind == Stitch::Kind::stitch && r[i - 1].kind == Stitch::Kind::stitch) {
+                    EXPECT_FALSE(std::max(r[i].point.y, r[i - 1].point.y) > -62 &&
+                                 std::min(r[i].point.y, r[i - 1].point.y) < -70)
+                        << r[i - 1].point.y << " → " << r[i].point.y;
+                }
+            }
+        }
+}
+
 } // namespace
 } // namespace qm
 

@@ -322,9 +322,9 @@ TEST(OutlineSatinConversion, PartsDrawnApartAreSetApart)
         else if (const auto* fill = object.as<FillObject>(); fill && fill->outline.bounds()->minY > -4.2)
             dotFoot = std::max(dotFoot, fill->outline.bounds()->maxY);
     EXPECT_NEAR(dotFoot, 0, 0.01);
-    // "É"-like: a mark 0.5 mm above a bar moves up to 2 mm above it.
+    // "É"-like: a mark 0.5 mm above a bar moves up to a sixth more than the 2 mm above it.
     const auto accent = shape({rectangle(0, -25, 20, -21), rectangle(6, -28, 12, -25.5)});
-    EXPECT_NEAR(gapBetween(OutlineSatinConversion::convert(accent, options, "É"), -25.2), 2.0, 0.05);
+    EXPECT_NEAR(gapBetween(OutlineSatinConversion::convert(accent, options, "É"), -25.2), 2.0 * 7 / 6, 0.05);
     EXPECT_NEAR(gapBetween(OutlineSatinConversion::convert(accent, {}, "É"), -25.2), 0.5, 0.05);
     // Side by side (the dots of "ä") nothing moves.
     const auto dots = shape({rectangle(0, 0, 3, 3), rectangle(3.5, 0, 6.5, 3)});

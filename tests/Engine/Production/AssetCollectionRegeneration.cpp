@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -217,15 +218,18 @@ public:
     }
 
     // Whether `glyph` sews further up or down than `other` at 10 or 25 mm, or its parts
-    // closer together.
+    // closer together: in more parts it is broken; in as many, closer to its accent only where
+    // the gap is then less than clear (6% of the height).
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
                         const EmbroideryFont::Glyph& other)
     {
-        constexpr double kFurtherMM = 0.1;
+        constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
         const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
-        for (const auto& [m, t] : {std::pair{mine.at10, theirs.at10}, std::pair{mine.at25, theirs.at25}})
+        for (const auto& [m, t, heightMM] :
+             {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
             if (m.minY < t.minY - kFurtherMM || m.maxY > t.maxY + kFurtherMM ||
-                (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM))
+                (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
+                 (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
                 return true;
         return false;
     }

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 #include <stdlib.h>
 
 #include "Engine/Generation/LetteringGeneration.h"
 #include "Engine/Lettering/BuiltInFonts.h"
+#include "Engine/Lettering/LetteringText.h"
 #include "Engine/Stitches/StitchSequence.h"
 #include "tests/Engine/Generation/StitchPng.h"
 #include "tests/Engine/Production/FontSurvey.h"
@@ -290,6 +292,131 @@ TEST(CatalogFontSewing, LettersDrawnWholeSewWhole)
             }
             EXPECT_EQ(apart, "") << font.id << " at " << height << " mm";
         }
+// The marks of an accented letter, sewn alone: the pieces whose stitches centre above the top
+// of its base letter's stitches (sewn alone) or below their foot. (The cedillas are left out:
+// every catalog font draws them joined to the c.)
+struct Marks {
+    SewnGlyph glyph;
+    std::vector<bool> mark;
+    std::size_t marks = 0;
+};
+
+Marks marksOf(const EmbroideryFont& font, const std::string& c, double heightMM)
+{
+    Marks out{sewGlyph(font, c, heightMM), {}, 0};
+    double top = std::numeric_limits<double>::infinity(), foot = -top;
+    // (The accents of "i" take the place of its dot: its stem stands as high as a "u".)
+    std::string base = normalizedNFD(c).substr(0, 1);
+    if (base == "i")
+        base = findGlyph(font, "ı") ? "ı" : "u";
+    for (const auto& piece : sewGlyph(font, base, heightMM).pieces)
+        for (const auto& s : piece) {
+            top = std::min({top, s.a.y, s.b.y});
+            foot = std::max({foot, s.a.y, s.b.y});
+        }
+    for (const auto& piece : out.glyph.pieces) {
+        double y = 0;
+        for (const auto& s : piece)
+            y += (s.a.y + s.b.y) / 2;
+        y /= double(std::max<std::size_t>(1, piece.size()));
+        out.mark.push_back(!piece.empty() && (y < top || y > foot + 0.3));
+        out.marks += out.mark.back();
+    }
+    return out;
+}
+
+const std::string kAccentedApart = "ÀÁÂÃÄÅÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåèéêëìíîïñòóôõöùúûüýÿ";
+
+// Every accent stands clear of its letter once sewn: its stitches keep a gap from the letter's
+// (between needle lines), at 10 and 25 mm. The ring of "Å" touched the A in Noto Sans, Noto
+// Serif and Lora (Lora's 0.39 mm clear at 10 mm), which draw it joined to the apex, and Noto
+// Serif's "Î" kept 0.32 mm at 10 mm, Noto Sans's "Ê" 0.40; with marks above set a sixth
+// further off, the least are Noto Serif's "Î" (0.51) at 10 mm and 3.05 at 25 mm.
+TEST(CatalogFontSewing, AccentsStandClearOfTheirLetter)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts())
+        for (const auto& c : letteringCharacters(kAccentedApart))
+            for (const auto& [height, least] : {std::pair{10.0, 0.45}, std::pair{25.0, 2.9}}) {
+                SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
+                const auto sewn = marksOf(font, c, height);
+                ASSERT_GT(sewn.marks, 0u);
+                double gap = std::numeric_limits<double>::infinity();
+                for (std::size_t a = 0; a < sewn.mark.size(); ++a)
+                    for (std::size_t b = 0; b < sewn.mark.size(); ++b)
+                        if (sewn.mark[a] && !sewn.mark[b] && !sewn.glyph.pieces[b].empty())
+                            gap = std::min(gap, gapMM(sewn.glyph.pieces[a], sewn.glyph.pieces[b]));
+                EXPECT_GE(gap, least);
+            }
+}
+
+// The needle goes to an accent, and from one dot of a diaeresis to the other, by a trim: no
+// jump no trim cuts lies across the gap, and no stitch runs from the letter to a mark or
+// between two marks, with travel hidden or not. At 10 mm travel to the accents jumped 1.6–2.0
+// mm untrimmed (Noto Sans "ÀÄÜòü", Oswald and Barlow "ÙÚ", Barlow "ü") or was stitched across
+// the gap (0.6–1.3 mm in most accented letters); Bree Serif's "Ü" jumped between its dots.
+TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts())
+        for (const auto& c : letteringCharacters(kAccentedApart))
+            for (const double height : {10.0, 25.0}) {
+                SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
+                const auto sewn = marksOf(font, c, height);
+                std::vector<FBounds> boxes;
+                for (std::size_t k = 0; k < sewn.mark.size(); ++k)
+                    if (sewn.mark[k]) {
+                        FBounds box{1e9, 1e9, -1e9, -1e9};
+                        for (const auto& s : sewn.glyph.pieces[k])
+                            for (const auto& p : {s.a, s.b})
+                                box = {std::min(box.minX, p.x - 0.1), std::min(box.minY, p.y - 0.1),
+                                       std::max(box.maxX, p.x + 0.1), std::max(box.maxY, p.y + 0.1)};
+                        boxes.push_back(box);
+                    }
+                // (The pieces of one mark, a circumflex's two strokes, are one box.)
+                for (bool merged = true; merged;) {
+                    merged = false;
+                    for (std::size_t a = 0; a < boxes.size() && !merged; ++a)
+                        for (std::size_t b = a + 1; b < boxes.size() && !merged; ++b)
+                            if (boxes[a].minX <= boxes[b].maxX && boxes[b].minX <= boxes[a].maxX &&
+                                boxes[a].minY <= boxes[b].maxY && boxes[b].minY <= boxes[a].maxY) {
+                                boxes[a] = {std::min(boxes[a].minX, boxes[b].minX), std::min(boxes[a].minY, boxes[b].minY),
+                                            std::max(boxes[a].maxX, boxes[b].maxX), std::max(boxes[a].maxY, boxes[b].maxY)};
+                                boxes.erase(boxes.begin() + std::ptrdiff_t(b));
+                                merged = true;
+                            }
+                }
+                auto marksHolding = [&](const FPoint& p) {
+                    std::vector<std::size_t> out;
+                    for (std::size_t k = 0; k < boxes.size(); ++k)
+                        if (p.x >= boxes[k].minX && p.x <= boxes[k].maxX && p.y >= boxes[k].minY && p.y <= boxes[k].maxY)
+                            out.push_back(k);
+                    return out;
+                };
+                for (const bool hidden : {false, true}) {
+                    GenerationContext context;
+                    context.hideLetteringTravel = hidden;
+                    const auto block = LetteringLayout::generate(letteringOf(c, font, height), context);
+                    EXPECT_EQ(shortUntrimmedJumps(block), 0) << hidden;
+                    const auto& r = block.stitches();
+                    int across = 0;
+                    std::string first;
+                    for (std::size_t i = 1; i < r.size(); ++i) {
+                        if (r[i].kind != Stitch::Kind::stitch || r[i - 1].kind != Stitch::Kind::stitch)
+                            continue;
+                        const auto from = marksHolding({r[i - 1].point.x / 10.0, r[i - 1].point.y / 10.0});
+                        const auto to = marksHolding({r[i].point.x / 10.0, r[i].point.y / 10.0});
+                        bool shared = false;
+                        for (const auto k : from)
+                            shared = shared || std::find(to.begin(), to.end(), k) != to.end();
+                        if ((!from.empty() || !to.empty()) && !shared && across++ == 0)
+                            first = std::to_string(r[i - 1].point.x / 10.0) + ", " +
+                                    std::to_string(r[i - 1].point.y / 10.0) + " → " +
+                                    std::to_string(r[i].point.x / 10.0) + ", " + std::to_string(r[i].point.y / 10.0);
+                    }
+                    EXPECT_EQ(across, 0) << first << (hidden ? " (travel hidden)" : "");
+                }
+            }
 }
 
 // Satin stitches run across the stroke they cover: in every capital, lowercase letter and

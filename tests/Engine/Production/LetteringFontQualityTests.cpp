@@ -42,21 +42,24 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::pair<double, double>> mostPerLetter = {
-        {"quillmarsh-sans-satin-1", {0.02, 0.12}},
+        // (The dots of i and j are cut to at 10 mm too: 0.02 held before.)
+        {"quillmarsh-sans-satin-1", {0.04, 0.12}},
         {"quillmarsh-sans-run-1", {0.1, 0.1}}, // the dots of i and j
         {"quillmarsh-technical-digits-run-1", {0, 0}},
-        {"quillmarsh-catalog-notosans-1", {0.02, 0.05}},
+        // The dots of i and j are cut to at 10 mm too (0.02 held before, when travel crossed the
+        // bare gap to them): 2 of the 62 letters, in every satin font.
+        {"quillmarsh-catalog-notosans-1", {0.04, 0.05}},
         // The serif fonts' hairline runs sewn out and back are entered where the stems and
         // bowls they join are, and travel crosses the gap between a serif and its stem: of the
         // 20 letters Noto Serif cut inside at 10 mm, i and j (their dots) still cut (q did,
         // 0.06, until travel followed hairline runs still to come).
         {"quillmarsh-catalog-notoserif-1", {0.04, 0.04}},
-        {"quillmarsh-catalog-oswald-1", {0.02, 0.05}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {0.02, 0.05}},
+        {"quillmarsh-catalog-oswald-1", {0.04, 0.05}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {0.04, 0.05}},
         // The slab serifs, columns of their own, are joined to their stems by travel under
         // them (0.95 and 1.45 held before; at 25 mm the dots of i and j still cut, and K and
         // k did, 0.07, while their junctions were fill patches).
-        {"quillmarsh-catalog-breeserif-1", {0.02, 0.04}},
+        {"quillmarsh-catalog-breeserif-1", {0.04, 0.04}},
         // (0.45 at 10 mm before hairline runs were entered where their letter's pieces are,
         // 0.13 before travel followed the columns' centre lines, 0.11 before it followed
         // hairline runs still to come, m, u, K and 3 cutting; i and j still cut. At 25 mm "k"
@@ -185,7 +188,9 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
     };
     // At 10 mm, then at 25 mm.
     const std::map<std::string, std::pair<Figures, Figures>> held = {
-        {"quillmarsh-sans-satin-1", {{0.98, 0.55, 1.35}, {1.16, 0.55, 1.35}}},
+        // (The dots of i and j are cut to at 10 mm too: Sans Satin's, Oswald's and Bree Serif's
+        // lowercase went from 0.96, 1.0 and 1.0 to 1.04, held at 0.98 and 1.02.)
+        {"quillmarsh-sans-satin-1", {{1.06, 0.55, 1.35}, {1.16, 0.55, 1.35}}},
         {"quillmarsh-sans-run-1", {{1.06, 1.95, 1.2}, {1.06, 4.95, 1.2}}},
         {"quillmarsh-technical-digits-run-1", {{0.92, 3.4, 1.4}, {0.92, 8.8, 1.4}}},
         // Stems whose flat ends start their rails at the corners sew full width to the end
@@ -203,9 +208,9 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         // widest, as before), and to 1.228 ("JK") once narrow column ends were widened rather
         // than left off and flat ends sewn from their corners.
         {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.23}, {1.04, 0.55, 1.15}}},
-        {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.2}}},
+        {"quillmarsh-catalog-oswald-1", {{1.06, 0.55, 1.45}, {1.06, 0.55, 1.2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.06, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
         {"quillmarsh-catalog-lora-1", {{1.04, 0.55, 1.4}, {1.08, 0.55, 1.2}}},
     };
     for (const auto& font : BuiltInFonts::all()) {
