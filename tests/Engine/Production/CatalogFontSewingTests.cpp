@@ -292,6 +292,8 @@ TEST(CatalogFontSewing, LettersDrawnWholeSewWhole)
             }
             EXPECT_EQ(apart, "") << font.id << " at " << height << " mm";
         }
+}
+
 // The marks of an accented letter, sewn alone: the pieces whose stitches centre above the top
 // of its base letter's stitches (sewn alone) or below their foot. (The cedillas are left out:
 // every catalog font draws them joined to the c.)
