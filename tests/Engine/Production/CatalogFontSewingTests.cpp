@@ -244,7 +244,7 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
     const std::map<std::string, std::pair<double, double>> worst = {
         {"quillmarsh-catalog-notosans-1", {2.8, 2.9}},  {"quillmarsh-catalog-notoserif-1", {2.8, 3.7}},
         {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.2}},
-        {"quillmarsh-catalog-breeserif-1", {2.8, 3.2}}, {"quillmarsh-catalog-lora-1", {3.4, 3.2}},
+        {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}}, {"quillmarsh-catalog-lora-1", {3.4, 3.2}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
@@ -272,9 +272,11 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // their bends. Bree Serif's leaned 28.7°, 26.8° with
 // squared ends, and 20.5° once a stem between two corners running round into slab serifs was
 // butt joined at both ends together (its "E" and "D") and the cut across the thin leg at an
-// acute apex allowed a little short of the leg's half width (its "A"). Lora's (12°) is held
-// where it stands. Rows paired across the stroke would square them, but then fan at corners
-// and pile thread there.
+// acute apex allowed a little short of the leg's half width (its "A"), and 14.5° (its "MYZ"
+// 25.5° -> 20.8°) once its slab serifs, split at one corner of each end, no longer paired
+// their tops and bottoms a whole end's height apart (their rows leaned 43°). Lora's (12°) is
+// held where it stands. Rows paired across the stroke would square them, but then fan at
+// corners and pile thread there.
 TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -286,7 +288,7 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {8.4, 7.4}},    {"quillmarsh-catalog-notoserif-1", {7.1, 10.2}},
         {"quillmarsh-catalog-oswald-1", {11.6, 12.7}},    {"quillmarsh-catalog-barlowsemicondensed-1", {5.9, 7.1}},
-        {"quillmarsh-catalog-breeserif-1", {17.6, 25.5}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
+        {"quillmarsh-catalog-breeserif-1", {14.6, 21.0}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -313,14 +315,15 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // Serif's at 25.5 (40.2 while they stayed one column); with stretches cut square where they
 // turn into a bend (Oswald's "m", Lora's "h"), Oswald's at 10.4, Lora's at 14.9 and Noto
 // Serif's at 14.3. Bree Serif's leaned 26.6 (u 42, h 30) until the stems under its spurred
-// heads were cut square below the head and its stems cut where they turn into a bowl (19.5).
+// heads were cut square below the head and its stems cut where they turn into a bowl (19.5),
+// and 13.4 once its feet sewed square rows between their flat ends.
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
         {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 14.6},
         {"quillmarsh-catalog-oswald-1", 10.9},    {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
-        {"quillmarsh-catalog-breeserif-1", 19.8}, {"quillmarsh-catalog-lora-1", 15.4},
+        {"quillmarsh-catalog-breeserif-1", 13.5}, {"quillmarsh-catalog-lora-1", 15.4},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
