@@ -380,7 +380,8 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 
 // Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
 // "HIUAK" at 25 mm stays a few layers. Bree Serif's columns swept across each other, up to
-// 22 layers deep.
+// 22 layers deep. Its "t" fanned the rows of its head into the bar, 17 layers, until its
+// slab-ended head kept its flat ends whole (7).
 TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 {
     registerLetteringGeneration();
@@ -394,6 +395,9 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
         ASSERT_NE(limit, most.end()) << font.id;
         for (const auto& c : letteringCharacters("HIUAK"))
             EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), limit->second) << font.id << " ‘" << c << "’";
+        if (font.id == "quillmarsh-catalog-breeserif-1") {
+            EXPECT_LE(mostLayers(sewGlyph(font, "t", 25), 0.1), 8) << font.id << " ‘t’";
+        }
     }
 }
 
