@@ -2141,6 +2141,9 @@ std::optional<SatinRails> capRails(const PolygonGeometry::Region& part, const Se
     return rails;
 }
 
+std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
+                                     double cell);
+
 // The region cut along the segments' cuts, each part a satin of the one segment it holds
 // or a fill with its reason; nothing when the cutting fails.
 std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region, const std::vector<Segment>& segments,
@@ -2223,9 +2226,9 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
                 pieces.push_back(Piece{std::move(cap), part, nullptr});
             else if (segment.cap)
                 pieces.push_back(Piece{std::nullopt, part, kJunction});
-            else if (auto across = segment.across ? railsAcross(part, *(segment.startCut ? segment.startCut
-                                                                                          : segment.endCut), cell)
-                                                  : std::nullopt)
+            else if (auto across = segment.across
+                                       ? serifRails(part, *(segment.startCut ? segment.startCut : segment.endCut), letter, cell)
+                                       : std::nullopt)
                 pieces.push_back(Piece{std::move(across), part, nullptr});
             else if (segment.across)
                 pieces.push_back(Piece{std::nullopt, part, kNoRails});
@@ -3088,6 +3091,26 @@ RowLean rowLean(const std::vector<Piece>& pieces)
     }
     out.degrees = weight > 0 ? sum / weight : 0;
     return out;
+}
+
+// The rails of a serif cut off its stroke (`railsAcross`), or, where its ends are cut off
+// flat (a slab serif), its outline split at those flat ends whole, its rails the slab's two
+// long sides and its rows square across it. Split at one corner of each end, the rails pair
+// the slab's top and bottom a whole end's height apart and every row leans across it (Bree
+// Serif's feet leaned 43°). The flat ends are kept where their rows overshoot the letter no
+// further and lean no more. `letter` is the whole region's outline.
+std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
+                                     double cell)
+{
+    auto rails = railsAcross(part, cut, cell);
+    if (!rails)
+        return rails;
+    auto flat = railsAlong(part.outline.points, unit(sub(cut.b, cut.a)), cell);
+    auto overshoot = [&](const SatinRails& trial) { return worstOvershoot({Piece{trial, part, nullptr}}, letter, cell); };
+    if (flat && overshoot(*flat) <= overshoot(*rails) &&
+        rowLean({Piece{*flat, part, nullptr}}).degrees <= rowLean({Piece{*rails, part, nullptr}}).degrees)
+        return flat;
+    return rails;
 }
 
 // ---------------------------------------------------------------------------------------

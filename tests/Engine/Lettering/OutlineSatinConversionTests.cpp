@@ -281,6 +281,49 @@ TEST(OutlineSatinConversion, SlabSerifsAreColumnsOfTheirOwn)
         }
 }
 
+// A slab serif cut off its stem keeps its flat ends whole as its column's ends: its rails
+// run along its top and bottom, and its rows stand square across it. Split at one corner of
+// each end (a slab's ends tie for the furthest points along the cut), the rails paired the
+// slab's top and bottom a whole end's height apart: Bree Serif's feet leaned 43°.
+TEST(OutlineSatinConversion, SlabSerifRowsStandSquareAcrossTheSlab)
+{
+    struct Case {
+        const char* name;
+        std::vector<PolygonGeometry::Region> letter;
+    };
+    const std::vector<Case> cases = {
+        {"an I whose serifs reach out evenly",
+         shape({rectangle(0, 0, 3, 30), rectangle(-3, 0, 6, 3), rectangle(-3, 27, 6, 30)})},
+        {"an I whose serifs reach out unevenly",
+         shape({rectangle(0, 0, 3, 30), rectangle(-2, 0, 5, 2.5), rectangle(-1.5, 27.5, 5.5, 30)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = OutlineSatinConversion::convert(c.letter, {}, "I");
+        int serifs = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            std::vector<FPoint> points = satin->rails.left.points;
+            points.insert(points.end(), satin->rails.right.points.begin(), satin->rails.right.points.end());
+            const auto bounds = Polyline{points, false}.bounds();
+            ASSERT_TRUE(bounds);
+            if (bounds->minY < 10 && bounds->maxY > 20) // the stem
+                continue;
+            ++serifs;
+            // The mean lean of its rows off upright, across the slab.
+            double sum = 0;
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                sum += std::atan2(std::fabs(b.x - a.x), std::fabs(b.y - a.y)) * 180 / 3.14159265358979323846;
+            }
+            EXPECT_LE(sum / 39, 5.0) << bounds->minY;
+        }
+        EXPECT_EQ(serifs, 2);
+    }
+}
+
 // Parts drawn apart are set apart: a dot resting under a bar (as in "!") cuts the bar back
 // around it, a mark above a letter moves up, and parts side by side stay where they are.
 TEST(OutlineSatinConversion, PartsDrawnApartAreSetApart)

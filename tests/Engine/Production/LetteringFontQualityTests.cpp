@@ -210,7 +210,10 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.23}, {1.04, 0.55, 1.15}}},
         {"quillmarsh-catalog-oswald-1", {{1.06, 0.55, 1.45}, {1.06, 0.55, 1.2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.06, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
+        // Bree Serif's spread at 10 mm went from 1.43 to 1.75 ("QR" the widest) once its slab
+        // serifs sewed square rows to their ends: rows paired corner to corner had stuck out
+        // past the serifs' ends and filled the white the font's spacing leaves there.
+        {"quillmarsh-catalog-breeserif-1", {{1.06, 0.55, 1.8}, {1.12, 0.55, 1.15}}},
         {"quillmarsh-catalog-lora-1", {{1.04, 0.55, 1.4}, {1.08, 0.55, 1.2}}},
     };
     for (const auto& font : BuiltInFonts::all()) {
