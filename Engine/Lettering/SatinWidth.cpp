@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Engine/Foundation/Cancellation.h"
@@ -179,7 +180,7 @@ SatinObject satinStretch(const SatinObject& satin, double from, double to)
     return out;
 }
 
-bool widenNarrowSatin(SatinObject& satin, double minimumMM)
+bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<HeightBand> within)
 {
     auto& left = satin.rails.left;
     auto& right = satin.rails.right;
@@ -220,6 +221,7 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
     }
 
     // What stays narrow is widened about the centre line, across it.
+    const auto drawnWidth = satinMedianWidthMM(satin);
     const double newLeftLength = openLength(left), newRightLength = openLength(right);
     if (!(newLeftLength > 0) || !(newRightLength > 0))
         return true;
@@ -234,6 +236,8 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
     auto centre = [&](std::size_t i) { return FPoint{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2}; };
     const std::vector<FPoint> l0 = l, r0 = r;
     constexpr double kLeastTangentShare = 0.25;
+    // (How near a line of the band a rail point lies on it.)
+    constexpr double kOnLineMM = 0.02;
     // Narrow rows first; where rails cross or twist that is not enough, and every row is set
     // across the centre line.
     for (double target = minimumMM; target < 2.5 * minimumMM; target *= 1.1) {
@@ -256,7 +260,16 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
             double tx = b.x - a.x, ty = b.y - a.y;
             double t = std::hypot(tx, ty);
             double ux = 0, uy = 0;
-            if (t > 1e-9) {
+            // A row lying along a line of the band (the end of a stroke cut along the baseline
+            // or the cap line) is widened along it, so that the end stays on its line.
+            const double rowWidth = l0[i].distance(r0[i]);
+            auto onLine = [&](double y) {
+                return std::abs(l0[i].y - y) <= kOnLineMM && std::abs(r0[i].y - y) <= kOnLineMM;
+            };
+            if (within && rowWidth > 1e-9 && (onLine(within->topMM) || onLine(within->bottomMM))) {
+                ux = (r0[i].x - l0[i].x) / rowWidth;
+                uy = (r0[i].y - l0[i].y) / rowWidth;
+            } else if (t > 1e-9) {
                 ux = -ty / t;
                 uy = tx / t;
             } else {
@@ -279,6 +292,35 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
         const auto width = satinNarrowestWidthMM(trial);
         if (width && *width >= minimumMM)
             break;
+    }
+    // A column narrower than the minimum along most of it that stood on the band's foot or top
+    // (a serif or an arm on the baseline or the cap line, at a small size), widened about its
+    // middle past that line, moves back onto it as far as the band leaves room, whole: moved
+    // row by row, the rails would no longer pair where they were widened. (A column widened
+    // only at a narrow end stays where it joins its neighbours; a round foot dipping below the
+    // line and an accent above the cap line grow as they are.)
+    if (within && drawnWidth && *drawnWidth < minimumMM) {
+        auto heightOf = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (const auto* rail : {&a, &b})
+                for (const auto& q : *rail) {
+                    lo = std::min(lo, q.y);
+                    hi = std::max(hi, q.y);
+                }
+            return std::pair{lo, hi};
+        };
+        const auto [drawnTop, drawnFoot] = heightOf(l0, r0);
+        const auto [lo, hi] = heightOf(l, r);
+        const double top = within->topMM, bottom = within->bottomMM;
+        double dy = 0;
+        if (std::abs(drawnFoot - bottom) <= kOnLineMM && hi > bottom)
+            dy = std::min(0.0, std::max(bottom - hi, top - lo));
+        else if (std::abs(drawnTop - top) <= kOnLineMM && lo < top)
+            dy = std::max(0.0, std::min(top - lo, bottom - hi));
+        if (dy != 0)
+            for (auto* rail : {&l, &r})
+                for (auto& q : *rail)
+                    q.y += dy;
     }
     left.points = std::move(l);
     right.points = std::move(r);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/SatinObject.h"
@@ -52,6 +53,61 @@ TEST(SatinWidth, WidenedSquareEndsKeepTheirRowsAcrossTheStroke)
             }
         EXPECT_NEAR(top, -c.height, 0.05);
         EXPECT_NEAR(foot, 0, 0.05);
+    }
+}
+
+// A serif or an arm standing on the baseline or the cap line, narrower than lettering sews
+// along all of it, widened within the lines keeps to them: its foot on the baseline, its top
+// on the cap line. Widened about its middle, the catalog fonts' serifs at 5 mm sewed 0.3 mm
+// below the baseline and their arms above the cap line. Both ends are pointed where the
+// conversion draws the serif, as the fonts do.
+TEST(SatinWidth, ColumnsWidenedWithinTheLinesStayOnThem)
+{
+    const HeightBand lines{-5, 0};
+    struct Case {
+        const char* name;
+        std::vector<FPoint> left, right;
+        double topMM, footMM; // where the column stood as drawn
+    } cases[] = {
+        // Noto Sans's "I" at 5 mm: the foot serif, its upper rail stepping up to the stem.
+        {"a foot serif on the baseline",
+         {{0.28, -0.21}, {0.28, -0.36}, {0.87, -0.50}, {0.87, -0.71}, {1.50, -0.71}, {1.50, -0.50}, {2.09, -0.36},
+          {2.09, -0.21}},
+         {{0.28, -0.21}, {0.28, 0.00}, {2.09, 0.00}, {2.09, -0.21}},
+         -0.71,
+         0},
+        // The same serif hung from the cap line.
+        {"a head serif on the cap line",
+         {{0.28, -4.79}, {0.28, -4.64}, {0.87, -4.50}, {0.87, -4.29}, {1.50, -4.29}, {1.50, -4.50}, {2.09, -4.64},
+          {2.09, -4.79}},
+         {{0.28, -4.79}, {0.28, -5.00}, {2.09, -5.00}, {2.09, -4.79}},
+         -5,
+         -4.29},
+        // An arm 0.6 mm deep along the cap line, its rails along its edges.
+        {"an arm on the cap line", {{0, -5}, {2.5, -5}}, {{0, -4.4}, {2.5, -4.4}}, -5, -4.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject column(ObjectBase(), SatinRails(Polyline{c.left, false}, Polyline{c.right, false}),
+                           SatinParameters());
+        ASSERT_TRUE(widenNarrowSatin(column, kNarrowestLetteringSatinMM, lines));
+        const auto narrowest = satinNarrowestWidthMM(column);
+        ASSERT_TRUE(narrowest);
+        EXPECT_GE(*narrowest, kNarrowestLetteringSatinMM - 0.02);
+        double top = std::numeric_limits<double>::infinity(), foot = -top;
+        for (const auto* rail : {&column.rails.left, &column.rails.right})
+            for (const FPoint& p : rail->points) {
+                top = std::min(top, p.y);
+                foot = std::max(foot, p.y);
+            }
+        // On its line, and grown away from it: the other side further from it than drawn.
+        if (c.footMM == 0) {
+            EXPECT_NEAR(foot, 0, 0.01);
+            EXPECT_LT(top, c.topMM);
+        } else {
+            EXPECT_NEAR(top, -5, 0.01);
+            EXPECT_GT(foot, c.footMM);
+        }
     }
 }
 

@@ -87,21 +87,41 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
 // above and below) and their feet on the baseline; within 0.5 mm at 10 mm, where the
 // narrowest satin lettering sews thickens the hairline serifs. The Sans fonts stopped
 // 0.8 mm short of both lines.
+// At 5 mm every column is widened to that narrowest satin: a serif or an arm standing on the
+// baseline or the cap line keeps to its line, so that the capitals sew within 0.3 mm of the
+// height, held per font where a letter comes further (before: 5.5–5.6 mm tall with feet
+// 0.4–0.6 mm below the baseline in every satin font). Oswald's "M" stops 0.5 mm short (its
+// stems' square tops, narrower than that satin, are cut off as points) and its "K" rises
+// 0.6 mm, Bree Serif's "Z" foot and the satin Sans's "X" foot, the corners of ends cut along
+// the baseline of slanting strokes, stand 0.5 and 0.4 mm below.
 TEST(LetteringFontQuality, CapitalsStandOnTheBaselineAtTheAskedHeight)
 {
     registerLetteringGeneration();
+    struct Reach {
+        double shortMM = 0.3, tallMM = 0.3, belowMM = 0.3;
+    };
+    const std::map<std::string, Reach> at5 = {
+        {"quillmarsh-sans-satin-1", {0.3, 0.3, 0.45}},
+        {"quillmarsh-catalog-oswald-1", {0.55, 0.65, 0.3}},
+        {"quillmarsh-catalog-breeserif-1", {0.3, 0.35, 0.55}},
+    };
     for (const auto& font : BuiltInFonts::all())
-        for (const double height : {10.0, 25.0}) {
+        for (const double height : {5.0, 10.0, 25.0}) {
             const std::string letters = findGlyph(font, "H") ? kFlatCapitals : "147";
             const auto h = capitalHeights(font, height, letters);
             ASSERT_TRUE(h.measured) << font.id;
             const std::string where = font.id + " at " + std::to_string(int(height)) + " mm";
             // (Lora draws one flat capital 0.6 mm below the baseline at 25 mm: 2.5 %.)
             const double tolerance = std::max(0.5, 0.025 * height);
-            EXPECT_GE(h.lowestCap, height - tolerance) << where;
-            EXPECT_LE(h.highestCap, height + tolerance) << where;
-            EXPECT_GE(h.highestFoot, -tolerance) << where;
-            EXPECT_LE(h.lowestFoot, tolerance) << where;
+            Reach reach{tolerance, tolerance, tolerance};
+            if (height < 7) {
+                const auto held = at5.find(font.id);
+                reach = held == at5.end() ? Reach{} : held->second;
+            }
+            EXPECT_GE(h.lowestCap, height - reach.shortMM) << where;
+            EXPECT_LE(h.highestCap, height + reach.tallMM) << where;
+            EXPECT_GE(h.highestFoot, -reach.shortMM) << where;
+            EXPECT_LE(h.lowestFoot, reach.belowMM) << where;
         }
 }
 
@@ -179,7 +199,10 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         // inside, travel finding no way past their hairline runs) and 0.96/1.04; now Lora's
         // 0.96/1.04.
         // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before).
-        {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.2}, {1.04, 0.55, 1.15}}},
+        // Noto Serif's widest pair at 10 mm, "AB", came to 1.205 times the median once its
+        // hairline serifs, widened, stand on the baseline rather than 0.1 mm below it (1.2
+        // held before).
+        {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.21}, {1.04, 0.55, 1.15}}},
         {"quillmarsh-catalog-oswald-1", {{1.02, 0.55, 1.45}, {1.06, 0.55, 1.15}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
         {"quillmarsh-catalog-breeserif-1", {{1.02, 0.55, 1.55}, {1.12, 0.55, 1.15}}},
