@@ -141,32 +141,48 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
         }
 }
 
-// The counters a glyph draws (holes of its outline of 0.5 mm² or more) stay open once sewn
-// at 10 mm, the thread spread 0.4 mm wide: as many as drawn, over the capitals, lowercase,
-// digits, "&" and the Latin-1 letters, the smallest held per font. The satin Sans's "t" is no
-// counter: its pieces' united outlines leave a small hole by the stem that the thread
-// rightly closes. Lora's smallest is the ring of "å" (0.16 mm²), sewn as a run at 10 mm;
-// Oswald's the eye of "e"; Noto Serif's the ring of "Å" (0.96 mm²).
+// The counters a glyph draws (holes of its outline as drawn of 0.5 mm² or more) stay open
+// once sewn at 10 mm, the thread spread 0.4 mm wide: over the capitals, lowercase, digits, "&"
+// and the Latin-1 letters, the smallest held per font. Lora's smallest is the ring of "å"
+// (0.16 mm²), sewn as a run at 10 mm; Oswald's the eye of "e"; Noto Serif's the ring of "Å"
+// (0.96 mm²). Bree Serif sews the ring of "å" shut. (Counted on the laid-out outline, the
+// ring of "å" was no counter, and the satin Sans's "t" one whose pieces leave a small hole by
+// the stem; Noto Sans's smallest, its "Å", measured 1.47 mm², now the open area inside the
+// drawn counter, 1.41 mm² in its "å".)
+// At 5 mm, where every column is widened to the narrowest satin lettering sews, the
+// counters of "A" and "4" and the eyes of "a" and "e" close in most fonts, held per font
+// with the smallest left open (the bowls of "B", whose arms on the cap line now widen
+// downwards, 0.47 mm² in Noto Sans before). A counter opening to the outside (a letter sewn
+// broken round it) is neither.
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
-    const std::map<std::string, double> smallestMM2 = {
-        {"quillmarsh-sans-satin-1", 1.0},
-        {"quillmarsh-sans-run-1", 10.0},
-        {"quillmarsh-technical-digits-run-1", 15.0},
-        {"quillmarsh-catalog-notosans-1", 1.45},
-        {"quillmarsh-catalog-notoserif-1", 0.95},
-        {"quillmarsh-catalog-oswald-1", 0.8},
-        {"quillmarsh-catalog-barlowsemicondensed-1", 1.9},
-        {"quillmarsh-catalog-breeserif-1", 1.85},
-        {"quillmarsh-catalog-lora-1", 0.15},
+    struct Held {
+        double smallestMM2;
+        std::string closed;
+    };
+    // At 10 mm, then at 5 mm.
+    const std::map<std::string, std::pair<Held, Held>> held = {
+        {"quillmarsh-sans-satin-1", {{1.0, ""}, {0.35, "Ae4ÀÁÂÃÄÅåèéêë"}}},
+        {"quillmarsh-sans-run-1", {{10.0, ""}, {2.0, ""}}},
+        {"quillmarsh-technical-digits-run-1", {{15.0, ""}, {3.0, ""}}},
+        {"quillmarsh-catalog-notosans-1", {{1.4, ""}, {0.25, "A4&ÀÁÂÃÄÅ"}}},
+        {"quillmarsh-catalog-notoserif-1", {{0.95, ""}, {0.1, "Ae4&ÀÁÂÃÄÅåèéêë"}}},
+        {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.1, "ABbdgopq4&ÀÁÂÃÄÅòóôõö"}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{1.9, ""}, {0.2, "A&ÀÁÂÃÄÅå"}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.85, "å"}, {0.25, "AÀÁÂÃÄÅ"}}},
+        {"quillmarsh-catalog-lora-1", {{0.15, ""}, {0.1, "Aae4&ÀÁÂÃÄÅáãäèéêë"}}},
     };
     for (const auto& font : BuiltInFonts::all()) {
-        const auto limit = smallestMM2.find(font.id);
-        ASSERT_NE(limit, smallestMM2.end()) << font.id;
-        const auto open = counterSurvey(font, 10, kCapitals + kLowercase + kDigits + "&" + kLatin1);
-        EXPECT_EQ(open.closed, font.id == "quillmarsh-sans-satin-1" ? "t" : "") << font.id;
-        EXPECT_GE(open.smallestMM2, limit->second) << font.id << " ‘" << open.smallestAt << "’";
+        const auto figures = held.find(font.id);
+        ASSERT_NE(figures, held.end()) << font.id;
+        for (const double height : {10.0, 5.0}) {
+            const Held& most = height > 7 ? figures->second.first : figures->second.second;
+            const auto open = counterSurvey(font, height, kCapitals + kLowercase + kDigits + "&" + kLatin1);
+            const std::string where = font.id + " at " + std::to_string(int(height)) + " mm";
+            EXPECT_EQ(open.closed, most.closed) << where;
+            EXPECT_GE(open.smallestMM2, most.smallestMM2) << where << " ‘" << open.smallestAt << "’";
+        }
     }
 }
 
