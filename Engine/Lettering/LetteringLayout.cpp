@@ -715,10 +715,32 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             // (Measured once where it is wide enough, as nearly every piece is.)
             auto width = satinNarrowestWidthMM(*satin);
             std::optional<SatinObject> given;
+            std::pair<double, double> kept{0.0, 1.0};
             if (width && *width < kNarrowestLetteringSatinMM) {
                 given = *satin;
-                widenNarrowSatin(*satin, kNarrowestLetteringSatinMM, within);
+                widenNarrowSatin(*satin, kNarrowestLetteringSatinMM, within, &kept);
                 width = satinNarrowestWidthMM(*satin);
+            }
+            // A bowl widened with its rows turned to their drawn sides sews the pointed ends it
+            // left off as double runs along their middle, from the column outwards, as a
+            // column kept only where it is wide enough does: they reach the stroke they join.
+            if (given && width && *width >= kNarrowestLetteringSatinMM - 0.02 && (kept.first > 0 || kept.second < 1)) {
+                ObjectBase base = satin->base;
+                base.trimBefore.reset();
+                base.jumpBefore.reset();
+                auto tip = [&](double from, double to, bool outwards) {
+                    auto centre = satinCentreLine(satinStretch(*given, from, to));
+                    if (!centre || centre->points.size() < 2 || pathLength(centre->points) < kShortestStitchMM)
+                        return;
+                    if (outwards)
+                        std::reverse(centre->points.begin(), centre->points.end());
+                    hairlines.emplace_back(
+                        RunObject(base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0)));
+                };
+                if (kept.first > 0)
+                    tip(0, kept.first, true);
+                if (kept.second < 1)
+                    tip(kept.second, 1, false);
             }
             // A piece that cannot be widened (a twisted sliver at a join, a hair
             // too small to be a column) sews as a double run along its middle; one wide

@@ -149,6 +149,33 @@ void matchRails(const Polyline& left, double leftLength, const Polyline& right, 
     }
 }
 
+// The smallest radius the middle between the rails bends at, measured over three of its
+// points at least `spanMM` apart along it (infinite for a straight column).
+double tightestBend(const std::vector<FPoint>& l, const std::vector<FPoint>& r, double spanMM)
+{
+    std::vector<FPoint> c;
+    for (std::size_t i = 0; i < l.size() && i < r.size(); ++i)
+        c.push_back(FPoint{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2});
+    const std::vector<double> along = arcLengthsOf(Polyline{c, false});
+    double tightest = std::numeric_limits<double>::infinity();
+    std::size_t j = 0, k = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        while (j + 1 < i && along[i] - along[j + 1] >= spanMM)
+            ++j;
+        k = std::max(k, i);
+        while (k < c.size() && along[k] - along[i] < spanMM)
+            ++k;
+        if (k >= c.size() || along[i] - along[j] < spanMM)
+            continue;
+        const FPoint a = c[j], b = c[i], d = c[k];
+        const double ab = a.distance(b), bd = b.distance(d), ad = a.distance(d);
+        const double twiceArea = std::abs((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x));
+        if (twiceArea > 1e-12)
+            tightest = std::min(tightest, ab * bd * ad / (2 * twiceArea));
+    }
+    return tightest;
+}
+
 } // namespace
 
 std::optional<Polyline> satinCentreLine(const SatinObject& satin)
@@ -180,7 +207,8 @@ SatinObject satinStretch(const SatinObject& satin, double from, double to)
     return out;
 }
 
-bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<HeightBand> within)
+bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<HeightBand> within,
+                      std::pair<double, double>* keptOfTurned)
 {
     auto& left = satin.rails.left;
     auto& right = satin.rails.right;
@@ -238,60 +266,91 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<Height
     constexpr double kLeastTangentShare = 0.25;
     // (How near a line of the band a rail point lies on it.)
     constexpr double kOnLineMM = 0.02;
-    // Narrow rows first; where rails cross or twist that is not enough, and every row is set
-    // across the centre line.
-    for (double target = minimumMM; target < 2.5 * minimumMM; target *= 1.1) {
-        const bool everyRow = target > 1.6 * minimumMM;
-        for (std::size_t i = 0; i < n; ++i) {
-            l[i] = l0[i];
-            r[i] = r0[i];
-            if (!everyRow && l0[i].distance(r0[i]) >= target)
-                continue;
-            // The centre line's direction from neighbours far enough apart to give one: where
-            // both rails start together on the middle of a square end and part along it, the
-            // centres close by all lie on the end, and a row set across them would turn along
-            // the stroke.
-            std::size_t ia = i == 0 ? 0 : i - 1, ib = i + 1 < n ? i + 1 : i;
-            while (centre(ia).distance(centre(ib)) < kLeastTangentShare * minimumMM && (ia > 0 || ib + 1 < n)) {
-                ia = ia > 0 ? ia - 1 : ia;
-                ib = ib + 1 < n ? ib + 1 : ib;
+    // Each row is set to point from the left rail to the right as the rows do together. In a
+    // bowl the rows turn round with the stroke, and at its ends stand square to their sum: a
+    // column that cannot be widened so (its rows turned over, its rails crossed) is widened
+    // with each row set to its own drawn side, where it gives one.
+    bool reached = false;
+    std::vector<FPoint> lTogether, rTogether;
+    for (const bool drawnSide : {false, true}) {
+        l = l0;
+        r = r0;
+        // Narrow rows first; where rails cross or twist that is not enough, and every row is set
+        // across the centre line.
+        for (double target = minimumMM; target < 2.5 * minimumMM; target *= 1.1) {
+            const bool everyRow = target > 1.6 * minimumMM;
+            for (std::size_t i = 0; i < n; ++i) {
+                l[i] = l0[i];
+                r[i] = r0[i];
+                if (!everyRow && l0[i].distance(r0[i]) >= target)
+                    continue;
+                // The centre line's direction from neighbours far enough apart to give one: where
+                // both rails start together on the middle of a square end and part along it, the
+                // centres close by all lie on the end, and a row set across them would turn along
+                // the stroke.
+                std::size_t ia = i == 0 ? 0 : i - 1, ib = i + 1 < n ? i + 1 : i;
+                while (centre(ia).distance(centre(ib)) < kLeastTangentShare * minimumMM && (ia > 0 || ib + 1 < n)) {
+                    ia = ia > 0 ? ia - 1 : ia;
+                    ib = ib + 1 < n ? ib + 1 : ib;
+                }
+                const FPoint a = centre(ia), b = centre(ib);
+                double tx = b.x - a.x, ty = b.y - a.y;
+                double t = std::hypot(tx, ty);
+                double ux = 0, uy = 0;
+                // A row lying along a line of the band (the end of a stroke cut along the baseline
+                // or the cap line) is widened along it, so that the end stays on its line.
+                const double rowWidth = l0[i].distance(r0[i]);
+                auto onLine = [&](double y) {
+                    return std::abs(l0[i].y - y) <= kOnLineMM && std::abs(r0[i].y - y) <= kOnLineMM;
+                };
+                if (within && rowWidth > 1e-9 && (onLine(within->topMM) || onLine(within->bottomMM))) {
+                    ux = (r0[i].x - l0[i].x) / rowWidth;
+                    uy = (r0[i].y - l0[i].y) / rowWidth;
+                } else if (t > 1e-9) {
+                    ux = -ty / t;
+                    uy = tx / t;
+                } else {
+                    const double w = l0[i].distance(r0[i]);
+                    ux = w > 1e-9 ? (r0[i].x - l0[i].x) / w : 1;
+                    uy = w > 1e-9 ? (r0[i].y - l0[i].y) / w : 0;
+                }
+                const double side = (r0[i].x - l0[i].x) * ux + (r0[i].y - l0[i].y) * uy;
+                if (drawnSide && rowWidth > 1e-9 && std::abs(side) > 0.2 * rowWidth ? side < 0
+                                                                                    : ux * acrossX + uy * acrossY < 0) {
+                    ux = -ux;
+                    uy = -uy;
+                }
+                const FPoint c{(l0[i].x + r0[i].x) / 2, (l0[i].y + r0[i].y) / 2};
+                const double w = everyRow ? std::max(minimumMM * 1.05, l0[i].distance(r0[i])) : target;
+                l[i] = FPoint{c.x - ux * w / 2, c.y - uy * w / 2};
+                r[i] = FPoint{c.x + ux * w / 2, c.y + uy * w / 2};
             }
-            const FPoint a = centre(ia), b = centre(ib);
-            double tx = b.x - a.x, ty = b.y - a.y;
-            double t = std::hypot(tx, ty);
-            double ux = 0, uy = 0;
-            // A row lying along a line of the band (the end of a stroke cut along the baseline
-            // or the cap line) is widened along it, so that the end stays on its line.
-            const double rowWidth = l0[i].distance(r0[i]);
-            auto onLine = [&](double y) {
-                return std::abs(l0[i].y - y) <= kOnLineMM && std::abs(r0[i].y - y) <= kOnLineMM;
-            };
-            if (within && rowWidth > 1e-9 && (onLine(within->topMM) || onLine(within->bottomMM))) {
-                ux = (r0[i].x - l0[i].x) / rowWidth;
-                uy = (r0[i].y - l0[i].y) / rowWidth;
-            } else if (t > 1e-9) {
-                ux = -ty / t;
-                uy = tx / t;
-            } else {
-                const double w = l0[i].distance(r0[i]);
-                ux = w > 1e-9 ? (r0[i].x - l0[i].x) / w : 1;
-                uy = w > 1e-9 ? (r0[i].y - l0[i].y) / w : 0;
+            SatinObject trial = satin;
+            trial.rails.left.points = l;
+            trial.rails.right.points = r;
+            const auto width = satinNarrowestWidthMM(trial);
+            if (width && *width >= minimumMM) {
+                reached = true;
+                break;
             }
-            if (ux * acrossX + uy * acrossY < 0) {
-                ux = -ux;
-                uy = -uy;
-            }
-            const FPoint c{(l0[i].x + r0[i].x) / 2, (l0[i].y + r0[i].y) / 2};
-            const double w = everyRow ? std::max(minimumMM * 1.05, l0[i].distance(r0[i])) : target;
-            l[i] = FPoint{c.x - ux * w / 2, c.y - uy * w / 2};
-            r[i] = FPoint{c.x + ux * w / 2, c.y + uy * w / 2};
         }
-        SatinObject trial = satin;
-        trial.rails.left.points = l;
-        trial.rails.right.points = r;
-        const auto width = satinNarrowestWidthMM(trial);
-        if (width && *width >= minimumMM)
+        // Turned to their drawn sides, the rows of a bowl tighter than the satin is wide (the
+        // ring of "å", the eye of "e" at a small size) would sew its counter shut: it keeps to
+        // runs.
+        if (reached && drawnSide && tightestBend(l, r, minimumMM) < 2 * minimumMM)
+            reached = false;
+        if (reached) {
+            if (drawnSide && keptOfTurned)
+                *keptOfTurned = {f0, f1};
             break;
+        }
+        if (!drawnSide) {
+            lTogether = l;
+            rTogether = r;
+        } else {
+            l = std::move(lTogether);
+            r = std::move(rTogether);
+        }
     }
     // A column narrower than the minimum along most of it that stood on the band's foot or top
     // (a serif or an arm on the baseline or the cap line, at a small size), widened about its

@@ -3,6 +3,7 @@
 // Width of a satin column, for choosing its underlay.
 
 #include <optional>
+#include <utility>
 
 #include "Engine/Geometry/Polyline.h"
 
@@ -38,7 +39,11 @@ struct HeightBand {
 // `within` and was widened past it moves back onto it as far as the band leaves room: a foot
 // on the baseline or an arm on the cap line widens away from its line, not past it.
 // Returns whether anything changed; leaves rails that cannot be measured as they are.
-bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<HeightBand> within = std::nullopt);
+// A column that can be widened only with each row set to its own drawn side (a bowl, whose
+// rows turn round with the stroke) sets `keptOfTurned`, when given, to the fractions of its
+// rails it keeps, its pointed ends left off.
+bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<HeightBand> within = std::nullopt,
+                      std::pair<double, double>* keptOfTurned = nullptr);
 
 // The column's centre line: the midpoints of the two rails at every place either turns;
 // nothing when a rail cannot be measured.

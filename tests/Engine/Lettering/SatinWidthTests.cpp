@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Engine/Lettering/SatinWidth.h"
@@ -109,6 +110,43 @@ TEST(SatinWidth, ColumnsWidenedWithinTheLinesStayOnThem)
             EXPECT_GT(foot, c.footMM);
         }
     }
+}
+
+// The right half of Noto Sans's "O" at 5 mm, 0.55 mm wide, as the font draws it: from its foot
+// round to its top, its left rail the inner edge.
+SatinObject halfOfO()
+{
+    const std::vector<FPoint> inner{
+        {2.74, -0.48}, {2.96, -0.49}, {3.16, -0.52}, {3.34, -0.56}, {3.51, -0.63}, {3.66, -0.72},
+        {3.80, -0.83}, {3.92, -0.95}, {4.03, -1.09}, {4.12, -1.25}, {4.20, -1.42}, {4.26, -1.61},
+        {4.31, -1.81}, {4.35, -2.03}, {4.37, -2.26}, {4.38, -2.51}, {4.37, -2.81}, {4.33, -3.09},
+        {4.28, -3.35}, {4.20, -3.58}, {4.10, -3.80}, {3.98, -3.98}, {3.84, -4.15}, {3.67, -4.28},
+        {3.48, -4.39}, {3.26, -4.46}, {3.02, -4.51}, {2.73, -4.52}};
+    const std::vector<FPoint> outer{
+        {2.74, 0.07}, {2.96, 0.06}, {3.17, 0.04}, {3.37, 0.00}, {3.56, -0.05}, {3.73, -0.11}, {3.90, -0.19},
+        {4.06, -0.28}, {4.20, -0.39}, {4.33, -0.51}, {4.45, -0.64}, {4.57, -0.78}, {4.67, -0.93},
+        {4.75, -1.09}, {4.83, -1.27}, {4.90, -1.45}, {4.95, -1.64}, {4.99, -1.85}, {5.02, -2.06},
+        {5.04, -2.28}, {5.04, -2.51}, {5.03, -2.76}, {5.01, -3.00}, {4.98, -3.23}, {4.92, -3.45},
+        {4.86, -3.66}, {4.78, -3.86}, {4.68, -4.04}, {4.58, -4.22}, {4.45, -4.37}, {4.32, -4.52},
+        {4.17, -4.64}, {4.01, -4.75}, {3.83, -4.85}, {3.64, -4.93}, {3.43, -5.00}, {3.22, -5.04},
+        {2.99, -5.07}, {2.73, -5.08}};
+    return SatinObject(ObjectBase(), SatinRails(Polyline{inner, false}, Polyline{outer, false}), SatinParameters());
+}
+
+// A bowl narrower than lettering sews is widened as a satin: its rows turn round with the
+// stroke, and at its foot and top stand square to what they point to together, which turned
+// them over there and crossed the rails (the "O" came out 0.05 mm at its narrowest and sewed
+// as a run).
+TEST(SatinWidth, BowlsWidenAsSatins)
+{
+    SatinObject bowl = halfOfO();
+    std::pair<double, double> kept{-1, -1};
+    widenNarrowSatin(bowl, kNarrowestLetteringSatinMM, HeightBand{-5, 0}, &kept);
+    const auto narrowest = satinNarrowestWidthMM(bowl);
+    ASSERT_TRUE(narrowest);
+    EXPECT_GE(*narrowest, kNarrowestLetteringSatinMM - 0.02);
+    // Widened with its rows turned to their drawn sides, keeping all of it (no pointed end).
+    EXPECT_EQ(kept, std::make_pair(0.0, 1.0));
 }
 
 } // namespace
