@@ -96,7 +96,8 @@ std::vector<FPoint> stretchAlong(const RailArcLengths& rail, double from, double
 // hairline, as at the thin ends of a bowl) keeps its longest stretch wide enough as a satin,
 // and the narrow stretches on either side sew as double runs along its middle, from the
 // satin's ends outwards; nothing when no stretch of it is long enough to sew as a column.
-std::optional<std::vector<DesignObject>> satinWithHairlineEnds(const SatinObject& satin)
+std::optional<std::vector<DesignObject>> satinWithHairlineEnds(const SatinObject& satin,
+                                                               std::optional<HeightBand> within)
 {
     constexpr int kSamples = 128;
     // The shortest stretch kept as a column, and the margin its width keeps above the
@@ -143,7 +144,7 @@ std::optional<std::vector<DesignObject>> satinWithHairlineEnds(const SatinObject
     SatinObject column = satin;
     column.rails.left.points = stretchAlong(left, f0, f1);
     column.rails.right.points = stretchAlong(right, f0, f1);
-    widenNarrowSatin(column, kNarrowestLetteringSatinMM);
+    widenNarrowSatin(column, kNarrowestLetteringSatinMM, within);
     if (const auto width = satinNarrowestWidthMM(column); !width || *width < kNarrowestLetteringSatinMM - 0.02)
         return std::nullopt;
     std::vector<DesignObject> out{DesignObject(std::move(column))};
@@ -794,8 +795,9 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     // widened, pieces too thin for a column sewn as runs, run points thinned, and the
     // lettering's stitch settings applied. Unchanged by moving or turning the piece.
     // (The narrow stretches of a column split off as runs are added to `hairlines`, still to
-    // be prepared.)
-    auto prepare = [&](DesignObject& object, std::vector<DesignObject>& hairlines) {
+    // be prepared.) Columns are widened between the lines `within` (none for a letter placed
+    // by an override or turned with the lettering).
+    auto prepare = [&](DesignObject& object, std::vector<DesignObject>& hairlines, std::optional<HeightBand> within) {
         if (auto* satin = object.as<SatinObject>()) {
             // A sliver shorter than a stitch the machine sews cleanly (left
             // between pieces that meet) is covered by its neighbours: not sewn.
@@ -809,16 +811,38 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             // (Measured once where it is wide enough, as nearly every piece is.)
             auto width = satinNarrowestWidthMM(*satin);
             std::optional<SatinObject> given;
+            std::pair<double, double> kept{0.0, 1.0};
             if (width && *width < kNarrowestLetteringSatinMM) {
                 given = *satin;
-                widenNarrowSatin(*satin, kNarrowestLetteringSatinMM);
+                widenNarrowSatin(*satin, kNarrowestLetteringSatinMM, within, &kept);
                 width = satinNarrowestWidthMM(*satin);
+            }
+            // A bowl widened with its rows turned to their drawn sides sews the pointed ends it
+            // left off as double runs along their middle, from the column outwards, as a
+            // column kept only where it is wide enough does: they reach the stroke they join.
+            if (given && width && *width >= kNarrowestLetteringSatinMM - 0.02 && (kept.first > 0 || kept.second < 1)) {
+                ObjectBase base = satin->base;
+                base.trimBefore.reset();
+                base.jumpBefore.reset();
+                auto tip = [&](double from, double to, bool outwards) {
+                    auto centre = satinCentreLine(satinStretch(*given, from, to));
+                    if (!centre || centre->points.size() < 2 || pathLength(centre->points) < kShortestStitchMM)
+                        return;
+                    if (outwards)
+                        std::reverse(centre->points.begin(), centre->points.end());
+                    hairlines.emplace_back(
+                        RunObject(base, std::move(*centre), RunParameters(2.0, 2, false, false, 1.0)));
+                };
+                if (kept.first > 0)
+                    tip(0, kept.first, true);
+                if (kept.second < 1)
+                    tip(kept.second, 1, false);
             }
             // A piece that cannot be widened (a twisted sliver at a join, a hair
             // too small to be a column) sews as a double run along its middle; one wide
             // enough along most of it only where it is narrow.
             if (width && *width < kNarrowestLetteringSatinMM - 0.02) {
-                if (auto parts = given ? satinWithHairlineEnds(*given) : std::nullopt) {
+                if (auto parts = given ? satinWithHairlineEnds(*given, within) : std::nullopt) {
                     object = std::move(parts->front());
                     for (std::size_t k = 1; k < parts->size(); ++k)
                         hairlines.push_back(std::move((*parts)[k]));
@@ -866,12 +890,12 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
         return true;
     };
     // A glyph's piece prepared, with the runs split off it.
-    auto preparedPieces = [&](DesignObject object) {
+    auto preparedPieces = [&](DesignObject object, std::optional<HeightBand> within) {
         std::vector<DesignObject> out, hairlines, none;
-        if (prepare(object, hairlines))
+        if (prepare(object, hairlines, within))
             out.push_back(std::move(object));
         for (auto& hairline : hairlines)
-            if (prepare(hairline, none))
+            if (prepare(hairline, none, within))
                 out.push_back(std::move(hairline));
         return out;
     };
@@ -888,12 +912,14 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             return *found->second;
         auto entry = cachedPreparedGlyph(*glyph, settings, [&] {
             std::vector<DesignObject> pieces;
+            // Widened, the glyph's feet stay on the baseline and its tops on the cap line.
+            const HeightBand lines{-p.heightMM, 0};
             for (const auto& component : glyph->components) {
                 checkCancellation();
                 DesignObject object = component.object();
                 object.modifyBase([](ObjectBase& base) { base.locked = false; });
                 object = transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0});
-                for (auto& piece : preparedPieces(std::move(object)))
+                for (auto& piece : preparedPieces(std::move(object), lines))
                     pieces.push_back(std::move(piece));
             }
             return pieces;
@@ -1084,7 +1110,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
-                    for (auto& piece : preparedPieces(std::move(object)))
+                    for (auto& piece : preparedPieces(std::move(object), std::nullopt))
                         letter.push_back(std::move(piece));
                 }
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Engine/Foundation/Cancellation.h"
@@ -148,6 +149,33 @@ void matchRails(const Polyline& left, double leftLength, const Polyline& right, 
     }
 }
 
+// The smallest radius the middle between the rails bends at, measured over three of its
+// points at least `spanMM` apart along it (infinite for a straight column).
+double tightestBend(const std::vector<FPoint>& l, const std::vector<FPoint>& r, double spanMM)
+{
+    std::vector<FPoint> c;
+    for (std::size_t i = 0; i < l.size() && i < r.size(); ++i)
+        c.push_back(FPoint{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2});
+    const std::vector<double> along = arcLengthsOf(Polyline{c, false});
+    double tightest = std::numeric_limits<double>::infinity();
+    std::size_t j = 0, k = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        while (j + 1 < i && along[i] - along[j + 1] >= spanMM)
+            ++j;
+        k = std::max(k, i);
+        while (k < c.size() && along[k] - along[i] < spanMM)
+            ++k;
+        if (k >= c.size() || along[i] - along[j] < spanMM)
+            continue;
+        const FPoint a = c[j], b = c[i], d = c[k];
+        const double ab = a.distance(b), bd = b.distance(d), ad = a.distance(d);
+        const double twiceArea = std::abs((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x));
+        if (twiceArea > 1e-12)
+            tightest = std::min(tightest, ab * bd * ad / (2 * twiceArea));
+    }
+    return tightest;
+}
+
 } // namespace
 
 std::optional<Polyline> satinCentreLine(const SatinObject& satin)
@@ -183,7 +211,8 @@ namespace {
 
 // Widens the column as widenNarrowSatin does, an end narrower than `endsOffBelowMM` left off
 // for no more than about a satin's width where the column grows to the minimum within it.
-void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBelowMM)
+void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBelowMM, std::optional<HeightBand> within,
+                         std::pair<double, double>* keptOfTurned)
 {
     auto& left = satin.rails.left;
     auto& right = satin.rails.right;
@@ -217,6 +246,7 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
     }
 
     // What stays narrow is widened about the centre line, across it.
+    const auto drawnWidth = satinMedianWidthMM(satin);
     const double newLeftLength = openLength(left), newRightLength = openLength(right);
     if (!(newLeftLength > 0) || !(newRightLength > 0))
         return;
@@ -231,60 +261,99 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
     auto centre = [&](std::size_t i) { return FPoint{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2}; };
     const std::vector<FPoint> l0 = l, r0 = r;
     constexpr double kLeastTangentShare = 0.25;
-    // Narrow rows first; where rails cross or twist that is not enough, and every row is set
-    // across the centre line.
-    bool widened = false;
-    for (double target = minimumMM; target < 2.5 * minimumMM; target *= 1.1) {
-        const bool everyRow = target > 1.6 * minimumMM;
-        for (std::size_t i = 0; i < n; ++i) {
-            l[i] = l0[i];
-            r[i] = r0[i];
-            if (!everyRow && l0[i].distance(r0[i]) >= target)
-                continue;
-            // The centre line's direction from neighbours far enough apart to give one: where
-            // both rails start together on the middle of a square end and part along it, the
-            // centres close by all lie on the end, and a row set across them would turn along
-            // the stroke.
-            std::size_t ia = i == 0 ? 0 : i - 1, ib = i + 1 < n ? i + 1 : i;
-            while (centre(ia).distance(centre(ib)) < kLeastTangentShare * minimumMM && (ia > 0 || ib + 1 < n)) {
-                ia = ia > 0 ? ia - 1 : ia;
-                ib = ib + 1 < n ? ib + 1 : ib;
+    // (How near a line of the band a rail point lies on it.)
+    constexpr double kOnLineMM = 0.02;
+    // Each row is set to point from the left rail to the right as the rows do together. In a
+    // bowl the rows turn round with the stroke, and at its ends stand square to their sum: a
+    // column that cannot be widened so (its rows turned over, its rails crossed) is widened
+    // with each row set to its own drawn side, where it gives one.
+    bool reached = false;
+    std::vector<FPoint> lTogether, rTogether;
+    for (const bool drawnSide : {false, true}) {
+        l = l0;
+        r = r0;
+        // Narrow rows first; where rails cross or twist that is not enough, and every row is set
+        // across the centre line.
+        for (double target = minimumMM; target < 2.5 * minimumMM; target *= 1.1) {
+            const bool everyRow = target > 1.6 * minimumMM;
+            for (std::size_t i = 0; i < n; ++i) {
+                l[i] = l0[i];
+                r[i] = r0[i];
+                if (!everyRow && l0[i].distance(r0[i]) >= target)
+                    continue;
+                // The centre line's direction from neighbours far enough apart to give one: where
+                // both rails start together on the middle of a square end and part along it, the
+                // centres close by all lie on the end, and a row set across them would turn along
+                // the stroke.
+                std::size_t ia = i == 0 ? 0 : i - 1, ib = i + 1 < n ? i + 1 : i;
+                while (centre(ia).distance(centre(ib)) < kLeastTangentShare * minimumMM && (ia > 0 || ib + 1 < n)) {
+                    ia = ia > 0 ? ia - 1 : ia;
+                    ib = ib + 1 < n ? ib + 1 : ib;
+                }
+                const FPoint a = centre(ia), b = centre(ib);
+                double tx = b.x - a.x, ty = b.y - a.y;
+                double t = std::hypot(tx, ty);
+                double ux = 0, uy = 0;
+                // A row lying along a line of the band (the end of a stroke cut along the baseline
+                // or the cap line) is widened along it, so that the end stays on its line.
+                const double rowWidth = l0[i].distance(r0[i]);
+                auto onLine = [&](double y) {
+                    return std::abs(l0[i].y - y) <= kOnLineMM && std::abs(r0[i].y - y) <= kOnLineMM;
+                };
+                if (within && rowWidth > 1e-9 && (onLine(within->topMM) || onLine(within->bottomMM))) {
+                    ux = (r0[i].x - l0[i].x) / rowWidth;
+                    uy = (r0[i].y - l0[i].y) / rowWidth;
+                } else if (t > 1e-9) {
+                    ux = -ty / t;
+                    uy = tx / t;
+                } else {
+                    const double w = l0[i].distance(r0[i]);
+                    ux = w > 1e-9 ? (r0[i].x - l0[i].x) / w : 1;
+                    uy = w > 1e-9 ? (r0[i].y - l0[i].y) / w : 0;
+                }
+                const double side = (r0[i].x - l0[i].x) * ux + (r0[i].y - l0[i].y) * uy;
+                if (drawnSide && rowWidth > 1e-9 && std::abs(side) > 0.2 * rowWidth ? side < 0
+                                                                                    : ux * acrossX + uy * acrossY < 0) {
+                    ux = -ux;
+                    uy = -uy;
+                }
+                const FPoint c{(l0[i].x + r0[i].x) / 2, (l0[i].y + r0[i].y) / 2};
+                const double w = everyRow ? std::max(minimumMM * 1.05, l0[i].distance(r0[i])) : target;
+                l[i] = FPoint{c.x - ux * w / 2, c.y - uy * w / 2};
+                r[i] = FPoint{c.x + ux * w / 2, c.y + uy * w / 2};
             }
-            const FPoint a = centre(ia), b = centre(ib);
-            double tx = b.x - a.x, ty = b.y - a.y;
-            double t = std::hypot(tx, ty);
-            double ux = 0, uy = 0;
-            if (t > 1e-9) {
-                ux = -ty / t;
-                uy = tx / t;
-            } else {
-                const double w = l0[i].distance(r0[i]);
-                ux = w > 1e-9 ? (r0[i].x - l0[i].x) / w : 1;
-                uy = w > 1e-9 ? (r0[i].y - l0[i].y) / w : 0;
+            SatinObject trial = satin;
+            trial.rails.left.points = l;
+            trial.rails.right.points = r;
+            const auto width = satinNarrowestWidthMM(trial);
+            if (width && *width >= minimumMM) {
+                reached = true;
+                break;
             }
-            if (ux * acrossX + uy * acrossY < 0) {
-                ux = -ux;
-                uy = -uy;
-            }
-            const FPoint c{(l0[i].x + r0[i].x) / 2, (l0[i].y + r0[i].y) / 2};
-            const double w = everyRow ? std::max(minimumMM * 1.05, l0[i].distance(r0[i])) : target;
-            l[i] = FPoint{c.x - ux * w / 2, c.y - uy * w / 2};
-            r[i] = FPoint{c.x + ux * w / 2, c.y + uy * w / 2};
         }
-        SatinObject trial = satin;
-        trial.rails.left.points = l;
-        trial.rails.right.points = r;
-        const auto width = satinNarrowestWidthMM(trial);
-        if (width && *width >= minimumMM) {
-            widened = true;
+        // Turned to their drawn sides, the rows of a bowl tighter than the satin is wide (the
+        // ring of "å", the eye of "e" at a small size) would sew its counter shut: it keeps to
+        // runs.
+        if (reached && drawnSide && tightestBend(l, r, minimumMM) < 2 * minimumMM)
+            reached = false;
+        if (reached) {
+            if (drawnSide && keptOfTurned)
+                *keptOfTurned = {f0, f1};
             break;
+        }
+        if (!drawnSide) {
+            lTogether = l;
+            rTogether = r;
+        } else {
+            l = std::move(lTogether);
+            r = std::move(rTogether);
         }
     }
     // Set across the centre line, the rows by a narrow end cut aslant (a hairline leaving a
     // stem) turn against their neighbours and cross them: each narrow row is lengthened along
     // itself instead, about its middle (one too short to have a direction set across the
     // centre line as above).
-    for (double target = minimumMM; !widened && target < 1.5 * minimumMM; target *= 1.1) {
+    for (double target = minimumMM; !reached && target < 1.5 * minimumMM; target *= 1.1) {
         std::vector<FPoint> la = l0, ra = r0;
         for (std::size_t i = 0; i < n; ++i) {
             const double w = l0[i].distance(r0[i]);
@@ -309,8 +378,37 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
         if (width && *width >= minimumMM) {
             l = std::move(la);
             r = std::move(ra);
-            widened = true;
+            reached = true;
         }
+    }
+    // A column narrower than the minimum along most of it that stood on the band's foot or top
+    // (a serif or an arm on the baseline or the cap line, at a small size), widened about its
+    // middle past that line, moves back onto it as far as the band leaves room, whole: moved
+    // row by row, the rails would no longer pair where they were widened. (A column widened
+    // only at a narrow end stays where it joins its neighbours; a round foot dipping below the
+    // line and an accent above the cap line grow as they are.)
+    if (within && drawnWidth && *drawnWidth < minimumMM) {
+        auto heightOf = [](const std::vector<FPoint>& a, const std::vector<FPoint>& b) {
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (const auto* rail : {&a, &b})
+                for (const auto& q : *rail) {
+                    lo = std::min(lo, q.y);
+                    hi = std::max(hi, q.y);
+                }
+            return std::pair{lo, hi};
+        };
+        const auto [drawnTop, drawnFoot] = heightOf(l0, r0);
+        const auto [lo, hi] = heightOf(l, r);
+        const double top = within->topMM, bottom = within->bottomMM;
+        double dy = 0;
+        if (std::abs(drawnFoot - bottom) <= kOnLineMM && hi > bottom)
+            dy = std::min(0.0, std::max(bottom - hi, top - lo));
+        else if (std::abs(drawnTop - top) <= kOnLineMM && lo < top)
+            dy = std::max(0.0, std::min(top - lo, bottom - hi));
+        if (dy != 0)
+            for (auto* rail : {&l, &r})
+                for (auto& q : *rail)
+                    q.y += dy;
     }
     left.points = std::move(l);
     right.points = std::move(r);
@@ -318,7 +416,8 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
 
 } // namespace
 
-bool widenNarrowSatin(SatinObject& satin, double minimumMM)
+bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<HeightBand> within,
+                      std::pair<double, double>* keptOfTurned)
 {
     if (satin.rails.left.closed || satin.rails.right.closed || satin.rails.left.points.size() < 2 ||
         satin.rails.right.points.size() < 2)
@@ -338,12 +437,17 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM)
     // (Lettering sews a column this much under the minimum as a column.)
     constexpr double kWidenedSlackMM = 0.02;
     SatinObject joined = satin;
-    widenLeavingEndsOff(joined, minimumMM, kPointedEndShare * minimumMM);
+    // (Set only where the rows were turned to their drawn sides.)
+    constexpr std::pair<double, double> kNotTurned{-1, -1};
+    std::pair<double, double> kept = kNotTurned;
+    widenLeavingEndsOff(joined, minimumMM, kPointedEndShare * minimumMM, within, &kept);
     if (const auto width = satinNarrowestWidthMM(joined); width && *width >= minimumMM - kWidenedSlackMM) {
         satin = std::move(joined);
+        if (keptOfTurned && kept != kNotTurned)
+            *keptOfTurned = kept;
         return true;
     }
-    widenLeavingEndsOff(satin, minimumMM, minimumMM);
+    widenLeavingEndsOff(satin, minimumMM, minimumMM, within, keptOfTurned);
     return true;
 }
 

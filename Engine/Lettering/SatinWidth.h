@@ -3,6 +3,7 @@
 // Width of a satin column, for choosing its underlay.
 
 #include <optional>
+#include <utility>
 
 #include "Engine/Geometry/Polyline.h"
 
@@ -26,11 +27,23 @@ std::optional<double> satinNarrowestWidthMM(const SatinObject& satin);
 // a ridge or not at all, and the quality check reports anything under 0.8 mm.
 inline constexpr double kNarrowestLetteringSatinMM = 0.82;
 
+// The lines a letter stands between (y grows down, `topMM` < `bottomMM`): its cap line and
+// its baseline.
+struct HeightBand {
+    double topMM = 0, bottomMM = 0;
+};
+
 // Widens the column about its centre line wherever it is narrower than `minimumMM` (the
 // pointed end of a stroke, a hairline at a small size), so that it is nowhere narrower.
-// Both rails get a point at every place either had one. Returns whether anything changed;
-// leaves rails that cannot be measured as they are.
-bool widenNarrowSatin(SatinObject& satin, double minimumMM);
+// Both rails get a point at every place either had one. A column that stood on a line of
+// `within` and was widened past it moves back onto it as far as the band leaves room: a foot
+// on the baseline or an arm on the cap line widens away from its line, not past it.
+// Returns whether anything changed; leaves rails that cannot be measured as they are.
+// A column that can be widened only with each row set to its own drawn side (a bowl, whose
+// rows turn round with the stroke) sets `keptOfTurned`, when given, to the fractions of its
+// rails it keeps, its pointed ends left off.
+bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<HeightBand> within = std::nullopt,
+                      std::pair<double, double>* keptOfTurned = nullptr);
 
 // The column's centre line: the midpoints of the two rails at every place either turns;
 // nothing when a rail cannot be measured.

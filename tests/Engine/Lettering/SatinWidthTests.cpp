@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "Engine/Lettering/SatinWidth.h"
 #include "Engine/Model/SatinObject.h"
@@ -127,6 +129,98 @@ TEST(SatinWidth, NarrowEndsThatAreNotPointedAreWidenedNotLeftOff)
         EXPECT_LE(column.rails.left.points.back().distance(c.column.rails.left.points.back()), 0.01);
         EXPECT_LE(column.rails.right.points.back().distance(c.column.rails.right.points.back()), 0.01);
     }
+}
+
+// A serif or an arm standing on the baseline or the cap line, narrower than lettering sews
+// along all of it, widened within the lines keeps to them: its foot on the baseline, its top
+// on the cap line. Widened about its middle, the catalog fonts' serifs at 5 mm sewed 0.3 mm
+// below the baseline and their arms above the cap line. Both ends are pointed where the
+// conversion draws the serif, as the fonts do.
+TEST(SatinWidth, ColumnsWidenedWithinTheLinesStayOnThem)
+{
+    const HeightBand lines{-5, 0};
+    struct Case {
+        const char* name;
+        std::vector<FPoint> left, right;
+        double topMM, footMM; // where the column stood as drawn
+    } cases[] = {
+        // Noto Sans's "I" at 5 mm: the foot serif, its upper rail stepping up to the stem.
+        {"a foot serif on the baseline",
+         {{0.28, -0.21}, {0.28, -0.36}, {0.87, -0.50}, {0.87, -0.71}, {1.50, -0.71}, {1.50, -0.50}, {2.09, -0.36},
+          {2.09, -0.21}},
+         {{0.28, -0.21}, {0.28, 0.00}, {2.09, 0.00}, {2.09, -0.21}},
+         -0.71,
+         0},
+        // The same serif hung from the cap line.
+        {"a head serif on the cap line",
+         {{0.28, -4.79}, {0.28, -4.64}, {0.87, -4.50}, {0.87, -4.29}, {1.50, -4.29}, {1.50, -4.50}, {2.09, -4.64},
+          {2.09, -4.79}},
+         {{0.28, -4.79}, {0.28, -5.00}, {2.09, -5.00}, {2.09, -4.79}},
+         -5,
+         -4.29},
+        // An arm 0.6 mm deep along the cap line, its rails along its edges.
+        {"an arm on the cap line", {{0, -5}, {2.5, -5}}, {{0, -4.4}, {2.5, -4.4}}, -5, -4.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject column(ObjectBase(), SatinRails(Polyline{c.left, false}, Polyline{c.right, false}),
+                           SatinParameters());
+        ASSERT_TRUE(widenNarrowSatin(column, kNarrowestLetteringSatinMM, lines));
+        const auto narrowest = satinNarrowestWidthMM(column);
+        ASSERT_TRUE(narrowest);
+        EXPECT_GE(*narrowest, kNarrowestLetteringSatinMM - 0.02);
+        double top = std::numeric_limits<double>::infinity(), foot = -top;
+        for (const auto* rail : {&column.rails.left, &column.rails.right})
+            for (const FPoint& p : rail->points) {
+                top = std::min(top, p.y);
+                foot = std::max(foot, p.y);
+            }
+        // On its line, and grown away from it: the other side further from it than drawn.
+        if (c.footMM == 0) {
+            EXPECT_NEAR(foot, 0, 0.01);
+            EXPECT_LT(top, c.topMM);
+        } else {
+            EXPECT_NEAR(top, -5, 0.01);
+            EXPECT_GT(foot, c.footMM);
+        }
+    }
+}
+
+// The right half of Noto Sans's "O" at 5 mm, 0.55 mm wide, as the font draws it: from its foot
+// round to its top, its left rail the inner edge.
+SatinObject halfOfO()
+{
+    const std::vector<FPoint> inner{
+        {2.74, -0.48}, {2.96, -0.49}, {3.16, -0.52}, {3.34, -0.56}, {3.51, -0.63}, {3.66, -0.72},
+        {3.80, -0.83}, {3.92, -0.95}, {4.03, -1.09}, {4.12, -1.25}, {4.20, -1.42}, {4.26, -1.61},
+        {4.31, -1.81}, {4.35, -2.03}, {4.37, -2.26}, {4.38, -2.51}, {4.37, -2.81}, {4.33, -3.09},
+        {4.28, -3.35}, {4.20, -3.58}, {4.10, -3.80}, {3.98, -3.98}, {3.84, -4.15}, {3.67, -4.28},
+        {3.48, -4.39}, {3.26, -4.46}, {3.02, -4.51}, {2.73, -4.52}};
+    const std::vector<FPoint> outer{
+        {2.74, 0.07}, {2.96, 0.06}, {3.17, 0.04}, {3.37, 0.00}, {3.56, -0.05}, {3.73, -0.11}, {3.90, -0.19},
+        {4.06, -0.28}, {4.20, -0.39}, {4.33, -0.51}, {4.45, -0.64}, {4.57, -0.78}, {4.67, -0.93},
+        {4.75, -1.09}, {4.83, -1.27}, {4.90, -1.45}, {4.95, -1.64}, {4.99, -1.85}, {5.02, -2.06},
+        {5.04, -2.28}, {5.04, -2.51}, {5.03, -2.76}, {5.01, -3.00}, {4.98, -3.23}, {4.92, -3.45},
+        {4.86, -3.66}, {4.78, -3.86}, {4.68, -4.04}, {4.58, -4.22}, {4.45, -4.37}, {4.32, -4.52},
+        {4.17, -4.64}, {4.01, -4.75}, {3.83, -4.85}, {3.64, -4.93}, {3.43, -5.00}, {3.22, -5.04},
+        {2.99, -5.07}, {2.73, -5.08}};
+    return SatinObject(ObjectBase(), SatinRails(Polyline{inner, false}, Polyline{outer, false}), SatinParameters());
+}
+
+// A bowl narrower than lettering sews is widened as a satin: its rows turn round with the
+// stroke, and at its foot and top stand square to what they point to together, which turned
+// them over there and crossed the rails (the "O" came out 0.05 mm at its narrowest and sewed
+// as a run).
+TEST(SatinWidth, BowlsWidenAsSatins)
+{
+    SatinObject bowl = halfOfO();
+    std::pair<double, double> kept{-1, -1};
+    widenNarrowSatin(bowl, kNarrowestLetteringSatinMM, HeightBand{-5, 0}, &kept);
+    const auto narrowest = satinNarrowestWidthMM(bowl);
+    ASSERT_TRUE(narrowest);
+    EXPECT_GE(*narrowest, kNarrowestLetteringSatinMM - 0.02);
+    // Widened with its rows turned to their drawn sides, keeping all of it (no pointed end).
+    EXPECT_EQ(kept, std::make_pair(0.0, 1.0));
 }
 
 } // namespace

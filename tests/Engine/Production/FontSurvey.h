@@ -17,8 +17,10 @@
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Generation/ObjectGeneration.h"
+#include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
+#include "Engine/Lettering/LetteringGeometry.h"
 #include "Engine/Lettering/LetteringLayout.h"
 #include "Engine/Lettering/LetteringText.h"
 #include "Engine/Model/Design.h"
@@ -434,13 +436,38 @@ inline std::vector<Polyline> ringsOf(const DesignObject& object)
     return rings;
 }
 
+// The objects' outlines united: a fill's holes stay holes; everything is then grown a hair
+// to close the cracks the conversion cuts between pieces, united, and shrunk back.
+inline std::vector<PolygonGeometry::Region> unitedOutline(const std::vector<DesignObject>& objects)
+{
+    std::vector<Polyline> rings, fillRings;
+    for (const auto& object : objects)
+        for (auto& ring : ringsOf(object))
+            (object.as<FillObject>() ? fillRings : rings).push_back(std::move(ring));
+    if (!fillRings.empty())
+        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, fillRings, {}, 0,
+                                                           PolygonGeometry::Join::miter,
+                                                           PolygonGeometry::Winding::evenOdd)) {
+            rings.push_back(region.outline);
+            rings.insert(rings.end(), region.holes.begin(), region.holes.end());
+        }
+    if (rings.empty())
+        return {};
+    std::vector<Polyline> united;
+    for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, 0.05,
+                                                       PolygonGeometry::Join::miter, PolygonGeometry::Winding::nonZero)) {
+        united.push_back(region.outline);
+        united.insert(united.end(), region.holes.begin(), region.holes.end());
+    }
+    return PolygonGeometry::execute(PolygonGeometry::Operation::offset, united, {}, -0.05, PolygonGeometry::Join::miter,
+                                    PolygonGeometry::Winding::nonZero);
+}
+
 inline SewnGlyph sewGlyph(const EmbroideryFont& font, const std::string& character, double heightMM)
 {
     SewnGlyph out;
-    std::vector<Polyline> rings, fillRings;
-    for (const auto& object : LetteringLayout::objects(letteringOf(character, font, heightMM), false)) {
-        for (auto& ring : ringsOf(object))
-            (object.as<FillObject>() ? fillRings : rings).push_back(std::move(ring));
+    const auto objects = LetteringLayout::objects(letteringOf(character, font, heightMM), false);
+    for (const auto& object : objects) {
         const auto block = generateStitches(object, GenerationContext{});
         const auto& r = block.stitches();
         std::vector<Segment> segments;
@@ -451,27 +478,27 @@ inline SewnGlyph sewGlyph(const EmbroideryFont& font, const std::string& charact
         out.pieces.push_back(std::move(segments));
         out.satin.push_back(object.as<SatinObject>() != nullptr);
     }
-    // A fill's holes stay holes; everything is then grown a hair to close the cracks the
-    // conversion cuts between pieces, united, and shrunk back.
-    if (!fillRings.empty())
-        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, fillRings, {}, 0,
-                                                           PolygonGeometry::Join::miter,
-                                                           PolygonGeometry::Winding::evenOdd)) {
-            rings.push_back(region.outline);
-            rings.insert(rings.end(), region.holes.begin(), region.holes.end());
-        }
-    if (!rings.empty()) {
-        std::vector<Polyline> united;
-        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, 0.05,
-                                                           PolygonGeometry::Join::miter,
-                                                           PolygonGeometry::Winding::nonZero)) {
-            united.push_back(region.outline);
-            united.insert(united.end(), region.holes.begin(), region.holes.end());
-        }
-        out.outline = PolygonGeometry::execute(PolygonGeometry::Operation::offset, united, {}, -0.05,
-                                               PolygonGeometry::Join::miter, PolygonGeometry::Winding::nonZero);
-    }
+    out.outline = unitedOutline(objects);
     return out;
+}
+
+// The glyph's outline as the font draws it, at the height: its pieces as converted, before
+// lettering widens them to the narrowest satin it sews.
+inline std::vector<PolygonGeometry::Region> drawnOutline(const EmbroideryFont& font, const std::string& character,
+                                                         double heightMM)
+{
+    const auto* glyph = findGlyph(font, character);
+    if (!glyph)
+        return {};
+    const double s = heightMM / font.capHeight;
+    std::vector<DesignObject> objects;
+    for (const auto& component : glyph->components) {
+        objects.push_back(transformedObject(component.object(), AffineTransformMM{s, 0, 0, s, 0, 0}));
+        // (A run's points thinned as the layout thins them, a band for each of its steps.)
+        if (auto* run = objects.back().as<RunObject>())
+            run->path = simplifiedPolyline(run->path, 0.05);
+    }
+    return unitedOutline(objects);
 }
 
 // Every ring of the regions, outlines and holes alike.
@@ -771,12 +798,20 @@ inline Parts separateParts(const SewnGlyph& glyph)
     return out;
 }
 
-// The areas (mm², largest first) of the enclosed counters of the sewn glyph, the thread
-// drawn `threadMM` wide on cells of `cellMM`: open areas of at least `smallestMM2` that the
-// outside cannot reach.
-inline std::vector<double> sewnCounterAreas(const SewnGlyph& glyph, double threadMM, double cellMM,
-                                            double smallestMM2)
+// The sewn glyph's thread, drawn `threadMM` wide on cells of `cellMM`, and its open areas:
+// each open cell's area by label, and which areas the outside reaches.
+struct SewnCells {
+    double minX = 0, minY = 0, cellMM = 0;
+    int w = 0, h = 0;
+    std::vector<int> label; // −1 on thread
+    std::map<int, std::size_t> cells;
+    std::map<int, bool> outside;
+};
+
+inline SewnCells sewnCells(const SewnGlyph& glyph, double threadMM, double cellMM)
 {
+    SewnCells out;
+    out.cellMM = cellMM;
     double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
     for (const auto& piece : glyph.pieces)
         for (const auto& s : piece)
@@ -785,10 +820,11 @@ inline std::vector<double> sewnCounterAreas(const SewnGlyph& glyph, double threa
                 minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
             }
     if (!std::isfinite(minX))
-        return {};
+        return out;
     const double margin = threadMM + 2 * cellMM;
     minX -= margin, minY -= margin;
     const int w = int(std::ceil((maxX + margin - minX) / cellMM)), h = int(std::ceil((maxY + margin - minY) / cellMM));
+    out.minX = minX, out.minY = minY, out.w = w, out.h = h;
     std::vector<std::uint8_t> ink(std::size_t(w) * std::size_t(h), 0);
     const int reach = int(std::ceil(threadMM / 2 / cellMM));
     for (const auto& piece : glyph.pieces)
@@ -803,18 +839,19 @@ inline std::vector<double> sewnCounterAreas(const SewnGlyph& glyph, double threa
                         ink[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
         }
     // Open areas by flood fill; the one touching the border is the outside.
-    std::vector<int> label(ink.size(), -1);
-    std::vector<double> counters;
+    out.label.assign(ink.size(), -1);
+    std::vector<bool> seen(ink.size(), false);
     for (int start = 0; start < w * h; ++start) {
-        if (ink[std::size_t(start)] || label[std::size_t(start)] >= 0)
+        if (ink[std::size_t(start)] || seen[std::size_t(start)])
             continue;
         std::vector<int> stack{start};
-        label[std::size_t(start)] = start;
+        seen[std::size_t(start)] = true;
         std::size_t cells = 0;
         bool outside = false;
         while (!stack.empty()) {
             const int c = stack.back();
             stack.pop_back();
+            out.label[std::size_t(c)] = start;
             ++cells;
             const int x = c % w, y = c / w;
             outside = outside || x == 0 || y == 0 || x == w - 1 || y == h - 1;
@@ -823,15 +860,29 @@ inline std::vector<double> sewnCounterAreas(const SewnGlyph& glyph, double threa
                 if (nx < 0 || ny < 0 || nx >= w || ny >= h)
                     continue;
                 const int n = ny * w + nx;
-                if (!ink[std::size_t(n)] && label[std::size_t(n)] < 0) {
-                    label[std::size_t(n)] = start;
+                if (!ink[std::size_t(n)] && !seen[std::size_t(n)]) {
+                    seen[std::size_t(n)] = true;
                     stack.push_back(n);
                 }
             }
         }
-        if (!outside && double(cells) * cellMM * cellMM >= smallestMM2)
-            counters.push_back(double(cells) * cellMM * cellMM);
+        out.cells[start] = cells;
+        out.outside[start] = outside;
     }
+    return out;
+}
+
+// The areas (mm², largest first) of the enclosed counters of the sewn glyph, the thread
+// drawn `threadMM` wide on cells of `cellMM`: open areas of at least `smallestMM2` that the
+// outside cannot reach.
+inline std::vector<double> sewnCounterAreas(const SewnGlyph& glyph, double threadMM, double cellMM,
+                                            double smallestMM2)
+{
+    const auto grid = sewnCells(glyph, threadMM, cellMM);
+    std::vector<double> counters;
+    for (const auto& [label, cells] : grid.cells)
+        if (!grid.outside.at(label) && double(cells) * cellMM * cellMM >= smallestMM2)
+            counters.push_back(double(cells) * cellMM * cellMM);
     std::sort(counters.begin(), counters.end(), std::greater<>());
     return counters;
 }
@@ -850,12 +901,13 @@ inline int outlineCounters(const SewnGlyph& glyph)
     return n;
 }
 
-// The counters of the glyphs that draw them (holes of the outline of at least 0.5 mm²), sewn
-// with the thread's spread (0.4 mm): the smallest one left open, and the glyphs where fewer
-// stay open than the outline draws.
+// The counters of the glyphs that draw them (holes of the outline as drawn of at least
+// 0.5 mm²), sewn with the thread's spread (0.4 mm): the smallest one left open, the glyphs
+// where one is sewn shut (no open area of 0.1 mm² or more left inside it), and those where
+// one opens to the outside (the letter sews broken round it).
 struct CounterSurvey {
     double smallestMM2 = std::numeric_limits<double>::infinity();
-    std::string smallestAt, closed;
+    std::string smallestAt, closed, opened;
 };
 
 inline double ringAreaMM2(const Polyline& ring)
@@ -868,25 +920,57 @@ inline double ringAreaMM2(const Polyline& ring)
 
 inline CounterSurvey counterSurvey(const EmbroideryFont& font, double heightMM, const std::string& characters)
 {
+    constexpr double kThreadMM = 0.4, kCellMM = 0.05, kSmallestOpenMM2 = 0.1;
     CounterSurvey out;
     for (const auto& c : letteringCharacters(characters)) {
         if (!findGlyph(font, c))
             continue;
-        const auto glyph = sewGlyph(font, c, heightMM);
-        int drawn = 0;
-        for (const auto& region : glyph.outline)
+        // (Counted on the outline as drawn: at a small size, where the layout widens every
+        // column, the laid-out outline may already have closed a counter.)
+        std::vector<Polyline> drawn;
+        for (const auto& region : drawnOutline(font, c, heightMM))
             for (const auto& hole : region.holes)
-                drawn += ringAreaMM2(hole) >= 0.5;
-        if (drawn == 0)
+                if (ringAreaMM2(hole) >= 0.5)
+                    drawn.push_back(hole);
+        if (drawn.empty())
             continue;
-        const auto areas = sewnCounterAreas(glyph, 0.4, 0.05, 0.1);
-        if (int(areas.size()) < drawn)
-            out.closed += c;
-        for (std::size_t k = 0; k < std::min<std::size_t>(areas.size(), std::size_t(drawn)); ++k)
-            if (areas[k] < out.smallestMM2) {
-                out.smallestMM2 = areas[k];
-                out.smallestAt = c;
+        const auto grid = sewnCells(sewGlyph(font, c, heightMM), kThreadMM, kCellMM);
+        bool shut = false, broken = false;
+        for (const auto& hole : drawn) {
+            // The open areas the thread leaves inside the drawn counter: the largest enclosed
+            // one is the counter as it sews.
+            const std::vector<PolygonGeometry::Region> ring{PolygonGeometry::Region{hole, {}}};
+            const auto box = hole.bounds();
+            std::optional<double> open;
+            bool outside = false;
+            for (int y = 0; y < grid.h && box; ++y)
+                for (int x = 0; x < grid.w; ++x) {
+                    const FPoint p{grid.minX + (x + 0.5) * kCellMM, grid.minY + (y + 0.5) * kCellMM};
+                    const int label = grid.label[std::size_t(y) * std::size_t(grid.w) + std::size_t(x)];
+                    if (label < 0 || p.x < box->minX || p.x > box->maxX || p.y < box->minY || p.y > box->maxY ||
+                        !insideOutline(ring, p))
+                        continue;
+                    const double area = double(grid.cells.at(label)) * kCellMM * kCellMM;
+                    if (grid.outside.at(label))
+                        outside = true;
+                    else if (area >= kSmallestOpenMM2)
+                        open = std::max(open.value_or(0.0), area);
+                }
+            if (open) {
+                if (*open < out.smallestMM2) {
+                    out.smallestMM2 = *open;
+                    out.smallestAt = c;
+                }
+            } else if (outside) {
+                broken = true;
+            } else {
+                shut = true;
             }
+        }
+        if (shut)
+            out.closed += c;
+        if (broken)
+            out.opened += c;
     }
     return out;
 }

@@ -90,21 +90,41 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
 // above and below) and their feet on the baseline; within 0.5 mm at 10 mm, where the
 // narrowest satin lettering sews thickens the hairline serifs. The Sans fonts stopped
 // 0.8 mm short of both lines.
+// At 5 mm every column is widened to that narrowest satin: a serif or an arm standing on the
+// baseline or the cap line keeps to its line, so that the capitals sew within 0.3 mm of the
+// height, held per font where a letter comes further (before: 5.5–5.6 mm tall with feet
+// 0.4–0.6 mm below the baseline in every satin font). Oswald's "M" stops 0.5 mm short (its
+// stems' square tops, narrower than that satin, are cut off as points) and its "K" rises
+// 0.6 mm, Bree Serif's "Z" foot and the satin Sans's "X" foot, the corners of ends cut along
+// the baseline of slanting strokes, stand 0.5 and 0.4 mm below.
 TEST(LetteringFontQuality, CapitalsStandOnTheBaselineAtTheAskedHeight)
 {
     registerLetteringGeneration();
+    struct Reach {
+        double shortMM = 0.3, tallMM = 0.3, belowMM = 0.3;
+    };
+    const std::map<std::string, Reach> at5 = {
+        {"quillmarsh-sans-satin-1", {0.3, 0.3, 0.45}},
+        {"quillmarsh-catalog-oswald-1", {0.55, 0.65, 0.3}},
+        {"quillmarsh-catalog-breeserif-1", {0.3, 0.35, 0.55}},
+    };
     for (const auto& font : BuiltInFonts::all())
-        for (const double height : {10.0, 25.0}) {
+        for (const double height : {5.0, 10.0, 25.0}) {
             const std::string letters = findGlyph(font, "H") ? kFlatCapitals : "147";
             const auto h = capitalHeights(font, height, letters);
             ASSERT_TRUE(h.measured) << font.id;
             const std::string where = font.id + " at " + std::to_string(int(height)) + " mm";
             // (Lora draws one flat capital 0.6 mm below the baseline at 25 mm: 2.5 %.)
             const double tolerance = std::max(0.5, 0.025 * height);
-            EXPECT_GE(h.lowestCap, height - tolerance) << where;
-            EXPECT_LE(h.highestCap, height + tolerance) << where;
-            EXPECT_GE(h.highestFoot, -tolerance) << where;
-            EXPECT_LE(h.lowestFoot, tolerance) << where;
+            Reach reach{tolerance, tolerance, tolerance};
+            if (height < 7) {
+                const auto held = at5.find(font.id);
+                reach = held == at5.end() ? Reach{} : held->second;
+            }
+            EXPECT_GE(h.lowestCap, height - reach.shortMM) << where;
+            EXPECT_LE(h.highestCap, height + reach.tallMM) << where;
+            EXPECT_GE(h.highestFoot, -reach.shortMM) << where;
+            EXPECT_LE(h.lowestFoot, reach.belowMM) << where;
         }
 }
 
@@ -124,47 +144,48 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
         }
 }
 
-// The counters a glyph draws (holes of its outline of 0.5 mm² or more) stay open once sewn
-// at 10 mm, the thread spread 0.4 mm wide: as many as drawn, over the capitals, lowercase,
-// digits, "&" and the Latin-1 letters, the smallest held per font, the rings of "Å" and "å"
-// apart. The satin Sans's "t" is no counter: its columns' united outlines leave a small hole
-// by the stem that the thread rightly closes. Oswald's smallest is the eye of "e".
-// The rings, narrower than lettering sews at 10 mm, are widened to the narrowest satin all
-// round and leave a pinhole: 0.13 mm² in Oswald, 0.135 in Lora, 0.29–0.54 in the Noto fonts
-// and Barlow; Bree Serif's (1.0 mm² drawn) the thread closes. Half of each ring had sewn as a
-// run, or the halves stopped short of each other (Bree Serif's, no counter then), and held
-// 0.16–2.0 mm².
+// The counters a glyph draws (holes of its outline as drawn of 0.5 mm² or more) stay open
+// once sewn at 10 mm, the thread spread 0.4 mm wide: over the capitals, lowercase, digits, "&"
+// and the Latin-1 letters, the smallest held per font. Lora's smallest is the ring of "å"
+// (0.16 mm²), sewn as a run at 10 mm; Oswald's the eye of "e"; Noto Serif's the ring of "Å"
+// (0.96 mm²). Bree Serif sews the ring of "å" shut. (Counted on the laid-out outline, the
+// ring of "å" was no counter, and the satin Sans's "t" one whose pieces leave a small hole by
+// the stem; Noto Sans's smallest, its "Å", measured 1.47 mm², now the open area inside the
+// drawn counter, 1.41 mm² in its "å".)
+// At 5 mm, where every column is widened to the narrowest satin lettering sews, the
+// counters of "A" and "4" and the eyes of "a" and "e" close in most fonts, held per font
+// with the smallest left open (the bowls of "B", whose arms on the cap line now widen
+// downwards, 0.47 mm² in Noto Sans before). A counter opening to the outside (a letter sewn
+// broken round it) is neither.
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
-    struct Smallest {
-        double lettersMM2, ringsMM2;
+    struct Held {
+        double smallestMM2;
+        std::string closed;
     };
-    const std::map<std::string, Smallest> smallestMM2 = {
-        {"quillmarsh-sans-satin-1", {1.0, 1.0}},
-        {"quillmarsh-sans-run-1", {10.0, 10.0}},
-        {"quillmarsh-technical-digits-run-1", {15.0, 0}},
-        {"quillmarsh-catalog-notosans-1", {2.8, 0.25}},
-        {"quillmarsh-catalog-notoserif-1", {2.85, 0.45}},
-        {"quillmarsh-catalog-oswald-1", {0.8, 0.12}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {2.95, 0.45}},
-        {"quillmarsh-catalog-breeserif-1", {1.85, 2.65}},
-        {"quillmarsh-catalog-lora-1", {2.05, 0.13}},
+    // At 10 mm, then at 5 mm.
+    const std::map<std::string, std::pair<Held, Held>> held = {
+        {"quillmarsh-sans-satin-1", {{1.0, ""}, {0.35, "Ae4ÀÁÂÃÄÅåèéêë"}}},
+        {"quillmarsh-sans-run-1", {{10.0, ""}, {2.0, ""}}},
+        {"quillmarsh-technical-digits-run-1", {{15.0, ""}, {3.0, ""}}},
+        {"quillmarsh-catalog-notosans-1", {{1.4, ""}, {0.25, "A4&ÀÁÂÃÄÅ"}}},
+        {"quillmarsh-catalog-notoserif-1", {{0.95, ""}, {0.1, "Ae4&ÀÁÂÃÄÅåèéêë"}}},
+        {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.1, "ABbdgopq4&ÀÁÂÃÄÅòóôõö"}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{1.9, ""}, {0.2, "A&ÀÁÂÃÄÅå"}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.85, "å"}, {0.25, "AÀÁÂÃÄÅ"}}},
+        {"quillmarsh-catalog-lora-1", {{0.15, ""}, {0.1, "Aae4&ÀÁÂÃÄÅáãäèéêë"}}},
     };
     for (const auto& font : BuiltInFonts::all()) {
-        const auto limit = smallestMM2.find(font.id);
-        ASSERT_NE(limit, smallestMM2.end()) << font.id;
-        std::string letters = kCapitals + kLowercase + kDigits + "&";
-        for (const auto& c : letteringCharacters(kLatin1))
-            if (c != "Å" && c != "å")
-                letters += c;
-        const auto open = counterSurvey(font, 10, letters);
-        EXPECT_EQ(open.closed, font.id == "quillmarsh-sans-satin-1" ? "t" : "") << font.id;
-        EXPECT_GE(open.smallestMM2, limit->second.lettersMM2) << font.id << " ‘" << open.smallestAt << "’";
-        // (Bree Serif's smallest is then the counter of its "A".)
-        const auto rings = counterSurvey(font, 10, "Åå");
-        EXPECT_EQ(rings.closed, font.id == "quillmarsh-catalog-breeserif-1" ? "Åå" : "") << font.id;
-        EXPECT_GE(rings.smallestMM2, limit->second.ringsMM2) << font.id << " ‘" << rings.smallestAt << "’";
+        const auto figures = held.find(font.id);
+        ASSERT_NE(figures, held.end()) << font.id;
+        for (const double height : {10.0, 5.0}) {
+            const Held& most = height > 7 ? figures->second.first : figures->second.second;
+            const auto open = counterSurvey(font, height, kCapitals + kLowercase + kDigits + "&" + kLatin1);
+            const std::string where = font.id + " at " + std::to_string(int(height)) + " mm";
+            EXPECT_EQ(open.closed, most.closed) << where;
+            EXPECT_GE(open.smallestMM2, most.smallestMM2) << where << " ‘" << open.smallestAt << "’";
+        }
     }
 }
 
@@ -205,8 +226,9 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         // Bree Serif's lowercase at 25 mm gained a trim (1.12, held at 1.1 before). Noto
         // Serif's spread at 10 mm went from 1.197 to 1.209 once its "j" and "m" sewed their
         // stems square below their heads (the median pair's white a hair narrower; "AB" the
-        // widest, as before), and to 1.228 ("JK") once narrow column ends were widened rather
-        // than left off and flat ends sewn from their corners.
+        // widest, as before), to 1.205 once its hairline serifs, widened, stood on the baseline
+        // rather than 0.1 mm below it, and to 1.228 ("JK") once narrow column ends were widened
+        // rather than left off and flat ends sewn from their corners.
         {"quillmarsh-catalog-notoserif-1", {{1.04, 0.55, 1.23}, {1.04, 0.55, 1.15}}},
         {"quillmarsh-catalog-oswald-1", {{1.06, 0.55, 1.45}, {1.06, 0.55, 1.2}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{1.1, 0.55, 1.25}, {1.06, 0.55, 1.1}}},
