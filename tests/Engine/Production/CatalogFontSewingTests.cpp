@@ -366,6 +366,7 @@ TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
                 SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
                 const auto sewn = marksOf(font, c, height);
                 std::vector<FBounds> boxes;
+                std::vector<std::vector<std::size_t>> piecesOf;
                 for (std::size_t k = 0; k < sewn.mark.size(); ++k)
                     if (sewn.mark[k]) {
                         FBounds box{1e9, 1e9, -1e9, -1e9};
@@ -374,6 +375,7 @@ TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
                                 box = {std::min(box.minX, p.x - 0.1), std::min(box.minY, p.y - 0.1),
                                        std::max(box.maxX, p.x + 0.1), std::max(box.maxY, p.y + 0.1)};
                         boxes.push_back(box);
+                        piecesOf.push_back({k});
                     }
                 // (The pieces of one mark, a circumflex's two strokes, are one box.)
                 for (bool merged = true; merged;) {
@@ -385,14 +387,25 @@ TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
                                 boxes[a] = {std::min(boxes[a].minX, boxes[b].minX), std::min(boxes[a].minY, boxes[b].minY),
                                             std::max(boxes[a].maxX, boxes[b].maxX), std::max(boxes[a].maxY, boxes[b].maxY)};
                                 boxes.erase(boxes.begin() + std::ptrdiff_t(b));
+                                piecesOf[a].insert(piecesOf[a].end(), piecesOf[b].begin(), piecesOf[b].end());
+                                piecesOf.erase(piecesOf.begin() + std::ptrdiff_t(b));
                                 merged = true;
                             }
                 }
+                // (A needle point holds a mark where it lies on the mark's stitches: a stem's top
+                // may stand inside the box of a slanting accent beside it.)
                 auto marksHolding = [&](const FPoint& p) {
                     std::vector<std::size_t> out;
-                    for (std::size_t k = 0; k < boxes.size(); ++k)
-                        if (p.x >= boxes[k].minX && p.x <= boxes[k].maxX && p.y >= boxes[k].minY && p.y <= boxes[k].maxY)
+                    for (std::size_t k = 0; k < boxes.size(); ++k) {
+                        if (p.x < boxes[k].minX || p.x > boxes[k].maxX || p.y < boxes[k].minY || p.y > boxes[k].maxY)
+                            continue;
+                        bool on = false;
+                        for (const auto piece : piecesOf[k])
+                            for (const auto& s : sewn.glyph.pieces[piece])
+                                on = on || pointSegmentMM(p, s) <= 0.15;
+                        if (on)
                             out.push_back(k);
+                    }
                     return out;
                 };
                 for (const bool hidden : {false, true}) {

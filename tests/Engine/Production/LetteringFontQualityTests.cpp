@@ -96,7 +96,8 @@ TEST(LetteringFontQuality, LettersSewWithFewCutsInside)
 // 0.4–0.6 mm below the baseline in every satin font). Oswald's "M" stops 0.5 mm short (its
 // stems' square tops, narrower than that satin, are cut off as points) and its "K" rises
 // 0.6 mm, Bree Serif's "Z" foot and the satin Sans's "X" foot, the corners of ends cut along
-// the baseline of slanting strokes, stand 0.5 and 0.4 mm below.
+// the baseline of slanting strokes, stand 0.5 and 0.4 mm below, and one of Lora's feet 0.4 mm
+// once its narrow ends were widened rather than left off.
 TEST(LetteringFontQuality, CapitalsStandOnTheBaselineAtTheAskedHeight)
 {
     registerLetteringGeneration();
@@ -107,6 +108,7 @@ TEST(LetteringFontQuality, CapitalsStandOnTheBaselineAtTheAskedHeight)
         {"quillmarsh-sans-satin-1", {0.3, 0.3, 0.45}},
         {"quillmarsh-catalog-oswald-1", {0.55, 0.65, 0.3}},
         {"quillmarsh-catalog-breeserif-1", {0.3, 0.35, 0.55}},
+        {"quillmarsh-catalog-lora-1", {0.3, 0.3, 0.45}},
     };
     for (const auto& font : BuiltInFonts::all())
         for (const double height : {5.0, 10.0, 25.0}) {
@@ -146,12 +148,14 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 
 // The counters a glyph draws (holes of its outline as drawn of 0.5 mm² or more) stay open
 // once sewn at 10 mm, the thread spread 0.4 mm wide: over the capitals, lowercase, digits, "&"
-// and the Latin-1 letters, the smallest held per font. Lora's smallest is the ring of "å"
-// (0.16 mm²), sewn as a run at 10 mm; Oswald's the eye of "e"; Noto Serif's the ring of "Å"
-// (0.96 mm²). Bree Serif sews the ring of "å" shut. (Counted on the laid-out outline, the
-// ring of "å" was no counter, and the satin Sans's "t" one whose pieces leave a small hole by
-// the stem; Noto Sans's smallest, its "Å", measured 1.47 mm², now the open area inside the
-// drawn counter, 1.41 mm² in its "å".)
+// and the Latin-1 letters, the smallest held per font, the rings of "Å" and "å" apart.
+// Oswald's smallest is the eye of "e". (Counted on the laid-out outline, the ring of "å" was
+// no counter, and the satin Sans's "t" one whose pieces leave a small hole by the stem.)
+// The rings, narrower than lettering sews at 10 mm, are widened to the narrowest satin all
+// round and leave a pinhole, 0.13–0.47 mm²; Bree Serif's the thread closes. Half of each ring
+// had sewn as a run, or the halves stopped short of each other, and held 0.16–2.0 mm².
+// Letters sewn whole close more counters at 5 mm than they did broken (Oswald's "P", "R",
+// "a", "e", "8", "9"), where the counter had opened to the outside.
 // At 5 mm, where every column is widened to the narrowest satin lettering sews, the
 // counters of "A" and "4" and the eyes of "a" and "e" close in most fonts, held per font
 // with the smallest left open (the bowls of "B", whose arms on the cap line now widen
@@ -164,25 +168,33 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         double smallestMM2;
         std::string closed;
     };
-    // At 10 mm, then at 5 mm.
-    const std::map<std::string, std::pair<Held, Held>> held = {
-        {"quillmarsh-sans-satin-1", {{1.0, ""}, {0.35, "Ae4ÀÁÂÃÄÅåèéêë"}}},
-        {"quillmarsh-sans-run-1", {{10.0, ""}, {2.0, ""}}},
-        {"quillmarsh-technical-digits-run-1", {{15.0, ""}, {3.0, ""}}},
-        {"quillmarsh-catalog-notosans-1", {{1.4, ""}, {0.25, "A4&ÀÁÂÃÄÅ"}}},
-        {"quillmarsh-catalog-notoserif-1", {{0.95, ""}, {0.1, "Ae4&ÀÁÂÃÄÅåèéêë"}}},
-        {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.1, "ABbdgopq4&ÀÁÂÃÄÅòóôõö"}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{1.9, ""}, {0.2, "A&ÀÁÂÃÄÅå"}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.85, "å"}, {0.25, "AÀÁÂÃÄÅ"}}},
-        {"quillmarsh-catalog-lora-1", {{0.15, ""}, {0.1, "Aae4&ÀÁÂÃÄÅáãäèéêë"}}},
+    struct Figures {
+        Held letters10, rings10, all5;
     };
+    const std::map<std::string, Figures> held = {
+        {"quillmarsh-sans-satin-1", {{1.0, ""}, {1.0, ""}, {0.2, "Ae4ÀÁÂÃÄÅåèéêë"}}},
+        {"quillmarsh-sans-run-1", {{13.5, ""}, {11.0, ""}, {2.0, ""}}},
+        {"quillmarsh-technical-digits-run-1", {{17.0, ""}, {0, ""}, {3.0, ""}}},
+        {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {0.25, ""}, {0.18, "A4&ÀÁÂÃÄÅ"}}},
+        {"quillmarsh-catalog-notoserif-1", {{2.85, ""}, {0.45, ""}, {0.11, "Aeg4&ÀÁÂÃÄÅåèéêë"}}},
+        {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.12, ""}, {0.15, "ABPRabdegopq489&ÀÁÂÃÄÅàáâãäåèéêëòóôõö"}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {0.45, ""}, {0.11, "A&ÀÁÂÃÄÅàáâãäå"}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {2.7, "Åå"}, {0.25, "Ae8ÀÁÂÃÄÅèéêë"}}},
+        {"quillmarsh-catalog-lora-1", {{2.05, ""}, {0.15, ""}, {0.11, "Aae4&ÀÁÂÃÄÅàáâãäåèéêë"}}},
+    };
+    std::string letters = kCapitals + kLowercase + kDigits + "&";
+    for (const auto& c : letteringCharacters(kLatin1))
+        if (c != "Å" && c != "å")
+            letters += c;
     for (const auto& font : BuiltInFonts::all()) {
         const auto figures = held.find(font.id);
         ASSERT_NE(figures, held.end()) << font.id;
-        for (const double height : {10.0, 5.0}) {
-            const Held& most = height > 7 ? figures->second.first : figures->second.second;
-            const auto open = counterSurvey(font, height, kCapitals + kLowercase + kDigits + "&" + kLatin1);
-            const std::string where = font.id + " at " + std::to_string(int(height)) + " mm";
+        for (const auto& [height, characters, most] :
+             {std::tuple{10.0, letters, figures->second.letters10}, std::tuple{10.0, std::string("Åå"), figures->second.rings10},
+              std::tuple{5.0, kCapitals + kLowercase + kDigits + "&" + kLatin1, figures->second.all5}}) {
+            const auto open = counterSurvey(font, height, characters);
+            const std::string where = font.id + " at " + std::to_string(int(height)) + " mm" +
+                                      (characters == "Åå" ? " (rings)" : "");
             EXPECT_EQ(open.closed, most.closed) << where;
             EXPECT_GE(open.smallestMM2, most.smallestMM2) << where << " ‘" << open.smallestAt << "’";
         }
