@@ -276,11 +276,11 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
     // Per font: the worst at 25 mm, then at 10 mm. The worst left are rows leaning along
-    // their stroke (Oswald "a" 3.4, Lora "w" 3.3 at 25 mm; Noto Serif "U" 3.6 at 10 mm).
+    // their stroke (Oswald "a" 3.4, Lora "b" 3.1 at 25 mm; Noto Serif "U" 3.6 at 10 mm).
     const std::map<std::string, std::pair<double, double>> worst = {
         {"quillmarsh-catalog-notosans-1", {2.8, 2.9}},  {"quillmarsh-catalog-notoserif-1", {2.8, 3.7}},
         {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.2}},
-        {"quillmarsh-catalog-breeserif-1", {2.8, 3.2}}, {"quillmarsh-catalog-lora-1", {3.4, 3.2}},
+        {"quillmarsh-catalog-breeserif-1", {2.8, 3.2}}, {"quillmarsh-catalog-lora-1", {3.2, 3.2}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
@@ -417,7 +417,9 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // "U" 25° and "d" 23°, Noto Sans's "3" 28° and "t" 26°. Cut square where the straight stretch
 // ends and the bend (a bowl, a hook, a tail) sewn as a column of its own, each stands as held
 // here: the most (degrees, at 10 and 25 mm). (Barlow's "f" at 10 mm counts its crossbar's
-// rows since that hairline sews as a satin rather than a run.)
+// rows since that hairline sews as a satin rather than a run.) Lora's "w" sewed each leg and
+// the apex it is mitred into as one column, 30° and 29°; its legs squared where their straight
+// stretches end (the apexes' end pieces a row a little longer than the legs), 12° and 15°.
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -429,7 +431,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-oswald-1",
          {{"4", 38.0, 35.5}, {"a", 39.0, 33.5}, {"U", 27.0, 27.5}, {"m", 9.0, 7.5}, {"K", 20.5, 20.0}, {"t", 17.0, 20.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 32.0, 29.5}, {"d", 15.5, 19.5}, {"h", 16.0, 17.5}, {"t", 15.5, 14.5}, {"U", 10.0, 7.5}}},
+         {{"w", 12.5, 16.0}, {"d", 15.5, 19.5}, {"h", 16.0, 17.5}, {"t", 15.5, 14.5}, {"U", 10.0, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 10.5, 9.5}, {"U", 8.5, 4.5}, {"q", 20.5, 19.5}, {"d", 8.5, 7.5}, {"u", 22.0, 21.5}, {"p", 23.0, 21.5},
           {"b", 8.5, 6.0}, {"f", 17.0, 18.0}}},
