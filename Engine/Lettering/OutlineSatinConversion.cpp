@@ -82,6 +82,8 @@ constexpr double kShortestRailShare = 0.3;
 // How far a column's row may run along its stroke (its length over the stroke's width) where
 // a join's end fans, before the join is refused.
 constexpr double kFannedOvershoot = 2.0;
+// Squared column ends may grow the longest row by this share where the rows stand squarer.
+constexpr double kSquaredLongestGrowth = 1.05;
 // A butt join's cut across a leg is at least this share of the leg's half width.
 constexpr double kShortestButtCutShare = 0.75;
 // A butt joined leg runs on past its cut for at least this share of the corner's half width.
@@ -4024,9 +4026,14 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         std::int64_t squaredNecks = 0;
         auto squared = alternative(chosen, true, false, squaredNecks);
         const bool chosenAcute = acuteJoined;
+        // (An end piece cut off an acute apex may hold a row a little longer than the column
+        // did, across the apex's slanted end: within a twentieth, where the rows then stand
+        // clearly squarer.)
         if (squared && squared->size() > pieces.size()) {
             const RowLean was = rowLean(pieces), now = rowLean(*squared);
-            if (now.fillArea <= was.fillArea + cell * cell && now.longest <= was.longest + cell) {
+            const bool squarer = now.degrees <= was.degrees - kSquarerByDegrees;
+            if (now.fillArea <= was.fillArea + cell * cell &&
+                now.longest <= std::max(was.longest + cell, squarer ? kSquaredLongestGrowth * was.longest : 0.0)) {
                 pieces = std::move(*squared);
                 regionNecks = squaredNecks;
                 endsSquared = true;

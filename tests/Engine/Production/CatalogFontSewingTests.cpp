@@ -450,12 +450,12 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
     // Per font: the worst at 25 mm, then at 10 mm. The worst left are rows leaning along
-    // their stroke (Oswald "a" 3.4, Lora "w" 3.3 at 25 mm; Noto Serif "M" 3.0 at 10 mm, its
+    // their stroke (Oswald "a" 3.4, Lora "b" 3.1 at 25 mm; Noto Serif "M" 3.0 at 10 mm, its
     // "U" 3.6 until its stems were cut where they turn into the bowl).
     const std::map<std::string, std::pair<double, double>> worst = {
         {"quillmarsh-catalog-notosans-1", {2.8, 2.9}},  {"quillmarsh-catalog-notoserif-1", {2.8, 3.1}},
         {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.2}},
-        {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}}, {"quillmarsh-catalog-lora-1", {3.4, 3.2}},
+        {"quillmarsh-catalog-breeserif-1", {2.8, 3.2}}, {"quillmarsh-catalog-lora-1", {3.4, 3.2}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
@@ -605,7 +605,9 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // Oswald's "U" leaned 27° and 30° until the flat tops of its stems started its rails at their
 // corners (7° and 5°); so started, Noto Sans's "t" leans 16.0° and 9.0° (15.1° and 12.2°
 // before), Barlow's "f" 17.6° and 11.4° (16.7° and 17.1°), Lora's "t" 11.5° and 15.3° (13.5°
-// and 14.2°).
+// and 14.2°). Lora's "w" sewed each leg and the apex it is mitred into as one column, 30° and
+// 29°; its legs squared where their straight stretches end (the apexes' end pieces a row a
+// little longer than the legs), 12° and 15°.
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -617,7 +619,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-oswald-1",
          {{"4", 38.0, 36.5}, {"a", 39.0, 33.5}, {"U", 28.0, 30.0}, {"m", 9.0, 12.5}, {"K", 21.5, 24.5}, {"t", 17.0, 25.0}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 32.0, 29.5}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 15.5, 15.5}, {"U", 10.0, 8.0}}},
+         {{"w", 12.5, 16.0}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 15.5, 15.5}, {"U", 10.0, 8.0}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 10.5, 10.0}, {"U", 8.5, 6.0}, {"q", 20.5, 20.5}, {"d", 8.5, 7.5}, {"u", 22.0, 21.5}, {"p", 23.0, 22.0},
           {"b", 8.5, 7.0}, {"f", 18.0, 18.0}}},
