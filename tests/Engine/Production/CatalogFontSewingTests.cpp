@@ -454,8 +454,8 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
     // "U" 3.6 until its stems were cut where they turn into the bowl).
     const std::map<std::string, std::pair<double, double>> worst = {
         {"quillmarsh-catalog-notosans-1", {2.8, 2.9}},  {"quillmarsh-catalog-notoserif-1", {2.8, 3.1}},
-        {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.2}},
-        {"quillmarsh-catalog-breeserif-1", {2.8, 3.2}}, {"quillmarsh-catalog-lora-1", {3.4, 3.2}},
+        {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.1}},
+        {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}}, {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
@@ -499,9 +499,9 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
     // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
     const std::map<std::string, std::pair<double, double>> most = {
-        {"quillmarsh-catalog-notosans-1", {8.4, 7.4}},    {"quillmarsh-catalog-notoserif-1", {7.1, 10.2}},
-        {"quillmarsh-catalog-oswald-1", {11.6, 12.7}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.9, 7.1}},
-        {"quillmarsh-catalog-breeserif-1", {16.8, 23.7}}, {"quillmarsh-catalog-lora-1", {11.6, 8.8}},
+        {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {6.2, 7.2}},
+        {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
+        {"quillmarsh-catalog-breeserif-1", {13.8, 19.1}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -536,9 +536,9 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
-        {"quillmarsh-catalog-notosans-1", 14.5},  {"quillmarsh-catalog-notoserif-1", 14.6},
-        {"quillmarsh-catalog-oswald-1", 10.9},     {"quillmarsh-catalog-barlowsemicondensed-1", 11.8},
-        {"quillmarsh-catalog-breeserif-1", 19.1}, {"quillmarsh-catalog-lora-1", 15.4},
+        {"quillmarsh-catalog-notosans-1", 8.1},  {"quillmarsh-catalog-notoserif-1", 12.6},
+        {"quillmarsh-catalog-oswald-1", 5.7},     {"quillmarsh-catalog-barlowsemicondensed-1", 7.1},
+        {"quillmarsh-catalog-breeserif-1", 12.8}, {"quillmarsh-catalog-lora-1", 11.6},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -599,9 +599,9 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // "U" 25° and "d" 23°, Noto Sans's "3" 28° and "t" 26°. Cut square where the straight stretch
 // ends and the bend (a bowl, a hook, a tail) sewn as a column of its own, each stands as held
 // here: the most (degrees, at 10 and 25 mm). (Barlow's "f" at 10 mm counts its crossbar's
-// rows since that hairline sews as a satin rather than a run. Noto Sans's "m" at 10 mm counts
-// the rows where its arches now reach their stems, 18.3 against 17.1 while they stopped
-// short of them; Barlow's "u" stands at 9.0 since its stem is cut where the bowl leaves it.)
+// rows since that hairline sews as a satin rather than a run. Barlow's "u" stands at 8 since
+// its stem is cut where the bowl leaves it. Rows laid along a flat end cross no stroke and are
+// not measured; so measured, Noto Sans's "m" leans 9.6° at 10 mm.)
 // Oswald's "U" leaned 27° and 30° until the flat tops of its stems started its rails at their
 // corners (7° and 5°); so started, Noto Sans's "t" leans 16.0° and 9.0° (15.1° and 12.2°
 // before), Barlow's "f" 17.6° and 11.4° (16.7° and 17.1°), Lora's "t" 11.5° and 15.3° (13.5°
@@ -617,13 +617,13 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     };
     const std::map<std::string, std::vector<Most>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 38.0, 36.5}, {"a", 39.0, 33.5}, {"U", 28.0, 30.0}, {"m", 9.0, 12.5}, {"K", 21.5, 24.5}, {"t", 17.0, 25.0}}},
+         {{"4", 35.5, 34.0}, {"a", 33.0, 33.0}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 20.5, 20.0}, {"t", 11.5, 10.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 12.5, 16.0}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 15.5, 15.5}, {"U", 10.0, 8.0}}},
+         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 12.5, 12.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
-         {{"J", 10.5, 10.0}, {"U", 8.5, 6.0}, {"q", 20.5, 20.5}, {"d", 8.5, 7.5}, {"u", 22.0, 21.5}, {"p", 23.0, 22.0},
-          {"b", 8.5, 7.0}, {"f", 18.0, 18.0}}},
-        {"quillmarsh-catalog-notosans-1", {{"3", 14.5, 16.0}, {"t", 16.5, 13.0}, {"m", 18.5, 21.5}, {"r", 13.0, 18.0}}},
+         {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 19.5, 19.5}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 21.5, 21.5},
+          {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
+        {"quillmarsh-catalog-notosans-1", {{"3", 13.5, 14.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.5, 11.5}}},
     };
     int checked = 0;
     for (const auto& font : catalogFonts()) {
