@@ -424,7 +424,10 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // rows since that hairline sews as a satin rather than a run.) Oswald's "U" leaned 27° and
 // 30° until the flat tops of its stems started its rails at their corners (7° and 5°); so
 // started, Noto Sans's "t" leans 16.0° and 9.0° (15.1° and 12.2° before), Barlow's "f" 17.6°
-// and 11.4° (16.7° and 17.1°), Lora's "t" 11.5° and 15.3° (13.5° and 14.2°).
+// and 11.4° (16.7° and 17.1°), Lora's "t" 11.5° and 15.3° (13.5° and 14.2°). Oswald's "K"
+// kept its arm and leg one column, their ends at their tips (19.8° and 19.5°), while with flat
+// ends the travel from the arm's tip could not cross at the crotch into the stem and was cut at
+// 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -434,7 +437,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     };
     const std::map<std::string, std::vector<Most>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 38.0, 36.5}, {"a", 39.0, 33.5}, {"U", 27.0, 27.5}, {"m", 9.0, 7.5}, {"K", 21.5, 24.5}, {"t", 17.0, 20.5}}},
+         {{"4", 38.0, 36.5}, {"a", 39.0, 33.5}, {"U", 27.0, 27.5}, {"m", 9.0, 7.5}, {"K", 10.5, 9.5}, {"t", 17.0, 20.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"w", 32.0, 29.5}, {"d", 15.5, 20.0}, {"h", 16.0, 18.5}, {"t", 15.5, 15.5}, {"U", 10.0, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
