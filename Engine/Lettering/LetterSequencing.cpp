@@ -28,8 +28,9 @@ FPoint midpoint(const FPoint& a, const FPoint& b)
 constexpr double kTouchingMM = 0.5;
 // Samples along a column's centre line for routed travel.
 constexpr double kCentreSampleMM = 2.0;
-// The longest straight step of routed travel between two columns.
-constexpr double kLongestLinkMM = 3.0;
+// The longest straight step of routed travel between two columns: from the centre of one
+// wide column across to that of another it abuts (a "K"'s arm to its stem at 25 mm).
+constexpr double kLongestLinkMM = 5.0;
 // What a cut costs an order of pieces; an order is mended only for a gain worth a jump or
 // more (not for a column turned round to save a fraction of a millimetre).
 constexpr double kCutCost = 30;

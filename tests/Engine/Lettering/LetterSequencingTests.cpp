@@ -391,3 +391,33 @@ TEST(LetterSequencing, ASlabSerifHOfFifteenPiecesDoesNotTravelOnASewnStem)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// A "K" 25 mm high as a condensed sans converts it: a 3.5 mm stem, the leg's straight foot,
+// and the rest of the leg turning at the crotch into the arm, whose inner side meets the
+// stem's edge. Every way to order its three columns leaves one travel between strokes; from
+// the arm's tip to the stem's head it runs back along the arm and across into the stem, from
+// one column's centre line to the other's (4 mm at the crotch), which travel was not let
+// cross: the needle was cut and jumped over the open notch between them.
+TEST(LetterSequencing, TravelCrossesFromAWideColumnIntoTheStemItMeets)
+{
+    registerLetteringGeneration();
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    glyphs["K"] = EmbroideryFont::Glyph(
+        15.3, {column({{{5.43, -25}, {5.43, -13.21}, {6.42, -10.61}, {5.43, -8.83}, {5.43, 0}}, false},
+                      {{{1.94, -25}, {1.94, 0}}, false}),
+               column({{{11.82, 0}, {9.08, -6.71}}, false}, {{{15.22, 0}, {11.98, -7.89}}, false}),
+               column({{{9.07, -6.73}, {7.04, -11.73}, {6.58, -10.91}, {5.72, -13.81}, {11.17, -25}, {14.41, -25},
+                        {14.36, -24.87}},
+                       false},
+                      {{{11.97, -7.91}, {9.47, -13.98}, {14.36, -24.87}}, false})});
+    const EmbroideryFont font("sans", "Sans", "Test font licence.", 25, std::move(glyphs), {});
+    const auto travel = letterTravelOf(LetteringLayout::generate(lettering("K", font, 25), GenerationContext{}));
+    EXPECT_EQ(travel.trims, 0);
+    EXPECT_EQ(travel.jumps, 0);
+}
+
+} // namespace
+} // namespace qm
