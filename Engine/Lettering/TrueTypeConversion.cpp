@@ -55,25 +55,6 @@ void checkOptions(const Options& options)
            "’ out or choose a font other than “" + quotedForDisplay(name) + "”.");
 }
 
-// The filled regions of a glyph's contours, y growing downwards, at `scale` mm per font unit.
-std::vector<PolygonGeometry::Region> glyphRegions(const std::vector<std::vector<FontPoint>>& contours, double scale)
-{
-    std::vector<Polyline> rings;
-    for (const auto& contour : contours) {
-        if (contour.size() < 3)
-            continue;
-        Polyline ring;
-        ring.closed = true;
-        for (const auto& p : contour)
-            ring.points.push_back({p.x * scale, -p.y * scale});
-        rings.push_back(std::move(ring));
-    }
-    if (rings.empty())
-        return {};
-    return PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0, PolygonGeometry::Join::round,
-                                    PolygonGeometry::Winding::nonZero);
-}
-
 std::vector<Polyline> ringsOfRegions(const std::vector<PolygonGeometry::Region>& regions)
 {
     std::vector<Polyline> rings;
@@ -174,24 +155,11 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
                 refuseDamaged(name);
             refuseTooDetailed(name, character);
         }
-        std::vector<Polyline> rings;
-        for (const auto& contour : contours) {
-            if (contour.size() < 3)
-                continue;
-            Polyline ring;
-            ring.closed = true;
-            for (const auto& p : contour)
-                ring.points.push_back({p.x * scale, -p.y * scale});
-            rings.push_back(std::move(ring));
-        }
         std::vector<PolygonGeometry::Region> regions;
-        if (!rings.empty()) {
-            try {
-                regions = PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
-                                                   PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
-            } catch (const PolygonGeometry::Failure&) {
-                refuseTooDetailed(name, character);
-            }
+        try {
+            regions = glyphRegions(contours, scale);
+        } catch (const PolygonGeometry::Failure&) {
+            refuseTooDetailed(name, character);
         }
         if (outline.partGapMM > 0 && normalizedNFD(character).find("\u030A") != std::string::npos) {
             const std::string letter = normalizedNFD(character).substr(0, 1);
@@ -333,6 +301,24 @@ Output convertFile(const std::filesystem::path& file, const Options& options, in
         refuseUnopenable(file.filename().string(), error);
     }
     return convertFace(*face, face->postScriptName(), options);
+}
+
+std::vector<PolygonGeometry::Region> glyphRegions(const std::vector<std::vector<FontPoint>>& contours, double scale)
+{
+    std::vector<Polyline> rings;
+    for (const auto& contour : contours) {
+        if (contour.size() < 3)
+            continue;
+        Polyline ring;
+        ring.closed = true;
+        for (const auto& p : contour)
+            ring.points.push_back({p.x * scale, -p.y * scale});
+        rings.push_back(std::move(ring));
+    }
+    if (rings.empty())
+        return {};
+    return PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0, PolygonGeometry::Join::round,
+                                    PolygonGeometry::Winding::nonZero);
 }
 
 } // namespace qm::TrueTypeConversion

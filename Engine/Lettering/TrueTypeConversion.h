@@ -13,6 +13,10 @@
 #include "Engine/Lettering/OutlineSatinConversion.h"
 #include "Engine/Model/EmbroideryFont.h"
 
+namespace qm {
+struct FontPoint;
+}
+
 namespace qm::TrueTypeConversion {
 
 struct Options {
@@ -45,6 +49,11 @@ struct Output {
 // the area over the outline's length), or no area at all. Such a glyph cannot be sewn as
 // satin or fill, and converting it is refused.
 bool isHairlineOutline(const std::vector<PolygonGeometry::Region>& regions);
+
+// The filled regions of a glyph's contours (font units), y growing downwards, at `scale` mm per
+// unit: nothing where no contour has three points. Throws PolygonGeometry::Failure where the
+// union cannot be formed.
+std::vector<PolygonGeometry::Region> glyphRegions(const std::vector<std::vector<FontPoint>>& contours, double scale);
 
 // PostScript names of the installed outline fonts, sorted. Never fails.
 std::vector<std::string> installedFontNames();

@@ -329,20 +329,7 @@ std::vector<PolygonGeometry::Region> outlineRegions(const OutlineFont& face, con
     if (!glyph)
         return {};
     const double scale = options.capHeightMM / face.capHeight();
-    std::vector<Polyline> rings;
-    for (const auto& contour : face.contours(*glyph, options.flatness / scale, 256, 2048)) {
-        if (contour.size() < 3)
-            continue;
-        Polyline ring;
-        ring.closed = true;
-        for (const auto& p : contour)
-            ring.points.push_back({p.x * scale, -p.y * scale});
-        rings.push_back(std::move(ring));
-    }
-    if (rings.empty())
-        return {};
-    return PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0, PolygonGeometry::Join::round,
-                                    PolygonGeometry::Winding::nonZero);
+    return TrueTypeConversion::glyphRegions(face.contours(*glyph, options.flatness / scale, 256, 2048), scale);
 }
 
 // How far `region` sits to the right of `other` where it is the same outline moved sideways
