@@ -212,7 +212,7 @@ namespace {
 // Widens the column as widenNarrowSatin does, an end narrower than `endsOffBelowMM` left off
 // for no more than about a satin's width where the column grows to the minimum within it.
 void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBelowMM, std::optional<HeightBand> within,
-                         std::pair<double, double>* keptOfTurned)
+                         std::pair<double, double>* keptOfTurned, bool pointOnly = false)
 {
     auto& left = satin.rails.left;
     auto& right = satin.rails.right;
@@ -224,19 +224,24 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
     auto widthAt = [&](double f) { return pointAt(left, f, leftLength).distance(pointAt(right, f, rightLength)); };
     const double length = (leftLength + rightLength) / 2;
     const double tip = std::min(0.25, 1.5 * minimumMM / length);
+    // An end that does not grow to the minimum within the tip keeps all of it, or, with
+    // `pointOnly`, leaves off only its point, up to where it is `endsOffBelowMM` wide.
+    auto endOff = [&](double end, double towards) {
+        double off = end;
+        for (int k = 1; k <= kProbes; ++k) {
+            const double f = end + towards * tip * k / kProbes, w = widthAt(f);
+            if (w >= minimumMM)
+                return f;
+            if (pointOnly && off == end && w >= endsOffBelowMM)
+                off = f;
+        }
+        return off;
+    };
     double f0 = 0, f1 = 1;
     if (widthAt(0) < endsOffBelowMM)
-        for (int k = 1; k <= kProbes; ++k)
-            if (const double f = tip * k / kProbes; widthAt(f) >= minimumMM) {
-                f0 = f;
-                break;
-            }
+        f0 = endOff(0, 1);
     if (widthAt(1) < endsOffBelowMM)
-        for (int k = 1; k <= kProbes; ++k)
-            if (const double f = 1 - tip * k / kProbes; widthAt(f) >= minimumMM) {
-                f1 = f;
-                break;
-            }
+        f1 = endOff(1, -1);
     if (f0 > 0 || f1 < 1) {
         left = Polyline{subLine(left, leftLength, f0, f1), false};
         right = Polyline{subLine(right, rightLength, f0, f1), false};
@@ -447,7 +452,30 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<Height
             *keptOfTurned = kept;
         return true;
     }
-    widenLeavingEndsOff(satin, minimumMM, minimumMM, within, keptOfTurned);
+    SatinObject endsOff = satin;
+    kept = kNotTurned;
+    widenLeavingEndsOff(endsOff, minimumMM, minimumMM, within, &kept);
+    // A hairline tapering to a point that stays under the minimum for longer than a tip (the
+    // arc of a "C", the hook of a "t" at a small size) is widened once only its point is left
+    // off: kept whole to the point, its rows cross there and the column sewed as runs.
+    // (Round a bend tighter than this, its inner rail bent tighter than the column is wide, the
+    // rows pile up on the inside and sew a small counter shut: the eye of "e" at a small size.)
+    constexpr double kLeastBendShare = 1.5;
+    if (const auto width = satinNarrowestWidthMM(endsOff); !width || *width < minimumMM - kWidenedSlackMM) {
+        SatinObject pointOff = satin;
+        std::pair<double, double> pointKept = kNotTurned;
+        widenLeavingEndsOff(pointOff, minimumMM, kPointedEndShare * minimumMM, within, &pointKept, true);
+        const auto w = satinNarrowestWidthMM(pointOff);
+        if (w && *w >= minimumMM - kWidenedSlackMM &&
+            tightestBend(pointOff.rails.left.points, pointOff.rails.right.points, minimumMM) >=
+                kLeastBendShare * minimumMM) {
+            endsOff = std::move(pointOff);
+            kept = pointKept;
+        }
+    }
+    satin = std::move(endsOff);
+    if (keptOfTurned && kept != kNotTurned)
+        *keptOfTurned = kept;
     return true;
 }
 

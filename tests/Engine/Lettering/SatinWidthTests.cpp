@@ -223,5 +223,87 @@ TEST(SatinWidth, BowlsWidenAsSatins)
     EXPECT_EQ(kept, std::make_pair(0.0, 1.0));
 }
 
+// Lora's "C" at 10 mm: the arc from the top terminal (0.86 mm across, cut square) round the
+// bowl to the tail, which tapers to a point; 0.58–0.86 mm wide along the top and 0.45–0.64 mm
+// in the tail, nowhere reaching the narrowest satin near the point.
+SatinObject loraCArc()
+{
+    const std::vector<FPoint> left{{7.933, -8.697}, {7.743, -8.900}, {7.410, -9.168}, {7.041, -9.376}, {6.636, -9.524},
+                                   {6.193, -9.613}, {5.714, -9.643}, {5.341, -9.622}, {4.978, -9.561}, {4.627, -9.458},
+                                   {4.286, -9.314}, {3.967, -9.139}, {3.668, -8.928}, {3.388, -8.682}, {3.128, -8.400},
+                                   {2.937, -8.150}, {2.763, -7.881}, {2.606, -7.592}, {2.466, -7.284}, {2.343, -6.957},
+                                   {2.240, -6.612}, {2.160, -6.248}, {2.103, -5.868}, {2.068, -5.472}, {2.057, -5.057},
+                                   {2.072, -4.618}, {2.114, -4.197}, {2.186, -3.793}, {2.286, -3.406}, {2.414, -3.037},
+                                   {2.572, -2.686}, {2.792, -2.292}, {3.040, -1.936}, {3.317, -1.616}, {3.623, -1.332},
+                                   {3.957, -1.086}, {4.313, -0.880}, {4.684, -0.720}, {5.070, -0.606}, {5.470, -0.537},
+                                   {5.886, -0.514}, {6.256, -0.531}, {6.624, -0.580}, {6.990, -0.664}, {7.353, -0.780},
+                                   {7.714, -0.928}, {8.061, -1.115}, {8.382, -1.331}, {8.676, -1.576}, {8.944, -1.852},
+                                   {9.186, -2.157}, {9.364, -2.013}};
+    const std::vector<FPoint> right{{8.335, -9.462}, {7.965, -9.675}, {7.691, -9.806}, {7.412, -9.920},
+                                    {7.128, -10.014}, {6.840, -10.092}, {6.544, -10.152}, {6.240, -10.194},
+                                    {5.931, -10.220}, {5.614, -10.228}, {5.129, -10.210}, {4.668, -10.156},
+                                    {4.231, -10.064}, {3.818, -9.936}, {3.428, -9.772}, {3.070, -9.576},
+                                    {2.736, -9.356}, {2.428, -9.110}, {2.144, -8.839}, {1.886, -8.543}, {1.652, -8.227},
+                                    {1.442, -7.896}, {1.256, -7.550}, {1.095, -7.190}, {0.957, -6.814}, {0.849, -6.429},
+                                    {0.765, -6.040}, {0.705, -5.645}, {0.669, -5.246}, {0.657, -4.843}, {0.671, -4.420},
+                                    {0.712, -4.008}, {0.780, -3.608}, {0.876, -3.220}, {1.000, -2.843}, {1.154, -2.486},
+                                    {1.332, -2.146}, {1.532, -1.823}, {1.754, -1.517}, {2.000, -1.228}, {2.272, -0.966},
+                                    {2.562, -0.728}, {2.871, -0.514}, {3.198, -0.324}, {3.543, -0.157}, {3.910, -0.018},
+                                    {4.290, 0.090}, {4.684, 0.167}, {5.092, 0.213}, {5.514, 0.228}, {5.814, 0.218},
+                                    {6.128, 0.186}, {6.457, 0.132}, {6.800, 0.057}, {7.086, -0.018}, {7.372, -0.116},
+                                    {7.657, -0.240}, {7.943, -0.386}, {8.228, -0.557}, {8.510, -0.756}, {8.784, -0.984},
+                                    {9.050, -1.244}, {9.308, -1.536}, {9.557, -1.857}, {9.364, -2.013}};
+    return SatinObject(ObjectBase(), SatinRails(Polyline{left, false}, Polyline{right, false}), SatinParameters());
+}
+
+// Lora's "t" at 10 mm: the hook, from the foot of the stem (1.26 mm across) round to its
+// point.
+SatinObject loraTHook()
+{
+    const std::vector<FPoint> left{{2.638, -2.231}, {2.685, -1.726}, {2.728, -1.486}, {2.819, -1.214}, {2.938, -0.990},
+                                   {3.086, -0.814}, {3.264, -0.687}, {3.473, -0.611}, {3.714, -0.586}, {3.975, -0.611},
+                                   {4.222, -0.687}, {4.457, -0.814}, {4.630, -0.939}, {4.793, -1.086}, {4.945, -1.254},
+                                   {5.086, -1.443}, {5.250, -1.309}};
+    const std::vector<FPoint> right{{1.378, -2.154}, {1.382, -1.992}, {1.414, -1.625}, {1.468, -1.299}, {1.543, -1.014},
+                                    {1.636, -0.772}, {1.743, -0.561}, {1.864, -0.380}, {2.000, -0.228}, {2.205, -0.068},
+                                    {2.419, 0.051}, {2.643, 0.128}, {2.870, 0.184}, {3.094, 0.218}, {3.314, 0.228},
+                                    {3.436, 0.224}, {3.728, 0.186}, {3.895, 0.154}, {4.072, 0.097}, {4.257, 0.014},
+                                    {4.449, -0.087}, {4.644, -0.221}, {4.843, -0.386}, {5.000, -0.534}, {5.157, -0.707},
+                                    {5.314, -0.905}, {5.472, -1.128}, {5.250, -1.309}};
+    return SatinObject(ObjectBase(), SatinRails(Polyline{left, false}, Polyline{right, false}), SatinParameters());
+}
+
+// A hairline narrower than lettering sews along a long stretch and tapering to a point is
+// widened to a satin, only its point left off; its other end stays where it is drawn. The
+// point was kept while the column never grew to the narrowest satin near it, the rows crossed
+// there, and the whole arc of the "C" (0.04 mm at its narrowest once widened) and the hook of
+// the "t" (0.10 mm) sewed as thin runs.
+TEST(SatinWidth, LongHairlinesTaperingToAPointAreWidened)
+{
+    struct Case {
+        const char* name;
+        SatinObject column;
+    } cases[] = {
+        {"Lora's C arc at 10 mm", loraCArc()},
+        {"Lora's t hook at 10 mm", loraTHook()},
+    };
+    auto middle = [](const SatinObject& satin, bool front) {
+        const FPoint a = front ? satin.rails.left.points.front() : satin.rails.left.points.back();
+        const FPoint b = front ? satin.rails.right.points.front() : satin.rails.right.points.back();
+        return FPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject column = c.column;
+        ASSERT_TRUE(widenNarrowSatin(column, kNarrowestLetteringSatinMM, HeightBand{-10, 0}));
+        const auto narrowest = satinNarrowestWidthMM(column);
+        ASSERT_TRUE(narrowest);
+        EXPECT_GE(*narrowest, kNarrowestLetteringSatinMM - 0.02);
+        EXPECT_LE(middle(column, true).distance(middle(c.column, true)), 0.01);
+        // Only the point is left off, where it is under half the minimum.
+        EXPECT_LE(middle(column, false).distance(middle(c.column, false)), 0.15);
+    }
+}
+
 } // namespace
 } // namespace qm
