@@ -29,6 +29,7 @@
 #include "Engine/Generation/Ties.h"
 #include "Engine/Generation/TravelTrims.h"
 #include "Engine/Geometry/PathLength.h"
+#include "Engine/Geometry/PolygonGeometry.h"
 #include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
 #include "Engine/Lettering/LetteringGeometry.h"
@@ -310,7 +311,15 @@ void adaptUnderlay(SatinObject& satin)
 // 5% of the cap height (directly or through others) are one part. A hairline run may stop a
 // little short of the stroke it joins (the serifs of a letter converted at a small size): it
 // is of the part of any piece within a tenth of the cap height.
-std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph, double capHeight)
+// (The part of each component, numbered from 0, with the boxes of the components; nothing for a
+// glyph in one part.)
+struct GlyphPartition {
+    std::vector<std::size_t> partOf;
+    std::vector<FBounds> boxes;
+    std::size_t parts = 0;
+};
+
+GlyphPartition glyphPartition(const EmbroideryFont::Glyph& glyph, double capHeight)
 {
     constexpr double kTouchingShare = 0.05, kHairlineTouchingShare = 0.1;
     const std::size_t n = glyph.components.size();
@@ -391,12 +400,149 @@ std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph
     }
     if (parts < 2)
         return {};
-    std::vector<std::vector<Polyline>> out(parts);
-    for (std::size_t i = 0; i < n; ++i) {
-        const FBounds& b = boxes[i];
-        out[part[i]].push_back(Polyline{{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}, true});
+    return {std::move(part), std::move(boxes), parts};
+}
+
+std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph, double capHeight)
+{
+    const auto partition = glyphPartition(glyph, capHeight);
+    std::vector<std::vector<Polyline>> out(partition.parts);
+    for (std::size_t i = 0; i < partition.partOf.size(); ++i) {
+        const FBounds& b = partition.boxes[i];
+        out[partition.partOf[i]].push_back(
+            Polyline{{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}, true});
     }
     return out;
+}
+
+// The components of a glyph that sew as one double run along their middle at `scale` (mm per
+// unit), per ring: the columns of a ring drawn apart from its letter (the ring of "Å") narrower
+// than lettering sews, where the ring's hole is so small that widening them would all but close
+// it (at 10 mm the catalog's rings draw holes of 1.1–2.8 mm², which widened columns leave
+// 0.1–0.5 mm² of, or close).
+std::vector<std::vector<std::size_t>> ringRunComponents(const EmbroideryFont::Glyph& glyph, double capHeight,
+                                                        double scale)
+{
+    constexpr double kLargestClosingHoleMM2 = 3.0;
+    std::vector<std::vector<std::size_t>> out;
+    const auto partition = glyphPartition(glyph, capHeight);
+    if (partition.parts < 2)
+        return out;
+    // (The letter is the part of the largest extent; a ring is one of its marks.)
+    std::vector<FBounds> extent(partition.parts);
+    std::vector<bool> seen(partition.parts, false);
+    for (std::size_t i = 0; i < partition.partOf.size(); ++i) {
+        auto& e = extent[partition.partOf[i]];
+        const auto& b = partition.boxes[i];
+        e = seen[partition.partOf[i]]
+                ? FBounds{std::min(e.minX, b.minX), std::min(e.minY, b.minY), std::max(e.maxX, b.maxX), std::max(e.maxY, b.maxY)}
+                : b;
+        seen[partition.partOf[i]] = true;
+    }
+    std::size_t letter = 0;
+    for (std::size_t k = 1; k < partition.parts; ++k)
+        if (extent[k].width() * extent[k].height() > extent[letter].width() * extent[letter].height())
+            letter = k;
+    for (std::size_t part = 0; part < partition.parts; ++part) {
+        if (part == letter)
+            continue;
+        std::vector<Polyline> rings;
+        std::vector<std::size_t> narrow;
+        for (std::size_t i = 0; i < partition.partOf.size(); ++i) {
+            if (partition.partOf[i] != part)
+                continue;
+            const auto* satin = std::get_if<SatinObject>(&glyph.components[i].value);
+            if (!satin)
+                continue;
+            const auto placed = transformedObject(DesignObject(*satin), AffineTransformMM{scale, 0, 0, scale, 0, 0});
+            const auto& column = *placed.as<SatinObject>();
+            Polyline ring{column.rails.left.points, true};
+            ring.points.insert(ring.points.end(), column.rails.right.points.rbegin(), column.rails.right.points.rend());
+            rings.push_back(std::move(ring));
+            if (const auto width = satinNarrowestWidthMM(column); width && *width < kNarrowestLetteringSatinMM)
+                narrow.push_back(i);
+        }
+            if (narrow.empty())
+            continue;
+        // The columns united as drawn (grown and shrunk back a little, so that they close over
+        // the cuts they share).
+        std::vector<Polyline> grown;
+        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, 0.05,
+                                                           PolygonGeometry::Join::miter,
+                                                           PolygonGeometry::Winding::nonZero)) {
+            grown.push_back(region.outline);
+            grown.insert(grown.end(), region.holes.begin(), region.holes.end());
+        }
+        bool closing = false;
+        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, grown, {}, -0.05,
+                                                           PolygonGeometry::Join::miter,
+                                                           PolygonGeometry::Winding::nonZero))
+            for (const auto& hole : region.holes) {
+                double twice = 0;
+                for (std::size_t a = 0, b = hole.points.size() - 1; a < hole.points.size(); b = a++)
+                    twice += hole.points[b].x * hole.points[a].y - hole.points[a].x * hole.points[b].y;
+                closing = closing || std::fabs(twice) / 2 < kLargestClosingHoleMM2;
+            }
+        if (closing)
+            out.push_back(std::move(narrow));
+    }
+    return out;
+}
+
+// One double run along the middle of the ring's columns (as placed), their centre lines joined
+// end to end, so that the needle goes round the ring without crossing its hole.
+std::optional<RunObject> ringRun(const std::vector<const SatinObject*>& columns)
+{
+    std::vector<std::vector<FPoint>> lines;
+    for (const auto* column : columns)
+        if (auto centre = satinCentreLine(*column); centre && centre->points.size() >= 2)
+            lines.push_back(std::move(centre->points));
+    if (lines.empty())
+        return std::nullopt;
+    std::vector<FPoint> path = std::move(lines.front());
+    std::vector<bool> used(lines.size(), false);
+    used[0] = true;
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        std::size_t best = 0;
+        bool reversed = false;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (used[k])
+                continue;
+            for (const bool r : {false, true}) {
+                const double d = path.back().distance(r ? lines[k].back() : lines[k].front());
+                if (d < nearest) {
+                    nearest = d;
+                    best = k;
+                    reversed = r;
+                }
+            }
+        }
+        used[best] = true;
+        auto& next = lines[best];
+        if (reversed)
+            std::reverse(next.begin(), next.end());
+        path.insert(path.end(), next.begin() + (next.front().distance(path.back()) < kShortestStitchMM ? 1 : 0), next.end());
+    }
+    // (It starts and ends locked along the ring, forward, back and forward over its first and
+    // last stitch: a tie a whole tie step long would cut across a ring this small.)
+    for (std::size_t j = 1; j < path.size(); ++j)
+        if (const double d = path.front().distance(path[j]); d >= 0.5) {
+            if (d <= 1.0) {
+                const FPoint lock = path[j];
+                std::vector<FPoint> locked(path.begin(), path.begin() + std::ptrdiff_t(j) + 1);
+                locked.insert(locked.end(), path.rend() - std::ptrdiff_t(j), path.rend());
+                locked.insert(locked.end(), path.begin() + 1, path.end());
+                path = std::move(locked);
+                // Round the ring, the end locks over the same first stitch.
+                if (const FPoint end = path.back(); end.distance(path.front()) < kShortestStitchMM) {
+                    path.push_back(lock);
+                    path.push_back(end);
+                }
+            }
+            break;
+        }
+    return RunObject(columns.front()->base, Polyline{std::move(path), false}, RunParameters(2.0, 2, false, false, 1.0));
 }
 
 struct Placement {
@@ -906,6 +1052,26 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     std::map<const EmbroideryFont::Glyph*, std::shared_ptr<const PreparedGlyph>> prepared;
     // The parts each glyph draws apart, in its own units (found once per glyph).
     std::map<const EmbroideryFont::Glyph*, std::vector<std::vector<Polyline>>> partsOfGlyph;
+    // A small ring's columns, which widening would sew shut, sew as one double run along their
+    // middle (as a hairline does that cannot be widened), in place of the first of them.
+    auto ringsAsRuns = [](std::vector<DesignObject>& objects, const std::vector<std::vector<std::size_t>>& rings) {
+        std::vector<bool> dropped(objects.size(), false);
+        for (const auto& ring : rings) {
+            std::vector<const SatinObject*> columns;
+            for (const std::size_t i : ring)
+                if (const auto* satin = objects[i].as<SatinObject>())
+                    columns.push_back(satin);
+            if (columns.size() != ring.size())
+                continue;
+            auto run = ringRun(columns);
+            if (!run)
+                continue;
+            objects[ring.front()] = DesignObject(std::move(*run));
+            for (std::size_t k = 1; k < ring.size(); ++k)
+                dropped[ring[k]] = true;
+        }
+        return dropped;
+    };
     auto preparedEntry = [&](const EmbroideryFont::Glyph* glyph) -> const PreparedGlyph& {
         auto found = prepared.find(glyph);
         if (found != prepared.end())
@@ -914,14 +1080,18 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             std::vector<DesignObject> pieces;
             // Widened, the glyph's feet stay on the baseline and its tops on the cap line.
             const HeightBand lines{-p.heightMM, 0};
+            std::vector<DesignObject> placed;
             for (const auto& component : glyph->components) {
                 checkCancellation();
                 DesignObject object = component.object();
                 object.modifyBase([](ObjectBase& base) { base.locked = false; });
-                object = transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0});
-                for (auto& piece : preparedPieces(std::move(object), lines))
-                    pieces.push_back(std::move(piece));
+                placed.push_back(transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0}));
             }
+            const auto dropped = ringsAsRuns(placed, ringRunComponents(*glyph, font->capHeight, s));
+            for (std::size_t i = 0; i < placed.size(); ++i)
+                if (!dropped[i])
+                    for (auto& piece : preparedPieces(std::move(placed[i]), lines))
+                        pieces.push_back(std::move(piece));
             return pieces;
         });
         return *prepared.emplace(glyph, std::move(entry)).first->second;
@@ -1092,13 +1262,22 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                     letter.push_back(transformedObject(object, rigid));
                 }
             }
-            for (const auto& component : glyphs[k]->components) {
-                if (overrideItem == overrides.end() && !lettering.transform)
-                    break;
+            std::vector<DesignObject> placedComponents;
+            if (overrideItem != overrides.end() || lettering.transform)
+                for (const auto& component : glyphs[k]->components) {
+                    DesignObject placed = component.object();
+                    placed.modifyBase([](ObjectBase& base) { base.locked = false; });
+                    placedComponents.push_back(transformedObject(placed, placement));
+                }
+            // (A letter placed by an override sews as the override says, its ring included.)
+            const auto dropped = overrideItem == overrides.end() && lettering.transform
+                                     ? ringsAsRuns(placedComponents, ringRunComponents(*glyphs[k], font->capHeight, s))
+                                     : std::vector<bool>(placedComponents.size(), false);
+            for (std::size_t i = 0; i < placedComponents.size(); ++i) {
+                if (dropped[i])
+                    continue;
                 checkCancellation();
-                DesignObject placed = component.object();
-                placed.modifyBase([](ObjectBase& base) { base.locked = false; });
-                placed = transformedObject(placed, placement);
+                DesignObject& placed = placedComponents[i];
                 std::vector<DesignObject> produced;
                 if (overrideItem != overrides.end())
                     produced = applyOverride(overrideItem->second.style, placed, overrideItem->second.widthMM);
