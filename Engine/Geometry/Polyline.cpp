@@ -1,5 +1,7 @@
 #include "Engine/Geometry/Polyline.h"
 
+#include <cmath>
+
 #include "Engine/Geometry/PathLength.h"
 
 namespace qm {
@@ -32,6 +34,16 @@ double Polyline::length() const
     if (closed)
         total += points.back().distance(points.front());
     return total;
+}
+
+double Polyline::enclosedAreaMM2() const
+{
+    if (points.size() < 3)
+        return 0;
+    double twice = 0;
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
+        twice += (points[j].x * points[i].y) - (points[i].x * points[j].y);
+    return std::fabs(twice) / 2;
 }
 
 Json Polyline::toJson() const

@@ -23,6 +23,9 @@ struct Polyline {
     std::optional<FBounds> bounds() const;
     // Path length in mm, the closing segment included when closed; 0 below two points.
     double length() const;
+    // The area the points enclose taken as a ring (closed or not), in mm², whichever way they
+    // run; 0 below three points.
+    double enclosedAreaMM2() const;
 
     bool operator==(const Polyline&) const = default;
 

@@ -462,7 +462,7 @@ std::vector<std::vector<std::size_t>> ringRunComponents(const EmbroideryFont::Gl
             if (const auto width = satinNarrowestWidthMM(column); width && *width < kNarrowestLetteringSatinMM)
                 narrow.push_back(i);
         }
-            if (narrow.empty())
+        if (narrow.empty())
             continue;
         // The columns united as drawn (grown and shrunk back a little, so that they close over
         // the cuts they share).
@@ -477,12 +477,8 @@ std::vector<std::vector<std::size_t>> ringRunComponents(const EmbroideryFont::Gl
         for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, grown, {}, -0.05,
                                                            PolygonGeometry::Join::miter,
                                                            PolygonGeometry::Winding::nonZero))
-            for (const auto& hole : region.holes) {
-                double twice = 0;
-                for (std::size_t a = 0, b = hole.points.size() - 1; a < hole.points.size(); b = a++)
-                    twice += hole.points[b].x * hole.points[a].y - hole.points[a].x * hole.points[b].y;
-                closing = closing || std::fabs(twice) / 2 < kLargestClosingHoleMM2;
-            }
+            for (const auto& hole : region.holes)
+                closing = closing || hole.enclosedAreaMM2() < kLargestClosingHoleMM2;
         if (closing)
             out.push_back(std::move(narrow));
     }
@@ -1052,6 +1048,14 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
     std::map<const EmbroideryFont::Glyph*, std::shared_ptr<const PreparedGlyph>> prepared;
     // The parts each glyph draws apart, in its own units (found once per glyph).
     std::map<const EmbroideryFont::Glyph*, std::vector<std::vector<Polyline>>> partsOfGlyph;
+    // The components of each glyph's small rings, sewn as runs (found once per glyph).
+    std::map<const EmbroideryFont::Glyph*, std::vector<std::vector<std::size_t>>> ringsOfGlyph;
+    auto ringComponentsOf = [&](const EmbroideryFont::Glyph* glyph) -> const std::vector<std::vector<std::size_t>>& {
+        auto known = ringsOfGlyph.find(glyph);
+        if (known == ringsOfGlyph.end())
+            known = ringsOfGlyph.emplace(glyph, ringRunComponents(*glyph, font->capHeight, s)).first;
+        return known->second;
+    };
     // A small ring's columns, which widening would sew shut, sew as one double run along their
     // middle (as a hairline does that cannot be widened), in place of the first of them.
     auto ringsAsRuns = [](std::vector<DesignObject>& objects, const std::vector<std::vector<std::size_t>>& rings) {
@@ -1087,7 +1091,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 object.modifyBase([](ObjectBase& base) { base.locked = false; });
                 placed.push_back(transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0}));
             }
-            const auto dropped = ringsAsRuns(placed, ringRunComponents(*glyph, font->capHeight, s));
+            const auto dropped = ringsAsRuns(placed, ringComponentsOf(glyph));
             for (std::size_t i = 0; i < placed.size(); ++i)
                 if (!dropped[i])
                     for (auto& piece : preparedPieces(std::move(placed[i]), lines))
@@ -1271,7 +1275,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 }
             // (A letter placed by an override sews as the override says, its ring included.)
             const auto dropped = overrideItem == overrides.end() && lettering.transform
-                                     ? ringsAsRuns(placedComponents, ringRunComponents(*glyphs[k], font->capHeight, s))
+                                     ? ringsAsRuns(placedComponents, ringComponentsOf(glyphs[k]))
                                      : std::vector<bool>(placedComponents.size(), false);
             for (std::size_t i = 0; i < placedComponents.size(); ++i) {
                 if (dropped[i])

@@ -240,17 +240,6 @@ Output convertFace(const OutlineFont& face, const std::string& name, const Optio
 // Strokes narrower than this on average cannot be sewn as satin or fill.
 constexpr double kNarrowestStrokeMM = 0.2;
 
-static double ringArea(const Polyline& ring)
-{
-    double twice = 0;
-    const auto& p = ring.points;
-    if (p.size() < 3)
-        return 0;
-    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
-        twice += (p[j].x * p[i].y) - (p[i].x * p[j].y);
-    return std::fabs(twice) / 2;
-}
-
 // Whether a glyph's filled area is only hairlines: its regions, holes taken out, average
 // under the narrowest sewable stroke (twice the area over the outline's length), or there
 // is no area at all although the glyph draws contours.
@@ -258,10 +247,10 @@ bool isHairlineOutline(const std::vector<PolygonGeometry::Region>& regions)
 {
     double area = 0, perimeter = 0;
     for (const auto& region : regions) {
-        area += ringArea(region.outline);
+        area += region.outline.enclosedAreaMM2();
         perimeter += region.outline.length();
         for (const auto& hole : region.holes) {
-            area -= ringArea(hole);
+            area -= hole.enclosedAreaMM2();
             perimeter += hole.length();
         }
     }
