@@ -235,15 +235,20 @@ bool holdsFill(const std::vector<DesignObject>& objects)
 // conversion; dots are small satins of their own. Where the united outline holds a place no
 // column can cover (strokes that cross, as in "t", "k", "4", "8"), each stroke is converted
 // on its own instead and the strokes' satins lie over one another there, as a digitizer sews
-// a crossing: a satin alphabet shows no patch of fill.
+// a crossing: a satin alphabet shows no patch of fill. A stroke drawn to be a column of its
+// own is always converted on its own.
 std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
                                                        const std::vector<SansStroke>& strokes, Conversions& conversions)
 {
     std::vector<Polyline> united;
-    std::vector<std::size_t> lines;
+    std::vector<std::size_t> lines, own;
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         if (isDot(strokes[k]))
             continue;
+        if (strokes[k].ownColumn) {
+            own.push_back(k);
+            continue;
+        }
         lines.push_back(k);
         auto rings = strokeRings(character, strokes, k, false);
         united.insert(united.end(), rings.begin(), rings.end());
@@ -257,6 +262,9 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
         if (!holdsFill(apart))
             objects = std::move(apart);
     }
+    for (const std::size_t k : own)
+        for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true)))
+            objects.push_back(std::move(object));
     for (const auto& stroke : strokes)
         if (isDot(stroke)) {
             const FPoint c{(stroke.points[0].x + stroke.points[1].x) / 2, (stroke.points[0].y + stroke.points[1].y) / 2};
@@ -523,7 +531,8 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
     const double lift = run ? 0.8 : 0.0;
     std::vector<SansStroke> out;
     for (const auto& stroke : strokes) {
-        SansStroke moved{{}, stroke.closed};
+        SansStroke moved = stroke;
+        moved.points.clear();
         for (const auto& q : stroke.points) {
             const FPoint p = scaled(q);
             moved.points.push_back({2 * (p.x + shift), 2 * (p.y + lift)});

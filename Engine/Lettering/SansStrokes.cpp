@@ -118,6 +118,7 @@ void addBaseGlyphs(SansStrokeTable& t)
     // clear of the curve, so that the letter cannot read as "o".
     t["a"] = {openStroke({points({5.8, -5.4}), arc(3.2, -3.5, 2.4, 2.7, -40, -320), points({5.8, -1.6})}),
               line({5.8, -6.2, 5.8, -0.8})};
+    t["a"][1].ownColumn = true;
     t["b"] = {line({1, -9.2, 1, -0.8}), ellipse(3.4, -3.5, 2.4, 2.7)};
     t["c"] = {openStroke({arc(3.4, -3.5, 2.6, 2.7, -45, -315)})};
     t["d"] = {ellipse(3.2, -3.5, 2.4, 2.7), line({5.6, -9.2, 5.6, -0.8})};

@@ -19,6 +19,10 @@ struct SansStroke {
     bool closed = false;
     // An accent composed over or under a base letter.
     bool accent = false;
+    // In the satin font, sewn as a column of its own over the strokes it meets instead of
+    // united with them: the stem of "a", which its bowl's ring would otherwise sew round
+    // with it, so that the letter read as "o".
+    bool ownColumn = false;
 
     bool operator==(const SansStroke&) const = default;
 };

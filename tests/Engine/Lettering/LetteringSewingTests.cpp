@@ -158,13 +158,14 @@ TEST(LetteringSewing, SatinSansRailsFollowCurvedOutlines)
     const double scale = 30.0 / BuiltInFonts::satinSans().capHeight;
     for (const std::string character : {"O", "S", "C", "a", "e", "3", "g"}) {
         // The letter's outline: its strokes (the table's, placed as the satin font places
-        // them) 3.2 units wide, united.
+        // them) 3.2 units wide, united; a stroke drawn to be a column of its own (the stem of
+        // "a") outlined on its own.
         const auto& table = BuiltInFonts::sansStrokes().at(character);
         double minX = 1e9;
         for (const auto& stroke : table)
             for (const auto& p : stroke.points)
                 minX = std::min(minX, p.x);
-        std::vector<Polyline> strokes;
+        std::vector<Polyline> strokes, own;
         for (const auto& stroke : table) {
             Polyline path{{}, stroke.closed};
             for (const auto& p : stroke.points)
@@ -180,13 +181,14 @@ TEST(LetteringSewing, SatinSansRailsFollowCurvedOutlines)
                         ((down && std::fabs(end.y + 1.6) < 1e-6) || (!down && std::fabs(end.y + 12.4) < 1e-6)))
                         end.y += down ? 1.6 : -1.6;
                 }
+            auto& into = stroke.ownColumn ? own : strokes;
             for (auto& region : PolygonGeometry::stroke(path, 3.2, PolygonGeometry::Join::round,
                                                         PolygonGeometry::Cap::butt)) {
-                strokes.push_back(region.outline);
-                strokes.insert(strokes.end(), region.holes.begin(), region.holes.end());
+                into.push_back(region.outline);
+                into.insert(into.end(), region.holes.begin(), region.holes.end());
             }
         }
-        std::vector<Polyline> rings;
+        std::vector<Polyline> rings = own;
         for (auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, strokes, {}, 0,
                                                      PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero)) {
             rings.push_back(region.outline);

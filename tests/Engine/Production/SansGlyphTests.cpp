@@ -272,6 +272,26 @@ TEST(SansGlyphs, TheStemOfAStandsClearOfItsBowl)
     EXPECT_LE(near / length, 1.0 / 6);
 }
 
+// ... and the satin "a" sews that stem as a straight column of its own, the height of the
+// letter, with the bowl's ends laid over it: united with the bowl, the two were one ring,
+// its rows turning round the stem, and the letter read as "o" once sewn.
+TEST(SansGlyphs, TheSatinAHasAStraightStem)
+{
+    registerLetteringGeneration();
+    for (const std::string letter : {"a", "à", "ä", "å"}) {
+        // The tallest satin whose rails both run up and down, narrower than the 1.6 mm stroke
+        // (the x-height is 7 mm).
+        double tallest = 0;
+        for (const auto& object : LetteringLayout::objects(letteringOf(letter, BuiltInFonts::satinSans(), 10), false))
+            if (const auto* satin = object.as<SatinObject>()) {
+                const auto left = satin->rails.left.bounds(), right = satin->rails.right.bounds();
+                if (left && right && left->width() < 0.5 && right->width() < 0.5)
+                    tallest = std::max(tallest, std::min(left->height(), right->height()));
+            }
+        EXPECT_GE(tallest, 5.0) << letter;
+    }
+}
+
 // The crossbars of "f" and "t" reach past the stem on the left: the satin "f"'s was a
 // 0.4 mm nub there, and the letter read as a tall "r".
 TEST(SansGlyphs, CrossbarsReachPastTheStem)
@@ -500,7 +520,7 @@ TEST(SansGlyphs, SatinSansSewsOnlySatins)
 TEST(SansGlyphs, SatinLettersWithAStrokeRunningThroughACornerStandSquare)
 {
     registerLetteringGeneration();
-    const std::map<std::string, double> mostMeanDegrees{{"r", 6.5}, {"g", 8}, {"q", 8}};
+    const std::map<std::string, double> mostMeanDegrees{{"r", 6.5}, {"g", 8}, {"q", 8}, {"a", 6.5}, {"ä", 6.5}};
     for (const auto& [character, most] : mostMeanDegrees)
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), character, 10).meanDegrees, most) << character;
 }
