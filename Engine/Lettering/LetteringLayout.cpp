@@ -415,7 +415,35 @@ std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph
     return out;
 }
 
-// The components of a glyph that sew as one double run along their middle at `scale` (mm per
+// A run's path as lettering sews it. Stroke points drawn for the font's own size are not
+// needle points at this size: thinned within 0.05 mm, the run's stitches follow its stitch
+// length. Nor closer than a needle sews cleanly (the quality check reports stitches under
+// 0.2 mm), once both ends are rounded to the machine's 0.1 mm grid, which can bring them up
+// to 0.14 mm nearer.
+Polyline runNeedlePath(const Polyline& path)
+{
+    Polyline out = simplifiedPolyline(path, kRunPathToleranceMM);
+    constexpr double kClosestRunPointsMM = kShortestStitchMM + 0.15;
+    // The last point is kept in place of the one before it where that comes too close; where
+    // more points lie that close round it (a dot's rim round its centre, at a small size), the
+    // run ends at the last one kept, so that it keeps its shape.
+    auto& points = out.points;
+    std::vector<FPoint> kept;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const bool last = i + 1 == points.size();
+        if (kept.empty() || kept.back().distance(points[i]) >= kClosestRunPointsMM)
+            kept.push_back(points[i]);
+        else if (last && kept.size() > 1 && kept[kept.size() - 2].distance(points[i]) >= kClosestRunPointsMM)
+            kept.back() = points[i];
+        else if (last && kept.size() == 1)
+            kept.push_back(points[i]);
+    }
+    if (kept.size() >= 2)
+        points = std::move(kept);
+    return out;
+}
+
+// The components of a glyph that sew as one triple run along their middle at `scale` (mm per
 // unit), per ring: the columns of a ring drawn apart from its letter (the ring of "Å") narrower
 // than lettering sews, where the ring's hole is so small that widening them would all but close
 // it (at 10 mm the catalog's rings draw holes of 1.1–2.8 mm², which widened columns leave
@@ -485,8 +513,13 @@ std::vector<std::vector<std::size_t>> ringRunComponents(const EmbroideryFont::Gl
     return out;
 }
 
-// One double run along the middle of the ring's columns (as placed), their centre lines joined
-// end to end, so that the needle goes round the ring without crossing its hole.
+// One triple (bean) run along the middle of the ring's columns (as placed), their centre
+// lines joined end to end, so that the needle goes round the ring without crossing its hole:
+// each stitch sewn forward, back and forward, three threads that read as a ring where a
+// single or double line reads as a hair. Its first and last stitches, sewn so, are its locks
+// (a tie a whole tie step long would cut across a ring this small, and one sewn on top of
+// them would pile twice as much thread there as anywhere round it); they are kept no longer
+// than a tie step, so that sewing reads them as locks too.
 std::optional<RunObject> ringRun(const std::vector<const SatinObject*>& columns)
 {
     std::vector<std::vector<FPoint>> lines;
@@ -520,25 +553,26 @@ std::optional<RunObject> ringRun(const std::vector<const SatinObject*>& columns)
             std::reverse(next.begin(), next.end());
         path.insert(path.end(), next.begin() + (next.front().distance(path.back()) < kShortestStitchMM ? 1 : 0), next.end());
     }
-    // (It starts and ends locked along the ring, forward, back and forward over its first and
-    // last stitch: a tie a whole tie step long would cut across a ring this small.)
-    for (std::size_t j = 1; j < path.size(); ++j)
-        if (const double d = path.front().distance(path[j]); d >= 0.5) {
-            if (d <= 1.0) {
-                const FPoint lock = path[j];
-                std::vector<FPoint> locked(path.begin(), path.begin() + std::ptrdiff_t(j) + 1);
-                locked.insert(locked.end(), path.rend() - std::ptrdiff_t(j), path.rend());
-                locked.insert(locked.end(), path.begin() + 1, path.end());
-                path = std::move(locked);
-                // Round the ring, the end locks over the same first stitch.
-                if (const FPoint end = path.back(); end.distance(path.front()) < kShortestStitchMM) {
-                    path.push_back(lock);
-                    path.push_back(end);
-                }
-            }
-            break;
+    // Round the ring to where it starts, and thinned to needle points.
+    if (path.back().distance(path.front()) < kShortestStitchMM)
+        path.back() = path.front();
+    else
+        path.push_back(path.front());
+    const auto round = runNeedlePath(Polyline{std::move(path), false}).points;
+    if (round.size() < 3)
+        return std::nullopt;
+    constexpr double kLongestStitchMM = kLongestTieStepMM - 0.1;
+    std::vector<FPoint> bean{round.front()};
+    for (std::size_t i = 1; i < round.size(); ++i) {
+        const FPoint from = round[i - 1], to = round[i];
+        const int steps = std::max(1, int(std::ceil(from.distance(to) / kLongestStitchMM)));
+        for (int k = 1; k <= steps; ++k) {
+            const FPoint a = bean.back();
+            const FPoint b{from.x + (to.x - from.x) * k / steps, from.y + (to.y - from.y) * k / steps};
+            bean.insert(bean.end(), {b, a, b});
         }
-    return RunObject(columns.front()->base, Polyline{std::move(path), false}, RunParameters(2.0, 2, false, false, 1.0));
+    }
+    return RunObject(columns.front()->base, Polyline{std::move(bean), false}, RunParameters(2.0, 1, false, false, 1.0));
 }
 
 struct Placement {
@@ -994,31 +1028,8 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 }
             }
         }
-        // Stroke points drawn for the font's own size are not needle points at this
-        // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
-        if (auto* run = object.as<RunObject>(); run && !run->curve) {
-            run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
-            // Nor closer than a needle sews cleanly (the quality check reports
-            // stitches under 0.2 mm), once both ends are rounded to the machine's 0.1 mm
-            // grid, which can bring them up to 0.14 mm nearer.
-            constexpr double kClosestRunPointsMM = kShortestStitchMM + 0.15;
-            // The last point is kept in place of the one before it where that comes too
-            // close; where more points lie that close round it (a dot's rim round its centre,
-            // at a small size), the run ends at the last one kept, so that it keeps its shape.
-            auto& points = run->path.points;
-            std::vector<FPoint> kept;
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                const bool last = i + 1 == points.size();
-                if (kept.empty() || kept.back().distance(points[i]) >= kClosestRunPointsMM)
-                    kept.push_back(points[i]);
-                else if (last && kept.size() > 1 && kept[kept.size() - 2].distance(points[i]) >= kClosestRunPointsMM)
-                    kept.back() = points[i];
-                else if (last && kept.size() == 1)
-                    kept.push_back(points[i]);
-            }
-            if (kept.size() >= 2)
-                points = std::move(kept);
-        }
+        if (auto* run = object.as<RunObject>(); run && !run->curve)
+            run->path = runNeedlePath(run->path);
         if (p.satinWidthCompensationPercent)
             if (auto* satin = object.as<SatinObject>()) {
                 satin->parameters.pullCompensation = 0;
@@ -1056,10 +1067,12 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             known = ringsOfGlyph.emplace(glyph, ringRunComponents(*glyph, font->capHeight, s)).first;
         return known->second;
     };
-    // A small ring's columns, which widening would sew shut, sew as one double run along their
-    // middle (as a hairline does that cannot be widened), in place of the first of them.
+    // A small ring's columns, which widening would sew shut, sew as one triple run along their
+    // middle, in place of the first of them: that run is sewn as it is made (thinned to needle
+    // points already, whose steps back simplifying would drop), the others are dropped.
+    enum class RingPiece { other, run, dropped };
     auto ringsAsRuns = [](std::vector<DesignObject>& objects, const std::vector<std::vector<std::size_t>>& rings) {
-        std::vector<bool> dropped(objects.size(), false);
+        std::vector<RingPiece> role(objects.size(), RingPiece::other);
         for (const auto& ring : rings) {
             std::vector<const SatinObject*> columns;
             for (const std::size_t i : ring)
@@ -1071,10 +1084,11 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             if (!run)
                 continue;
             objects[ring.front()] = DesignObject(std::move(*run));
+            role[ring.front()] = RingPiece::run;
             for (std::size_t k = 1; k < ring.size(); ++k)
-                dropped[ring[k]] = true;
+                role[ring[k]] = RingPiece::dropped;
         }
-        return dropped;
+        return role;
     };
     auto preparedEntry = [&](const EmbroideryFont::Glyph* glyph) -> const PreparedGlyph& {
         auto found = prepared.find(glyph);
@@ -1091,9 +1105,11 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 object.modifyBase([](ObjectBase& base) { base.locked = false; });
                 placed.push_back(transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0}));
             }
-            const auto dropped = ringsAsRuns(placed, ringComponentsOf(glyph));
+            const auto role = ringsAsRuns(placed, ringComponentsOf(glyph));
             for (std::size_t i = 0; i < placed.size(); ++i)
-                if (!dropped[i])
+                if (role[i] == RingPiece::run)
+                    pieces.push_back(std::move(placed[i]));
+                else if (role[i] == RingPiece::other)
                     for (auto& piece : preparedPieces(std::move(placed[i]), lines))
                         pieces.push_back(std::move(piece));
             return pieces;
@@ -1274,11 +1290,11 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                     placedComponents.push_back(transformedObject(placed, placement));
                 }
             // (A letter placed by an override sews as the override says, its ring included.)
-            const auto dropped = overrideItem == overrides.end() && lettering.transform
-                                     ? ringsAsRuns(placedComponents, ringComponentsOf(glyphs[k]))
-                                     : std::vector<bool>(placedComponents.size(), false);
+            const auto role = overrideItem == overrides.end() && lettering.transform
+                                  ? ringsAsRuns(placedComponents, ringComponentsOf(glyphs[k]))
+                                  : std::vector<RingPiece>(placedComponents.size(), RingPiece::other);
             for (std::size_t i = 0; i < placedComponents.size(); ++i) {
-                if (dropped[i])
+                if (role[i] == RingPiece::dropped)
                     continue;
                 checkCancellation();
                 DesignObject& placed = placedComponents[i];
@@ -1293,8 +1309,11 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
-                    for (auto& piece : preparedPieces(std::move(object), std::nullopt))
-                        letter.push_back(std::move(piece));
+                    if (role[i] == RingPiece::run)
+                        letter.push_back(std::move(object));
+                    else
+                        for (auto& piece : preparedPieces(std::move(object), std::nullopt))
+                            letter.push_back(std::move(piece));
                 }
             }
             // The letter's pieces follow each other from where the letter before ended (the

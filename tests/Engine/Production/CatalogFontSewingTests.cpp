@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <numbers>
 
 #include <stdlib.h>
 
@@ -350,6 +351,70 @@ TEST(CatalogFontSewing, AccentsStandClearOfTheirLetter)
                             gap = std::min(gap, gapMM(sewn.glyph.pieces[a], sewn.glyph.pieces[b]));
                 EXPECT_GE(gap, least);
             }
+}
+
+// The rings of "Å" and "å", too narrow at 10 mm to sew as satin without closing, sew as a
+// triple run round their middle: every stitch of the ring lies three threads deep, the ring
+// reads round (the hull of its needle points is nearly a circle: 4πA/P² of 0.94–0.99), and
+// sewn as the lettering sews it, ties and travel included, no place of it holds more than six
+// threads. As a double run there and back, locked forward, back and forward over its first
+// and last stitch, it read as a single line and piled 12 threads where it started and ended.
+TEST(CatalogFontSewing, SmallRingsSewAsATripleRunRoundTheirMiddle)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts())
+        for (const auto& c : {std::string("Å"), std::string("å")}) {
+            SCOPED_TRACE(font.id + " ‘" + c + "’");
+            const auto sewn = marksOf(font, c, 10.0);
+            std::vector<Segment> ring;
+            for (std::size_t k = 0; k < sewn.mark.size(); ++k)
+                if (sewn.mark[k])
+                    ring.insert(ring.end(), sewn.glyph.pieces[k].begin(), sewn.glyph.pieces[k].end());
+            ASSERT_GE(ring.size(), 24u);
+            auto same = [](const Segment& a, const Segment& b) {
+                auto near = [](FPoint p, FPoint q) { return p.distance(q) < 0.01; };
+                return (near(a.a, b.a) && near(a.b, b.b)) || (near(a.a, b.b) && near(a.b, b.a));
+            };
+            for (const auto& s : ring)
+                EXPECT_GE(std::count_if(ring.begin(), ring.end(), [&](const Segment& t) { return same(s, t); }), 3)
+                    << s.a.x << ", " << s.a.y << " → " << s.b.x << ", " << s.b.y;
+            // (The hull of the needle points, by the monotone chain.)
+            std::vector<FPoint> points;
+            for (const auto& s : ring)
+                points.insert(points.end(), {s.a, s.b});
+            std::sort(points.begin(), points.end(), [](FPoint a, FPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+            auto turn = [](FPoint o, FPoint a, FPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+            std::vector<FPoint> hull;
+            for (int pass = 0; pass < 2; ++pass) {
+                const std::size_t base = hull.size();
+                for (const auto& p : points) {
+                    while (hull.size() >= base + 2 && turn(hull[hull.size() - 2], hull.back(), p) <= 0)
+                        hull.pop_back();
+                    hull.push_back(p);
+                }
+                hull.pop_back();
+                std::reverse(points.begin(), points.end());
+            }
+            double area = 0, perimeter = 0;
+            for (std::size_t i = 0; i < hull.size(); ++i) {
+                const FPoint a = hull[i], b = hull[(i + 1) % hull.size()];
+                area += a.x * b.y - b.x * a.y;
+                perimeter += a.distance(b);
+            }
+            EXPECT_GE(4 * std::numbers::pi * std::abs(area) / 2 / (perimeter * perimeter), 0.92);
+            // Sewn in full: the stitches within the ring's box.
+            FBounds box{1e9, 1e9, -1e9, -1e9};
+            for (const auto& p : points)
+                box = {std::min(box.minX, p.x - 0.15), std::min(box.minY, p.y - 0.15), std::max(box.maxX, p.x + 0.15),
+                       std::max(box.maxY, p.y + 0.15)};
+            auto inBox = [&](FPoint p) { return p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY; };
+            SewnGlyph full;
+            full.pieces.emplace_back();
+            for (const auto& s : stitchedSegments(LetteringLayout::generate(letteringOf(c, font, 10.0), GenerationContext{})))
+                if (inBox(s.a) && inBox(s.b))
+                    full.pieces.back().push_back(s);
+            EXPECT_LE(mostLayers(full, 0.1), 6);
+        }
 }
 
 // The needle goes to an accent, and from one dot of a diaeresis to the other, by a trim: no

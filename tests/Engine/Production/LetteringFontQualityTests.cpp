@@ -151,7 +151,7 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // and the Latin-1 letters, the smallest held per font, the rings of "Å" and "å" apart.
 // Oswald's smallest is the eye of "e". (Counted on the laid-out outline, the ring of "å" was
 // no counter, and the satin Sans's "t" one whose pieces leave a small hole by the stem.)
-// The rings, narrower than lettering sews at 10 mm, sew as a double run round their middle
+// The rings, narrower than lettering sews at 10 mm, sew as a triple run round their middle
 // and hold 0.9–3.2 mm² (Oswald's the least); widened to the narrowest satin all round they had
 // left a pinhole, 0.13–0.47 mm², and Bree Serif's the thread closed. (Half of each ring had
 // sewn as a run, or the halves stopped short of each other, and held 0.16–2.0 mm².) At 5 mm
