@@ -263,6 +263,21 @@ TEST(CatalogFontSewing, PartsDrawnApartStayApartOnceSewn)
     }
 }
 
+// Every catalog font draws its cedillas joined to the c, and they sew so: "ç" and "Ç" are one
+// part once sewn, with no trim, at 10 and 25 mm. (Barlow's "ç" at 10 mm had read as two parts,
+// for the tip of its widened cedilla, whose rails cross there 0.01 mm across.)
+TEST(CatalogFontSewing, CedillasSewWithTheirLetter)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts())
+        for (const std::string c : {"ç", "Ç"})
+            for (const double height : {10.0, 25.0}) {
+                SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
+                EXPECT_EQ(separateParts(sewGlyph(font, c, height)).count, 1);
+                EXPECT_EQ(countsOf(LetteringLayout::generate(letteringOf(c, font, height), GenerationContext{})).trims, 0);
+            }
+}
+
 // A letter drawn whole sews whole: the columns the conversion cuts it into meet, so that no
 // two of them whose outlines do not touch leave more than 0.25 mm between their stitches (a
 // thread is about 0.4 mm wide), in every capital, lowercase letter but "i" and "j", and
