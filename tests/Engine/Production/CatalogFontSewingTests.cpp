@@ -369,11 +369,11 @@ TEST(CatalogFontSewing, AccentsStandClearOfTheirLetter)
 }
 
 // The rings of "Å" and "å", too narrow at 10 mm to sew as satin without closing, sew as a
-// triple run round their middle: every stitch of the ring lies three threads deep, the ring
-// reads round (the hull of its needle points is nearly a circle: 4πA/P² of 0.94–0.99), and
-// sewn as the lettering sews it, ties and travel included, no place of it holds more than six
+// triple run round their middle: every stitch of the ring lies three threads deep, and sewn
+// as the lettering sews it, ties and travel included, no place of it holds more than six
 // threads. As a double run there and back, locked forward, back and forward over its first
-// and last stitch, it read as a single line and piled 12 threads where it started and ended.
+// and last stitch, it read as a single line, and 10–12 threads piled where it started and
+// ended.
 TEST(CatalogFontSewing, SmallRingsSewAsATripleRunRoundTheirMiddle)
 {
     registerLetteringGeneration();
@@ -393,35 +393,12 @@ TEST(CatalogFontSewing, SmallRingsSewAsATripleRunRoundTheirMiddle)
             for (const auto& s : ring)
                 EXPECT_GE(std::count_if(ring.begin(), ring.end(), [&](const Segment& t) { return same(s, t); }), 3)
                     << s.a.x << ", " << s.a.y << " → " << s.b.x << ", " << s.b.y;
-            // (The hull of the needle points, by the monotone chain.)
-            std::vector<FPoint> points;
-            for (const auto& s : ring)
-                points.insert(points.end(), {s.a, s.b});
-            std::sort(points.begin(), points.end(), [](FPoint a, FPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-            auto turn = [](FPoint o, FPoint a, FPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
-            std::vector<FPoint> hull;
-            for (int pass = 0; pass < 2; ++pass) {
-                const std::size_t base = hull.size();
-                for (const auto& p : points) {
-                    while (hull.size() >= base + 2 && turn(hull[hull.size() - 2], hull.back(), p) <= 0)
-                        hull.pop_back();
-                    hull.push_back(p);
-                }
-                hull.pop_back();
-                std::reverse(points.begin(), points.end());
-            }
-            double area = 0, perimeter = 0;
-            for (std::size_t i = 0; i < hull.size(); ++i) {
-                const FPoint a = hull[i], b = hull[(i + 1) % hull.size()];
-                area += a.x * b.y - b.x * a.y;
-                perimeter += a.distance(b);
-            }
-            EXPECT_GE(4 * std::numbers::pi * std::abs(area) / 2 / (perimeter * perimeter), 0.92);
             // Sewn in full: the stitches within the ring's box.
             FBounds box{1e9, 1e9, -1e9, -1e9};
-            for (const auto& p : points)
-                box = {std::min(box.minX, p.x - 0.15), std::min(box.minY, p.y - 0.15), std::max(box.maxX, p.x + 0.15),
-                       std::max(box.maxY, p.y + 0.15)};
+            for (const auto& s : ring)
+                for (const auto& p : {s.a, s.b})
+                    box = {std::min(box.minX, p.x - 0.15), std::min(box.minY, p.y - 0.15),
+                           std::max(box.maxX, p.x + 0.15), std::max(box.maxY, p.y + 0.15)};
             auto inBox = [&](FPoint p) { return p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY; };
             SewnGlyph full;
             full.pieces.emplace_back();
@@ -430,6 +407,38 @@ TEST(CatalogFontSewing, SmallRingsSewAsATripleRunRoundTheirMiddle)
                     full.pieces.back().push_back(s);
             EXPECT_LE(mostLayers(full, 0.1), 6);
         }
+}
+
+// The counter of the ring of "Å" and "å" reads round once laid out, run or satin, at 10 and
+// 25 mm, in the catalog fonts and the satin Sans: 4πA/P² of the hole the ring's pieces
+// leave (a circle's is 1, a triangle's 0.6) is at least 0.9; the least are 0.94 (Oswald, at
+// 10 mm) and 0.95 (Lora, at 25 mm).
+TEST(CatalogFontSewing, RingsAboveAReadRound)
+{
+    registerLetteringGeneration();
+    std::vector<EmbroideryFont> fonts = catalogFonts();
+    for (const auto& font : BuiltInFonts::all())
+        if (font.id == "quillmarsh-sans-satin-1")
+            fonts.push_back(font);
+    ASSERT_EQ(fonts.size(), 7u);
+    for (const auto& font : fonts)
+        for (const auto& c : {std::string("Å"), std::string("å")})
+            for (const double height : {10.0, 25.0}) {
+                SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
+                // (The ring is the part that reaches highest.)
+                const auto outline = sewGlyph(font, c, height).outline;
+                const PolygonGeometry::Region* ring = nullptr;
+                auto top = [](const PolygonGeometry::Region& r) { return r.outline.bounds()->minY; };
+                for (const auto& region : outline)
+                    if (!ring || top(region) < top(*ring))
+                        ring = &region;
+                ASSERT_NE(ring, nullptr);
+                ASSERT_EQ(ring->holes.size(), 1u);
+                Polyline hole = ring->holes.front();
+                hole.closed = true;
+                const double perimeter = hole.length();
+                EXPECT_GE(4 * std::numbers::pi * hole.enclosedAreaMM2() / (perimeter * perimeter), 0.9);
+            }
 }
 
 // The needle goes to an accent, and from one dot of a diaeresis to the other, by a trim: no
