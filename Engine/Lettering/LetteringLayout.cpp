@@ -53,6 +53,10 @@ constexpr double kTravelDetourMM = 5.0;
 // Lettering sews no stitch shorter than this, ties apart: shorter ones pile thread up in
 // one hole and break it.
 constexpr double kShortestStitchMM = 0.3;
+// Nor are a run's needle points closer than this (the quality check reports stitches under
+// 0.2 mm), once both ends are rounded to the machine's 0.1 mm grid, which can bring them up
+// to 0.14 mm nearer.
+constexpr double kClosestRunPointsMM = kShortestStitchMM + 0.15;
 // The longest step travel takes over a gap nothing covers, from the edge of one piece to the
 // next piece of a letter: strokes this close read as touching.
 constexpr double kLetterHopMM = 1.2;
@@ -415,34 +419,6 @@ std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph
     return out;
 }
 
-// A run's path as lettering sews it. Stroke points drawn for the font's own size are not
-// needle points at this size: thinned within 0.05 mm, the run's stitches follow its stitch
-// length. Nor closer than a needle sews cleanly (the quality check reports stitches under
-// 0.2 mm), once both ends are rounded to the machine's 0.1 mm grid, which can bring them up
-// to 0.14 mm nearer.
-Polyline runNeedlePath(const Polyline& path)
-{
-    Polyline out = simplifiedPolyline(path, kRunPathToleranceMM);
-    constexpr double kClosestRunPointsMM = kShortestStitchMM + 0.15;
-    // The last point is kept in place of the one before it where that comes too close; where
-    // more points lie that close round it (a dot's rim round its centre, at a small size), the
-    // run ends at the last one kept, so that it keeps its shape.
-    auto& points = out.points;
-    std::vector<FPoint> kept;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const bool last = i + 1 == points.size();
-        if (kept.empty() || kept.back().distance(points[i]) >= kClosestRunPointsMM)
-            kept.push_back(points[i]);
-        else if (last && kept.size() > 1 && kept[kept.size() - 2].distance(points[i]) >= kClosestRunPointsMM)
-            kept.back() = points[i];
-        else if (last && kept.size() == 1)
-            kept.push_back(points[i]);
-    }
-    if (kept.size() >= 2)
-        points = std::move(kept);
-    return out;
-}
-
 // The components of a glyph that sew as one triple run along their middle at `scale` (mm per
 // unit), per ring: the columns of a ring drawn apart from its letter (the ring of "Å") narrower
 // than lettering sews, where the ring's hole is so small that widening them would all but close
@@ -518,8 +494,8 @@ std::vector<std::vector<std::size_t>> ringRunComponents(const EmbroideryFont::Gl
 // each stitch sewn forward, back and forward, three threads that read as a ring where a
 // single or double line reads as a hair. Its first and last stitches, sewn so, are its locks
 // (a tie a whole tie step long would cut across a ring this small, and one sewn on top of
-// them would pile twice as much thread there as anywhere round it); they are kept no longer
-// than a tie step, so that sewing reads them as locks too.
+// them would pile twice as much thread there as anywhere round it); they are shorter than a
+// tie step, so that sewing reads them as locks too.
 std::optional<RunObject> ringRun(const std::vector<const SatinObject*>& columns)
 {
     std::vector<std::vector<FPoint>> lines;
@@ -553,25 +529,32 @@ std::optional<RunObject> ringRun(const std::vector<const SatinObject*>& columns)
             std::reverse(next.begin(), next.end());
         path.insert(path.end(), next.begin() + (next.front().distance(path.back()) < kShortestStitchMM ? 1 : 0), next.end());
     }
-    // Round the ring to where it starts, and thinned to needle points.
-    if (path.back().distance(path.front()) < kShortestStitchMM)
-        path.back() = path.front();
-    else
+    // Round the ring to where it starts, its needle points spaced evenly along it, about 0.6 mm
+    // apart and at least six where they can stand that far apart, so that a ring at 5 mm reads
+    // round too (thinned as other runs are, it kept four needle points and sewed as a square).
+    constexpr double kRingStitchMM = 0.6;
+    if (path.back().distance(path.front()) >= kShortestStitchMM)
         path.push_back(path.front());
-    const auto round = runNeedlePath(Polyline{std::move(path), false}).points;
-    if (round.size() < 3)
+    else
+        path.back() = path.front();
+    const double length = pathLength(path);
+    const auto stitches = std::min(std::max<long>(6, std::lround(length / kRingStitchMM)), long(length / kClosestRunPointsMM));
+    if (stitches < 3)
         return std::nullopt;
-    constexpr double kLongestStitchMM = kLongestTieStepMM - 0.1;
-    std::vector<FPoint> bean{round.front()};
-    for (std::size_t i = 1; i < round.size(); ++i) {
-        const FPoint from = round[i - 1], to = round[i];
-        const int steps = std::max(1, int(std::ceil(from.distance(to) / kLongestStitchMM)));
-        for (int k = 1; k <= steps; ++k) {
-            const FPoint a = bean.back();
-            const FPoint b{from.x + (to.x - from.x) * k / steps, from.y + (to.y - from.y) * k / steps};
-            bean.insert(bean.end(), {b, a, b});
+    std::vector<FPoint> round{path.front()};
+    double along = 0;
+    for (std::size_t i = 1, k = 1; i < path.size() && k < std::size_t(stitches); ++i) {
+        const double step = path[i].distance(path[i - 1]);
+        for (; k < std::size_t(stitches) && length * double(k) / double(stitches) <= along + step; ++k) {
+            const double t = step > 0 ? (length * double(k) / double(stitches) - along) / step : 0;
+            round.push_back({path[i - 1].x + (path[i].x - path[i - 1].x) * t, path[i - 1].y + (path[i].y - path[i - 1].y) * t});
         }
+        along += step;
     }
+    round.push_back(path.front());
+    std::vector<FPoint> bean{round.front()};
+    for (std::size_t i = 1; i < round.size(); ++i)
+        bean.insert(bean.end(), {round[i], round[i - 1], round[i]});
     return RunObject(columns.front()->base, Polyline{std::move(bean), false}, RunParameters(2.0, 1, false, false, 1.0));
 }
 
@@ -1028,8 +1011,28 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 }
             }
         }
-        if (auto* run = object.as<RunObject>(); run && !run->curve)
-            run->path = runNeedlePath(run->path);
+        // Stroke points drawn for the font's own size are not needle points at this
+        // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
+        if (auto* run = object.as<RunObject>(); run && !run->curve) {
+            run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
+            // Nor closer than a needle sews cleanly (kClosestRunPointsMM).
+            // The last point is kept in place of the one before it where that comes too
+            // close; where more points lie that close round it (a dot's rim round its centre,
+            // at a small size), the run ends at the last one kept, so that it keeps its shape.
+            auto& points = run->path.points;
+            std::vector<FPoint> kept;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const bool last = i + 1 == points.size();
+                if (kept.empty() || kept.back().distance(points[i]) >= kClosestRunPointsMM)
+                    kept.push_back(points[i]);
+                else if (last && kept.size() > 1 && kept[kept.size() - 2].distance(points[i]) >= kClosestRunPointsMM)
+                    kept.back() = points[i];
+                else if (last && kept.size() == 1)
+                    kept.push_back(points[i]);
+            }
+            if (kept.size() >= 2)
+                points = std::move(kept);
+        }
         if (p.satinWidthCompensationPercent)
             if (auto* satin = object.as<SatinObject>()) {
                 satin->parameters.pullCompensation = 0;
@@ -1068,7 +1071,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
         return known->second;
     };
     // A small ring's columns, which widening would sew shut, sew as one triple run along their
-    // middle, in place of the first of them: that run is sewn as it is made (thinned to needle
+    // middle, in place of the first of them: that run is sewn as it is made (spaced to needle
     // points already, whose steps back simplifying would drop), the others are dropped.
     enum class RingPiece { other, run, dropped };
     auto ringsAsRuns = [](std::vector<DesignObject>& objects, const std::vector<std::vector<std::size_t>>& rings) {

@@ -409,10 +409,11 @@ TEST(CatalogFontSewing, SmallRingsSewAsATripleRunRoundTheirMiddle)
         }
 }
 
-// The counter of the ring of "Å" and "å" reads round once laid out, run or satin, at 10 and
-// 25 mm, in the catalog fonts and the satin Sans: 4πA/P² of the hole the ring's pieces
-// leave (a circle's is 1, a triangle's 0.6) is at least 0.9; the least are 0.94 (Oswald, at
-// 10 mm) and 0.95 (Lora, at 25 mm).
+// The counter of the ring of "Å" and "å" reads round once laid out, run or satin, at 5, 10
+// and 25 mm, in the catalog fonts and the satin Sans: 4πA/P² of the hole the ring's pieces
+// leave (a circle's is 1, a square's 0.79, a triangle's 0.6) is at least 0.9, at 5 mm 0.85;
+// the least are Lora's 0.88, 0.95 and 0.95. At 5 mm the triple run had kept four needle
+// points of the ring's middle, a square (0.78–0.79 in Noto Sans "Å", Oswald, Bree Serif).
 TEST(CatalogFontSewing, RingsAboveAReadRound)
 {
     registerLetteringGeneration();
@@ -423,7 +424,7 @@ TEST(CatalogFontSewing, RingsAboveAReadRound)
     ASSERT_EQ(fonts.size(), 7u);
     for (const auto& font : fonts)
         for (const auto& c : {std::string("Å"), std::string("å")})
-            for (const double height : {10.0, 25.0}) {
+            for (const auto& [height, least] : {std::pair{5.0, 0.85}, std::pair{10.0, 0.9}, std::pair{25.0, 0.9}}) {
                 SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
                 // (The ring is the part that reaches highest.)
                 const auto outline = sewGlyph(font, c, height).outline;
@@ -437,7 +438,7 @@ TEST(CatalogFontSewing, RingsAboveAReadRound)
                 Polyline hole = ring->holes.front();
                 hole.closed = true;
                 const double perimeter = hole.length();
-                EXPECT_GE(4 * std::numbers::pi * hole.enclosedAreaMM2() / (perimeter * perimeter), 0.9);
+                EXPECT_GE(4 * std::numbers::pi * hole.enclosedAreaMM2() / (perimeter * perimeter), least);
             }
 }
 
