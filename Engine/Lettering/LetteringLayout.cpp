@@ -53,6 +53,10 @@ constexpr double kTravelDetourMM = 5.0;
 // Lettering sews no stitch shorter than this, ties apart: shorter ones pile thread up in
 // one hole and break it.
 constexpr double kShortestStitchMM = 0.3;
+// Nor are a run's needle points closer than this (the quality check reports stitches under
+// 0.2 mm), once both ends are rounded to the machine's 0.1 mm grid, which can bring them up
+// to 0.14 mm nearer.
+constexpr double kClosestRunPointsMM = kShortestStitchMM + 0.15;
 // The longest step travel takes over a gap nothing covers, from the edge of one piece to the
 // next piece of a letter: strokes this close read as touching.
 constexpr double kLetterHopMM = 1.2;
@@ -415,7 +419,7 @@ std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph
     return out;
 }
 
-// The components of a glyph that sew as one double run along their middle at `scale` (mm per
+// The components of a glyph that sew as one triple run along their middle at `scale` (mm per
 // unit), per ring: the columns of a ring drawn apart from its letter (the ring of "Å") narrower
 // than lettering sews, where the ring's hole is so small that widening them would all but close
 // it (at 10 mm the catalog's rings draw holes of 1.1–2.8 mm², which widened columns leave
@@ -485,8 +489,13 @@ std::vector<std::vector<std::size_t>> ringRunComponents(const EmbroideryFont::Gl
     return out;
 }
 
-// One double run along the middle of the ring's columns (as placed), their centre lines joined
-// end to end, so that the needle goes round the ring without crossing its hole.
+// One triple (bean) run along the middle of the ring's columns (as placed), their centre
+// lines joined end to end, so that the needle goes round the ring without crossing its hole:
+// each stitch sewn forward, back and forward, three threads that read as a ring where a
+// single or double line reads as a hair. Its first and last stitches, sewn so, are its locks
+// (a tie a whole tie step long would cut across a ring this small, and one sewn on top of
+// them would pile twice as much thread there as anywhere round it); they are shorter than a
+// tie step, so that sewing reads them as locks too.
 std::optional<RunObject> ringRun(const std::vector<const SatinObject*>& columns)
 {
     std::vector<std::vector<FPoint>> lines;
@@ -520,25 +529,33 @@ std::optional<RunObject> ringRun(const std::vector<const SatinObject*>& columns)
             std::reverse(next.begin(), next.end());
         path.insert(path.end(), next.begin() + (next.front().distance(path.back()) < kShortestStitchMM ? 1 : 0), next.end());
     }
-    // (It starts and ends locked along the ring, forward, back and forward over its first and
-    // last stitch: a tie a whole tie step long would cut across a ring this small.)
-    for (std::size_t j = 1; j < path.size(); ++j)
-        if (const double d = path.front().distance(path[j]); d >= 0.5) {
-            if (d <= 1.0) {
-                const FPoint lock = path[j];
-                std::vector<FPoint> locked(path.begin(), path.begin() + std::ptrdiff_t(j) + 1);
-                locked.insert(locked.end(), path.rend() - std::ptrdiff_t(j), path.rend());
-                locked.insert(locked.end(), path.begin() + 1, path.end());
-                path = std::move(locked);
-                // Round the ring, the end locks over the same first stitch.
-                if (const FPoint end = path.back(); end.distance(path.front()) < kShortestStitchMM) {
-                    path.push_back(lock);
-                    path.push_back(end);
-                }
-            }
-            break;
+    // Round the ring to where it starts, its needle points spaced evenly along it, about 0.6 mm
+    // apart and at least six where they can stand that far apart, so that a ring at 5 mm reads
+    // round too (thinned as other runs are, it kept four needle points and sewed as a square).
+    constexpr double kRingStitchMM = 0.6;
+    if (path.back().distance(path.front()) >= kShortestStitchMM)
+        path.push_back(path.front());
+    else
+        path.back() = path.front();
+    const double length = pathLength(path);
+    const auto stitches = std::min(std::max<long>(6, std::lround(length / kRingStitchMM)), long(length / kClosestRunPointsMM));
+    if (stitches < 3)
+        return std::nullopt;
+    std::vector<FPoint> round{path.front()};
+    double along = 0;
+    for (std::size_t i = 1, k = 1; i < path.size() && k < std::size_t(stitches); ++i) {
+        const double step = path[i].distance(path[i - 1]);
+        for (; k < std::size_t(stitches) && length * double(k) / double(stitches) <= along + step; ++k) {
+            const double t = step > 0 ? (length * double(k) / double(stitches) - along) / step : 0;
+            round.push_back({path[i - 1].x + (path[i].x - path[i - 1].x) * t, path[i - 1].y + (path[i].y - path[i - 1].y) * t});
         }
-    return RunObject(columns.front()->base, Polyline{std::move(path), false}, RunParameters(2.0, 2, false, false, 1.0));
+        along += step;
+    }
+    round.push_back(path.front());
+    std::vector<FPoint> bean{round.front()};
+    for (std::size_t i = 1; i < round.size(); ++i)
+        bean.insert(bean.end(), {round[i], round[i - 1], round[i]});
+    return RunObject(columns.front()->base, Polyline{std::move(bean), false}, RunParameters(2.0, 1, false, false, 1.0));
 }
 
 struct Placement {
@@ -998,10 +1015,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
         // size: thinned within 0.05 mm, the run's stitches follow its stitch length.
         if (auto* run = object.as<RunObject>(); run && !run->curve) {
             run->path = simplifiedPolyline(run->path, kRunPathToleranceMM);
-            // Nor closer than a needle sews cleanly (the quality check reports
-            // stitches under 0.2 mm), once both ends are rounded to the machine's 0.1 mm
-            // grid, which can bring them up to 0.14 mm nearer.
-            constexpr double kClosestRunPointsMM = kShortestStitchMM + 0.15;
+            // Nor closer than a needle sews cleanly (kClosestRunPointsMM).
             // The last point is kept in place of the one before it where that comes too
             // close; where more points lie that close round it (a dot's rim round its centre,
             // at a small size), the run ends at the last one kept, so that it keeps its shape.
@@ -1056,10 +1070,12 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             known = ringsOfGlyph.emplace(glyph, ringRunComponents(*glyph, font->capHeight, s)).first;
         return known->second;
     };
-    // A small ring's columns, which widening would sew shut, sew as one double run along their
-    // middle (as a hairline does that cannot be widened), in place of the first of them.
+    // A small ring's columns, which widening would sew shut, sew as one triple run along their
+    // middle, in place of the first of them: that run is sewn as it is made (spaced to needle
+    // points already, whose steps back simplifying would drop), the others are dropped.
+    enum class RingPiece { other, run, dropped };
     auto ringsAsRuns = [](std::vector<DesignObject>& objects, const std::vector<std::vector<std::size_t>>& rings) {
-        std::vector<bool> dropped(objects.size(), false);
+        std::vector<RingPiece> role(objects.size(), RingPiece::other);
         for (const auto& ring : rings) {
             std::vector<const SatinObject*> columns;
             for (const std::size_t i : ring)
@@ -1071,10 +1087,11 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             if (!run)
                 continue;
             objects[ring.front()] = DesignObject(std::move(*run));
+            role[ring.front()] = RingPiece::run;
             for (std::size_t k = 1; k < ring.size(); ++k)
-                dropped[ring[k]] = true;
+                role[ring[k]] = RingPiece::dropped;
         }
-        return dropped;
+        return role;
     };
     auto preparedEntry = [&](const EmbroideryFont::Glyph* glyph) -> const PreparedGlyph& {
         auto found = prepared.find(glyph);
@@ -1091,9 +1108,11 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 object.modifyBase([](ObjectBase& base) { base.locked = false; });
                 placed.push_back(transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0}));
             }
-            const auto dropped = ringsAsRuns(placed, ringComponentsOf(glyph));
+            const auto role = ringsAsRuns(placed, ringComponentsOf(glyph));
             for (std::size_t i = 0; i < placed.size(); ++i)
-                if (!dropped[i])
+                if (role[i] == RingPiece::run)
+                    pieces.push_back(std::move(placed[i]));
+                else if (role[i] == RingPiece::other)
                     for (auto& piece : preparedPieces(std::move(placed[i]), lines))
                         pieces.push_back(std::move(piece));
             return pieces;
@@ -1274,11 +1293,11 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                     placedComponents.push_back(transformedObject(placed, placement));
                 }
             // (A letter placed by an override sews as the override says, its ring included.)
-            const auto dropped = overrideItem == overrides.end() && lettering.transform
-                                     ? ringsAsRuns(placedComponents, ringComponentsOf(glyphs[k]))
-                                     : std::vector<bool>(placedComponents.size(), false);
+            const auto role = overrideItem == overrides.end() && lettering.transform
+                                  ? ringsAsRuns(placedComponents, ringComponentsOf(glyphs[k]))
+                                  : std::vector<RingPiece>(placedComponents.size(), RingPiece::other);
             for (std::size_t i = 0; i < placedComponents.size(); ++i) {
-                if (dropped[i])
+                if (role[i] == RingPiece::dropped)
                     continue;
                 checkCancellation();
                 DesignObject& placed = placedComponents[i];
@@ -1293,8 +1312,11 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                         refuse("Lettering exceeds 2,048 components.");
                     if (lettering.transform)
                         object = transformedObject(object, *lettering.transform);
-                    for (auto& piece : preparedPieces(std::move(object), std::nullopt))
-                        letter.push_back(std::move(piece));
+                    if (role[i] == RingPiece::run)
+                        letter.push_back(std::move(object));
+                    else
+                        for (auto& piece : preparedPieces(std::move(object), std::nullopt))
+                            letter.push_back(std::move(piece));
                 }
             }
             // The letter's pieces follow each other from where the letter before ended (the

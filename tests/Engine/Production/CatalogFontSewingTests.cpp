@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <numbers>
 
 #include <stdlib.h>
 
@@ -262,6 +263,21 @@ TEST(CatalogFontSewing, PartsDrawnApartStayApartOnceSewn)
     }
 }
 
+// Every catalog font draws its cedillas joined to the c, and they sew so: "ç" and "Ç" are one
+// part once sewn, with no trim, at 10 and 25 mm. (Barlow's "ç" at 10 mm had read as two parts,
+// for the tip of its widened cedilla, whose rails cross there 0.01 mm across.)
+TEST(CatalogFontSewing, CedillasSewWithTheirLetter)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts())
+        for (const std::string c : {"ç", "Ç"})
+            for (const double height : {10.0, 25.0}) {
+                SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
+                EXPECT_EQ(separateParts(sewGlyph(font, c, height)).count, 1);
+                EXPECT_EQ(countsOf(LetteringLayout::generate(letteringOf(c, font, height), GenerationContext{})).trims, 0);
+            }
+}
+
 // A letter drawn whole sews whole: the columns the conversion cuts it into meet, so that no
 // two of them whose outlines do not touch leave more than 0.25 mm between their stitches (a
 // thread is about 0.4 mm wide), in every capital, lowercase letter but "i" and "j", and
@@ -349,6 +365,80 @@ TEST(CatalogFontSewing, AccentsStandClearOfTheirLetter)
                         if (sewn.mark[a] && !sewn.mark[b] && !sewn.glyph.pieces[b].empty())
                             gap = std::min(gap, gapMM(sewn.glyph.pieces[a], sewn.glyph.pieces[b]));
                 EXPECT_GE(gap, least);
+            }
+}
+
+// The rings of "Å" and "å", too narrow at 10 mm to sew as satin without closing, sew as a
+// triple run round their middle: every stitch of the ring lies three threads deep, and sewn
+// as the lettering sews it, ties and travel included, no place of it holds more than six
+// threads. As a double run there and back, locked forward, back and forward over its first
+// and last stitch, it read as a single line, and 10–12 threads piled where it started and
+// ended.
+TEST(CatalogFontSewing, SmallRingsSewAsATripleRunRoundTheirMiddle)
+{
+    registerLetteringGeneration();
+    for (const auto& font : catalogFonts())
+        for (const auto& c : {std::string("Å"), std::string("å")}) {
+            SCOPED_TRACE(font.id + " ‘" + c + "’");
+            const auto sewn = marksOf(font, c, 10.0);
+            std::vector<Segment> ring;
+            for (std::size_t k = 0; k < sewn.mark.size(); ++k)
+                if (sewn.mark[k])
+                    ring.insert(ring.end(), sewn.glyph.pieces[k].begin(), sewn.glyph.pieces[k].end());
+            ASSERT_GE(ring.size(), 24u);
+            auto same = [](const Segment& a, const Segment& b) {
+                auto near = [](FPoint p, FPoint q) { return p.distance(q) < 0.01; };
+                return (near(a.a, b.a) && near(a.b, b.b)) || (near(a.a, b.b) && near(a.b, b.a));
+            };
+            for (const auto& s : ring)
+                EXPECT_GE(std::count_if(ring.begin(), ring.end(), [&](const Segment& t) { return same(s, t); }), 3)
+                    << s.a.x << ", " << s.a.y << " → " << s.b.x << ", " << s.b.y;
+            // Sewn in full: the stitches within the ring's box.
+            FBounds box{1e9, 1e9, -1e9, -1e9};
+            for (const auto& s : ring)
+                for (const auto& p : {s.a, s.b})
+                    box = {std::min(box.minX, p.x - 0.15), std::min(box.minY, p.y - 0.15),
+                           std::max(box.maxX, p.x + 0.15), std::max(box.maxY, p.y + 0.15)};
+            auto inBox = [&](FPoint p) { return p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY; };
+            SewnGlyph full;
+            full.pieces.emplace_back();
+            for (const auto& s : stitchedSegments(LetteringLayout::generate(letteringOf(c, font, 10.0), GenerationContext{})))
+                if (inBox(s.a) && inBox(s.b))
+                    full.pieces.back().push_back(s);
+            EXPECT_LE(mostLayers(full, 0.1), 6);
+        }
+}
+
+// The counter of the ring of "Å" and "å" reads round once laid out, run or satin, at 5, 10
+// and 25 mm, in the catalog fonts and the satin Sans: 4πA/P² of the hole the ring's pieces
+// leave (a circle's is 1, a square's 0.79, a triangle's 0.6) is at least 0.9, at 5 mm 0.85;
+// the least are Lora's 0.88, 0.95 and 0.95. At 5 mm the triple run had kept four needle
+// points of the ring's middle, a square (0.78–0.79 in Noto Sans "Å", Oswald, Bree Serif).
+TEST(CatalogFontSewing, RingsAboveAReadRound)
+{
+    registerLetteringGeneration();
+    std::vector<EmbroideryFont> fonts = catalogFonts();
+    for (const auto& font : BuiltInFonts::all())
+        if (font.id == "quillmarsh-sans-satin-1")
+            fonts.push_back(font);
+    ASSERT_EQ(fonts.size(), 7u);
+    for (const auto& font : fonts)
+        for (const auto& c : {std::string("Å"), std::string("å")})
+            for (const auto& [height, least] : {std::pair{5.0, 0.85}, std::pair{10.0, 0.9}, std::pair{25.0, 0.9}}) {
+                SCOPED_TRACE(font.id + " ‘" + c + "’ at " + std::to_string(int(height)) + " mm");
+                // (The ring is the part that reaches highest.)
+                const auto outline = sewGlyph(font, c, height).outline;
+                const PolygonGeometry::Region* ring = nullptr;
+                auto top = [](const PolygonGeometry::Region& r) { return r.outline.bounds()->minY; };
+                for (const auto& region : outline)
+                    if (!ring || top(region) < top(*ring))
+                        ring = &region;
+                ASSERT_NE(ring, nullptr);
+                ASSERT_EQ(ring->holes.size(), 1u);
+                Polyline hole = ring->holes.front();
+                hole.closed = true;
+                const double perimeter = hole.length();
+                EXPECT_GE(4 * std::numbers::pi * hole.enclosedAreaMM2() / (perimeter * perimeter), least);
             }
 }
 

@@ -437,7 +437,9 @@ inline std::vector<Polyline> ringsOf(const DesignObject& object)
 }
 
 // The objects' outlines united: a fill's holes stay holes; everything is then grown a hair
-// to close the cracks the conversion cuts between pieces, united, and shrunk back.
+// to close the cracks the conversion cuts between pieces, united, and shrunk back. A region
+// with no area left (where a widened column's rails cross at its pointed end, 0.01 mm across)
+// is no part of the glyph: Barlow's "ç" read as two parts for the tip of its cedilla.
 inline std::vector<PolygonGeometry::Region> unitedOutline(const std::vector<DesignObject>& objects)
 {
     std::vector<Polyline> rings, fillRings;
@@ -459,8 +461,10 @@ inline std::vector<PolygonGeometry::Region> unitedOutline(const std::vector<Desi
         united.push_back(region.outline);
         united.insert(united.end(), region.holes.begin(), region.holes.end());
     }
-    return PolygonGeometry::execute(PolygonGeometry::Operation::offset, united, {}, -0.05, PolygonGeometry::Join::miter,
-                                    PolygonGeometry::Winding::nonZero);
+    auto out = PolygonGeometry::execute(PolygonGeometry::Operation::offset, united, {}, -0.05,
+                                        PolygonGeometry::Join::miter, PolygonGeometry::Winding::nonZero);
+    std::erase_if(out, [](const PolygonGeometry::Region& region) { return region.outline.enclosedAreaMM2() < 0.01; });
+    return out;
 }
 
 inline SewnGlyph sewGlyph(const EmbroideryFont& font, const std::string& character, double heightMM)

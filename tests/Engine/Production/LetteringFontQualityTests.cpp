@@ -151,7 +151,7 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // and the Latin-1 letters, the smallest held per font, the rings of "Å" and "å" apart.
 // Oswald's smallest is the eye of "e". (Counted on the laid-out outline, the ring of "å" was
 // no counter, and the satin Sans's "t" one whose pieces leave a small hole by the stem.)
-// The rings, narrower than lettering sews at 10 mm, sew as a double run round their middle
+// The rings, narrower than lettering sews at 10 mm, sew as a triple run round their middle
 // and hold 0.9–3.2 mm² (Oswald's the least); widened to the narrowest satin all round they had
 // left a pinhole, 0.13–0.47 mm², and Bree Serif's the thread closed. (Half of each ring had
 // sewn as a run, or the halves stopped short of each other, and held 0.16–2.0 mm².) At 5 mm
@@ -177,11 +177,11 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         {"quillmarsh-sans-satin-1", {{1.0, ""}, {1.0, ""}, {0.2, "Ae4ÀÁÂÃÄÅèéêë"}}},
         {"quillmarsh-sans-run-1", {{13.5, ""}, {11.0, ""}, {2.0, ""}}},
         {"quillmarsh-technical-digits-run-1", {{17.0, ""}, {0, ""}, {3.0, ""}}},
-        {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {2.45, ""}, {0.18, "A4&ÀÁÂÃÄÅ"}}},
+        {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {2.6, ""}, {0.18, "A4&ÀÁÂÃÄÅ"}}},
         {"quillmarsh-catalog-notoserif-1", {{2.85, ""}, {2.8, ""}, {0.11, "Aeg4&ÀÁÂÃÄÅèéêë"}}},
         {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.85, ""}, {0.15, "ABPRabdegopq489&ÀÁÂÃÄÅàáâãäåèéêëòóôõö"}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {3.1, ""}, {0.11, "A&ÀÁÂÃÄÅàáâãäå"}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.7, ""}, {0.25, "Ae8ÀÁÂÃÄÅèéêë"}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.85, ""}, {0.25, "Ae8ÀÁÂÃÄÅèéêë"}}},
         {"quillmarsh-catalog-lora-1", {{2.05, ""}, {2.2, ""}, {0.11, "Aae4&ÀÁÂÃÄÅàáâãäåèéêë"}}},
     };
     std::string letters = kCapitals + kLowercase + kDigits + "&";
