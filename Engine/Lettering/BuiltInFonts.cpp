@@ -117,19 +117,21 @@ void reachGuide(std::vector<Polyline>& rings, const std::vector<SansStroke>& str
 }
 
 // A dot of the satin font (font units): a short column whose stitches run across it, as
-// wide at its flat ends as a stroke is and a little wider in its middle, so that it sews as
-// a round satin dot and never narrower than the strokes.
-constexpr double kDotEndHalfWidth = 1.65;
-constexpr double kDotMiddleHalfWidth = 1.85;
+// wide in its middle as it is tall and narrower at its flat ends, so that it sews as a round
+// satin dot (a dot as wide as a stroke at its ends read as a dash, two of them side by side
+// over a letter as two dashes). Its rows are not pulled out past its rails, which would
+// widen it again.
+constexpr double kDotEndHalfWidth = 1.0;
+constexpr double kDotMiddleHalfWidth = 1.6;
 constexpr double kDotHalfHeight = 1.6;
 
 SatinRails dotRails(const FPoint& centre)
 {
     Polyline left, right;
-    constexpr int steps = 6;
+    constexpr int steps = 8;
     for (int i = 0; i <= steps; ++i) {
         const double t = double(i) / steps;
-        const double bulge = 1 - (2 * t - 1) * (2 * t - 1);
+        const double bulge = std::sqrt(std::max(0.0, 1 - (2 * t - 1) * (2 * t - 1)));
         const double half = kDotEndHalfWidth + (kDotMiddleHalfWidth - kDotEndHalfWidth) * bulge;
         const double y = centre.y - kDotHalfHeight + 2 * kDotHalfHeight * t;
         left.points.push_back({centre.x - half, y});
@@ -225,6 +227,34 @@ private:
     std::vector<std::pair<std::vector<Polyline>, std::vector<DesignObject>>> done_;
 };
 
+double segmentDistance(const FPoint& p, const FPoint& a, const FPoint& b, double* along = nullptr)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    if (along)
+        *along = t;
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Whether an accent stroke is drawn onto its letter (the cedilla hangs from the foot of
+// "c"): its centre line comes within `reach` (a satin stroke's width) of a stroke of the
+// letter.
+bool attachedAccent(const std::vector<SansStroke>& strokes, const SansStroke& accent, double reach)
+{
+    if (!accent.accent || isDot(accent))
+        return false;
+    for (const auto& other : strokes) {
+        if (other.accent)
+            continue;
+        for (std::size_t i = 0; i + 1 < other.points.size(); ++i)
+            for (const auto& p : accent.points)
+                if (segmentDistance(p, other.points[i], other.points[i + 1]) < reach)
+                    return true;
+    }
+    return false;
+}
+
 bool holdsFill(const std::vector<DesignObject>& objects)
 {
     return std::any_of(objects.begin(), objects.end(),
@@ -235,15 +265,20 @@ bool holdsFill(const std::vector<DesignObject>& objects)
 // conversion; dots are small satins of their own. Where the united outline holds a place no
 // column can cover (strokes that cross, as in "t", "k", "4", "8"), each stroke is converted
 // on its own instead and the strokes' satins lie over one another there, as a digitizer sews
-// a crossing: a satin alphabet shows no patch of fill.
+// a crossing: a satin alphabet shows no patch of fill. An accent drawn onto its letter (the
+// cedilla) is converted on its own, its end lying over the letter's foot.
 std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
                                                        const std::vector<SansStroke>& strokes, Conversions& conversions)
 {
     std::vector<Polyline> united;
-    std::vector<std::size_t> lines;
+    std::vector<std::size_t> lines, attached;
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         if (isDot(strokes[k]))
             continue;
+        if (attachedAccent(strokes, strokes[k], kSatinWidth)) {
+            attached.push_back(k);
+            continue;
+        }
         lines.push_back(k);
         auto rings = strokeRings(character, strokes, k, false);
         united.insert(united.end(), rings.begin(), rings.end());
@@ -257,12 +292,16 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
         if (!holdsFill(apart))
             objects = std::move(apart);
     }
+    for (const std::size_t k : attached)
+        for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true)))
+            objects.push_back(std::move(object));
     for (const auto& stroke : strokes)
         if (isDot(stroke)) {
             const FPoint c{(stroke.points[0].x + stroke.points[1].x) / 2, (stroke.points[0].y + stroke.points[1].y) / 2};
             // Too small for underlay: the cover alone sews it.
             SatinParameters parameters;
             parameters.underlay = Underlay({}, 2.0, 0.3);
+            parameters.pullCompensation = 0;
             objects.emplace_back(SatinObject(componentBase(character), dotRails(c), std::move(parameters)));
         }
     // Named after the character in sewing order; the thread is cut before the glyph only.
@@ -289,16 +328,6 @@ constexpr double kRunSnap = 0.8;
 // The diameter of a run glyph's dot (font units): a few stitches across it, so that it
 // shows once sewn at every size.
 constexpr double kRunDotDiameter = 2.4;
-
-double segmentDistance(const FPoint& p, const FPoint& a, const FPoint& b, double* along = nullptr)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double l2 = dx * dx + dy * dy;
-    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
-    if (along)
-        *along = t;
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
 
 // Where segment a–b strictly crosses c–d, as the fraction along a–b.
 std::optional<double> crossing(const FPoint& a, const FPoint& b, const FPoint& c, const FPoint& d)
@@ -523,7 +552,7 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
     const double lift = run ? 0.8 : 0.0;
     std::vector<SansStroke> out;
     for (const auto& stroke : strokes) {
-        SansStroke moved{{}, stroke.closed};
+        SansStroke moved{{}, stroke.closed, stroke.accent};
         for (const auto& q : stroke.points) {
             const FPoint p = scaled(q);
             moved.points.push_back({2 * (p.x + shift), 2 * (p.y + lift)});
@@ -536,9 +565,11 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
 // The table sets an accent a satin stroke's width (1.6 table units: half a stroke on each
 // side) further from its letter than the bare gap between them. A run's thread is its centre
 // line, so its accents are moved that much towards their letter, its dots less their radius:
-// the run keeps the satin's gap.
+// the run keeps the satin's gap. An accent drawn onto its letter (the cedilla, from the end
+// of the letter's ink) moves half that, onto the letter's line, and is sewn with it.
 std::vector<SansStroke> runAccentsCloser(std::vector<SansStroke> strokes)
 {
+    const auto table = strokes;
     double top = std::numeric_limits<double>::infinity();
     for (const auto& stroke : strokes)
         if (!stroke.accent)
@@ -550,10 +581,24 @@ std::vector<SansStroke> runAccentsCloser(std::vector<SansStroke> strokes)
         double lowest = -std::numeric_limits<double>::infinity();
         for (const auto& p : stroke.points)
             lowest = std::max(lowest, p.y);
-        const double shift = kSatinWidth / 2 - (isDot(stroke) ? kRunDotDiameter / 4 / kRunScale : 0.0);
+        const bool attached = attachedAccent(table, stroke, kSatinWidth / 2);
+        const double shift = attached ? kSatinWidth / 4
+                                      : kSatinWidth / 2 - (isDot(stroke) ? kRunDotDiameter / 4 / kRunScale : 0.0);
         const double towards = lowest <= top ? shift : -shift;
         for (auto& p : stroke.points)
             p.y += towards;
+        // Its end on a point of the letter's line, so that the thread goes out and back
+        // along the same stitches.
+        if (attached && !stroke.points.empty()) {
+            const FPoint* nearest = nullptr;
+            for (const auto& other : table)
+                if (!other.accent)
+                    for (const auto& p : other.points)
+                        if (!nearest || p.distance(stroke.points.front()) < nearest->distance(stroke.points.front()))
+                            nearest = &p;
+            if (nearest && nearest->distance(stroke.points.front()) < kSatinWidth / 4)
+                stroke.points.front() = *nearest;
+        }
     }
     return strokes;
 }

@@ -225,7 +225,7 @@ void composeAccents(SansStrokeTable& table, const std::string& character)
     const double cx = any ? (minX + maxX) / 2 : 0.0;
     // Accents over the letter have the bottom of their centre lines kAccentGap above its top
     // one, so that every accent stands the same sewn gap clear of its letter; the cedilla
-    // hangs as far below the foot.
+    // hangs from the foot.
     const double bottom = any ? minY - kAccentGap : -9.2 - kAccentGap;
     auto at = [&](std::vector<double> offsets) {
         for (std::size_t i = 0; i + 1 < offsets.size(); i += 2) {
@@ -271,7 +271,9 @@ void composeAccents(SansStrokeTable& table, const std::string& character)
         break;
     }
     case U'\u0327': {
-        const double cy = any ? maxY + 2.4 : 1.6;
+        // Hanging from the foot: its centre line starts half a satin stroke below the
+        // letter's, where the letter's ink ends.
+        const double cy = any ? maxY + 0.8 : 0.0;
         SansStroke cedilla = line({cx + 0.1, cy, cx + 0.9, cy + 0.8, cx + 0.1, cy + 1.7, cx - 0.8, cy + 1.7});
         cedilla.accent = true;
         strokes.push_back(std::move(cedilla));

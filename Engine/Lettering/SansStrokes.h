@@ -47,7 +47,7 @@ SansStroke openStroke(const std::vector<std::vector<FPoint>>& runs);
 // Adds the accented letter `character` to the table from its canonical decomposition (base
 // letter and one combining grave, acute, circumflex, tilde, diaeresis, ring or cedilla),
 // the accent centred over the letter's strokes with its foot 2.6 units above their top (the
-// cedilla 2.4 units below their foot), its strokes marked `accent`; skips a letter it cannot
+// cedilla hanging from their foot), its strokes marked `accent`; skips a letter it cannot
 // compose.
 void composeAccents(SansStrokeTable& table, const std::string& character);
 

@@ -349,7 +349,7 @@ TEST(SansGlyphs, AccentsStandClearAtOneHeight)
 // Each accent keeps the shape that tells it from the others: grave and acute slant opposite
 // ways (they were the same 2.6 × 2.5 mm blob), the circumflex peaks in its middle, the tilde
 // rises on the left and falls on the right, the diaeresis is two dots of a real size, the ring
-// keeps its hole open, and the cedilla hangs clear below.
+// keeps its hole open, and the cedilla hangs from the letter's foot.
 TEST(SansGlyphs, AccentsKeepTheirShapes)
 {
     registerLetteringGeneration();
@@ -405,11 +405,13 @@ TEST(SansGlyphs, AccentsKeepTheirShapes)
 
             const auto diaeresis = splitAccent(font, capital ? "Ä" : "ä", base, 10);
             ASSERT_EQ(diaeresis.accentParts.size(), 2u);
+            // Round dots, about as wide as tall (the satin's were 2.2 mm wide and 1.6 mm tall,
+            // two dashes side by side; the run's star of three stitches is 1.2 by 1.0 mm).
             for (const auto& dot : diaeresis.accentParts) {
                 const Extent e = extentOf(dot);
                 EXPECT_GE(e.maxX - e.minX, 0.8);
                 EXPECT_GE(e.maxY - e.minY, 0.8);
-                EXPECT_LE(e.maxX - e.minX, 2.2);
+                EXPECT_LE(e.maxX - e.minX, 1.25 * (e.maxY - e.minY));
             }
             EXPECT_GE(smallestDistanceMM(diaeresis.accentParts[0], diaeresis.accentParts[1]), 0.5);
 
@@ -419,12 +421,25 @@ TEST(SansGlyphs, AccentsKeepTheirShapes)
             ASSERT_EQ(hole.size(), 1u);
             EXPECT_GE(hole[0].areaMM2, 1.0);
         }
+        // The cedilla hangs from the letter's foot: the thread reaches well below the foot
+        // with no bare band between them (it floated 0.8 mm below the satin "c", 0.9 mm
+        // below the run's).
         for (const auto& [c, base] : std::vector<std::pair<std::string, std::string>>{{"Ç", "C"}, {"ç", "c"}}) {
-            const auto split = splitAccent(font, c, base, 10);
             SCOPED_TRACE(std::string(fontName(satin)) + " ‘" + c + "’");
-            ASSERT_FALSE(split.accent.empty());
-            EXPECT_GE(smallestDistanceMM(split.accent, split.letter), 0.4);
-            EXPECT_LE(smallestDistanceMM(split.accent, split.letter), 1.6);
+            const double foot = extentOf(joined(objectSegments(font, base, 10))).maxY;
+            const Segments sewn = joined(objectSegments(font, c, 10));
+            const Extent e = extentOf(sewn);
+            EXPECT_GE(e.maxY - foot, 1.5);
+            const Coverage cover = coverageOf(sewn);
+            double bare = 0, band = 0;
+            for (int y = int((foot - cover.y0) / kCellMM); y < cover.height && cover.cy(y) < e.maxY; ++y) {
+                bool any = false;
+                for (int x = 0; x < cover.width && !any; ++x)
+                    any = cover.at(x, y);
+                band = any ? 0 : band + kCellMM;
+                bare = std::max(bare, band);
+            }
+            EXPECT_LE(bare, 0.051);
         }
     }
 }
