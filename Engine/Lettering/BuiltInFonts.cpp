@@ -37,17 +37,38 @@ ObjectBase componentBase(const std::string& name)
     return ObjectBase(Uuid::random(), name, 0, Provenance::authored, true, false);
 }
 
-// Whether `point` is where some other open stroke of the glyph starts or ends.
-bool endsAnotherStroke(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
+// The first other open stroke of the glyph that starts or ends at `point`.
+std::optional<std::size_t> strokeEndingAt(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
 {
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         const auto& other = strokes[k];
         if (k == self || other.closed || other.points.empty())
             continue;
         if (other.points.front().distance(point) < 1e-6 || other.points.back().distance(point) < 1e-6)
-            return true;
+            return k;
     }
-    return false;
+    return std::nullopt;
+}
+
+// Whether `point` is where some other open stroke of the glyph starts or ends.
+bool endsAnotherStroke(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
+{
+    return strokeEndingAt(strokes, self, point).has_value();
+}
+
+// The points with `length` cut off the front of the line (at least its last segment kept).
+std::vector<FPoint> cutFront(std::vector<FPoint> points, double length)
+{
+    while (points.size() > 2 && points[0].distance(points[1]) <= length) {
+        length -= points[0].distance(points[1]);
+        points.erase(points.begin());
+    }
+    const double segment = points[0].distance(points[1]);
+    if (segment > length) {
+        const double t = length / segment;
+        points[0] = {points[0].x + (points[1].x - points[0].x) * t, points[0].y + (points[1].y - points[0].y) * t};
+    }
+    return points;
 }
 
 double signedArea(const std::vector<FPoint>& ring)
@@ -162,18 +183,35 @@ std::vector<Polyline> strokeRings(const std::string& character, const std::vecto
     };
     const auto& stroke = strokes[k];
     const bool round = character == ",";
-    outline(Polyline{stroke.points, stroke.closed}, round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt);
+    // A stroke sewn apart butts onto the edge of a stroke drawn before it that it meets end to
+    // end (the bowl of "e" sits on its bar), and carries a square cap across the corner where
+    // one drawn after it starts.
+    const bool apart = stroke.apart && !stroke.closed && stroke.points.size() >= 2;
+    auto earlier = [&](const FPoint& end) {
+        const auto other = strokeEndingAt(strokes, k, end);
+        return other && *other < k;
+    };
+    std::vector<FPoint> path = stroke.points;
+    if (apart && earlier(path.front()))
+        path = cutFront(std::move(path), kSatinWidth / 2);
+    if (apart && earlier(path.back())) {
+        std::reverse(path.begin(), path.end());
+        path = cutFront(std::move(path), kSatinWidth / 2);
+        std::reverse(path.begin(), path.end());
+    }
+    outline(Polyline{path, stroke.closed}, round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt);
     if (round || stroke.closed || stroke.points.size() < 2)
         return rings;
     // A cap on a short piece of the stroke's own end segment, so it turns like the rest of
     // the stroke's outline.
     auto capEnd = [&](const FPoint& end, const FPoint& inward) {
         const double length = end.distance(inward);
-        if (length <= 0 || !endsAnotherStroke(strokes, k, end))
+        if (length <= 0 || !endsAnotherStroke(strokes, k, end) || (apart && earlier(end)))
             return;
         const double f = std::min(0.05 / length, 1.0);
         const FPoint near{end.x + (inward.x - end.x) * f, end.y + (inward.y - end.y) * f};
-        outline(Polyline{{end, near}, false}, alone ? PolygonGeometry::Cap::square : PolygonGeometry::Cap::round);
+        outline(Polyline{{end, near}, false},
+                alone || apart ? PolygonGeometry::Cap::square : PolygonGeometry::Cap::round);
     };
     capEnd(stroke.points.front(), stroke.points[1]);
     capEnd(stroke.points.back(), stroke.points[stroke.points.size() - 2]);
@@ -182,7 +220,8 @@ std::vector<Polyline> strokeRings(const std::string& character, const std::vecto
     return rings;
 }
 
-std::vector<DesignObject> converted(const std::string& character, const std::vector<Polyline>& rings)
+// A stroke sewn apart has flat ends: its rails start at the corners of its butt ends.
+std::vector<DesignObject> converted(const std::string& character, const std::vector<Polyline>& rings, bool flatEnds)
 {
     std::vector<PolygonGeometry::Region> regions;
     if (rings.empty())
@@ -196,6 +235,7 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
         options.squareSlantedEnds = false;
         options.squareStemsAtBranches = false;
         options.squareStretchesAtBends = false;
+        options.flatEnds = flatEnds;
         return OutlineSatinConversion::convert(regions, options, character).objects;
     } catch (const PolygonGeometry::Failure&) {
         return {};
@@ -209,22 +249,23 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
 // its names and cut are set by the glyph.
 class Conversions {
 public:
-    std::vector<DesignObject> of(const std::string& character, const std::vector<Polyline>& rings)
+    std::vector<DesignObject> of(const std::string& character, const std::vector<Polyline>& rings,
+                                 bool flatEnds = false)
     {
         for (const auto& [known, objects] : done_)
-            if (known == rings) {
+            if (known.first == rings && known.second == flatEnds) {
                 auto copy = objects;
                 for (auto& object : copy)
                     object.modifyBase([](ObjectBase& base) { base.id = Uuid::random(); });
                 return copy;
             }
-        auto objects = converted(character, rings);
-        done_.emplace_back(rings, objects);
+        auto objects = converted(character, rings, flatEnds);
+        done_.emplace_back(std::pair{rings, flatEnds}, objects);
         return objects;
     }
 
 private:
-    std::vector<std::pair<std::vector<Polyline>, std::vector<DesignObject>>> done_;
+    std::vector<std::pair<std::pair<std::vector<Polyline>, bool>, std::vector<DesignObject>>> done_;
 };
 
 double segmentDistance(const FPoint& p, const FPoint& a, const FPoint& b, double* along = nullptr)
@@ -266,7 +307,8 @@ bool holdsFill(const std::vector<DesignObject>& objects)
 // column can cover (strokes that cross, as in "t", "k", "4", "8"), each stroke is converted
 // on its own instead and the strokes' satins lie over one another there, as a digitizer sews
 // a crossing: a satin alphabet shows no patch of fill. An accent drawn onto its letter (the
-// cedilla) is converted on its own, its end lying over the letter's foot.
+// cedilla) is converted on its own, its end lying over the letter's foot, and so is a stroke
+// drawn to be sewn apart.
 std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
                                                        const std::vector<SansStroke>& strokes, Conversions& conversions)
 {
@@ -275,7 +317,7 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         if (isDot(strokes[k]))
             continue;
-        if (attachedAccent(strokes, strokes[k], kSatinWidth)) {
+        if (strokes[k].apart || attachedAccent(strokes, strokes[k], kSatinWidth)) {
             attached.push_back(k);
             continue;
         }
@@ -293,7 +335,7 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
             objects = std::move(apart);
     }
     for (const std::size_t k : attached)
-        for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true)))
+        for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true), strokes[k].apart))
             objects.push_back(std::move(object));
     for (const auto& stroke : strokes)
         if (isDot(stroke)) {
@@ -552,7 +594,7 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
     const double lift = run ? 0.8 : 0.0;
     std::vector<SansStroke> out;
     for (const auto& stroke : strokes) {
-        SansStroke moved{{}, stroke.closed, stroke.accent};
+        SansStroke moved{{}, stroke.closed, stroke.accent, stroke.apart};
         for (const auto& q : stroke.points) {
             const FPoint p = scaled(q);
             moved.points.push_back({2 * (p.x + shift), 2 * (p.y + lift)});

@@ -24,6 +24,12 @@ SansStroke line(const std::vector<double>& coordinates)
     return openStroke({points(coordinates)});
 }
 
+SansStroke apart(SansStroke stroke)
+{
+    stroke.apart = true;
+    return stroke;
+}
+
 SansStroke dot(double x, double y)
 {
     return line({x, y, x, y - 0.1});
@@ -122,8 +128,11 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["c"] = {openStroke({arc(3.4, -3.5, 2.6, 2.7, -45, -315)})};
     t["d"] = {ellipse(3.2, -3.5, 2.4, 2.7), line({5.6, -9.2, 5.6, -0.8})};
     // The bar below the middle and the tail short of it, so that the eye and the mouth stay
-    // open once the thread spreads.
-    t["e"] = {openStroke({points({0.8, -3.2, 5.9, -3.2}), arc(3.35, -3.5, 2.55, 2.7, -6.5, -300)})};
+    // open once the thread spreads. Bar and bowl are sewn apart: the bowl in one column from
+    // the bar round to the tail, the bar running under its left side and out to the right
+    // (one column round the eye crowded its rows into the corners where the bar meets it).
+    t["e"] = {apart(line({0.8, -3.2, 5.9, -3.2})),
+              apart(openStroke({points({5.9, -3.2}), arc(3.35, -3.5, 2.55, 2.7, -6.5, -300)}))};
     t["f"] = {openStroke({arc(3.6, -7.4, 1.6, 1.8, -20, -180), points({2.0, -7.4, 2.0, -0.8})}),
               line({0.0, -6.2, 4.2, -6.2})};
     t["g"] = {ellipse(3.2, -3.5, 2.4, 2.7), openStroke({points({5.6, -6.2, 5.6, 0.2}), arc(3.4, 0.2, 2.2, 2.0, 0, 145)})};

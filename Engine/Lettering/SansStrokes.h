@@ -19,6 +19,10 @@ struct SansStroke {
     bool closed = false;
     // An accent composed over or under a base letter.
     bool accent = false;
+    // Sewn as a satin column of its own rather than united with the glyph's other strokes:
+    // where it meets them its column runs under or over theirs (the bar of "e" under the
+    // side of its bowl).
+    bool apart = false;
 
     bool operator==(const SansStroke&) const = default;
 };

@@ -39,8 +39,8 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
     EXPECT_FALSE(table.contains(" "));
 
     const std::map<int, std::string> counts = {
-        {1, "CDGIJLMNOPSUVWZ01235 7.,-'/celosvwz"},
-        {2, "AEFQRTXY4689!?abdfghijnpqrtuxy"},
+        {1, "CDGIJLMNOPSUVWZ01235 7.,-'/closvwz"},
+        {2, "AEFQRTXY4689!?abdefghijnpqrtuxy"},
         {3, "BHKkm"}};
     for (const auto& [count, keys] : counts)
         for (char key : keys) {

@@ -164,7 +164,7 @@ TEST(LetteringSewing, SatinSansRailsFollowCurvedOutlines)
         for (const auto& stroke : table)
             for (const auto& p : stroke.points)
                 minX = std::min(minX, p.x);
-        std::vector<Polyline> strokes;
+        std::vector<Polyline> strokes, own;
         for (const auto& stroke : table) {
             Polyline path{{}, stroke.closed};
             for (const auto& p : stroke.points)
@@ -180,13 +180,25 @@ TEST(LetteringSewing, SatinSansRailsFollowCurvedOutlines)
                         ((down && std::fabs(end.y + 1.6) < 1e-6) || (!down && std::fabs(end.y + 12.4) < 1e-6)))
                         end.y += down ? 1.6 : -1.6;
                 }
+            // A stroke sewn apart is a column of its own, its rails following its own outline
+            // where it runs under or over the others; it squares the corner where the next
+            // stroke starts (the bar of "e" at its right end).
+            std::vector<Polyline>& into = stroke.apart ? own : strokes;
             for (auto& region : PolygonGeometry::stroke(path, 3.2, PolygonGeometry::Join::round,
                                                         PolygonGeometry::Cap::butt)) {
-                strokes.push_back(region.outline);
-                strokes.insert(strokes.end(), region.holes.begin(), region.holes.end());
+                into.push_back(region.outline);
+                into.insert(into.end(), region.holes.begin(), region.holes.end());
+            }
+            if (stroke.apart && &stroke != &table.back() && !stroke.closed && path.points.size() >= 2) {
+                const FPoint end = path.points.back(), inward = path.points[path.points.size() - 2];
+                const double f = 0.05 / end.distance(inward);
+                const Polyline piece{{end, {end.x + (inward.x - end.x) * f, end.y + (inward.y - end.y) * f}}, false};
+                for (auto& region : PolygonGeometry::stroke(piece, 3.2, PolygonGeometry::Join::round,
+                                                            PolygonGeometry::Cap::square))
+                    own.push_back(region.outline);
             }
         }
-        std::vector<Polyline> rings;
+        std::vector<Polyline> rings = own;
         for (auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, strokes, {}, 0,
                                                      PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero)) {
             rings.push_back(region.outline);

@@ -520,6 +520,24 @@ TEST(SansGlyphs, SatinLettersWithAStrokeRunningThroughACornerStandSquare)
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), character, 10).meanDegrees, most) << character;
 }
 
+// At 10 mm the satin Sans's rows stand square across the strokes of these letters (mean lean
+// off square, in degrees) and the thread builds up no more than this many stitches in any
+// 0.1 mm cell where their strokes meet. The eye of "e", one column round it with the bar,
+// leaned 20° and crowded 8 stitches into the corner where the bar met the bowl.
+TEST(SansGlyphs, SatinLettersSewSquareAcrossTheirStrokesWithoutPiles)
+{
+    registerLetteringGeneration();
+    struct Case {
+        const char* character;
+        double mostMeanDegrees;
+        int mostLayers;
+    };
+    for (const Case& c : std::vector<Case>{{"e", 8, 6}, {"è", 8, 6}, {"é", 8, 6}, {"ë", 8, 6}}) {
+        EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, 10).meanDegrees, c.mostMeanDegrees) << c.character;
+        EXPECT_LE(mostLayers(sewGlyph(BuiltInFonts::satinSans(), c.character, 10), 0.1), c.mostLayers) << c.character;
+    }
+}
+
 // Close-ups of the Sans letters at 10 mm for looking at, written when QM_RENDER_DIR is set:
 // QM_SANS_TEXT picks the text (one line for every "|").
 TEST(SansGlyphs, RenderCloseUps)
