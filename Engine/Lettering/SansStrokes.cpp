@@ -103,7 +103,9 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["1"] = {line({1, -7.4, 3.0, -9.2, 3.0, -0.8})};
     t["2"] = {openStroke({arc(3.7, -6.5, 2.7, 2.7, 200, 400), points({1, -0.8, 6.6, -0.8})})};
     t["3"] = {openStroke({arc(3.6, -7.1, 2.1, 2.1, 200, 450), arc(3.6, -2.9, 2.6, 2.1, -90, 160)})};
-    t["4"] = {line({5.4, -9.2, 0.6, -2.9, 7.0, -2.9}), line({5.4, -9.2, 5.4, -0.8})};
+    // The bar sewn apart, crossing the stem and running under the foot of the diagonal: one
+    // column turning from the diagonal into the bar laid its rows along the bar at the corner.
+    t["4"] = {line({5.4, -9.2, 0.6, -2.9}), line({5.4, -9.2, 5.4, -0.8}), apart(line({0.6, -2.9, 7.0, -2.9}))};
     t["5"] = {openStroke({points({6.2, -9.2, 1.6, -9.2, 1.2, -5.4}), arc(3.8, -3.2, 2.9, 2.6, -125, 150)})};
     t["6"] = {ellipse(3.8, -3.3, 2.8, 2.5), openStroke({arc(4.6, -3.5, 3.6, 5.34, -70, -180)})};
     t["7"] = {line({0.8, -9.2, 6.6, -9.2, 2.8, -0.8})};
@@ -154,7 +156,9 @@ void addBaseGlyphs(SansStrokeTable& t)
               line({0.2, -6.2, 4.4, -6.2})};
     t["u"] = {openStroke({points({1, -6.2, 1, -3.0}), arc(3.2, -3.0, 2.2, 2.2, 180, 0)}), line({5.4, -6.2, 5.4, -0.8})};
     t["v"] = {line({0.8, -6.2, 3.4, -0.8, 6.0, -6.2})};
-    t["w"] = {line({0.8, -6.2, 2.6, -0.8, 4.4, -5.0, 6.2, -0.8, 8.0, -6.2})};
+    // The middle apex at the x-height, as tall as the outer strokes: a lower one left its legs
+    // too short to sew square, their rows fanned out from the corners under it.
+    t["w"] = {line({0.8, -6.2, 2.6, -0.8, 4.4, -6.2, 6.2, -0.8, 8.0, -6.2})};
     t["x"] = {line({1, -6.2, 5.4, -0.8}), line({5.4, -6.2, 1, -0.8})};
     t["y"] = {line({0.8, -6.2, 3.5, -0.6}), line({6.0, -6.2, 2.0, 2.2})};
     t["z"] = {line({1, -6.2, 5.4, -6.2, 1, -0.8, 5.4, -0.8})};

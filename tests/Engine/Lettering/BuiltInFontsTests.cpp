@@ -40,8 +40,8 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
 
     const std::map<int, std::string> counts = {
         {1, "CDGIJLMNOPSUVWZ01235 7.,-'/closvwz"},
-        {2, "AEFQRTXY4689!?abdefghijnpqrtuxy"},
-        {3, "BHKkm"}};
+        {2, "AEFQRTXY689!?abdefghijnpqrtuxy"},
+        {3, "BHKkm4"}};
     for (const auto& [count, keys] : counts)
         for (char key : keys) {
             if (key != ' ') {

@@ -520,20 +520,80 @@ TEST(SansGlyphs, SatinLettersWithAStrokeRunningThroughACornerStandSquare)
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), character, 10).meanDegrees, most) << character;
 }
 
+// The share of the satin Sans's cover stitches of a character, sewn alone without underlay,
+// that lie along the drawn stroke they cross (more than 45° off square to the centre line
+// nearest their middle) rather than across it.
+double shareAlongTheirStroke(const std::string& character, double heightMM)
+{
+    const auto& strokes = BuiltInFonts::sansStrokes().at(character);
+    // The table's centre lines as the satin font places them, in millimetres.
+    double minX = std::numeric_limits<double>::infinity();
+    for (const auto& stroke : strokes)
+        for (const auto& p : stroke.points)
+            minX = std::min(minX, p.x);
+    const double scale = 2 * heightMM / BuiltInFonts::satinSans().capHeight;
+    auto placed = [&](const FPoint& p) { return FPoint{(p.x + 1.5 - minX) * scale, p.y * scale}; };
+    Segments lines;
+    for (const auto& stroke : strokes) {
+        for (std::size_t i = 0; i + 1 < stroke.points.size(); ++i)
+            lines.push_back({placed(stroke.points[i]), placed(stroke.points[i + 1])});
+        if (stroke.closed)
+            lines.push_back({placed(stroke.points.back()), placed(stroke.points.front())});
+    }
+    int stitches = 0, along = 0;
+    for (auto object : LetteringLayout::objects(letteringOf(character, BuiltInFonts::satinSans(), heightMM), false)) {
+        if (!object.as<SatinObject>())
+            continue;
+        object.modifyPayload([](auto& payload) {
+            if (auto* satin = std::get_if<SatinObject>(&payload))
+                satin->parameters.underlay.kinds.clear();
+        });
+        for (const auto& s : stitchedSegments(generateStitches(object, GenerationContext{}))) {
+            const FPoint d{s.b.x - s.a.x, s.b.y - s.a.y};
+            const double length = std::hypot(d.x, d.y);
+            const FPoint middle{(s.a.x + s.b.x) / 2, (s.a.y + s.b.y) / 2};
+            const Segment* nearest = nullptr;
+            double distance = std::numeric_limits<double>::infinity();
+            for (const auto& line : lines)
+                if (const double to = pointSegmentMM(middle, line); to < distance && !(line.a == line.b)) {
+                    distance = to;
+                    nearest = &line;
+                }
+            // (Short stitches, and the stitches of dots, which lie off every line.)
+            if (!nearest || length < 0.05 * heightMM || distance > 0.1 * heightMM)
+                continue;
+            const FPoint t{nearest->b.x - nearest->a.x, nearest->b.y - nearest->a.y};
+            ++stitches;
+            if (std::fabs(d.x * t.x + d.y * t.y) > std::cos(std::numbers::pi / 4) * length * std::hypot(t.x, t.y))
+                ++along;
+        }
+    }
+    return stitches > 0 ? double(along) / stitches : 0.0;
+}
+
 // At 10 mm the satin Sans's rows stand square across the strokes of these letters (mean lean
-// off square, in degrees) and the thread builds up no more than this many stitches in any
-// 0.1 mm cell where their strokes meet. The eye of "e", one column round it with the bar,
-// leaned 20° and crowded 8 stitches into the corner where the bar met the bowl.
+// off square, in degrees), few lie along their stroke, and the thread builds up no more than
+// this many stitches in any 0.1 mm cell where their strokes meet. The eye of "e", one column
+// round it with the bar, leaned 20° and crowded 8 stitches into the corner where the bar met
+// the bowl; the legs of "w" under a low middle apex leaned 22°; the column of "4" turning from
+// its diagonal into its bar laid 11 % of the letter's rows along the bar.
 TEST(SansGlyphs, SatinLettersSewSquareAcrossTheirStrokesWithoutPiles)
 {
     registerLetteringGeneration();
     struct Case {
         const char* character;
         double mostMeanDegrees;
+        double mostAlong;
         int mostLayers;
     };
-    for (const Case& c : std::vector<Case>{{"e", 8, 6}, {"è", 8, 6}, {"é", 8, 6}, {"ë", 8, 6}}) {
+    for (const Case& c : std::vector<Case>{{"e", 8, 0.02, 6},
+                                           {"è", 8, 0.02, 6},
+                                           {"é", 8, 0.02, 6},
+                                           {"ë", 8, 0.02, 6},
+                                           {"w", 17.5, 0.2, 6},
+                                           {"4", 7, 0.05, 5}}) {
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, 10).meanDegrees, c.mostMeanDegrees) << c.character;
+        EXPECT_LE(shareAlongTheirStroke(c.character, 10), c.mostAlong) << c.character;
         EXPECT_LE(mostLayers(sewGlyph(BuiltInFonts::satinSans(), c.character, 10), 0.1), c.mostLayers) << c.character;
     }
 }
