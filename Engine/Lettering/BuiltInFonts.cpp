@@ -37,17 +37,38 @@ ObjectBase componentBase(const std::string& name)
     return ObjectBase(Uuid::random(), name, 0, Provenance::authored, true, false);
 }
 
-// Whether `point` is where some other open stroke of the glyph starts or ends.
-bool endsAnotherStroke(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
+// The first other open stroke of the glyph that starts or ends at `point`.
+std::optional<std::size_t> strokeEndingAt(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
 {
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         const auto& other = strokes[k];
         if (k == self || other.closed || other.points.empty())
             continue;
         if (other.points.front().distance(point) < 1e-6 || other.points.back().distance(point) < 1e-6)
-            return true;
+            return k;
     }
-    return false;
+    return std::nullopt;
+}
+
+// Whether `point` is where some other open stroke of the glyph starts or ends.
+bool endsAnotherStroke(const std::vector<SansStroke>& strokes, std::size_t self, const FPoint& point)
+{
+    return strokeEndingAt(strokes, self, point).has_value();
+}
+
+// The points with `length` cut off the front of the line (at least its last segment kept).
+std::vector<FPoint> cutFront(std::vector<FPoint> points, double length)
+{
+    while (points.size() > 2 && points[0].distance(points[1]) <= length) {
+        length -= points[0].distance(points[1]);
+        points.erase(points.begin());
+    }
+    const double segment = points[0].distance(points[1]);
+    if (segment > length) {
+        const double t = length / segment;
+        points[0] = {points[0].x + (points[1].x - points[0].x) * t, points[0].y + (points[1].y - points[0].y) * t};
+    }
+    return points;
 }
 
 double signedArea(const std::vector<FPoint>& ring)
@@ -117,19 +138,21 @@ void reachGuide(std::vector<Polyline>& rings, const std::vector<SansStroke>& str
 }
 
 // A dot of the satin font (font units): a short column whose stitches run across it, as
-// wide at its flat ends as a stroke is and a little wider in its middle, so that it sews as
-// a round satin dot and never narrower than the strokes.
-constexpr double kDotEndHalfWidth = 1.65;
-constexpr double kDotMiddleHalfWidth = 1.85;
+// wide in its middle as it is tall and narrower at its flat ends, so that it sews as a round
+// satin dot (a dot as wide as a stroke at its ends read as a dash, two of them side by side
+// over a letter as two dashes). Its rows are not pulled out past its rails, which would
+// widen it again.
+constexpr double kDotEndHalfWidth = 1.0;
+constexpr double kDotMiddleHalfWidth = 1.6;
 constexpr double kDotHalfHeight = 1.6;
 
 SatinRails dotRails(const FPoint& centre)
 {
     Polyline left, right;
-    constexpr int steps = 6;
+    constexpr int steps = 8;
     for (int i = 0; i <= steps; ++i) {
         const double t = double(i) / steps;
-        const double bulge = 1 - (2 * t - 1) * (2 * t - 1);
+        const double bulge = std::sqrt(std::max(0.0, 1 - (2 * t - 1) * (2 * t - 1)));
         const double half = kDotEndHalfWidth + (kDotMiddleHalfWidth - kDotEndHalfWidth) * bulge;
         const double y = centre.y - kDotHalfHeight + 2 * kDotHalfHeight * t;
         left.points.push_back({centre.x - half, y});
@@ -160,18 +183,35 @@ std::vector<Polyline> strokeRings(const std::string& character, const std::vecto
     };
     const auto& stroke = strokes[k];
     const bool round = character == ",";
-    outline(Polyline{stroke.points, stroke.closed}, round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt);
+    // A stroke sewn apart butts onto the edge of a stroke drawn before it that it meets end to
+    // end (the bowl of "e" sits on its bar), and carries a square cap across the corner where
+    // one drawn after it starts.
+    const bool apart = stroke.apart && !stroke.closed && stroke.points.size() >= 2;
+    auto earlier = [&](const FPoint& end) {
+        const auto other = strokeEndingAt(strokes, k, end);
+        return other && *other < k;
+    };
+    std::vector<FPoint> path = stroke.points;
+    if (apart && earlier(path.front()))
+        path = cutFront(std::move(path), kSatinWidth / 2);
+    if (apart && earlier(path.back())) {
+        std::reverse(path.begin(), path.end());
+        path = cutFront(std::move(path), kSatinWidth / 2);
+        std::reverse(path.begin(), path.end());
+    }
+    outline(Polyline{path, stroke.closed}, round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt);
     if (round || stroke.closed || stroke.points.size() < 2)
         return rings;
     // A cap on a short piece of the stroke's own end segment, so it turns like the rest of
     // the stroke's outline.
     auto capEnd = [&](const FPoint& end, const FPoint& inward) {
         const double length = end.distance(inward);
-        if (length <= 0 || !endsAnotherStroke(strokes, k, end))
+        if (length <= 0 || !endsAnotherStroke(strokes, k, end) || (apart && earlier(end)))
             return;
         const double f = std::min(0.05 / length, 1.0);
         const FPoint near{end.x + (inward.x - end.x) * f, end.y + (inward.y - end.y) * f};
-        outline(Polyline{{end, near}, false}, alone ? PolygonGeometry::Cap::square : PolygonGeometry::Cap::round);
+        outline(Polyline{{end, near}, false},
+                alone || apart ? PolygonGeometry::Cap::square : PolygonGeometry::Cap::round);
     };
     capEnd(stroke.points.front(), stroke.points[1]);
     capEnd(stroke.points.back(), stroke.points[stroke.points.size() - 2]);
@@ -180,7 +220,8 @@ std::vector<Polyline> strokeRings(const std::string& character, const std::vecto
     return rings;
 }
 
-std::vector<DesignObject> converted(const std::string& character, const std::vector<Polyline>& rings)
+// A stroke sewn apart has flat ends: its rails start at the corners of its butt ends.
+std::vector<DesignObject> converted(const std::string& character, const std::vector<Polyline>& rings, bool flatEnds)
 {
     std::vector<PolygonGeometry::Region> regions;
     if (rings.empty())
@@ -194,6 +235,7 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
         options.squareSlantedEnds = false;
         options.squareStemsAtBranches = false;
         options.squareStretchesAtBends = false;
+        options.flatEnds = flatEnds;
         return OutlineSatinConversion::convert(regions, options, character).objects;
     } catch (const PolygonGeometry::Failure&) {
         return {};
@@ -207,23 +249,52 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
 // its names and cut are set by the glyph.
 class Conversions {
 public:
-    std::vector<DesignObject> of(const std::string& character, const std::vector<Polyline>& rings)
+    std::vector<DesignObject> of(const std::string& character, const std::vector<Polyline>& rings,
+                                 bool flatEnds = false)
     {
         for (const auto& [known, objects] : done_)
-            if (known == rings) {
+            if (known.first == rings && known.second == flatEnds) {
                 auto copy = objects;
                 for (auto& object : copy)
                     object.modifyBase([](ObjectBase& base) { base.id = Uuid::random(); });
                 return copy;
             }
-        auto objects = converted(character, rings);
-        done_.emplace_back(rings, objects);
+        auto objects = converted(character, rings, flatEnds);
+        done_.emplace_back(std::pair{rings, flatEnds}, objects);
         return objects;
     }
 
 private:
-    std::vector<std::pair<std::vector<Polyline>, std::vector<DesignObject>>> done_;
+    std::vector<std::pair<std::pair<std::vector<Polyline>, bool>, std::vector<DesignObject>>> done_;
 };
+
+double segmentDistance(const FPoint& p, const FPoint& a, const FPoint& b, double* along = nullptr)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    if (along)
+        *along = t;
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Whether an accent stroke is drawn onto its letter (the cedilla hangs from the foot of
+// "c"): its centre line comes within `reach` (a satin stroke's width) of a stroke of the
+// letter.
+bool attachedAccent(const std::vector<SansStroke>& strokes, const SansStroke& accent, double reach)
+{
+    if (!accent.accent || isDot(accent))
+        return false;
+    for (const auto& other : strokes) {
+        if (other.accent)
+            continue;
+        for (std::size_t i = 0; i + 1 < other.points.size(); ++i)
+            for (const auto& p : accent.points)
+                if (segmentDistance(p, other.points[i], other.points[i + 1]) < reach)
+                    return true;
+    }
+    return false;
+}
 
 bool holdsFill(const std::vector<DesignObject>& objects)
 {
@@ -235,18 +306,19 @@ bool holdsFill(const std::vector<DesignObject>& objects)
 // conversion; dots are small satins of their own. Where the united outline holds a place no
 // column can cover (strokes that cross, as in "t", "k", "4", "8"), each stroke is converted
 // on its own instead and the strokes' satins lie over one another there, as a digitizer sews
-// a crossing: a satin alphabet shows no patch of fill. A stroke drawn to be a column of its
-// own is always converted on its own.
+// a crossing: a satin alphabet shows no patch of fill. An accent drawn onto its letter (the
+// cedilla) is converted on its own, its end lying over the letter's foot, and so is a stroke
+// drawn to be sewn apart.
 std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
                                                        const std::vector<SansStroke>& strokes, Conversions& conversions)
 {
     std::vector<Polyline> united;
-    std::vector<std::size_t> lines, own;
+    std::vector<std::size_t> lines, attached;
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         if (isDot(strokes[k]))
             continue;
-        if (strokes[k].ownColumn) {
-            own.push_back(k);
+        if (strokes[k].apart || attachedAccent(strokes, strokes[k], kSatinWidth)) {
+            attached.push_back(k);
             continue;
         }
         lines.push_back(k);
@@ -262,8 +334,8 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
         if (!holdsFill(apart))
             objects = std::move(apart);
     }
-    for (const std::size_t k : own)
-        for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true)))
+    for (const std::size_t k : attached)
+        for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true), strokes[k].apart))
             objects.push_back(std::move(object));
     for (const auto& stroke : strokes)
         if (isDot(stroke)) {
@@ -271,6 +343,7 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
             // Too small for underlay: the cover alone sews it.
             SatinParameters parameters;
             parameters.underlay = Underlay({}, 2.0, 0.3);
+            parameters.pullCompensation = 0;
             objects.emplace_back(SatinObject(componentBase(character), dotRails(c), std::move(parameters)));
         }
     // Named after the character in sewing order; the thread is cut before the glyph only.
@@ -297,16 +370,6 @@ constexpr double kRunSnap = 0.8;
 // The diameter of a run glyph's dot (font units): a few stitches across it, so that it
 // shows once sewn at every size.
 constexpr double kRunDotDiameter = 2.4;
-
-double segmentDistance(const FPoint& p, const FPoint& a, const FPoint& b, double* along = nullptr)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double l2 = dx * dx + dy * dy;
-    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
-    if (along)
-        *along = t;
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
 
 // Where segment a–b strictly crosses c–d, as the fraction along a–b.
 std::optional<double> crossing(const FPoint& a, const FPoint& b, const FPoint& c, const FPoint& d)
@@ -531,8 +594,7 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
     const double lift = run ? 0.8 : 0.0;
     std::vector<SansStroke> out;
     for (const auto& stroke : strokes) {
-        SansStroke moved = stroke;
-        moved.points.clear();
+        SansStroke moved{{}, stroke.closed, stroke.accent, stroke.apart};
         for (const auto& q : stroke.points) {
             const FPoint p = scaled(q);
             moved.points.push_back({2 * (p.x + shift), 2 * (p.y + lift)});
@@ -545,9 +607,11 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
 // The table sets an accent a satin stroke's width (1.6 table units: half a stroke on each
 // side) further from its letter than the bare gap between them. A run's thread is its centre
 // line, so its accents are moved that much towards their letter, its dots less their radius:
-// the run keeps the satin's gap.
+// the run keeps the satin's gap. An accent drawn onto its letter (the cedilla, from the end
+// of the letter's ink) moves half that, onto the letter's line, and is sewn with it.
 std::vector<SansStroke> runAccentsCloser(std::vector<SansStroke> strokes)
 {
+    const auto table = strokes;
     double top = std::numeric_limits<double>::infinity();
     for (const auto& stroke : strokes)
         if (!stroke.accent)
@@ -559,10 +623,24 @@ std::vector<SansStroke> runAccentsCloser(std::vector<SansStroke> strokes)
         double lowest = -std::numeric_limits<double>::infinity();
         for (const auto& p : stroke.points)
             lowest = std::max(lowest, p.y);
-        const double shift = kSatinWidth / 2 - (isDot(stroke) ? kRunDotDiameter / 4 / kRunScale : 0.0);
+        const bool attached = attachedAccent(table, stroke, kSatinWidth / 2);
+        const double shift = attached ? kSatinWidth / 4
+                                      : kSatinWidth / 2 - (isDot(stroke) ? kRunDotDiameter / 4 / kRunScale : 0.0);
         const double towards = lowest <= top ? shift : -shift;
         for (auto& p : stroke.points)
             p.y += towards;
+        // Its end on a point of the letter's line, so that the thread goes out and back
+        // along the same stitches.
+        if (attached && !stroke.points.empty()) {
+            const FPoint* nearest = nullptr;
+            for (const auto& other : table)
+                if (!other.accent)
+                    for (const auto& p : other.points)
+                        if (!nearest || p.distance(stroke.points.front()) < nearest->distance(stroke.points.front()))
+                            nearest = &p;
+            if (nearest && nearest->distance(stroke.points.front()) < kSatinWidth / 4)
+                stroke.points.front() = *nearest;
+        }
     }
     return strokes;
 }

@@ -24,6 +24,12 @@ SansStroke line(const std::vector<double>& coordinates)
     return openStroke({points(coordinates)});
 }
 
+SansStroke apart(SansStroke stroke)
+{
+    stroke.apart = true;
+    return stroke;
+}
+
 SansStroke dot(double x, double y)
 {
     return line({x, y, x, y - 0.1});
@@ -97,7 +103,9 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["1"] = {line({1, -7.4, 3.0, -9.2, 3.0, -0.8})};
     t["2"] = {openStroke({arc(3.7, -6.5, 2.7, 2.7, 200, 400), points({1, -0.8, 6.6, -0.8})})};
     t["3"] = {openStroke({arc(3.6, -7.1, 2.1, 2.1, 200, 450), arc(3.6, -2.9, 2.6, 2.1, -90, 160)})};
-    t["4"] = {line({5.4, -9.2, 0.6, -2.9, 7.0, -2.9}), line({5.4, -9.2, 5.4, -0.8})};
+    // The bar sewn apart, crossing the stem and running under the foot of the diagonal: one
+    // column turning from the diagonal into the bar laid its rows along the bar at the corner.
+    t["4"] = {line({5.4, -9.2, 0.6, -2.9}), line({5.4, -9.2, 5.4, -0.8}), apart(line({0.6, -2.9, 7.0, -2.9}))};
     t["5"] = {openStroke({points({6.2, -9.2, 1.6, -9.2, 1.2, -5.4}), arc(3.8, -3.2, 2.9, 2.6, -125, 150)})};
     t["6"] = {ellipse(3.8, -3.3, 2.8, 2.5), openStroke({arc(4.6, -3.5, 3.6, 5.34, -70, -180)})};
     t["7"] = {line({0.8, -9.2, 6.6, -9.2, 2.8, -0.8})};
@@ -116,15 +124,19 @@ void addBaseGlyphs(SansStrokeTable& t)
     // Lower case: x-height −6.2, ascenders −9.2, descenders 2.2.
     // A bowl whose ends join a stem standing at its right: the stem is the bowl's right side,
     // clear of the curve, so that the letter cannot read as "o".
+    // Sewn apart, the stem is a straight column the bowl's ends lie under: united with the
+    // bowl, the two sewed as one ring whose rows turned round the stem.
     t["a"] = {openStroke({points({5.8, -5.4}), arc(3.2, -3.5, 2.4, 2.7, -40, -320), points({5.8, -1.6})}),
-              line({5.8, -6.2, 5.8, -0.8})};
-    t["a"][1].ownColumn = true;
+              apart(line({5.8, -6.2, 5.8, -0.8}))};
     t["b"] = {line({1, -9.2, 1, -0.8}), ellipse(3.4, -3.5, 2.4, 2.7)};
     t["c"] = {openStroke({arc(3.4, -3.5, 2.6, 2.7, -45, -315)})};
     t["d"] = {ellipse(3.2, -3.5, 2.4, 2.7), line({5.6, -9.2, 5.6, -0.8})};
     // The bar below the middle and the tail short of it, so that the eye and the mouth stay
-    // open once the thread spreads.
-    t["e"] = {openStroke({points({0.8, -3.2, 5.9, -3.2}), arc(3.35, -3.5, 2.55, 2.7, -6.5, -300)})};
+    // open once the thread spreads. Bar and bowl are sewn apart: the bowl in one column from
+    // the bar round to the tail, the bar running under its left side and out to the right
+    // (one column round the eye crowded its rows into the corners where the bar meets it).
+    t["e"] = {apart(line({0.8, -3.2, 5.9, -3.2})),
+              apart(openStroke({points({5.9, -3.2}), arc(3.35, -3.5, 2.55, 2.7, -6.5, -300)}))};
     t["f"] = {openStroke({arc(3.6, -7.4, 1.6, 1.8, -20, -180), points({2.0, -7.4, 2.0, -0.8})}),
               line({0.0, -6.2, 4.2, -6.2})};
     t["g"] = {ellipse(3.2, -3.5, 2.4, 2.7), openStroke({points({5.6, -6.2, 5.6, 0.2}), arc(3.4, 0.2, 2.2, 2.0, 0, 145)})};
@@ -146,7 +158,9 @@ void addBaseGlyphs(SansStrokeTable& t)
               line({0.2, -6.2, 4.4, -6.2})};
     t["u"] = {openStroke({points({1, -6.2, 1, -3.0}), arc(3.2, -3.0, 2.2, 2.2, 180, 0)}), line({5.4, -6.2, 5.4, -0.8})};
     t["v"] = {line({0.8, -6.2, 3.4, -0.8, 6.0, -6.2})};
-    t["w"] = {line({0.8, -6.2, 2.6, -0.8, 4.4, -5.0, 6.2, -0.8, 8.0, -6.2})};
+    // The middle apex at the x-height, as tall as the outer strokes: a lower one left its legs
+    // too short to sew square, their rows fanned out from the corners under it.
+    t["w"] = {line({0.8, -6.2, 2.6, -0.8, 4.4, -6.2, 6.2, -0.8, 8.0, -6.2})};
     t["x"] = {line({1, -6.2, 5.4, -0.8}), line({5.4, -6.2, 1, -0.8})};
     t["y"] = {line({0.8, -6.2, 3.5, -0.6}), line({6.0, -6.2, 2.0, 2.2})};
     t["z"] = {line({1, -6.2, 5.4, -6.2, 1, -0.8, 5.4, -0.8})};
@@ -226,7 +240,7 @@ void composeAccents(SansStrokeTable& table, const std::string& character)
     const double cx = any ? (minX + maxX) / 2 : 0.0;
     // Accents over the letter have the bottom of their centre lines kAccentGap above its top
     // one, so that every accent stands the same sewn gap clear of its letter; the cedilla
-    // hangs as far below the foot.
+    // hangs from the foot.
     const double bottom = any ? minY - kAccentGap : -9.2 - kAccentGap;
     auto at = [&](std::vector<double> offsets) {
         for (std::size_t i = 0; i + 1 < offsets.size(); i += 2) {
@@ -272,7 +286,9 @@ void composeAccents(SansStrokeTable& table, const std::string& character)
         break;
     }
     case U'\u0327': {
-        const double cy = any ? maxY + 2.4 : 1.6;
+        // Hanging from the foot: its centre line starts half a satin stroke below the
+        // letter's, where the letter's ink ends.
+        const double cy = any ? maxY + 0.8 : 0.0;
         SansStroke cedilla = line({cx + 0.1, cy, cx + 0.9, cy + 0.8, cx + 0.1, cy + 1.7, cx - 0.8, cy + 1.7});
         cedilla.accent = true;
         strokes.push_back(std::move(cedilla));

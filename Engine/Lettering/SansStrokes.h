@@ -19,10 +19,10 @@ struct SansStroke {
     bool closed = false;
     // An accent composed over or under a base letter.
     bool accent = false;
-    // In the satin font, sewn as a column of its own over the strokes it meets instead of
-    // united with them: the stem of "a", which its bowl's ring would otherwise sew round
-    // with it, so that the letter read as "o".
-    bool ownColumn = false;
+    // Sewn as a satin column of its own rather than united with the glyph's other strokes:
+    // where it meets them its column runs under or over theirs (the bar of "e" under the
+    // side of its bowl).
+    bool apart = false;
 
     bool operator==(const SansStroke&) const = default;
 };
@@ -51,7 +51,7 @@ SansStroke openStroke(const std::vector<std::vector<FPoint>>& runs);
 // Adds the accented letter `character` to the table from its canonical decomposition (base
 // letter and one combining grave, acute, circumflex, tilde, diaeresis, ring or cedilla),
 // the accent centred over the letter's strokes with its foot 2.6 units above their top (the
-// cedilla 2.4 units below their foot), its strokes marked `accent`; skips a letter it cannot
+// cedilla hanging from their foot), its strokes marked `accent`; skips a letter it cannot
 // compose.
 void composeAccents(SansStrokeTable& table, const std::string& character);
 

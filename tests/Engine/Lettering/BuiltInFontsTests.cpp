@@ -39,9 +39,9 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
     EXPECT_FALSE(table.contains(" "));
 
     const std::map<int, std::string> counts = {
-        {1, "CDGIJLMNOPSUVWZ01235 7.,-'/celosvwz"},
-        {2, "AEFQRTXY4689!?abdfghijnpqrtuxy"},
-        {3, "BHKkm"}};
+        {1, "CDGIJLMNOPSUVWZ01235 7.,-'/closvwz"},
+        {2, "AEFQRTXY689!?abdefghijnpqrtuxy"},
+        {3, "BHKkm4"}};
     for (const auto& [count, keys] : counts)
         for (char key : keys) {
             if (key != ' ') {
@@ -86,11 +86,11 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
     const auto& ring = table.at("Å").back();
     EXPECT_TRUE(ring.closed);
     EXPECT_EQ(ring.points.size(), 60u);
-    // Cedilla starts 2.4 below the lowest point of "C".
+    // Cedilla starts half a satin stroke below the lowest point of "C", where its ink ends.
     double lowest = -1e9;
     for (const auto& p : table.at("C")[0].points)
         lowest = std::max(lowest, p.y);
-    EXPECT_NEAR(table.at("Ç").back().points[0].y, lowest + 2.4, 1e-9);
+    EXPECT_NEAR(table.at("Ç").back().points[0].y, lowest + 0.8, 1e-9);
     EXPECT_EQ(table.at("’"), table.at("'"));
     EXPECT_EQ(table.at("‘"), table.at("'"));
 }
@@ -286,13 +286,16 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
             ASSERT_TRUE(std::holds_alternative<SatinObject>(component.value));
             const auto& satin = std::get<SatinObject>(component.value);
             if (satin.parameters.underlay.kinds.empty()) {
-                // A dot: 3.2 units tall, a little wider than a stroke.
+                // A dot: round, 3.2 units tall and as wide in its middle, narrower at its
+                // ends, its rows not pulled out past its rails.
                 ++dots;
                 const auto& left = satin.rails.left.points;
                 const auto& right = satin.rails.right.points;
+                ASSERT_EQ(left.size(), 9u);
                 EXPECT_NEAR(left.back().y - left.front().y, 3.2, 1e-9);
-                EXPECT_NEAR(right[3].x - left[3].x, 3.7, 1e-9);
-                EXPECT_NEAR(right[0].x - left[0].x, 3.3, 1e-9);
+                EXPECT_NEAR(right[4].x - left[4].x, 3.2, 1e-9);
+                EXPECT_NEAR(right[0].x - left[0].x, 2.0, 1e-9);
+                EXPECT_EQ(satin.parameters.pullCompensation, 0.0);
                 continue;
             }
             area += componentArea(component);
@@ -327,8 +330,10 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
             if (const auto* satin = std::get_if<SatinObject>(&component.value)) {
                 ++satins;
                 SatinParameters expected;
-                if (satin->parameters.underlay.kinds.empty())
+                if (satin->parameters.underlay.kinds.empty()) {
                     expected.underlay = Underlay({}, 2.0, 0.3);
+                    expected.pullCompensation = 0;
+                }
                 EXPECT_EQ(satin->parameters, expected);
             } else {
                 ++fills;

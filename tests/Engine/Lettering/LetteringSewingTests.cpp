@@ -158,8 +158,7 @@ TEST(LetteringSewing, SatinSansRailsFollowCurvedOutlines)
     const double scale = 30.0 / BuiltInFonts::satinSans().capHeight;
     for (const std::string character : {"O", "S", "C", "a", "e", "3", "g"}) {
         // The letter's outline: its strokes (the table's, placed as the satin font places
-        // them) 3.2 units wide, united; a stroke drawn to be a column of its own (the stem of
-        // "a") outlined on its own.
+        // them) 3.2 units wide, united.
         const auto& table = BuiltInFonts::sansStrokes().at(character);
         double minX = 1e9;
         for (const auto& stroke : table)
@@ -181,11 +180,22 @@ TEST(LetteringSewing, SatinSansRailsFollowCurvedOutlines)
                         ((down && std::fabs(end.y + 1.6) < 1e-6) || (!down && std::fabs(end.y + 12.4) < 1e-6)))
                         end.y += down ? 1.6 : -1.6;
                 }
-            auto& into = stroke.ownColumn ? own : strokes;
+            // A stroke sewn apart is a column of its own, its rails following its own outline
+            // where it runs under or over the others; it squares the corner where the next
+            // stroke starts (the bar of "e" at its right end).
+            std::vector<Polyline>& into = stroke.apart ? own : strokes;
             for (auto& region : PolygonGeometry::stroke(path, 3.2, PolygonGeometry::Join::round,
                                                         PolygonGeometry::Cap::butt)) {
                 into.push_back(region.outline);
                 into.insert(into.end(), region.holes.begin(), region.holes.end());
+            }
+            if (stroke.apart && &stroke != &table.back() && !stroke.closed && path.points.size() >= 2) {
+                const FPoint end = path.points.back(), inward = path.points[path.points.size() - 2];
+                const double f = 0.05 / end.distance(inward);
+                const Polyline piece{{end, {end.x + (inward.x - end.x) * f, end.y + (inward.y - end.y) * f}}, false};
+                for (auto& region : PolygonGeometry::stroke(piece, 3.2, PolygonGeometry::Join::round,
+                                                            PolygonGeometry::Cap::square))
+                    own.push_back(region.outline);
             }
         }
         std::vector<Polyline> rings = own;

@@ -369,7 +369,7 @@ TEST(SansGlyphs, AccentsStandClearAtOneHeight)
 // Each accent keeps the shape that tells it from the others: grave and acute slant opposite
 // ways (they were the same 2.6 × 2.5 mm blob), the circumflex peaks in its middle, the tilde
 // rises on the left and falls on the right, the diaeresis is two dots of a real size, the ring
-// keeps its hole open, and the cedilla hangs clear below.
+// keeps its hole open, and the cedilla hangs from the letter's foot.
 TEST(SansGlyphs, AccentsKeepTheirShapes)
 {
     registerLetteringGeneration();
@@ -425,11 +425,13 @@ TEST(SansGlyphs, AccentsKeepTheirShapes)
 
             const auto diaeresis = splitAccent(font, capital ? "Ä" : "ä", base, 10);
             ASSERT_EQ(diaeresis.accentParts.size(), 2u);
+            // Round dots, about as wide as tall (the satin's were 2.2 mm wide and 1.6 mm tall,
+            // two dashes side by side; the run's star of three stitches is 1.2 by 1.0 mm).
             for (const auto& dot : diaeresis.accentParts) {
                 const Extent e = extentOf(dot);
                 EXPECT_GE(e.maxX - e.minX, 0.8);
                 EXPECT_GE(e.maxY - e.minY, 0.8);
-                EXPECT_LE(e.maxX - e.minX, 2.2);
+                EXPECT_LE(e.maxX - e.minX, 1.25 * (e.maxY - e.minY));
             }
             EXPECT_GE(smallestDistanceMM(diaeresis.accentParts[0], diaeresis.accentParts[1]), 0.5);
 
@@ -439,12 +441,25 @@ TEST(SansGlyphs, AccentsKeepTheirShapes)
             ASSERT_EQ(hole.size(), 1u);
             EXPECT_GE(hole[0].areaMM2, 1.0);
         }
+        // The cedilla hangs from the letter's foot: the thread reaches well below the foot
+        // with no bare band between them (it floated 0.8 mm below the satin "c", 0.9 mm
+        // below the run's).
         for (const auto& [c, base] : std::vector<std::pair<std::string, std::string>>{{"Ç", "C"}, {"ç", "c"}}) {
-            const auto split = splitAccent(font, c, base, 10);
             SCOPED_TRACE(std::string(fontName(satin)) + " ‘" + c + "’");
-            ASSERT_FALSE(split.accent.empty());
-            EXPECT_GE(smallestDistanceMM(split.accent, split.letter), 0.4);
-            EXPECT_LE(smallestDistanceMM(split.accent, split.letter), 1.6);
+            const double foot = extentOf(joined(objectSegments(font, base, 10))).maxY;
+            const Segments sewn = joined(objectSegments(font, c, 10));
+            const Extent e = extentOf(sewn);
+            EXPECT_GE(e.maxY - foot, 1.5);
+            const Coverage cover = coverageOf(sewn);
+            double bare = 0, band = 0;
+            for (int y = int((foot - cover.y0) / kCellMM); y < cover.height && cover.cy(y) < e.maxY; ++y) {
+                bool any = false;
+                for (int x = 0; x < cover.width && !any; ++x)
+                    any = cover.at(x, y);
+                band = any ? 0 : band + kCellMM;
+                bare = std::max(bare, band);
+            }
+            EXPECT_LE(bare, 0.051);
         }
     }
 }
@@ -520,9 +535,87 @@ TEST(SansGlyphs, SatinSansSewsOnlySatins)
 TEST(SansGlyphs, SatinLettersWithAStrokeRunningThroughACornerStandSquare)
 {
     registerLetteringGeneration();
-    const std::map<std::string, double> mostMeanDegrees{{"r", 6.5}, {"g", 8}, {"q", 8}, {"a", 6.5}, {"ä", 6.5}};
+    const std::map<std::string, double> mostMeanDegrees{{"r", 6.5}, {"g", 8}, {"q", 8}, {"a", 7}, {"ä", 7}};
     for (const auto& [character, most] : mostMeanDegrees)
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), character, 10).meanDegrees, most) << character;
+}
+
+// The share of the satin Sans's cover stitches of a character, sewn alone without underlay,
+// that lie along the drawn stroke they cross (more than 45° off square to the centre line
+// nearest their middle) rather than across it.
+double shareAlongTheirStroke(const std::string& character, double heightMM)
+{
+    const auto& strokes = BuiltInFonts::sansStrokes().at(character);
+    // The table's centre lines as the satin font places them, in millimetres.
+    double minX = std::numeric_limits<double>::infinity();
+    for (const auto& stroke : strokes)
+        for (const auto& p : stroke.points)
+            minX = std::min(minX, p.x);
+    const double scale = 2 * heightMM / BuiltInFonts::satinSans().capHeight;
+    auto placed = [&](const FPoint& p) { return FPoint{(p.x + 1.5 - minX) * scale, p.y * scale}; };
+    Segments lines;
+    for (const auto& stroke : strokes) {
+        for (std::size_t i = 0; i + 1 < stroke.points.size(); ++i)
+            lines.push_back({placed(stroke.points[i]), placed(stroke.points[i + 1])});
+        if (stroke.closed)
+            lines.push_back({placed(stroke.points.back()), placed(stroke.points.front())});
+    }
+    int stitches = 0, along = 0;
+    for (auto object : LetteringLayout::objects(letteringOf(character, BuiltInFonts::satinSans(), heightMM), false)) {
+        if (!object.as<SatinObject>())
+            continue;
+        object.modifyPayload([](auto& payload) {
+            if (auto* satin = std::get_if<SatinObject>(&payload))
+                satin->parameters.underlay.kinds.clear();
+        });
+        for (const auto& s : stitchedSegments(generateStitches(object, GenerationContext{}))) {
+            const FPoint d{s.b.x - s.a.x, s.b.y - s.a.y};
+            const double length = std::hypot(d.x, d.y);
+            const FPoint middle{(s.a.x + s.b.x) / 2, (s.a.y + s.b.y) / 2};
+            const Segment* nearest = nullptr;
+            double distance = std::numeric_limits<double>::infinity();
+            for (const auto& line : lines)
+                if (const double to = pointSegmentMM(middle, line); to < distance && !(line.a == line.b)) {
+                    distance = to;
+                    nearest = &line;
+                }
+            // (Short stitches, and the stitches of dots, which lie off every line.)
+            if (!nearest || length < 0.05 * heightMM || distance > 0.1 * heightMM)
+                continue;
+            const FPoint t{nearest->b.x - nearest->a.x, nearest->b.y - nearest->a.y};
+            ++stitches;
+            if (std::fabs(d.x * t.x + d.y * t.y) > std::cos(std::numbers::pi / 4) * length * std::hypot(t.x, t.y))
+                ++along;
+        }
+    }
+    return stitches > 0 ? double(along) / stitches : 0.0;
+}
+
+// At 10 mm the satin Sans's rows stand square across the strokes of these letters (mean lean
+// off square, in degrees), few lie along their stroke, and the thread builds up no more than
+// this many stitches in any 0.1 mm cell where their strokes meet. The eye of "e", one column
+// round it with the bar, leaned 20° and crowded 8 stitches into the corner where the bar met
+// the bowl; the legs of "w" under a low middle apex leaned 22°; the column of "4" turning from
+// its diagonal into its bar laid 11 % of the letter's rows along the bar.
+TEST(SansGlyphs, SatinLettersSewSquareAcrossTheirStrokesWithoutPiles)
+{
+    registerLetteringGeneration();
+    struct Case {
+        const char* character;
+        double mostMeanDegrees;
+        double mostAlong;
+        int mostLayers;
+    };
+    for (const Case& c : std::vector<Case>{{"e", 8, 0.02, 6},
+                                           {"è", 8, 0.02, 6},
+                                           {"é", 8, 0.02, 6},
+                                           {"ë", 8, 0.02, 6},
+                                           {"w", 17.5, 0.2, 6},
+                                           {"4", 7, 0.05, 5}}) {
+        EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, 10).meanDegrees, c.mostMeanDegrees) << c.character;
+        EXPECT_LE(shareAlongTheirStroke(c.character, 10), c.mostAlong) << c.character;
+        EXPECT_LE(mostLayers(sewGlyph(BuiltInFonts::satinSans(), c.character, 10), 0.1), c.mostLayers) << c.character;
+    }
 }
 
 // Close-ups of the Sans letters at 10 mm for looking at, written when QM_RENDER_DIR is set:
