@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -58,7 +59,9 @@ TEST(CatalogFontSewing, CloseUps)
     for (const auto& font : BuiltInFonts::all()) {
         if (!only.empty() && font.id.find(only) == std::string::npos)
             continue;
-        for (double height : {10.0, 25.0})
+        // (QM_CLOSEUP_MM draws them at that height only.)
+        const char* at = std::getenv("QM_CLOSEUP_MM");
+        for (double height : at ? std::vector<double>{std::atof(at)} : std::vector<double>{10.0, 25.0})
             for (std::size_t from = 0; from < characters.size(); from += perSheet) {
                 std::string text;
                 for (std::size_t k = from; k < std::min(characters.size(), from + perSheet); ++k)
