@@ -53,6 +53,8 @@ constexpr double kTravelDetourMM = 5.0;
 // Lettering sews no stitch shorter than this, ties apart: shorter ones pile thread up in
 // one hole and break it.
 constexpr double kShortestStitchMM = 0.3;
+// Half the thread's width: how far it spreads either side of the needle's line (mm).
+constexpr double kHalfThreadMM = 0.2;
 // The counters columns keep off: drawn no larger than this (mm²) and left less than the least
 // open area (mm²) once shrunk by how far the pull compensation and the thread's spread reach
 // into them (mm); and how far along a column the rows by one follow the rows that keep off it
@@ -71,7 +73,6 @@ constexpr double kSewnTravelWeight = 4.0;
 // The thread a run lays: a band along each of its steps, as wide as the thread.
 std::vector<Polyline> runThreadBands(const RunObject& run)
 {
-    constexpr double kHalfThreadMM = 0.2;
     std::vector<Polyline> out;
     const auto& q = run.path.points;
     for (std::size_t i = 1; i < q.size(); ++i) {
@@ -586,8 +587,9 @@ void keepOffSmallCounters(std::vector<DesignObject>& pieces, const std::vector<P
         // (Moved the whole way, half of it, or only narrowed.)
         for (const double moveShare : {1.0, 0.5, 0.0}) {
             SatinObject trial = *satin;
-            if (!keepOffCounters(trial, counters, larger, satin->parameters.pullCompensation,
-                                 kNarrowestLetteringSatinMM, kCounterTaperMM, moveShare))
+            if (!keepOffCounters(trial, counters, larger, satin->parameters.pullCompensation + kHalfThreadMM,
+                                 satin->parameters.pullCompensation, kNarrowestLetteringSatinMM, kCounterTaperMM,
+                                 moveShare))
                 break;
             if (const auto width = satinNarrowestWidthMM(trial); !width || *width < kNarrowestLetteringSatinMM - 0.02)
                 continue;

@@ -346,7 +346,8 @@ TEST(SatinWidth, ColumnsKeepTheirPullCompensationOutOfSmallCounters)
         const std::vector<Polyline> counters{square(c.width + c.gap, c.width + c.gap + 0.6)};
         const std::vector<Polyline> others =
             c.counterOnTheOtherSide ? std::vector<Polyline>{square(-0.6, 0)} : std::vector<Polyline>{};
-        EXPECT_EQ(keepOffCounters(column, counters, others, kClearMM, kNarrowestLetteringSatinMM, kTaperMM), c.moved);
+        EXPECT_EQ(keepOffCounters(column, counters, others, kClearMM, kClearMM, kNarrowestLetteringSatinMM, kTaperMM),
+                  c.moved);
         EXPECT_NEAR(xAt(column.rails.left, -2), c.left, 0.01);
         EXPECT_NEAR(xAt(column.rails.right, -2), c.right, 0.01);
         // (A millimetre along the column, beyond the rows that follow, nothing moves.)

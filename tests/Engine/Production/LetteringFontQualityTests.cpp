@@ -159,14 +159,14 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // Letters sewn whole close more counters at 5 mm than they did broken (Oswald's "P", "R",
 // "a", "e", "8", "9"), where the counter had opened to the outside.
 // At 5 mm, where every column is widened to the narrowest satin lettering sews, the columns
-// round a small counter keep their pull compensation out of it (narrowed on that side, or
-// moved away from it where the letter stays whole): the counters of "A", "4" and "&" and the
-// eyes of "a" and "e" had closed in most fonts (the satin Sans "Ae4", Noto Sans "A4&", Noto
-// Serif "Aeg4&", Oswald 16 letters besides the accented ones, Barlow "A&", Bree Serif "Ae8",
-// Lora "Aae4&", with their accented forms). What closes still is held per font with the
-// smallest left open: the eye of the satin Sans's "e" (its bowl and bar cannot move apart
-// and stay joined), Oswald's "Aeg4", whose counters are slits, and Bree Serif's "ë"; the
-// smallest are counters that had closed (the satin Sans "4" 0.16 mm², Bree Serif's "e" 0.17).
+// round a small counter keep their pull compensation and the thread's spread out of it
+// (narrowed on that side, or moved away from it where the letter stays whole): the counters
+// of "A", "4" and "&" and the eyes of "a" and "e" had closed in most fonts (the satin Sans
+// "Ae4", Noto Sans "A4&", Noto Serif "Aeg4&", Oswald 16 letters besides the accented ones,
+// Barlow "A&", Bree Serif "Ae8", Lora "Aae4&", with their accented forms). What closes still
+// is held per font with the smallest left open: Oswald's "Aeg4", whose counters are slits
+// between columns that cannot move apart and stay joined, and Bree Serif's "ë"; the smallest
+// are counters that had closed (the satin Sans "4" 0.16 mm², Bree Serif's "e" 0.17).
 // (Before, the bowls of "B", whose arms on the cap line now widen downwards, kept 0.47 mm² in
 // Noto Sans.) A counter opening to the outside (a letter sewn broken round it) is neither.
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
@@ -180,7 +180,7 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         Held letters10, rings10, all5;
     };
     const std::map<std::string, Figures> held = {
-        {"quillmarsh-sans-satin-1", {{1.0, ""}, {1.0, ""}, {0.15, "eèéêë"}}},
+        {"quillmarsh-sans-satin-1", {{1.0, ""}, {1.0, ""}, {0.15, ""}}},
         {"quillmarsh-sans-run-1", {{13.5, ""}, {11.0, ""}, {2.0, ""}}},
         {"quillmarsh-technical-digits-run-1", {{17.0, ""}, {0, ""}, {3.0, ""}}},
         {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {2.45, ""}, {0.22, ""}}},
