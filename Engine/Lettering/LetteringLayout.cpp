@@ -1393,6 +1393,15 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                     placed.modifyBase([](ObjectBase& base) { base.locked = false; });
                     placedComponents.push_back(transformedObject(placed, placement));
                 }
+            // A letter turned with the lettering keeps off its small counters as one placed
+            // plainly does.
+            std::vector<Polyline> counters, largerCounters;
+            if (overrideItem == overrides.end() && lettering.transform) {
+                std::vector<DesignObject> drawn;
+                for (const auto& placed : placedComponents)
+                    drawn.push_back(transformedObject(placed, *lettering.transform));
+                counters = smallCounters(drawn, kSmallCounterMM2, largerCounters);
+            }
             // (A letter placed by an override sews as the override says, its ring included.)
             const auto dropped = overrideItem == overrides.end() && lettering.transform
                                      ? ringsAsRuns(placedComponents, ringComponentsOf(glyphs[k]))
@@ -1417,6 +1426,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                         letter.push_back(std::move(piece));
                 }
             }
+            keepOffSmallCounters(letter, counters, largerCounters);
             // The letter's pieces follow each other from where the letter before ended (the
             // first letter from its origin on the baseline, where the design starts).
             if (!letterEnd)

@@ -209,6 +209,29 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
     }
 }
 
+// A letter placed through the lettering's transform keeps its small counters as open as one
+// placed plainly: at 5 mm, "A", "e" and "4" moved by the transform leave at least as many
+// counters open once sewn as they do placed plainly, in every font. (So placed, their columns
+// were prepared one by one and sewed the counters of "A" and "4" and the eye of "e" shut
+// where placed plainly they stay open. Oswald's "A" so placed keeps its counter open, which
+// placed plainly it does not.)
+TEST(LetteringFontQuality, LettersPlacedByTheTransformKeepTheirSmallCountersOpen)
+{
+    registerLetteringGeneration();
+    constexpr double kThreadMM = 0.4, kCellMM = 0.05, kSmallestOpenMM2 = 0.1;
+    for (const auto& font : BuiltInFonts::all())
+        for (const std::string c : {"A", "e", "4"}) {
+            if (!findGlyph(font, c))
+                continue;
+            const auto plain = letteringOf(c, font, 5);
+            auto moved = plain;
+            moved.transform = AffineTransformMM{1, 0, 0, 1, 10, 0};
+            EXPECT_GE(sewnCounters(sewLettering(moved), kThreadMM, kCellMM, kSmallestOpenMM2),
+                      sewnCounters(sewLettering(plain), kThreadMM, kCellMM, kSmallestOpenMM2))
+                << font.id << " ‘" << c << "’";
+        }
+}
+
 // Whole lines as a production digitizer sews them, held per font at its values: the 26
 // capitals and the 26 lowercase letters sew with about one trim per letter, between letters
 // (before: 1.4–2.1 in the satin fonts at 10 and 25 mm, 3–6 with the satins' returns); and the
