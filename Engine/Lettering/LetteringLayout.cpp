@@ -55,11 +55,12 @@ constexpr double kTravelDetourMM = 5.0;
 constexpr double kShortestStitchMM = 0.3;
 // Half the thread's width: how far it spreads either side of the needle's line (mm).
 constexpr double kHalfThreadMM = 0.2;
-// The counters columns keep off: drawn no larger than this (mm²) and left less than the least
-// open area (mm²) once shrunk by how far the pull compensation and the thread's spread reach
-// into them (mm); and how far along a column the rows by one follow the rows that keep off it
-// (mm).
+// The counters columns keep off: drawn between these areas (mm²; a smaller hole is a crack
+// left between pieces) and leaving less than the least open area (mm²) once shrunk by how far
+// the pull compensation and the thread's spread reach into them (mm); and how far along a
+// column the rows by one follow the rows that keep off it (mm).
 constexpr double kSmallCounterMM2 = 3.0;
+constexpr double kSmallestCounterMM2 = 0.2;
 constexpr double kLeastOpenCounterMM2 = 0.5;
 constexpr double kCounterReachMM = 0.4;
 constexpr double kCounterTaperMM = 0.8;
@@ -543,17 +544,19 @@ std::vector<Polyline> smallCounters(const std::vector<DesignObject>& placed, dou
     try {
         for (const auto& region : unitedPieces(placed))
             for (const auto& hole : region.holes) {
-                if (hole.points.size() < 3)
+                // (A crack left between pieces is no counter.)
+                const double area = hole.enclosedAreaMM2();
+                if (hole.points.size() < 3 || area < kSmallestCounterMM2)
                     continue;
                 // (What the thread leaves of it: the counter shrunk by the pull compensation and
                 // the thread's spread.)
                 double left = 0;
-                if (hole.enclosedAreaMM2() <= largestMM2)
+                if (area <= largestMM2)
                     for (const auto& open : PolygonGeometry::execute(PolygonGeometry::Operation::offset, {hole}, {},
                                                                      -kCounterReachMM, PolygonGeometry::Join::round,
                                                                      PolygonGeometry::Winding::nonZero))
                         left += open.outline.enclosedAreaMM2();
-                (hole.enclosedAreaMM2() <= largestMM2 && left < kLeastOpenCounterMM2 ? out : larger).push_back(hole);
+                (area <= largestMM2 && left < kLeastOpenCounterMM2 ? out : larger).push_back(hole);
             }
     } catch (const PolygonGeometry::Failure&) {
         // No counter is kept off.
