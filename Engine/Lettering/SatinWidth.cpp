@@ -124,18 +124,21 @@ std::vector<FPoint> subLine(const Polyline& line, double total, double f0, doubl
     return out;
 }
 
-// Both rails with a point at every place either had one.
+// Both rails with a point at every place either had one (and, with `evenSteps`, at that many
+// even steps along them besides).
 void matchRails(const Polyline& left, double leftLength, const Polyline& right, double rightLength,
-                std::vector<FPoint>& l, std::vector<FPoint>& r)
+                std::vector<FPoint>& l, std::vector<FPoint>& r, int evenSteps = 0)
 {
     // (Each rail measured once: a point is looked up along both for every point of either.)
     const std::vector<double> leftAlong = arcLengthsOf(left), rightAlong = arcLengthsOf(right);
     std::vector<double> fractions;
-    fractions.reserve(leftAlong.size() + rightAlong.size());
+    fractions.reserve(leftAlong.size() + rightAlong.size() + std::size_t(std::max(0, evenSteps)));
     for (const double along : leftAlong)
         fractions.push_back(std::min(along / leftLength, 1.0));
     for (const double along : rightAlong)
         fractions.push_back(std::min(along / rightLength, 1.0));
+    for (int k = 1; k < evenSteps; ++k)
+        fractions.push_back(double(k) / evenSteps);
     std::sort(fractions.begin(), fractions.end());
     std::vector<double> places;
     for (const double f : fractions)
@@ -432,30 +435,12 @@ bool keepOffCounters(SatinObject& satin, const std::vector<Polyline>& counters, 
     const double leftLength = openLength(left), rightLength = openLength(right);
     if (!(leftLength > 0) || !(rightLength > 0) || !std::isfinite(leftLength) || !std::isfinite(rightLength))
         return false;
-    // (Rows looked at no further apart than this along the column.)
+    // (Rows looked at no further apart than this along the column, and no more of them.)
     constexpr double kRowStepMM = 0.1;
+    constexpr int kMostRowSteps = 10000;
     std::vector<FPoint> l, r;
-    {
-        const std::vector<double> leftAlong = arcLengthsOf(left), rightAlong = arcLengthsOf(right);
-        std::vector<double> fractions;
-        for (const double along : leftAlong)
-            fractions.push_back(std::min(along / leftLength, 1.0));
-        for (const double along : rightAlong)
-            fractions.push_back(std::min(along / rightLength, 1.0));
-        const int steps = int(std::ceil(std::max(leftLength, rightLength) / kRowStepMM));
-        for (int k = 1; k < steps && steps < 10000; ++k)
-            fractions.push_back(double(k) / steps);
-        std::sort(fractions.begin(), fractions.end());
-        std::vector<double> places;
-        for (const double f : fractions)
-            if (places.empty() || f - places.back() > 1e-9)
-                places.push_back(f);
-        places.back() = 1;
-        for (const double f : places) {
-            l.push_back(pointAlongRail(left.points, leftAlong, f, leftLength));
-            r.push_back(pointAlongRail(right.points, rightAlong, f, rightLength));
-        }
-    }
+    matchRails(left, leftLength, right, rightLength, l, r,
+               int(std::min(std::ceil(std::max(leftLength, rightLength) / kRowStepMM), double(kMostRowSteps))));
     const std::size_t n = l.size();
     // How far past `from`, going along `d`, the row first enters a counter (negative where
     // `from` already lies inside one); nothing when it enters none before `reachMM`. The row
@@ -597,8 +582,10 @@ bool keepOffCounters(SatinObject& satin, const std::vector<Polyline>& counters, 
     }
     if (!moved)
         return false;
-    left.points = std::move(l);
-    right.points = std::move(r);
+    // (The points added where nothing turns are dropped again.)
+    constexpr double kStraightMM = 1e-6;
+    left.points = simplifiedPoints(l, kStraightMM);
+    right.points = simplifiedPoints(r, kStraightMM);
     return true;
 }
 
