@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -59,7 +60,9 @@ TEST(CatalogFontSewing, CloseUps)
     for (const auto& font : BuiltInFonts::all()) {
         if (!only.empty() && font.id.find(only) == std::string::npos)
             continue;
-        for (double height : {10.0, 25.0})
+        // (QM_FONT_SURVEY_MM draws them at that height only.)
+        const char* at = std::getenv("QM_FONT_SURVEY_MM");
+        for (double height : at ? std::vector<double>{std::atof(at)} : std::vector<double>{10.0, 25.0})
             for (std::size_t from = 0; from < characters.size(); from += perSheet) {
                 std::string text;
                 for (std::size_t k = from; k < std::min(characters.size(), from + perSheet); ++k)
@@ -93,7 +96,9 @@ TEST(CatalogFontSewing, Report)
         const auto* font = &each;
         if (!only.empty() && font->id.find(only) == std::string::npos)
             continue;
-        for (double height : {10.0, 25.0}) {
+        // (QM_FONT_SURVEY_MM reports them at that height only.)
+        const char* at = std::getenv("QM_FONT_SURVEY_MM");
+        for (double height : at ? std::vector<double>{std::atof(at)} : std::vector<double>{10.0, 25.0}) {
             std::printf("%s %.0f mm\n", font->id.c_str(), height);
             int overlong = 0;
             const char* glyphs = std::getenv("QM_FONT_SURVEY_GLYPHS");
