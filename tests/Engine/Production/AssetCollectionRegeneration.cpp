@@ -272,6 +272,15 @@ private:
     std::map<std::string, std::deque<Trial>> trials_;
 };
 
+// Whether a form that piles `own` layers at most sews worse for it than one that piles `other`:
+// where it piles more, and more than a column's own rows and underlay cross anywhere (a layer
+// more in a glyph that piles few is not worth its rows leaning the more).
+bool pilesMore(int own, int other)
+{
+    constexpr int kFewLayers = 6;
+    return own > std::max(other, kFewLayers);
+}
+
 // Squaring a leg's slanted ends (or a stem where an arch leaves it) stands its rows square,
 // but in a few letters of the serif fonts the short end pieces it adds make the letter cut
 // inside or pile thread where they meet the stroke; butt joins at acute corners can likewise
@@ -297,8 +306,9 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, drawn->second);
         const bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
-                           own.mostLayers > (lowercase || squareJoins ? std::max(other.mostLayers, kLayersAtSquareJoins)
-                                                                      : other.mostLayers) ||
+                           pilesMore(own.mostLayers, lowercase || squareJoins
+                                                         ? std::max(other.mostLayers, kLayersAtSquareJoins)
+                                                         : other.mostLayers) ||
                            (squareJoins && trials.reachesFurther(character, glyph, drawn->second));
         // Where the other form sews as cleanly, the form whose rows stand clearly squarer is
         // kept (a stem cut at its arch may leave an acute corner that then sews worse joined,
@@ -310,7 +320,7 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         };
         const bool otherSquarer =
             !worse && other.trims10 <= own.trims10 && other.trims25 <= own.trims25 &&
-            other.mostLayers <= (squareJoins ? std::max(own.mostLayers, kLayersAtSquareJoins) : own.mostLayers) &&
+            !pilesMore(other.mostLayers, squareJoins ? std::max(own.mostLayers, kLayersAtSquareJoins) : own.mostLayers) &&
             (squarerAt(25) || (squareJoins && squarerAt(10)));
         if (worse || otherSquarer) {
             glyph = drawn->second;
@@ -505,8 +515,8 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
             return trials.leanDegrees(character, glyph, heightMM) >
                    trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees;
         };
-        if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || own.mostLayers > theirs.mostLayers ||
-            trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, other->second) ||
+        if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, theirs.mostLayers) ||
+            pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
             trials.reachesFurther(character, glyph, other->second) || leansMoreAt(10) || leansMoreAt(25)) {
             glyph = other->second;
             kept += character;
@@ -533,8 +543,8 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
         if (tipped == tips.glyphs.end() || GlyphTrials::sameForm(tipped->second, glyph))
             continue;
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, tipped->second);
-        bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 || own.mostLayers > other.mostLayers ||
-                     trials.reachesFurther(character, glyph, tipped->second);
+        bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
+                     pilesMore(own.mostLayers, other.mostLayers) || trials.reachesFurther(character, glyph, tipped->second);
         double leaner = 0;
         for (const double heightMM : {10.0, 25.0}) {
             const double more = trials.leanDegrees(character, glyph, heightMM) -

@@ -545,12 +545,15 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
     // Per font: the worst at 25 mm, then at 10 mm. The worst left are rows leaning along
-    // their stroke (Oswald "a" 3.4, Lora "b" 3.1 at 25 mm; Noto Serif "M" 3.0 at 10 mm, its
-    // "U" 3.6 until its stems were cut where they turn into the bowl).
+    // their stroke (Lora "b" 3.1 at 25 mm; Noto Serif "M" 3.0 at 10 mm, its "U" 3.6 until its
+    // stems were cut where they turn into the bowl). With the centre run stopping short of the
+    // columns' ends and the zigzag sewn back down the column (no centre-line returns counted
+    // against narrow strokes), Oswald's came from 3.4 ("a") and 3.0 to 2.82 and 2.65, Noto
+    // Sans's from 2.66 and 2.78 to 2.27 and 2.38, Barlow's at 10 mm from 3.0 to 2.79.
     const std::map<std::string, std::pair<double, double>> worst = {
-        {"quillmarsh-catalog-notosans-1", {2.8, 2.9}},  {"quillmarsh-catalog-notoserif-1", {2.8, 3.1}},
-        {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.1}},
-        {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}}, {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
+        {"quillmarsh-catalog-notosans-1", {2.35, 2.45}}, {"quillmarsh-catalog-notoserif-1", {2.8, 3.1}},
+        {"quillmarsh-catalog-oswald-1", {2.9, 2.7}},     {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 2.85}},
+        {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}},  {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
@@ -650,6 +653,34 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
     }
 }
 
+// Noto Serif's "i" (and its accented forms) sewed its stem and slanted head as one column, its
+// rows leaning 19-24 degrees at 10 and 25 mm: cut square where the head begins, each column's
+// centre run and the returns after every pass met at the joint's middle, 11 layers at 25 mm,
+// and the regeneration kept the one column. With the centre run stopping short of the
+// columns' ends and the zigzag sewn back down the column after it, the stem stands square
+// (6.6-7.1 degrees at 25 mm, 9.4-10.0 at 10 mm) and piles 5 layers; "j" and "l" as before.
+TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
+{
+    registerLetteringGeneration();
+    const struct {
+        const char* letters;
+        double at10, at25;
+    } held[] = {{"iìíîï", 10.5, 7.5}, {"j", 11.0, 6.0}, {"l", 12.3, 8.2}};
+    int checked = 0;
+    for (const auto& font : catalogFonts()) {
+        if (font.id != "quillmarsh-catalog-notoserif-1")
+            continue;
+        for (const auto& h : held)
+            for (const auto& c : letteringCharacters(h.letters)) {
+                ++checked;
+                EXPECT_LE(coverLean(font, c, 10).meanDegrees, h.at10) << "‘" << c << "’ at 10 mm";
+                EXPECT_LE(coverLean(font, c, 25).meanDegrees, h.at25) << "‘" << c << "’ at 25 mm";
+                EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 6) << "‘" << c << "’";
+            }
+    }
+    EXPECT_EQ(checked, 7);
+}
+
 // An accented letter's rows lean as its plain letter's do, at 10 and 25 mm: the mean lean of
 // the accented letter, accent counted, beyond the plain letter's, held per font. Converted
 // from its own outline and chosen sewn alone with its accent, an accented letter could take
@@ -741,13 +772,17 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 // "HIUAK" at 25 mm stays a few layers. Bree Serif's columns swept across each other, up to
 // 22 layers deep; Oswald's "HI" and Noto Sans's "U" piled 11 where rows lay one upon another
 // along their flat ends. Its "t" fanned the rows of its head into the bar, 17 layers, until its
-// slab-ended head kept its flat ends whole (7).
+// slab-ended head kept its flat ends whole (7). Each column's centre run and the returns after
+// its passes met at the middle of its ends, where butted columns stacked them: with the centre
+// run stopping short of the ends and the zigzag sewn back down the column, Noto Sans's,
+// Oswald's and Barlow's came from 10 to 6, 6 and 5, Noto Serif's from 8 to 7, Bree Serif's
+// "t" from 7 to 6.
 TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 {
     registerLetteringGeneration();
     const std::map<std::string, int> most = {
-        {"quillmarsh-catalog-notosans-1", 10},  {"quillmarsh-catalog-notoserif-1", 8},
-        {"quillmarsh-catalog-oswald-1", 10},    {"quillmarsh-catalog-barlowsemicondensed-1", 10},
+        {"quillmarsh-catalog-notosans-1", 7},   {"quillmarsh-catalog-notoserif-1", 7},
+        {"quillmarsh-catalog-oswald-1", 7},     {"quillmarsh-catalog-barlowsemicondensed-1", 6},
         {"quillmarsh-catalog-breeserif-1", 10}, {"quillmarsh-catalog-lora-1", 7},
     };
     for (const auto& font : catalogFonts()) {
@@ -756,7 +791,7 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
         for (const auto& c : letteringCharacters("HIUAK"))
             EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), limit->second) << font.id << " ‘" << c << "’";
         if (font.id == "quillmarsh-catalog-breeserif-1") {
-            EXPECT_LE(mostLayers(sewGlyph(font, "t", 25), 0.1), 8) << font.id << " ‘t’";
+            EXPECT_LE(mostLayers(sewGlyph(font, "t", 25), 0.1), 7) << font.id << " ‘t’";
         }
     }
 }
@@ -766,13 +801,14 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 // rails meeting at its middle: at 25 mm Oswald's "FIT" and Noto Sans's "Tl" piled 11 layers
 // there, and Oswald's "." leaned 39° (12 of its 29 rows lying along its top and foot). With
 // the rails started at a flat end's corners, where that sews no worse, the most is 8 (Bree
-// Serif's "FT") and every full stop stands within 4°.
+// Serif's "FT"), 7 (Lora's) once the centre run stopped short of the ends and the zigzag came
+// back down the column, and every full stop stands within 4°.
 TEST(CatalogFontSewing, FlatEndsAreSewnOnceAlongTheEnd)
 {
     registerLetteringGeneration();
     for (const auto& font : catalogFonts()) {
         for (const auto& c : letteringCharacters("FITl."))
-            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 8) << font.id << " ‘" << c << "’";
+            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 7) << font.id << " ‘" << c << "’";
         EXPECT_LE(coverLean(font, ".", 25).meanDegrees, 4.0) << font.id;
     }
 }
