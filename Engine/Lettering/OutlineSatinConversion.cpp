@@ -2555,6 +2555,17 @@ bool rowsCover(const Piece& piece, double cell)
     });
 }
 
+// How far a region's satin rows stand off square: the mean angle (degrees) between a row,
+// joining the rails at equal shares of their lengths, and the normal of the rails there,
+// weighted by the columns' lengths; with the longest row and the area left as fill.
+struct RowLean {
+    double degrees = 0;
+    double longest = 0;
+    double fillArea = 0;
+};
+
+RowLean rowLean(const std::vector<Piece>& pieces);
+
 // A column split once across its stroke: the stretch that goes on and the end piece cut off.
 struct EndCut {
     Piece stretch;
@@ -2562,6 +2573,8 @@ struct EndCut {
     Piece end;
     double stretchLean = 0;
     double endLean = 0;
+    // The head the end piece was parted from, sewn as a short column of its own.
+    std::optional<Piece> head;
 };
 
 // The median width of a segment's stroke.
@@ -2690,13 +2703,86 @@ std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeomet
     return parts;
 }
 
+// The end piece of a diagonal's free end cut square at `cut`, parted where the end runs on
+// past the diagonal's side into a head (the serif and the top of the stem that the diagonals
+// of an "M" leave from): along the line of that side, from the corner where the side turns
+// off the diagonal out to the outline. The part between the diagonal's sides (`end`) keeps the cut, the rest is the
+// head; nothing where the end stays within the diagonal's sides on both, or parts otherwise.
+struct HeadParts {
+    PolygonGeometry::Region end, head;
+};
+
+std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, const Cut& cut, FPoint outward,
+                                           double cell)
+{
+    constexpr double kCornerDegrees = 30.0;
+    const Outline outline(ringsOf(part));
+    const auto& ring = part.outline.points;
+    const std::size_t n = ring.size();
+    const auto bounds = part.outline.bounds();
+    const auto run = runOnCut(ring, cut);
+    if (!bounds || !run || n < 4)
+        return std::nullopt;
+    const double extent = std::hypot(bounds->width(), bounds->height());
+    // The corner where the side, followed from the cut's end at ring point `from` one way
+    // round (+1 or −1), turns off the diagonal (into the stem beside it).
+    auto cornerFrom = [&](std::size_t from, int way) -> std::optional<FPoint> {
+        std::size_t i = from;
+        FPoint heading{0, 0};
+        for (std::size_t steps = 0; steps + 1 < n; ++steps) {
+            const std::size_t next = way > 0 ? (i + 1) % n : (i + n - 1) % n;
+            if (next == run->first || next == run->second)
+                return std::nullopt;
+            const bool real = ring[next].distance(ring[i]) >= cell;
+            const FPoint step = unit(sub(ring[next], ring[i]));
+            if (real && norm(heading) > 0 && angleBetween(heading, step) >= kCornerDegrees)
+                return ring[i];
+            if (real)
+                heading = step;
+            i = next;
+        }
+        return std::nullopt;
+    };
+    std::optional<Cut> side;
+    for (const auto& [from, way] : {std::pair{run->second, +1}, std::pair{run->first, -1}}) {
+        const FPoint e = ring[from];
+        const FPoint other = ring[way > 0 ? run->first : run->second];
+        const FPoint beyond = unit(sub(e, other));
+        bool overhangs = false;
+        for (double t = 2 * cell; t < extent && !overhangs; t += cell)
+            overhangs = outline.inside(add(add(e, scaled(outward, t)), scaled(beyond, 2 * cell)));
+        if (!overhangs)
+            continue;
+        // From the corner on, the line of the side meets the outline where the head ends.
+        const auto corner = cornerFrom(from, way);
+        if (side || !corner)
+            return std::nullopt;
+        const auto reach = outline.ray(add(*corner, scaled(outward, cell)), outward);
+        if (!reach)
+            return std::nullopt;
+        side = Cut{*corner, add(*corner, scaled(outward, 4 * cell + reach->first))};
+    }
+    if (!side)
+        return std::nullopt;
+    auto parts = cutAlong(part, {*side}, cell);
+    if (!parts || parts->size() != 2 || !(*parts)[0].holes.empty() || !(*parts)[1].holes.empty())
+        return std::nullopt;
+    const FPoint probe = add(scaled(add(cut.a, cut.b), 0.5), scaled(outward, 2 * cell));
+    const std::size_t e = Outline(ringsOf((*parts)[0])).inside(probe) ? 0 : 1;
+    return HeadParts{(*parts)[e], (*parts)[1 - e]};
+}
+
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
 // its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
 // stroke runs straight for a while onwards (never on a round stroke), square to it there;
 // the end piece's rows turn from square at the cut to along the end, and neither piece's
 // rows reach out of it or grow longer than `reach`.
+// With `headsApart` (the conversion's options), a free end that runs on past the stroke's
+// side into a head is parted there too (see headBeyondTheSide), the cut may stand further in,
+// and the head is sewn across its narrowest.
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
-                                 bool flatEnds, bool hooked = false)
+                                 bool flatEnds, bool hooked = false,
+                                 const OutlineSatinConversion::Options* headsApart = nullptr)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
@@ -2738,7 +2824,11 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
     };
     std::vector<Place> places;
     const std::size_t endIndex = side == 0 ? segment.first : segment.last;
-    for (double share : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5}) {
+    // (A diagonal's head may reach further in: its straight stretch starts below it.)
+    const std::vector<double> shares = headsApart && !hooked
+                                           ? std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 3.5}
+                                           : std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5};
+    for (double share : shares) {
         double travelled = 0;
         const std::size_t j = stepIn(endIndex, share * width, travelled);
         if (travelled < share * width || j <= segment.first + 1 || j + 1 >= segment.last)
@@ -2869,11 +2959,38 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
                 endPiece = std::move(trial);
             }
         }
+        // A diagonal's head beyond its side: the end between the sides sewn down them, the
+        // head across its narrowest.
+        std::optional<Piece> headPiece;
+        if (headsApart && freeEnd && !hooked) {
+            const FPoint outward = scaled(direction, dot(direction, sub(s.points[endIndex], s.points[j])) < 0 ? -1 : 1);
+            if (const auto apart = headBeyondTheSide(parts[1 - m], *cut, outward, cell)) {
+                Piece endTrial{railsDownTheSides(apart->end.outline.points, *cut, cell), apart->end, nullptr};
+                Piece headTrial{railsAcrossNarrowest(apart->head, cell, *headsApart), apart->head, nullptr};
+                auto fits = [&](const Piece& trial) {
+                    return trial.rails && sewsCleanly(trial, cell) && rowsCover(trial, cell) &&
+                           widestSpan(*trial.rails) <= reach;
+                };
+                if (fits(endTrial) && fits(headTrial)) {
+                    // (The head's rows lean over as far as it runs across them: its area over
+                    // its longest row.)
+                    const double headLength = std::fabs(ringArea(apart->head.outline.points)) / widestSpan(*headTrial.rails);
+                    const double lean = strokeRowLean(*endTrial.rails, s, end.first, end.last, cell, direction) +
+                                        rowLean({headTrial}).degrees * headLength;
+                    if (lean < endLean) {
+                        endLean = lean;
+                        endTrial.held = headTrial.held = piece.held;
+                        endPiece = std::move(endTrial);
+                        headPiece = std::move(headTrial);
+                    }
+                }
+            }
+        }
         if (!endPiece.rails)
             continue;
         const double stretchLean = strokeRowLean(*main.rails, s, stretch.first, stretch.last, cell);
         if (!best || stretchLean + endLean < best->stretchLean + best->endLean)
-            best = EndCut{std::move(main), stretch, std::move(endPiece), stretchLean, endLean};
+            best = EndCut{std::move(main), stretch, std::move(endPiece), stretchLean, endLean, std::move(headPiece)};
     }
     return best;
 }
@@ -3017,42 +3134,40 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         for (int side = 0; side < 2; ++side) {
             if (!slanted(side))
                 continue;
-            auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds);
+            const OutlineSatinConversion::Options* headsApart = options.squareHeadsOfDiagonals ? &options : nullptr;
+            auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
+                                   headsApart);
             if (!once)
                 continue;
             const double oneLean = once->stretchLean + once->endLean;
             if (better(oneLean, 1)) {
                 lean = oneLean;
                 chosen = {once->stretch, once->end};
+                if (once->head)
+                    chosen.push_back(*once->head);
             }
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
             auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, options.flatEnds,
-                                    options.squareHookedEnds);
+                                    options.squareHookedEnds, headsApart);
             if (!twice)
                 continue;
             const double twoLean = once->endLean + twice->stretchLean + twice->endLean;
             if (better(twoLean, 2)) {
                 lean = twoLean;
                 chosen = {std::move(twice->stretch), std::move(once->end), std::move(twice->end)};
+                for (auto* head : {&once->head, &twice->head})
+                    if (*head)
+                        chosen.push_back(**head);
             }
         }
-        if (chosen.empty())
+        if (chosen.empty() || pieces.size() + chosen.size() - 1 > kMostPiecesPerRegion)
             continue;
         pieces[p] = std::move(chosen.front());
         for (std::size_t k = 1; k < chosen.size(); ++k)
             pieces.push_back(std::move(chosen[k]));
     }
 }
-
-// How far a region's satin rows stand off square: the mean angle (degrees) between a row,
-// joining the rails at equal shares of their lengths, and the normal of the rails there,
-// weighted by the columns' lengths; with the longest row and the area left as fill.
-struct RowLean {
-    double degrees = 0;
-    double longest = 0;
-    double fillArea = 0;
-};
 
 RowLean rowLean(const std::vector<Piece>& pieces)
 {

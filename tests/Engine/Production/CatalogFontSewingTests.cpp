@@ -445,7 +445,10 @@ TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
 // refused, the diagonal runs through the corner or the cap is sewn across its bar: 1.3–1.6.
 // (The last row of a dot, or of a foot cut along the baseline, lies beside a flat end and
 // counts the stroke the end closes: measured by the sliver beside the end, the dots of "!?ij"
-// and the feet of "AXYVkx" read 3.5–4.4.)
+// and the feet of "AXYVkx" read 3.5–4.4.) Bree Serif's "M" sewed each diagonal as one column
+// with the serif and stem top it leaves from, 9.4 mm stitches leaning 26°; its diagonals now
+// stand square up to a cut below the head, their ends' last rows lying along the cap line
+// beside the head (4.3 times the sliver the measure finds there), held apart.
 TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -457,13 +460,20 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
         {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.1}},
         {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}}, {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
     };
+    // Glyphs held apart at 25 mm.
+    const std::map<std::pair<std::string, std::string>, double> apart = {
+        {{"quillmarsh-catalog-breeserif-1", "M"}, 4.4},
+    };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
         ASSERT_NE(limit, worst.end()) << font.id;
         for (const auto& c : letteringCharacters(kCapitals + kLowercase + kDigits + "&?!"))
-            for (const auto& [height, most] : {std::pair{25.0, limit->second.first}, std::pair{10.0, limit->second.second}})
+            for (auto [height, most] : {std::pair{25.0, limit->second.first}, std::pair{10.0, limit->second.second}}) {
+                if (const auto held = apart.find({font.id, c}); held != apart.end() && height > 20)
+                    most = held->second;
                 EXPECT_LE(satinOvershoot(sewGlyph(font, c, height), 0.6).worstRatio, most)
                     << font.id << " ‘" << c << "’ at " << height << " mm";
+            }
     }
 }
 
@@ -497,11 +507,12 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // acute corners: Barlow's "MYZ" leaned 15.6° until those corners were found on their legs'
     // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°,
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
-    // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
+    // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars; Bree Serif's
+    // 19.1° came to 11.0° once the diagonals of its "M" were cut square below their heads).
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {6.2, 7.2}},
         {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
-        {"quillmarsh-catalog-breeserif-1", {13.8, 19.1}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
+        {"quillmarsh-catalog-breeserif-1", {13.8, 11.5}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
