@@ -2573,8 +2573,8 @@ struct EndCut {
     Piece end;
     double stretchLean = 0;
     double endLean = 0;
-    // The head the end piece was parted from, sewn as a short column of its own.
-    std::optional<Piece> head;
+    // The heads the end piece was parted from, each sewn as a short column of its own.
+    std::vector<Piece> heads;
 };
 
 // The median width of a segment's stroke.
@@ -2704,12 +2704,14 @@ std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeomet
 }
 
 // The end piece of a diagonal's free end cut square at `cut`, parted where the end runs on
-// past the diagonal's side into a head (the serif and the top of the stem that the diagonals
-// of an "M" leave from): along the line of that side, from the corner where the side turns
-// off the diagonal out to the outline. The part between the diagonal's sides (`end`) keeps the cut, the rest is the
-// head; nothing where the end stays within the diagonal's sides on both, or parts otherwise.
+// past the diagonal's sides into a head (the serif and the top of the stem that the diagonals
+// of an "M" leave from, the slab a leg of "X" stands on): along the line of each such side,
+// from the corner where the side turns off the diagonal out to the outline. The part between
+// the diagonal's sides (`end`) keeps the cut, the rest are the heads; nothing where the end
+// stays within the diagonal's sides, or parts otherwise.
 struct HeadParts {
-    PolygonGeometry::Region end, head;
+    PolygonGeometry::Region end;
+    std::vector<PolygonGeometry::Region> heads;
 };
 
 std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, const Cut& cut, FPoint outward,
@@ -2724,26 +2726,23 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
     if (!bounds || !run || n < 4)
         return std::nullopt;
     const double extent = std::hypot(bounds->width(), bounds->height());
-    // The corner where the side, followed from the cut's end at ring point `from` one way
-    // round (+1 or −1), turns off the diagonal (into the stem beside it).
+    // Where the side, followed from the cut's end at ring point `from` one way round (+1 or
+    // −1), turns off the diagonal (into the stem beside it, or round a bracket into a slab).
     auto cornerFrom = [&](std::size_t from, int way) -> std::optional<FPoint> {
         std::size_t i = from;
-        FPoint heading{0, 0};
         for (std::size_t steps = 0; steps + 1 < n; ++steps) {
             const std::size_t next = way > 0 ? (i + 1) % n : (i + n - 1) % n;
             if (next == run->first || next == run->second)
                 return std::nullopt;
-            const bool real = ring[next].distance(ring[i]) >= cell;
+            // (Steps shorter than a cell, where the knife left the outline, are passed over.)
             const FPoint step = unit(sub(ring[next], ring[i]));
-            if (real && norm(heading) > 0 && angleBetween(heading, step) >= kCornerDegrees)
+            if (ring[next].distance(ring[i]) >= cell && angleBetween(outward, step) >= kCornerDegrees)
                 return ring[i];
-            if (real)
-                heading = step;
             i = next;
         }
         return std::nullopt;
     };
-    std::optional<Cut> side;
+    std::vector<Cut> sides;
     for (const auto& [from, way] : {std::pair{run->second, +1}, std::pair{run->first, -1}}) {
         const FPoint e = ring[from];
         const FPoint other = ring[way > 0 ? run->first : run->second];
@@ -2755,21 +2754,33 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
             continue;
         // From the corner on, the line of the side meets the outline where the head ends.
         const auto corner = cornerFrom(from, way);
-        if (side || !corner)
+        if (!corner)
             return std::nullopt;
         const auto reach = outline.ray(add(*corner, scaled(outward, cell)), outward);
         if (!reach)
             return std::nullopt;
-        side = Cut{*corner, add(*corner, scaled(outward, 4 * cell + reach->first))};
+        sides.push_back(Cut{*corner, add(*corner, scaled(outward, 4 * cell + reach->first))});
     }
-    if (!side)
+    if (sides.empty())
         return std::nullopt;
-    auto parts = cutAlong(part, {*side}, cell);
-    if (!parts || parts->size() != 2 || !(*parts)[0].holes.empty() || !(*parts)[1].holes.empty())
+    auto parts = cutAlong(part, sides, cell);
+    if (!parts || parts->size() != sides.size() + 1 ||
+        std::any_of(parts->begin(), parts->end(), [](const auto& p) { return !p.holes.empty(); }))
         return std::nullopt;
     const FPoint probe = add(scaled(add(cut.a, cut.b), 0.5), scaled(outward, 2 * cell));
-    const std::size_t e = Outline(ringsOf((*parts)[0])).inside(probe) ? 0 : 1;
-    return HeadParts{(*parts)[e], (*parts)[1 - e]};
+    HeadParts out;
+    bool found = false;
+    for (auto& p : *parts) {
+        if (!found && Outline(ringsOf(p)).inside(probe)) {
+            out.end = std::move(p);
+            found = true;
+        } else {
+            out.heads.push_back(std::move(p));
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    return out;
 }
 
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
@@ -2782,7 +2793,8 @@ std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, 
 // and the head is sewn across its narrowest.
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
                                  bool flatEnds, bool hooked = false,
-                                 const OutlineSatinConversion::Options* headsApart = nullptr)
+                                 const OutlineSatinConversion::Options* headsApart = nullptr,
+                                 std::optional<double> stretchReach = std::nullopt)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
@@ -2909,7 +2921,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
             continue;
         Piece main{std::move(stretchRails), parts[m], nullptr};
         main.held = piece.held;
-        if (!sewsCleanly(main, cell) || !rowsCover(main, cell) || widestSpan(*main.rails) > reach)
+        if (!sewsCleanly(main, cell) || !rowsCover(main, cell) || widestSpan(*main.rails) > stretchReach.value_or(reach))
             continue;
         auto railsAlongTheStroke = [&](const PolygonGeometry::Region& part, const Segment& along) {
             auto rails = railsOf(part, along, cell, flatEnds);
@@ -2938,6 +2950,11 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
             // one line, and no rows close to a point at the outer corner (which left the
             // corner between the two pieces bare).
             ways.push_back(railsAlongTheStroke(parts[1 - m], end));
+            // (With heads apart, a short end whose rails along the stroke would fan, the
+            // triangle between a square cut and a mitre at a crossing, is sewn across its
+            // narrowest.)
+            if (headsApart)
+                ways.push_back(railsAcrossNarrowest(parts[1 - m], cell, *headsApart));
         }
         // A hooked head's rows grow no longer than the column's own longest: its rows turn
         // into the spur, and where they would have to reach across the whole head the
@@ -2961,28 +2978,34 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
         }
         // A diagonal's head beyond its side: the end between the sides sewn down them, the
         // head across its narrowest.
-        std::optional<Piece> headPiece;
+        std::vector<Piece> headPieces;
         if (headsApart && freeEnd && !hooked) {
             const FPoint outward = scaled(direction, dot(direction, sub(s.points[endIndex], s.points[j])) < 0 ? -1 : 1);
             if (const auto apart = headBeyondTheSide(parts[1 - m], *cut, outward, cell)) {
-                Piece endTrial{railsDownTheSides(apart->end.outline.points, *cut, cell), apart->end, nullptr};
-                Piece headTrial{railsAcrossNarrowest(apart->head, cell, *headsApart), apart->head, nullptr};
                 auto fits = [&](const Piece& trial) {
                     return trial.rails && sewsCleanly(trial, cell) && rowsCover(trial, cell) &&
                            widestSpan(*trial.rails) <= reach;
                 };
-                if (fits(endTrial) && fits(headTrial)) {
-                    // (The head's rows lean over as far as it runs across them: its area over
-                    // its longest row.)
-                    const double headLength = std::fabs(ringArea(apart->head.outline.points)) / widestSpan(*headTrial.rails);
-                    const double lean = strokeRowLean(*endTrial.rails, s, end.first, end.last, cell, direction) +
-                                        rowLean({headTrial}).degrees * headLength;
-                    if (lean < endLean) {
-                        endLean = lean;
-                        endTrial.held = headTrial.held = piece.held;
-                        endPiece = std::move(endTrial);
-                        headPiece = std::move(headTrial);
-                    }
+                Piece endTrial{railsDownTheSides(apart->end.outline.points, *cut, cell), apart->end, nullptr, false,
+                               piece.held};
+                bool fit = fits(endTrial);
+                double lean = fit ? strokeRowLean(*endTrial.rails, s, end.first, end.last, cell, direction) : 0;
+                std::vector<Piece> heads;
+                for (const auto& head : apart->heads) {
+                    Piece headTrial{railsAcrossNarrowest(head, cell, *headsApart), head, nullptr, false, piece.held};
+                    fit = fit && fits(headTrial);
+                    if (!fit)
+                        break;
+                    // (A head's rows lean over as far as it runs across them: its area over its
+                    // longest row.)
+                    lean += rowLean({headTrial}).degrees * std::fabs(ringArea(head.outline.points)) /
+                            widestSpan(*headTrial.rails);
+                    heads.push_back(std::move(headTrial));
+                }
+                if (fit && lean < endLean) {
+                    endLean = lean;
+                    endPiece = std::move(endTrial);
+                    headPieces = std::move(heads);
                 }
             }
         }
@@ -2990,7 +3013,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
             continue;
         const double stretchLean = strokeRowLean(*main.rails, s, stretch.first, stretch.last, cell);
         if (!best || stretchLean + endLean < best->stretchLean + best->endLean)
-            best = EndCut{std::move(main), stretch, std::move(endPiece), stretchLean, endLean, std::move(headPiece)};
+            best = EndCut{std::move(main), stretch, std::move(endPiece), stretchLean, endLean, std::move(headPieces)};
     }
     return best;
 }
@@ -3137,14 +3160,19 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             const OutlineSatinConversion::Options* headsApart = options.squareHeadsOfDiagonals ? &options : nullptr;
             auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
                                    headsApart);
+            // (With heads apart, a first cut whose stretch stays too wide for the slanted end
+            // still to come may be made on the way to cutting that end too.)
+            const bool onceFits = once.has_value();
+            if (!once && headsApart && pieces.size() + 2 < kMostPiecesPerRegion && slanted(1 - side))
+                once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
+                                  headsApart, std::numeric_limits<double>::infinity());
             if (!once)
                 continue;
             const double oneLean = once->stretchLean + once->endLean;
-            if (better(oneLean, 1)) {
+            if (onceFits && better(oneLean, 1)) {
                 lean = oneLean;
                 chosen = {once->stretch, once->end};
-                if (once->head)
-                    chosen.push_back(*once->head);
+                chosen.insert(chosen.end(), once->heads.begin(), once->heads.end());
             }
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
@@ -3156,9 +3184,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
             if (better(twoLean, 2)) {
                 lean = twoLean;
                 chosen = {std::move(twice->stretch), std::move(once->end), std::move(twice->end)};
-                for (auto* head : {&once->head, &twice->head})
-                    if (*head)
-                        chosen.push_back(**head);
+                chosen.insert(chosen.end(), once->heads.begin(), once->heads.end());
+                chosen.insert(chosen.end(), twice->heads.begin(), twice->heads.end());
             }
         }
         if (chosen.empty() || pieces.size() + chosen.size() - 1 > kMostPiecesPerRegion)

@@ -569,12 +569,15 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
 // square up to the cut) shortens the diagonal's stitches, but adds pieces whose rows turn in
 // the head. A glyph whose conversion with heads apart (`apart`) differs from the one without
 // (`plain`) takes it only where, sewn alone, it has fewer overlong stitches at 25 mm and no
-// more at 10 mm, cuts no more often, piles no more layers at 10 or 25 mm, reaches no further
-// and leans no more at either size than as chosen. Returns the characters that take it.
+// more at 10 mm, no stitch further over its stroke (beyond what a squared end's last row, lying
+// along the letter's edge beside the head, reads: as the feet and dots of the fonts read, up
+// to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm,
+// reaches no further and leans no more at either size than as chosen. Returns the characters
+// that take it.
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
                                              const EmbroideryFont& apart, GlyphTrials& trials)
 {
-    constexpr double kLeanSlackDegrees = 0.5;
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02, kEdgeRowOver = 4.4;
     std::string taken;
     for (auto& [character, glyph] : font.glyphs) {
         const auto without = plain.glyphs.find(character), with = apart.glyphs.find(character);
@@ -587,7 +590,12 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             return trials.leanDegrees(character, other, heightMM) >
                    trials.leanDegrees(character, glyph, heightMM) + kLeanSlackDegrees;
         };
-        if (trials.overlong(character, other, 25) >= trials.overlong(character, glyph, 25) ||
+        auto overMoreAt = [&](double heightMM) {
+            return trials.overshoot(character, other, heightMM) >
+                   std::max(kEdgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
+        };
+        if (trials.overlong(character, other, 25) >= trials.overlong(character, glyph, 25) || overMoreAt(10) ||
+            overMoreAt(25) ||
             trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || theirs.mostLayers > own.mostLayers ||
             trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph) ||
