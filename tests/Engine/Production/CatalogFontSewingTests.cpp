@@ -448,7 +448,8 @@ TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
 // and the feet of "AXYVkx" read 3.5–4.4.) Bree Serif's "M" sewed each diagonal as one column
 // with the serif and stem top it leaves from, 9.4 mm stitches leaning 26°; its diagonals now
 // stand square up to a cut below the head, their ends' last rows lying along the cap line
-// beside the head (4.3 times the sliver the measure finds there), held apart.
+// beside the head (4.3 times the sliver the measure finds there), held apart; its overlong
+// stitches at 25 mm came from 203 to 7, its "N"'s from 120 to 14.
 TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -477,6 +478,34 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
     }
 }
 
+// A diagonal that runs on from a serif through the head it leaves (Bree Serif's "M" and "N")
+// sewed as one column with the serif and the stem's top: its rails parted round the head and
+// every row of the diagonal leaned along it, at 25 mm 203 stitches of the "M" longer than the
+// stroke they crossed (up to 9.4 mm, leaning 26°), 120 of the "N" (18.7°). Cut square below
+// the head, the head sewn apart, and cut square again above the apex, the diagonals stand
+// square: held here, the most overlong stitches at 25 mm and the most lean (degrees).
+TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* font;
+        const char* glyph;
+        int overlong;
+        double lean;
+    };
+    const std::vector<Most> most = {
+        {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
+        {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
+    };
+    const auto fonts = catalogFonts();
+    for (const auto& [id, glyph, overlong, lean] : most) {
+        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const EmbroideryFont& f) { return f.id == id; });
+        ASSERT_NE(font, fonts.end()) << id;
+        EXPECT_LE(satinOvershoot(sewGlyph(*font, glyph, 25), 0.6).overlong, overlong) << id << " ‘" << glyph << "’";
+        EXPECT_LE(coverLean(*font, glyph, 25).meanDegrees, lean) << id << " ‘" << glyph << "’";
+    }
+}
+
 // How far the cover stitches lean off square across the stems, diagonals and bowls of "ADEN"
 // at 25 mm (the mean over every cover stitch between parallel sides, in degrees), held per
 // font. The rails are paired at equal shares of their lengths, so where one rail turns round
@@ -495,7 +524,9 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // butt joined at both ends together (its "E" and "D") and the cut across the thin leg at an
 // acute apex allowed a little short of the leg's half width (its "A"), and 14.5° (its "MYZ"
 // 25.5° -> 20.8°) once its slab serifs, split at one corner of each end, no longer paired
-// their tops and bottoms a whole end's height apart (their rows leaned 43°). Lora's (12°) is
+// their tops and bottoms a whole end's height apart (their rows leaned 43°), and 9.8° once the
+// diagonal of its "N" stood square between a cut below its head and one above its foot, the
+// short end there sewn across its narrowest. Lora's (12°) is
 // held where it stands. Free ends cut flat, their rails started at the end's corners rather
 // than its middle (no rows lying along the stems' tops and feet), brought Oswald's to 7.5°
 // and Noto Sans's to 6.6° (and "MYZ" to 8.6° and 5.1°). Rows paired across the stroke would
@@ -508,11 +539,12 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°,
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
     // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars; Bree Serif's
-    // 19.1° came to 11.0° once the diagonals of its "M" were cut square below their heads).
+    // 19.1° came to 7.7° once the diagonals of its "M" stood square from below their heads to
+    // the apex).
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {6.2, 7.2}},
         {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
-        {"quillmarsh-catalog-breeserif-1", {13.8, 11.5}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
+        {"quillmarsh-catalog-breeserif-1", {10.0, 8.0}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
