@@ -755,6 +755,62 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
     }
 }
 
+// A diagonal leaving the head of a stem whose serif juts out the other way (the diagonals of
+// a slab serif "M") runs on through the head to the serif's tip: sewn as one column, its rails
+// part round the head (one across the top, the other down the stem and under the serif) and
+// the diagonal's rows lean far along it, their stitches long. Cut square where the diagonal's
+// straight stretch starts and its end parted along the line of its side, and cut square again
+// above the apex, the diagonal's rows stand square across it and the serif with the stem's
+// top is a short column of its own.
+TEST(OutlineSatinConversion, DiagonalsLeavingASerifedHeadSewSquareRows)
+{
+    const double pi = 3.14159265358979323846;
+    // Stems 4 wide and 25 high, each with a serif jutting 2 out from its top, 3.2 deep, and
+    // diagonals 3.9 wide leaving the heads (20.4 degrees off upright) to meet on the baseline.
+    const FPoint down{0.372 / std::hypot(0.372, 1.0), -1.0 / std::hypot(0.372, 1.0)};
+    const auto regions = shape({rectangle(0, 0, 4, 25), rectangle(-2, 21.8, 0, 25),
+                                Polyline{{{10.8, 0}, {14.95, 0}, {5.65, 25}, {1.5, 25}}, true},
+                                rectangle(21.75, 0, 25.75, 25), rectangle(25.75, 21.8, 27.75, 25),
+                                Polyline{{{10.8, 0}, {14.95, 0}, {24.25, 25}, {20.1, 25}}, true}});
+    const double width = 4.15 * -down.y;
+    // The rows of the left diagonal's straight stretch (their middles between the heights 7
+    // and 16), held against the diagonal: their mean lean off square, and the longest row.
+    auto measured = [&](const OutlineSatinConversion::Options& options, double& longest) {
+        const auto result = OutlineSatinConversion::convert(regions, options, "x");
+        const Counts counts = counted(result);
+        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+        double sum = 0;
+        int rows = 0;
+        longest = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            longest = std::max(longest, widestSpan(*satin));
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                const double row = std::hypot(b.x - a.x, b.y - a.y);
+                const FPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                if (row <= 0 || middle.y < 7 || middle.y > 16 || middle.x > 12.8)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * down.x + (b.y - a.y) * down.y) / row)) * 180 / pi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 10);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    double wholeLongest = 0, apartLongest = 0;
+    OutlineSatinConversion::Options apart;
+    apart.squareHeadsOfDiagonals = true;
+    const double whole = measured({}, wholeLongest), parted = measured(apart, apartLongest);
+    EXPECT_GE(whole, 20.0);
+    EXPECT_LE(parted, 8.0);
+    EXPECT_GE(wholeLongest, 1.8 * width);
+    EXPECT_LE(apartLongest, 1.6 * width);
+}
+
 // A diagonal meeting a bar at an acute corner (the corners of a "Z", the foot of a "2"): its
 // centre line runs off into the tip, so the corner's sample lies off both legs' centre lines.
 // Taken from there, the corner's inner point was found on the diagonal's side short of the

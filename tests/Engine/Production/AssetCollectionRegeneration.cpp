@@ -143,7 +143,8 @@ struct GlyphReach {
 struct GlyphSewing {
     int trims10 = 0, trims25 = 0, mostLayers = 0;
     std::optional<int> mostLayers10;
-    std::optional<double> lean10, lean25, over10, over25;
+    std::optional<double> lean10, lean25;
+    std::optional<fontsurvey::Overshoot> over10, over25;
     std::optional<GlyphReach> reach;
 };
 
@@ -209,12 +210,13 @@ public:
     // The worst cover stitch over the width of the stroke it crosses.
     double overshoot(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
-        GlyphSewing& sewing = of(character, glyph);
-        auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
-        if (!over)
-            over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6)
-                       .worstRatio;
-        return *over;
+        return stitchesOver(character, glyph, heightMM).worstRatio;
+    }
+
+    // How many cover stitches are longer than the stroke they cross is wide, by 0.6 mm.
+    int overlong(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
+    {
+        return stitchesOver(character, glyph, heightMM).overlong;
     }
 
     // Whether `glyph` sews further up or down than `other` at 10 or 25 mm, or its parts
@@ -257,6 +259,16 @@ public:
     }
 
 private:
+    const fontsurvey::Overshoot& stitchesOver(const std::string& character, const EmbroideryFont::Glyph& glyph,
+                                              double heightMM)
+    {
+        GlyphSewing& sewing = of(character, glyph);
+        auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
+        if (!over)
+            over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6);
+        return *over;
+    }
+
     EmbroideryFont fontOf(const std::string& character, const EmbroideryFont::Glyph& glyph) const
     {
         return EmbroideryFont(id_, name_, license_, capHeight_, {{character, glyph}}, {});
@@ -563,6 +575,48 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
     return kept;
 }
 
+// Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
+// square up to the cut) shortens the diagonal's stitches, but adds pieces whose rows turn in
+// the head. A glyph whose conversion with heads apart (`apart`) differs from the one without
+// (`plain`) takes it only where, sewn alone, it has fewer overlong stitches at 25 mm and no
+// more at 10 mm, no stitch further over its stroke (beyond what a squared end's last row, lying
+// along the letter's edge beside the head, reads: as the feet and dots of the fonts read, up
+// to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm,
+// reaches no further and leans no more at either size than as chosen. Returns the characters
+// that take it.
+std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
+                                             const EmbroideryFont& apart, GlyphTrials& trials)
+{
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02, kEdgeRowOver = 4.4;
+    std::string taken;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto without = plain.glyphs.find(character), with = apart.glyphs.find(character);
+        if (without == plain.glyphs.end() || with == apart.glyphs.end() ||
+            GlyphTrials::sameForm(without->second, with->second) || GlyphTrials::sameForm(with->second, glyph))
+            continue;
+        const EmbroideryFont::Glyph& other = with->second;
+        const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other);
+        auto leansMoreAt = [&](double heightMM) {
+            return trials.leanDegrees(character, other, heightMM) >
+                   trials.leanDegrees(character, glyph, heightMM) + kLeanSlackDegrees;
+        };
+        auto overMoreAt = [&](double heightMM) {
+            return trials.overshoot(character, other, heightMM) >
+                   std::max(kEdgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
+        };
+        if (trials.overlong(character, other, 25) >= trials.overlong(character, glyph, 25) || overMoreAt(10) ||
+            overMoreAt(25) ||
+            trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
+            theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || theirs.mostLayers > own.mostLayers ||
+            trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph) ||
+            trials.reachesFurther(character, other, glyph) || leansMoreAt(10) || leansMoreAt(25))
+            continue;
+        glyph = other;
+        taken += character;
+    }
+    return taken;
+}
+
 // Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
 void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
                     std::ostream& log)
@@ -672,6 +726,14 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         wholeOptions.outline.squareHookedEnds = false;
         const EmbroideryFont whole = withEndsChosen(wholeOptions);
         log << stem << ": stems whole under hooked heads in \"" << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials)
+            << "\"\n";
+    }
+    // Then each glyph whose diagonals' heads, sewn apart, sew it better takes them so.
+    {
+        TrueTypeConversion::Options apartOptions = fontOptions;
+        apartOptions.outline.squareHeadsOfDiagonals = true;
+        const EmbroideryFont apart = TrueTypeConversion::convertFile(source, apartOptions).font;
+        log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
             << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""

@@ -540,7 +540,11 @@ TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
 // refused, the diagonal runs through the corner or the cap is sewn across its bar: 1.3–1.6.
 // (The last row of a dot, or of a foot cut along the baseline, lies beside a flat end and
 // counts the stroke the end closes: measured by the sliver beside the end, the dots of "!?ij"
-// and the feet of "AXYVkx" read 3.5–4.4.)
+// and the feet of "AXYVkx" read 3.5–4.4.) Bree Serif's "M" sewed each diagonal as one column
+// with the serif and stem top it leaves from, 9.4 mm stitches leaning 26°; its diagonals now
+// stand square up to a cut below the head, their ends' last rows lying along the cap line
+// beside the head (4.3 times the sliver the measure finds there), held apart; its overlong
+// stitches at 25 mm came from 203 to 7, its "N"'s from 120 to 14.
 TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -555,13 +559,48 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
         {"quillmarsh-catalog-oswald-1", {2.9, 2.7}},     {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 2.85}},
         {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}},  {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
     };
+    // Glyphs held apart at 25 mm.
+    const std::map<std::pair<std::string, std::string>, double> apart = {
+        {{"quillmarsh-catalog-breeserif-1", "M"}, 4.4},
+    };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
         ASSERT_NE(limit, worst.end()) << font.id;
         for (const auto& c : letteringCharacters(kCapitals + kLowercase + kDigits + "&?!"))
-            for (const auto& [height, most] : {std::pair{25.0, limit->second.first}, std::pair{10.0, limit->second.second}})
+            for (auto [height, most] : {std::pair{25.0, limit->second.first}, std::pair{10.0, limit->second.second}}) {
+                if (const auto held = apart.find({font.id, c}); held != apart.end() && height > 20)
+                    most = held->second;
                 EXPECT_LE(satinOvershoot(sewGlyph(font, c, height), 0.6).worstRatio, most)
                     << font.id << " ‘" << c << "’ at " << height << " mm";
+            }
+    }
+}
+
+// A diagonal that runs on from a serif through the head it leaves (Bree Serif's "M" and "N")
+// sewed as one column with the serif and the stem's top: its rails parted round the head and
+// every row of the diagonal leaned along it, at 25 mm 203 stitches of the "M" longer than the
+// stroke they crossed (up to 9.4 mm, leaning 26°), 120 of the "N" (18.7°). Cut square below
+// the head, the head sewn apart, and cut square again above the apex, the diagonals stand
+// square: held here, the most overlong stitches at 25 mm and the most lean (degrees).
+TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* font;
+        const char* glyph;
+        int overlong;
+        double lean;
+    };
+    const std::vector<Most> most = {
+        {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
+        {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
+    };
+    const auto fonts = catalogFonts();
+    for (const auto& [id, glyph, overlong, lean] : most) {
+        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const EmbroideryFont& f) { return f.id == id; });
+        ASSERT_NE(font, fonts.end()) << id;
+        EXPECT_LE(satinOvershoot(sewGlyph(*font, glyph, 25), 0.6).overlong, overlong) << id << " ‘" << glyph << "’";
+        EXPECT_LE(coverLean(*font, glyph, 25).meanDegrees, lean) << id << " ‘" << glyph << "’";
     }
 }
 
@@ -583,7 +622,9 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // butt joined at both ends together (its "E" and "D") and the cut across the thin leg at an
 // acute apex allowed a little short of the leg's half width (its "A"), and 14.5° (its "MYZ"
 // 25.5° -> 20.8°) once its slab serifs, split at one corner of each end, no longer paired
-// their tops and bottoms a whole end's height apart (their rows leaned 43°). Lora's (12°) is
+// their tops and bottoms a whole end's height apart (their rows leaned 43°), and 9.8° once the
+// diagonal of its "N" stood square between a cut below its head and one above its foot, the
+// short end there sewn across its narrowest. Lora's (12°) is
 // held where it stands. Free ends cut flat, their rails started at the end's corners rather
 // than its middle (no rows lying along the stems' tops and feet), brought Oswald's to 7.5°
 // and Noto Sans's to 6.6° (and "MYZ" to 8.6° and 5.1°). Rows paired across the stroke would
@@ -595,11 +636,13 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // acute corners: Barlow's "MYZ" leaned 15.6° until those corners were found on their legs'
     // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°,
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
-    // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
+    // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars; Bree Serif's
+    // 19.1° came to 7.7° once the diagonals of its "M" stood square from below their heads to
+    // the apex).
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {6.2, 7.2}},
         {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
-        {"quillmarsh-catalog-breeserif-1", {13.8, 19.1}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
+        {"quillmarsh-catalog-breeserif-1", {10.0, 8.0}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
