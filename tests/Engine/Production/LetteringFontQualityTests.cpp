@@ -162,7 +162,9 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // counters of "A" and "4" and the eyes of "a" and "e" close in most fonts, held per font
 // with the smallest left open (the bowls of "B", whose arms on the cap line now widen
 // downwards, 0.47 mm² in Noto Sans before). A counter opening to the outside (a letter sewn
-// broken round it) is neither.
+// broken round it) is neither. The eyes of Oswald's and Bree Serif's "e" (and "èéê") stay
+// open at 5 mm since a glyph keeps its free ends split at their tips where its flat ends
+// shut a counter there (Oswald's "e" leaves 0.11 mm², its font's smallest at 5 mm).
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
@@ -179,9 +181,9 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         {"quillmarsh-technical-digits-run-1", {{17.0, ""}, {0, ""}, {3.0, ""}}},
         {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {2.45, ""}, {0.18, "A4&ÀÁÂÃÄÅ"}}},
         {"quillmarsh-catalog-notoserif-1", {{2.85, ""}, {2.8, ""}, {0.11, "Aeg4&ÀÁÂÃÄÅèéêë"}}},
-        {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.85, ""}, {0.15, "ABPRabdegopq489&ÀÁÂÃÄÅàáâãäåèéêëòóôõö"}}},
+        {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.85, ""}, {0.1, "ABPRabdgopq489&ÀÁÂÃÄÅàáâãäåòóôõö"}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {3.1, ""}, {0.11, "A&ÀÁÂÃÄÅàáâãäå"}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.7, ""}, {0.25, "Ae8ÀÁÂÃÄÅèéêë"}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.7, ""}, {0.25, "A8ÀÁÂÃÄÅë"}}},
         {"quillmarsh-catalog-lora-1", {{2.05, ""}, {2.2, ""}, {0.11, "Aae4&ÀÁÂÃÄÅàáâãäåèéêë"}}},
     };
     std::string letters = kCapitals + kLowercase + kDigits + "&";
