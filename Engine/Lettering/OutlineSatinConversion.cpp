@@ -1864,12 +1864,13 @@ std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector
 // there points at it: the flat end is then the straight run that lies square to `axis`, the
 // stroke's way out a stroke `width` in, across most of that width and out at the end (its
 // middle no more than a quarter width behind the tip), one of its corners within a quarter
-// width of the tip. Split at the corner, one rail ran on across the whole end and every row
-// leaned.
+// width of the tip, where the outline turns off it by kEndCornerTurnDegrees or more (a side
+// of a rounded end is no flat end). Split at the corner, one rail ran on across the whole
+// end and every row leaned.
 std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& ring, std::size_t tip, FPoint along,
                                                   double radius, double cell, FPoint axis = {0, 0}, double width = 0)
 {
-    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6;
+    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6, kEndCornerTurnDegrees = 45.0;
     const std::size_t n = ring.size();
     const double tolerance = 0.5 * cell;
     const FPoint before = ring[(tip + n - 1) % n], after = ring[(tip + 1) % n];
@@ -1899,8 +1900,17 @@ std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& rin
             continue;
         const FPoint middle = scaled(add(ring[run->first], ring[run->second]), 0.5);
         const double length = ring[run->first].distance(ring[run->second]);
-        const double offCorner = std::min(ring[run->first].distance(ring[tip]), ring[run->second].distance(ring[tip]));
-        if (length > longest && offCorner <= width / 4 && dot(sub(middle, ring[tip]), axis) >= -width / 4) {
+        // The corner by the tip: the outline turns off the run there (over a quarter width,
+        // so that a rounded corner counts), not on round a rounded end.
+        const bool atFirst = ring[run->first].distance(ring[tip]) <= ring[run->second].distance(ring[tip]);
+        const std::size_t corner = atFirst ? run->first : run->second;
+        std::size_t beyond = corner;
+        for (std::size_t steps = 0; steps < n && ring[beyond].distance(ring[corner]) < width / 4; ++steps)
+            beyond = atFirst ? (beyond + n - 1) % n : (beyond + 1) % n;
+        const FPoint onward = atFirst ? sub(ring[run->first], ring[run->second]) : sub(ring[run->second], ring[run->first]);
+        const bool turns = angleBetween(onward, sub(ring[beyond], ring[corner])) >= kEndCornerTurnDegrees;
+        if (length > longest && turns && ring[corner].distance(ring[tip]) <= width / 4 &&
+            dot(sub(middle, ring[tip]), axis) >= -width / 4) {
             longest = length;
             best = run;
         }
