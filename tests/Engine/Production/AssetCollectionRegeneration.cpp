@@ -232,9 +232,8 @@ public:
     // Whether `glyph` sews further up or down than `other` at 10 or 25 mm (with `toOutline`,
     // and past its own pieces' outlines: rows that reach a wedge's flat end where the other
     // form's stopped short reach no further than the letter is drawn), or its parts closer
-    // together: in
-    // more parts it is broken; in as many, closer to its accent only where the gap is then
-    // less than clear (6% of the height).
+    // together: in more parts it is broken; in as many, closer to its accent only where the
+    // gap is then less than clear (6% of the height).
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
                         const EmbroideryFont::Glyph& other, bool toOutline = false)
     {
@@ -542,9 +541,9 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
 // end once, where rails meeting at the end's middle laid row upon row along it; in a few
 // glyphs (a stem ending in a wedge, a slab's spur) the corners lean the rows along the column.
 // A glyph keeps its ends split at their tips (`tips`) unless, with flat ends, it cuts no more
-// often, piles no more layers, reaches no further, shuts no counter at 5 mm that the tips leave
-// open (a terminal's column split off where the tips' column was sewn as a run there, then
-// sewn as satin across the eye of Noto Sans's "e"), leans its rows no more over 10 and 25 mm
+// often, piles no more layers, reaches no further than the tips or its own outline, shuts no
+// counter at 5 mm that the tips leave open (Noto Sans's "e", its terminal ending flat, sewed
+// its bowl as satin there across the eye, not as a run), leans its rows no more over 10 and 25 mm
 // together (nor clearly more at either) and stretches its stitches no more (or no further
 // than the fonts hold). Returns the characters that keep their tips.
 std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const EmbroideryFont& tips, GlyphTrials& trials)
