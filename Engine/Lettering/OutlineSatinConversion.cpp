@@ -1859,23 +1859,63 @@ std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector
 // to `along`, the stroke's way out) for most of its width, so that the column's first row
 // lies along the flat end once; the tip alone otherwise (a round or pointed end). Rails
 // meeting at the middle of a flat end laid row upon row along it, piling thread there.
+// Where the centre line runs off into a corner of the end (thinning leaves a wedge's flat
+// top to one of its corners), the tip lies on or beside the corner and the stroke's way out
+// there points at it: the flat end is then the straight run that lies square to `axis`, the
+// stroke's way out a stroke `width` in, across most of that width and out at the end (its
+// middle no more than a quarter width behind the tip), one of its corners within a quarter
+// width of the tip, where the outline turns off it by kEndCornerTurnDegrees or more (a side
+// of a rounded end is no flat end). Split at the corner, one rail ran on across the whole
+// end and every row leaned.
 std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& ring, std::size_t tip, FPoint along,
-                                                  double radius, double cell)
+                                                  double radius, double cell, FPoint axis = {0, 0}, double width = 0)
 {
-    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6;
+    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6, kEndCornerTurnDegrees = 45.0;
     const std::size_t n = ring.size();
+    const double tolerance = 0.5 * cell;
     const FPoint before = ring[(tip + n - 1) % n], after = ring[(tip + 1) % n];
     const FPoint edge = unit(sub(after, before));
-    if (norm(edge) == 0 || norm(along) == 0 ||
-        std::fabs(dot(edge, unit(along))) > std::sin(kFlatEndDegrees * kPi / 180))
+    if (norm(edge) > 0 && norm(along) > 0 && std::fabs(dot(edge, unit(along))) <= std::sin(kFlatEndDegrees * kPi / 180)) {
+        const auto run = runAround(n, tip, [&](std::size_t i) {
+            return std::fabs(cross(edge, sub(ring[i], ring[tip]))) <= tolerance && ring[i].distance(ring[tip]) <= 3 * radius;
+        });
+        if (run && ring[run->first].distance(ring[run->second]) >= kFlatEndShare * 2 * radius)
+            return *run;
+    }
+    if (norm(axis) == 0 || width <= 0)
         return {tip, tip};
-    const double tolerance = 0.5 * cell;
-    const auto run = runAround(n, tip, [&](std::size_t i) {
-        return std::fabs(cross(edge, sub(ring[i], ring[tip]))) <= tolerance && ring[i].distance(ring[tip]) <= 3 * radius;
-    });
-    if (!run || ring[run->first].distance(ring[run->second]) < kFlatEndShare * 2 * radius)
-        return {tip, tip};
-    return *run;
+    axis = unit(axis);
+    std::optional<std::pair<std::size_t, std::size_t>> best;
+    double longest = kFlatEndShare * width;
+    for (std::size_t i = 0; i < n; ++i) {
+        const FPoint a = ring[i], b = ring[(i + 1) % n];
+        const FPoint e = unit(sub(b, a));
+        if (norm(e) == 0 || std::min(a.distance(ring[tip]), b.distance(ring[tip])) > width / 4 ||
+            std::fabs(dot(e, axis)) > std::sin(kFlatEndDegrees * kPi / 180))
+            continue;
+        const auto run = runAround(n, i, [&](std::size_t k) {
+            return std::fabs(cross(e, sub(ring[k], a))) <= tolerance && ring[k].distance(ring[tip]) <= 2 * width;
+        });
+        if (!run)
+            continue;
+        const FPoint middle = scaled(add(ring[run->first], ring[run->second]), 0.5);
+        const double length = ring[run->first].distance(ring[run->second]);
+        // The corner by the tip: the outline turns off the run there (over a quarter width,
+        // so that a rounded corner counts), not on round a rounded end.
+        const bool atFirst = ring[run->first].distance(ring[tip]) <= ring[run->second].distance(ring[tip]);
+        const std::size_t corner = atFirst ? run->first : run->second;
+        std::size_t beyond = corner;
+        for (std::size_t steps = 0; steps < n && ring[beyond].distance(ring[corner]) < width / 4; ++steps)
+            beyond = atFirst ? (beyond + n - 1) % n : (beyond + 1) % n;
+        const FPoint onward = atFirst ? sub(ring[run->first], ring[run->second]) : sub(ring[run->second], ring[run->first]);
+        const bool turns = angleBetween(onward, sub(ring[beyond], ring[corner])) >= kEndCornerTurnDegrees;
+        if (length > longest && turns && ring[corner].distance(ring[tip]) <= width / 4 &&
+            dot(sub(middle, ring[tip]), axis) >= -width / 4) {
+            longest = length;
+            best = run;
+        }
+    }
+    return best ? *best : std::make_pair(tip, tip);
 }
 
 // The rails of a piece along its segment; a free end is split at its tip, or, with
@@ -1907,9 +1947,34 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
             return runFurthest(ring, along, s.points[at], 8 * s.radius[at] + 2 * cell, cell);
         if (cut)
             return runOnCut(ring, *cut);
+        if (!flatEnds) {
+            for (std::size_t i = 0; i < ring.size(); ++i)
+                if (ring[i].distance(*tip) < 1e-6)
+                    return std::make_pair(i, i);
+            return std::nullopt;
+        }
+        // The stroke's way out a stroke width in from the end, where it runs on straight for
+        // another width (a wedge; the way a curved terminal runs out is no axis).
+        const bool fromStart = at == segment.first;
+        auto widthIn = [&](std::size_t from) {
+            std::size_t j = from;
+            for (double travelled = 0; travelled < 2 * s.radius[j];) {
+                if (fromStart ? j >= segment.last : j <= segment.first)
+                    break;
+                const std::size_t next = fromStart ? j + 1 : j - 1;
+                travelled += s.points[next].distance(s.points[j]);
+                j = next;
+            }
+            return j;
+        };
+        constexpr double kStraightAxisDegrees = 15.0;
+        const std::size_t j = widthIn(at);
+        FPoint axis = scaled(tangentAt(s.points, j, reach), fromStart ? -1 : 1);
+        if (angleBetween(axis, scaled(tangentAt(s.points, widthIn(j), reach), fromStart ? -1 : 1)) > kStraightAxisDegrees)
+            axis = {0, 0};
         for (std::size_t i = 0; i < ring.size(); ++i)
             if (ring[i].distance(*tip) < 1e-6)
-                return flatEnds ? flatEndAround(ring, i, out, s.radius[at], cell) : std::make_pair(i, i);
+                return flatEndAround(ring, i, out, s.radius[at], cell, axis, 2 * s.radius[j]);
         return std::nullopt;
     };
     const auto start = runFor(segment.startCut, startTip, segment.startAlong, startOut, segment.first);
@@ -2144,7 +2209,7 @@ std::optional<SatinRails> capRails(const PolygonGeometry::Region& part, const Se
 }
 
 std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
-                                     double cell);
+                                     double cell, const OutlineSatinConversion::Options& options);
 
 // The region cut along the segments' cuts, each part a satin of the one segment it holds
 // or a fill with its reason; nothing when the cutting fails.
@@ -2229,7 +2294,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
             else if (segment.cap)
                 pieces.push_back(Piece{std::nullopt, part, kJunction});
             else if (auto across = segment.across
-                                       ? serifRails(part, *(segment.startCut ? segment.startCut : segment.endCut), letter, cell)
+                                       ? serifRails(part, *(segment.startCut ? segment.startCut : segment.endCut), letter, cell, options)
                                        : std::nullopt)
                 pieces.push_back(Piece{std::move(across), part, nullptr});
             else if (segment.across)
@@ -3244,16 +3309,37 @@ RowLean rowLean(const std::vector<Piece>& pieces)
 // Serif's feet leaned 43°). The flat ends are kept where their rows overshoot the letter no
 // further and lean no more. `letter` is the whole region's outline.
 std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
-                                     double cell)
+                                     double cell, const OutlineSatinConversion::Options& options)
 {
     auto rails = railsAcross(part, cut, cell);
     if (!rails)
         return rails;
     auto flat = railsAlong(part.outline.points, unit(sub(cut.b, cut.a)), cell);
     auto overshoot = [&](const SatinRails& trial) { return worstOvershoot({Piece{trial, part, nullptr}}, letter, cell); };
-    if (flat && overshoot(*flat) <= overshoot(*rails) &&
-        rowLean({Piece{*flat, part, nullptr}}).degrees <= rowLean({Piece{*rails, part, nullptr}}).degrees)
-        return flat;
+    auto lean = [&](const SatinRails& trial) { return rowLean({Piece{trial, part, nullptr}}).degrees; };
+    if (flat && overshoot(*flat) <= overshoot(*rails) && lean(*flat) <= lean(*rails))
+        rails = std::move(flat);
+    // A head as thick as it is wide (the block of a comma) split at the ends of a slanted cut
+    // pairs its top with its side, and every row runs diagonally across it: sewn across its
+    // narrowest, its rows lie about as the cut does, square to the stroke it heads. Kept where
+    // they stand clearly squarer to the stroke, run along the letter no further and sweep the
+    // head once.
+    const FPoint stroke = perpendicular(unit(sub(cut.b, cut.a)));
+    auto offSquare = [&](const SatinRails& trial) {
+        const MeasuredRail left(trial.left), right(trial.right);
+        constexpr int kRows = 32;
+        double sum = 0;
+        for (int k = 0; k <= kRows; ++k) {
+            const FPoint row = unit(sub(right.at(double(k) / kRows), left.at(double(k) / kRows)));
+            sum += std::asin(std::min(1.0, std::fabs(dot(row, stroke)))) * 180.0 / kPi;
+        }
+        return sum / (kRows + 1);
+    };
+    constexpr double kSquarerToStrokeDegrees = 10.0;
+    auto narrowest = railsAcrossNarrowest(part, cell, options);
+    if (narrowest && offSquare(*narrowest) <= offSquare(*rails) - kSquarerToStrokeDegrees &&
+        overshoot(*narrowest) <= overshoot(*rails) && rowsCover(Piece{*narrowest, part, nullptr}, cell))
+        return narrowest;
     return rails;
 }
 

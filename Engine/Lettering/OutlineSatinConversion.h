@@ -54,8 +54,10 @@ struct Options {
     bool squareStretchesAtBends = true;
     // A free end cut flat across its stroke (the top of a stem, a square dot) is the column's
     // end: its rails start at the end's corners, its first row lying along it once, where
-    // rails meeting at the end's middle lay row upon row along it. Off unless asked for: where
-    // a stem ends in a wedge or a slab's spur, the corners may lean its rows the more.
+    // rails meeting at the end's middle lay row upon row along it. A wedge whose centre line
+    // runs off into a corner of its flat end (an apostrophe) takes the end found square to its
+    // stroke further in. Off unless asked for: where a stem ends in a wedge or a slab's spur,
+    // the corners may lean its rows the more.
     bool flatEnds = false;
     // With squared ends: a diagonal's free end that runs on past its sides into a head (the
     // serif and the top of the stem that the diagonals of an "M" leave from) is cut square

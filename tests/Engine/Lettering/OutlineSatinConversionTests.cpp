@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
@@ -260,6 +261,43 @@ TEST(OutlineSatinConversion, FlatEndsStartTheRailsAtTheirCorners)
         } else {
             EXPECT_NEAR(apart, 0, 1e-9);
         }
+    }
+}
+
+// A tapered wedge (an apostrophe, a comma's tail) whose flat top is wider than its foot:
+// thinning runs the centre line off into a corner of the top, so that split at its tip one
+// rail ran on across the whole top and every row leaned (Oswald's apostrophe leaned 31°).
+// With `flatEnds` both flat ends are the column's ends and its rows lie across the wedge.
+TEST(OutlineSatinConversion, WedgesSewRowsAcrossTheirAxis)
+{
+    struct Case {
+        const char* name;
+        std::vector<FPoint> outline;
+    };
+    const std::vector<Case> cases = {
+        {"one side upright", {{2.407, 7.654}, {0.617, 7.654}, {0.617, 0}, {3.611, 0}}},
+        {"mirrored", {{-2.407, 7.654}, {-3.611, 0}, {-0.617, 0}, {-0.617, 7.654}}},
+        {"both sides slanted", {{1.0, 8.0}, {3.0, 8.0}, {5.5, 0}, {2.3, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutlineSatinConversion::Options options;
+        options.flatEnds = true;
+        const auto result = convertedAsSatin(shape({Polyline{c.outline, true}}), options);
+        ASSERT_EQ(result.objects.size(), 1u);
+        const auto* satin = result.objects[0].as<SatinObject>();
+        ASSERT_TRUE(satin);
+        // Rows at equal shares of the rails, off level (square to the wedge's upright axis).
+        double sum = 0, worst = 0;
+        constexpr int kRows = 40;
+        for (int k = 0; k <= kRows; ++k) {
+            const FPoint a = pointAt(satin->rails.left, k / double(kRows)), b = pointAt(satin->rails.right, k / double(kRows));
+            const double lean = std::atan2(std::fabs(b.y - a.y), std::fabs(b.x - a.x)) * 180 / std::numbers::pi;
+            sum += lean;
+            worst = std::max(worst, lean);
+        }
+        EXPECT_LT(sum / (kRows + 1), 5.0);
+        EXPECT_LT(worst, 10.0);
     }
 }
 

@@ -133,6 +133,8 @@ struct GlyphReach {
         double minY = 0, maxY = 0;
         int parts = 0;
         double gapMM = 0;
+        // How far its pieces' outlines reach up and down.
+        double drawnMinY = 0, drawnMaxY = 0;
     };
     AtHeight at10, at25;
 };
@@ -146,6 +148,7 @@ struct GlyphSewing {
     std::optional<double> lean10, lean25;
     std::optional<fontsurvey::Overshoot> over10, over25;
     std::optional<GlyphReach> reach;
+    std::optional<bool> counterShut5;
 };
 
 // The glyph with its pieces' ids cleared: the ids are random and given anew by every
@@ -207,6 +210,15 @@ public:
         return *sewing.mostLayers10;
     }
 
+    // Whether a counter of the glyph is sewn shut at 5 mm.
+    bool shutsCounterAt5(const std::string& character, const EmbroideryFont::Glyph& glyph)
+    {
+        GlyphSewing& sewing = of(character, glyph);
+        if (!sewing.counterShut5)
+            sewing.counterShut5 = !fontsurvey::counterSurvey(fontOf(character, glyph), 5, character).closed.empty();
+        return *sewing.counterShut5;
+    }
+
     // The worst cover stitch over the width of the stroke it crosses.
     double overshoot(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
@@ -219,17 +231,20 @@ public:
         return stitchesOver(character, glyph, heightMM).overlong;
     }
 
-    // Whether `glyph` sews further up or down than `other` at 10 or 25 mm, or its parts
-    // closer together: in more parts it is broken; in as many, closer to its accent only where
-    // the gap is then less than clear (6% of the height).
+    // Whether `glyph` sews further up or down than `other` at 10 or 25 mm (with `toOutline`,
+    // and past its own pieces' outlines: rows that reach a wedge's flat end where the other
+    // form's stopped short reach no further than the letter is drawn), or its parts closer
+    // together: in more parts it is broken; in as many, closer to its accent only where the
+    // gap is then less than clear (6% of the height).
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
-                        const EmbroideryFont::Glyph& other)
+                        const EmbroideryFont::Glyph& other, bool toOutline = false)
     {
         constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
         const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
         for (const auto& [m, t, heightMM] :
              {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
-            if (m.minY < t.minY - kFurtherMM || m.maxY > t.maxY + kFurtherMM ||
+            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM ||
+                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY) : t.maxY) + kFurtherMM ||
                 (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
                  (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
                 return true;
@@ -244,8 +259,15 @@ public:
             auto at = [&](double heightMM) {
                 const auto extent = fontsurvey::needleExtent(
                     LetteringLayout::generate(fontsurvey::letteringOf(character, alone, heightMM), GenerationContext{}));
-                const auto parts = fontsurvey::separateParts(fontsurvey::sewGlyph(alone, character, heightMM));
-                return GlyphReach::AtHeight{extent.minY, extent.maxY, parts.count, parts.gapMM};
+                const auto sewn = fontsurvey::sewGlyph(alone, character, heightMM);
+                const auto parts = fontsurvey::separateParts(sewn);
+                double drawnMinY = std::numeric_limits<double>::infinity(), drawnMaxY = -drawnMinY;
+                for (const auto& region : sewn.outline)
+                    for (const FPoint& p : region.outline.points) {
+                        drawnMinY = std::min(drawnMinY, p.y);
+                        drawnMaxY = std::max(drawnMaxY, p.y);
+                    }
+                return GlyphReach::AtHeight{extent.minY, extent.maxY, parts.count, parts.gapMM, drawnMinY, drawnMaxY};
             };
             sewing.reach = GlyphReach{at(10), at(25)};
         }
@@ -541,7 +563,9 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
 // end once, where rails meeting at the end's middle laid row upon row along it; in a few
 // glyphs (a stem ending in a wedge, a slab's spur) the corners lean the rows along the column.
 // A glyph keeps its ends split at their tips (`tips`) unless, with flat ends, it cuts no more
-// often, piles no more layers, reaches no further, leans its rows no more over 10 and 25 mm
+// often, piles no more layers, reaches no further than the tips or its own outline, shuts no
+// counter at 5 mm that the tips leave open (Noto Sans's "e", its terminal ending flat, sewed
+// its bowl as satin there across the eye, not as a run), leans its rows no more over 10 and 25 mm
 // together (nor clearly more at either) and stretches its stitches no more (or no further
 // than the fonts hold). Returns the characters that keep their tips.
 std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const EmbroideryFont& tips, GlyphTrials& trials)
@@ -556,7 +580,9 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
             continue;
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, tipped->second);
         bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
-                     pilesMore(own.mostLayers, other.mostLayers) || trials.reachesFurther(character, glyph, tipped->second);
+                     pilesMore(own.mostLayers, other.mostLayers) ||
+                     trials.reachesFurther(character, glyph, tipped->second, true) ||
+                     (trials.shutsCounterAt5(character, glyph) && !trials.shutsCounterAt5(character, tipped->second));
         double leaner = 0;
         for (const double heightMM : {10.0, 25.0}) {
             const double more = trials.leanDegrees(character, glyph, heightMM) -

@@ -780,6 +780,10 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
 // stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
+// Lora's "t" fanned the left stub of its crossbar into the crossing (11.6° and 12.2°) until
+// the stub's flat end, which its centre line runs off into a corner of, started its rails at
+// the end's corners: the stub sews as a short column of its own and the stem's rows run
+// square through the crossing (8.1° and 9.8°).
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -791,7 +795,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-oswald-1",
          {{"4", 35.5, 34.0}, {"a", 33.0, 33.0}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 12.5, 12.5}, {"U", 9.5, 7.5}}},
+         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 9.0, 10.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 19.5, 19.5}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 21.5, 21.5},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
@@ -806,6 +810,40 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         for (const auto& [glyph, at10, at25] : glyphs->second) {
             EXPECT_LE(coverLean(font, glyph, 10).meanDegrees, at10) << font.id << " ‘" << glyph << "’ at 10 mm";
             EXPECT_LE(coverLean(font, glyph, 25).meanDegrees, at25) << font.id << " ‘" << glyph << "’ at 25 mm";
+        }
+    }
+    EXPECT_EQ(checked, int(most.size()));
+}
+
+// Tapered wedges (an apostrophe, a comma) whose centre line runs off into a corner of their
+// flat top were split at that corner: one rail ran on across the whole top and every row
+// leaned, Oswald's "'" 31° at 10 and 25 mm (23 stitches over 25 mm longer than the stroke they
+// crossed), Barlow's "," 24° and 26° (14). Their flat ends found square to the stroke further
+// in, the rows lie across the wedge: the most lean (degrees, at 10 and 25 mm) and stitches too
+// long at 25 mm. Oswald's comma head, a block split at the ends of its slanted cut, ran its
+// rows diagonally (19° and 17°); sewn across its narrowest they fan from level into the cut.
+TEST(CatalogFontSewing, WedgesSewRowsAcrossTheirAxis)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* glyph;
+        double at10, at25;
+        int overlong25;
+    };
+    const std::map<std::string, std::vector<Most>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"'", 8.5, 5.0, 0}, {",", 17.5, 13.0, 5}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{",", 9.5, 6.5, 0}}},
+    };
+    int checked = 0;
+    for (const auto& font : catalogFonts()) {
+        const auto glyphs = most.find(font.id);
+        if (glyphs == most.end())
+            continue;
+        ++checked;
+        for (const auto& [glyph, at10, at25, overlong25] : glyphs->second) {
+            EXPECT_LE(coverLean(font, glyph, 10).meanDegrees, at10) << font.id << " ‘" << glyph << "’ at 10 mm";
+            EXPECT_LE(coverLean(font, glyph, 25).meanDegrees, at25) << font.id << " ‘" << glyph << "’ at 25 mm";
+            EXPECT_LE(satinOvershoot(sewGlyph(font, glyph, 25), 0.6).overlong, overlong25) << font.id << " ‘" << glyph << "’";
         }
     }
     EXPECT_EQ(checked, int(most.size()));
