@@ -52,6 +52,11 @@ struct Options {
     // where the stretch ends, the bend sewn as a column of its own, so that the rows stand
     // square along the stretch and turn only round the bend.
     bool squareStretchesAtBends = true;
+    // A short stub that a bar leaves beyond a stem it crosses (the bar of a "4" right of its
+    // stem), sewn with the stem so that the stem's rail runs out round it and back, is cut off
+    // along the line of the stem's side and sewn as a short column of its own, its rows square
+    // to the bar, so that the stem's rows stand square past it. Off unless asked for.
+    bool splitStubsOffStems = false;
     // A free end cut flat across its stroke (the top of a stem, a square dot) is the column's
     // end: its rails start at the end's corners, its first row lying along it once, where
     // rails meeting at the end's middle lay row upon row along it. Off unless asked for: where

@@ -1082,6 +1082,38 @@ TEST(OutlineSatinConversion, StretchesThatTurnIntoABendSewSquareRows)
     }
 }
 
+// A bar crossing a stem and running on a little way beyond it (the bar of a "4" right of its
+// stem): the stub beyond has no centre line of its own and was sewn with the stem, the stem's
+// rail running out round it and back, so that every row of the stem leaned. Cut off along the
+// line of the stem's side, the stub sews as a short column of its own and the stem's rows
+// stand square above and below the bar.
+TEST(OutlineSatinConversion, StubsBeyondAStemAreCutOffItsColumn)
+{
+    struct Case {
+        const char* name;
+        double stub; // how far the bar runs on beyond the stem's right side
+    };
+    for (const Case& c : {Case{"short stub", 2.2}, Case{"longer stub", 2.6}}) {
+        SCOPED_TRACE(c.name);
+        // A stem 3.2 wide and 25 high, a bar 3 high from 7 left of it to `stub` right of it.
+        const auto regions = shape({rectangle(0, 0, 3.2, 25), rectangle(-7, 7, 3.2 + c.stub, 10)});
+        ASSERT_EQ(regions.size(), 1u);
+        OutlineSatinConversion::Options withStem;
+        OutlineSatinConversion::Options cutOff = withStem;
+        cutOff.splitStubsOffStems = true;
+        // The rows of the stem above the bar.
+        auto lean = [&](const OutlineSatinConversion::Options& options) {
+            double lowest = 0, highest = 0;
+            return levelRowLean(regions, options, 11, 24, 3.2 + c.stub + 1.5, lowest, highest);
+        };
+        const auto before = counted(OutlineSatinConversion::convert(regions, withStem, "x"));
+        const auto after = counted(OutlineSatinConversion::convert(regions, cutOff, "x"));
+        EXPECT_GE(lean(withStem), 10.0);
+        EXPECT_LE(lean(cutOff), 2.0);
+        EXPECT_GE(after.satins, before.satins + 1);
+    }
+}
+
 TEST(OutlineSatinConversion, WeightAndWidthOptions)
 {
     // A 6 mm bar is a satin; with the widest satin at 5 mm it is a fill; a weight of 2 mm

@@ -564,6 +564,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     TrueTypeConversion::Options fontOptions = options;
     fontOptions.outline.squareHookedEnds = true;
     fontOptions.outline.flatEnds = true;
+    fontOptions.outline.splitStubsOffStems = true;
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
     std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
@@ -602,6 +603,15 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         chosen.id = id;
         const std::string stretches = std::string(with.outline.squareStretchesAtBends ? " (stretches cut)" : "") +
                                       (with.outline.flatEnds ? "" : " (ends at their tips)");
+        // A glyph whose stubs, cut off its stems, sew worse keeps them with the stem: held
+        // against the same conversion without the cuts, before any other choice, so that only
+        // the glyphs with such stubs have anything to choose.
+        if (with.outline.splitStubsOffStems) {
+            TrueTypeConversion::Options wholeOptions = with;
+            wholeOptions.outline.splitStubsOffStems = false;
+            log << stem << stretches << ": stubs with their stems in \""
+                << keepGlyphsAsDrawnWhereTheySewWorse(chosen, convertedWith(wholeOptions), trials) << "\"\n";
+        }
         if (!with.outline.squareStemsAtBranches)
             mitredWhereJoinsSewWorse(chosen, with);
         auto keepWhereWorse = [&](const char* what, auto change) {

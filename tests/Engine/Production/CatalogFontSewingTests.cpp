@@ -608,6 +608,10 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // and 14.2°). Lora's "w" sewed each leg and the apex it is mitred into as one column, 30° and
 // 29°; its legs squared where their straight stretches end (the apexes' end pieces a row a
 // little longer than the legs), 12° and 15°.
+// Oswald's "4" still leaned 35° and 33°: the stub of its bar right of the stem, too short for
+// a centre line of its own, was sewn with the stem, one rail running out round it and back;
+// cut off along the line of the stem's side and sewn as a short column of its own, the stem's
+// rows stand square (6.9° and 6.5°).
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
 // stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
@@ -620,7 +624,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     };
     const std::map<std::string, std::vector<Most>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 35.5, 34.0}, {"a", 33.0, 33.0}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
+         {{"4", 7.5, 7.0}, {"a", 33.0, 33.0}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 12.5, 12.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
