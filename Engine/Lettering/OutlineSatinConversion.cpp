@@ -1992,8 +1992,9 @@ std::optional<SatinRails> railsAcross(const PolygonGeometry::Region& piece, cons
 }
 
 // The ring split into two rails running along `along`, from its run of points furthest
-// back to its run furthest forward; nothing when a side folds back.
-std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint along, double cell)
+// back to its run furthest forward; nothing when a side folds back, or, with `foldMM`, folds
+// back further than that (a side's points that fold back less are passed over).
+std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint along, double cell, double foldMM = 0)
 {
     const std::size_t n = ring.size();
     std::vector<double> t(n);
@@ -2026,13 +2027,19 @@ std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint alo
         if (i == end->second)
             break;
     }
-    for (const auto* side : {&one, &other}) {
+    for (auto* side : {&one, &other}) {
         double reached = -std::numeric_limits<double>::infinity();
+        std::vector<FPoint> kept;
         for (const FPoint& p : *side) {
-            if (dot(p, along) < reached - tolerance)
-                return std::nullopt;
+            if (dot(p, along) < reached - tolerance) {
+                if (dot(p, along) < reached - foldMM)
+                    return std::nullopt;
+                continue;
+            }
             reached = std::max(reached, dot(p, along));
+            kept.push_back(p);
         }
+        *side = std::move(kept);
     }
     return railsFromSides(one, other, cell);
 }
@@ -3589,6 +3596,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
     constexpr double kLeanGain = 0.8;         // the rows lean at most this share of what they did
     constexpr double kSquarerDegrees = 2.0;   // and their mean stands at least this much squarer
     constexpr std::size_t kMostCuts = 4;
+    constexpr double kNotchShare = 0.25; // how deep a notch passed over may be, in stroke widths
     const Outline outline(ringsOf(region));
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
@@ -3612,9 +3620,11 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
         // (A stroke of changing width, as in a serif face, is held against its own width
         // there, up to twice its median.)
         const Outline pieceOutline(ringsOf(pieces[p].area));
+        // (Past joins, the cuts are taken across the column's own piece: where another
+        // column's end meets the stretch's side, the cut ends there, and the stretch runs on.)
         const auto [plain, runs] =
-            straightStretches(outline, s, first, last, cell, kStraightDegrees, kPlainWidths * width,
-                              [&](std::size_t i, const Cut& cut) {
+            straightStretches(options.squareStretchesPastJoins ? pieceOutline : outline, s, first, last, cell,
+                              kStraightDegrees, kPlainWidths * width, [&](std::size_t i, const Cut& cut) {
                                   const double stroke = std::clamp(2 * s.radius[i], width, kThickShare * width);
                                   return cut.a.distance(cut.b) <= kWiderShare * stroke &&
                                          pieceOutline.inside(scaled(add(cut.a, cut.b), 0.5));
@@ -3708,7 +3718,9 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
                     const std::size_t j = k == 0 ? at.front() : at.back();
                     square = tangentAt(s.points, j,
                                        std::max<std::size_t>(3, std::size_t(std::lround(s.radius[j] / cell))));
-                    piece.rails = railsAlong(area->outline.points, *square, cell);
+                    // (Past joins, a notch where a bowl meets the stem's foot is passed over.)
+                    piece.rails = railsAlong(area->outline.points, *square, cell,
+                                             options.squareStretchesPastJoins ? kNotchShare * width : 0.0);
                     // Or from the square cut down the sides to the end's corners (an end
                     // mitred into an acute corner).
                     if (!fits(piece))

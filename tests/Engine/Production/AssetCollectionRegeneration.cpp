@@ -250,6 +250,17 @@ public:
         return *sewing.reach;
     }
 
+    // Whether `glyph`, sewn at `heightMM`, closes a counter that `other` keeps open or leaves its
+    // smallest counter more than a seventh smaller.
+    bool closesCounters(const std::string& character, const EmbroideryFont::Glyph& glyph,
+                        const EmbroideryFont::Glyph& other, double heightMM) const
+    {
+        constexpr double kSmallerShare = 0.85;
+        const auto mine = fontsurvey::counterSurvey(fontOf(character, glyph), heightMM, character);
+        const auto theirs = fontsurvey::counterSurvey(fontOf(character, other), heightMM, character);
+        return mine.closed.size() > theirs.closed.size() || mine.smallestMM2 < kSmallerShare * theirs.smallestMM2;
+    }
+
     // Whether the two are one form, whatever their pieces' ids.
     static bool sameForm(const EmbroideryFont::Glyph& a, const EmbroideryFont::Glyph& b)
     {
@@ -515,6 +526,44 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
     return kept;
 }
 
+// Cutting a stem's stubs off it, or running a stretch on past its joins up to the bend it turns
+// into, stands the rows of a few glyphs square (Oswald's "4" and "a") but leans or stretches
+// others. A glyph keeps its new form only where, sewn alone, it stands clearly squarer at 10 or
+// 25 mm, and cuts no more often, piles no more layers at 10 or 25 mm, reaches no further, leans
+// no more and stretches its stitches no further over their stroke at either size than converted
+// without (`without`), nor closes or narrows a counter at 5 or 10 mm; elsewhere it keeps that.
+// Returns the characters that keep it.
+std::string keepWithoutUnlessSewsBetter(EmbroideryFont& font, const EmbroideryFont& without, GlyphTrials& trials)
+{
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.05, kSquarerDegrees = 1.0;
+    std::string kept;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto other = without.glyphs.find(character);
+        if (other == without.glyphs.end() || GlyphTrials::sameForm(other->second, glyph))
+            continue;
+        const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other->second);
+        auto worseAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) >
+                       trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees ||
+                   trials.overshoot(character, glyph, heightMM) >
+                       trials.overshoot(character, other->second, heightMM) + kOverSlack;
+        };
+        auto squarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, other->second, heightMM) - kSquarerDegrees;
+        };
+        if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || own.mostLayers > theirs.mostLayers ||
+            trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, other->second) ||
+            trials.reachesFurther(character, glyph, other->second) || worseAt(10) || worseAt(25) ||
+            !(squarerAt(10) || squarerAt(25)) || trials.closesCounters(character, glyph, other->second, 5) ||
+            trials.closesCounters(character, glyph, other->second, 10)) {
+            glyph = other->second;
+            kept += character;
+        }
+    }
+    return kept;
+}
+
 // Starting a column's rails at the corners of a flat free end lays its first row along the
 // end once, where rails meeting at the end's middle laid row upon row along it; in a few
 // glyphs (a stem ending in a wedge, a slab's spur) the corners lean the rows along the column.
@@ -565,6 +614,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     fontOptions.outline.squareHookedEnds = true;
     fontOptions.outline.flatEnds = true;
     fontOptions.outline.splitStubsOffStems = true;
+    fontOptions.outline.squareStretchesPastJoins = true;
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
     std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
@@ -583,8 +633,17 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         converted.id = id;
         return converted;
     };
+    // The forms a glyph falls back on are converted without its stubs cut off or its stretches
+    // run on past their joins: a glyph takes those only where they sew it better than the same
+    // conversion without them (below), and a glyph falling back for another reason keeps the
+    // form it had without them.
+    auto withoutStubsOrJoins = [](TrueTypeConversion::Options options) {
+        options.outline.splitStubsOffStems = false;
+        options.outline.squareStretchesPastJoins = false;
+        return options;
+    };
     auto mitredWhereJoinsSewWorse = [&](EmbroideryFont& converted, const TrueTypeConversion::Options& with) {
-        TrueTypeConversion::Options mitredOptions = with;
+        TrueTypeConversion::Options mitredOptions = withoutStubsOrJoins(with);
         mitredOptions.outline.joinAcuteCorners = false;
         log << stem << (with.outline.squareSlantedEnds ? " (ends squared)" : "")
             << (with.outline.squareStemsAtBranches ? " (stems cut)" : "") << ": acute corners mitred in \""
@@ -603,19 +662,16 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         chosen.id = id;
         const std::string stretches = std::string(with.outline.squareStretchesAtBends ? " (stretches cut)" : "") +
                                       (with.outline.flatEnds ? "" : " (ends at their tips)");
-        // A glyph whose stubs, cut off its stems, sew worse keeps them with the stem: held
-        // against the same conversion without the cuts, before any other choice, so that only
-        // the glyphs with such stubs have anything to choose.
-        if (with.outline.splitStubsOffStems) {
-            TrueTypeConversion::Options wholeOptions = with;
-            wholeOptions.outline.splitStubsOffStems = false;
-            log << stem << stretches << ": stubs with their stems in \""
-                << keepGlyphsAsDrawnWhereTheySewWorse(chosen, convertedWith(wholeOptions), trials) << "\"\n";
-        }
+        // A glyph whose stubs cut off its stems and stretches run on past their joins do not sew
+        // it better keeps both as they were: held against the same conversion without them,
+        // before any other choice, so that only the glyphs they change have anything to choose.
+        if (with.outline.splitStubsOffStems || with.outline.squareStretchesPastJoins)
+            log << stem << stretches << ": stubs with their stems and stretches ending at their joins in \""
+                << keepWithoutUnlessSewsBetter(chosen, convertedWith(withoutStubsOrJoins(with)), trials) << "\"\n";
         if (!with.outline.squareStemsAtBranches)
             mitredWhereJoinsSewWorse(chosen, with);
         auto keepWhereWorse = [&](const char* what, auto change) {
-            TrueTypeConversion::Options plainOptions = with;
+            TrueTypeConversion::Options plainOptions = withoutStubsOrJoins(with);
             change(plainOptions.outline);
             EmbroideryFont plain = convertedWith(plainOptions);
             mitredWhereJoinsSewWorse(plain, plainOptions);

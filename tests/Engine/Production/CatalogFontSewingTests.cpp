@@ -450,11 +450,12 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
     // Per font: the worst at 25 mm, then at 10 mm. The worst left are rows leaning along
-    // their stroke (Oswald "a" 3.4, Lora "b" 3.1 at 25 mm; Noto Serif "M" 3.0 at 10 mm, its
-    // "U" 3.6 until its stems were cut where they turn into the bowl).
+    // their stroke (Lora "b" 3.1 at 25 mm; Noto Serif "M" 3.0 at 10 mm, its "U" 3.6 until its
+    // stems were cut where they turn into the bowl; Oswald's "a" 3.4 at 25 mm until its stem
+    // was cut from its hook, its worst now its "G", 2.8).
     const std::map<std::string, std::pair<double, double>> worst = {
         {"quillmarsh-catalog-notosans-1", {2.8, 2.9}},  {"quillmarsh-catalog-notoserif-1", {2.8, 3.1}},
-        {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.1}},
+        {"quillmarsh-catalog-oswald-1", {2.9, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.1}},
         {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}}, {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
     };
     for (const auto& font : catalogFonts()) {
@@ -611,7 +612,9 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // Oswald's "4" still leaned 35° and 33°: the stub of its bar right of the stem, too short for
 // a centre line of its own, was sewn with the stem, one rail running out round it and back;
 // cut off along the line of the stem's side and sewn as a short column of its own, the stem's
-// rows stand square (6.9° and 6.5°).
+// rows stand square (6.9° and 6.5°). Its "a" leaned 32° and 33°: the stem was one column with
+// its hook, the straight stretch between the bowl's joins too short to be cut from it; run on
+// past the joins up to the hook, the stretch is cut there (12.6° and 11.6°).
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
 // stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
@@ -624,7 +627,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     };
     const std::map<std::string, std::vector<Most>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 7.5, 7.0}, {"a", 33.0, 33.0}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
+         {{"4", 7.5, 7.0}, {"a", 13.5, 12.5}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 12.5, 12.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",

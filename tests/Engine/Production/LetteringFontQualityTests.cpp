@@ -162,7 +162,10 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // counters of "A" and "4" and the eyes of "a" and "e" close in most fonts, held per font
 // with the smallest left open (the bowls of "B", whose arms on the cap line now widen
 // downwards, 0.47 mm² in Noto Sans before). A counter opening to the outside (a letter sewn
-// broken round it) is neither.
+// broken round it) is neither. Oswald's "e", its left side sewn as a straight column of its
+// own past the bar's join, holds 0.75 mm² at 10 mm (0.8 before), and the ring of its "å" 0.83
+// (0.85) above the "a" whose stem is cut from its hook; Barlow's "a" family, its stem cut
+// the same way, keeps its eye open at 5 mm.
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
@@ -179,8 +182,8 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         {"quillmarsh-technical-digits-run-1", {{17.0, ""}, {0, ""}, {3.0, ""}}},
         {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {2.45, ""}, {0.18, "A4&ÀÁÂÃÄÅ"}}},
         {"quillmarsh-catalog-notoserif-1", {{2.85, ""}, {2.8, ""}, {0.11, "Aeg4&ÀÁÂÃÄÅèéêë"}}},
-        {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.85, ""}, {0.15, "ABPRabdegopq489&ÀÁÂÃÄÅàáâãäåèéêëòóôõö"}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {3.1, ""}, {0.11, "A&ÀÁÂÃÄÅàáâãäå"}}},
+        {"quillmarsh-catalog-oswald-1", {{0.75, ""}, {0.8, ""}, {0.15, "ABPRabdegopq489&ÀÁÂÃÄÅàáâãäåèéêëòóôõö"}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {3.1, ""}, {0.11, "A&ÀÁÂÃÄÅ"}}},
         {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.7, ""}, {0.25, "Ae8ÀÁÂÃÄÅèéêë"}}},
         {"quillmarsh-catalog-lora-1", {{2.05, ""}, {2.2, ""}, {0.11, "Aae4&ÀÁÂÃÄÅàáâãäåèéêë"}}},
     };
