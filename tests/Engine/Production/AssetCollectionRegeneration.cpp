@@ -575,14 +575,23 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
 {
     // (A flat end's row lies beside the end and counts the stroke the end closes: stitches
     // up to 2.5 times the stroke they cross are within what every font holds.)
-    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5;
+    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5, kFarSquarerDegrees = 4.0;
+    constexpr int kLayersAtJoins = 10;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
         const auto tipped = tips.glyphs.find(character);
         if (tipped == tips.glyphs.end() || GlyphTrials::sameForm(tipped->second, glyph))
             continue;
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, tipped->second);
-        bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 || own.mostLayers > other.mostLayers ||
+        // (A form standing far squarer at both sizes may pile up to the layers the fonts' joins
+        // hold: Barlow's "p" leaned 21 degrees with its ends at their tips, 14-16 with flat ends.)
+        auto farSquarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, tipped->second, heightMM) - kFarSquarerDegrees;
+        };
+        const int mostLayers =
+            farSquarerAt(10) && farSquarerAt(25) ? std::max(other.mostLayers, kLayersAtJoins) : other.mostLayers;
+        bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 || own.mostLayers > mostLayers ||
                      trials.reachesFurther(character, glyph, tipped->second);
         double leaner = 0;
         for (const double heightMM : {10.0, 25.0}) {
