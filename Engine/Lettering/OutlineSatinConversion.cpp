@@ -2057,8 +2057,9 @@ std::optional<SatinRails> railsAcross(const PolygonGeometry::Region& piece, cons
 }
 
 // The ring split into two rails running along `along`, from its run of points furthest
-// back to its run furthest forward; nothing when a side folds back.
-std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint along, double cell)
+// back to its run furthest forward; nothing when a side folds back, or, with `foldMM`, folds
+// back further than that (a side's points that fold back less are passed over).
+std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint along, double cell, double foldMM = 0)
 {
     const std::size_t n = ring.size();
     std::vector<double> t(n);
@@ -2091,13 +2092,19 @@ std::optional<SatinRails> railsAlong(const std::vector<FPoint>& ring, FPoint alo
         if (i == end->second)
             break;
     }
-    for (const auto* side : {&one, &other}) {
+    for (auto* side : {&one, &other}) {
         double reached = -std::numeric_limits<double>::infinity();
+        std::vector<FPoint> kept;
         for (const FPoint& p : *side) {
-            if (dot(p, along) < reached - tolerance)
-                return std::nullopt;
+            if (dot(p, along) < reached - tolerance) {
+                if (dot(p, along) < reached - foldMM)
+                    return std::nullopt;
+                continue;
+            }
             reached = std::max(reached, dot(p, along));
+            kept.push_back(p);
         }
+        *side = std::move(kept);
     }
     return railsFromSides(one, other, cell);
 }
@@ -3706,6 +3713,94 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
 }
 
 // ---------------------------------------------------------------------------------------
+// Stubs standing out from a stem.
+
+// Where a bar crosses a stem and runs on a little way beyond it (the bar of a "4" right of its
+// stem), the short stub beyond has no centre line of its own and is sewn with the stem: the
+// stem's rail runs out round the stub and back, and the mismatch leans every row of the stem.
+// Where the stem runs straight through the crossing, the stub is cut off along the line of the
+// stem's side (from the stretch above the crossing to the one below) and sewn as a short
+// column of its own, its rows square to the bar, the stem's rails then running straight past.
+// The cut is kept only where the rows of the stem and the stub stand clearly squarer than the
+// stem's did and both sew cleanly.
+void splitStubsOffStems(const PolygonGeometry::Region& region, const std::vector<Segment>& segments, double cell,
+                        const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+{
+    constexpr double kStraightDegrees = 8.0; // how far the centre line of a stretch bends
+    constexpr double kWiderShare = 1.45;     // how much wider than the stem a square cut may be
+    constexpr double kCrossingWidths = 2.5;  // a crossing spans at most this many stem widths
+    constexpr double kStubShare = 0.3;       // a stub stands out at least this share of the stem's width
+    constexpr double kSquarerDegrees = 3.0;  // how much squarer the rows of stem and stub stand
+    const Outline outline(ringsOf(region));
+    const std::size_t count = pieces.size();
+    for (std::size_t p = 0; p < count && pieces.size() < kMostPiecesPerRegion; ++p) {
+        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+            continue;
+        const Segment& segment = segments[pieces[p].held.front()];
+        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 4)
+            continue;
+        const Stroke& s = *segment.stroke;
+        const double width = segmentWidth(segment);
+        const std::size_t first = segment.first, last = segment.last;
+        const auto [plain, runs] =
+            straightStretches(outline, s, first, last, cell, kStraightDegrees, width,
+                              [&](std::size_t, const Cut& cut) { return cut.a.distance(cut.b) <= kWiderShare * width; });
+        bool split = false;
+        for (std::size_t r = 0; r + 1 < runs.size() && !split; ++r) {
+            const std::size_t i = runs[r].second, j = runs[r + 1].first;
+            const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
+            if (arcOf(s, i, j) > kCrossingWidths * width ||
+                angleBetween(tangentAt(s.points, i, reach), tangentAt(s.points, j, reach)) > kStraightDegrees)
+                continue;
+            const Cut& above = *plain[i - first];
+            const Cut& below = *plain[j - first];
+            for (int side = 0; side < 2 && !split; ++side) {
+                const Cut along = side == 0 ? Cut{above.a, below.a} : Cut{above.b, below.b};
+                if (along.a.distance(along.b) < cell)
+                    continue;
+                const auto parts = cutInTwo(pieces[p].area, along, cell);
+                if (!parts)
+                    continue;
+                const FPoint middle = s.points[(i + j) / 2];
+                const bool firstIsStem = Outline(ringsOf((*parts)[0])).inside(middle);
+                const PolygonGeometry::Region& stem = (*parts)[firstIsStem ? 0 : 1];
+                const PolygonGeometry::Region& stub = (*parts)[firstIsStem ? 1 : 0];
+                // The stub stands out from the stem's side and meets nothing but the letter's
+                // outline and that side: a place where another column joins is no stub.
+                const FPoint u = unit(sub(along.b, along.a));
+                double standsOut = 0;
+                bool free = true;
+                for (const FPoint& q : stub.outline.points) {
+                    const double off = std::fabs(cross(u, sub(q, along.a)));
+                    standsOut = std::max(standsOut, off);
+                    if (off > 4 * kKnifeHalfWidthMM && outline.distance(q) > cell)
+                        free = false;
+                }
+                if (!free || standsOut < kStubShare * width)
+                    continue;
+                FPoint outward = perpendicular(u);
+                if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
+                    outward = scaled(outward, -1);
+                Piece stemPiece{railsOf(stem, segment, cell, options.flatEnds), stem, nullptr};
+                Piece stubPiece{railsAlong(stub.outline.points, outward, cell), stub, nullptr};
+                if (!stemPiece.rails || !stubPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell) ||
+                    !sewsCleanly(stubPiece, cell) || !rowsCover(stubPiece, cell) ||
+                    widestSpan(*stubPiece.rails) > options.maxSatinWidthMM)
+                    continue;
+                const std::vector<Piece> was{pieces[p]};
+                const std::vector<Piece> made{stemPiece, stubPiece};
+                if (rowLean(made).degrees > rowLean(was).degrees - kSquarerDegrees)
+                    continue;
+                stemPiece.held = pieces[p].held;
+                pieces[p] = std::move(stemPiece);
+                pieces.push_back(std::move(stubPiece));
+                split = true;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Straight stretches that turn into a bend.
 
 // A column whose stroke runs straight and then turns (the stems of "U" and "J" into their
@@ -3729,6 +3824,7 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
     constexpr double kLeanGain = 0.8;         // the rows lean at most this share of what they did
     constexpr double kSquarerDegrees = 2.0;   // and their mean stands at least this much squarer
     constexpr std::size_t kMostCuts = 4;
+    constexpr double kNotchShare = 0.25; // how deep a notch passed over may be, in stroke widths
     const Outline outline(ringsOf(region));
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() + 1 < kMostPiecesPerRegion; ++p) {
@@ -3752,9 +3848,11 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
         // (A stroke of changing width, as in a serif face, is held against its own width
         // there, up to twice its median.)
         const Outline pieceOutline(ringsOf(pieces[p].area));
+        // (Past joins, the cuts are taken across the column's own piece: where another
+        // column's end meets the stretch's side, the cut ends there, and the stretch runs on.)
         const auto [plain, runs] =
-            straightStretches(outline, s, first, last, cell, kStraightDegrees, kPlainWidths * width,
-                              [&](std::size_t i, const Cut& cut) {
+            straightStretches(options.squareStretchesPastJoins ? pieceOutline : outline, s, first, last, cell,
+                              kStraightDegrees, kPlainWidths * width, [&](std::size_t i, const Cut& cut) {
                                   const double stroke = std::clamp(2 * s.radius[i], width, kThickShare * width);
                                   return cut.a.distance(cut.b) <= kWiderShare * stroke &&
                                          pieceOutline.inside(scaled(add(cut.a, cut.b), 0.5));
@@ -3848,7 +3946,9 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
                     const std::size_t j = k == 0 ? at.front() : at.back();
                     square = tangentAt(s.points, j,
                                        std::max<std::size_t>(3, std::size_t(std::lround(s.radius[j] / cell))));
-                    piece.rails = railsAlong(area->outline.points, *square, cell);
+                    // (Past joins, a notch where a bowl meets the stem's foot is passed over.)
+                    piece.rails = railsAlong(area->outline.points, *square, cell,
+                                             options.squareStretchesPastJoins ? kNotchShare * width : 0.0);
                     // Or from the square cut down the sides to the end's corners (an end
                     // mitred into an acute corner).
                     if (!fits(piece))
@@ -4107,6 +4207,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         }
         out = std::move(*cut);
         sewJunctionsAsSatin(region, segments, cell, options, out);
+        if (options.splitStubsOffStems)
+            splitStubsOffStems(region, segments, cell, options, out);
         if (stemsAtBranches)
             squareStemsAtBranches(region, segments, cell, options, out);
         if (stretchesAtBends)

@@ -52,6 +52,17 @@ struct Options {
     // where the stretch ends, the bend sewn as a column of its own, so that the rows stand
     // square along the stretch and turn only round the bend.
     bool squareStretchesAtBends = true;
+    // With stretches cut at their bends: a stretch runs on past the places where another
+    // column's end meets its side (the stem of an "a" past its bowl's joins, up to its hook),
+    // its square cuts taken across its own column there, and the end beyond it, sewn square
+    // to it, passes over a shallow notch in its outline (where the bowl meets the stem's foot).
+    // Off unless asked for: in some letters the longer stretches lean the rows the more.
+    bool squareStretchesPastJoins = false;
+    // A short stub that a bar leaves beyond a stem it crosses (the bar of a "4" right of its
+    // stem), sewn with the stem so that the stem's rail runs out round it and back, is cut off
+    // along the line of the stem's side and sewn as a short column of its own, its rows square
+    // to the bar, so that the stem's rows stand square past it. Off unless asked for.
+    bool splitStubsOffStems = false;
     // A free end cut flat across its stroke (the top of a stem, a square dot) is the column's
     // end: its rails start at the end's corners, its first row lying along it once, where
     // rails meeting at the end's middle lay row upon row along it. A wedge whose centre line

@@ -1176,6 +1176,90 @@ TEST(OutlineSatinConversion, StretchesThatTurnIntoABendSewSquareRows)
     }
 }
 
+// A stem that a bowl joins and that turns into a hook at its top (the stem of an "a"): the
+// straight stretches between and beyond the joins were each too short to be cut from the
+// hook, the square cuts across the stem at the joins running out into the bowl, so the stem
+// and its hook sewed as one column and every row of the stem leaned. Run on past the joins,
+// the cuts there taken across the stem's own column, the stretch is cut where it turns into
+// the hook and its rows stand square.
+TEST(OutlineSatinConversion, StretchesRunPastJoinsUpToTheirBend)
+{
+    const double pi = 3.14159265358979323846;
+    // A stem 3 wide and 10 high, an arch over to the left from its top (radii 4.5 and 7.5
+    // about (7.5, 10)), and a bar 3 high joining its left side from 6 to its left.
+    Polyline arch;
+    arch.closed = true;
+    for (int i = 0; i <= 36; ++i)
+        arch.points.push_back({7.5 + 7.5 * std::cos(i * pi / 36), 10 + 7.5 * std::sin(i * pi / 36)});
+    for (int i = 36; i >= 0; --i)
+        arch.points.push_back({7.5 + 4.5 * std::cos(i * pi / 36), 10 + 4.5 * std::sin(i * pi / 36)});
+    const auto regions = shape({rectangle(12, 0, 15, 10.05), arch, rectangle(6, 4, 12.05, 7)});
+    ASSERT_EQ(regions.size(), 1u);
+    // The mean lean (degrees, off level) of the rows across the stem below its top.
+    auto lean = [&](const OutlineSatinConversion::Options& options) {
+        const auto result = OutlineSatinConversion::convert(regions, options, "x");
+        const Counts counts = counted(result);
+        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+        double sum = 0;
+        int rows = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            for (int k = 0; k <= 60; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 60.0), b = pointAt(satin->rails.right, k / 60.0);
+                const double row = a.distance(b);
+                if (row <= 0 || (a.y + b.y) / 2 < 0.5 || (a.y + b.y) / 2 > 9.5 || (a.x + b.x) / 2 < 12)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / pi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 10);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    OutlineSatinConversion::Options atJoins;
+    OutlineSatinConversion::Options pastJoins = atJoins;
+    pastJoins.squareStretchesPastJoins = true;
+    // (About 30 degrees as one column; the rows beside the join, which the stem's column takes
+    // in up to the bar's cut, lean a little.)
+    EXPECT_GE(lean(atJoins), 20.0);
+    EXPECT_LE(lean(pastJoins), 6.5);
+}
+
+// A bar crossing a stem and running on a little way beyond it (the bar of a "4" right of its
+// stem): the stub beyond has no centre line of its own and was sewn with the stem, the stem's
+// rail running out round it and back, so that every row of the stem leaned. Cut off along the
+// line of the stem's side, the stub sews as a short column of its own and the stem's rows
+// stand square above and below the bar.
+TEST(OutlineSatinConversion, StubsBeyondAStemAreCutOffItsColumn)
+{
+    struct Case {
+        const char* name;
+        double stub; // how far the bar runs on beyond the stem's right side
+    };
+    for (const Case& c : {Case{"short stub", 2.2}, Case{"longer stub", 2.6}}) {
+        SCOPED_TRACE(c.name);
+        // A stem 3.2 wide and 25 high, a bar 3 high from 7 left of it to `stub` right of it.
+        const auto regions = shape({rectangle(0, 0, 3.2, 25), rectangle(-7, 7, 3.2 + c.stub, 10)});
+        ASSERT_EQ(regions.size(), 1u);
+        OutlineSatinConversion::Options withStem;
+        OutlineSatinConversion::Options cutOff = withStem;
+        cutOff.splitStubsOffStems = true;
+        // The rows of the stem above the bar.
+        auto lean = [&](const OutlineSatinConversion::Options& options) {
+            double lowest = 0, highest = 0;
+            return levelRowLean(regions, options, 11, 24, 3.2 + c.stub + 1.5, lowest, highest);
+        };
+        const auto before = counted(OutlineSatinConversion::convert(regions, withStem, "x"));
+        const auto after = counted(OutlineSatinConversion::convert(regions, cutOff, "x"));
+        EXPECT_GE(lean(withStem), 10.0);
+        EXPECT_LE(lean(cutOff), 2.0);
+        EXPECT_GE(after.satins, before.satins + 1);
+    }
+}
+
 TEST(OutlineSatinConversion, WeightAndWidthOptions)
 {
     // A 6 mm bar is a satin; with the widest satin at 5 mm it is a fill; a weight of 2 mm

@@ -274,6 +274,17 @@ public:
         return *sewing.reach;
     }
 
+    // Whether `glyph`, sewn at `heightMM`, closes a counter that `other` keeps open or leaves its
+    // smallest counter more than a seventh smaller.
+    bool closesCounters(const std::string& character, const EmbroideryFont::Glyph& glyph,
+                        const EmbroideryFont::Glyph& other, double heightMM) const
+    {
+        constexpr double kSmallerShare = 0.85;
+        const auto mine = fontsurvey::counterSurvey(fontOf(character, glyph), heightMM, character);
+        const auto theirs = fontsurvey::counterSurvey(fontOf(character, other), heightMM, character);
+        return mine.closed.size() > theirs.closed.size() || mine.smallestMM2 < kSmallerShare * theirs.smallestMM2;
+    }
+
     // Whether the two are one form, whatever their pieces' ids.
     static bool sameForm(const EmbroideryFont::Glyph& a, const EmbroideryFont::Glyph& b)
     {
@@ -559,6 +570,53 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
     return kept;
 }
 
+// Cutting a stem's stubs off it, or running a stretch on past its joins up to the bend it turns
+// into, stands the rows of a few glyphs square (Oswald's "4" and "a") but leans or stretches
+// others. A glyph keeps its new form only where, sewn alone, it stands clearly squarer at 10 or
+// 25 mm, and cuts no more often, piles no more layers at 10 or 25 mm, reaches no further, leans
+// no more and stretches its stitches no further over their stroke at either size than converted
+// without (`without`), nor closes or narrows a counter at 5 or 10 mm; elsewhere it keeps that.
+// Returns the characters that keep it.
+std::string keepWithoutUnlessSewsBetter(EmbroideryFont& font, const EmbroideryFont& without, GlyphTrials& trials)
+{
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.05, kSquarerDegrees = 1.0, kFarSquarerDegrees = 10.0;
+    constexpr int kLayersAtJoins = 10;
+    std::string kept;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto other = without.glyphs.find(character);
+        if (other == without.glyphs.end() || GlyphTrials::sameForm(other->second, glyph))
+            continue;
+        const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other->second);
+        auto worseAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) >
+                       trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees ||
+                   trials.overshoot(character, glyph, heightMM) >
+                       trials.overshoot(character, other->second, heightMM) + kOverSlack;
+        };
+        auto squarerAt = [&](double heightMM, double degrees) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, other->second, heightMM) - degrees;
+        };
+        // (A form whose rows stand far squarer at 10 and 25 mm may pile up to the layers the
+        // fonts' joins hold and close a counter at 5 mm: Oswald's "4", its stub cut off, stood
+        // at 7 degrees against 34, with 7 layers at 10 mm against 5.)
+        const bool farSquarer = squarerAt(10, kFarSquarerDegrees) && squarerAt(25, kFarSquarerDegrees);
+        auto pilesMoreThan = [&](int mine, int others) {
+            return mine > (farSquarer ? std::max(others, kLayersAtJoins) : others);
+        };
+        if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || pilesMoreThan(own.mostLayers, theirs.mostLayers) ||
+            pilesMoreThan(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
+            trials.reachesFurther(character, glyph, other->second) || worseAt(10) || worseAt(25) ||
+            !(squarerAt(10, kSquarerDegrees) || squarerAt(25, kSquarerDegrees)) ||
+            (!farSquarer && trials.closesCounters(character, glyph, other->second, 5)) ||
+            trials.closesCounters(character, glyph, other->second, 10)) {
+            glyph = other->second;
+            kept += character;
+        }
+    }
+    return kept;
+}
+
 // Starting a column's rails at the corners of a flat free end lays its first row along the
 // end once, where rails meeting at the end's middle laid row upon row along it; in a few
 // glyphs (a stem ending in a wedge, a slab's spur) the corners lean the rows along the column.
@@ -572,15 +630,24 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
 {
     // (A flat end's row lies beside the end and counts the stroke the end closes: stitches
     // up to 2.5 times the stroke they cross are within what every font holds.)
-    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5;
+    constexpr double kLeanDegrees = 2.0, kOverRatio = 0.02, kFineOverRatio = 2.5, kFarSquarerDegrees = 4.0;
+    constexpr int kLayersAtJoins = 10;
     std::string kept;
     for (auto& [character, glyph] : font.glyphs) {
         const auto tipped = tips.glyphs.find(character);
         if (tipped == tips.glyphs.end() || GlyphTrials::sameForm(tipped->second, glyph))
             continue;
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, tipped->second);
+        // (A form standing far squarer at both sizes may pile up to the layers the fonts' joins
+        // hold: Barlow's "p" leaned 21 degrees with its ends at their tips, 14-16 with flat ends.)
+        auto farSquarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, tipped->second, heightMM) - kFarSquarerDegrees;
+        };
+        const int mostLayers =
+            farSquarerAt(10) && farSquarerAt(25) ? std::max(other.mostLayers, kLayersAtJoins) : other.mostLayers;
         bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
-                     pilesMore(own.mostLayers, other.mostLayers) ||
+                     pilesMore(own.mostLayers, mostLayers) ||
                      trials.reachesFurther(character, glyph, tipped->second, true) ||
                      (trials.shutsCounterAt5(character, glyph) && !trials.shutsCounterAt5(character, tipped->second));
         double leaner = 0;
@@ -654,6 +721,8 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     TrueTypeConversion::Options fontOptions = options;
     fontOptions.outline.squareHookedEnds = true;
     fontOptions.outline.flatEnds = true;
+    fontOptions.outline.splitStubsOffStems = true;
+    fontOptions.outline.squareStretchesPastJoins = true;
     auto output = TrueTypeConversion::convertFile(source, fontOptions);
     EXPECT_TRUE(output.missing.empty()) << stem;
     std::ifstream licence(outputFolder() / "licenses" / (stem + "-OFL.txt"));
@@ -672,8 +741,17 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         converted.id = id;
         return converted;
     };
+    // The forms a glyph falls back on are converted without its stubs cut off or its stretches
+    // run on past their joins: a glyph takes those only where they sew it better than the same
+    // conversion without them (below), and a glyph falling back for another reason keeps the
+    // form it had without them.
+    auto withoutStubsOrJoins = [](TrueTypeConversion::Options options) {
+        options.outline.splitStubsOffStems = false;
+        options.outline.squareStretchesPastJoins = false;
+        return options;
+    };
     auto mitredWhereJoinsSewWorse = [&](EmbroideryFont& converted, const TrueTypeConversion::Options& with) {
-        TrueTypeConversion::Options mitredOptions = with;
+        TrueTypeConversion::Options mitredOptions = withoutStubsOrJoins(with);
         mitredOptions.outline.joinAcuteCorners = false;
         log << stem << (with.outline.squareSlantedEnds ? " (ends squared)" : "")
             << (with.outline.squareStemsAtBranches ? " (stems cut)" : "") << ": acute corners mitred in \""
@@ -692,10 +770,16 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         chosen.id = id;
         const std::string stretches = std::string(with.outline.squareStretchesAtBends ? " (stretches cut)" : "") +
                                       (with.outline.flatEnds ? "" : " (ends at their tips)");
+        // A glyph whose stubs cut off its stems and stretches run on past their joins do not sew
+        // it better keeps both as they were: held against the same conversion without them,
+        // before any other choice, so that only the glyphs they change have anything to choose.
+        if (with.outline.splitStubsOffStems || with.outline.squareStretchesPastJoins)
+            log << stem << stretches << ": stubs with their stems and stretches ending at their joins in \""
+                << keepWithoutUnlessSewsBetter(chosen, convertedWith(withoutStubsOrJoins(with)), trials) << "\"\n";
         if (!with.outline.squareStemsAtBranches)
             mitredWhereJoinsSewWorse(chosen, with);
         auto keepWhereWorse = [&](const char* what, auto change) {
-            TrueTypeConversion::Options plainOptions = with;
+            TrueTypeConversion::Options plainOptions = withoutStubsOrJoins(with);
             change(plainOptions.outline);
             EmbroideryFont plain = convertedWith(plainOptions);
             mitredWhereJoinsSewWorse(plain, plainOptions);

@@ -777,6 +777,14 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // and 14.2°). Lora's "w" sewed each leg and the apex it is mitred into as one column, 30° and
 // 29°; its legs squared where their straight stretches end (the apexes' end pieces a row a
 // little longer than the legs), 12° and 15°.
+// Oswald's "4" still leaned 35° and 33°: the stub of its bar right of the stem, too short for
+// a centre line of its own, was sewn with the stem, one rail running out round it and back;
+// cut off along the line of the stem's side and sewn as a short column of its own, the stem's
+// rows stand square (6.9° and 6.5°). Its "a" leaned 32° and 33°: the stem was one column with
+// its hook, the straight stretch between the bowl's joins too short to be cut from it; run on
+// past the joins up to the hook, the stretch is cut there (12.6° and 11.6°). Barlow's "p"
+// kept its ends at their tips (21.2° and 20.8°) because with flat ends it piled 10 layers
+// rather than 9 at 25 mm; standing far squarer (16.1° and 14.4°), it keeps them flat.
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
 // stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
@@ -793,11 +801,11 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     };
     const std::map<std::string, std::vector<Most>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 35.5, 34.0}, {"a", 33.0, 33.0}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
+         {{"4", 7.5, 7.0}, {"a", 13.5, 12.5}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 9.0, 10.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
-         {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 19.5, 19.5}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 21.5, 21.5},
+         {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 19.5, 19.5}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 16.5, 15.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
         {"quillmarsh-catalog-notosans-1", {{"3", 13.5, 14.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.5, 11.5}}},
     };
