@@ -1131,6 +1131,13 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
     std::vector<double> distance(count, std::numeric_limits<double>::infinity());
     std::vector<std::size_t> previous(count, count);
     std::vector<bool> done(count, false);
+    // No way from a node to the end weighs less than the straight line between them (no
+    // edge weighs less than its length): a step that cannot come within that of the best
+    // way to the end found so far cannot be on the way found, and is not weighed (its bare
+    // stretch is what costs). (With room for rounding, so that no step of the way found is
+    // passed over: the way is the one found weighing every step.)
+    constexpr double kRoundingMM = 1e-9;
+    auto hopeless = [&](double d, std::size_t v) { return d + nodes[v].distance(to) > distance[1] + kRoundingMM; };
     using Entry = std::pair<double, std::size_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     distance[0] = 0;
@@ -1143,6 +1150,8 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
         done[u] = true;
         if (u == 1)
             break;
+        if (hopeless(d, u))
+            continue;
         for (std::size_t v = 1; v < count; ++v) {
             if (done[v])
                 continue;
@@ -1153,7 +1162,7 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
             if (!along && (line[u] == line[v] || (v != 1 && !near(nodes[u], nodes[v]))))
                 continue;
             const double length = nodes[u].distance(nodes[v]);
-            if (d + length >= distance[v])
+            if (d + length >= distance[v] || hopeless(d + length, v))
                 continue;
             bool usable = along;
             double weight = along ? length * columns[std::size_t(line[u])].weight : length;
