@@ -680,15 +680,41 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         Mask known = 0, covering = 0;
     };
     std::vector<std::vector<SampleCover>> sampleCovers;
+    // Of each line between two ends, the pieces whose box meets the line's: no other covers a
+    // point of it, so the sets of pieces still to come that differ only in others leave the
+    // line as bare (worked out once for each pair of ends).
+    std::vector<std::optional<Mask>> nearLine;
+    auto piecesNearLine = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode) {
+        if (nearLine.empty())
+            nearLine.resize(codes * codes);
+        auto& near = nearLine[std::size_t(fromCode) * codes + std::size_t(toCode)];
+        if (!near) {
+            // (Grown a little: the points tested along the line are rounded.)
+            constexpr double kRoundingMM = 1e-9;
+            Box line;
+            line.add(a);
+            line.add(b);
+            near = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (boxes[i].minX <= line.maxX + kRoundingMM && boxes[i].maxX >= line.minX - kRoundingMM &&
+                    boxes[i].minY <= line.maxY + kRoundingMM && boxes[i].maxY >= line.minY - kRoundingMM)
+                    *near |= Mask(1) << i;
+        }
+        return *near;
+    };
     // The longest stretch of the straight line from `a` (coded `fromCode`) to `b` (`toCode`)
     // that the pieces of `mask` leave bare, tested at points along it.
     auto bareStretch = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
+        mask &= piecesNearLine(a, fromCode, b, toCode);
         const int endsCode = fromCode * 64 + toCode;
         if (const double* found = bareMemo.find(endsCode, mask))
             return *found;
         if (sampleCovers.empty())
             sampleCovers.resize(4 * n * n);
         auto& samples = sampleCovers[std::size_t(fromCode) * 2 * n + std::size_t(toCode)];
+        // (Room for the points of the longest travel tested, grown once.)
+        if (samples.empty())
+            samples.reserve(std::size_t(kLongestUncutTravelMM / kCoverSampling.sampleMM) + 2);
         // (The points are tested in order along the line, one call each.)
         std::size_t sample = 0;
         const auto covered = [&](const FPoint& p) {
