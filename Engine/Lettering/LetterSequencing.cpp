@@ -830,6 +830,16 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     const auto [last, lastReversed] = order.back();
                     const FPoint at = endOf(last, lastReversed);
                     const int code = int(2 * last + lastReversed);
+                    // Travel from an end that no piece still to come covers starts on bare
+                    // cloth: beyond touching, it costs at least what travel across a gap does.
+                    bool atCovered = false;
+                    for (Mask unknown = left; unknown != 0 && !atCovered; unknown &= unknown - 1) {
+                        const auto i = std::size_t(std::countr_zero(unknown));
+                        atCovered = boxes[i].holds(at) && coverTest(i).holds(at);
+                    }
+                    auto leastCost = [&](double d) {
+                        return atCovered || d <= kTouchingMM ? lowestCost(d) : 1 + 0.1 * d;
+                    };
                     // Candidates nearest first: a far one cannot beat a touching one.
                     candidates.clear();
                     for (std::size_t i = 0; i < n; ++i)
@@ -841,7 +851,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     double chosenCost = std::numeric_limits<double>::infinity();
                     std::pair<std::size_t, bool> chosen{};
                     for (const auto& [d, i, reversed] : candidates) {
-                        if (lowestCost(d) >= chosenCost)
+                        if (leastCost(d) >= chosenCost)
                             break;
                         const double cost = travelCost(at, code, i, reversed, left);
                         if (cost < chosenCost) {
