@@ -360,6 +360,8 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
         const RailArcLengths left = railArcLengths(l), right = railArcLengths(r);
         std::vector<FPoint> middle;
         std::vector<double> half, along;
+        Box box;
+        double widestHalf = 0;
         for (int k = 0; k <= kSamples; ++k) {
             const double f = double(k) / kSamples;
             const FPoint a = pointAlongRail(left.points, left.arcLengths, f, left.totalLength);
@@ -367,9 +369,18 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
             middle.push_back(midpoint(a, b));
             half.push_back(a.distance(b) / 2);
             along.push_back(k == 0 ? 0.0 : along.back() + middle[std::size_t(k)].distance(middle[std::size_t(k) - 1]));
+            box.add(middle.back());
+            widestHalf = std::max(widestHalf, half.back());
         }
         const double length = along.back();
-        const double median = satinMedianWidthMM(*satin).value_or(0);
+        std::optional<double> median;
+        // (A tip further outside the box of the middle than the widest half and the reach lies
+        // further from the middle than a junction may; a little more for rounding.)
+        const double reach = widestHalf + kJunctionReachMM + 1e-9;
+        auto beside = [&](const FPoint& p) {
+            return p.x >= box.minX - reach && p.x <= box.maxX + reach && p.y >= box.minY - reach &&
+                   p.y <= box.maxY + reach;
+        };
         for (std::size_t j = 0; j < pieces.size() && out.size() < kMostJunctions; ++j) {
             const auto ends = j == c ? std::nullopt : pieceEnds(pieces[j]);
             if (!ends)
@@ -378,6 +389,8 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
             if (const auto* run = pieces[j].as<RunObject>(); run && !run->path.points.empty())
                 tips.push_back(run->path.points.back());
             for (const auto& tip : tips) {
+                if (!beside(tip))
+                    continue;
                 const PathPoint at = nearestOnPath(middle, tip);
                 const std::size_t k = std::min(at.segment + 1, std::size_t(kSamples));
                 const double t = along[k] > along[at.segment]
@@ -386,12 +399,15 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
                 const double width = 2 * std::max(half[at.segment], half[k]);
                 const double part = along[at.segment] + t * (along[k] - along[at.segment]);
                 const double shortest = std::max(kShortestColumnPartMM, width);
+                if (at.distance > width / 2 + kJunctionReachMM || part < shortest || length - part < shortest)
+                    continue;
+                if (!median)
+                    median = satinMedianWidthMM(*satin).value_or(0);
                 // (A serif flaring into the stem that stands on it is not parted there: its
                 // two parts would meet under the stem's end, piling thread up.)
-                const bool stem = length >= kStemLengthToMedian * median &&
-                                  std::min(part, length - part) >= kStemPartToMedian * median;
-                if (at.distance > width / 2 + kJunctionReachMM || part < shortest || length - part < shortest ||
-                    width > (stem ? kWidestStemJunctionToMedian : kWidestJunctionToMedian) * median)
+                const bool stem = length >= kStemLengthToMedian * *median &&
+                                  std::min(part, length - part) >= kStemPartToMedian * *median;
+                if (width > (stem ? kWidestStemJunctionToMedian : kWidestJunctionToMedian) * *median)
                     continue;
                 const double fraction = (double(at.segment) + t) / kSamples;
                 const bool known = std::any_of(out.begin(), out.end(), [&](const ColumnJunction& seen) {
