@@ -985,7 +985,13 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                         auto rest = [&](std::size_t j) { return mended[j < at ? j : j + length]; };
                         for (std::size_t to = 0; to + length <= n && !improved; ++to)
                             for (const bool turned : {false, true}) {
-                                if ((turned && !turnable) || (to == at && !turned))
+                                // (Moving pieces on by fewer places than there are of them is
+                                // moving the pieces they pass back, a move of fewer pieces tried
+                                // before; moving them back by no more places than there are of
+                                // them is moving those they pass on, tried before too, or no move.
+                                // The order and its cost would be those of that move.)
+                                if ((turned && !turnable) ||
+                                    (!turned && (to > at ? to - at < length : at - to <= length)))
                                     continue;
                                 auto placed = [&](std::size_t j) -> std::pair<std::size_t, bool> {
                                     if (j < to)
