@@ -24,6 +24,8 @@ FPoint midpoint(const FPoint& a, const FPoint& b)
     return FPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
+// Room for rounding where a box or a bound decides what need not be worked out.
+constexpr double kRoundingMM = 1e-9;
 // Pieces whose ends are this close follow each other without travel worth the name.
 constexpr double kTouchingMM = 0.5;
 // Samples along a column's centre line for routed travel.
@@ -376,7 +378,7 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
         std::optional<double> median;
         // (A tip further outside the box of the middle than the widest half and the reach lies
         // further from the middle than a junction may; a little more for rounding.)
-        const double reach = widestHalf + kJunctionReachMM + 1e-9;
+        const double reach = widestHalf + kJunctionReachMM + kRoundingMM;
         auto beside = [&](const FPoint& p) {
             return p.x >= box.minX - reach && p.x <= box.maxX + reach && p.y >= box.minY - reach &&
                    p.y <= box.maxY + reach;
@@ -706,7 +708,6 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         auto& near = nearLine[std::size_t(fromCode) * codes + std::size_t(toCode)];
         if (!near) {
             // (Grown a little: the points tested along the line are rounded.)
-            constexpr double kRoundingMM = 1e-9;
             Box line;
             line.add(a);
             line.add(b);
@@ -1194,7 +1195,6 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
     // way to the end found so far cannot be on the way found, and is not weighed (its bare
     // stretch is what costs). (With room for rounding, so that no step of the way found is
     // passed over: the way is the one found weighing every step.)
-    constexpr double kRoundingMM = 1e-9;
     auto hopeless = [&](double d, std::size_t v) { return d + nodes[v].distance(to) > distance[1] + kRoundingMM; };
     using Entry = std::pair<double, std::size_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
