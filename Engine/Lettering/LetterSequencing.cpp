@@ -24,6 +24,8 @@ FPoint midpoint(const FPoint& a, const FPoint& b)
     return FPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
+// Room for rounding where a box or a bound decides what need not be worked out.
+constexpr double kRoundingMM = 1e-9;
 // Pieces whose ends are this close follow each other without travel worth the name.
 constexpr double kTouchingMM = 0.5;
 // Samples along a column's centre line for routed travel.
@@ -360,6 +362,8 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
         const RailArcLengths left = railArcLengths(l), right = railArcLengths(r);
         std::vector<FPoint> middle;
         std::vector<double> half, along;
+        Box box;
+        double widestHalf = 0;
         for (int k = 0; k <= kSamples; ++k) {
             const double f = double(k) / kSamples;
             const FPoint a = pointAlongRail(left.points, left.arcLengths, f, left.totalLength);
@@ -367,9 +371,18 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
             middle.push_back(midpoint(a, b));
             half.push_back(a.distance(b) / 2);
             along.push_back(k == 0 ? 0.0 : along.back() + middle[std::size_t(k)].distance(middle[std::size_t(k) - 1]));
+            box.add(middle.back());
+            widestHalf = std::max(widestHalf, half.back());
         }
         const double length = along.back();
-        const double median = satinMedianWidthMM(*satin).value_or(0);
+        std::optional<double> median;
+        // (A tip further outside the box of the middle than the widest half and the reach lies
+        // further from the middle than a junction may; a little more for rounding.)
+        const double reach = widestHalf + kJunctionReachMM + kRoundingMM;
+        auto beside = [&](const FPoint& p) {
+            return p.x >= box.minX - reach && p.x <= box.maxX + reach && p.y >= box.minY - reach &&
+                   p.y <= box.maxY + reach;
+        };
         for (std::size_t j = 0; j < pieces.size() && out.size() < kMostJunctions; ++j) {
             const auto ends = j == c ? std::nullopt : pieceEnds(pieces[j]);
             if (!ends)
@@ -378,6 +391,8 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
             if (const auto* run = pieces[j].as<RunObject>(); run && !run->path.points.empty())
                 tips.push_back(run->path.points.back());
             for (const auto& tip : tips) {
+                if (!beside(tip))
+                    continue;
                 const PathPoint at = nearestOnPath(middle, tip);
                 const std::size_t k = std::min(at.segment + 1, std::size_t(kSamples));
                 const double t = along[k] > along[at.segment]
@@ -386,12 +401,15 @@ std::vector<ColumnJunction> columnJunctions(const std::vector<DesignObject>& pie
                 const double width = 2 * std::max(half[at.segment], half[k]);
                 const double part = along[at.segment] + t * (along[k] - along[at.segment]);
                 const double shortest = std::max(kShortestColumnPartMM, width);
+                if (at.distance > width / 2 + kJunctionReachMM || part < shortest || length - part < shortest)
+                    continue;
+                if (!median)
+                    median = satinMedianWidthMM(*satin).value_or(0);
                 // (A serif flaring into the stem that stands on it is not parted there: its
                 // two parts would meet under the stem's end, piling thread up.)
-                const bool stem = length >= kStemLengthToMedian * median &&
-                                  std::min(part, length - part) >= kStemPartToMedian * median;
-                if (at.distance > width / 2 + kJunctionReachMM || part < shortest || length - part < shortest ||
-                    width > (stem ? kWidestStemJunctionToMedian : kWidestJunctionToMedian) * median)
+                const bool stem = length >= kStemLengthToMedian * *median &&
+                                  std::min(part, length - part) >= kStemPartToMedian * *median;
+                if (width > (stem ? kWidestStemJunctionToMedian : kWidestJunctionToMedian) * *median)
                     continue;
                 const double fraction = (double(at.segment) + t) / kSamples;
                 const bool known = std::any_of(out.begin(), out.end(), [&](const ColumnJunction& seen) {
@@ -680,15 +698,40 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         Mask known = 0, covering = 0;
     };
     std::vector<std::vector<SampleCover>> sampleCovers;
+    // Of each line between two ends, the pieces whose box meets the line's: no other covers a
+    // point of it, so the sets of pieces still to come that differ only in others leave the
+    // line as bare (worked out once for each pair of ends).
+    std::vector<std::optional<Mask>> nearLine;
+    auto piecesNearLine = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode) {
+        if (nearLine.empty())
+            nearLine.resize(codes * codes);
+        auto& near = nearLine[std::size_t(fromCode) * codes + std::size_t(toCode)];
+        if (!near) {
+            // (Grown a little: the points tested along the line are rounded.)
+            Box line;
+            line.add(a);
+            line.add(b);
+            near = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (boxes[i].minX <= line.maxX + kRoundingMM && boxes[i].maxX >= line.minX - kRoundingMM &&
+                    boxes[i].minY <= line.maxY + kRoundingMM && boxes[i].maxY >= line.minY - kRoundingMM)
+                    *near |= Mask(1) << i;
+        }
+        return *near;
+    };
     // The longest stretch of the straight line from `a` (coded `fromCode`) to `b` (`toCode`)
     // that the pieces of `mask` leave bare, tested at points along it.
     auto bareStretch = [&](const FPoint& a, int fromCode, const FPoint& b, int toCode, Mask mask) {
+        mask &= piecesNearLine(a, fromCode, b, toCode);
         const int endsCode = fromCode * 64 + toCode;
         if (const double* found = bareMemo.find(endsCode, mask))
             return *found;
         if (sampleCovers.empty())
             sampleCovers.resize(4 * n * n);
         auto& samples = sampleCovers[std::size_t(fromCode) * 2 * n + std::size_t(toCode)];
+        // (Room for the points of the longest travel tested, grown once.)
+        if (samples.empty())
+            samples.reserve(std::size_t(kLongestUncutTravelMM / kCoverSampling.sampleMM) + 2);
         // (The points are tested in order along the line, one call each.)
         std::size_t sample = 0;
         const auto covered = [&](const FPoint& p) {
@@ -804,6 +847,16 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     const auto [last, lastReversed] = order.back();
                     const FPoint at = endOf(last, lastReversed);
                     const int code = int(2 * last + lastReversed);
+                    // Travel from an end that no piece still to come covers starts on bare
+                    // cloth: beyond touching, it costs at least what travel across a gap does.
+                    bool atCovered = false;
+                    for (Mask unknown = left; unknown != 0 && !atCovered; unknown &= unknown - 1) {
+                        const auto i = std::size_t(std::countr_zero(unknown));
+                        atCovered = boxes[i].holds(at) && coverTest(i).holds(at);
+                    }
+                    auto leastCost = [&](double d) {
+                        return atCovered || d <= kTouchingMM ? lowestCost(d) : 1 + 0.1 * d;
+                    };
                     // Candidates nearest first: a far one cannot beat a touching one.
                     candidates.clear();
                     for (std::size_t i = 0; i < n; ++i)
@@ -815,7 +868,7 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                     double chosenCost = std::numeric_limits<double>::infinity();
                     std::pair<std::size_t, bool> chosen{};
                     for (const auto& [d, i, reversed] : candidates) {
-                        if (lowestCost(d) >= chosenCost)
+                        if (leastCost(d) >= chosenCost)
                             break;
                         const double cost = travelCost(at, code, i, reversed, left);
                         if (cost < chosenCost) {
@@ -933,7 +986,13 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                         auto rest = [&](std::size_t j) { return mended[j < at ? j : j + length]; };
                         for (std::size_t to = 0; to + length <= n && !improved; ++to)
                             for (const bool turned : {false, true}) {
-                                if ((turned && !turnable) || (to == at && !turned))
+                                // (Moving pieces on by fewer places than there are of them is
+                                // moving the pieces they pass back, a move of fewer pieces tried
+                                // before; moving them back by no more places than there are of
+                                // them is moving those they pass on, tried before too, or no move.
+                                // The order and its cost would be those of that move.)
+                                if ((turned && !turnable) ||
+                                    (!turned && (to > at ? to - at < length : at - to <= length)))
                                     continue;
                                 auto placed = [&](std::size_t j) -> std::pair<std::size_t, bool> {
                                     if (j < to)
@@ -1131,6 +1190,12 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
     std::vector<double> distance(count, std::numeric_limits<double>::infinity());
     std::vector<std::size_t> previous(count, count);
     std::vector<bool> done(count, false);
+    // No way from a node to the end weighs less than the straight line between them (no
+    // edge weighs less than its length): a step that cannot come within that of the best
+    // way to the end found so far cannot be on the way found, and is not weighed (its bare
+    // stretch is what costs). (With room for rounding, so that no step of the way found is
+    // passed over: the way is the one found weighing every step.)
+    auto hopeless = [&](double d, std::size_t v) { return d + nodes[v].distance(to) > distance[1] + kRoundingMM; };
     using Entry = std::pair<double, std::size_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     distance[0] = 0;
@@ -1143,6 +1208,8 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
         done[u] = true;
         if (u == 1)
             break;
+        if (hopeless(d, u))
+            continue;
         for (std::size_t v = 1; v < count; ++v) {
             if (done[v])
                 continue;
@@ -1153,7 +1220,7 @@ routeAlongColumns(const FPoint& from, const FPoint& to, const std::vector<Travel
             if (!along && (line[u] == line[v] || (v != 1 && !near(nodes[u], nodes[v]))))
                 continue;
             const double length = nodes[u].distance(nodes[v]);
-            if (d + length >= distance[v])
+            if (d + length >= distance[v] || hopeless(d + length, v))
                 continue;
             bool usable = along;
             double weight = along ? length * columns[std::size_t(line[u])].weight : length;

@@ -421,3 +421,42 @@ TEST(LetterSequencing, TravelCrossesFromAWideColumnIntoTheStemItMeets)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// Travel from (0, 0) to (10, 0) past a low wall at x 2..8 (a step passing below y = 1.4 there
+// is bare for 1 mm, less than a hop), with a column along y = 1.5 from x 0.5 to 9.5. The
+// straight step to the end (14 with its bare stretch) is weighed first and is usable; the way
+// along the whole column, found after it, is cheaper while the column is still to come (12.2)
+// and is taken, and dearer once sewn (weighing four times its length), when the straight
+// step is.
+TEST(LetterSequencing, RoutedTravelTakesTheCheapestWayWhateverWasFoundFirst)
+{
+    const FPoint from{0, 0}, to{10, 0};
+    auto bareMM = [](const FPoint& a, const FPoint& b) {
+        for (int k = 0; k <= 100; ++k) {
+            const FPoint p{a.x + (b.x - a.x) * k / 100, a.y + (b.y - a.y) * k / 100};
+            if (p.x >= 2 && p.x <= 8 && p.y < 1.4)
+                return 1.0;
+        }
+        return 0.0;
+    };
+    struct Case {
+        double columnWeight;
+        bool alongTheColumn;
+    } cases[] = {{1.0, true}, {4.0, false}};
+    for (const auto& c : cases) {
+        const std::vector<TravelColumn> columns{{Polyline{{{0.5, 1.5}, {9.5, 1.5}}, false}, c.columnWeight}};
+        const auto route = routeAlongColumns(from, to, columns, 1.2, bareMM);
+        ASSERT_TRUE(route) << c.columnWeight;
+        ASSERT_FALSE(route->empty()) << c.columnWeight;
+        EXPECT_EQ(route->back(), to) << c.columnWeight;
+        EXPECT_EQ(route->size() > 1, c.alongTheColumn) << c.columnWeight;
+        for (std::size_t k = 0; k + 1 < route->size(); ++k)
+            EXPECT_DOUBLE_EQ((*route)[k].y, 1.5) << c.columnWeight;
+    }
+}
+
+} // namespace
+} // namespace qm
