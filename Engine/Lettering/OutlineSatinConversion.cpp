@@ -3815,6 +3815,10 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
                             const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
 {
     constexpr double kPlainWidths = 2.0;     // a straight stretch runs at least this many stroke widths
+    constexpr double kStemWidths = 1.1;      // or this many, running on straight to the column's end
+    constexpr double kStemToEndWidths = 1.5; // that lies at least this many stroke widths beyond the bend
+    constexpr double kFootWidths = 1.0;      // and at most this far beyond the stretch,
+    constexpr double kTaperShare = 0.7;      // where the bend narrows to this share of the stroke
     constexpr double kBeyondWidths = 0.5;    // and leaves at least this much of the column beyond its end
     constexpr double kStraightDegrees = 8.0; // how far the centre line of a straight stretch bends
     constexpr double kWiderShare = 1.45;     // how much wider than the stroke a square cut may be
@@ -3850,9 +3854,9 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
         const Outline pieceOutline(ringsOf(pieces[p].area));
         // (Past joins, the cuts are taken across the column's own piece: where another
         // column's end meets the stretch's side, the cut ends there, and the stretch runs on.)
-        const auto [plain, runs] =
+        const auto [plain, found] =
             straightStretches(options.squareStretchesPastJoins ? pieceOutline : outline, s, first, last, cell,
-                              kStraightDegrees, kPlainWidths * width, [&](std::size_t i, const Cut& cut) {
+                              kStraightDegrees, kStemWidths * width, [&](std::size_t i, const Cut& cut) {
                                   const double stroke = std::clamp(2 * s.radius[i], width, kThickShare * width);
                                   return cut.a.distance(cut.b) <= kWiderShare * stroke &&
                                          pieceOutline.inside(scaled(add(cut.a, cut.b), 0.5));
@@ -3872,8 +3876,30 @@ void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<S
             return false;
         };
         // The ends of the stretches with enough of the column beyond them, where that turns or
-        // runs on to another stretch.
+        // runs on to another stretch. A shorter stretch is a stem only where it leaves a bend
+        // and runs on straight to the column's end (the stem of a slab serif's "n" from its
+        // tapering arch down to the foot): it is cut only where it leaves the bend.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        std::copy_if(found.begin(), found.end(), std::back_inserter(runs),
+                     [&](const auto& run) { return arcOf(s, run.first, run.second) >= kPlainWidths * width; });
         std::vector<std::size_t> places;
+        auto tapers = [&](std::size_t from, std::size_t to) {
+            double narrowest = std::numeric_limits<double>::infinity();
+            for (std::size_t k = from; k <= to; ++k)
+                narrowest = std::min(narrowest, 2 * s.radius[k]);
+            return narrowest <= kTaperShare * width;
+        };
+        if (runs.empty() && found.size() == 1 && region.holes.empty()) {
+            const auto [i, j] = found.front();
+            if (segment.endCut && arcOf(s, i, last) >= kStemToEndWidths * width &&
+                arcOf(s, j, last) <= kFootWidths * width && arcOf(s, first, i) >= kBeyondWidths * width &&
+                turns(i, first) && tapers(first, i) && !turns(j, last))
+                places.push_back(i);
+            else if (segment.startCut && arcOf(s, first, j) >= kStemToEndWidths * width &&
+                     arcOf(s, first, i) <= kFootWidths * width && arcOf(s, j, last) >= kBeyondWidths * width &&
+                     turns(j, last) && tapers(j, last) && !turns(i, first))
+                places.push_back(j);
+        }
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const auto [i, j] = runs[r];
             if (arcOf(s, first, i) >= kBeyondWidths * width && (r > 0 || turns(i, first)))

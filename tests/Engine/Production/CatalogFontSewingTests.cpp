@@ -672,14 +672,16 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // heads were cut square below the head and its stems cut where they turn into a bowl (19.5),
 // and 13.4 once its feet sewed square rows between their flat ends. With flat free ends sewn
 // from their corners: Oswald's 6.3, Barlow's 8.5, Noto Sans's 11.3, Noto Serif's 12.1, Lora's
-// 14.3.
+// 14.3. Bree Serif's right stems of "nmh" carried their arches' lean down to the feet (12.5)
+// until a shorter stretch running from a tapering arch straight on to the foot was cut too
+// (9.5).
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
         {"quillmarsh-catalog-notosans-1", 8.1},  {"quillmarsh-catalog-notoserif-1", 12.6},
         {"quillmarsh-catalog-oswald-1", 5.7},     {"quillmarsh-catalog-barlowsemicondensed-1", 7.1},
-        {"quillmarsh-catalog-breeserif-1", 12.8}, {"quillmarsh-catalog-lora-1", 11.6},
+        {"quillmarsh-catalog-breeserif-1", 9.7}, {"quillmarsh-catalog-lora-1", 11.6},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
