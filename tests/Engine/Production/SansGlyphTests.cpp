@@ -618,6 +618,38 @@ TEST(SansGlyphs, SatinLettersSewSquareAcrossTheirStrokesWithoutPiles)
     }
 }
 
+// The satin Sans's strokes cut level across their slant on the baseline, the cap line, the
+// x-height or the descender line sew their rows square along the leg at 5, 10 and 25 mm (mean
+// lean in degrees), and few stitches overshoot their stroke at 10 and 25 mm. With the cut as
+// their column's end, the rows leaned along it the whole leg long: "/" 39°, "y" 18°, "v" 15°,
+// "A" 15°, "7" 15°, "W" 23° at 10 mm, and "/" sewed 133 overlong stitches at 25 mm.
+TEST(SansGlyphs, SatinStrokesCutLevelSewSquareAlongTheirLegs)
+{
+    registerLetteringGeneration();
+    struct Case {
+        const char* character;
+        double mostMeanDegrees[3];
+        int mostOverlong[2];
+    };
+    for (const Case& c : std::vector<Case>{{"A", {11.5, 7.5, 7}, {3, 3}},
+                                           {"W", {16.5, 17.5, 16.5}, {14, 30}},
+                                           {"7", {9.5, 8, 4.5}, {2, 5}},
+                                           {"/", {9.5, 7.5, 5}, {0, 3}},
+                                           {"v", {8.5, 7, 5}, {0, 3}},
+                                           {"y", {8.5, 8.5, 8}, {1, 4}}}) {
+        const double heights[3] = {5, 10, 25};
+        for (int h = 0; h < 3; ++h) {
+            EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, heights[h]).meanDegrees, c.mostMeanDegrees[h])
+                << c.character << " at " << heights[h] << " mm";
+            if (h > 0) {
+                EXPECT_LE(satinOvershoot(sewGlyph(BuiltInFonts::satinSans(), c.character, heights[h]), 0.6).overlong,
+                          c.mostOverlong[h - 1])
+                    << c.character << " at " << heights[h] << " mm";
+            }
+        }
+    }
+}
+
 // Close-ups of the Sans letters at 10 mm for looking at, written when QM_RENDER_DIR is set:
 // QM_SANS_TEXT picks the text (one line for every "|").
 TEST(SansGlyphs, RenderCloseUps)
