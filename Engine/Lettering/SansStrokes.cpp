@@ -269,7 +269,10 @@ void composeAccents(SansStrokeTable& table, const std::string& character)
         strokes.push_back(at({-0.9, 0.1, 0.9, -2.0}));
         break;
     case U'\u0302':
-        strokes.push_back(at({-1.8, 0, 0, -1.8, 1.8, 0}));
+        // Two legs sewn apart, the right one butting onto the left under its top: one column
+        // round the apex turned its rows round it.
+        strokes.push_back(apart(at({-1.8, 0, 0, -1.8})));
+        strokes.push_back(apart(at({0, -1.8, 1.8, 0})));
         break;
     case U'\u0303': {
         // One wave: up over the left half, down over the right, curving no tighter than

@@ -81,7 +81,12 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
     EXPECT_NEAR(iacute[0].y, igrave[1].points[1].y, 1e-9);
     EXPECT_NEAR(iacute[1].y, igrave[1].points[0].y, 1e-9);
     EXPECT_EQ(table.at("í").size(), 2u);
-    EXPECT_EQ(table.at("î").size(), 2u);
+    // The circumflex: two legs sewn apart, meeting at its apex.
+    const auto& icircumflex = table.at("î");
+    ASSERT_EQ(icircumflex.size(), 3u);
+    EXPECT_TRUE(icircumflex[1].accent && icircumflex[1].apart && icircumflex[2].accent && icircumflex[2].apart);
+    EXPECT_EQ(icircumflex[1].points.back(), icircumflex[2].points.front());
+    EXPECT_LT(icircumflex[1].points.back().y, icircumflex[1].points.front().y);
     EXPECT_EQ(table.at("ï").size(), 3u);
     EXPECT_EQ(table.at("Ì").size(), 2u);
     const auto& ring = table.at("Å").back();

@@ -618,12 +618,13 @@ TEST(SansGlyphs, SatinLettersSewSquareAcrossTheirStrokesWithoutPiles)
     }
 }
 
-// The satin Sans's strokes cut level across their slant on the baseline, the cap line, the
-// x-height or the descender line sew their rows square along the leg at 5, 10 and 25 mm (mean
-// lean in degrees), and few stitches overshoot their stroke at 10 and 25 mm. With the cut as
-// their column's end, the rows leaned along it the whole leg long: "/" 39°, "y" 18°, "v" 15°,
-// "A" 15°, "7" 15°, "W" 23° at 10 mm, and "/" sewed 133 overlong stitches at 25 mm.
-TEST(SansGlyphs, SatinStrokesCutLevelSewSquareAlongTheirLegs)
+// The satin Sans's slanted strokes sew their rows square along the leg at 5, 10 and 25 mm
+// (mean lean in degrees), and few stitches overshoot their stroke at 10 and 25 mm. Strokes
+// cut level on the baseline, the cap line, the x-height or the descender line took the cut
+// as their column's end and leaned their rows along it the whole leg long: "/" 39°, "y" 18°,
+// "v" 15°, "A" 15°, "7" 15°, "W" 23° at 10 mm, and "/" sewed 133 overlong stitches at 25 mm.
+// The circumflex, one column round its apex, turned its rows round it: "ê" 13.4°, "î" 13°.
+TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
 {
     registerLetteringGeneration();
     struct Case {
@@ -636,7 +637,12 @@ TEST(SansGlyphs, SatinStrokesCutLevelSewSquareAlongTheirLegs)
                                            {"7", {9.5, 8, 4.5}, {2, 5}},
                                            {"/", {9.5, 7.5, 5}, {0, 3}},
                                            {"v", {8.5, 7, 5}, {0, 3}},
-                                           {"y", {8.5, 8.5, 8}, {1, 4}}}) {
+                                           {"y", {8.5, 8.5, 8}, {1, 4}},
+                                           {"ê", {9, 7.5, 6}, {3, 22}},
+                                           {"â", {8.5, 7, 6}, {3, 57}},
+                                           {"î", {9.5, 6.5, 3.5}, {1, 1}},
+                                           {"Î", {9.5, 6.5, 3.5}, {1, 1}},
+                                           {"Ê", {9, 6.5, 3.5}, {1, 5}}}) {
         const double heights[3] = {5, 10, 25};
         for (int h = 0; h < 3; ++h) {
             EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, heights[h]).meanDegrees, c.mostMeanDegrees[h])
