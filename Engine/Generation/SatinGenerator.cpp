@@ -31,6 +31,8 @@ constexpr int kRoundedRailCornerPoints = 7;
 constexpr double kCenterRunStitchMM = 2.5;
 constexpr double kEdgeRunStitchMM = 2.5;
 constexpr double kTatamiStitchMM = 3.0;
+// The most of a column's length the centre-line underlay stops short of each of its ends.
+constexpr double kLongestCentreEndInsetShare = 0.25;
 // Stitch length of the run that carries the thread back under the column between passes.
 constexpr double kReturnStitchMM = 3.0;
 constexpr double kShortestReturnStitchMM = 0.3;
@@ -143,12 +145,30 @@ FPoint centreAt(const RailArcLengths& left, const RailArcLengths& right, double 
     return FPoint{(l.x + r.x) / 2, (l.y + r.y) / 2};
 }
 
+// The stretch of a column, as fractions of its length, that the underlay sewn along its centre
+// line (the centre run, and the returns between passes) keeps to: short of each end by the
+// underlay's inset, as the other passes keep inside its sides, so that columns butted end to
+// end (a stem and its head) do not pile their centre-line underlay at the joint. A column
+// shorter than four insets keeps its middle half.
+struct Stretch {
+    double from = 0, to = 1;
+
+    double clamped(double t) const { return std::clamp(t, from, to); }
+};
+
+Stretch centreStretch(double length, double insetMM)
+{
+    const double share = length > 0 ? std::min(insetMM / length, kLongestCentreEndInsetShare) : 0;
+    return {share, 1 - share};
+}
+
 // Where the passes of one column meet: the rails, and how long a return from one pass's end
 // to the next pass's start may be before it is sewn under the column instead of jumped.
 struct Passes {
     const RailArcLengths& left;
     const RailArcLengths& right;
     double length;
+    Stretch centre;
     double longestReturnJumpMM;
     // The cover's rails (the column's rails lengthened or shortened by endpoint
     // compensation): what the column covers once sewn.
@@ -220,12 +240,13 @@ std::vector<FPoint> mergedShortStitches(const std::vector<FPoint>& points)
     return out;
 }
 
-// Appends one pass that begins at `points.front()`. The first pass starts the block; each
-// later one follows a jump from where the one before ended (at fraction `from` of the
-// column), or, where that jump would be longer than the column's limit or would show over
-// bare fabric beside a curved column, a run back along the column's centre line: under the
-// stitching still to come, where no loose thread shows.
-void emitPass(StitchBlock& block, const Passes& passes, double from, const std::vector<FPoint>& passPoints,
+// Appends one pass that begins at `points.front()`, at fraction `to` of the column. The first
+// pass starts the block; each later one follows a jump from where the one before ended (at
+// fraction `from`), or, where that jump would be longer than the column's limit or would show
+// over bare fabric beside a curved column, a run along the column's centre line (within its
+// centre-line stretch) towards `to` and on to the pass's first point: under the stitching
+// still to come, where no loose thread shows.
+void emitPass(StitchBlock& block, const Passes& passes, double from, double to, const std::vector<FPoint>& passPoints,
               double stitchLengthMM)
 {
     validateStitchableGeometry(passPoints);
@@ -238,7 +259,7 @@ void emitPass(StitchBlock& block, const Passes& passes, double from, const std::
     const Point start = points.front().quantized();
     // Measured as the quality check measures a jump.
     const double jumpMM = std::hypot(double(here.x) - start.x, double(here.y) - start.y) / 10.0;
-    const double alongMM = passes.length * std::fabs(from);
+    const double alongMM = passes.length * std::fabs(from - to);
     if (!(jumpMM > passes.longestReturnJumpMM) && !(jumpMM > kShortTravelMM && returnShows(passes, here, start))) {
         appendRunStitches(points, block, stitchLengthMM);
         return;
@@ -252,7 +273,8 @@ void emitPass(StitchBlock& block, const Passes& passes, double from, const std::
             back.push_back(p);
     };
     for (std::int64_t k = 0; k <= n; ++k)
-        add(centreAt(passes.left, passes.right, from * (1 - static_cast<double>(k) / static_cast<double>(n))));
+        add(centreAt(passes.left, passes.right,
+                     passes.centre.clamped(from + (to - from) * static_cast<double>(k) / static_cast<double>(n))));
     while (back.size() > 1 && back.back().distance(points.front()) < kShortestReturnStitchMM)
         back.pop_back();
     back.push_back(points.front());
@@ -260,24 +282,28 @@ void emitPass(StitchBlock& block, const Passes& passes, double from, const std::
     continueRun(points, block, stitchLengthMM);
 }
 
-// One underlay pass: its needle points, their stitch length, and the fraction of the column
-// where it ends.
+// One underlay pass: its needle points, their stitch length, and the fractions of the column
+// where it starts and ends.
 struct Pass {
     std::vector<FPoint> points;
     double stitchLengthMM = 0;
+    double startFraction = 0;
     double endFraction = 1;
 };
 
-Pass centerRun(const StitchBlock& block, const Underlay& underlay, const RailArcLengths& left,
-               const RailArcLengths& right, double length)
+Pass centerRun(const StitchBlock& block, const Underlay& underlay, const Passes& passes)
 {
     const double s = underlay.settings(UnderlayKind::centerRun, kCenterRunStitchMM).stitchLengthMM;
-    const std::int64_t n = segmentStepCount(length, s);
+    const std::int64_t n = segmentStepCount(passes.length, s);
     reserveRecords(block, n + 1);
-    Pass pass{{}, s, 1};
+    Pass pass{{}, s, 0, 1};
     pass.points.reserve(static_cast<std::size_t>(n) + 1);
-    for (std::int64_t k = 0; k <= n; ++k)
-        pass.points.push_back(centreAt(left, right, static_cast<double>(k) / static_cast<double>(n)));
+    for (std::int64_t k = 0; k <= n; ++k) {
+        const double t = static_cast<double>(k) / static_cast<double>(n);
+        // (A step that falls within the inset of an end is left out.)
+        if (k == 0 || k == n || (t > passes.centre.from && t < passes.centre.to))
+            pass.points.push_back(centreAt(passes.left, passes.right, passes.centre.clamped(t)));
+    }
     return pass;
 }
 
@@ -289,7 +315,7 @@ Pass edgeRun(const StitchBlock& block, const Underlay& underlay, const RailArcLe
     const std::int64_t n = segmentStepCount(std::max(left.totalLength, right.totalLength), s);
     reserveRecords(block, 2 * (n + 1));
     // Up the left side and back down the right: it ends where the column starts.
-    Pass pass{std::vector<FPoint>(2 * (static_cast<std::size_t>(n) + 1)), s, 0};
+    Pass pass{std::vector<FPoint>(2 * (static_cast<std::size_t>(n) + 1)), s, 0, 0};
     auto& path = pass.points;
     for (std::int64_t k = 0; k <= n; ++k) {
         const double t = static_cast<double>(k) / static_cast<double>(n);
@@ -300,16 +326,19 @@ Pass edgeRun(const StitchBlock& block, const Underlay& underlay, const RailArcLe
     return pass;
 }
 
+// Sewn from the end of the column the needle is nearer (`from`): after a centre run it comes
+// back down the column, where the cover starts, with no return along the column before it.
 Pass zigzag(const StitchBlock& block, const Underlay& underlay, UnderlayKind kind, double defaultStitchLength,
-            const RailArcLengths& left, const RailArcLengths& right, double length)
+            const RailArcLengths& left, const RailArcLengths& right, double length, double from)
 {
     const UnderlayOverride settings = underlay.settings(kind, defaultStitchLength);
     const std::int64_t n = segmentStepCount(length, settings.spacingMM / 2);
     reserveRecords(block, n + 1);
-    Pass pass{{}, settings.stitchLengthMM, 1};
+    const bool back = from > 0.5;
+    Pass pass{{}, settings.stitchLengthMM, back ? 1.0 : 0.0, back ? 0.0 : 1.0};
     pass.points.reserve(static_cast<std::size_t>(n) + 1);
     for (std::int64_t k = 0; k <= n; ++k) {
-        const double t = static_cast<double>(k) / static_cast<double>(n);
+        const double t = static_cast<double>(back ? n - k : k) / static_cast<double>(n);
         const Row row = insetRow(left, right, t, settings.insetMM);
         pass.points.push_back(k % 2 == 0 ? row.left : row.right);
     }
@@ -450,22 +479,24 @@ StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover, d
     const double coverLength = (coverLeft.totalLength + coverRight.totalLength) / 2;
 
     StitchBlock block(satin.base.colorIndex);
-    const Passes passes{left, right, underlayLength, longestReturnJumpMM, coverLeft, coverRight};
+    const double centreInsetMM = underlay.settings(UnderlayKind::centerRun, kCenterRunStitchMM).insetMM;
+    const Stretch centre = centreStretch(underlayLength, centreInsetMM);
+    const Passes passes{left, right, underlayLength, centre, longestReturnJumpMM, coverLeft, coverRight};
     // Where along the column the needle is after the last pass.
     double needleAt = 0;
     auto emit = [&](const Pass& pass) {
-        emitPass(block, passes, needleAt, pass.points, pass.stitchLengthMM);
+        emitPass(block, passes, needleAt, pass.startFraction, pass.points, pass.stitchLengthMM);
         needleAt = pass.endFraction;
     };
 
     if (underlay.kinds.count(UnderlayKind::centerRun))
-        emit(centerRun(block, underlay, left, right, underlayLength));
+        emit(centerRun(block, underlay, passes));
     if (underlay.kinds.count(UnderlayKind::edgeRun))
         emit(edgeRun(block, underlay, left, right));
     if (underlay.kinds.count(UnderlayKind::zigzag))
-        emit(zigzag(block, underlay, UnderlayKind::zigzag, p.maxColumnWidth, left, right, underlayLength));
+        emit(zigzag(block, underlay, UnderlayKind::zigzag, p.maxColumnWidth, left, right, underlayLength, needleAt));
     if (underlay.kinds.count(UnderlayKind::tatami))
-        emit(zigzag(block, underlay, UnderlayKind::tatami, kTatamiStitchMM, left, right, underlayLength));
+        emit(zigzag(block, underlay, UnderlayKind::tatami, kTatamiStitchMM, left, right, underlayLength, needleAt));
 
     if (!includeCover)
         return block;
@@ -533,7 +564,7 @@ StitchBlock generateSatinStitches(const SatinObject& satin, bool includeCover, d
     }
 
     reserveRecords(block, static_cast<std::int64_t>(split.size()));
-    emitPass(block, passes, needleAt, split, p.maxColumnWidth);
+    emitPass(block, passes, needleAt, 0, split, p.maxColumnWidth);
     return block;
 }
 

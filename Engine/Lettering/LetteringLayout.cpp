@@ -57,6 +57,17 @@ constexpr double kShortestStitchMM = 0.3;
 // 0.2 mm), once both ends are rounded to the machine's 0.1 mm grid, which can bring them up
 // to 0.14 mm nearer.
 constexpr double kClosestRunPointsMM = kShortestStitchMM + 0.15;
+// Half the thread's width: how far it spreads either side of the needle's line (mm).
+constexpr double kHalfThreadMM = 0.2;
+// The counters columns keep off: drawn between these areas (mm²; a smaller hole is a crack
+// left between pieces) and leaving less than the least open area (mm²) once shrunk by how far
+// the pull compensation and the thread's spread reach into them (mm); and how far along a
+// column the rows by one follow the rows that keep off it (mm).
+constexpr double kSmallCounterMM2 = 3.0;
+constexpr double kSmallestCounterMM2 = 0.2;
+constexpr double kLeastOpenCounterMM2 = 0.5;
+constexpr double kCounterReachMM = 0.4;
+constexpr double kCounterTaperMM = 0.8;
 // The longest step travel takes over a gap nothing covers, from the edge of one piece to the
 // next piece of a letter: strokes this close read as touching.
 constexpr double kLetterHopMM = 1.2;
@@ -67,7 +78,6 @@ constexpr double kSewnTravelWeight = 4.0;
 // The thread a run lays: a band along each of its steps, as wide as the thread.
 std::vector<Polyline> runThreadBands(const RunObject& run)
 {
-    constexpr double kHalfThreadMM = 0.2;
     std::vector<Polyline> out;
     const auto& q = run.path.points;
     for (std::size_t i = 1; i < q.size(); ++i) {
@@ -487,6 +497,116 @@ std::vector<std::vector<std::size_t>> ringRunComponents(const EmbroideryFont::Gl
             out.push_back(std::move(narrow));
     }
     return out;
+}
+
+// The regions a glyph's pieces cover united, grown and shrunk back a little so that they
+// close over the cuts they share (the letter's parts, with its counters as holes).
+std::vector<PolygonGeometry::Region> unitedPieces(const std::vector<DesignObject>& placed)
+{
+    std::vector<Polyline> rings, fillRings;
+    for (const auto& object : placed) {
+        if (const auto* satin = object.as<SatinObject>()) {
+            Polyline ring{satin->rails.left.points, true};
+            ring.points.insert(ring.points.end(), satin->rails.right.points.rbegin(), satin->rails.right.points.rend());
+            rings.push_back(std::move(ring));
+        } else if (const auto* fill = object.as<FillObject>()) {
+            fillRings.push_back(fill->outline);
+            fillRings.insert(fillRings.end(), fill->holes.begin(), fill->holes.end());
+        } else if (const auto* run = object.as<RunObject>()) {
+            for (auto& band : runThreadBands(*run))
+                rings.push_back(std::move(band));
+        }
+    }
+    // (A fill's holes stay holes.)
+    if (!fillRings.empty())
+        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::union_, fillRings, {}, 0,
+                                                           PolygonGeometry::Join::miter,
+                                                           PolygonGeometry::Winding::evenOdd)) {
+            rings.push_back(region.outline);
+            rings.insert(rings.end(), region.holes.begin(), region.holes.end());
+        }
+    if (rings.empty())
+        return {};
+    std::vector<Polyline> grown;
+    for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, 0.05,
+                                                       PolygonGeometry::Join::miter, PolygonGeometry::Winding::nonZero)) {
+        grown.push_back(region.outline);
+        grown.insert(grown.end(), region.holes.begin(), region.holes.end());
+    }
+    return PolygonGeometry::execute(PolygonGeometry::Operation::offset, grown, {}, -0.05, PolygonGeometry::Join::miter,
+                                    PolygonGeometry::Winding::nonZero);
+}
+
+// A glyph's small counters as placed: no larger than `largestMM2` and all but closed once
+// the pull compensation and the thread's spread reach into them, unless the columns round
+// them keep off (the counters of "A" and "4" and the eye of "e" at 5 mm). Its other counters
+// are put in `larger`.
+std::vector<Polyline> smallCounters(const std::vector<DesignObject>& placed, double largestMM2,
+                                    std::vector<Polyline>& larger)
+{
+    std::vector<Polyline> out;
+    try {
+        for (const auto& region : unitedPieces(placed))
+            for (const auto& hole : region.holes) {
+                // (A crack left between pieces is no counter.)
+                const double area = hole.enclosedAreaMM2();
+                if (hole.points.size() < 3 || area < kSmallestCounterMM2)
+                    continue;
+                // (What the thread leaves of it: the counter shrunk by the pull compensation and
+                // the thread's spread.)
+                double left = 0;
+                if (area <= largestMM2)
+                    for (const auto& open : PolygonGeometry::execute(PolygonGeometry::Operation::offset, {hole}, {},
+                                                                     -kCounterReachMM, PolygonGeometry::Join::round,
+                                                                     PolygonGeometry::Winding::nonZero))
+                        left += open.outline.enclosedAreaMM2();
+                (area <= largestMM2 && left < kLeastOpenCounterMM2 ? out : larger).push_back(hole);
+            }
+    } catch (const PolygonGeometry::Failure&) {
+        // No counter is kept off.
+        out.clear();
+    }
+    return out;
+}
+
+// The glyph's prepared columns keep off its small counters (moved away from one where they
+// cannot be narrowed, else only narrowed), each only where the letter stays whole: a column
+// moved off the end of another that met it would leave a gap between them.
+void keepOffSmallCounters(std::vector<DesignObject>& pieces, const std::vector<Polyline>& counters,
+                          const std::vector<Polyline>& larger)
+{
+    if (counters.empty())
+        return;
+    auto partsOf = [&]() -> std::optional<std::size_t> {
+        try {
+            return unitedPieces(pieces).size();
+        } catch (const PolygonGeometry::Failure&) {
+            return std::nullopt;
+        }
+    };
+    const auto parts = partsOf();
+    if (!parts)
+        return;
+    for (auto& piece : pieces) {
+        const auto* satin = piece.as<SatinObject>();
+        if (!satin)
+            continue;
+        // (Moved the whole way, half of it, or only narrowed.)
+        for (const double moveShare : {1.0, 0.5, 0.0}) {
+            SatinObject trial = *satin;
+            if (!keepOffCounters(trial, counters, larger, satin->parameters.pullCompensation + kHalfThreadMM,
+                                 satin->parameters.pullCompensation, kNarrowestLetteringSatinMM, kCounterTaperMM,
+                                 moveShare))
+                break;
+            if (const auto width = satinNarrowestWidthMM(trial); !width || *width < kNarrowestLetteringSatinMM - 0.02)
+                continue;
+            DesignObject given = std::exchange(piece, DesignObject(std::move(trial)));
+            if (const auto now = partsOf(); now && *now <= *parts)
+                break;
+            piece = std::move(given);
+            satin = piece.as<SatinObject>();
+        }
+    }
 }
 
 // One triple (bean) run along the middle of the ring's columns (as placed), their centre
@@ -1108,6 +1228,8 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 object.modifyBase([](ObjectBase& base) { base.locked = false; });
                 placed.push_back(transformedObject(object, AffineTransformMM{s, 0, 0, s, 0, 0}));
             }
+            std::vector<Polyline> largerCounters;
+            const auto counters = smallCounters(placed, kSmallCounterMM2, largerCounters);
             const auto role = ringsAsRuns(placed, ringComponentsOf(glyph));
             for (std::size_t i = 0; i < placed.size(); ++i)
                 if (role[i] == RingPiece::run)
@@ -1115,6 +1237,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 else if (role[i] == RingPiece::other)
                     for (auto& piece : preparedPieces(std::move(placed[i]), lines))
                         pieces.push_back(std::move(piece));
+            keepOffSmallCounters(pieces, counters, largerCounters);
             return pieces;
         });
         return *prepared.emplace(glyph, std::move(entry)).first->second;
@@ -1292,6 +1415,15 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                     placed.modifyBase([](ObjectBase& base) { base.locked = false; });
                     placedComponents.push_back(transformedObject(placed, placement));
                 }
+            // A letter turned with the lettering keeps off its small counters as one placed
+            // plainly does.
+            std::vector<Polyline> counters, largerCounters;
+            if (overrideItem == overrides.end() && lettering.transform) {
+                std::vector<DesignObject> drawn;
+                for (const auto& placed : placedComponents)
+                    drawn.push_back(transformedObject(placed, *lettering.transform));
+                counters = smallCounters(drawn, kSmallCounterMM2, largerCounters);
+            }
             // (A letter placed by an override sews as the override says, its ring included.)
             const auto role = overrideItem == overrides.end() && lettering.transform
                                   ? ringsAsRuns(placedComponents, ringComponentsOf(glyphs[k]))
@@ -1319,6 +1451,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                             letter.push_back(std::move(piece));
                 }
             }
+            keepOffSmallCounters(letter, counters, largerCounters);
             // The letter's pieces follow each other from where the letter before ended (the
             // first letter from its origin on the baseline, where the design starts).
             if (!letterEnd)

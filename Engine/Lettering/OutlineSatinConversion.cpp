@@ -1859,23 +1859,63 @@ std::optional<std::pair<std::size_t, std::size_t>> runFurthest(const std::vector
 // to `along`, the stroke's way out) for most of its width, so that the column's first row
 // lies along the flat end once; the tip alone otherwise (a round or pointed end). Rails
 // meeting at the middle of a flat end laid row upon row along it, piling thread there.
+// Where the centre line runs off into a corner of the end (thinning leaves a wedge's flat
+// top to one of its corners), the tip lies on or beside the corner and the stroke's way out
+// there points at it: the flat end is then the straight run that lies square to `axis`, the
+// stroke's way out a stroke `width` in, across most of that width and out at the end (its
+// middle no more than a quarter width behind the tip), one of its corners within a quarter
+// width of the tip, where the outline turns off it by kEndCornerTurnDegrees or more (a side
+// of a rounded end is no flat end). Split at the corner, one rail ran on across the whole
+// end and every row leaned.
 std::pair<std::size_t, std::size_t> flatEndAround(const std::vector<FPoint>& ring, std::size_t tip, FPoint along,
-                                                  double radius, double cell)
+                                                  double radius, double cell, FPoint axis = {0, 0}, double width = 0)
 {
-    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6;
+    constexpr double kFlatEndDegrees = 20.0, kFlatEndShare = 0.6, kEndCornerTurnDegrees = 45.0;
     const std::size_t n = ring.size();
+    const double tolerance = 0.5 * cell;
     const FPoint before = ring[(tip + n - 1) % n], after = ring[(tip + 1) % n];
     const FPoint edge = unit(sub(after, before));
-    if (norm(edge) == 0 || norm(along) == 0 ||
-        std::fabs(dot(edge, unit(along))) > std::sin(kFlatEndDegrees * kPi / 180))
+    if (norm(edge) > 0 && norm(along) > 0 && std::fabs(dot(edge, unit(along))) <= std::sin(kFlatEndDegrees * kPi / 180)) {
+        const auto run = runAround(n, tip, [&](std::size_t i) {
+            return std::fabs(cross(edge, sub(ring[i], ring[tip]))) <= tolerance && ring[i].distance(ring[tip]) <= 3 * radius;
+        });
+        if (run && ring[run->first].distance(ring[run->second]) >= kFlatEndShare * 2 * radius)
+            return *run;
+    }
+    if (norm(axis) == 0 || width <= 0)
         return {tip, tip};
-    const double tolerance = 0.5 * cell;
-    const auto run = runAround(n, tip, [&](std::size_t i) {
-        return std::fabs(cross(edge, sub(ring[i], ring[tip]))) <= tolerance && ring[i].distance(ring[tip]) <= 3 * radius;
-    });
-    if (!run || ring[run->first].distance(ring[run->second]) < kFlatEndShare * 2 * radius)
-        return {tip, tip};
-    return *run;
+    axis = unit(axis);
+    std::optional<std::pair<std::size_t, std::size_t>> best;
+    double longest = kFlatEndShare * width;
+    for (std::size_t i = 0; i < n; ++i) {
+        const FPoint a = ring[i], b = ring[(i + 1) % n];
+        const FPoint e = unit(sub(b, a));
+        if (norm(e) == 0 || std::min(a.distance(ring[tip]), b.distance(ring[tip])) > width / 4 ||
+            std::fabs(dot(e, axis)) > std::sin(kFlatEndDegrees * kPi / 180))
+            continue;
+        const auto run = runAround(n, i, [&](std::size_t k) {
+            return std::fabs(cross(e, sub(ring[k], a))) <= tolerance && ring[k].distance(ring[tip]) <= 2 * width;
+        });
+        if (!run)
+            continue;
+        const FPoint middle = scaled(add(ring[run->first], ring[run->second]), 0.5);
+        const double length = ring[run->first].distance(ring[run->second]);
+        // The corner by the tip: the outline turns off the run there (over a quarter width,
+        // so that a rounded corner counts), not on round a rounded end.
+        const bool atFirst = ring[run->first].distance(ring[tip]) <= ring[run->second].distance(ring[tip]);
+        const std::size_t corner = atFirst ? run->first : run->second;
+        std::size_t beyond = corner;
+        for (std::size_t steps = 0; steps < n && ring[beyond].distance(ring[corner]) < width / 4; ++steps)
+            beyond = atFirst ? (beyond + n - 1) % n : (beyond + 1) % n;
+        const FPoint onward = atFirst ? sub(ring[run->first], ring[run->second]) : sub(ring[run->second], ring[run->first]);
+        const bool turns = angleBetween(onward, sub(ring[beyond], ring[corner])) >= kEndCornerTurnDegrees;
+        if (length > longest && turns && ring[corner].distance(ring[tip]) <= width / 4 &&
+            dot(sub(middle, ring[tip]), axis) >= -width / 4) {
+            longest = length;
+            best = run;
+        }
+    }
+    return best ? *best : std::make_pair(tip, tip);
 }
 
 // The rails of a piece along its segment; a free end is split at its tip, or, with
@@ -1907,9 +1947,34 @@ std::optional<SatinRails> railsOf(const PolygonGeometry::Region& piece, const Se
             return runFurthest(ring, along, s.points[at], 8 * s.radius[at] + 2 * cell, cell);
         if (cut)
             return runOnCut(ring, *cut);
+        if (!flatEnds) {
+            for (std::size_t i = 0; i < ring.size(); ++i)
+                if (ring[i].distance(*tip) < 1e-6)
+                    return std::make_pair(i, i);
+            return std::nullopt;
+        }
+        // The stroke's way out a stroke width in from the end, where it runs on straight for
+        // another width (a wedge; the way a curved terminal runs out is no axis).
+        const bool fromStart = at == segment.first;
+        auto widthIn = [&](std::size_t from) {
+            std::size_t j = from;
+            for (double travelled = 0; travelled < 2 * s.radius[j];) {
+                if (fromStart ? j >= segment.last : j <= segment.first)
+                    break;
+                const std::size_t next = fromStart ? j + 1 : j - 1;
+                travelled += s.points[next].distance(s.points[j]);
+                j = next;
+            }
+            return j;
+        };
+        constexpr double kStraightAxisDegrees = 15.0;
+        const std::size_t j = widthIn(at);
+        FPoint axis = scaled(tangentAt(s.points, j, reach), fromStart ? -1 : 1);
+        if (angleBetween(axis, scaled(tangentAt(s.points, widthIn(j), reach), fromStart ? -1 : 1)) > kStraightAxisDegrees)
+            axis = {0, 0};
         for (std::size_t i = 0; i < ring.size(); ++i)
             if (ring[i].distance(*tip) < 1e-6)
-                return flatEnds ? flatEndAround(ring, i, out, s.radius[at], cell) : std::make_pair(i, i);
+                return flatEndAround(ring, i, out, s.radius[at], cell, axis, 2 * s.radius[j]);
         return std::nullopt;
     };
     const auto start = runFor(segment.startCut, startTip, segment.startAlong, startOut, segment.first);
@@ -2144,7 +2209,7 @@ std::optional<SatinRails> capRails(const PolygonGeometry::Region& part, const Se
 }
 
 std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
-                                     double cell);
+                                     double cell, const OutlineSatinConversion::Options& options);
 
 // The region cut along the segments' cuts, each part a satin of the one segment it holds
 // or a fill with its reason; nothing when the cutting fails.
@@ -2229,7 +2294,7 @@ std::optional<std::vector<Piece>> piecesOf(const PolygonGeometry::Region& region
             else if (segment.cap)
                 pieces.push_back(Piece{std::nullopt, part, kJunction});
             else if (auto across = segment.across
-                                       ? serifRails(part, *(segment.startCut ? segment.startCut : segment.endCut), letter, cell)
+                                       ? serifRails(part, *(segment.startCut ? segment.startCut : segment.endCut), letter, cell, options)
                                        : std::nullopt)
                 pieces.push_back(Piece{std::move(across), part, nullptr});
             else if (segment.across)
@@ -2555,6 +2620,17 @@ bool rowsCover(const Piece& piece, double cell)
     });
 }
 
+// How far a region's satin rows stand off square: the mean angle (degrees) between a row,
+// joining the rails at equal shares of their lengths, and the normal of the rails there,
+// weighted by the columns' lengths; with the longest row and the area left as fill.
+struct RowLean {
+    double degrees = 0;
+    double longest = 0;
+    double fillArea = 0;
+};
+
+RowLean rowLean(const std::vector<Piece>& pieces);
+
 // A column split once across its stroke: the stretch that goes on and the end piece cut off.
 struct EndCut {
     Piece stretch;
@@ -2562,6 +2638,8 @@ struct EndCut {
     Piece end;
     double stretchLean = 0;
     double endLean = 0;
+    // The heads the end piece was parted from, each sewn as a short column of its own.
+    std::vector<Piece> heads;
 };
 
 // The median width of a segment's stroke.
@@ -2690,13 +2768,98 @@ std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeomet
     return parts;
 }
 
+// The end piece of a diagonal's free end cut square at `cut`, parted where the end runs on
+// past the diagonal's sides into a head (the serif and the top of the stem that the diagonals
+// of an "M" leave from, the slab a leg of "X" stands on): along the line of each such side,
+// from the corner where the side turns off the diagonal out to the outline. The part between
+// the diagonal's sides (`end`) keeps the cut, the rest are the heads; nothing where the end
+// stays within the diagonal's sides, or parts otherwise.
+struct HeadParts {
+    PolygonGeometry::Region end;
+    std::vector<PolygonGeometry::Region> heads;
+};
+
+std::optional<HeadParts> headBeyondTheSide(const PolygonGeometry::Region& part, const Cut& cut, FPoint outward,
+                                           double cell)
+{
+    constexpr double kCornerDegrees = 30.0;
+    const Outline outline(ringsOf(part));
+    const auto& ring = part.outline.points;
+    const std::size_t n = ring.size();
+    const auto bounds = part.outline.bounds();
+    const auto run = runOnCut(ring, cut);
+    if (!bounds || !run || n < 4)
+        return std::nullopt;
+    const double extent = std::hypot(bounds->width(), bounds->height());
+    // Where the side, followed from the cut's end at ring point `from` one way round (+1 or
+    // −1), turns off the diagonal (into the stem beside it, or round a bracket into a slab).
+    auto cornerFrom = [&](std::size_t from, int way) -> std::optional<FPoint> {
+        std::size_t i = from;
+        for (std::size_t steps = 0; steps + 1 < n; ++steps) {
+            const std::size_t next = way > 0 ? (i + 1) % n : (i + n - 1) % n;
+            if (next == run->first || next == run->second)
+                return std::nullopt;
+            // (Steps shorter than a cell, where the knife left the outline, are passed over.)
+            const FPoint step = unit(sub(ring[next], ring[i]));
+            if (ring[next].distance(ring[i]) >= cell && angleBetween(outward, step) >= kCornerDegrees)
+                return ring[i];
+            i = next;
+        }
+        return std::nullopt;
+    };
+    std::vector<Cut> sides;
+    for (const auto& [from, way] : {std::pair{run->second, +1}, std::pair{run->first, -1}}) {
+        const FPoint e = ring[from];
+        const FPoint other = ring[way > 0 ? run->first : run->second];
+        const FPoint beyond = unit(sub(e, other));
+        bool overhangs = false;
+        for (double t = 2 * cell; t < extent && !overhangs; t += cell)
+            overhangs = outline.inside(add(add(e, scaled(outward, t)), scaled(beyond, 2 * cell)));
+        if (!overhangs)
+            continue;
+        // From the corner on, the line of the side meets the outline where the head ends.
+        const auto corner = cornerFrom(from, way);
+        if (!corner)
+            return std::nullopt;
+        const auto reach = outline.ray(add(*corner, scaled(outward, cell)), outward);
+        if (!reach)
+            return std::nullopt;
+        sides.push_back(Cut{*corner, add(*corner, scaled(outward, 4 * cell + reach->first))});
+    }
+    if (sides.empty())
+        return std::nullopt;
+    auto parts = cutAlong(part, sides, cell);
+    if (!parts || parts->size() != sides.size() + 1 ||
+        std::any_of(parts->begin(), parts->end(), [](const auto& p) { return !p.holes.empty(); }))
+        return std::nullopt;
+    const FPoint probe = add(scaled(add(cut.a, cut.b), 0.5), scaled(outward, 2 * cell));
+    HeadParts out;
+    bool found = false;
+    for (auto& p : *parts) {
+        if (!found && Outline(ringsOf(p)).inside(probe)) {
+            out.end = std::move(p);
+            found = true;
+        } else {
+            out.heads.push_back(std::move(p));
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    return out;
+}
+
 // The best of the square cuts about a stroke width in from one end of a column (`side` 0
 // its start, 1 its end), by how little the rows of both pieces lean. A cut stands where the
 // stroke runs straight for a while onwards (never on a round stroke), square to it there;
 // the end piece's rows turn from square at the cut to along the end, and neither piece's
 // rows reach out of it or grow longer than `reach`.
+// With `headsApart` (the conversion's options), a free end that runs on past the stroke's
+// side into a head is parted there too (see headBeyondTheSide), the cut may stand further in,
+// and the head is sewn across its narrowest.
 std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int side, double cell, double reach,
-                                 bool flatEnds, bool hooked = false)
+                                 bool flatEnds, bool hooked = false,
+                                 const OutlineSatinConversion::Options* headsApart = nullptr,
+                                 std::optional<double> stretchReach = std::nullopt)
 {
     constexpr double kStraightDegrees = 10.0; // how far the stretch beyond a cut may bend
     constexpr double kStraightWidths = 1.5;   // and how long it runs straight at least
@@ -2738,7 +2901,11 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
     };
     std::vector<Place> places;
     const std::size_t endIndex = side == 0 ? segment.first : segment.last;
-    for (double share : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5}) {
+    // (A diagonal's head may reach further in: its straight stretch starts below it.)
+    const std::vector<double> shares = headsApart && !hooked
+                                           ? std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 3.5}
+                                           : std::vector<double>{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5};
+    for (double share : shares) {
         double travelled = 0;
         const std::size_t j = stepIn(endIndex, share * width, travelled);
         if (travelled < share * width || j <= segment.first + 1 || j + 1 >= segment.last)
@@ -2819,7 +2986,7 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
             continue;
         Piece main{std::move(stretchRails), parts[m], nullptr};
         main.held = piece.held;
-        if (!sewsCleanly(main, cell) || !rowsCover(main, cell) || widestSpan(*main.rails) > reach)
+        if (!sewsCleanly(main, cell) || !rowsCover(main, cell) || widestSpan(*main.rails) > stretchReach.value_or(reach))
             continue;
         auto railsAlongTheStroke = [&](const PolygonGeometry::Region& part, const Segment& along) {
             auto rails = railsOf(part, along, cell, flatEnds);
@@ -2848,6 +3015,11 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
             // one line, and no rows close to a point at the outer corner (which left the
             // corner between the two pieces bare).
             ways.push_back(railsAlongTheStroke(parts[1 - m], end));
+            // (With heads apart, a short end whose rails along the stroke would fan, the
+            // triangle between a square cut and a mitre at a crossing, is sewn across its
+            // narrowest.)
+            if (headsApart)
+                ways.push_back(railsAcrossNarrowest(parts[1 - m], cell, *headsApart));
         }
         // A hooked head's rows grow no longer than the column's own longest: its rows turn
         // into the spur, and where they would have to reach across the whole head the
@@ -2869,11 +3041,44 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
                 endPiece = std::move(trial);
             }
         }
+        // A diagonal's head beyond its side: the end between the sides sewn down them, the
+        // head across its narrowest.
+        std::vector<Piece> headPieces;
+        if (headsApart && freeEnd && !hooked) {
+            const FPoint outward = scaled(direction, dot(direction, sub(s.points[endIndex], s.points[j])) < 0 ? -1 : 1);
+            if (const auto apart = headBeyondTheSide(parts[1 - m], *cut, outward, cell)) {
+                auto fits = [&](const Piece& trial) {
+                    return trial.rails && sewsCleanly(trial, cell) && rowsCover(trial, cell) &&
+                           widestSpan(*trial.rails) <= reach;
+                };
+                Piece endTrial{railsDownTheSides(apart->end.outline.points, *cut, cell), apart->end, nullptr, false,
+                               piece.held};
+                bool fit = fits(endTrial);
+                double lean = fit ? strokeRowLean(*endTrial.rails, s, end.first, end.last, cell, direction) : 0;
+                std::vector<Piece> heads;
+                for (const auto& head : apart->heads) {
+                    Piece headTrial{railsAcrossNarrowest(head, cell, *headsApart), head, nullptr, false, piece.held};
+                    fit = fit && fits(headTrial);
+                    if (!fit)
+                        break;
+                    // (A head's rows lean over as far as it runs across them: its area over its
+                    // longest row.)
+                    lean += rowLean({headTrial}).degrees * std::fabs(ringArea(head.outline.points)) /
+                            widestSpan(*headTrial.rails);
+                    heads.push_back(std::move(headTrial));
+                }
+                if (fit && lean < endLean) {
+                    endLean = lean;
+                    endPiece = std::move(endTrial);
+                    headPieces = std::move(heads);
+                }
+            }
+        }
         if (!endPiece.rails)
             continue;
         const double stretchLean = strokeRowLean(*main.rails, s, stretch.first, stretch.last, cell);
         if (!best || stretchLean + endLean < best->stretchLean + best->endLean)
-            best = EndCut{std::move(main), stretch, std::move(endPiece), stretchLean, endLean};
+            best = EndCut{std::move(main), stretch, std::move(endPiece), stretchLean, endLean, std::move(headPieces)};
     }
     return best;
 }
@@ -3017,42 +3222,44 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         for (int side = 0; side < 2; ++side) {
             if (!slanted(side))
                 continue;
-            auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds);
+            const OutlineSatinConversion::Options* headsApart = options.squareHeadsOfDiagonals ? &options : nullptr;
+            auto once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
+                                   headsApart);
+            // (With heads apart, a first cut whose stretch stays too wide for the slanted end
+            // still to come may be made on the way to cutting that end too.)
+            const bool onceFits = once.has_value();
+            if (!once && headsApart && pieces.size() + 2 < kMostPiecesPerRegion && slanted(1 - side))
+                once = bestEndCut(pieces[p], segment, side, cell, reach, options.flatEnds, options.squareHookedEnds,
+                                  headsApart, std::numeric_limits<double>::infinity());
             if (!once)
                 continue;
             const double oneLean = once->stretchLean + once->endLean;
-            if (better(oneLean, 1)) {
+            if (onceFits && better(oneLean, 1)) {
                 lean = oneLean;
                 chosen = {once->stretch, once->end};
+                chosen.insert(chosen.end(), once->heads.begin(), once->heads.end());
             }
             if (pieces.size() + 2 >= kMostPiecesPerRegion || !slanted(1 - side))
                 continue;
             auto twice = bestEndCut(once->stretch, once->stretchSegment, 1 - side, cell, reach, options.flatEnds,
-                                    options.squareHookedEnds);
+                                    options.squareHookedEnds, headsApart);
             if (!twice)
                 continue;
             const double twoLean = once->endLean + twice->stretchLean + twice->endLean;
             if (better(twoLean, 2)) {
                 lean = twoLean;
                 chosen = {std::move(twice->stretch), std::move(once->end), std::move(twice->end)};
+                chosen.insert(chosen.end(), once->heads.begin(), once->heads.end());
+                chosen.insert(chosen.end(), twice->heads.begin(), twice->heads.end());
             }
         }
-        if (chosen.empty())
+        if (chosen.empty() || pieces.size() + chosen.size() - 1 > kMostPiecesPerRegion)
             continue;
         pieces[p] = std::move(chosen.front());
         for (std::size_t k = 1; k < chosen.size(); ++k)
             pieces.push_back(std::move(chosen[k]));
     }
 }
-
-// How far a region's satin rows stand off square: the mean angle (degrees) between a row,
-// joining the rails at equal shares of their lengths, and the normal of the rails there,
-// weighted by the columns' lengths; with the longest row and the area left as fill.
-struct RowLean {
-    double degrees = 0;
-    double longest = 0;
-    double fillArea = 0;
-};
 
 RowLean rowLean(const std::vector<Piece>& pieces)
 {
@@ -3102,16 +3309,37 @@ RowLean rowLean(const std::vector<Piece>& pieces)
 // Serif's feet leaned 43°). The flat ends are kept where their rows overshoot the letter no
 // further and lean no more. `letter` is the whole region's outline.
 std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const Cut& cut, const Outline& letter,
-                                     double cell)
+                                     double cell, const OutlineSatinConversion::Options& options)
 {
     auto rails = railsAcross(part, cut, cell);
     if (!rails)
         return rails;
     auto flat = railsAlong(part.outline.points, unit(sub(cut.b, cut.a)), cell);
     auto overshoot = [&](const SatinRails& trial) { return worstOvershoot({Piece{trial, part, nullptr}}, letter, cell); };
-    if (flat && overshoot(*flat) <= overshoot(*rails) &&
-        rowLean({Piece{*flat, part, nullptr}}).degrees <= rowLean({Piece{*rails, part, nullptr}}).degrees)
-        return flat;
+    auto lean = [&](const SatinRails& trial) { return rowLean({Piece{trial, part, nullptr}}).degrees; };
+    if (flat && overshoot(*flat) <= overshoot(*rails) && lean(*flat) <= lean(*rails))
+        rails = std::move(flat);
+    // A head as thick as it is wide (the block of a comma) split at the ends of a slanted cut
+    // pairs its top with its side, and every row runs diagonally across it: sewn across its
+    // narrowest, its rows lie about as the cut does, square to the stroke it heads. Kept where
+    // they stand clearly squarer to the stroke, run along the letter no further and sweep the
+    // head once.
+    const FPoint stroke = perpendicular(unit(sub(cut.b, cut.a)));
+    auto offSquare = [&](const SatinRails& trial) {
+        const MeasuredRail left(trial.left), right(trial.right);
+        constexpr int kRows = 32;
+        double sum = 0;
+        for (int k = 0; k <= kRows; ++k) {
+            const FPoint row = unit(sub(right.at(double(k) / kRows), left.at(double(k) / kRows)));
+            sum += std::asin(std::min(1.0, std::fabs(dot(row, stroke)))) * 180.0 / kPi;
+        }
+        return sum / (kRows + 1);
+    };
+    constexpr double kSquarerToStrokeDegrees = 10.0;
+    auto narrowest = railsAcrossNarrowest(part, cell, options);
+    if (narrowest && offSquare(*narrowest) <= offSquare(*rails) - kSquarerToStrokeDegrees &&
+        overshoot(*narrowest) <= overshoot(*rails) && rowsCover(Piece{*narrowest, part, nullptr}, cell))
+        return narrowest;
     return rails;
 }
 

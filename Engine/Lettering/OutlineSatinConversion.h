@@ -54,9 +54,21 @@ struct Options {
     bool squareStretchesAtBends = true;
     // A free end cut flat across its stroke (the top of a stem, a square dot) is the column's
     // end: its rails start at the end's corners, its first row lying along it once, where
-    // rails meeting at the end's middle lay row upon row along it. Off unless asked for: where
-    // a stem ends in a wedge or a slab's spur, the corners may lean its rows the more.
+    // rails meeting at the end's middle lay row upon row along it. A wedge whose centre line
+    // runs off into a corner of its flat end (an apostrophe) takes the end found square to its
+    // stroke further in. Off unless asked for: where a stem ends in a wedge or a slab's spur,
+    // the corners may lean its rows the more.
     bool flatEnds = false;
+    // With squared ends: a diagonal's free end that runs on past its sides into a head (the
+    // serif and the top of the stem that the diagonals of an "M" leave from) is cut square
+    // where the diagonal's straight stretch starts, and the end parted along the line of its
+    // sides: the diagonal's end is sewn down its sides, each head as a short column of its own.
+    // A first square cut may then be made where it leaves the column too wide for the slanted
+    // end still to come, on the way to cutting that end too, and a short end between a square
+    // cut and a mitre (at an apex, a crossing) is sewn across its narrowest where its rails
+    // along the stroke would fan. Off unless asked for: a head's own rows may lean, and a
+    // squared end's last row lies along the letter's edge beside the head.
+    bool squareHeadsOfDiagonals = false;
     SatinParameters satin;
     FillParameters fill;
 

@@ -8,6 +8,7 @@
 
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationOperations.h"
+#include "Engine/Geometry/PathSimplification.h"
 #include "Engine/Model/SatinObject.h"
 
 namespace qm {
@@ -123,18 +124,21 @@ std::vector<FPoint> subLine(const Polyline& line, double total, double f0, doubl
     return out;
 }
 
-// Both rails with a point at every place either had one.
+// Both rails with a point at every place either had one (and, with `evenSteps`, at that many
+// even steps along them besides).
 void matchRails(const Polyline& left, double leftLength, const Polyline& right, double rightLength,
-                std::vector<FPoint>& l, std::vector<FPoint>& r)
+                std::vector<FPoint>& l, std::vector<FPoint>& r, int evenSteps = 0)
 {
     // (Each rail measured once: a point is looked up along both for every point of either.)
     const std::vector<double> leftAlong = arcLengthsOf(left), rightAlong = arcLengthsOf(right);
     std::vector<double> fractions;
-    fractions.reserve(leftAlong.size() + rightAlong.size());
+    fractions.reserve(leftAlong.size() + rightAlong.size() + std::size_t(std::max(0, evenSteps)));
     for (const double along : leftAlong)
         fractions.push_back(std::min(along / leftLength, 1.0));
     for (const double along : rightAlong)
         fractions.push_back(std::min(along / rightLength, 1.0));
+    for (int k = 1; k < evenSteps; ++k)
+        fractions.push_back(double(k) / evenSteps);
     std::sort(fractions.begin(), fractions.end());
     std::vector<double> places;
     for (const double f : fractions)
@@ -420,6 +424,170 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
 }
 
 } // namespace
+
+bool keepOffCounters(SatinObject& satin, const std::vector<Polyline>& counters, const std::vector<Polyline>& others,
+                     double clearMM, double movedClearMM, double minimumMM, double taperMM, double moveShare)
+{
+    auto& left = satin.rails.left;
+    auto& right = satin.rails.right;
+    if (counters.empty() || left.closed || right.closed || left.points.size() < 2 || right.points.size() < 2)
+        return false;
+    const double leftLength = openLength(left), rightLength = openLength(right);
+    if (!(leftLength > 0) || !(rightLength > 0) || !std::isfinite(leftLength) || !std::isfinite(rightLength))
+        return false;
+    // (Rows looked at no further apart than this along the column, and no more of them.)
+    constexpr double kRowStepMM = 0.1;
+    constexpr int kMostRowSteps = 10000;
+    std::vector<FPoint> l, r;
+    matchRails(left, leftLength, right, rightLength, l, r,
+               int(std::min(std::ceil(std::max(leftLength, rightLength) / kRowStepMM), double(kMostRowSteps))));
+    const std::size_t n = l.size();
+    // How far past `from`, going along `d`, the row first enters a counter (negative where
+    // `from` already lies inside one); nothing when it enters none before `reachMM`. The row
+    // starts at `start`, on the other rail, outside every counter.
+    auto entry = [&](FPoint start, FPoint from, FPoint d, double reachMM,
+                     const std::vector<Polyline>& rings) -> std::optional<double> {
+        std::optional<double> best;
+        for (const auto& counter : rings) {
+            const auto& q = counter.points;
+            std::vector<double> crossings;
+            for (std::size_t i = 0, j = q.size() - 1; i < q.size(); j = i++) {
+                const double ex = q[i].x - q[j].x, ey = q[i].y - q[j].y;
+                const double denominator = d.x * ey - d.y * ex;
+                if (std::abs(denominator) < 1e-12)
+                    continue;
+                const double fx = q[j].x - from.x, fy = q[j].y - from.y;
+                const double t = (fx * ey - fy * ex) / denominator;
+                const double s = (fx * d.y - fy * d.x) / denominator;
+                if (s >= 0 && s < 1)
+                    crossings.push_back(t);
+            }
+            std::sort(crossings.begin(), crossings.end());
+            const double startAt = (start.x - from.x) * d.x + (start.y - from.y) * d.y;
+            bool inside = false;
+            for (const double t : crossings) {
+                if (t > startAt + 1e-9 && !inside) {
+                    if (t < reachMM)
+                        best = std::min(best.value_or(t), t);
+                    break;
+                }
+                inside = !inside;
+            }
+        }
+        return best;
+    };
+    // Whether the step from `a` to `b` comes within a hair of one of the rings (or lies inside).
+    auto nearAny = [](FPoint a, FPoint b, const std::vector<Polyline>& rings) {
+        constexpr double kHairMM = 0.01;
+        auto cross = [](FPoint o, FPoint p, FPoint q) { return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x); };
+        for (const auto& ring : rings) {
+            const auto& q = ring.points;
+            bool inside = false;
+            for (std::size_t i = 0, j = q.size() - 1; i < q.size(); j = i++) {
+                if (distanceToSegment(a, q[j], q[i]) < kHairMM || distanceToSegment(b, q[j], q[i]) < kHairMM ||
+                    distanceToSegment(q[i], a, b) < kHairMM)
+                    return true;
+                const double d1 = cross(a, b, q[j]), d2 = cross(a, b, q[i]), d3 = cross(q[j], q[i], a),
+                             d4 = cross(q[j], q[i], b);
+                if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)))
+                    return true;
+                if ((q[i].y > b.y) != (q[j].y > b.y) && b.x < q[i].x + (b.y - q[i].y) * (q[j].x - q[i].x) / (q[j].y - q[i].y))
+                    inside = !inside;
+            }
+            if (inside)
+                return true;
+        }
+        return false;
+    };
+    // Per row: how far each rail point is set back, and how far the row moves towards the right
+    // rail (negative: towards the left one).
+    std::vector<double> backL(n, 0), backR(n, 0), shift(n, 0);
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = l[i].distance(r[i]);
+        if (!(w > 1e-9))
+            continue;
+        const FPoint u{(r[i].x - l[i].x) / w, (r[i].y - l[i].y) / w};
+        const auto atLeft = entry(r[i], l[i], FPoint{-u.x, -u.y}, clearMM, counters);
+        const auto atRight = entry(l[i], r[i], u, clearMM, counters);
+        // (Never set back further than the column is wide.)
+        const double needL = atLeft ? std::min(clearMM - *atLeft, w) : 0;
+        const double needR = atRight ? std::min(clearMM - *atRight, w) : 0;
+        if (needL <= 0 && needR <= 0)
+            continue;
+        any = true;
+        const double room = std::max(0.0, w - minimumMM);
+        if (needL > 0 && needR > 0) {
+            const double share = std::min(1.0, room / (needL + needR));
+            backL[i] = needL * share;
+            backR[i] = needR * share;
+        } else if (needL > 0) {
+            backL[i] = std::min(needL, room);
+            shift[i] = std::max(0.0, needL - (clearMM - movedClearMM) - backL[i]);
+        } else {
+            backR[i] = std::min(needR, room);
+            shift[i] = -std::max(0.0, needR - (clearMM - movedClearMM) - backR[i]);
+        }
+        // (Not moved towards another counter: between two, the column only narrows.)
+        if (shift[i] != 0) {
+            const FPoint from = shift[i] > 0 ? r[i] : l[i];
+            const double reach = std::abs(shift[i]) + clearMM, sign = shift[i] > 0 ? 1 : -1;
+            if (nearAny(from, FPoint{from.x + sign * u.x * reach, from.y + sign * u.y * reach}, others))
+                shift[i] = 0;
+        }
+    }
+    if (!any)
+        return false;
+    // The rows nearby follow, less the further off along the column.
+    std::vector<double> along(n, 0);
+    for (std::size_t i = 1; i < n; ++i) {
+        const FPoint a{(l[i - 1].x + r[i - 1].x) / 2, (l[i - 1].y + r[i - 1].y) / 2};
+        const FPoint b{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2};
+        along[i] = along[i - 1] + a.distance(b);
+    }
+    auto tapered = [&](const std::vector<double>& moved) {
+        std::vector<double> out(n, 0);
+        for (std::size_t j = 0; j < n; ++j) {
+            if (moved[j] == 0)
+                continue;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double weight = taperMM > 0 ? 1 - std::abs(along[i] - along[j]) / taperMM : (i == j ? 1 : 0);
+                if (weight > 0 && std::abs(moved[j] * weight) > std::abs(out[i]))
+                    out[i] = moved[j] * weight;
+            }
+        }
+        return out;
+    };
+    for (auto& moved : shift)
+        moved *= moveShare;
+    const auto followL = tapered(backL), followR = tapered(backR), followShift = tapered(shift);
+    bool moved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = l[i].distance(r[i]);
+        if (!(w > 1e-9))
+            continue;
+        const FPoint u{(r[i].x - l[i].x) / w, (r[i].y - l[i].y) / w};
+        // (A row that follows is set back no further than its own width leaves room for.)
+        double bl = followL[i], br = followR[i];
+        const double room = std::max(0.0, w - minimumMM);
+        if (bl + br > room) {
+            const double share = room / (bl + br);
+            bl *= share;
+            br *= share;
+        }
+        const double dl = bl + followShift[i], dr = -br + followShift[i];
+        moved = moved || dl != 0 || dr != 0;
+        l[i] = FPoint{l[i].x + u.x * dl, l[i].y + u.y * dl};
+        r[i] = FPoint{r[i].x + u.x * dr, r[i].y + u.y * dr};
+    }
+    if (!moved)
+        return false;
+    // (The points added where nothing turns are dropped again.)
+    constexpr double kStraightMM = 1e-6;
+    left.points = simplifiedPoints(l, kStraightMM);
+    right.points = simplifiedPoints(r, kStraightMM);
+    return true;
+}
 
 bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<HeightBand> within,
                       std::pair<double, double>* keptOfTurned)

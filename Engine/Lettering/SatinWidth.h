@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "Engine/Geometry/Polyline.h"
 
@@ -44,6 +45,18 @@ struct HeightBand {
 // rails it keeps, its pointed ends left off.
 bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<HeightBand> within = std::nullopt,
                       std::pair<double, double>* keptOfTurned = nullptr);
+
+// Sets the column's rows back from the small counters its rails face (holes of the letter as
+// placed, `counters`): a rail point whose row, continued past it, runs into one within
+// `clearMM` is set back to `clearMM` inside the counter's edge, so that the pull compensation
+// and the thread's spread do not sew the counter shut. The column narrows on that side to no
+// less than `minimumMM`; where that is not enough it moves `moveShare` of the rest away from
+// the counter, whole across, as far as keeps it `movedClearMM` (no more than `clearMM`) inside
+// the edge, unless that brings its other side within `clearMM` of one of `others` (the
+// letter's other counters). The rows within `taperMM` along it follow, less the further off.
+// Returns whether anything moved.
+bool keepOffCounters(SatinObject& satin, const std::vector<Polyline>& counters, const std::vector<Polyline>& others,
+                     double clearMM, double movedClearMM, double minimumMM, double taperMM, double moveShare = 1);
 
 // The column's centre line: the midpoints of the two rails at every place either turns;
 // nothing when a rail cannot be measured.

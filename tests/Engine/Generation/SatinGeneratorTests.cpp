@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "Engine/Foundation/Cancellation.h"
 #include "Engine/Generation/GenerationError.h"
 #include "Engine/Generation/SatinGenerator.h"
+#include "Engine/Geometry/PathSimplification.h"
 #include "tests/Engine/Generation/GenerationTestSupport.h"
 
 using namespace qm;
@@ -109,32 +111,39 @@ TEST(SatinGenerator, UnderlayPassesInFixedOrderEachAfterAJump)
         UnderlayKind kind;
         std::size_t records;
     } passes[] = {
-        {UnderlayKind::centerRun, 5},  // 10 mm at 2.5 mm along the middle
+        {UnderlayKind::centerRun, 5},  // 9.4 mm at 2.5 mm along the middle
         {UnderlayKind::edgeRun, 11},   // up the left inset edge, across, back down the right
         {UnderlayKind::zigzag, 11},    // 1 mm half-spacing, stitches shorter than the 10 mm limit
         {UnderlayKind::tatami, 21},    // the same rows split at 3 mm
     };
-    // The column's returns are 10.1–10.6 mm: asked to jump them (a limit above their
-    // length), every pass after the first begins with a jump; by default they are sewn.
+    // The column's returns are up to 10.6 mm: asked to jump them (a limit above their
+    // length), every pass after the first begins with a jump. A zigzag pass begun where the
+    // one before ended, at the column's far end, is sewn from there back to its start (the
+    // tatami after the zigzag here, its rows the zigzag's in reverse).
     constexpr double kJumpAll = 1000;
     std::vector<Stitch> expected;
     for (const auto& pass : passes) {
         const StitchBlock alone = generateSatinStitches(withUnderlay({pass.kind}), false);
         EXPECT_EQ(alone.stitches().size(), pass.records) << enumText(pass.kind);
         EXPECT_TRUE(jumpIndices(alone).empty());
+        std::vector<Stitch> records = alone.stitches();
+        if (pass.kind == UnderlayKind::tatami)
+            std::reverse(records.begin(), records.end());
         if (!expected.empty())
-            expected.push_back(Stitch::jumpTo(alone.stitches().front().point));
-        expected.insert(expected.end(), alone.stitches().begin(), alone.stitches().end());
+            expected.push_back(Stitch::jumpTo(records.front().point));
+        expected.insert(expected.end(), records.begin(), records.end());
     }
     const SatinObject every =
         withUnderlay({UnderlayKind::tatami, UnderlayKind::zigzag, UnderlayKind::edgeRun, UnderlayKind::centerRun});
     EXPECT_EQ(generateSatinStitches(every, false, kJumpAll).stitches(), expected);
-    // By default only the 10.14 mm return after the centre run is sewn; the short one across
-    // the column's start after the edge run, and the 10.0 mm one after the zigzag, stay jumps.
-    EXPECT_EQ(jumpIndices(generateSatinStitches(every, false)).size(), 2u);
+    // By default no return is sewn: the 9.7 mm one after the centre run, the short one across
+    // the column's start after the edge run and the tatami's start where the zigzag ended
+    // stay jumps.
+    EXPECT_EQ(jumpIndices(generateSatinStitches(every, false)).size(), 3u);
 
+    // The centre run stops the underlay's inset short of each end.
     EXPECT_EQ(recordPoints(generateSatinStitches(withUnderlay({UnderlayKind::centerRun}), false)),
-              (Points{{0, 20}, {25, 20}, {50, 20}, {75, 20}, {100, 20}}));
+              (Points{{3, 20}, {25, 20}, {50, 20}, {75, 20}, {97, 20}}));
     EXPECT_EQ(recordPoints(generateSatinStitches(withUnderlay({UnderlayKind::edgeRun}), false)),
               (Points{{0, 3}, {25, 3}, {50, 3}, {75, 3}, {100, 3}, {100, 20}, {100, 37}, {75, 37}, {50, 37}, {25, 37},
                       {0, 37}}));
@@ -162,14 +171,14 @@ TEST(SatinGenerator, LongReturnsAreSewnBackUnderTheColumn)
         std::optional<double> limit;
         std::size_t jumps;
     } cases[] = {
-        {40, 4, std::nullopt, 0}, // every return 40 mm: sewn
-        {8, 4, std::nullopt, 2},  // 8 mm returns stay jumps
+        {40, 4, std::nullopt, 0}, // the return 40 mm: sewn
+        {8, 4, std::nullopt, 1},  // an 8 mm return stays a jump
         {8, 4, 2.0, 0},           // lettering's limit: sewn
-        {1.5, 2, 2.0, 2},         // shorter than that: jumps
+        {1.5, 2, 2.0, 1},         // shorter than that: a jump
     };
     for (const auto& c : cases) {
         SatinObject satin = column(c.length, c.width);
-        satin.parameters.underlay.kinds = {UnderlayKind::centerRun, UnderlayKind::zigzag};
+        satin.parameters.underlay.kinds = {UnderlayKind::zigzag};
         const StitchBlock block = c.limit ? generateSatinStitches(satin, true, *c.limit) : generateSatinStitches(satin);
         const std::string where = std::to_string(c.length) + " mm column";
         EXPECT_EQ(jumpIndices(block).size(), c.jumps) << where;
@@ -186,11 +195,49 @@ TEST(SatinGenerator, LongReturnsAreSewnBackUnderTheColumn)
             }
         }
         if (c.jumps == 0) {
-            EXPECT_GE(back, 2u) << where;
+            EXPECT_GE(back, 1u) << where;
         }
         // The passes themselves are unchanged: the cover still ends at the column's end.
         EXPECT_EQ(r.back().point.x, int(c.length * 10)) << where;
     }
+}
+
+// Centre run and zigzag go up the column and back, as a digitizer lays them, and the cover
+// follows from the start: no pass runs back along the column first. The centre run stops the
+// underlay's inset short of each end, so that two columns butted end to end (a stem and the
+// head cut square above it) no longer pile their underlay at the joint: it piled 11 layers
+// in Noto Serif's "i" at 25 mm, where each column's centre run and the returns after its
+// passes all met the joint's middle.
+TEST(SatinGenerator, UnderlayGoesUpAndBackAndStopsShortOfTheEnds)
+{
+    SatinObject satin = withUnderlay({UnderlayKind::centerRun, UnderlayKind::zigzag});
+    const StitchBlock block = generateSatinStitches(satin, true, 2.0);
+    const auto& r = block.stitches();
+    ASSERT_FALSE(r.empty());
+    // Centre run from 0.3 mm in to 0.3 mm short of the end, then the zigzag from the end.
+    EXPECT_EQ(recordPoints(block, 0, 6), (Points{{3, 20}, {25, 20}, {50, 20}, {75, 20}, {97, 20}, {100, 3}}));
+    // The zigzag ends at the start, where the cover begins, and the cover ends at the end.
+    std::size_t backwards = 0;
+    for (std::size_t i = 1; i < r.size(); ++i)
+        backwards += r[i].point.x < r[i - 1].point.x - 5 && r[i].point.y == 20;
+    EXPECT_EQ(backwards, 0u);
+    EXPECT_EQ(r.back().point.x, 100);
+
+    // Two columns butted end to end: the stitches through the joint's middle are the covers'
+    // rows and the zigzags' end rows, not every pass of both columns.
+    SatinObject next = satin;
+    next.rails = SatinRails(Polyline{{{10, 0}, {20, 0}}, false}, Polyline{{{10, 4}, {20, 4}}, false});
+    int through = 0;
+    for (const auto& column : {satin, next}) {
+        const auto& records = generateSatinStitches(column, true, 2.0).stitches();
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            const FPoint a{records[i - 1].point.x / 10.0, records[i - 1].point.y / 10.0};
+            const FPoint b{records[i].point.x / 10.0, records[i].point.y / 10.0};
+            if (distanceToSegment(FPoint{10, 2}, a, b) <= 0.1)
+                ++through;
+        }
+    }
+    EXPECT_LE(through, 4);
 }
 
 // A return shorter than the limit still is not jumped where its straight line would leave the
@@ -352,8 +399,8 @@ TEST(SatinGenerator, PullAndEndpointCompensation)
     satin.parameters.endCompensationMM = -1;
     // (Returns jumped, as asked by a limit above their length.)
     const StitchBlock block = generateSatinStitches(satin, true, 1000);
-    EXPECT_EQ(block.stitches().front().point, (Point{0, 20}));
-    EXPECT_EQ(block.stitches()[4].point, (Point{100, 20}));
+    EXPECT_EQ(block.stitches().front().point, (Point{3, 20}));
+    EXPECT_EQ(block.stitches()[4].point, (Point{97, 20}));
     EXPECT_EQ(block.stitches()[5], Stitch::jumpTo(Point{-20, 0}));
     EXPECT_EQ(block.stitches().back().point.x, 90);
     satin.parameters.startCompensationMM = 100;

@@ -100,6 +100,13 @@ TEST(WholeDesignGeneration, EveryObjectKindThroughThePipeline)
         const auto& blockRecords = sequence.blocks[static_cast<std::size_t>(span.blockIndex)].stitches();
         const std::vector<Stitch> spanRecords(blockRecords.begin() + span.records.lowerBound,
                                               blockRecords.begin() + span.records.upperBound);
+        // (Travel that ends nearer the object's first penetration than a stitch the machine
+        // sews cleanly stands in for it.)
+        if (!ownRecords.empty() && span.records.lowerBound > 0) {
+            const Point arrival = blockRecords[static_cast<std::size_t>(span.records.lowerBound - 1)].point;
+            if (arrival.distance(ownRecords.front().point) < 2.0)
+                ownRecords.erase(ownRecords.begin());
+        }
         EXPECT_TRUE(isSubsequence(ownRecords, spanRecords)) << "object " << i;
         EXPECT_GT(own.stitchCount(), 0) << "object " << i;
         totalOwnStitches += own.stitchCount();

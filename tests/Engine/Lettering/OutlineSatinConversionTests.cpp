@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "Engine/Generation/GenerationContext.h"
 #include "Engine/Lettering/EmbroideryFontFile.h"
@@ -260,6 +261,43 @@ TEST(OutlineSatinConversion, FlatEndsStartTheRailsAtTheirCorners)
         } else {
             EXPECT_NEAR(apart, 0, 1e-9);
         }
+    }
+}
+
+// A tapered wedge (an apostrophe, a comma's tail) whose flat top is wider than its foot:
+// thinning runs the centre line off into a corner of the top, so that split at its tip one
+// rail ran on across the whole top and every row leaned (Oswald's apostrophe leaned 31°).
+// With `flatEnds` both flat ends are the column's ends and its rows lie across the wedge.
+TEST(OutlineSatinConversion, WedgesSewRowsAcrossTheirAxis)
+{
+    struct Case {
+        const char* name;
+        std::vector<FPoint> outline;
+    };
+    const std::vector<Case> cases = {
+        {"one side upright", {{2.407, 7.654}, {0.617, 7.654}, {0.617, 0}, {3.611, 0}}},
+        {"mirrored", {{-2.407, 7.654}, {-3.611, 0}, {-0.617, 0}, {-0.617, 7.654}}},
+        {"both sides slanted", {{1.0, 8.0}, {3.0, 8.0}, {5.5, 0}, {2.3, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutlineSatinConversion::Options options;
+        options.flatEnds = true;
+        const auto result = convertedAsSatin(shape({Polyline{c.outline, true}}), options);
+        ASSERT_EQ(result.objects.size(), 1u);
+        const auto* satin = result.objects[0].as<SatinObject>();
+        ASSERT_TRUE(satin);
+        // Rows at equal shares of the rails, off level (square to the wedge's upright axis).
+        double sum = 0, worst = 0;
+        constexpr int kRows = 40;
+        for (int k = 0; k <= kRows; ++k) {
+            const FPoint a = pointAt(satin->rails.left, k / double(kRows)), b = pointAt(satin->rails.right, k / double(kRows));
+            const double lean = std::atan2(std::fabs(b.y - a.y), std::fabs(b.x - a.x)) * 180 / std::numbers::pi;
+            sum += lean;
+            worst = std::max(worst, lean);
+        }
+        EXPECT_LT(sum / (kRows + 1), 5.0);
+        EXPECT_LT(worst, 10.0);
     }
 }
 
@@ -753,6 +791,62 @@ TEST(OutlineSatinConversion, StemsUnderASpurredHeadSewSquareRows)
         EXPECT_NEAR(lowest, 0, 0.05);
         EXPECT_NEAR(highest, c.regions.front().outline.bounds()->maxY, 0.05);
     }
+}
+
+// A diagonal leaving the head of a stem whose serif juts out the other way (the diagonals of
+// a slab serif "M") runs on through the head to the serif's tip: sewn as one column, its rails
+// part round the head (one across the top, the other down the stem and under the serif) and
+// the diagonal's rows lean far along it, their stitches long. Cut square where the diagonal's
+// straight stretch starts and its end parted along the line of its side, and cut square again
+// above the apex, the diagonal's rows stand square across it and the serif with the stem's
+// top is a short column of its own.
+TEST(OutlineSatinConversion, DiagonalsLeavingASerifedHeadSewSquareRows)
+{
+    const double pi = 3.14159265358979323846;
+    // Stems 4 wide and 25 high, each with a serif jutting 2 out from its top, 3.2 deep, and
+    // diagonals 3.9 wide leaving the heads (20.4 degrees off upright) to meet on the baseline.
+    const FPoint down{0.372 / std::hypot(0.372, 1.0), -1.0 / std::hypot(0.372, 1.0)};
+    const auto regions = shape({rectangle(0, 0, 4, 25), rectangle(-2, 21.8, 0, 25),
+                                Polyline{{{10.8, 0}, {14.95, 0}, {5.65, 25}, {1.5, 25}}, true},
+                                rectangle(21.75, 0, 25.75, 25), rectangle(25.75, 21.8, 27.75, 25),
+                                Polyline{{{10.8, 0}, {14.95, 0}, {24.25, 25}, {20.1, 25}}, true}});
+    const double width = 4.15 * -down.y;
+    // The rows of the left diagonal's straight stretch (their middles between the heights 7
+    // and 16), held against the diagonal: their mean lean off square, and the longest row.
+    auto measured = [&](const OutlineSatinConversion::Options& options, double& longest) {
+        const auto result = OutlineSatinConversion::convert(regions, options, "x");
+        const Counts counts = counted(result);
+        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+        double sum = 0;
+        int rows = 0;
+        longest = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            longest = std::max(longest, widestSpan(*satin));
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                const double row = std::hypot(b.x - a.x, b.y - a.y);
+                const FPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                if (row <= 0 || middle.y < 7 || middle.y > 16 || middle.x > 12.8)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * down.x + (b.y - a.y) * down.y) / row)) * 180 / pi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 10);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    double wholeLongest = 0, apartLongest = 0;
+    OutlineSatinConversion::Options apart;
+    apart.squareHeadsOfDiagonals = true;
+    const double whole = measured({}, wholeLongest), parted = measured(apart, apartLongest);
+    EXPECT_GE(whole, 20.0);
+    EXPECT_LE(parted, 8.0);
+    EXPECT_GE(wholeLongest, 1.8 * width);
+    EXPECT_LE(apartLongest, 1.6 * width);
 }
 
 // A diagonal meeting a bar at an acute corner (the corners of a "Z", the foot of a "2"): its

@@ -305,5 +305,64 @@ TEST(SatinWidth, LongHairlinesTaperingToAPointAreWidened)
     }
 }
 
+// A column beside a small counter keeps its pull compensation and the thread's spread out of
+// it: the rail facing the counter is set back where the column is wide enough to narrow, and
+// where it is not the column moves away from the counter, as wide as before, only as far as
+// keeps its pull compensation out; the rows a millimetre along it stay where they were. It
+// never moves towards another counter, and one further off than it keeps clear of is left
+// alone.
+TEST(SatinWidth, ColumnsKeepTheirPullCompensationOutOfSmallCounters)
+{
+    constexpr double kClearMM = 0.4, kMovedClearMM = 0.2, kTaperMM = 0.8;
+    auto square = [](double x0, double x1) {
+        return Polyline{{{x0, -3}, {x1, -3}, {x1, -1}, {x0, -1}}, true};
+    };
+    // The rail's x where it crosses `y`.
+    auto xAt = [](const Polyline& rail, double y) {
+        for (std::size_t i = 1; i < rail.points.size(); ++i) {
+            const FPoint a = rail.points[i - 1], b = rail.points[i];
+            if ((a.y - y) * (b.y - y) <= 0 && a.y != b.y)
+                return a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    };
+    struct Case {
+        const char* name;
+        double width, gap;
+        bool counterOnTheOtherSide;
+        bool moved;
+        double left, right;
+    } cases[] = {
+        {"wide enough to narrow", 1.4, 0, false, true, 0, 1.0},
+        {"narrowed part of the way, moved the rest", 1.0, 0, false, true, -0.02, 0.80},
+        {"at the narrowest satin", 0.82, 0, false, true, -0.2, 0.62},
+        {"the counter 0.1 mm off", 0.82, 0.1, false, true, -0.1, 0.72},
+        {"the counter 0.3 mm off, wide enough to narrow", 1.4, 0.3, false, true, 0, 1.3},
+        {"the counter 0.3 mm off, at the narrowest satin", 0.82, 0.3, false, false, 0, 0.82},
+        {"the counter further off than it keeps clear of", 1.4, 0.45, false, false, 0, 1.4},
+        {"between two counters, at the narrowest satin", 0.82, 0, true, false, 0, 0.82},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SatinObject column(ObjectBase(),
+                           SatinRails(Polyline{{{0, 0}, {0, -4}}, false}, Polyline{{{c.width, 0}, {c.width, -4}}, false}),
+                           SatinParameters());
+        const std::vector<Polyline> counters{square(c.width + c.gap, c.width + c.gap + 0.6)};
+        const std::vector<Polyline> others =
+            c.counterOnTheOtherSide ? std::vector<Polyline>{square(-0.6, 0)} : std::vector<Polyline>{};
+        EXPECT_EQ(keepOffCounters(column, counters, others, kClearMM, kMovedClearMM, kNarrowestLetteringSatinMM,
+                                  kTaperMM),
+                  c.moved);
+        EXPECT_NEAR(xAt(column.rails.left, -2), c.left, 0.01);
+        EXPECT_NEAR(xAt(column.rails.right, -2), c.right, 0.01);
+        // (A millimetre along the column, beyond the rows that follow, nothing moves.)
+        EXPECT_NEAR(xAt(column.rails.left, -0.1), 0, 1e-9);
+        EXPECT_NEAR(xAt(column.rails.right, -0.1), c.width, 1e-9);
+        const auto narrowest = satinNarrowestWidthMM(column);
+        ASSERT_TRUE(narrowest);
+        EXPECT_GE(*narrowest, std::min(c.width, kNarrowestLetteringSatinMM) - 1e-9);
+    }
+}
+
 } // namespace
 } // namespace qm

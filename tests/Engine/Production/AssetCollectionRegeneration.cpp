@@ -133,6 +133,8 @@ struct GlyphReach {
         double minY = 0, maxY = 0;
         int parts = 0;
         double gapMM = 0;
+        // How far its pieces' outlines reach up and down.
+        double drawnMinY = 0, drawnMaxY = 0;
     };
     AtHeight at10, at25;
 };
@@ -143,8 +145,10 @@ struct GlyphReach {
 struct GlyphSewing {
     int trims10 = 0, trims25 = 0, mostLayers = 0;
     std::optional<int> mostLayers10;
-    std::optional<double> lean10, lean25, over10, over25;
+    std::optional<double> lean10, lean25;
+    std::optional<fontsurvey::Overshoot> over10, over25;
     std::optional<GlyphReach> reach;
+    std::optional<bool> counterShut5;
 };
 
 // The glyph with its pieces' ids cleared: the ids are random and given anew by every
@@ -206,28 +210,41 @@ public:
         return *sewing.mostLayers10;
     }
 
+    // Whether a counter of the glyph is sewn shut at 5 mm.
+    bool shutsCounterAt5(const std::string& character, const EmbroideryFont::Glyph& glyph)
+    {
+        GlyphSewing& sewing = of(character, glyph);
+        if (!sewing.counterShut5)
+            sewing.counterShut5 = !fontsurvey::counterSurvey(fontOf(character, glyph), 5, character).closed.empty();
+        return *sewing.counterShut5;
+    }
+
     // The worst cover stitch over the width of the stroke it crosses.
     double overshoot(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
     {
-        GlyphSewing& sewing = of(character, glyph);
-        auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
-        if (!over)
-            over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6)
-                       .worstRatio;
-        return *over;
+        return stitchesOver(character, glyph, heightMM).worstRatio;
     }
 
-    // Whether `glyph` sews further up or down than `other` at 10 or 25 mm, or its parts
-    // closer together: in more parts it is broken; in as many, closer to its accent only where
-    // the gap is then less than clear (6% of the height).
+    // How many cover stitches are longer than the stroke they cross is wide, by 0.6 mm.
+    int overlong(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM)
+    {
+        return stitchesOver(character, glyph, heightMM).overlong;
+    }
+
+    // Whether `glyph` sews further up or down than `other` at 10 or 25 mm (with `toOutline`,
+    // and past its own pieces' outlines: rows that reach a wedge's flat end where the other
+    // form's stopped short reach no further than the letter is drawn), or its parts closer
+    // together: in more parts it is broken; in as many, closer to its accent only where the
+    // gap is then less than clear (6% of the height).
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
-                        const EmbroideryFont::Glyph& other)
+                        const EmbroideryFont::Glyph& other, bool toOutline = false)
     {
         constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
         const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
         for (const auto& [m, t, heightMM] :
              {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
-            if (m.minY < t.minY - kFurtherMM || m.maxY > t.maxY + kFurtherMM ||
+            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM ||
+                m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY) : t.maxY) + kFurtherMM ||
                 (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
                  (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
                 return true;
@@ -242,8 +259,15 @@ public:
             auto at = [&](double heightMM) {
                 const auto extent = fontsurvey::needleExtent(
                     LetteringLayout::generate(fontsurvey::letteringOf(character, alone, heightMM), GenerationContext{}));
-                const auto parts = fontsurvey::separateParts(fontsurvey::sewGlyph(alone, character, heightMM));
-                return GlyphReach::AtHeight{extent.minY, extent.maxY, parts.count, parts.gapMM};
+                const auto sewn = fontsurvey::sewGlyph(alone, character, heightMM);
+                const auto parts = fontsurvey::separateParts(sewn);
+                double drawnMinY = std::numeric_limits<double>::infinity(), drawnMaxY = -drawnMinY;
+                for (const auto& region : sewn.outline)
+                    for (const FPoint& p : region.outline.points) {
+                        drawnMinY = std::min(drawnMinY, p.y);
+                        drawnMaxY = std::max(drawnMaxY, p.y);
+                    }
+                return GlyphReach::AtHeight{extent.minY, extent.maxY, parts.count, parts.gapMM, drawnMinY, drawnMaxY};
             };
             sewing.reach = GlyphReach{at(10), at(25)};
         }
@@ -257,6 +281,16 @@ public:
     }
 
 private:
+    const fontsurvey::Overshoot& stitchesOver(const std::string& character, const EmbroideryFont::Glyph& glyph,
+                                              double heightMM)
+    {
+        GlyphSewing& sewing = of(character, glyph);
+        auto& over = heightMM < 20 ? sewing.over10 : sewing.over25;
+        if (!over)
+            over = fontsurvey::satinOvershoot(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.6);
+        return *over;
+    }
+
     EmbroideryFont fontOf(const std::string& character, const EmbroideryFont::Glyph& glyph) const
     {
         return EmbroideryFont(id_, name_, license_, capHeight_, {{character, glyph}}, {});
@@ -271,6 +305,15 @@ private:
     // By character; std::deque keeps the sewing handed out in place as forms are added.
     std::map<std::string, std::deque<Trial>> trials_;
 };
+
+// Whether a form that piles `own` layers at most sews worse for it than one that piles `other`:
+// where it piles more, and more than a column's own rows and underlay cross anywhere (a layer
+// more in a glyph that piles few is not worth its rows leaning the more).
+bool pilesMore(int own, int other)
+{
+    constexpr int kFewLayers = 6;
+    return own > std::max(other, kFewLayers);
+}
 
 // Squaring a leg's slanted ends (or a stem where an arch leaves it) stands its rows square,
 // but in a few letters of the serif fonts the short end pieces it adds make the letter cut
@@ -297,8 +340,9 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         const bool lowercase = character.size() == 1 && std::islower(static_cast<unsigned char>(character[0]));
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, drawn->second);
         const bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
-                           own.mostLayers > (lowercase || squareJoins ? std::max(other.mostLayers, kLayersAtSquareJoins)
-                                                                      : other.mostLayers) ||
+                           pilesMore(own.mostLayers, lowercase || squareJoins
+                                                         ? std::max(other.mostLayers, kLayersAtSquareJoins)
+                                                         : other.mostLayers) ||
                            (squareJoins && trials.reachesFurther(character, glyph, drawn->second));
         // Where the other form sews as cleanly, the form whose rows stand clearly squarer is
         // kept (a stem cut at its arch may leave an acute corner that then sews worse joined,
@@ -310,7 +354,7 @@ std::string keepGlyphsAsDrawnWhereTheySewWorse(EmbroideryFont& font, const Embro
         };
         const bool otherSquarer =
             !worse && other.trims10 <= own.trims10 && other.trims25 <= own.trims25 &&
-            other.mostLayers <= (squareJoins ? std::max(own.mostLayers, kLayersAtSquareJoins) : own.mostLayers) &&
+            !pilesMore(other.mostLayers, squareJoins ? std::max(own.mostLayers, kLayersAtSquareJoins) : own.mostLayers) &&
             (squarerAt(25) || (squareJoins && squarerAt(10)));
         if (worse || otherSquarer) {
             glyph = drawn->second;
@@ -505,8 +549,8 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
             return trials.leanDegrees(character, glyph, heightMM) >
                    trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees;
         };
-        if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || own.mostLayers > theirs.mostLayers ||
-            trials.mostLayersAt10(character, glyph) > trials.mostLayersAt10(character, other->second) ||
+        if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, theirs.mostLayers) ||
+            pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
             trials.reachesFurther(character, glyph, other->second) || leansMoreAt(10) || leansMoreAt(25)) {
             glyph = other->second;
             kept += character;
@@ -519,7 +563,9 @@ std::string keepStemsWholeUnlessCutSewsNoWorse(EmbroideryFont& font, const Embro
 // end once, where rails meeting at the end's middle laid row upon row along it; in a few
 // glyphs (a stem ending in a wedge, a slab's spur) the corners lean the rows along the column.
 // A glyph keeps its ends split at their tips (`tips`) unless, with flat ends, it cuts no more
-// often, piles no more layers, reaches no further, leans its rows no more over 10 and 25 mm
+// often, piles no more layers, reaches no further than the tips or its own outline, shuts no
+// counter at 5 mm that the tips leave open (Noto Sans's "e", its terminal ending flat, sewed
+// its bowl as satin there across the eye, not as a run), leans its rows no more over 10 and 25 mm
 // together (nor clearly more at either) and stretches its stitches no more (or no further
 // than the fonts hold). Returns the characters that keep their tips.
 std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const EmbroideryFont& tips, GlyphTrials& trials)
@@ -533,8 +579,10 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
         if (tipped == tips.glyphs.end() || GlyphTrials::sameForm(tipped->second, glyph))
             continue;
         const GlyphSewing own = trials.of(character, glyph), other = trials.of(character, tipped->second);
-        bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 || own.mostLayers > other.mostLayers ||
-                     trials.reachesFurther(character, glyph, tipped->second);
+        bool worse = own.trims10 > other.trims10 || own.trims25 > other.trims25 ||
+                     pilesMore(own.mostLayers, other.mostLayers) ||
+                     trials.reachesFurther(character, glyph, tipped->second, true) ||
+                     (trials.shutsCounterAt5(character, glyph) && !trials.shutsCounterAt5(character, tipped->second));
         double leaner = 0;
         for (const double heightMM : {10.0, 25.0}) {
             const double more = trials.leanDegrees(character, glyph, heightMM) -
@@ -551,6 +599,48 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
         }
     }
     return kept;
+}
+
+// Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
+// square up to the cut) shortens the diagonal's stitches, but adds pieces whose rows turn in
+// the head. A glyph whose conversion with heads apart (`apart`) differs from the one without
+// (`plain`) takes it only where, sewn alone, it has fewer overlong stitches at 25 mm and no
+// more at 10 mm, no stitch further over its stroke (beyond what a squared end's last row, lying
+// along the letter's edge beside the head, reads: as the feet and dots of the fonts read, up
+// to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm,
+// reaches no further and leans no more at either size than as chosen. Returns the characters
+// that take it.
+std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
+                                             const EmbroideryFont& apart, GlyphTrials& trials)
+{
+    constexpr double kLeanSlackDegrees = 0.5, kOverSlack = 0.02, kEdgeRowOver = 4.4;
+    std::string taken;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto without = plain.glyphs.find(character), with = apart.glyphs.find(character);
+        if (without == plain.glyphs.end() || with == apart.glyphs.end() ||
+            GlyphTrials::sameForm(without->second, with->second) || GlyphTrials::sameForm(with->second, glyph))
+            continue;
+        const EmbroideryFont::Glyph& other = with->second;
+        const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other);
+        auto leansMoreAt = [&](double heightMM) {
+            return trials.leanDegrees(character, other, heightMM) >
+                   trials.leanDegrees(character, glyph, heightMM) + kLeanSlackDegrees;
+        };
+        auto overMoreAt = [&](double heightMM) {
+            return trials.overshoot(character, other, heightMM) >
+                   std::max(kEdgeRowOver, trials.overshoot(character, glyph, heightMM) + kOverSlack);
+        };
+        if (trials.overlong(character, other, 25) >= trials.overlong(character, glyph, 25) || overMoreAt(10) ||
+            overMoreAt(25) ||
+            trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
+            theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || theirs.mostLayers > own.mostLayers ||
+            trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph) ||
+            trials.reachesFurther(character, other, glyph) || leansMoreAt(10) || leansMoreAt(25))
+            continue;
+        glyph = other;
+        taken += character;
+    }
+    return taken;
 }
 
 // Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
@@ -662,6 +752,14 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         wholeOptions.outline.squareHookedEnds = false;
         const EmbroideryFont whole = withEndsChosen(wholeOptions);
         log << stem << ": stems whole under hooked heads in \"" << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials)
+            << "\"\n";
+    }
+    // Then each glyph whose diagonals' heads, sewn apart, sew it better takes them so.
+    {
+        TrueTypeConversion::Options apartOptions = fontOptions;
+        apartOptions.outline.squareHeadsOfDiagonals = true;
+        const EmbroideryFont apart = TrueTypeConversion::convertFile(source, apartOptions).font;
+        log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
             << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -59,7 +60,9 @@ TEST(CatalogFontSewing, CloseUps)
     for (const auto& font : BuiltInFonts::all()) {
         if (!only.empty() && font.id.find(only) == std::string::npos)
             continue;
-        for (double height : {10.0, 25.0})
+        // (QM_FONT_SURVEY_MM draws them at that height only.)
+        const char* at = std::getenv("QM_FONT_SURVEY_MM");
+        for (double height : at ? std::vector<double>{std::atof(at)} : std::vector<double>{10.0, 25.0})
             for (std::size_t from = 0; from < characters.size(); from += perSheet) {
                 std::string text;
                 for (std::size_t k = from; k < std::min(characters.size(), from + perSheet); ++k)
@@ -93,7 +96,9 @@ TEST(CatalogFontSewing, Report)
         const auto* font = &each;
         if (!only.empty() && font->id.find(only) == std::string::npos)
             continue;
-        for (double height : {10.0, 25.0}) {
+        // (QM_FONT_SURVEY_MM reports them at that height only.)
+        const char* at = std::getenv("QM_FONT_SURVEY_MM");
+        for (double height : at ? std::vector<double>{std::atof(at)} : std::vector<double>{10.0, 25.0}) {
             std::printf("%s %.0f mm\n", font->id.c_str(), height);
             int overlong = 0;
             const char* glyphs = std::getenv("QM_FONT_SURVEY_GLYPHS");
@@ -535,25 +540,67 @@ TEST(CatalogFontSewing, TravelToAccentsIsTrimmed)
 // refused, the diagonal runs through the corner or the cap is sewn across its bar: 1.3–1.6.
 // (The last row of a dot, or of a foot cut along the baseline, lies beside a flat end and
 // counts the stroke the end closes: measured by the sliver beside the end, the dots of "!?ij"
-// and the feet of "AXYVkx" read 3.5–4.4.)
+// and the feet of "AXYVkx" read 3.5–4.4.) Bree Serif's "M" sewed each diagonal as one column
+// with the serif and stem top it leaves from, 9.4 mm stitches leaning 26°; its diagonals now
+// stand square up to a cut below the head, their ends' last rows lying along the cap line
+// beside the head (4.3 times the sliver the measure finds there), held apart; its overlong
+// stitches at 25 mm came from 203 to 7, its "N"'s from 120 to 14.
 TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 {
     registerLetteringGeneration();
     // Per font: the worst at 25 mm, then at 10 mm. The worst left are rows leaning along
-    // their stroke (Oswald "a" 3.4, Lora "b" 3.1 at 25 mm; Noto Serif "M" 3.0 at 10 mm, its
-    // "U" 3.6 until its stems were cut where they turn into the bowl).
+    // their stroke (Lora "b" 3.1 at 25 mm; Noto Serif "M" 3.0 at 10 mm, its "U" 3.6 until its
+    // stems were cut where they turn into the bowl). With the centre run stopping short of the
+    // columns' ends and the zigzag sewn back down the column (no centre-line returns counted
+    // against narrow strokes), Oswald's came from 3.4 ("a") and 3.0 to 2.82 and 2.65, Noto
+    // Sans's from 2.66 and 2.78 to 2.27 and 2.38, Barlow's at 10 mm from 3.0 to 2.79.
     const std::map<std::string, std::pair<double, double>> worst = {
-        {"quillmarsh-catalog-notosans-1", {2.8, 2.9}},  {"quillmarsh-catalog-notoserif-1", {2.8, 3.1}},
-        {"quillmarsh-catalog-oswald-1", {3.5, 3.1}},    {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 3.1}},
-        {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}}, {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
+        {"quillmarsh-catalog-notosans-1", {2.35, 2.45}}, {"quillmarsh-catalog-notoserif-1", {2.8, 3.1}},
+        {"quillmarsh-catalog-oswald-1", {2.9, 2.7}},     {"quillmarsh-catalog-barlowsemicondensed-1", {2.8, 2.85}},
+        {"quillmarsh-catalog-breeserif-1", {2.7, 3.2}},  {"quillmarsh-catalog-lora-1", {3.2, 3.0}},
+    };
+    // Glyphs held apart at 25 mm.
+    const std::map<std::pair<std::string, std::string>, double> apart = {
+        {{"quillmarsh-catalog-breeserif-1", "M"}, 4.4},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = worst.find(font.id);
         ASSERT_NE(limit, worst.end()) << font.id;
         for (const auto& c : letteringCharacters(kCapitals + kLowercase + kDigits + "&?!"))
-            for (const auto& [height, most] : {std::pair{25.0, limit->second.first}, std::pair{10.0, limit->second.second}})
+            for (auto [height, most] : {std::pair{25.0, limit->second.first}, std::pair{10.0, limit->second.second}}) {
+                if (const auto held = apart.find({font.id, c}); held != apart.end() && height > 20)
+                    most = held->second;
                 EXPECT_LE(satinOvershoot(sewGlyph(font, c, height), 0.6).worstRatio, most)
                     << font.id << " ‘" << c << "’ at " << height << " mm";
+            }
+    }
+}
+
+// A diagonal that runs on from a serif through the head it leaves (Bree Serif's "M" and "N")
+// sewed as one column with the serif and the stem's top: its rails parted round the head and
+// every row of the diagonal leaned along it, at 25 mm 203 stitches of the "M" longer than the
+// stroke they crossed (up to 9.4 mm, leaning 26°), 120 of the "N" (18.7°). Cut square below
+// the head, the head sewn apart, and cut square again above the apex, the diagonals stand
+// square: held here, the most overlong stitches at 25 mm and the most lean (degrees).
+TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* font;
+        const char* glyph;
+        int overlong;
+        double lean;
+    };
+    const std::vector<Most> most = {
+        {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
+        {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
+    };
+    const auto fonts = catalogFonts();
+    for (const auto& [id, glyph, overlong, lean] : most) {
+        const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const EmbroideryFont& f) { return f.id == id; });
+        ASSERT_NE(font, fonts.end()) << id;
+        EXPECT_LE(satinOvershoot(sewGlyph(*font, glyph, 25), 0.6).overlong, overlong) << id << " ‘" << glyph << "’";
+        EXPECT_LE(coverLean(*font, glyph, 25).meanDegrees, lean) << id << " ‘" << glyph << "’";
     }
 }
 
@@ -575,7 +622,9 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // butt joined at both ends together (its "E" and "D") and the cut across the thin leg at an
 // acute apex allowed a little short of the leg's half width (its "A"), and 14.5° (its "MYZ"
 // 25.5° -> 20.8°) once its slab serifs, split at one corner of each end, no longer paired
-// their tops and bottoms a whole end's height apart (their rows leaned 43°). Lora's (12°) is
+// their tops and bottoms a whole end's height apart (their rows leaned 43°), and 9.8° once the
+// diagonal of its "N" stood square between a cut below its head and one above its foot, the
+// short end there sewn across its narrowest. Lora's (12°) is
 // held where it stands. Free ends cut flat, their rails started at the end's corners rather
 // than its middle (no rows lying along the stems' tops and feet), brought Oswald's to 7.5°
 // and Noto Sans's to 6.6° (and "MYZ" to 8.6° and 5.1°). Rows paired across the stroke would
@@ -587,11 +636,13 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // acute corners: Barlow's "MYZ" leaned 15.6° until those corners were found on their legs'
     // own centre lines and joined, Lora's 15.2°, Noto Serif's 26.1°; now 6.6°, 8.4° and 10.4°,
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
-    // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars).
+    // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars; Bree Serif's
+    // 19.1° came to 7.7° once the diagonals of its "M" stood square from below their heads to
+    // the apex).
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {6.2, 7.2}},
         {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
-        {"quillmarsh-catalog-breeserif-1", {13.8, 19.1}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
+        {"quillmarsh-catalog-breeserif-1", {10.0, 8.0}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -643,6 +694,34 @@ TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
         ASSERT_GT(stitches, 400) << font.id;
         EXPECT_LE(sum / stitches, limit->second) << font.id;
     }
+}
+
+// Noto Serif's "i" (and its accented forms) sewed its stem and slanted head as one column, its
+// rows leaning 19-24 degrees at 10 and 25 mm: cut square where the head begins, each column's
+// centre run and the returns after every pass met at the joint's middle, 11 layers at 25 mm,
+// and the regeneration kept the one column. With the centre run stopping short of the
+// columns' ends and the zigzag sewn back down the column after it, the stem stands square
+// (6.6-7.1 degrees at 25 mm, 9.4-10.0 at 10 mm) and piles 5 layers; "j" and "l" as before.
+TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
+{
+    registerLetteringGeneration();
+    const struct {
+        const char* letters;
+        double at10, at25;
+    } held[] = {{"iìíîï", 10.5, 7.5}, {"j", 11.0, 6.0}, {"l", 12.3, 8.2}};
+    int checked = 0;
+    for (const auto& font : catalogFonts()) {
+        if (font.id != "quillmarsh-catalog-notoserif-1")
+            continue;
+        for (const auto& h : held)
+            for (const auto& c : letteringCharacters(h.letters)) {
+                ++checked;
+                EXPECT_LE(coverLean(font, c, 10).meanDegrees, h.at10) << "‘" << c << "’ at 10 mm";
+                EXPECT_LE(coverLean(font, c, 25).meanDegrees, h.at25) << "‘" << c << "’ at 25 mm";
+                EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 6) << "‘" << c << "’";
+            }
+    }
+    EXPECT_EQ(checked, 7);
 }
 
 // An accented letter's rows lean as its plain letter's do, at 10 and 25 mm: the mean lean of
@@ -701,6 +780,10 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
 // stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
+// Lora's "t" fanned the left stub of its crossbar into the crossing (11.6° and 12.2°) until
+// the stub's flat end, which its centre line runs off into a corner of, started its rails at
+// the end's corners: the stub sews as a short column of its own and the stem's rows run
+// square through the crossing (8.1° and 9.8°).
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
@@ -712,7 +795,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-oswald-1",
          {{"4", 35.5, 34.0}, {"a", 33.0, 33.0}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
         {"quillmarsh-catalog-lora-1",
-         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 12.5, 12.5}, {"U", 9.5, 7.5}}},
+         {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 9.0, 10.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
          {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 19.5, 19.5}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 21.5, 21.5},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
@@ -732,17 +815,55 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
     EXPECT_EQ(checked, int(most.size()));
 }
 
+// Tapered wedges (an apostrophe, a comma) whose centre line runs off into a corner of their
+// flat top were split at that corner: one rail ran on across the whole top and every row
+// leaned, Oswald's "'" 31° at 10 and 25 mm (23 stitches over 25 mm longer than the stroke they
+// crossed), Barlow's "," 24° and 26° (14). Their flat ends found square to the stroke further
+// in, the rows lie across the wedge: the most lean (degrees, at 10 and 25 mm) and stitches too
+// long at 25 mm. Oswald's comma head, a block split at the ends of its slanted cut, ran its
+// rows diagonally (19° and 17°); sewn across its narrowest they fan from level into the cut.
+TEST(CatalogFontSewing, WedgesSewRowsAcrossTheirAxis)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* glyph;
+        double at10, at25;
+        int overlong25;
+    };
+    const std::map<std::string, std::vector<Most>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"'", 8.5, 5.0, 0}, {",", 17.5, 13.0, 5}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{",", 9.5, 6.5, 0}}},
+    };
+    int checked = 0;
+    for (const auto& font : catalogFonts()) {
+        const auto glyphs = most.find(font.id);
+        if (glyphs == most.end())
+            continue;
+        ++checked;
+        for (const auto& [glyph, at10, at25, overlong25] : glyphs->second) {
+            EXPECT_LE(coverLean(font, glyph, 10).meanDegrees, at10) << font.id << " ‘" << glyph << "’ at 10 mm";
+            EXPECT_LE(coverLean(font, glyph, 25).meanDegrees, at25) << font.id << " ‘" << glyph << "’ at 25 mm";
+            EXPECT_LE(satinOvershoot(sewGlyph(font, glyph, 25), 0.6).overlong, overlong25) << font.id << " ‘" << glyph << "’";
+        }
+    }
+    EXPECT_EQ(checked, int(most.size()));
+}
+
 // Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
 // "HIUAK" at 25 mm stays a few layers. Bree Serif's columns swept across each other, up to
 // 22 layers deep; Oswald's "HI" and Noto Sans's "U" piled 11 where rows lay one upon another
 // along their flat ends. Its "t" fanned the rows of its head into the bar, 17 layers, until its
-// slab-ended head kept its flat ends whole (7).
+// slab-ended head kept its flat ends whole (7). Each column's centre run and the returns after
+// its passes met at the middle of its ends, where butted columns stacked them: with the centre
+// run stopping short of the ends and the zigzag sewn back down the column, Noto Sans's,
+// Oswald's and Barlow's came from 10 to 6, 6 and 5, Noto Serif's from 8 to 7, Bree Serif's
+// "t" from 7 to 6.
 TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 {
     registerLetteringGeneration();
     const std::map<std::string, int> most = {
-        {"quillmarsh-catalog-notosans-1", 10},  {"quillmarsh-catalog-notoserif-1", 8},
-        {"quillmarsh-catalog-oswald-1", 10},    {"quillmarsh-catalog-barlowsemicondensed-1", 10},
+        {"quillmarsh-catalog-notosans-1", 7},   {"quillmarsh-catalog-notoserif-1", 7},
+        {"quillmarsh-catalog-oswald-1", 7},     {"quillmarsh-catalog-barlowsemicondensed-1", 6},
         {"quillmarsh-catalog-breeserif-1", 10}, {"quillmarsh-catalog-lora-1", 7},
     };
     for (const auto& font : catalogFonts()) {
@@ -751,7 +872,7 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
         for (const auto& c : letteringCharacters("HIUAK"))
             EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), limit->second) << font.id << " ‘" << c << "’";
         if (font.id == "quillmarsh-catalog-breeserif-1") {
-            EXPECT_LE(mostLayers(sewGlyph(font, "t", 25), 0.1), 8) << font.id << " ‘t’";
+            EXPECT_LE(mostLayers(sewGlyph(font, "t", 25), 0.1), 7) << font.id << " ‘t’";
         }
     }
 }
@@ -761,13 +882,14 @@ TEST(CatalogFontSewing, ThreadDoesNotPileUpAtJoins)
 // rails meeting at its middle: at 25 mm Oswald's "FIT" and Noto Sans's "Tl" piled 11 layers
 // there, and Oswald's "." leaned 39° (12 of its 29 rows lying along its top and foot). With
 // the rails started at a flat end's corners, where that sews no worse, the most is 8 (Bree
-// Serif's "FT") and every full stop stands within 4°.
+// Serif's "FT"), 7 (Lora's) once the centre run stopped short of the ends and the zigzag came
+// back down the column, and every full stop stands within 4°.
 TEST(CatalogFontSewing, FlatEndsAreSewnOnceAlongTheEnd)
 {
     registerLetteringGeneration();
     for (const auto& font : catalogFonts()) {
         for (const auto& c : letteringCharacters("FITl."))
-            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 8) << font.id << " ‘" << c << "’";
+            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 7) << font.id << " ‘" << c << "’";
         EXPECT_LE(coverLean(font, ".", 25).meanDegrees, 4.0) << font.id;
     }
 }

@@ -467,10 +467,11 @@ inline std::vector<PolygonGeometry::Region> unitedOutline(const std::vector<Desi
     return out;
 }
 
-inline SewnGlyph sewGlyph(const EmbroideryFont& font, const std::string& character, double heightMM)
+// The lettering's pieces as laid out, their outlines and their stitches.
+inline SewnGlyph sewLettering(const LetteringObject& lettering)
 {
     SewnGlyph out;
-    const auto objects = LetteringLayout::objects(letteringOf(character, font, heightMM), false);
+    const auto objects = LetteringLayout::objects(lettering, false);
     for (const auto& object : objects) {
         const auto block = generateStitches(object, GenerationContext{});
         const auto& r = block.stitches();
@@ -484,6 +485,12 @@ inline SewnGlyph sewGlyph(const EmbroideryFont& font, const std::string& charact
     }
     out.outline = unitedOutline(objects);
     return out;
+}
+
+// One glyph sewn alone at the height.
+inline SewnGlyph sewGlyph(const EmbroideryFont& font, const std::string& character, double heightMM)
+{
+    return sewLettering(letteringOf(character, font, heightMM));
 }
 
 // The glyph's outline as the font draws it, at the height: its pieces as converted, before

@@ -158,11 +158,21 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // the ring of "å" in the satin Sans and Noto Serif stays open the same way.
 // Letters sewn whole close more counters at 5 mm than they did broken (Oswald's "P", "R",
 // "a", "e", "8", "9"), where the counter had opened to the outside.
-// At 5 mm, where every column is widened to the narrowest satin lettering sews, the
-// counters of "A" and "4" and the eyes of "a" and "e" close in most fonts, held per font
-// with the smallest left open (the bowls of "B", whose arms on the cap line now widen
-// downwards, 0.47 mm² in Noto Sans before). A counter opening to the outside (a letter sewn
-// broken round it) is neither.
+// At 5 mm, where every column is widened to the narrowest satin lettering sews, the columns
+// round a small counter keep their pull compensation and the thread's spread out of it
+// (narrowed on that side, or moved away from it where the letter stays whole): the counters
+// of "A", "4" and "&" and the eyes of "a" and "e" had closed in most fonts (the satin Sans
+// "Ae4", Noto Sans "A4&", Noto Serif "Aeg4&", Oswald 16 letters besides the accented ones,
+// Barlow "A&", Bree Serif "Ae8", Lora "Aae4&", with their accented forms). What closes still
+// is held per font with the smallest left open: Oswald's "g4", whose counters are slits
+// between columns that cannot move apart and stay joined, Bree Serif's "ë", and the satin
+// Sans's "e", whose bar is sewn as a column of its own under the bowl; the smallest
+// are counters that had closed (the satin Sans "4" 0.16 mm², Bree Serif's "ê" 0.14).
+// (Before, the bowls of "B", whose arms on the cap line now widen downwards, kept 0.47 mm² in
+// Noto Sans.) A counter opening to the outside (a letter sewn broken round it) is neither.
+// The eyes of Oswald's and Bree Serif's "e" (and "èéê") stay open at 5 mm since a glyph
+// keeps its free ends split at their tips where its flat ends shut a counter there (Oswald's
+// "e" leaves 0.11 mm²).
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
     registerLetteringGeneration();
@@ -174,15 +184,15 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         Held letters10, rings10, all5;
     };
     const std::map<std::string, Figures> held = {
-        {"quillmarsh-sans-satin-1", {{1.0, ""}, {1.0, ""}, {0.2, "Ae4ÀÁÂÃÄÅèéêë"}}},
+        {"quillmarsh-sans-satin-1", {{1.0, ""}, {1.0, ""}, {0.15, "eèéêë"}}},
         {"quillmarsh-sans-run-1", {{13.5, ""}, {11.0, ""}, {2.0, ""}}},
         {"quillmarsh-technical-digits-run-1", {{17.0, ""}, {0, ""}, {3.0, ""}}},
-        {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {2.6, ""}, {0.18, "A4&ÀÁÂÃÄÅ"}}},
-        {"quillmarsh-catalog-notoserif-1", {{2.85, ""}, {2.8, ""}, {0.11, "Aeg4&ÀÁÂÃÄÅèéêë"}}},
-        {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.85, ""}, {0.15, "ABPRabdegopq489&ÀÁÂÃÄÅàáâãäåèéêëòóôõö"}}},
-        {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {3.1, ""}, {0.11, "A&ÀÁÂÃÄÅàáâãäå"}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.85, ""}, {0.25, "Ae8ÀÁÂÃÄÅèéêë"}}},
-        {"quillmarsh-catalog-lora-1", {{2.05, ""}, {2.2, ""}, {0.11, "Aae4&ÀÁÂÃÄÅàáâãäåèéêë"}}},
+        {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {2.6, ""}, {0.22, ""}}},
+        {"quillmarsh-catalog-notoserif-1", {{2.85, ""}, {2.8, ""}, {0.11, ""}}},
+        {"quillmarsh-catalog-oswald-1", {{0.8, ""}, {0.85, ""}, {0.1, "g4"}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {3.1, ""}, {0.11, ""}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.85, ""}, {0.13, "ë"}}},
+        {"quillmarsh-catalog-lora-1", {{2.05, ""}, {2.2, ""}, {0.11, ""}}},
     };
     std::string letters = kCapitals + kLowercase + kDigits + "&";
     for (const auto& c : letteringCharacters(kLatin1))
@@ -201,6 +211,29 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
             EXPECT_GE(open.smallestMM2, most.smallestMM2) << where << " ‘" << open.smallestAt << "’";
         }
     }
+}
+
+// A letter placed through the lettering's transform keeps its small counters as open as one
+// placed plainly: at 5 mm, "A", "e" and "4" moved by the transform leave at least as many
+// counters open once sewn as they do placed plainly, in every font. (So placed, their columns
+// were prepared one by one and sewed the counters of "A" and "4" and the eye of "e" shut
+// where placed plainly they stay open. Oswald's "A" so placed keeps its counter open, which
+// placed plainly it does not.)
+TEST(LetteringFontQuality, LettersPlacedByTheTransformKeepTheirSmallCountersOpen)
+{
+    registerLetteringGeneration();
+    constexpr double kThreadMM = 0.4, kCellMM = 0.05, kSmallestOpenMM2 = 0.1;
+    for (const auto& font : BuiltInFonts::all())
+        for (const std::string c : {"A", "e", "4"}) {
+            if (!findGlyph(font, c))
+                continue;
+            const auto plain = letteringOf(c, font, 5);
+            auto moved = plain;
+            moved.transform = AffineTransformMM{1, 0, 0, 1, 10, 0};
+            EXPECT_GE(sewnCounters(sewLettering(moved), kThreadMM, kCellMM, kSmallestOpenMM2),
+                      sewnCounters(sewLettering(plain), kThreadMM, kCellMM, kSmallestOpenMM2))
+                << font.id << " ‘" << c << "’";
+        }
 }
 
 // Whole lines as a production digitizer sews them, held per font at its values: the 26
@@ -231,8 +264,11 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
         // Stems whose flat ends start their rails at the corners sew full width to the end
         // (rows piled along the end stopped short of its corners): the straight-sided pairs
         // the median reads come nearer at their tops and feet, Oswald's "DE" and Noto Sans's
-        // "45" at 25 mm read 1.19 and 1.18 times as white (held at 1.15 before).
-        {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 1.2}, {1.06, 0.55, 1.2}}},
+        // "45" at 25 mm read 1.19 and 1.18 times as white (held at 1.15 before). Noto Sans's
+        // "45" at 10 mm went from under 1.2 to 1.215 once the centre-line underlay stopped
+        // short of the columns' ends (its feet a hair shorter where the run reached past the
+        // rows).
+        {"quillmarsh-catalog-notosans-1", {{1.06, 0.55, 1.23}, {1.06, 0.55, 1.2}}},
         // At 10 mm Lora's capitals and lowercase trimmed 1.46 and 1.42 times per letter and
         // Noto Serif's up to 1.45 (a cut at most hairline serifs); then 1.00/1.15 (m and u cut
         // inside, travel finding no way past their hairline runs) and 0.96/1.04; now Lora's

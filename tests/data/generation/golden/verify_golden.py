@@ -509,10 +509,14 @@ def satin(obj, block):
     ov = {o['kind']: o for o in u.get('overrides', [])}
     def LR(t):
         return along(uL, cuL, t), along(uR, cuR, t)
-    # A pass's return to the column's start: a jump, or where the jump would exceed 10 mm, a
-    # run back along the centre line (3 mm stitches, none under 0.3 mm) that the pass then
-    # sews on from.
+    # A pass's return to where it starts: a jump, or where the jump would exceed 10 mm, a
+    # run along the centre line (3 mm stitches, none under 0.3 mm) that the pass then sews
+    # on from. Centre-line underlay keeps the underlay's inset short of the column's ends.
     state = {'at': 0.0}
+    ci = ov['centerRun']['insetMM'] if 'centerRun' in ov else u['inset']
+    share = min(ci / U, 0.25) if U > 0 else 0.0
+    def clamp(t):
+        return min(max(t, share), 1 - share)
     # A needle point landing under 0.2 mm (machine units) from the one before is left out;
     # the pass's last point takes the place of those before it that lie that near it.
     def near(a, b):
@@ -528,7 +532,7 @@ def satin(obj, block):
                 if not near(out[-1], c):
                     out.append(c)
         return out
-    def emit(pts, s, end):
+    def emit(pts, s, end, start=0.0):
         pts = merged(pts)
         recs = block.recs
         if not recs or not pts:
@@ -536,14 +540,14 @@ def satin(obj, block):
         else:
             here = (recs[-1][1] / 10.0, recs[-1][2] / 10.0)
             first = (q(pts[0][0]) / 10.0, q(pts[0][1]) / 10.0)
-            back_mm = U * abs(state['at'])
+            back_mm = U * abs(state['at'] - start)
             if not dist(here, first) > 10.0:
                 block.run(pts, s)
             else:
                 n = steps(back_mm, 3.0)
                 back = [here]
                 for k in range(n + 1):
-                    a, b = LR(state['at'] * (1 - k / n))
+                    a, b = LR(clamp(state['at'] + (start - state['at']) * k / n))
                     c = ((a[0]+b[0])/2, (a[1]+b[1])/2)
                     if dist(c, back[-1]) >= 0.3:
                         back.append(c)
@@ -557,7 +561,8 @@ def satin(obj, block):
         s = ov['centerRun']['stitchLengthMM'] if 'centerRun' in ov else 2.5
         n = steps(U, s); pts = []
         for k in range(n+1):
-            a, b = LR(k/n); pts.append(((a[0]+b[0])/2, (a[1]+b[1])/2))
+            if 0 < k < n and not (share < k/n < 1 - share): continue
+            a, b = LR(clamp(k/n)); pts.append(((a[0]+b[0])/2, (a[1]+b[1])/2))
         emit(pts, s, 1.0)
     def inset_pts(a, b, i, side):
         w = dist(a, b)
@@ -577,10 +582,11 @@ def satin(obj, block):
         g = ov[kind]['spacingMM'] if kind in ov else u['density']
         i = ov[kind]['insetMM'] if kind in ov else u['inset']
         s = ov[kind]['stitchLengthMM'] if kind in ov else (3.0 if kind == 'tatami' else p['maxColumnWidth'])
-        n = steps(U, g/2); pts = []
+        # Sewn from the end the needle is nearer: back down the column after a centre run.
+        n = steps(U, g/2); pts = []; rev = state['at'] > 0.5
         for k in range(n+1):
-            a, b = LR(k/n); pts.append(inset_pts(a, b, i, k % 2))
-        emit(pts, s, 1.0)
+            a, b = LR((n - k)/n if rev else k/n); pts.append(inset_pts(a, b, i, k % 2))
+        emit(pts, s, 0.0 if rev else 1.0, 1.0 if rev else 0.0)
     dens = p['density']; h = p.get('endDensity', dens)
     fr = [0.0]
     if C > 0:
