@@ -68,8 +68,9 @@ std::string utf8(char32_t c)
 }
 
 // Strokes whose ends are cut level across their slant have those ends sewn apart where the
-// rows then stand squarer at 5, 10 and 25 mm ("A" "W" "7" "/" "v" "y"); the legs of "V" "w"
-// "x" "X" "k" "K" "R" lean the more with them, and keep the cut as their column's end.
+// rows then stand squarer at 5, 10 and 25 mm ("A" "V" "W" "7" "/" "v" "w" "x" "y"); the legs
+// of "X" "k" "K" "R" lean the more with them at some size, and keep the cut as their
+// column's end.
 void addBaseGlyphs(SansStrokeTable& t)
 {
     // Capitals: tops at −9.2, feet at −0.8.
@@ -101,7 +102,7 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["S"] = {openStroke({arc(4.0, -7.1, 2.8, 2.1, -20, -270), arc(4.0, -2.9, 3.0, 2.1, -90, 160)})};
     t["T"] = {line({0.8, -9.2, 7.0, -9.2}), line({3.9, -9.2, 3.9, -0.8})};
     t["U"] = {openStroke({points({1, -9.2, 1, -3.6}), arc(3.9, -3.6, 2.9, 2.8, 180, 0), points({6.8, -3.6, 6.8, -9.2})})};
-    t["V"] = {line({0.8, -9.2, 3.9, -0.8, 7.0, -9.2})};
+    t["V"] = {levelEndsApart(line({0.8, -9.2, 3.9, -0.8, 7.0, -9.2}))};
     t["W"] = {levelEndsApart(line({0.8, -9.2, 2.9, -0.8, 5.0, -7.0, 7.1, -0.8, 9.2, -9.2}))};
     t["X"] = {line({1, -9.2, 6.6, -0.8}), line({6.6, -9.2, 1, -0.8})};
     t["Y"] = {line({0.8, -9.2, 3.9, -5.0, 7.0, -9.2}), line({3.9, -5.0, 3.9, -0.8})};
@@ -169,8 +170,8 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["v"] = {levelEndsApart(line({0.8, -6.2, 3.4, -0.8, 6.0, -6.2}))};
     // The middle apex at the x-height, as tall as the outer strokes: a lower one left its legs
     // too short to sew square, their rows fanned out from the corners under it.
-    t["w"] = {line({0.8, -6.2, 2.6, -0.8, 4.4, -6.2, 6.2, -0.8, 8.0, -6.2})};
-    t["x"] = {line({1, -6.2, 5.4, -0.8}), line({5.4, -6.2, 1, -0.8})};
+    t["w"] = {levelEndsApart(line({0.8, -6.2, 2.6, -0.8, 4.4, -6.2, 6.2, -0.8, 8.0, -6.2}))};
+    t["x"] = {levelEndsApart(line({1, -6.2, 5.4, -0.8})), levelEndsApart(line({5.4, -6.2, 1, -0.8}))};
     t["y"] = {levelEndsApart(line({0.8, -6.2, 3.5, -0.6})), levelEndsApart(line({6.0, -6.2, 2.0, 2.2}))};
     t["z"] = {line({1, -6.2, 5.4, -6.2, 1, -0.8, 5.4, -0.8})};
 }

@@ -327,9 +327,10 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
                                      // Acute turns are cut at their apex (or square across both
                                      // legs, the cap between them a satin of its own where the
                                      // rows then stand squarer: the N's acute corners, joined so,
-                                     // add a piece), an "S" where it bends back; the "W"'s
-                                     // two tops, cut level, are short satins of their own.
-                                     {"V", 2, 0}, {"W", 6, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
+                                     // add a piece), an "S" where it bends back; the two
+                                     // tops of "V" and "W", cut level, are short satins of
+                                     // their own.
+                                     {"V", 5, 0}, {"W", 6, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         int satins = 0, fills = 0;
