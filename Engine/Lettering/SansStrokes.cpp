@@ -68,9 +68,9 @@ std::string utf8(char32_t c)
 }
 
 // Strokes whose ends are cut level across their slant have those ends sewn apart where the
-// rows then stand squarer at 5, 10 and 25 mm ("A" "V" "W" "7" "/" "v" "w" "x" "y"); the legs
-// of "X" "k" "K" "R" lean the more with them at some size, and keep the cut as their
-// column's end.
+// rows then stand squarer at 5, 10 and 25 mm ("A" "V" "W" "7" "/" "v" "w" "x" "y", the
+// falling stroke of "X"); the rising stroke of "X" and the legs and arms of "k" "K" "R" lean
+// the more with them at some size, and keep the cut as their column's end.
 void addBaseGlyphs(SansStrokeTable& t)
 {
     // Capitals: tops at −9.2, feet at −0.8.
@@ -104,7 +104,7 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["U"] = {openStroke({points({1, -9.2, 1, -3.6}), arc(3.9, -3.6, 2.9, 2.8, 180, 0), points({6.8, -3.6, 6.8, -9.2})})};
     t["V"] = {levelEndsApart(line({0.8, -9.2, 3.9, -0.8, 7.0, -9.2}))};
     t["W"] = {levelEndsApart(line({0.8, -9.2, 2.9, -0.8, 5.0, -7.0, 7.1, -0.8, 9.2, -9.2}))};
-    t["X"] = {line({1, -9.2, 6.6, -0.8}), line({6.6, -9.2, 1, -0.8})};
+    t["X"] = {levelEndsApart(line({1, -9.2, 6.6, -0.8})), line({6.6, -9.2, 1, -0.8})};
     t["Y"] = {line({0.8, -9.2, 3.9, -5.0, 7.0, -9.2}), line({3.9, -5.0, 3.9, -0.8})};
     t["Z"] = {line({1, -9.2, 6.6, -9.2, 1, -0.8, 6.6, -0.8})};
 
