@@ -95,8 +95,11 @@ constexpr Guide kGuides[] = {{-1.6, 0.0}, {-18.4, -20.0}, {-12.4, -14.0}, {4.4, 
 // box: capitals would sew short of the asked height and stems would stand above the
 // baseline while bowls reach it. The end is carried on to the ink line and cut off level
 // with it, so the letter's foot or top lies on the line.
+// A stroke whose level ends are sewn apart gets the carried-on end as the rails of a satin
+// of its own in `apart` instead: one rail along each side of the stroke, from the butt end's
+// corner to the ink line.
 void reachGuide(std::vector<Polyline>& rings, const std::vector<SansStroke>& strokes, std::size_t self,
-                const FPoint& end, const FPoint& inward)
+                const FPoint& end, const FPoint& inward, std::vector<SatinRails>* apart = nullptr)
 {
     const double length = end.distance(inward);
     if (!(length > 0) || endsAnotherStroke(strokes, self, end))
@@ -126,6 +129,10 @@ void reachGuide(std::vector<Polyline>& rings, const std::vector<SansStroke>& str
                 const double t = (guide.ink - a.y) / (b.y - a.y);
                 clipped.push_back({a.x + (b.x - a.x) * t, guide.ink});
             }
+        }
+        if (apart && clipped.size() == 4) {
+            apart->emplace_back(Polyline{{clipped[0], clipped[1]}, false}, Polyline{{clipped[3], clipped[2]}, false});
+            return;
         }
         // Wound as the outlines are, so that the union adds it rather than cutting it out.
         if (clipped.size() >= 3 && !rings.empty()) {
@@ -166,8 +173,9 @@ SatinRails dotRails(const FPoint& centre)
 // corner would leave a square notch in its outer corner); a stroke converted on its own gets
 // a square end instead, which reaches across the notch and lies under the other stroke.
 // Ends on a guide line are carried on to the ink line.
+// A stroke drawn with its level ends apart leaves them out, their rails added to `levelEnds`.
 std::vector<Polyline> strokeRings(const std::string& character, const std::vector<SansStroke>& strokes,
-                                  std::size_t k, bool alone)
+                                  std::size_t k, bool alone, std::vector<SatinRails>* levelEnds = nullptr)
 {
     std::vector<Polyline> rings;
     auto outline = [&](const Polyline& path, PolygonGeometry::Cap cap) {
@@ -215,8 +223,12 @@ std::vector<Polyline> strokeRings(const std::string& character, const std::vecto
     };
     capEnd(stroke.points.front(), stroke.points[1]);
     capEnd(stroke.points.back(), stroke.points[stroke.points.size() - 2]);
-    reachGuide(rings, strokes, k, stroke.points.front(), stroke.points[1]);
-    reachGuide(rings, strokes, k, stroke.points.back(), stroke.points[stroke.points.size() - 2]);
+    std::vector<SatinRails> ends;
+    auto* apartEnds = stroke.levelEndsApart ? &ends : nullptr;
+    reachGuide(rings, strokes, k, stroke.points.front(), stroke.points[1], apartEnds);
+    reachGuide(rings, strokes, k, stroke.points.back(), stroke.points[stroke.points.size() - 2], apartEnds);
+    if (levelEnds)
+        levelEnds->insert(levelEnds->end(), ends.begin(), ends.end());
     return rings;
 }
 
@@ -312,8 +324,9 @@ bool holdsFill(const std::vector<DesignObject>& objects)
 std::vector<EmbroideryFont::Component> satinComponents(const std::string& character,
                                                        const std::vector<SansStroke>& strokes, Conversions& conversions)
 {
-    std::vector<Polyline> united;
+    std::vector<Polyline> united, accents;
     std::vector<std::size_t> lines, attached;
+    std::vector<SatinRails> levelEnds;
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         if (isDot(strokes[k]))
             continue;
@@ -322,10 +335,22 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
             continue;
         }
         lines.push_back(k);
-        auto rings = strokeRings(character, strokes, k, false);
-        united.insert(united.end(), rings.begin(), rings.end());
+        auto rings = strokeRings(character, strokes, k, false, &levelEnds);
+        auto& into = strokes[k].accent ? accents : united;
+        into.insert(into.end(), rings.begin(), rings.end());
     }
-    std::vector<DesignObject> objects = conversions.of(character, united);
+    // A column that ends where its level end is sewn apart starts at the butt end's corners,
+    // its first row along the end the short satin starts from. The accents keep their ends
+    // (cut flat, a grave over "A" sewed as a square block).
+    std::vector<DesignObject> objects;
+    if (levelEnds.empty()) {
+        united.insert(united.end(), accents.begin(), accents.end());
+        objects = conversions.of(character, united);
+    } else {
+        objects = conversions.of(character, united, true);
+        for (auto& object : conversions.of(character, accents))
+            objects.push_back(std::move(object));
+    }
     if (holdsFill(objects)) {
         std::vector<DesignObject> apart;
         for (const std::size_t k : lines)
@@ -335,8 +360,11 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
             objects = std::move(apart);
     }
     for (const std::size_t k : attached)
-        for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true), strokes[k].apart))
+        for (auto& object :
+             conversions.of(character, strokeRings(character, strokes, k, true, &levelEnds), strokes[k].apart))
             objects.push_back(std::move(object));
+    for (auto& rails : levelEnds)
+        objects.emplace_back(SatinObject(componentBase(character), std::move(rails), SatinParameters{}));
     for (const auto& stroke : strokes)
         if (isDot(stroke)) {
             const FPoint c{(stroke.points[0].x + stroke.points[1].x) / 2, (stroke.points[0].y + stroke.points[1].y) / 2};
@@ -594,7 +622,7 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
     const double lift = run ? 0.8 : 0.0;
     std::vector<SansStroke> out;
     for (const auto& stroke : strokes) {
-        SansStroke moved{{}, stroke.closed, stroke.accent, stroke.apart};
+        SansStroke moved{{}, stroke.closed, stroke.accent, stroke.apart, stroke.levelEndsApart};
         for (const auto& q : stroke.points) {
             const FPoint p = scaled(q);
             moved.points.push_back({2 * (p.x + shift), 2 * (p.y + lift)});

@@ -30,6 +30,12 @@ SansStroke apart(SansStroke stroke)
     return stroke;
 }
 
+SansStroke levelEndsApart(SansStroke stroke)
+{
+    stroke.levelEndsApart = true;
+    return stroke;
+}
+
 SansStroke dot(double x, double y)
 {
     return line({x, y, x, y - 0.1});
@@ -61,11 +67,15 @@ std::string utf8(char32_t c)
     return out;
 }
 
+// Strokes whose ends are cut level across their slant have those ends sewn apart where the
+// rows then stand squarer at 5, 10 and 25 mm ("A" "V" "W" "7" "/" "v" "w" "x" "y", the
+// falling stroke of "X"); the rising stroke of "X" and the legs and arms of "k" "K" "R" lean
+// the more with them at some size, and keep the cut as their column's end.
 void addBaseGlyphs(SansStrokeTable& t)
 {
     // Capitals: tops at −9.2, feet at −0.8.
     // The crossbar low enough that the counter above it stays open at 10 mm.
-    t["A"] = {line({0.6, -0.8, 3.8, -9.2, 7.0, -0.8}), line({1.75, -3.2, 5.85, -3.2})};
+    t["A"] = {levelEndsApart(line({0.6, -0.8, 3.8, -9.2, 7.0, -0.8})), line({1.75, -3.2, 5.85, -3.2})};
     t["B"] = {line({1, -0.8, 1, -9.2}),
               openStroke({points({1, -9.2, 3.9, -9.2}), arc(3.9, -7.1, 2.1, 2.1, -90, 90), points({3.9, -5.0, 1, -5.0})}),
               openStroke({points({1, -5.0, 4.3, -5.0}), arc(4.3, -2.9, 2.1, 2.1, -90, 90), points({4.3, -0.8, 1, -0.8})})};
@@ -92,9 +102,9 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["S"] = {openStroke({arc(4.0, -7.1, 2.8, 2.1, -20, -270), arc(4.0, -2.9, 3.0, 2.1, -90, 160)})};
     t["T"] = {line({0.8, -9.2, 7.0, -9.2}), line({3.9, -9.2, 3.9, -0.8})};
     t["U"] = {openStroke({points({1, -9.2, 1, -3.6}), arc(3.9, -3.6, 2.9, 2.8, 180, 0), points({6.8, -3.6, 6.8, -9.2})})};
-    t["V"] = {line({0.8, -9.2, 3.9, -0.8, 7.0, -9.2})};
-    t["W"] = {line({0.8, -9.2, 2.9, -0.8, 5.0, -7.0, 7.1, -0.8, 9.2, -9.2})};
-    t["X"] = {line({1, -9.2, 6.6, -0.8}), line({6.6, -9.2, 1, -0.8})};
+    t["V"] = {levelEndsApart(line({0.8, -9.2, 3.9, -0.8, 7.0, -9.2}))};
+    t["W"] = {levelEndsApart(line({0.8, -9.2, 2.9, -0.8, 5.0, -7.0, 7.1, -0.8, 9.2, -9.2}))};
+    t["X"] = {levelEndsApart(line({1, -9.2, 6.6, -0.8})), line({6.6, -9.2, 1, -0.8})};
     t["Y"] = {line({0.8, -9.2, 3.9, -5.0, 7.0, -9.2}), line({3.9, -5.0, 3.9, -0.8})};
     t["Z"] = {line({1, -9.2, 6.6, -9.2, 1, -0.8, 6.6, -0.8})};
 
@@ -108,7 +118,7 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["4"] = {line({5.4, -9.2, 0.6, -2.9}), line({5.4, -9.2, 5.4, -0.8}), apart(line({0.6, -2.9, 7.0, -2.9}))};
     t["5"] = {openStroke({points({6.2, -9.2, 1.6, -9.2, 1.2, -5.4}), arc(3.8, -3.2, 2.9, 2.6, -125, 150)})};
     t["6"] = {ellipse(3.8, -3.3, 2.8, 2.5), openStroke({arc(4.6, -3.5, 3.6, 5.34, -70, -180)})};
-    t["7"] = {line({0.8, -9.2, 6.6, -9.2, 2.8, -0.8})};
+    t["7"] = {levelEndsApart(line({0.8, -9.2, 6.6, -9.2, 2.8, -0.8}))};
     t["8"] = {ellipse(3.8, -7.1, 2.3, 2.1), ellipse(3.8, -2.95, 2.8, 2.15)};
     t["9"] = {ellipse(3.6, -6.7, 2.7, 2.5), openStroke({points({6.3, -6.7, 6.3, -3.2}), arc(3.9, -3.2, 2.4, 2.4, 0, 140)})};
 
@@ -119,7 +129,7 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["!"] = {line({1.2, -9.2, 1.2, -3.6}), dot(1.2, -0.75)};
     t["?"] = {openStroke({arc(3.4, -7.0, 2.4, 2.2, 200, 450), points({3.4, -4.8, 3.4, -3.6})}), dot(3.4, -0.75)};
     t["'"] = {line({1.2, -9.2, 1.2, -7.0})};
-    t["/"] = {line({0.8, -0.8, 4.6, -9.2})};
+    t["/"] = {levelEndsApart(line({0.8, -0.8, 4.6, -9.2}))};
 
     // Lower case: x-height −6.2, ascenders −9.2, descenders 2.2.
     // A bowl whose ends join a stem standing at its right: the stem is the bowl's right side,
@@ -157,12 +167,12 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["t"] = {openStroke({points({2.2, -8.2, 2.2, -2.0}), arc(3.6, -2.0, 1.4, 1.2, 180, 60)}),
               line({0.2, -6.2, 4.4, -6.2})};
     t["u"] = {openStroke({points({1, -6.2, 1, -3.0}), arc(3.2, -3.0, 2.2, 2.2, 180, 0)}), line({5.4, -6.2, 5.4, -0.8})};
-    t["v"] = {line({0.8, -6.2, 3.4, -0.8, 6.0, -6.2})};
+    t["v"] = {levelEndsApart(line({0.8, -6.2, 3.4, -0.8, 6.0, -6.2}))};
     // The middle apex at the x-height, as tall as the outer strokes: a lower one left its legs
     // too short to sew square, their rows fanned out from the corners under it.
-    t["w"] = {line({0.8, -6.2, 2.6, -0.8, 4.4, -6.2, 6.2, -0.8, 8.0, -6.2})};
-    t["x"] = {line({1, -6.2, 5.4, -0.8}), line({5.4, -6.2, 1, -0.8})};
-    t["y"] = {line({0.8, -6.2, 3.5, -0.6}), line({6.0, -6.2, 2.0, 2.2})};
+    t["w"] = {levelEndsApart(line({0.8, -6.2, 2.6, -0.8, 4.4, -6.2, 6.2, -0.8, 8.0, -6.2}))};
+    t["x"] = {levelEndsApart(line({1, -6.2, 5.4, -0.8})), levelEndsApart(line({5.4, -6.2, 1, -0.8}))};
+    t["y"] = {levelEndsApart(line({0.8, -6.2, 3.5, -0.6})), levelEndsApart(line({6.0, -6.2, 2.0, 2.2}))};
     t["z"] = {line({1, -6.2, 5.4, -6.2, 1, -0.8, 5.4, -0.8})};
 }
 
@@ -260,7 +270,10 @@ void composeAccents(SansStrokeTable& table, const std::string& character)
         strokes.push_back(at({-0.9, 0.1, 0.9, -2.0}));
         break;
     case U'\u0302':
-        strokes.push_back(at({-1.8, 0, 0, -1.8, 1.8, 0}));
+        // Two legs sewn apart, the right one butting onto the left under its top: one column
+        // round the apex turned its rows round it.
+        strokes.push_back(apart(at({-1.8, 0, 0, -1.8})));
+        strokes.push_back(apart(at({0, -1.8, 1.8, 0})));
         break;
     case U'\u0303': {
         // One wave: up over the left half, down over the right, curving no tighter than

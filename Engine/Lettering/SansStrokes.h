@@ -23,6 +23,11 @@ struct SansStroke {
     // where it meets them its column runs under or over theirs (the bar of "e" under the
     // side of its bowl).
     bool apart = false;
+    // Its ends cut level on a guide line across its slant (the feet and tops of "v", "/",
+    // "A") are sewn as short satins of their own, their rows turning from square across the
+    // stroke to level with the cut; the stroke's column ends square across it. Where the
+    // column took the cut's slant as its end, its rows leaned along it the whole leg long.
+    bool levelEndsApart = false;
 
     bool operator==(const SansStroke&) const = default;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Engine/Generation/GenerationContext.h"
@@ -80,7 +81,12 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
     EXPECT_NEAR(iacute[0].y, igrave[1].points[1].y, 1e-9);
     EXPECT_NEAR(iacute[1].y, igrave[1].points[0].y, 1e-9);
     EXPECT_EQ(table.at("í").size(), 2u);
-    EXPECT_EQ(table.at("î").size(), 2u);
+    // The circumflex: two legs sewn apart, meeting at its apex.
+    const auto& icircumflex = table.at("î");
+    ASSERT_EQ(icircumflex.size(), 3u);
+    EXPECT_TRUE(icircumflex[1].accent && icircumflex[1].apart && icircumflex[2].accent && icircumflex[2].apart);
+    EXPECT_EQ(icircumflex[1].points.back(), icircumflex[2].points.front());
+    EXPECT_LT(icircumflex[1].points.back().y, icircumflex[1].points.front().y);
     EXPECT_EQ(table.at("ï").size(), 3u);
     EXPECT_EQ(table.at("Ì").size(), 2u);
     const auto& ring = table.at("Å").back();
@@ -321,8 +327,10 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
                                      // Acute turns are cut at their apex (or square across both
                                      // legs, the cap between them a satin of its own where the
                                      // rows then stand squarer: the N's acute corners, joined so,
-                                     // add a piece), an "S" where it bends back.
-                                     {"V", 2, 0}, {"W", 4, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
+                                     // add a piece), an "S" where it bends back; the two
+                                     // tops of "V" and "W", cut level, are short satins of
+                                     // their own.
+                                     {"V", 5, 0}, {"W", 6, 0}, {"N", 5, 0}, {"S", 2, 0}, {"s", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         int satins = 0, fills = 0;
@@ -346,6 +354,48 @@ TEST(BuiltInFonts, SatinSansGlyphsAreSatinsAndFills)
     const auto& o = font.glyphs.at("O").components;
     EXPECT_EQ(o[0].object().base().name, "O");
     EXPECT_EQ(o[1].object().base().name, "O 2");
+}
+
+// The ends of "/" are cut level with the baseline and the cap line, across its slant: each
+// is a short satin of its own, square across the stroke where it meets the column and level
+// on the line at its far end, so that the column's rows stand square along the leg (taking
+// the cut as its end, they leaned along it the whole leg long).
+TEST(BuiltInFonts, SatinSansSlashSewsItsLevelEndsApart)
+{
+    const auto& glyph = BuiltInFonts::satinSans().glyphs.at("/");
+    const double dx = 3.8, dy = -8.4, length = std::hypot(dx, dy);
+    std::vector<double> levels;
+    for (const auto& component : glyph.components) {
+        const auto* satin = std::get_if<SatinObject>(&component.value);
+        ASSERT_NE(satin, nullptr);
+        const auto& left = satin->rails.left.points;
+        const auto& right = satin->rails.right.points;
+        ASSERT_EQ(left.size(), 2u);
+        ASSERT_EQ(right.size(), 2u);
+        // The column: square across the stroke at both ends (its points kept to 0.001).
+        if (left[0].distance(left[1]) > 3.2) {
+            for (int end = 0; end < 2; ++end) {
+                EXPECT_NEAR(left[end].distance(right[end]), 3.2, 0.01);
+                EXPECT_NEAR(((right[end].x - left[end].x) * dx + (right[end].y - left[end].y) * dy) / length, 0.0,
+                            0.01);
+            }
+            continue;
+        }
+        // An end: one pair of its rails' ends level on a line, the other square across the
+        // stroke.
+        const bool outward = std::fabs(left[1].y - right[1].y) < 1e-9;
+        const FPoint level = outward ? left[1] : left[0], otherLevel = outward ? right[1] : right[0];
+        const FPoint a = outward ? left[0] : left[1], b = outward ? right[0] : right[1];
+        EXPECT_NEAR(level.y, otherLevel.y, 1e-9);
+        levels.push_back(level.y);
+        EXPECT_NEAR(a.distance(b), 3.2, 1e-9);
+        EXPECT_NEAR(((b.x - a.x) * dx + (b.y - a.y) * dy) / length, 0.0, 1e-9);
+    }
+    std::sort(levels.begin(), levels.end());
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_NEAR(levels[0], -20.0, 1e-9);
+    EXPECT_NEAR(levels[1], 0.0, 1e-9);
+    EXPECT_EQ(glyph.components.size(), 3u);
 }
 
 // A pangram in the satin Sans lays out and sews at 10 mm: every letter is stitched, the

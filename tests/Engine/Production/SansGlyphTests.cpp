@@ -610,11 +610,54 @@ TEST(SansGlyphs, SatinLettersSewSquareAcrossTheirStrokesWithoutPiles)
                                            {"è", 8, 0.02, 6},
                                            {"é", 8, 0.02, 6},
                                            {"ë", 8, 0.02, 6},
-                                           {"w", 17.5, 0.2, 6},
+                                           {"w", 11.5, 0.2, 6},
                                            {"4", 7, 0.05, 5}}) {
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, 10).meanDegrees, c.mostMeanDegrees) << c.character;
         EXPECT_LE(shareAlongTheirStroke(c.character, 10), c.mostAlong) << c.character;
         EXPECT_LE(mostLayers(sewGlyph(BuiltInFonts::satinSans(), c.character, 10), 0.1), c.mostLayers) << c.character;
+    }
+}
+
+// The satin Sans's slanted strokes sew their rows square along the leg at 5, 10 and 25 mm
+// (mean lean in degrees), and few stitches overshoot their stroke at 10 and 25 mm. Strokes
+// cut level on the baseline, the cap line, the x-height or the descender line took the cut
+// as their column's end and leaned their rows along it the whole leg long: "/" 39°, "y" 18°,
+// "w" 17°, "v" 15°, "A" 15°, "7" 15°, "V" 13° at 10 mm, and "/" sewed 133 overlong stitches
+// at 25 mm.
+// The circumflex, one column round its apex, turned its rows round it: "ê" 13.4°, "î" 13°.
+TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
+{
+    registerLetteringGeneration();
+    struct Case {
+        const char* character;
+        double mostMeanDegrees[3];
+        int mostOverlong[2];
+    };
+    for (const Case& c : std::vector<Case>{{"A", {14, 7.5, 7}, {4, 5}},
+                                           {"V", {9.5, 6.5, 4}, {5, 16}},
+                                           {"W", {13.5, 9, 8}, {3, 8}},
+                                           {"7", {9.5, 8, 4.5}, {2, 5}},
+                                           {"/", {9.5, 7.5, 5}, {0, 3}},
+                                           {"v", {8.5, 7, 5}, {0, 3}},
+                                           {"w", {17, 11.5, 10}, {0, 8}},
+                                           {"x", {13, 15.5, 15}, {10, 46}},
+                                           {"X", {14.5, 13.5, 13.5}, {18, 37}},
+                                           {"y", {8.5, 8.5, 8}, {1, 4}},
+                                           {"ê", {9.5, 7.5, 6}, {3, 22}},
+                                           {"â", {8.5, 7, 6}, {2, 53}},
+                                           {"î", {9.5, 6.5, 3.5}, {1, 1}},
+                                           {"Î", {9.5, 6.5, 3.5}, {1, 1}},
+                                           {"Ê", {9, 6.5, 3.5}, {1, 3}}}) {
+        const double heights[3] = {5, 10, 25};
+        for (int h = 0; h < 3; ++h) {
+            EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, heights[h]).meanDegrees, c.mostMeanDegrees[h])
+                << c.character << " at " << heights[h] << " mm";
+            if (h > 0) {
+                EXPECT_LE(satinOvershoot(sewGlyph(BuiltInFonts::satinSans(), c.character, heights[h]), 0.6).overlong,
+                          c.mostOverlong[h - 1])
+                    << c.character << " at " << heights[h] << " mm";
+            }
+        }
     }
 }
 
