@@ -545,6 +545,9 @@ std::vector<Polyline> smallCounters(const std::vector<DesignObject>& placed, dou
                                     std::vector<Polyline>& larger)
 {
     std::vector<Polyline> out;
+    // (Only satin columns keep off a counter: a glyph of runs has none to find.)
+    if (std::none_of(placed.begin(), placed.end(), [](const DesignObject& o) { return o.as<SatinObject>() != nullptr; }))
+        return out;
     try {
         for (const auto& region : unitedPieces(placed))
             for (const auto& hole : region.holes) {
