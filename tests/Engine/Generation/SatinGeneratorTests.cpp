@@ -229,7 +229,8 @@ TEST(SatinGenerator, UnderlayGoesUpAndBackAndStopsShortOfTheEnds)
     next.rails = SatinRails(Polyline{{{10, 0}, {20, 0}}, false}, Polyline{{{10, 4}, {20, 4}}, false});
     int through = 0;
     for (const auto& column : {satin, next}) {
-        const auto& records = generateSatinStitches(column, true, 2.0).stitches();
+        const StitchBlock sewn = generateSatinStitches(column, true, 2.0);
+        const auto& records = sewn.stitches();
         for (std::size_t i = 1; i < records.size(); ++i) {
             const FPoint a{records[i - 1].point.x / 10.0, records[i - 1].point.y / 10.0};
             const FPoint b{records[i].point.x / 10.0, records[i].point.y / 10.0};
