@@ -67,6 +67,9 @@ constexpr double kSquarerByDegrees = 1.0;
 // an acute turn (the apex of a "V") lies far from it, while the ray meets the stroke's own
 // inner side first.
 constexpr double kCornerCutReach = 3.6;
+// With corners found over flat apexes: the stretch of centre line on each side of a sample
+// over which its turn is measured, in the widest half-widths of the stroke about it.
+constexpr double kFlatApexReach = 2.5;
 // A stretch that bends at least this far one way and then this far the other is cut
 // between the bends.
 constexpr double kInflectionTurnDegrees = 90.0;
@@ -1472,7 +1475,13 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
         std::vector<Turn> turns;
         std::optional<Turn> run;
         for (std::size_t i = first; i <= last; ++i) {
-            const std::size_t k = std::max<std::size_t>(3, std::size_t(std::lround(1.5 * s.radius[i] / cell)));
+            std::size_t k = std::max<std::size_t>(3, std::size_t(std::lround(1.5 * s.radius[i] / cell)));
+            if (options.cornersOverFlatApexes) {
+                double widest = 0;
+                for (std::size_t j = i > first + k ? i - k : first; j <= std::min(last, i + k); ++j)
+                    widest = std::max(widest, s.radius[j]);
+                k = std::max<std::size_t>(3, std::size_t(std::lround(kFlatApexReach * widest / cell)));
+            }
             if (i >= first + k && i + k <= last) {
                 const FPoint d1 = unit(sub(s.points[i], s.points[i - k]));
                 const FPoint d2 = unit(sub(s.points[i + k], s.points[i]));

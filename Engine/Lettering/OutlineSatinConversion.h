@@ -43,6 +43,12 @@ struct Options {
     // square) or capped, instead of mitred along a cut that runs far along both legs. Where
     // the mitred corners' legs, their ends squared, stand squarer still, they stay mitred.
     bool joinAcuteCorners = true;
+    // Corners are found by their turn over a longer stretch of the centre line, measured on
+    // the stroke's widest half-width about them rather than its own there: at a flat-topped
+    // apex (a circumflex's) the centre line turns in two blunt steps on either side of a
+    // narrower flat, and is then found turning as one corner, to be butt joined or mitred
+    // like any other. Off unless asked for: in other letters it finds corners in their bends.
+    bool cornersOverFlatApexes = false;
     // A stem that an arch or a bowl leaves (the stems of "n", "h", "u", "d") is cut square where
     // the branch widens it; the stem's head, or the place the branch leaves from, is sewn with
     // the branch, so that the stem's rows stand square up to the crotch.

@@ -1011,6 +1011,53 @@ TEST(OutlineSatinConversion, AcuteCornersSewNoRowsAlongTheBars)
     }
 }
 
+// A circumflex with a flat-topped apex (Oswald's): its centre line turns over the apex in two
+// blunt steps on either side of a narrower flat, neither sharp enough for a corner, and the
+// accent was one column turning over the apex, its rows leaning along the legs. Found as one
+// corner, the legs are sewn apart and their rows stand across them.
+TEST(OutlineSatinConversion, CircumflexesWithAFlatApexSewRowsAcrossTheirLegs)
+{
+    const Polyline accent{{{2.25, 21.65}, {4.82, 26.86}, {8.18, 26.86}, {10.86, 21.46}, {8.36, 21.46}, {6.48, 25.19},
+                           {4.63, 21.46}, {2.16, 21.46}},
+                          true};
+    const double pi = std::numbers::pi;
+    // The mean lean of the rows whose middles lie along the legs' middle stretch, off square
+    // to their leg.
+    auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
+        const auto result = convertedAsSatin(shape({accent}), options);
+        auto unitOf = [](FPoint d) { return FPoint{d.x / std::hypot(d.x, d.y), d.y / std::hypot(d.x, d.y)}; };
+        const FPoint left = unitOf({4.82 - 2.2, 26.86 - 21.46}), right = unitOf({10.86 - 8.18, 21.46 - 26.86});
+        double sum = 0;
+        int rows = 0;
+        columns = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            ++columns;
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                const double row = a.distance(b), middleY = (a.y + b.y) / 2;
+                if (row <= 0 || middleY < 22.2 || middleY > 24.8)
+                    continue;
+                const FPoint& along = (a.x + b.x) / 2 < 6.5 ? left : right;
+                sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) / row)) * 180 / pi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 10);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    // (31.8 degrees as one column, 13.4 with the legs apart.)
+    int columns = 0;
+    EXPECT_GE(lean({}, columns), 25.0);
+    EXPECT_EQ(columns, 1);
+    OutlineSatinConversion::Options apexes;
+    apexes.cornersOverFlatApexes = true;
+    EXPECT_LE(lean(apexes, columns), 15.0);
+    EXPECT_EQ(columns, 2);
+}
+
 // Where an arch leaves a stem (the "n", "h" and "u"), the stem's rails part at the crotch: one
 // runs on to the stem's end, the other turns off into the arch, and paired at equal shares of
 // their lengths they lean every row of the stem. Cut square at the crotch, the stem's rows

@@ -51,6 +51,8 @@ std::filesystem::path outputFolder()
 
 // The Latin-1 letters the built-in Sans fonts carry.
 const std::string kAccented = "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíîïñòóôõöùúûüýÿ";
+// The accented letters whose accent is a circumflex.
+const std::string kCircumflexed = "ÂÊÎÔÛâêîôû";
 
 // The conversion's default characters, the slash and curly quotes, and every other
 // character the catalog letters that is not an accented letter.
@@ -68,15 +70,16 @@ std::string catalogCharacters()
 // The font format holds 4,096 kerning pairs, fewer than the source fonts give all these
 // letters: the accented letters are converted without kerning and take their base letter's
 // pairs, the largest first, while the format has room.
-void addAccentedLetters(EmbroideryFont& font, const std::filesystem::path& source, TrueTypeConversion::Options options)
+void addAccentedLetters(EmbroideryFont& font, const std::filesystem::path& source, TrueTypeConversion::Options options,
+                        const std::string& characters = kAccented)
 {
-    options.characters = kAccented;
+    options.characters = characters;
     options.preserveKerning = false;
     auto accented = TrueTypeConversion::convertFile(source, options);
     EXPECT_TRUE(accented.missing.empty()) << source;
     std::vector<std::pair<std::string, std::string>> bases;
     for (auto& [character, glyph] : accented.font.glyphs) {
-        if (kAccented.find(character) == std::string::npos)
+        if (characters.find(character) == std::string::npos)
             continue;
         font.glyphs[character] = glyph;
         bases.emplace_back(character, fontsurvey::baseLetterOf(character));
@@ -733,11 +736,26 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     EmbroideryFont named = output.font;
     named.id = id;
     GlyphTrials trials(named);
+    // The accented letters converted with `with`, those with a circumflex also with their
+    // corners found over flat apexes: the accent's flat-topped apex is then a corner, its legs
+    // sewn apart and their rows standing across them, where sewn as one column turning over
+    // the apex they leaned along its legs. A glyph keeps that form only where it sews better
+    // (as stubs and joins are judged).
+    auto addAccents = [&](EmbroideryFont& font, const TrueTypeConversion::Options& with) {
+        addAccentedLetters(font, source, with);
+        TrueTypeConversion::Options apexOptions = with;
+        apexOptions.outline.cornersOverFlatApexes = true;
+        EmbroideryFont apexes;
+        addAccentedLetters(apexes, source, apexOptions, kCircumflexed);
+        keepWithoutUnlessSewsBetter(apexes, font, trials);
+        for (auto& [character, glyph] : apexes.glyphs)
+            font.glyphs[character] = std::move(glyph);
+    };
     // The font converted with other options, its glyphs to fall back on; each way of
     // converting first keeps its glyphs' acute corners mitred where joined they sew worse.
     auto convertedWith = [&](const TrueTypeConversion::Options& other) {
         EmbroideryFont converted = TrueTypeConversion::convertFile(source, other).font;
-        addAccentedLetters(converted, source, other);
+        addAccents(converted, other);
         converted.id = id;
         return converted;
     };
@@ -766,7 +784,7 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // stems whole and its corners joined).
     auto chosenWith = [&](const TrueTypeConversion::Options& with) {
         EmbroideryFont chosen = with == fontOptions ? output.font : TrueTypeConversion::convertFile(source, with).font;
-        addAccentedLetters(chosen, source, with);
+        addAccents(chosen, with);
         chosen.id = id;
         const std::string stretches = std::string(with.outline.squareStretchesAtBends ? " (stretches cut)" : "") +
                                       (with.outline.flatEnds ? "" : " (ends at their tips)");
