@@ -733,16 +733,18 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // column, not cut at the arch), its "Ü" and "Ù" 15–19° beyond "U", Noto Serif's "ü" 30°
 // beyond "u", Noto Sans's "Ú" and "Ü" 14–16° beyond "U", Lora's "ú" 17–18° beyond "u",
 // Oswald's "ÒÓÕ" 7–11° beyond "O". Circumflexes lean on their own: their two short strokes meet
-// at an apex (Lora's "î" 13° beyond "i" at 10 mm, Oswald's 9°), held apart. The cedilla
-// letters, drawn in one outline with their cedilla, are left out.
+// at an apex (Lora's "î" 13° beyond "i" at 10 mm, Oswald's 9°), held apart; with their
+// flat-topped apexes found as corners, the most are Oswald's "â" 8.0° (its "ê" was 9.1°),
+// Lora's "ô" 7.6° (its "î" 13.1°) and Bree Serif's 2.5° (5.3°). The cedilla letters, drawn in
+// one outline with their cedilla, are left out.
 TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 {
     registerLetteringGeneration();
     // Per font: the most beyond the plain letter, then the most for circumflexed letters.
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {1.9, 1.6}},  {"quillmarsh-catalog-notoserif-1", {1.9, 1.7}},
-        {"quillmarsh-catalog-oswald-1", {3.3, 9.6}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 4.1}},
-        {"quillmarsh-catalog-breeserif-1", {5.1, 5.8}}, {"quillmarsh-catalog-lora-1", {4.4, 13.5}},
+        {"quillmarsh-catalog-oswald-1", {3.3, 8.5}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 4.1}},
+        {"quillmarsh-catalog-breeserif-1", {5.1, 3.0}}, {"quillmarsh-catalog-lora-1", {4.4, 8.1}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -762,6 +764,37 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
             }
         }
     }
+}
+
+// A flat-topped circumflex was sewn as one column turning over its apex, its rows leaning
+// along its legs: Oswald's "ê" 20.1° and 22.6° at 10 and 25 mm, its "î" 14.0° and 12.3°,
+// Lora's "î" 20.7° and 19.0°, Bree Serif's "û" 18.0° and 15.3°. The apex found as a corner,
+// the legs are sewn apart and their rows stand across them: the most lean of the whole glyph
+// (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
+{
+    registerLetteringGeneration();
+    struct Most {
+        const char* glyph;
+        double at10, at25;
+    };
+    const std::map<std::string, std::vector<Most>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"ê", 13.5, 14.5}, {"î", 10.0, 5.5}, {"û", 9.5, 5.0}, {"Â", 12.5, 10.0}}},
+        {"quillmarsh-catalog-lora-1", {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}}},
+    };
+    int checked = 0;
+    for (const auto& font : catalogFonts()) {
+        const auto glyphs = most.find(font.id);
+        if (glyphs == most.end())
+            continue;
+        ++checked;
+        for (const auto& [glyph, at10, at25] : glyphs->second) {
+            EXPECT_LE(coverLean(font, glyph, 10).meanDegrees, at10) << font.id << " ‘" << glyph << "’ at 10 mm";
+            EXPECT_LE(coverLean(font, glyph, 25).meanDegrees, at25) << font.id << " ‘" << glyph << "’ at 25 mm";
+        }
+    }
+    EXPECT_EQ(checked, int(most.size()));
 }
 
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
