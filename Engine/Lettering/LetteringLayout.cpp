@@ -1841,49 +1841,62 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             }
         }
         if (!trimmed && (length > kShortTravelMM || routeShort)) {
-            // Travel under stitching still to come stays hidden: as a jump when the straight
-            // line lies under it, else as running stitches routed under it; otherwise it is cut.
+            // Travel under stitching still to come stays hidden: as running stitches along the
+            // straight line where it lies under that stitching, else routed under it; otherwise
+            // it is cut. (Jumped, the straight travel counted against a letter where travel
+            // routed round a column's end had not: a column's underlay begins a little inside
+            // its end, and the line to it lies under the column where the line to the end did
+            // not.)
             const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
-            if (length > kTrimmedJumpMM || straight.empty() ||
-                !segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache)) {
-                const auto& around = laterCoverage(aroundLine, *lastStitch, to, owner[end], kTravelDetourMM);
-                auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around, routeCache);
-                if (!route)
-                    checkCancellation();
-                // (Where nothing still to come covers anything, the run landed on may still
-                // carry the travel along its path.)
-                if (!route && owner[end] > 0 && (!around.empty() || pieces[owner[end]]->as<RunObject>())) {
-                    // Under the columns still to come, along their centre lines; from a
-                    // piece of the same letter (or of the letter before, where travel is
-                    // hidden) a short first step may cross a narrow gap.
-                    const std::size_t landingPiece = owner[end];
-                    const bool sameLetter = pieceLetter[owner[k > 0 ? k - 1 : 0]] == pieceLetter[landingPiece];
-                    const double hop = sameLetter || context.hideLetteringTravel ? kLetterHopMM : 0.0;
-                    route = columnRoute(*lastStitch, to, landingPiece, aroundLine, hop);
-                }
-                if (route && !route->empty() && route->back() == to) {
-                    // Route points closer than a stitch the machine sews cleanly are left out
-                    // (never the landing point).
-                    Point at = *lastStitch;
-                    std::vector<Point> kept;
-                    for (const auto& point : *route) {
-                        if (point != to && machineDistanceMM(at, point) < kShortestStitchMM)
-                            continue;
-                        while (point == to && !kept.empty() && machineDistanceMM(kept.back(), to) < kShortestStitchMM)
-                            kept.pop_back();
-                        kept.push_back(point);
-                        at = point;
-                    }
-                    for (const auto& point : kept)
-                        sewing.push_back(Stitch::stitchTo(point));
-                    lastStitch = to;
-                    // The landing stitch is the route's last point: not sewn twice.
-                    k = stream[end].point == to ? end + 1 : end;
-                    continue;
-                }
-                // Short travel with no hidden way stays a jump.
-                cut = length > kShortTravelMM;
+            if (!(length > kTrimmedJumpMM) && !straight.empty() &&
+                segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache)) {
+                const FPoint a = inMM(*lastStitch), b = inMM(to);
+                const int steps = std::max(1, int(std::ceil(length / kTravelStitchLengthMM)));
+                for (int i = 1; i < steps; ++i)
+                    sewing.push_back(Stitch::stitchTo(
+                        FPoint{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps}.quantized()));
+                sewing.push_back(Stitch::stitchTo(to));
+                lastStitch = to;
+                k = stream[end].point == to ? end + 1 : end;
+                continue;
             }
+            const auto& around = laterCoverage(aroundLine, *lastStitch, to, owner[end], kTravelDetourMM);
+            auto route = around.empty() ? std::nullopt : routeHiddenTravel(*lastStitch, to, around, routeCache);
+            if (!route)
+                checkCancellation();
+            // (Where nothing still to come covers anything, the run landed on may still
+            // carry the travel along its path.)
+            if (!route && owner[end] > 0 && (!around.empty() || pieces[owner[end]]->as<RunObject>())) {
+                // Under the columns still to come, along their centre lines; from a
+                // piece of the same letter (or of the letter before, where travel is
+                // hidden) a short first step may cross a narrow gap.
+                const std::size_t landingPiece = owner[end];
+                const bool sameLetter = pieceLetter[owner[k > 0 ? k - 1 : 0]] == pieceLetter[landingPiece];
+                const double hop = sameLetter || context.hideLetteringTravel ? kLetterHopMM : 0.0;
+                route = columnRoute(*lastStitch, to, landingPiece, aroundLine, hop);
+            }
+            if (route && !route->empty() && route->back() == to) {
+                // Route points closer than a stitch the machine sews cleanly are left out
+                // (never the landing point).
+                Point at = *lastStitch;
+                std::vector<Point> kept;
+                for (const auto& point : *route) {
+                    if (point != to && machineDistanceMM(at, point) < kShortestStitchMM)
+                        continue;
+                    while (point == to && !kept.empty() && machineDistanceMM(kept.back(), to) < kShortestStitchMM)
+                        kept.pop_back();
+                    kept.push_back(point);
+                    at = point;
+                }
+                for (const auto& point : kept)
+                    sewing.push_back(Stitch::stitchTo(point));
+                lastStitch = to;
+                // The landing stitch is the route's last point: not sewn twice.
+                k = stream[end].point == to ? end + 1 : end;
+                continue;
+            }
+            // Short travel with no hidden way stays a jump.
+            cut = length > kShortTravelMM;
         }
         if (cut) {
             if (!sewing.empty() && sewing.back().kind == Stitch::Kind::stitch && !endsLocked(sewing))

@@ -460,3 +460,27 @@ TEST(LetterSequencing, RoutedTravelTakesTheCheapestWayWhateverWasFoundFirst)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// An "L" 10 mm high whose 1 mm stem stands on a foot 5 mm deep: the travel from the stem's
+// last row to where the foot's underlay begins, 0.3 mm inside the foot's end, is 2.7 mm long
+// and lies under the foot still to come. It was jumped, the thread left loose under the
+// foot; it is sewn as running stitches along the straight line.
+TEST(LetterSequencing, TravelUnderAColumnStillToComeIsSewnNotJumped)
+{
+    registerLetteringGeneration();
+    std::map<std::string, EmbroideryFont::Glyph> glyphs;
+    glyphs["L"] = EmbroideryFont::Glyph(
+        9, {column({{{0, -10}, {0, -5}}, false}, {{{1, -10}, {1, -5}}, false}),
+            column({{{0, 0}, {8, 0}}, false}, {{{0, -5}, {8, -5}}, false})});
+    const EmbroideryFont font("sans", "Sans", "Test font licence.", 10, std::move(glyphs), {});
+    const auto block = LetteringLayout::generate(lettering("L", font), GenerationContext{});
+    const auto travel = letterTravelOf(block);
+    EXPECT_EQ(travel.trims, 0);
+    EXPECT_EQ(travel.jumps, 0);
+}
+
+} // namespace
+} // namespace qm

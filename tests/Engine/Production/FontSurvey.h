@@ -1070,6 +1070,8 @@ struct LineCuts {
     double trimsPerLetter = 0, jumpsPerLetter = 0;
     // Untrimmed jumps of 2 mm or less.
     double shortJumpsPerLetter = 0;
+    // Untrimmed jumps longer than 2 mm: travel jumped under stitching still to come.
+    double longJumpsPerLetter = 0;
 };
 
 inline LineCuts lineCuts(const EmbroideryFont& font, double heightMM, const std::string& text, bool hiddenTravel = false)
@@ -1086,7 +1088,9 @@ inline LineCuts lineCuts(const EmbroideryFont& font, double heightMM, const std:
     const auto counts = countsOf(block);
     out.trimsPerLetter = double(counts.trims) / out.letters;
     out.jumpsPerLetter = double(counts.jumps) / out.letters;
-    out.shortJumpsPerLetter = double(shortUntrimmedJumps(block)) / out.letters;
+    const int shortJumps = shortUntrimmedJumps(block);
+    out.shortJumpsPerLetter = double(shortJumps) / out.letters;
+    out.longJumpsPerLetter = double(std::ssize(untrimmedJumps(block)) - shortJumps) / out.letters;
     return out;
 }
 

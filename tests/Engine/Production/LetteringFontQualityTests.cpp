@@ -253,6 +253,11 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
     // from a serif to its stem, or on the spot between a hairline's passes. Lora's and Noto
     // Serif's capitals at 10 mm made 5.04 and about 4 of them; every font now 0.04 at most.
     constexpr double kMostShortJumpsPerLetter = 0.1;
+    // Nor does a line jump further under its stitching still to come: such travel is sewn as
+    // running stitches. Jumped, it came to 0.23 per letter (Oswald's capitals at 25 mm), and
+    // rose once the centre-line underlay began inside the columns' ends: Lora's lowercase at
+    // 25 mm to 0.12 (its "w" and "z" 2.1 and 2.9 mm), Noto Sans's at 10 mm to 0.12, Barlow's
+    // capitals at 10 mm to 0.08.
     struct Figures {
         double trimsPerLetter, smallestGapMM, gapSpread;
     };
@@ -302,6 +307,7 @@ TEST(LetteringFontQuality, LinesSewWithATrimPerLetterAndEvenGaps)
                 if (cuts.letters > 0) {
                     EXPECT_LE(cuts.trimsPerLetter, most.trimsPerLetter) << where << ": " << line;
                     EXPECT_LE(cuts.shortJumpsPerLetter, kMostShortJumpsPerLetter) << where << ": " << line;
+                    EXPECT_EQ(cuts.longJumpsPerLetter, 0) << where << ": " << line;
                 }
             }
             const auto gaps = gapSpread(font, height, {kCapitals, kLowercase, kDigits, "Quill Marsh"});
