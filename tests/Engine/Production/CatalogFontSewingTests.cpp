@@ -766,23 +766,15 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
     }
 }
 
-// A flat-topped circumflex was sewn as one column turning over its apex, its rows leaning
-// along its legs: Oswald's "ê" 20.1° and 22.6° at 10 and 25 mm, its "î" 14.0° and 12.3°,
-// Lora's "î" 20.7° and 19.0°, Bree Serif's "û" 18.0° and 15.3°. The apex found as a corner,
-// the legs are sewn apart and their rows stand across them: the most lean of the whole glyph
-// (degrees, at 10 and 25 mm).
-TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
+// The most a glyph's cover rows may lean (mean degrees) at 10 and 25 mm.
+struct LeanLimit {
+    const char* glyph;
+    double at10, at25;
+};
+
+// Every font listed (each a catalog font) leans its glyphs no more than their limits.
+void expectLeanAtMost(const std::map<std::string, std::vector<LeanLimit>>& most)
 {
-    registerLetteringGeneration();
-    struct Most {
-        const char* glyph;
-        double at10, at25;
-    };
-    const std::map<std::string, std::vector<Most>> most = {
-        {"quillmarsh-catalog-oswald-1", {{"ê", 13.5, 14.5}, {"î", 10.0, 5.5}, {"û", 9.5, 5.0}, {"Â", 12.5, 10.0}}},
-        {"quillmarsh-catalog-lora-1", {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}}},
-        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}}},
-    };
     int checked = 0;
     for (const auto& font : catalogFonts()) {
         const auto glyphs = most.find(font.id);
@@ -795,6 +787,22 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
         }
     }
     EXPECT_EQ(checked, int(most.size()));
+}
+
+// A flat-topped circumflex was sewn as one column turning over its apex, its rows leaning
+// along its legs: Oswald's "ê" 20.1° and 22.6° at 10 and 25 mm, its "î" 14.0° and 12.3°,
+// Lora's "î" 20.7° and 19.0°, Bree Serif's "û" 18.0° and 15.3°. The apex found as a corner,
+// the legs are sewn apart and their rows stand across them: the most lean of the whole glyph
+// (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"ê", 13.5, 14.5}, {"î", 10.0, 5.5}, {"û", 9.5, 5.0}, {"Â", 12.5, 10.0}}},
+        {"quillmarsh-catalog-lora-1", {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}}},
+    };
+    expectLeanAtMost(most);
 }
 
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
@@ -830,11 +838,7 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
-    struct Most {
-        const char* glyph;
-        double at10, at25;
-    };
-    const std::map<std::string, std::vector<Most>> most = {
+    const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1",
          {{"4", 7.5, 7.0}, {"a", 13.5, 12.5}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
         {"quillmarsh-catalog-lora-1",
@@ -844,18 +848,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
         {"quillmarsh-catalog-notosans-1", {{"3", 13.5, 14.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.5, 11.5}}},
     };
-    int checked = 0;
-    for (const auto& font : catalogFonts()) {
-        const auto glyphs = most.find(font.id);
-        if (glyphs == most.end())
-            continue;
-        ++checked;
-        for (const auto& [glyph, at10, at25] : glyphs->second) {
-            EXPECT_LE(coverLean(font, glyph, 10).meanDegrees, at10) << font.id << " ‘" << glyph << "’ at 10 mm";
-            EXPECT_LE(coverLean(font, glyph, 25).meanDegrees, at25) << font.id << " ‘" << glyph << "’ at 25 mm";
-        }
-    }
-    EXPECT_EQ(checked, int(most.size()));
+    expectLeanAtMost(most);
 }
 
 // Tapered wedges (an apostrophe, a comma) whose centre line runs off into a corner of their
