@@ -674,6 +674,23 @@ struct Lean {
     int stitches = 0;
 };
 
+// The cover stitches of a character's satins as lettering sews it alone, without underlay.
+inline std::vector<Segment> coverStitches(const EmbroideryFont& font, const std::string& character, double heightMM)
+{
+    std::vector<Segment> out;
+    for (auto object : LetteringLayout::objects(letteringOf(character, font, heightMM), false)) {
+        if (!object.as<SatinObject>())
+            continue;
+        object.modifyPayload([](auto& payload) {
+            if (auto* satin = std::get_if<SatinObject>(&payload))
+                satin->parameters.underlay.kinds.clear();
+        });
+        for (const auto& s : stitchedSegments(generateStitches(object, GenerationContext{})))
+            out.push_back(s);
+    }
+    return out;
+}
+
 inline Lean coverLean(const EmbroideryFont& font, const std::string& character, double heightMM)
 {
     const SewnGlyph glyph = sewGlyph(font, character, heightMM);
@@ -700,43 +717,35 @@ inline Lean coverLean(const EmbroideryFont& font, const std::string& character, 
     };
     Lean out;
     double sum = 0;
-    for (auto object : LetteringLayout::objects(letteringOf(character, font, heightMM), false)) {
-        if (!object.as<SatinObject>())
+    for (const auto& s : coverStitches(font, character, heightMM)) {
+        const FPoint d{s.b.x - s.a.x, s.b.y - s.a.y};
+        const double length = std::hypot(d.x, d.y);
+        if (length < 0.8)
             continue;
-        object.modifyPayload([](auto& payload) {
-            if (auto* satin = std::get_if<SatinObject>(&payload))
-                satin->parameters.underlay.kinds.clear();
-        });
-        for (const auto& s : stitchedSegments(generateStitches(object, GenerationContext{}))) {
-            const FPoint d{s.b.x - s.a.x, s.b.y - s.a.y};
-            const double length = std::hypot(d.x, d.y);
-            if (length < 0.8)
-                continue;
-            double da = 0, db = 0;
-            const FPoint sa = nearestSide(s.a, da), sb = nearestSide(s.b, db);
-            const double la = std::hypot(sa.x, sa.y), lb = std::hypot(sb.x, sb.y);
-            if (da > 0.5 || db > 0.5 || la <= 0 || lb <= 0)
-                continue;
-            // Both sides one way: the one at b turned to run like the one at a.
-            const double sign = sa.x * sb.x + sa.y * sb.y < 0 ? -1 : 1;
-            const FPoint side{sa.x / la + sign * sb.x / lb, sa.y / la + sign * sb.y / lb};
-            const double parallel = std::fabs(sa.x * sb.y - sa.y * sb.x) / (la * lb);
-            const double sideLength = std::hypot(side.x, side.y);
-            if (parallel > std::sin(10 * std::numbers::pi / 180) || sideLength <= 0)
-                continue;
-            // How far b lies off the line of the side at a, beyond what the ends' own distances
-            // from their sides allow: next to nothing where both lie on one side.
-            constexpr double kOneSideMM = 0.1;
-            if (std::fabs(sa.x * d.y - sa.y * d.x) / la <= da + db + kOneSideMM)
-                continue;
-            // The angle between the stitch and the sides' normal is 90° less the one between
-            // the stitch and the sides.
-            const double across = std::fabs(d.x * side.x + d.y * side.y) / (length * sideLength);
-            const double lean = std::asin(std::min(1.0, across)) * 180 / std::numbers::pi;
-            sum += lean;
-            out.worstDegrees = std::max(out.worstDegrees, lean);
-            ++out.stitches;
-        }
+        double da = 0, db = 0;
+        const FPoint sa = nearestSide(s.a, da), sb = nearestSide(s.b, db);
+        const double la = std::hypot(sa.x, sa.y), lb = std::hypot(sb.x, sb.y);
+        if (da > 0.5 || db > 0.5 || la <= 0 || lb <= 0)
+            continue;
+        // Both sides one way: the one at b turned to run like the one at a.
+        const double sign = sa.x * sb.x + sa.y * sb.y < 0 ? -1 : 1;
+        const FPoint side{sa.x / la + sign * sb.x / lb, sa.y / la + sign * sb.y / lb};
+        const double parallel = std::fabs(sa.x * sb.y - sa.y * sb.x) / (la * lb);
+        const double sideLength = std::hypot(side.x, side.y);
+        if (parallel > std::sin(10 * std::numbers::pi / 180) || sideLength <= 0)
+            continue;
+        // How far b lies off the line of the side at a, beyond what the ends' own distances
+        // from their sides allow: next to nothing where both lie on one side.
+        constexpr double kOneSideMM = 0.1;
+        if (std::fabs(sa.x * d.y - sa.y * d.x) / la <= da + db + kOneSideMM)
+            continue;
+        // The angle between the stitch and the sides' normal is 90° less the one between
+        // the stitch and the sides.
+        const double across = std::fabs(d.x * side.x + d.y * side.y) / (length * sideLength);
+        const double lean = std::asin(std::min(1.0, across)) * 180 / std::numbers::pi;
+        sum += lean;
+        out.worstDegrees = std::max(out.worstDegrees, lean);
+        ++out.stitches;
     }
     out.meanDegrees = out.stitches > 0 ? sum / out.stitches : 0;
     return out;

@@ -561,32 +561,24 @@ double shareAlongTheirStroke(const std::string& character, double heightMM)
             lines.push_back({placed(stroke.points.back()), placed(stroke.points.front())});
     }
     int stitches = 0, along = 0;
-    for (auto object : LetteringLayout::objects(letteringOf(character, BuiltInFonts::satinSans(), heightMM), false)) {
-        if (!object.as<SatinObject>())
+    for (const auto& s : coverStitches(BuiltInFonts::satinSans(), character, heightMM)) {
+        const FPoint d{s.b.x - s.a.x, s.b.y - s.a.y};
+        const double length = std::hypot(d.x, d.y);
+        const FPoint middle{(s.a.x + s.b.x) / 2, (s.a.y + s.b.y) / 2};
+        const Segment* nearest = nullptr;
+        double distance = std::numeric_limits<double>::infinity();
+        for (const auto& line : lines)
+            if (const double to = pointSegmentMM(middle, line); to < distance && !(line.a == line.b)) {
+                distance = to;
+                nearest = &line;
+            }
+        // (Short stitches, and the stitches of dots, which lie off every line.)
+        if (!nearest || length < 0.05 * heightMM || distance > 0.1 * heightMM)
             continue;
-        object.modifyPayload([](auto& payload) {
-            if (auto* satin = std::get_if<SatinObject>(&payload))
-                satin->parameters.underlay.kinds.clear();
-        });
-        for (const auto& s : stitchedSegments(generateStitches(object, GenerationContext{}))) {
-            const FPoint d{s.b.x - s.a.x, s.b.y - s.a.y};
-            const double length = std::hypot(d.x, d.y);
-            const FPoint middle{(s.a.x + s.b.x) / 2, (s.a.y + s.b.y) / 2};
-            const Segment* nearest = nullptr;
-            double distance = std::numeric_limits<double>::infinity();
-            for (const auto& line : lines)
-                if (const double to = pointSegmentMM(middle, line); to < distance && !(line.a == line.b)) {
-                    distance = to;
-                    nearest = &line;
-                }
-            // (Short stitches, and the stitches of dots, which lie off every line.)
-            if (!nearest || length < 0.05 * heightMM || distance > 0.1 * heightMM)
-                continue;
-            const FPoint t{nearest->b.x - nearest->a.x, nearest->b.y - nearest->a.y};
-            ++stitches;
-            if (std::fabs(d.x * t.x + d.y * t.y) > std::cos(std::numbers::pi / 4) * length * std::hypot(t.x, t.y))
-                ++along;
-        }
+        const FPoint t{nearest->b.x - nearest->a.x, nearest->b.y - nearest->a.y};
+        ++stitches;
+        if (std::fabs(d.x * t.x + d.y * t.y) > std::cos(std::numbers::pi / 4) * length * std::hypot(t.x, t.y))
+            ++along;
     }
     return stitches > 0 ? double(along) / stitches : 0.0;
 }
