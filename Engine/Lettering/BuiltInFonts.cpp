@@ -622,7 +622,8 @@ std::pair<std::vector<SansStroke>, double> placed(const std::vector<SansStroke>&
     const double lift = run ? 0.8 : 0.0;
     std::vector<SansStroke> out;
     for (const auto& stroke : strokes) {
-        SansStroke moved{{}, stroke.closed, stroke.accent, stroke.apart, stroke.levelEndsApart};
+        SansStroke moved = stroke;
+        moved.points.clear();
         for (const auto& q : stroke.points) {
             const FPoint p = scaled(q);
             moved.points.push_back({2 * (p.x + shift), 2 * (p.y + lift)});
