@@ -182,6 +182,17 @@ double machineDistanceMM(const Point& a, const Point& b)
     return std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y)) / 10.0;
 }
 
+// The needle points of travel along the straight line from `from` to `to` (mm), in stitches
+// no longer than travel sews, on the machine's grid; the last one is `to`.
+std::vector<Point> travelAlong(const FPoint& from, const FPoint& to)
+{
+    const int steps = std::max(1, int(std::ceil(from.distance(to) / kTravelStitchLengthMM)));
+    std::vector<Point> out;
+    for (int i = 1; i <= steps; ++i)
+        out.push_back(FPoint{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}.quantized());
+    return out;
+}
+
 FPoint inMM(const Point& p)
 {
     return FPoint{p.x / 10.0, p.y / 10.0};
@@ -429,76 +440,6 @@ std::vector<std::vector<Polyline>> glyphParts(const EmbroideryFont::Glyph& glyph
     return out;
 }
 
-// The components of a glyph that sew as one triple run along their middle at `scale` (mm per
-// unit), per ring: the columns of a ring drawn apart from its letter (the ring of "Å") narrower
-// than lettering sews, where the ring's hole is so small that widening them would all but close
-// it (at 10 mm the catalog's rings draw holes of 1.1–2.8 mm², which widened columns leave
-// 0.1–0.5 mm² of, or close).
-std::vector<std::vector<std::size_t>> ringRunComponents(const EmbroideryFont::Glyph& glyph, double capHeight,
-                                                        double scale)
-{
-    constexpr double kLargestClosingHoleMM2 = 3.0;
-    std::vector<std::vector<std::size_t>> out;
-    const auto partition = glyphPartition(glyph, capHeight);
-    if (partition.parts < 2)
-        return out;
-    // (The letter is the part of the largest extent; a ring is one of its marks.)
-    std::vector<FBounds> extent(partition.parts);
-    std::vector<bool> seen(partition.parts, false);
-    for (std::size_t i = 0; i < partition.partOf.size(); ++i) {
-        auto& e = extent[partition.partOf[i]];
-        const auto& b = partition.boxes[i];
-        e = seen[partition.partOf[i]]
-                ? FBounds{std::min(e.minX, b.minX), std::min(e.minY, b.minY), std::max(e.maxX, b.maxX), std::max(e.maxY, b.maxY)}
-                : b;
-        seen[partition.partOf[i]] = true;
-    }
-    std::size_t letter = 0;
-    for (std::size_t k = 1; k < partition.parts; ++k)
-        if (extent[k].width() * extent[k].height() > extent[letter].width() * extent[letter].height())
-            letter = k;
-    for (std::size_t part = 0; part < partition.parts; ++part) {
-        if (part == letter)
-            continue;
-        std::vector<Polyline> rings;
-        std::vector<std::size_t> narrow;
-        for (std::size_t i = 0; i < partition.partOf.size(); ++i) {
-            if (partition.partOf[i] != part)
-                continue;
-            const auto* satin = std::get_if<SatinObject>(&glyph.components[i].value);
-            if (!satin)
-                continue;
-            const auto placed = transformedObject(DesignObject(*satin), AffineTransformMM{scale, 0, 0, scale, 0, 0});
-            const auto& column = *placed.as<SatinObject>();
-            Polyline ring{column.rails.left.points, true};
-            ring.points.insert(ring.points.end(), column.rails.right.points.rbegin(), column.rails.right.points.rend());
-            rings.push_back(std::move(ring));
-            if (const auto width = satinNarrowestWidthMM(column); width && *width < kNarrowestLetteringSatinMM)
-                narrow.push_back(i);
-        }
-        if (narrow.empty())
-            continue;
-        // The columns united as drawn (grown and shrunk back a little, so that they close over
-        // the cuts they share).
-        std::vector<Polyline> grown;
-        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, rings, {}, 0.05,
-                                                           PolygonGeometry::Join::miter,
-                                                           PolygonGeometry::Winding::nonZero)) {
-            grown.push_back(region.outline);
-            grown.insert(grown.end(), region.holes.begin(), region.holes.end());
-        }
-        bool closing = false;
-        for (const auto& region : PolygonGeometry::execute(PolygonGeometry::Operation::offset, grown, {}, -0.05,
-                                                           PolygonGeometry::Join::miter,
-                                                           PolygonGeometry::Winding::nonZero))
-            for (const auto& hole : region.holes)
-                closing = closing || hole.enclosedAreaMM2() < kLargestClosingHoleMM2;
-        if (closing)
-            out.push_back(std::move(narrow));
-    }
-    return out;
-}
-
 // The regions a glyph's pieces cover united, grown and shrunk back a little so that they
 // close over the cuts they share (the letter's parts, with its counters as holes).
 std::vector<PolygonGeometry::Region> unitedPieces(const std::vector<DesignObject>& placed)
@@ -535,6 +476,63 @@ std::vector<PolygonGeometry::Region> unitedPieces(const std::vector<DesignObject
     }
     return PolygonGeometry::execute(PolygonGeometry::Operation::offset, grown, {}, -0.05, PolygonGeometry::Join::miter,
                                     PolygonGeometry::Winding::nonZero);
+}
+
+// The components of a glyph that sew as one triple run along their middle at `scale` (mm per
+// unit), per ring: the columns of a ring drawn apart from its letter (the ring of "Å") narrower
+// than lettering sews, where the ring's hole is so small that widening them would all but close
+// it (at 10 mm the catalog's rings draw holes of 1.1–2.8 mm², which widened columns leave
+// 0.1–0.5 mm² of, or close).
+std::vector<std::vector<std::size_t>> ringRunComponents(const EmbroideryFont::Glyph& glyph, double capHeight,
+                                                        double scale)
+{
+    constexpr double kLargestClosingHoleMM2 = 3.0;
+    std::vector<std::vector<std::size_t>> out;
+    const auto partition = glyphPartition(glyph, capHeight);
+    if (partition.parts < 2)
+        return out;
+    // (The letter is the part of the largest extent; a ring is one of its marks.)
+    std::vector<FBounds> extent(partition.parts);
+    std::vector<bool> seen(partition.parts, false);
+    for (std::size_t i = 0; i < partition.partOf.size(); ++i) {
+        auto& e = extent[partition.partOf[i]];
+        const auto& b = partition.boxes[i];
+        e = seen[partition.partOf[i]]
+                ? FBounds{std::min(e.minX, b.minX), std::min(e.minY, b.minY), std::max(e.maxX, b.maxX), std::max(e.maxY, b.maxY)}
+                : b;
+        seen[partition.partOf[i]] = true;
+    }
+    std::size_t letter = 0;
+    for (std::size_t k = 1; k < partition.parts; ++k)
+        if (extent[k].width() * extent[k].height() > extent[letter].width() * extent[letter].height())
+            letter = k;
+    for (std::size_t part = 0; part < partition.parts; ++part) {
+        if (part == letter)
+            continue;
+        std::vector<DesignObject> columns;
+        std::vector<std::size_t> narrow;
+        for (std::size_t i = 0; i < partition.partOf.size(); ++i) {
+            if (partition.partOf[i] != part)
+                continue;
+            const auto* satin = std::get_if<SatinObject>(&glyph.components[i].value);
+            if (!satin)
+                continue;
+            columns.push_back(transformedObject(DesignObject(*satin), AffineTransformMM{scale, 0, 0, scale, 0, 0}));
+            if (const auto width = satinNarrowestWidthMM(*columns.back().as<SatinObject>());
+                width && *width < kNarrowestLetteringSatinMM)
+                narrow.push_back(i);
+        }
+        if (narrow.empty())
+            continue;
+        // The columns united as drawn.
+        bool closing = false;
+        for (const auto& region : unitedPieces(columns))
+            for (const auto& hole : region.holes)
+                closing = closing || hole.enclosedAreaMM2() < kLargestClosingHoleMM2;
+        if (closing)
+            out.push_back(std::move(narrow));
+    }
+    return out;
 }
 
 // A glyph's small counters as placed: no larger than `largestMM2` and all but closed once
@@ -1747,9 +1745,8 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
         std::vector<Point> out;
         FPoint at = inMM(a);
         for (const auto& next : *path) {
-            const int steps = std::max(1, int(std::ceil(at.distance(next) / kTravelStitchLengthMM)));
-            for (int i = 1; i <= steps; ++i)
-                out.push_back(FPoint{at.x + (next.x - at.x) * i / steps, at.y + (next.y - at.y) * i / steps}.quantized());
+            for (const auto& point : travelAlong(at, next))
+                out.push_back(point);
             at = next;
         }
         out.back() = b;
@@ -1850,12 +1847,10 @@ StitchBlock LetteringLayout::generate(const LetteringObject& lettering, const Ge
             const auto& straight = laterCoverage(underLine, *lastStitch, to, owner[end], 0);
             if (!(length > kTrimmedJumpMM) && !straight.empty() &&
                 segmentInCoverage(inMM(*lastStitch), inMM(to), straight, lineCache)) {
-                const FPoint a = inMM(*lastStitch), b = inMM(to);
-                const int steps = std::max(1, int(std::ceil(length / kTravelStitchLengthMM)));
-                for (int i = 1; i < steps; ++i)
-                    sewing.push_back(Stitch::stitchTo(
-                        FPoint{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps}.quantized()));
-                sewing.push_back(Stitch::stitchTo(to));
+                auto along = travelAlong(inMM(*lastStitch), inMM(to));
+                along.back() = to;
+                for (const auto& point : along)
+                    sewing.push_back(Stitch::stitchTo(point));
                 lastStitch = to;
                 k = stream[end].point == to ? end + 1 : end;
                 continue;
