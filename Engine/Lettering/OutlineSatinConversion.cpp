@@ -3727,11 +3727,14 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
 // Where a bar crosses a stem and runs on a little way beyond it (the bar of a "4" right of its
 // stem), the short stub beyond has no centre line of its own and is sewn with the stem: the
 // stem's rail runs out round the stub and back, and the mismatch leans every row of the stem.
-// Where the stem runs straight through the crossing, the stub is cut off along the line of the
-// stem's side (from the stretch above the crossing to the one below) and sewn as a short
-// column of its own, its rows square to the bar, the stem's rails then running straight past.
-// The cut is kept only where the rows of the stem and the stub stand clearly squarer than the
-// stem's did and both sew cleanly.
+// Where the stem runs straight through the crossing, or runs straight up to it and turns
+// beyond (the neck of "f" bending into its hook over the bar), the stub is cut off along the
+// line of the stem's side (from the stretch on one side of the crossing to where the stroke
+// narrows to the stem again on the other) and sewn as a short column of its own, its rows
+// square to the bar, the stem's rails then running straight past. A bar standing out on both
+// sides loses both stubs. The cuts are kept only where the rows of the stem and the stubs
+// stand clearly squarer than the stem's did (no less square, with both stubs off: the stem
+// may then be cut where it turns into its bend) and all sew cleanly.
 void splitStubsOffStems(const PolygonGeometry::Region& region, const std::vector<Segment>& segments, double cell,
                         const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
 {
@@ -3754,57 +3757,111 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, const std::vector
         const auto [plain, runs] =
             straightStretches(outline, s, first, last, cell, kStraightDegrees, width,
                               [&](std::size_t, const Cut& cut) { return cut.a.distance(cut.b) <= kWiderShare * width; });
-        bool split = false;
-        for (std::size_t r = 0; r + 1 < runs.size() && !split; ++r) {
+        // The crossings: between two straight stretches where the stem runs straight through,
+        // or where a straight stretch ends at a bar and the stroke beyond turns (the bar of "f",
+        // its neck bending into the hook), up to where the stroke narrows to the stem again.
+        struct Crossing {
+            std::size_t i, j;
+            Cut above, below;
+        };
+        std::vector<Crossing> crossings;
+        for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
             const std::size_t i = runs[r].second, j = runs[r + 1].first;
             const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
-            if (arcOf(s, i, j) > kCrossingWidths * width ||
-                angleBetween(tangentAt(s.points, i, reach), tangentAt(s.points, j, reach)) > kStraightDegrees)
-                continue;
-            const Cut& above = *plain[i - first];
-            const Cut& below = *plain[j - first];
-            for (int side = 0; side < 2 && !split; ++side) {
-                const Cut along = side == 0 ? Cut{above.a, below.a} : Cut{above.b, below.b};
-                if (along.a.distance(along.b) < cell)
-                    continue;
-                const auto parts = cutInTwo(pieces[p].area, along, cell);
-                if (!parts)
-                    continue;
-                const FPoint middle = s.points[(i + j) / 2];
-                const bool firstIsStem = Outline(ringsOf((*parts)[0])).inside(middle);
-                const PolygonGeometry::Region& stem = (*parts)[firstIsStem ? 0 : 1];
-                const PolygonGeometry::Region& stub = (*parts)[firstIsStem ? 1 : 0];
-                // The stub stands out from the stem's side and meets nothing but the letter's
-                // outline and that side: a place where another column joins is no stub.
-                const FPoint u = unit(sub(along.b, along.a));
-                double standsOut = 0;
-                bool free = true;
-                for (const FPoint& q : stub.outline.points) {
-                    const double off = std::fabs(cross(u, sub(q, along.a)));
-                    standsOut = std::max(standsOut, off);
-                    if (off > 4 * kKnifeHalfWidthMM && outline.distance(q) > cell)
-                        free = false;
-                }
-                if (!free || standsOut < kStubShare * width)
-                    continue;
-                FPoint outward = perpendicular(u);
-                if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
-                    outward = scaled(outward, -1);
-                Piece stemPiece{railsOf(stem, segment, cell, options.flatEnds), stem, nullptr};
-                Piece stubPiece{railsAlong(stub.outline.points, outward, cell), stub, nullptr};
-                if (!stemPiece.rails || !stubPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell) ||
-                    !sewsCleanly(stubPiece, cell) || !rowsCover(stubPiece, cell) ||
-                    widestSpan(*stubPiece.rails) > options.maxSatinWidthMM)
-                    continue;
-                const std::vector<Piece> was{pieces[p]};
-                const std::vector<Piece> made{stemPiece, stubPiece};
-                if (rowLean(made).degrees > rowLean(was).degrees - kSquarerDegrees)
-                    continue;
-                stemPiece.held = pieces[p].held;
-                pieces[p] = std::move(stemPiece);
-                pieces.push_back(std::move(stubPiece));
-                split = true;
+            if (arcOf(s, i, j) <= kCrossingWidths * width &&
+                angleBetween(tangentAt(s.points, i, reach), tangentAt(s.points, j, reach)) <= kStraightDegrees)
+                crossings.push_back({i, j, *plain[i - first], *plain[j - first]});
+        }
+        auto pastBar = [&](std::size_t from, bool forward) -> std::optional<std::pair<std::size_t, Cut>> {
+            bool crossed = false;
+            for (std::size_t k = from; forward ? k < last : k > first;) {
+                k = forward ? k + 1 : k - 1;
+                if (arcOf(s, std::min(from, k), std::max(from, k)) > kCrossingWidths * width)
+                    break;
+                const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[k] / cell)));
+                const auto cut = cutAt(outline, s.points[k], perpendicular(tangentAt(s.points, k, reach)),
+                                       1.3 * s.radius[k] + 2 * cell);
+                if (!cut || cut->a.distance(cut->b) > kWiderShare * width)
+                    crossed = true;
+                else if (crossed)
+                    return std::pair{k, *cut};
             }
+            return std::nullopt;
+        };
+        if (!runs.empty()) {
+            const std::size_t lo = runs.front().first, hi = runs.back().second;
+            if (const auto beyond = pastBar(lo, false))
+                crossings.push_back({beyond->first, lo, beyond->second, *plain[lo - first]});
+            if (const auto beyond = pastBar(hi, true))
+                crossings.push_back({hi, beyond->first, *plain[hi - first], beyond->second});
+        }
+        bool split = false;
+        for (std::size_t c = 0; c < crossings.size() && !split; ++c) {
+            const std::size_t i = crossings[c].i, j = crossings[c].j;
+            const Cut& above = crossings[c].above;
+            const Cut& below = crossings[c].below;
+            // A bar may stand out on both sides of the stem (the bar of "f"): both stubs are cut
+            // off where the stem and both sew cleanly, else either alone.
+            const std::vector<Piece> was{pieces[p]};
+            auto cutOff = [&](int sides) -> std::optional<std::vector<Piece>> {
+                Piece stemNow = pieces[p];
+                std::vector<Piece> made;
+                for (int side = 0; side < 2; ++side) {
+                    if (!(sides & (1 << side)))
+                        continue;
+                    const Cut along = side == 0 ? Cut{above.a, below.a} : Cut{above.b, below.b};
+                    if (along.a.distance(along.b) < cell)
+                        return std::nullopt;
+                    const auto parts = cutInTwo(stemNow.area, along, cell);
+                    if (!parts)
+                        return std::nullopt;
+                    const FPoint middle = s.points[(i + j) / 2];
+                    const bool firstIsStem = Outline(ringsOf((*parts)[0])).inside(middle);
+                    const PolygonGeometry::Region& stem = (*parts)[firstIsStem ? 0 : 1];
+                    const PolygonGeometry::Region& stub = (*parts)[firstIsStem ? 1 : 0];
+                    // The stub stands out from the stem's side and meets nothing but the letter's
+                    // outline and that side: a place where another column joins is no stub.
+                    const FPoint u = unit(sub(along.b, along.a));
+                    double standsOut = 0;
+                    for (const FPoint& q : stub.outline.points) {
+                        const double off = std::fabs(cross(u, sub(q, along.a)));
+                        standsOut = std::max(standsOut, off);
+                        if (off > 4 * kKnifeHalfWidthMM && outline.distance(q) > cell)
+                            return std::nullopt;
+                    }
+                    if (standsOut < kStubShare * width)
+                        return std::nullopt;
+                    FPoint outward = perpendicular(u);
+                    if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
+                        outward = scaled(outward, -1);
+                    Piece stubPiece{railsAlong(stub.outline.points, outward, cell), stub, nullptr};
+                    if (!stubPiece.rails || !sewsCleanly(stubPiece, cell) || !rowsCover(stubPiece, cell) ||
+                        widestSpan(*stubPiece.rails) > options.maxSatinWidthMM)
+                        return std::nullopt;
+                    stemNow = Piece{std::nullopt, stem, nullptr};
+                    made.push_back(std::move(stubPiece));
+                }
+                Piece stemPiece{railsOf(stemNow.area, segment, cell, options.flatEnds), stemNow.area, nullptr};
+                if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell))
+                    return std::nullopt;
+                made.insert(made.begin(), std::move(stemPiece));
+                // (A bar cut off on both sides frees the stem to be cut where its straight
+                // stretch turns into a bend beyond the bar: its rows need only stand no less square.)
+                if (rowLean(made).degrees > rowLean(was).degrees - (sides == 3 ? 0 : kSquarerDegrees))
+                    return std::nullopt;
+                return made;
+            };
+            std::optional<std::vector<Piece>> made;
+            for (const int sides : {3, 1, 2})
+                if (!made)
+                    made = cutOff(sides);
+            if (!made)
+                continue;
+            (*made)[0].held = pieces[p].held;
+            pieces[p] = std::move((*made)[0]);
+            for (std::size_t k = 1; k < made->size(); ++k)
+                pieces.push_back(std::move((*made)[k]));
+            split = true;
         }
     }
 }

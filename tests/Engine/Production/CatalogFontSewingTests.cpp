@@ -766,10 +766,12 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
     }
 }
 
-// The most a glyph's cover rows may lean (mean degrees) at 10 and 25 mm.
+// The most a glyph's cover rows may lean (mean degrees) at 10 and 25 mm, and where held, the
+// most cover stitches at 25 mm longer than the stroke they cross.
 struct LeanLimit {
     const char* glyph;
     double at10, at25;
+    int overlong25 = -1;
 };
 
 // Every font listed (each a catalog font) leans its glyphs no more than their limits.
@@ -781,9 +783,13 @@ void expectLeanAtMost(const std::map<std::string, std::vector<LeanLimit>>& most)
         if (glyphs == most.end())
             continue;
         ++checked;
-        for (const auto& [glyph, at10, at25] : glyphs->second) {
+        for (const auto& [glyph, at10, at25, overlong25] : glyphs->second) {
             EXPECT_LE(coverLean(font, glyph, 10).meanDegrees, at10) << font.id << " ‘" << glyph << "’ at 10 mm";
             EXPECT_LE(coverLean(font, glyph, 25).meanDegrees, at25) << font.id << " ‘" << glyph << "’ at 25 mm";
+            if (overlong25 >= 0) {
+                EXPECT_LE(satinOvershoot(sewGlyph(font, glyph, 25), 0.6).overlong, overlong25)
+                    << font.id << " ‘" << glyph << "’";
+            }
         }
     }
     EXPECT_EQ(checked, int(most.size()));
@@ -844,7 +850,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-lora-1",
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 9.0, 10.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
-         {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 19.5, 19.5}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 16.5, 15.0},
+         {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 8.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
         {"quillmarsh-catalog-notosans-1", {{"3", 13.5, 14.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.5, 11.5}}},
     };
@@ -861,28 +867,33 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 TEST(CatalogFontSewing, WedgesSewRowsAcrossTheirAxis)
 {
     registerLetteringGeneration();
-    struct Most {
-        const char* glyph;
-        double at10, at25;
-        int overlong25;
-    };
-    const std::map<std::string, std::vector<Most>> most = {
+    const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1", {{"'", 8.5, 5.0, 0}, {",", 17.5, 13.0, 5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{",", 9.5, 6.5, 0}}},
     };
-    int checked = 0;
-    for (const auto& font : catalogFonts()) {
-        const auto glyphs = most.find(font.id);
-        if (glyphs == most.end())
-            continue;
-        ++checked;
-        for (const auto& [glyph, at10, at25, overlong25] : glyphs->second) {
-            EXPECT_LE(coverLean(font, glyph, 10).meanDegrees, at10) << font.id << " ‘" << glyph << "’ at 10 mm";
-            EXPECT_LE(coverLean(font, glyph, 25).meanDegrees, at25) << font.id << " ‘" << glyph << "’ at 25 mm";
-            EXPECT_LE(satinOvershoot(sewGlyph(font, glyph, 25), 0.6).overlong, overlong25) << font.id << " ‘" << glyph << "’";
-        }
-    }
-    EXPECT_EQ(checked, int(most.size()));
+    expectLeanAtMost(most);
+}
+
+// A crossbar standing out on both sides of a stem whose neck bends into a hook above it (the
+// bar of "f") had no centre line of its own: the stem's rails ran out round both stubs and
+// back, and the bar sewed with rows along it, Oswald's "f" 13.7° and 14.0° at 10 and 25 mm
+// with 20 stitches at 25 mm longer than the stroke they crossed (up to 8.1 mm), Bree Serif's
+// 21.4° and 20.2° (47, up to 9.0 mm). Each stub cut off along the line of the stem's side, the
+// bar sews as two short columns with rows across it and the stem's rows stand square; the
+// stem of Barlow's "q" and "p", whose heads stand out on one side where its straight stretch
+// ends, leaned 19.2° and 19.0° ("q", 52 stitches too long at 25 mm; now 11.4° and 11.6°, 17)
+// and "p" sewed 28 too long (17; its rows 9.1° and 7.2° against 7.2° and 6.3°) before the
+// head was cut off the same way. Held: the most lean (degrees, at 10 and 25 mm) and stitches
+// too long at 25 mm.
+TEST(CatalogFontSewing, CrossbarsSewAsColumnsOfTheirOwn)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"f", 7.5, 5.5, 0}}},
+        {"quillmarsh-catalog-breeserif-1", {{"f", 8.0, 7.0, 0}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"f", 9.0, 7.5, 0}, {"q", 12.0, 12.0, 17}, {"p", 9.5, 8.0, 17}}},
+    };
+    expectLeanAtMost(most);
 }
 
 // Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
