@@ -68,6 +68,9 @@ constexpr double kSmallestCounterMM2 = 0.2;
 constexpr double kLeastOpenCounterMM2 = 0.5;
 constexpr double kCounterReachMM = 0.4;
 constexpr double kCounterTaperMM = 0.8;
+// The least area (mm²) a counter left between the pieces, shrunk by that reach, that reads
+// as open once sewn.
+constexpr double kLeastSewnOpenMM2 = 0.1;
 // The longest step travel takes over a gap nothing covers, from the edge of one piece to the
 // next piece of a letter: strokes this close read as touching.
 constexpr double kLetterHopMM = 1.2;
@@ -570,44 +573,107 @@ std::vector<Polyline> smallCounters(const std::vector<DesignObject>& placed, dou
     return out;
 }
 
+// The area (mm²) each of `counters` leaves open between the letter's pieces as placed, once
+// the pull compensation and the thread's spread reach into it: the pieces' holes shrunk by
+// that reach, within the counter. Nothing where the pieces cannot be united.
+std::optional<std::vector<double>> openCounterAreas(const std::vector<DesignObject>& pieces,
+                                                    const std::vector<Polyline>& counters)
+{
+    try {
+        std::vector<Polyline> open;
+        for (const auto& region : unitedPieces(pieces))
+            for (const auto& hole : region.holes)
+                if (hole.points.size() >= 3)
+                    for (auto& left : PolygonGeometry::execute(PolygonGeometry::Operation::offset, {hole}, {},
+                                                               -kCounterReachMM, PolygonGeometry::Join::round,
+                                                               PolygonGeometry::Winding::nonZero))
+                        open.push_back(std::move(left.outline));
+        std::vector<double> out;
+        for (const auto& counter : counters) {
+            double left = 0;
+            if (!open.empty())
+                for (const auto& area : PolygonGeometry::execute(PolygonGeometry::Operation::intersection, open,
+                                                                 {counter}, 0, PolygonGeometry::Join::miter,
+                                                                 PolygonGeometry::Winding::nonZero))
+                    left += area.outline.enclosedAreaMM2();
+            out.push_back(left);
+        }
+        return out;
+    } catch (const PolygonGeometry::Failure&) {
+        return std::nullopt;
+    }
+}
+
 // The glyph's prepared columns keep off its small counters (moved away from one where they
 // cannot be narrowed, else only narrowed), each only where the letter stays whole: a column
-// moved off the end of another that met it would leave a gap between them.
+// moved off the end of another that met it would leave a gap between them. A moved column
+// keeps its pull compensation's reach off the counter, and the thread's spread reaches in;
+// where that still leaves a counter all but shut (the eye of "e" between a bar and a bowl
+// both as narrow as lettering sews, the slit of a "g" at 5 mm), the columns round it move on,
+// by no more than the thread's spread, until that keeps off too, where this leaves more
+// counters open or the least open one wider.
 void keepOffSmallCounters(std::vector<DesignObject>& pieces, const std::vector<Polyline>& counters,
                           const std::vector<Polyline>& larger)
 {
     if (counters.empty())
         return;
-    auto partsOf = [&]() -> std::optional<std::size_t> {
+    auto partsOf = [](const std::vector<DesignObject>& objects) -> std::optional<std::size_t> {
         try {
-            return unitedPieces(pieces).size();
+            return unitedPieces(objects).size();
         } catch (const PolygonGeometry::Failure&) {
             return std::nullopt;
         }
     };
-    const auto parts = partsOf();
+    const auto parts = partsOf(pieces);
     if (!parts)
         return;
-    for (auto& piece : pieces) {
-        const auto* satin = piece.as<SatinObject>();
-        if (!satin)
-            continue;
-        // (Moved the whole way, half of it, or only narrowed.)
-        for (const double moveShare : {1.0, 0.5, 0.0}) {
-            SatinObject trial = *satin;
-            if (!keepOffCounters(trial, counters, larger, satin->parameters.pullCompensation + kHalfThreadMM,
-                                 satin->parameters.pullCompensation, kNarrowestLetteringSatinMM, kCounterTaperMM,
-                                 moveShare))
-                break;
-            if (const auto width = satinNarrowestWidthMM(trial); !width || *width < kNarrowestLetteringSatinMM - 0.02)
+    auto keptOff = [&](std::vector<DesignObject> objects, const std::vector<Polyline>& rings,
+                       const std::vector<Polyline>& others, bool clearOfThread) {
+        for (auto& piece : objects) {
+            const auto* satin = piece.as<SatinObject>();
+            if (!satin)
                 continue;
-            DesignObject given = std::exchange(piece, DesignObject(std::move(trial)));
-            if (const auto now = partsOf(); now && *now <= *parts)
-                break;
-            piece = std::move(given);
-            satin = piece.as<SatinObject>();
+            const double clearMM = satin->parameters.pullCompensation + kHalfThreadMM;
+            const double movedClearMM = clearOfThread ? clearMM : satin->parameters.pullCompensation;
+            // (Moved on by no more than the thread's spread.)
+            const double mostMoveMM = clearOfThread ? kHalfThreadMM : std::numeric_limits<double>::infinity();
+            // (Moved the whole way, half of it, or only narrowed.)
+            for (const double moveShare : {1.0, 0.5, 0.0}) {
+                SatinObject trial = *satin;
+                if (!keepOffCounters(trial, rings, others, clearMM, movedClearMM, kNarrowestLetteringSatinMM,
+                                     kCounterTaperMM, moveShare, mostMoveMM))
+                    break;
+                if (const auto width = satinNarrowestWidthMM(trial);
+                    !width || *width < kNarrowestLetteringSatinMM - 0.02)
+                    continue;
+                DesignObject given = std::exchange(piece, DesignObject(std::move(trial)));
+                if (const auto now = partsOf(objects); now && *now <= *parts)
+                    break;
+                piece = std::move(given);
+                satin = piece.as<SatinObject>();
+            }
         }
+        return objects;
+    };
+    auto kept = keptOff(pieces, counters, larger, false);
+    // The counters still sewn shut: the columns round them move on, clear of the others.
+    const auto open = openCounterAreas(kept, counters);
+    std::vector<Polyline> shut, others = larger;
+    for (std::size_t i = 0; open && i < counters.size(); ++i)
+        ((*open)[i] < kLeastSewnOpenMM2 ? shut : others).push_back(counters[i]);
+    if (!shut.empty()) {
+        auto clear = keptOff(kept, shut, others, true);
+        // (Taken where that leaves more counters open, or as many, the least of them wider.)
+        auto opened = [](const std::vector<double>& areas) {
+            return std::count_if(areas.begin(), areas.end(), [](double area) { return area >= kLeastSewnOpenMM2; });
+        };
+        if (const auto more = openCounterAreas(clear, counters);
+            more && (opened(*more) > opened(*open) ||
+                     (opened(*more) == opened(*open) &&
+                      *std::min_element(more->begin(), more->end()) > *std::min_element(open->begin(), open->end()))))
+            kept = std::move(clear);
     }
+    pieces = std::move(kept);
 }
 
 // One triple (bean) run along the middle of the ring's columns (as placed), their centre

@@ -426,7 +426,8 @@ void widenLeavingEndsOff(SatinObject& satin, double minimumMM, double endsOffBel
 } // namespace
 
 bool keepOffCounters(SatinObject& satin, const std::vector<Polyline>& counters, const std::vector<Polyline>& others,
-                     double clearMM, double movedClearMM, double minimumMM, double taperMM, double moveShare)
+                     double clearMM, double movedClearMM, double minimumMM, double taperMM, double moveShare,
+                     double mostMoveMM)
 {
     auto& left = satin.rails.left;
     auto& right = satin.rails.right;
@@ -523,10 +524,10 @@ bool keepOffCounters(SatinObject& satin, const std::vector<Polyline>& counters, 
             backR[i] = needR * share;
         } else if (needL > 0) {
             backL[i] = std::min(needL, room);
-            shift[i] = std::max(0.0, needL - (clearMM - movedClearMM) - backL[i]);
+            shift[i] = std::min(mostMoveMM, std::max(0.0, needL - (clearMM - movedClearMM) - backL[i]));
         } else {
             backR[i] = std::min(needR, room);
-            shift[i] = -std::max(0.0, needR - (clearMM - movedClearMM) - backR[i]);
+            shift[i] = -std::min(mostMoveMM, std::max(0.0, needR - (clearMM - movedClearMM) - backR[i]));
         }
         // (Not moved towards another counter: between two, the column only narrows.)
         if (shift[i] != 0) {

@@ -2,6 +2,7 @@
 
 // Width of a satin column, for choosing its underlay.
 
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -53,10 +54,11 @@ bool widenNarrowSatin(SatinObject& satin, double minimumMM, std::optional<Height
 // less than `minimumMM`; where that is not enough it moves `moveShare` of the rest away from
 // the counter, whole across, as far as keeps it `movedClearMM` (no more than `clearMM`) inside
 // the edge, unless that brings its other side within `clearMM` of one of `others` (the
-// letter's other counters). The rows within `taperMM` along it follow, less the further off.
-// Returns whether anything moved.
+// letter's other counters), and no further than `mostMoveMM`. The rows within `taperMM` along
+// it follow, less the further off. Returns whether anything moved.
 bool keepOffCounters(SatinObject& satin, const std::vector<Polyline>& counters, const std::vector<Polyline>& others,
-                     double clearMM, double movedClearMM, double minimumMM, double taperMM, double moveShare = 1);
+                     double clearMM, double movedClearMM, double minimumMM, double taperMM, double moveShare = 1,
+                     double mostMoveMM = std::numeric_limits<double>::infinity());
 
 // The column's centre line: the midpoints of the two rails at every place either turns;
 // nothing when a rail cannot be measured.

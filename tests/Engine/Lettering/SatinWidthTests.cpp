@@ -308,12 +308,13 @@ TEST(SatinWidth, LongHairlinesTaperingToAPointAreWidened)
 // A column beside a small counter keeps its pull compensation and the thread's spread out of
 // it: the rail facing the counter is set back where the column is wide enough to narrow, and
 // where it is not the column moves away from the counter, as wide as before, only as far as
-// keeps its pull compensation out; the rows a millimetre along it stay where they were. It
-// never moves towards another counter, and one further off than it keeps clear of is left
-// alone.
+// keeps its pull compensation out (or the thread's spread too, when asked, no further than
+// the most it may move); the rows a millimetre along it stay where they were. It never moves
+// towards another counter, and one further off than it keeps clear of is left alone.
 TEST(SatinWidth, ColumnsKeepTheirPullCompensationOutOfSmallCounters)
 {
     constexpr double kClearMM = 0.4, kMovedClearMM = 0.2, kTaperMM = 0.8;
+    constexpr double kAnyMove = std::numeric_limits<double>::infinity();
     auto square = [](double x0, double x1) {
         return Polyline{{{x0, -3}, {x1, -3}, {x1, -1}, {x0, -1}}, true};
     };
@@ -332,6 +333,7 @@ TEST(SatinWidth, ColumnsKeepTheirPullCompensationOutOfSmallCounters)
         bool counterOnTheOtherSide;
         bool moved;
         double left, right;
+        double movedClearMM = kMovedClearMM, mostMoveMM = kAnyMove;
     } cases[] = {
         {"wide enough to narrow", 1.4, 0, false, true, 0, 1.0},
         {"narrowed part of the way, moved the rest", 1.0, 0, false, true, -0.02, 0.80},
@@ -341,6 +343,10 @@ TEST(SatinWidth, ColumnsKeepTheirPullCompensationOutOfSmallCounters)
         {"the counter 0.3 mm off, at the narrowest satin", 0.82, 0.3, false, false, 0, 0.82},
         {"the counter further off than it keeps clear of", 1.4, 0.45, false, false, 0, 1.4},
         {"between two counters, at the narrowest satin", 0.82, 0, true, false, 0, 0.82},
+        {"at the narrowest satin, clear of the thread's spread too", 0.82, 0, false, true, -0.4, 0.42, kClearMM},
+        {"at the narrowest satin, clear of the spread, moved no more than 0.1 mm", 0.82, 0, false, true, -0.1, 0.72,
+         kClearMM, 0.1},
+        {"clear of the spread between two counters", 0.82, 0, true, false, 0, 0.82, kClearMM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,8 +356,8 @@ TEST(SatinWidth, ColumnsKeepTheirPullCompensationOutOfSmallCounters)
         const std::vector<Polyline> counters{square(c.width + c.gap, c.width + c.gap + 0.6)};
         const std::vector<Polyline> others =
             c.counterOnTheOtherSide ? std::vector<Polyline>{square(-0.6, 0)} : std::vector<Polyline>{};
-        EXPECT_EQ(keepOffCounters(column, counters, others, kClearMM, kMovedClearMM, kNarrowestLetteringSatinMM,
-                                  kTaperMM),
+        EXPECT_EQ(keepOffCounters(column, counters, others, kClearMM, c.movedClearMM, kNarrowestLetteringSatinMM,
+                                  kTaperMM, 1, c.mostMoveMM),
                   c.moved);
         EXPECT_NEAR(xAt(column.rails.left, -2), c.left, 0.01);
         EXPECT_NEAR(xAt(column.rails.right, -2), c.right, 0.01);

@@ -163,17 +163,18 @@ TEST(LetteringFontQuality, NeighbouringLettersKeepAGap)
 // (narrowed on that side, or moved away from it where the letter stays whole): the counters
 // of "A", "4" and "&" and the eyes of "a" and "e" had closed in most fonts (the satin Sans
 // "Ae4", Noto Sans "A4&", Noto Serif "Aeg4&", Oswald 16 letters besides the accented ones,
-// Barlow "A&", Bree Serif "Ae8", Lora "Aae4&", with their accented forms). What closes still
-// is held per font with the smallest left open: Oswald's "g", whose counter is a slit
-// between columns that cannot move apart and stay joined, Bree Serif's "ë", and the satin
-// Sans's "e", whose bar is sewn as a column of its own under the bowl; the smallest
-// are counters that had closed (the satin Sans "4" 0.16 mm², Bree Serif's "ê" 0.14).
+// Barlow "A&", Bree Serif "Ae8", Lora "Aae4&", with their accented forms). Where a counter
+// still sewed shut so, the columns round it move on by the thread's spread: the satin Sans's
+// "e" and its accented forms (bar and bowl both as narrow as lettering sews) now leave 0.18
+// mm² open, the slit of Oswald's "g" 0.21 and Bree Serif's "ë" 0.17, and no font closes a
+// counter at 5 mm; the smallest left open is held per font.
 // (Before, the bowls of "B", whose arms on the cap line now widen downwards, kept 0.47 mm² in
 // Noto Sans.) A counter opening to the outside (a letter sewn broken round it) is neither.
-// The eyes of Oswald's and Bree Serif's "e" (and "èéê") stay open at 5 mm since a glyph
-// keeps its free ends split at their tips where its flat ends shut a counter there (Oswald's
-// "e" leaves 0.11 mm²). Oswald's "e", its left side sewn as a straight column of its own
-// past the bar's join, holds 0.75 mm² at 10 mm (0.8 before), and the ring of its "å" 0.83
+// The eyes of Bree Serif's "e" (and "èéê") stay open at 5 mm since a glyph keeps its free
+// ends split at their tips where its flat ends shut a counter there; Oswald's "e" (and
+// "èéêë"), whose flat ends no longer shut its eye once the columns move on, sews them flat
+// and leaves 0.22–0.25 mm² at 5 mm. Oswald's "e", its left side sewn as a straight column of
+// its own past the bar's join, holds 0.84 mm² at 10 mm so, and the ring of its "å" 0.83
 // (0.85) above the "a" whose stem is cut from its hook.
 TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
 {
@@ -186,14 +187,14 @@ TEST(LetteringFontQuality, CountersStayOpenOnceSewn)
         Held letters10, rings10, all5;
     };
     const std::map<std::string, Figures> held = {
-        {"quillmarsh-sans-satin-1", {{1.0, ""}, {1.0, ""}, {0.15, "eèéêë"}}},
+        {"quillmarsh-sans-satin-1", {{1.0, ""}, {1.0, ""}, {0.17, ""}}},
         {"quillmarsh-sans-run-1", {{13.5, ""}, {11.0, ""}, {2.0, ""}}},
         {"quillmarsh-technical-digits-run-1", {{17.0, ""}, {0, ""}, {3.0, ""}}},
         {"quillmarsh-catalog-notosans-1", {{2.8, ""}, {2.6, ""}, {0.22, ""}}},
         {"quillmarsh-catalog-notoserif-1", {{2.85, ""}, {2.8, ""}, {0.11, ""}}},
-        {"quillmarsh-catalog-oswald-1", {{0.75, ""}, {0.8, ""}, {0.1, "g"}}},
+        {"quillmarsh-catalog-oswald-1", {{0.75, ""}, {0.8, ""}, {0.1, ""}}},
         {"quillmarsh-catalog-barlowsemicondensed-1", {{2.95, ""}, {3.1, ""}, {0.11, ""}}},
-        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.85, ""}, {0.13, "ë"}}},
+        {"quillmarsh-catalog-breeserif-1", {{1.85, ""}, {1.85, ""}, {0.16, ""}}},
         {"quillmarsh-catalog-lora-1", {{2.05, ""}, {2.2, ""}, {0.11, ""}}},
     };
     std::string letters = kCapitals + kLowercase + kDigits + "&";

@@ -617,6 +617,8 @@ TEST(SansGlyphs, SatinLettersSewSquareAcrossTheirStrokesWithoutPiles)
 // "w" 17°, "v" 15°, "A" 15°, "7" 15°, "V" 13° at 10 mm, and "/" sewed 133 overlong stitches
 // at 25 mm.
 // The circumflex, one column round its apex, turned its rows round it: "ê" 13.4°, "î" 13°.
+// At 5 mm the bar of "ê" moves down off the eye it would sew shut, its rows following it
+// down where it meets the bowl: 9.5° (8.9° with the eye shut).
 TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
 {
     registerLetteringGeneration();
@@ -635,7 +637,7 @@ TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
                                            {"x", {13, 15.5, 15}, {10, 46}},
                                            {"X", {14.5, 13.5, 13.5}, {18, 37}},
                                            {"y", {8.5, 8.5, 8}, {1, 4}},
-                                           {"ê", {9.5, 7.5, 6}, {3, 22}},
+                                           {"ê", {10, 7.5, 6}, {3, 22}},
                                            {"â", {8.5, 7, 6}, {2, 53}},
                                            {"î", {9.5, 6.5, 3.5}, {1, 1}},
                                            {"Î", {9.5, 6.5, 3.5}, {1, 1}},
