@@ -144,6 +144,52 @@ void reachGuide(std::vector<Polyline>& rings, const std::vector<SansStroke>& str
     }
 }
 
+// Whether another open stroke drawn before stroke `k` starts or ends at `point`.
+bool metEarlier(const std::vector<SansStroke>& strokes, std::size_t k, const FPoint& point)
+{
+    const auto other = strokeEndingAt(strokes, k, point);
+    return other && *other < k;
+}
+
+// The centre line of a stroke sewn apart: it butts onto the edge of a stroke drawn before it
+// that it meets end to end (the bowl of "e" sits on its bar), its end cut back half a stroke.
+std::vector<FPoint> buttedPath(const std::vector<SansStroke>& strokes, std::size_t k)
+{
+    std::vector<FPoint> path = strokes[k].points;
+    if (metEarlier(strokes, k, path.front()))
+        path = cutFront(std::move(path), kSatinWidth / 2);
+    if (metEarlier(strokes, k, path.back())) {
+        std::reverse(path.begin(), path.end());
+        path = cutFront(std::move(path), kSatinWidth / 2);
+        std::reverse(path.begin(), path.end());
+    }
+    return path;
+}
+
+// The rails of a stroke sewn along its centre line: the butted line set off half a stroke to
+// either side, square to the line at each point (the mean of its two segments' directions
+// there), so that every row stands square across it.
+SatinRails centreLineRails(const std::vector<SansStroke>& strokes, std::size_t k)
+{
+    const auto path = buttedPath(strokes, k);
+    Polyline left, right;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        FPoint direction{0, 0};
+        for (const auto& [a, b] : {std::pair{i == 0 ? i : i - 1, i}, std::pair{i, std::min(i + 1, path.size() - 1)}}) {
+            const double length = path[a].distance(path[b]);
+            if (length > 0)
+                direction = {direction.x + (path[b].x - path[a].x) / length, direction.y + (path[b].y - path[a].y) / length};
+        }
+        const double length = std::hypot(direction.x, direction.y);
+        if (!(length > 0))
+            continue;
+        const double half = kSatinWidth / 2 / length;
+        left.points.push_back({path[i].x - direction.y * half, path[i].y + direction.x * half});
+        right.points.push_back({path[i].x + direction.y * half, path[i].y - direction.x * half});
+    }
+    return SatinRails(std::move(left), std::move(right));
+}
+
 // A dot of the satin font (font units): a short column whose stitches run across it, as
 // wide in its middle as it is tall and narrower at its flat ends, so that it sews as a round
 // satin dot (a dot as wide as a stroke at its ends read as a dash, two of them side by side
@@ -191,22 +237,10 @@ std::vector<Polyline> strokeRings(const std::string& character, const std::vecto
     };
     const auto& stroke = strokes[k];
     const bool round = character == ",";
-    // A stroke sewn apart butts onto the edge of a stroke drawn before it that it meets end to
-    // end (the bowl of "e" sits on its bar), and carries a square cap across the corner where
-    // one drawn after it starts.
+    // A stroke sewn apart carries a square cap across the corner where one drawn after it starts.
     const bool apart = stroke.apart && !stroke.closed && stroke.points.size() >= 2;
-    auto earlier = [&](const FPoint& end) {
-        const auto other = strokeEndingAt(strokes, k, end);
-        return other && *other < k;
-    };
-    std::vector<FPoint> path = stroke.points;
-    if (apart && earlier(path.front()))
-        path = cutFront(std::move(path), kSatinWidth / 2);
-    if (apart && earlier(path.back())) {
-        std::reverse(path.begin(), path.end());
-        path = cutFront(std::move(path), kSatinWidth / 2);
-        std::reverse(path.begin(), path.end());
-    }
+    auto earlier = [&](const FPoint& end) { return metEarlier(strokes, k, end); };
+    const std::vector<FPoint> path = apart ? buttedPath(strokes, k) : stroke.points;
     outline(Polyline{path, stroke.closed}, round ? PolygonGeometry::Cap::round : PolygonGeometry::Cap::butt);
     if (round || stroke.closed || stroke.points.size() < 2)
         return rings;
@@ -325,11 +359,15 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
                                                        const std::vector<SansStroke>& strokes, Conversions& conversions)
 {
     std::vector<Polyline> united, accents;
-    std::vector<std::size_t> lines, attached;
+    std::vector<std::size_t> lines, attached, alongLines;
     std::vector<SatinRails> levelEnds;
     for (std::size_t k = 0; k < strokes.size(); ++k) {
         if (isDot(strokes[k]))
             continue;
+        if (strokes[k].apart && strokes[k].railsOffItsLine && !strokes[k].closed && strokes[k].points.size() >= 2) {
+            alongLines.push_back(k);
+            continue;
+        }
         if (strokes[k].apart || attachedAccent(strokes, strokes[k], kSatinWidth)) {
             attached.push_back(k);
             continue;
@@ -363,6 +401,8 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
         for (auto& object :
              conversions.of(character, strokeRings(character, strokes, k, true, &levelEnds), strokes[k].apart))
             objects.push_back(std::move(object));
+    for (const std::size_t k : alongLines)
+        objects.emplace_back(SatinObject(componentBase(character), centreLineRails(strokes, k), SatinParameters{}));
     for (auto& rails : levelEnds)
         objects.emplace_back(SatinObject(componentBase(character), std::move(rails), SatinParameters{}));
     for (const auto& stroke : strokes)

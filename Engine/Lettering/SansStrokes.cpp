@@ -30,6 +30,13 @@ SansStroke apart(SansStroke stroke)
     return stroke;
 }
 
+SansStroke railsOffItsLine(SansStroke stroke)
+{
+    stroke.apart = true;
+    stroke.railsOffItsLine = true;
+    return stroke;
+}
+
 SansStroke levelEndsApart(SansStroke stroke)
 {
     stroke.levelEndsApart = true;
@@ -147,9 +154,18 @@ void addBaseGlyphs(SansStrokeTable& t)
     // (one column round the eye crowded its rows into the corners where the bar meets it).
     t["e"] = {apart(line({0.8, -3.2, 5.9, -3.2})),
               apart(openStroke({points({5.9, -3.2}), arc(3.35, -3.5, 2.55, 2.7, -6.5, -300)}))};
-    t["f"] = {openStroke({arc(3.6, -7.4, 1.6, 1.8, -20, -180), points({2.0, -7.4, 2.0, -0.8})}),
-              line({0.0, -6.2, 4.2, -6.2})};
-    t["g"] = {ellipse(3.2, -3.5, 2.4, 2.7), openStroke({points({5.6, -6.2, 5.6, 0.2}), arc(3.4, 0.2, 2.2, 2.0, 0, 145)})};
+    // The stem straight up to its arch, sewn on its own, and the arch sewn along its line from
+    // the stem's square top: one column round both leaned every row of the stem, and sewn with
+    // the stem the bar's rows ran along it. The bar, its rows now across it, is drawn a tenth
+    // longer at each end, which the rows along it had reached with their pull.
+    t["f"] = {line({2.0, -0.8, 2.0, -6.6}), line({-0.1, -6.2, 4.3, -6.2}),
+              railsOffItsLine(openStroke({points({2.0, -6.6}), arc(3.6, -7.4, 1.6, 1.8, -180, -20)}))};
+    // The bowl's ends under a stem sewn apart, as in "a", and the tail sewn along its line from
+    // the stem's square foot: with a whole bowl the stem's top went into the bowl's column, a
+    // patch of rows along the stem.
+    t["g"] = {openStroke({points({5.6, -5.4}), arc(3.2, -3.5, 2.4, 2.7, -40, -320), points({5.6, -1.6})}),
+              apart(line({5.6, -6.2, 5.6, -0.6})),
+              railsOffItsLine(openStroke({points({5.6, -0.6}), arc(3.4, 0.2, 2.2, 2.0, 0, 145)}))};
     t["h"] = {line({1, -9.2, 1, -0.8}), openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 360), points({5.8, -4.0, 5.8, -0.8})})};
     t["i"] = {line({1, -6.2, 1, -0.8}), line({1, -8.6, 1, -8.7})};
     t["j"] = {openStroke({points({2.6, -6.2, 2.6, 1.2}), arc(1.2, 1.2, 1.4, 1.0, 0, 150)}), line({2.6, -8.6, 2.6, -8.7})};
@@ -161,11 +177,16 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["n"] = {line({1, -6.2, 1, -0.8}), openStroke({arc(3.2, -4.1, 2.2, 2.1, 180, 360), points({5.4, -4.1, 5.4, -0.8})})};
     t["o"] = {ellipse(3.2, -3.5, 2.4, 2.7)};
     t["p"] = {line({1, -6.2, 1, 2.2}), ellipse(3.4, -3.5, 2.4, 2.7)};
-    t["q"] = {ellipse(3.2, -3.5, 2.4, 2.7), line({5.6, -6.2, 5.6, 2.2})};
+    // As "g": the bowl's ends under a stem sewn apart.
+    t["q"] = {openStroke({points({5.6, -5.4}), arc(3.2, -3.5, 2.4, 2.7, -40, -320), points({5.6, -1.6})}),
+              apart(line({5.6, -6.2, 5.6, 2.2}))};
     t["r"] = {line({1, -6.2, 1, -0.8}), openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 300)})};
     t["s"] = {openStroke({arc(3.1, -4.85, 2.0, 1.35, -20, -270), arc(3.1, -2.15, 2.2, 1.35, -90, 160)})};
-    t["t"] = {openStroke({points({2.2, -8.2, 2.2, -2.0}), arc(3.6, -2.0, 1.4, 1.2, 180, 60)}),
-              line({0.2, -6.2, 4.4, -6.2})};
+    // The stem sewn on its own down to its hook, the hook along its line from the stem's square
+    // foot: one column round both shared the hook's short inner side out over the stem, and
+    // every row of the stem leaned.
+    t["t"] = {line({2.2, -8.2, 2.2, -2.8}), line({0.2, -6.2, 4.4, -6.2}),
+              railsOffItsLine(openStroke({points({2.2, -2.8}), arc(3.6, -2.0, 1.4, 1.2, 180, 60)}))};
     t["u"] = {openStroke({points({1, -6.2, 1, -3.0}), arc(3.2, -3.0, 2.2, 2.2, 180, 0)}), line({5.4, -6.2, 5.4, -0.8})};
     t["v"] = {levelEndsApart(line({0.8, -6.2, 3.4, -0.8, 6.0, -6.2}))};
     // The middle apex at the x-height, as tall as the outer strokes: a lower one left its legs

@@ -28,6 +28,11 @@ struct SansStroke {
     // stroke to level with the cut; the stroke's column ends square across it. Where the
     // column took the cut's slant as its end, its rows leaned along it the whole leg long.
     bool levelEndsApart = false;
+    // With `apart`: sewn as one satin column whose rails are its centre line set off half a
+    // stroke to either side, each row square across the line, so that a bend too tight for
+    // the outline's own rails (the hook of "t", its inner side shorter than the stroke is
+    // wide) turns its rows with it. For open strokes.
+    bool railsOffItsLine = false;
 
     bool operator==(const SansStroke&) const = default;
 };

@@ -41,8 +41,8 @@ TEST(SansStrokes, TableKeysCountsAndAccents)
 
     const std::map<int, std::string> counts = {
         {1, "CDGIJLMNOPSUVWZ01235 7.,-'/closvwz"},
-        {2, "AEFQRTXY689!?abdefghijnpqrtuxy"},
-        {3, "BHKkm4"}};
+        {2, "AEFQRTXY689!?abdehijnpqruxy"},
+        {3, "BHKkm4fgt"}};
     for (const auto& [count, keys] : counts)
         for (char key : keys) {
             if (key != ' ') {

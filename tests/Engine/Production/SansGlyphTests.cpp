@@ -535,7 +535,7 @@ TEST(SansGlyphs, SatinSansSewsOnlySatins)
 TEST(SansGlyphs, SatinLettersWithAStrokeRunningThroughACornerStandSquare)
 {
     registerLetteringGeneration();
-    const std::map<std::string, double> mostMeanDegrees{{"r", 6.5}, {"g", 8}, {"q", 8}, {"a", 7}, {"ä", 7}};
+    const std::map<std::string, double> mostMeanDegrees{{"r", 6.5}, {"g", 6.5}, {"q", 6.5}, {"a", 7}, {"ä", 7}};
     for (const auto& [character, most] : mostMeanDegrees)
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), character, 10).meanDegrees, most) << character;
 }
@@ -607,6 +607,37 @@ TEST(SansGlyphs, SatinLettersSewSquareAcrossTheirStrokesWithoutPiles)
         EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, 10).meanDegrees, c.mostMeanDegrees) << c.character;
         EXPECT_LE(shareAlongTheirStroke(c.character, 10), c.mostAlong) << c.character;
         EXPECT_LE(mostLayers(sewGlyph(BuiltInFonts::satinSans(), c.character, 10), 0.1), c.mostLayers) << c.character;
+    }
+}
+
+// At 10 and 25 mm the satin Sans's letters whose stroke bends out of a straight stem or
+// meets a bowl sew their rows square across it (mean lean in degrees), few along their
+// stroke, and pile no more than this many stitches in any 0.1 mm cell. One column from the
+// stem of "t" round its hook shared the hook's short inner side out over the stem: every row
+// leaned (21.9° and 19.7°, 13 % of the rows along the stroke), and so did the stem of "f" into
+// its arch (15.3° and 16.4°), its bar sewn with rows along it (18 % at 25 mm); the stems of
+// "q" and "g" sewn with their bowls laid a patch of rows along the stem where the bowl met
+// its top (6–9 % along, 9 layers in "q" at 25 mm).
+TEST(SansGlyphs, SatinLettersWithBentOrJoinedStemsSewSquareAtTenAndTwentyFive)
+{
+    registerLetteringGeneration();
+    struct Case {
+        const char* character;
+        double mostMeanDegrees[2];
+        double mostAlong[2];
+        int mostLayers[2];
+    };
+    for (const Case& c : std::vector<Case>{{"t", {6, 3.5}, {0.01, 0.01}, {5, 12}},
+                                           {"f", {6, 4}, {0.035, 0.035}, {5, 11}},
+                                           {"q", {6.5, 4.5}, {0.06, 0.08}, {6, 7}},
+                                           {"g", {6.5, 4.5}, {0.055, 0.075}, {6, 7}}}) {
+        const double heights[2] = {10, 25};
+        for (int h = 0; h < 2; ++h) {
+            SCOPED_TRACE(std::string(c.character) + " at " + std::to_string(int(heights[h])) + " mm");
+            EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, heights[h]).meanDegrees, c.mostMeanDegrees[h]);
+            EXPECT_LE(shareAlongTheirStroke(c.character, heights[h]), c.mostAlong[h]);
+            EXPECT_LE(mostLayers(sewGlyph(BuiltInFonts::satinSans(), c.character, heights[h]), 0.1), c.mostLayers[h]);
+        }
     }
 }
 
