@@ -3724,31 +3724,44 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
 // ---------------------------------------------------------------------------------------
 // Stubs standing out from a stem.
 
+void squareStretchesAtBends(const PolygonGeometry::Region& region, std::vector<Segment>& segments, double cell,
+                            const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces);
+
 // Where a bar crosses a stem and runs on a little way beyond it (the bar of a "4" right of its
 // stem), the short stub beyond has no centre line of its own and is sewn with the stem: the
 // stem's rail runs out round the stub and back, and the mismatch leans every row of the stem.
-// Where the stem runs straight through the crossing, or runs straight up to it and turns
-// beyond (the neck of "f" bending into its hook over the bar), the stub is cut off along the
-// line of the stem's side (from the stretch on one side of the crossing to where the stroke
-// narrows to the stem again on the other) and sewn as a short column of its own, its rows
-// square to the bar, the stem's rails then running straight past. A bar standing out on both
-// sides loses both stubs. The cuts are kept only where the rows of the stem and the stubs
-// stand clearly squarer than the stem's did (no less square, with both stubs off: the stem
-// may then be cut where it turns into its bend) and all sew cleanly.
-void splitStubsOffStems(const PolygonGeometry::Region& region, const std::vector<Segment>& segments, double cell,
-                        const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+// Where the stem runs straight through the crossing, the stub is cut off along the line of the
+// stem's side (from the stretch above the crossing to the one below) and sewn as a short
+// column of its own, its rows square to the bar, the stem's rails then running straight past;
+// so is a stub where the stem runs straight up to the crossing and turns beyond (the neck of
+// "f" bending into its hook over the bar), up to where the stroke narrows to the stem again,
+// and a bar standing out on both sides loses both stubs (its stem's rows need then stand only
+// no less square: the stem may be cut where it turns into its bend).
+// With stubs split off stems' ends, a stub beside the end of the stem's straight stretch (the
+// spur of a slab serif's head, the bar of an "f" below its hook) is cut off the same way, from
+// where it leaves the stem's side out to the outline; a stem whose column ended in the stub
+// then ends square across its own end. Where the columns are then cut at their bends
+// (`cutAtBends`), the stem is judged so cut, or cut square where its stretch ends, whichever
+// stands squarer: the rows of a stem turning into a bowl lean until it is cut there.
+// The cut is kept only where the rows of the stem and the stub stand clearly squarer than the
+// stem's did and both sew cleanly.
+void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segment>& segments, double cell,
+                        const OutlineSatinConversion::Options& options, bool cutAtBends, std::vector<Piece>& pieces)
 {
     constexpr double kStraightDegrees = 8.0; // how far the centre line of a stretch bends
     constexpr double kWiderShare = 1.45;     // how much wider than the stem a square cut may be
     constexpr double kCrossingWidths = 2.5;  // a crossing spans at most this many stem widths
     constexpr double kStubShare = 0.3;       // a stub stands out at least this share of the stem's width
     constexpr double kSquarerDegrees = 3.0;  // how much squarer the rows of stem and stub stand
+    constexpr double kEndShare = 0.5;        // a stem's end cut is at least this share of its width
+    constexpr double kEndRunShare = 0.5;     // a stretch with a stub beside its end runs this share of it
     const Outline outline(ringsOf(region));
     const std::size_t count = pieces.size();
     for (std::size_t p = 0; p < count && pieces.size() < kMostPiecesPerRegion; ++p) {
         if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
             continue;
-        const Segment& segment = segments[pieces[p].held.front()];
+        const std::size_t t = pieces[p].held.front();
+        const Segment segment = segments[t];
         if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 4)
             continue;
         const Stroke& s = *segment.stroke;
@@ -3757,112 +3770,302 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, const std::vector
         const auto [plain, runs] =
             straightStretches(outline, s, first, last, cell, kStraightDegrees, width,
                               [&](std::size_t, const Cut& cut) { return cut.a.distance(cut.b) <= kWiderShare * width; });
-        // The crossings: between two straight stretches where the stem runs straight through,
-        // or where a straight stretch ends at a bar and the stroke beyond turns (the bar of "f",
-        // its neck bending into the hook), up to where the stroke narrows to the stem again.
-        struct Crossing {
-            std::size_t i, j;
-            Cut above, below;
+        // The piece parted along `along`, the line of the stem's side, where what lies off it is
+        // a stub; `middle` lies in the stem. With `end` (0 the column's start, 1 its end), the
+        // stub stands beside the stem's end, past its straight stretch's sample `at` running
+        // `out`: where the column's centre line ran off into the stub, the stem's column ends
+        // across its own end from there.
+        auto trySplit = [&](const Cut& along, FPoint middle, std::optional<int> end, std::size_t at, FPoint out,
+                            FPoint inward, std::size_t far) {
+            if (along.a.distance(along.b) < cell)
+                return false;
+            const auto parts = cutInTwo(pieces[p].area, along, cell);
+            if (!parts)
+                return false;
+            const bool firstIsStem = Outline(ringsOf((*parts)[0])).inside(middle);
+            const PolygonGeometry::Region& stem = (*parts)[firstIsStem ? 0 : 1];
+            const PolygonGeometry::Region& stub = (*parts)[firstIsStem ? 1 : 0];
+            // The stub stands out from the stem's side and meets nothing but the letter's
+            // outline and that side: a place where another column joins is no stub.
+            const FPoint u = unit(sub(along.b, along.a));
+            double standsOut = 0;
+            bool free = true;
+            for (const FPoint& q : stub.outline.points) {
+                const double off = std::fabs(cross(u, sub(q, along.a)));
+                standsOut = std::max(standsOut, off);
+                if (off > 4 * kKnifeHalfWidthMM && outline.distance(q) > cell)
+                    free = false;
+            }
+            if (!free || standsOut < kStubShare * width)
+                return false;
+            Segment stemSegment = segment;
+            const Outline stemOutline(ringsOf(stem));
+            if (end && !(*end == 0 ? segment.startCut : segment.endCut) &&
+                !stemOutline.inside(s.points[*end == 0 ? first : last])) {
+                const FPoint origin = add(sub(along.b, scaled(out, kKnifeHalfWidthMM)), scaled(inward, width / 2));
+                const auto across = cutAt(stemOutline, origin, perpendicular(out), kWiderShare * width);
+                if (!across || across->a.distance(across->b) < kEndShare * width)
+                    return false;
+                if (*end == 0) {
+                    stemSegment.first = at;
+                    stemSegment.startCut = across;
+                    stemSegment.startAlong = {0, 0};
+                } else {
+                    stemSegment.last = at;
+                    stemSegment.endCut = across;
+                    stemSegment.endAlong = {0, 0};
+                }
+            }
+            FPoint outward = perpendicular(u);
+            if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
+                outward = scaled(outward, -1);
+            Piece stemPiece{railsOf(stem, stemSegment, cell, options.flatEnds), stem, nullptr};
+            Piece stubPiece{railsAlong(stub.outline.points, outward, cell), stub, nullptr};
+            // (A spur whose underside runs round into the stem's side has no square end there:
+            // its rails run from the cut along its sides to the corners of its end.)
+            if (end && (!stubPiece.rails || !rowsCover(stubPiece, cell)))
+                stubPiece.rails = railsDownTheSides(stub.outline.points, along, cell);
+            if (!stemPiece.rails || !stubPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell) ||
+                !sewsCleanly(stubPiece, cell) || !rowsCover(stubPiece, cell) ||
+                widestSpan(*stubPiece.rails) > options.maxSatinWidthMM)
+                return false;
+            const std::vector<Piece> was{pieces[p]};
+            // (A stem cut off its spur may still lean where it turns into a bend beyond: where
+            // the columns are then cut at their bends, it is judged cut there, or cut square
+            // where its stretch ends, whichever stands squarer.)
+            std::vector<Piece> best{stemPiece, stubPiece};
+            std::vector<Segment> bestSegments = segments;
+            bestSegments[t] = stemSegment;
+            best.front().held = pieces[p].held;
+            if (end && cutAtBends) {
+                std::vector<Segment> trialSegments = bestSegments;
+                std::vector<Piece> cut{best.front()};
+                squareStretchesAtBends(region, trialSegments, cell, options, cut);
+                cut.push_back(stubPiece);
+                if (rowLean(cut).degrees < rowLean(best).degrees) {
+                    best = std::move(cut);
+                    bestSegments = std::move(trialSegments);
+                }
+                const Cut& square = *plain[far - first];
+                if (const auto halves = cutInTwo(stem, square, cell)) {
+                    Segment head = stemSegment, rest = stemSegment;
+                    if (*end == 0) {
+                        head.last = rest.first = far;
+                        head.endCut = rest.startCut = square;
+                        head.endAlong = rest.startAlong = {0, 0};
+                    } else {
+                        head.first = rest.last = far;
+                        head.startCut = rest.endCut = square;
+                        head.startAlong = rest.endAlong = {0, 0};
+                    }
+                    std::vector<Piece> cut;
+                    for (const Segment* part : {&head, &rest}) {
+                        const FPoint probe = s.points[(part->first + part->last) / 2];
+                        const auto area = std::find_if(halves->begin(), halves->end(), [&](const auto& a) {
+                            return Outline(ringsOf(a)).inside(probe);
+                        });
+                        if (area == halves->end())
+                            break;
+                        Piece piece{railsOf(*area, *part, cell, options.flatEnds), *area, nullptr};
+                        if (!piece.rails || !sewsCleanly(piece, cell) || !rowsCover(piece, cell))
+                            break;
+                        cut.push_back(std::move(piece));
+                    }
+                    if (cut.size() == 2) {
+                        std::vector<Segment> trialSegments = bestSegments;
+                        trialSegments[t] = head;
+                        trialSegments.push_back(rest);
+                        cut[0].held = {t};
+                        cut[1].held = {trialSegments.size() - 1};
+                        cut.push_back(stubPiece);
+                        if (rowLean(cut).degrees < rowLean(best).degrees) {
+                            best = std::move(cut);
+                            bestSegments = std::move(trialSegments);
+                        }
+                    }
+                }
+            }
+            if (rowLean(best).degrees > rowLean(was).degrees - kSquarerDegrees ||
+                pieces.size() + best.size() - 1 > kMostPiecesPerRegion)
+                return false;
+            segments = std::move(bestSegments);
+            pieces[p] = std::move(best.front());
+            for (std::size_t k = 1; k < best.size(); ++k)
+                pieces.push_back(std::move(best[k]));
+            return true;
         };
-        std::vector<Crossing> crossings;
-        for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+        bool split = false;
+        for (std::size_t r = 0; r + 1 < runs.size() && options.splitStubsOffStems && !split; ++r) {
             const std::size_t i = runs[r].second, j = runs[r + 1].first;
             const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
-            if (arcOf(s, i, j) <= kCrossingWidths * width &&
-                angleBetween(tangentAt(s.points, i, reach), tangentAt(s.points, j, reach)) <= kStraightDegrees)
-                crossings.push_back({i, j, *plain[i - first], *plain[j - first]});
-        }
-        auto pastBar = [&](std::size_t from, bool forward) -> std::optional<std::pair<std::size_t, Cut>> {
-            bool crossed = false;
-            for (std::size_t k = from; forward ? k < last : k > first;) {
-                k = forward ? k + 1 : k - 1;
-                if (arcOf(s, std::min(from, k), std::max(from, k)) > kCrossingWidths * width)
-                    break;
-                const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[k] / cell)));
-                const auto cut = cutAt(outline, s.points[k], perpendicular(tangentAt(s.points, k, reach)),
-                                       1.3 * s.radius[k] + 2 * cell);
-                if (!cut || cut->a.distance(cut->b) > kWiderShare * width)
-                    crossed = true;
-                else if (crossed)
-                    return std::pair{k, *cut};
-            }
-            return std::nullopt;
-        };
-        if (!runs.empty()) {
-            const std::size_t lo = runs.front().first, hi = runs.back().second;
-            if (const auto beyond = pastBar(lo, false))
-                crossings.push_back({beyond->first, lo, beyond->second, *plain[lo - first]});
-            if (const auto beyond = pastBar(hi, true))
-                crossings.push_back({hi, beyond->first, *plain[hi - first], beyond->second});
-        }
-        bool split = false;
-        for (std::size_t c = 0; c < crossings.size() && !split; ++c) {
-            const std::size_t i = crossings[c].i, j = crossings[c].j;
-            const Cut& above = crossings[c].above;
-            const Cut& below = crossings[c].below;
-            // A bar may stand out on both sides of the stem (the bar of "f"): both stubs are cut
-            // off where the stem and both sew cleanly, else either alone.
-            const std::vector<Piece> was{pieces[p]};
-            auto cutOff = [&](int sides) -> std::optional<std::vector<Piece>> {
-                Piece stemNow = pieces[p];
-                std::vector<Piece> made;
-                for (int side = 0; side < 2; ++side) {
-                    if (!(sides & (1 << side)))
-                        continue;
-                    const Cut along = side == 0 ? Cut{above.a, below.a} : Cut{above.b, below.b};
-                    if (along.a.distance(along.b) < cell)
-                        return std::nullopt;
-                    const auto parts = cutInTwo(stemNow.area, along, cell);
-                    if (!parts)
-                        return std::nullopt;
-                    const FPoint middle = s.points[(i + j) / 2];
-                    const bool firstIsStem = Outline(ringsOf((*parts)[0])).inside(middle);
-                    const PolygonGeometry::Region& stem = (*parts)[firstIsStem ? 0 : 1];
-                    const PolygonGeometry::Region& stub = (*parts)[firstIsStem ? 1 : 0];
-                    // The stub stands out from the stem's side and meets nothing but the letter's
-                    // outline and that side: a place where another column joins is no stub.
-                    const FPoint u = unit(sub(along.b, along.a));
-                    double standsOut = 0;
-                    for (const FPoint& q : stub.outline.points) {
-                        const double off = std::fabs(cross(u, sub(q, along.a)));
-                        standsOut = std::max(standsOut, off);
-                        if (off > 4 * kKnifeHalfWidthMM && outline.distance(q) > cell)
-                            return std::nullopt;
-                    }
-                    if (standsOut < kStubShare * width)
-                        return std::nullopt;
-                    FPoint outward = perpendicular(u);
-                    if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
-                        outward = scaled(outward, -1);
-                    Piece stubPiece{railsAlong(stub.outline.points, outward, cell), stub, nullptr};
-                    if (!stubPiece.rails || !sewsCleanly(stubPiece, cell) || !rowsCover(stubPiece, cell) ||
-                        widestSpan(*stubPiece.rails) > options.maxSatinWidthMM)
-                        return std::nullopt;
-                    stemNow = Piece{std::nullopt, stem, nullptr};
-                    made.push_back(std::move(stubPiece));
-                }
-                Piece stemPiece{railsOf(stemNow.area, segment, cell, options.flatEnds), stemNow.area, nullptr};
-                if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell))
-                    return std::nullopt;
-                made.insert(made.begin(), std::move(stemPiece));
-                // (A bar cut off on both sides frees the stem to be cut where its straight
-                // stretch turns into a bend beyond the bar: its rows need only stand no less square.)
-                if (rowLean(made).degrees > rowLean(was).degrees - (sides == 3 ? 0 : kSquarerDegrees))
-                    return std::nullopt;
-                return made;
-            };
-            std::optional<std::vector<Piece>> made;
-            for (const int sides : {3, 1, 2})
-                if (!made)
-                    made = cutOff(sides);
-            if (!made)
+            if (arcOf(s, i, j) > kCrossingWidths * width ||
+                angleBetween(tangentAt(s.points, i, reach), tangentAt(s.points, j, reach)) > kStraightDegrees)
                 continue;
-            (*made)[0].held = pieces[p].held;
-            pieces[p] = std::move((*made)[0]);
-            for (std::size_t k = 1; k < made->size(); ++k)
-                pieces.push_back(std::move((*made)[k]));
-            split = true;
+            const Cut& above = *plain[i - first];
+            const Cut& below = *plain[j - first];
+            for (int side = 0; side < 2 && !split; ++side)
+                split = trySplit(side == 0 ? Cut{above.a, below.a} : Cut{above.b, below.b}, s.points[(i + j) / 2],
+                                 std::nullopt, 0, {0, 0}, {0, 0}, 0);
         }
+        if (!split && options.splitStubsOffStems) {
+            // The crossings: between two straight stretches where the stem runs straight through,
+            // or where a straight stretch ends at a bar and the stroke beyond turns (the bar of "f",
+            // its neck bending into the hook), up to where the stroke narrows to the stem again.
+            struct Crossing {
+                std::size_t i, j;
+                Cut above, below;
+            };
+            std::vector<Crossing> crossings;
+            for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+                const std::size_t i = runs[r].second, j = runs[r + 1].first;
+                const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
+                if (arcOf(s, i, j) <= kCrossingWidths * width &&
+                    angleBetween(tangentAt(s.points, i, reach), tangentAt(s.points, j, reach)) <= kStraightDegrees)
+                    crossings.push_back({i, j, *plain[i - first], *plain[j - first]});
+            }
+            auto pastBar = [&](std::size_t from, bool forward) -> std::optional<std::pair<std::size_t, Cut>> {
+                bool crossed = false;
+                for (std::size_t k = from; forward ? k < last : k > first;) {
+                    k = forward ? k + 1 : k - 1;
+                    if (arcOf(s, std::min(from, k), std::max(from, k)) > kCrossingWidths * width)
+                        break;
+                    const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[k] / cell)));
+                    const auto cut = cutAt(outline, s.points[k], perpendicular(tangentAt(s.points, k, reach)),
+                                           1.3 * s.radius[k] + 2 * cell);
+                    if (!cut || cut->a.distance(cut->b) > kWiderShare * width)
+                        crossed = true;
+                    else if (crossed)
+                        return std::pair{k, *cut};
+                }
+                return std::nullopt;
+            };
+            if (!runs.empty()) {
+                const std::size_t lo = runs.front().first, hi = runs.back().second;
+                if (const auto beyond = pastBar(lo, false))
+                    crossings.push_back({beyond->first, lo, beyond->second, *plain[lo - first]});
+                if (const auto beyond = pastBar(hi, true))
+                    crossings.push_back({hi, beyond->first, *plain[hi - first], beyond->second});
+            }
+            for (std::size_t c = 0; c < crossings.size() && !split; ++c) {
+                const std::size_t i = crossings[c].i, j = crossings[c].j;
+                const Cut& above = crossings[c].above;
+                const Cut& below = crossings[c].below;
+                // A bar may stand out on both sides of the stem (the bar of "f"): both stubs are cut
+                // off where the stem and both sew cleanly, else either alone.
+                const std::vector<Piece> was{pieces[p]};
+                auto cutOff = [&](int sides) -> std::optional<std::vector<Piece>> {
+                    Piece stemNow = pieces[p];
+                    std::vector<Piece> made;
+                    for (int side = 0; side < 2; ++side) {
+                        if (!(sides & (1 << side)))
+                            continue;
+                        const Cut along = side == 0 ? Cut{above.a, below.a} : Cut{above.b, below.b};
+                        if (along.a.distance(along.b) < cell)
+                            return std::nullopt;
+                        const auto parts = cutInTwo(stemNow.area, along, cell);
+                        if (!parts)
+                            return std::nullopt;
+                        const FPoint middle = s.points[(i + j) / 2];
+                        const bool firstIsStem = Outline(ringsOf((*parts)[0])).inside(middle);
+                        const PolygonGeometry::Region& stem = (*parts)[firstIsStem ? 0 : 1];
+                        const PolygonGeometry::Region& stub = (*parts)[firstIsStem ? 1 : 0];
+                        // The stub stands out from the stem's side and meets nothing but the letter's
+                        // outline and that side: a place where another column joins is no stub.
+                        const FPoint u = unit(sub(along.b, along.a));
+                        double standsOut = 0;
+                        for (const FPoint& q : stub.outline.points) {
+                            const double off = std::fabs(cross(u, sub(q, along.a)));
+                            standsOut = std::max(standsOut, off);
+                            if (off > 4 * kKnifeHalfWidthMM && outline.distance(q) > cell)
+                                return std::nullopt;
+                        }
+                        if (standsOut < kStubShare * width)
+                            return std::nullopt;
+                        FPoint outward = perpendicular(u);
+                        if (dot(outward, sub(stub.outline.points.front(), along.a)) < 0)
+                            outward = scaled(outward, -1);
+                        Piece stubPiece{railsAlong(stub.outline.points, outward, cell), stub, nullptr};
+                        if (!stubPiece.rails || !sewsCleanly(stubPiece, cell) || !rowsCover(stubPiece, cell) ||
+                            widestSpan(*stubPiece.rails) > options.maxSatinWidthMM)
+                            return std::nullopt;
+                        stemNow = Piece{std::nullopt, stem, nullptr};
+                        made.push_back(std::move(stubPiece));
+                    }
+                    Piece stemPiece{railsOf(stemNow.area, segment, cell, options.flatEnds), stemNow.area, nullptr};
+                    if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell))
+                        return std::nullopt;
+                    made.insert(made.begin(), std::move(stemPiece));
+                    // (A bar cut off on both sides frees the stem to be cut where its straight
+                    // stretch turns into a bend beyond the bar: its rows need only stand no less square.)
+                    if (rowLean(made).degrees > rowLean(was).degrees - (sides == 3 ? 0 : kSquarerDegrees))
+                        return std::nullopt;
+                    return made;
+                };
+                std::optional<std::vector<Piece>> made;
+                for (const int sides : {3, 1, 2})
+                    if (!made)
+                        made = cutOff(sides);
+                if (!made)
+                    continue;
+                (*made)[0].held = pieces[p].held;
+                pieces[p] = std::move((*made)[0]);
+                for (std::size_t k = 1; k < made->size(); ++k)
+                    pieces.push_back(std::move((*made)[k]));
+                split = true;
+            }
+        }
+        if (split || !options.splitStubsOffStemEnds)
+            continue;
+        // A stub beside the end of a straight stretch, where the stem runs on too short to
+        // stretch straight again (the bar of an "f" below its hook) or ends (the spur of a
+        // slab serif's head): parted along the line of the stem's side from where the stub
+        // leaves it out to the outline beyond. (A stem under a spurred head may run straight
+        // for less than its width before it turns into its bowl.)
+        const auto endRuns = straightStretches(outline, s, first, last, cell, kStraightDegrees, kEndRunShare * width,
+                                               [&](std::size_t, const Cut& cut) {
+                                                   return cut.a.distance(cut.b) <= kWiderShare * width;
+                                               }).runs;
+        for (std::size_t r = 0; r < endRuns.size() && !split; ++r)
+            for (int end = 0; end < 2 && !split; ++end) {
+                const std::size_t i = end == 0 ? endRuns[r].first : endRuns[r].second;
+                const Cut& square = *plain[i - first];
+                // (The side's line is taken from a cut a stroke width back along the stretch:
+                // its far end may lie where another column joins it.)
+                std::size_t k = i;
+                while (k != (end == 0 ? endRuns[r].second : endRuns[r].first) &&
+                       arcOf(s, std::min(i, k), std::max(i, k)) < width)
+                    k = end == 0 ? k + 1 : k - 1;
+                const Cut& back = *plain[k - first];
+                for (int side = 0; side < 2 && !split; ++side) {
+                    // The side's line, from its point on the stretch's far cut.
+                    const FPoint from = side == 0 ? square.a : square.b;
+                    const FPoint out = unit(sub(from, side == 0 ? back.a : back.b));
+                    const FPoint inward = unit(sub(side == 0 ? square.b : square.a, from));
+                    if (norm(out) == 0 || norm(inward) == 0)
+                        continue;
+                    // Along the side's line while the outline runs on it, then on to the outline.
+                    const double step = cell / 8;
+                    double travelled = step;
+                    while (travelled < kCrossingWidths * width &&
+                           outline.distance(add(from, scaled(out, travelled))) <= 2 * kKnifeHalfWidthMM)
+                        travelled += step;
+                    const FPoint leaves = add(from, scaled(out, travelled));
+                    const auto hit = outline.ray(leaves, out);
+                    if (travelled >= kCrossingWidths * width || !hit || travelled + hit->first > kCrossingWidths * width)
+                        continue;
+                    // (The stub ends where the line meets the outline: past a corner the line
+                    // may run on along the stem's side.)
+                    double reached = step;
+                    while (reached < hit->first &&
+                           outline.distance(add(leaves, scaled(out, reached))) > 2 * kKnifeHalfWidthMM)
+                        reached += step;
+                    if (reached >= hit->first - 2 * step)
+                        reached = hit->first;
+                    split = trySplit(Cut{from, add(leaves, scaled(out, reached))},
+                                     s.points[(endRuns[r].first + endRuns[r].second) / 2], end, i, out, inward,
+                                     end == 0 ? endRuns[r].second : endRuns[r].first);
+                }
+            }
     }
 }
 
@@ -4299,8 +4502,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
         }
         out = std::move(*cut);
         sewJunctionsAsSatin(region, segments, cell, options, out);
-        if (options.splitStubsOffStems)
-            splitStubsOffStems(region, segments, cell, options, out);
+        if (options.splitStubsOffStems || options.splitStubsOffStemEnds)
+            splitStubsOffStems(region, segments, cell, options, stretchesAtBends, out);
         if (stemsAtBranches)
             squareStemsAtBranches(region, segments, cell, options, out);
         if (stretchesAtBends)

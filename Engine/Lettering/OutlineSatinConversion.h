@@ -69,6 +69,14 @@ struct Options {
     // along the line of the stem's side and sewn as a short column of its own, its rows square
     // to the bar, so that the stem's rows stand square past it. Off unless asked for.
     bool splitStubsOffStems = false;
+    // A stub that stands out beside the end of a stem's straight stretch, where the stem ends
+    // (the spur of a slab serif's "y" or "u" head) or runs on too short to stretch straight again
+    // (the bar of an "f" below its hook), is parted off along the line of the stem's side and
+    // sewn as a short column of its own; a stem that ended in it then ends square across its
+    // own end. Where columns are cut at their bends, the stem is also tried cut square where
+    // its stretch ends. Off unless asked for: a stem's rows stand square past the stub, but
+    // where the stem then turns into a bowl they may lean the more.
+    bool splitStubsOffStemEnds = false;
     // A free end cut flat across its stroke (the top of a stem, a square dot) is the column's
     // end: its rails start at the end's corners, its first row lying along it once, where
     // rails meeting at the end's middle lay row upon row along it. A wedge whose centre line

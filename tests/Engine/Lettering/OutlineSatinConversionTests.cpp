@@ -1307,6 +1307,55 @@ TEST(OutlineSatinConversion, StubsBeyondAStemAreCutOffItsColumn)
     }
 }
 
+// A stub standing out beside the end of a stem's straight stretch: the spur of a slab serif's
+// flat-topped head (the right stem of a "y"; the bar of an "f" below its hook is held in the
+// catalog fonts' tests). With no stretch beyond it, the stub was not cut off: sewn with the
+// stem, one rail running out round the spur and across the top, the stem's rows leaned. Parted
+// off along the line of the stem's side, the spur sews as a short column of its own and the
+// stem, ending square across its own top, stands square up to it.
+TEST(OutlineSatinConversion, StubsBesideAStemsEndAreCutOffItsColumn)
+{
+    const double pi = 3.14159265358979323846;
+    // A stem 3.2 wide and 20 high; beside its top, from `below` to `top` high, a spur jutting
+    // `out` to the left, the corner under it rounded to the radius `r`.
+    auto stem = [&](double out, double below, double top, double r) {
+        Polyline ring{{{0, 0}, {3.2, 0}, {3.2, 20}, {0, 20}, {0, top}, {-out, top}, {-out, below}}, true};
+        for (int k = 0; k <= 12; ++k) {
+            const double a = k * pi / 24;
+            ring.points.push_back({-r + r * std::sin(a), below - r + r * std::cos(a)});
+        }
+        return shape({ring});
+    };
+    struct Case {
+        const char* name;
+        double out;
+        std::vector<PolygonGeometry::Region> regions;
+    };
+    const std::vector<Case> cases = {
+        {"spur of a flat-topped head", 1.8, stem(1.8, 17, 20, 0.8)},
+        {"longer spur, wider round", 2.4, stem(2.4, 16.8, 20, 1.2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double lowest = 0, highest = 0;
+        // The rows of the stem below the spur.
+        auto lean = [&](const OutlineSatinConversion::Options& options) {
+            return levelRowLean(c.regions, options, 2, 14, 1.3 * (3.2 + c.out), lowest, highest);
+        };
+        OutlineSatinConversion::Options withStem;
+        withStem.splitStubsOffStems = true;
+        OutlineSatinConversion::Options cutOff = withStem;
+        cutOff.splitStubsOffStemEnds = true;
+        const auto before = counted(OutlineSatinConversion::convert(c.regions, withStem, "x"));
+        const auto after = counted(OutlineSatinConversion::convert(c.regions, cutOff, "x"));
+        EXPECT_GE(lean(withStem), 8.0);
+        EXPECT_LE(lean(cutOff), 2.0);
+        EXPECT_GE(after.satins, before.satins + 1);
+        // The stem keeps to the outline: the letter stands at its height.
+        EXPECT_NEAR(highest, 20, 0.05);
+    }
+}
+
 TEST(OutlineSatinConversion, WeightAndWidthOptions)
 {
     // A 6 mm bar is a satin; with the widest satin at 5 mm it is a fill; a weight of 2 mm

@@ -856,6 +856,31 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         log << stem << ": stems whole under hooked heads in \"" << keepStemsWholeUnlessCutSewsNoWorse(font, whole, trials)
             << "\"\n";
     }
+    // Then each glyph whose stubs beside its stems' ends, parted off, sew it better takes them
+    // so: a glyph the conversion with them (`ends`) converts otherwise than without, held against
+    // its form as chosen, is kept only where it sews better (as stubs and joins are judged).
+    {
+        TrueTypeConversion::Options endOptions = fontOptions;
+        endOptions.outline.splitStubsOffStemEnds = true;
+        EmbroideryFont ends = TrueTypeConversion::convertFile(source, endOptions).font;
+        addAccentedLetters(ends, source, endOptions);
+        EmbroideryFont plain = output.font;
+        addAccentedLetters(plain, source, fontOptions);
+        EmbroideryFont taken = font;
+        for (auto& [character, glyph] : taken.glyphs) {
+            const auto with = ends.glyphs.find(character), without = plain.glyphs.find(character);
+            if (with != ends.glyphs.end() && without != plain.glyphs.end() &&
+                !GlyphTrials::sameForm(with->second, without->second))
+                glyph = with->second;
+        }
+        keepWithoutUnlessSewsBetter(taken, font, trials);
+        std::string changed;
+        for (const auto& [character, glyph] : taken.glyphs)
+            if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character)))
+                changed += character;
+        font = std::move(taken);
+        log << stem << ": stubs parted off their stems' ends in \"" << changed << "\"\n";
+    }
     // Then each glyph whose diagonals' heads, sewn apart, sew it better takes them so.
     {
         TrueTypeConversion::Options apartOptions = fontOptions;

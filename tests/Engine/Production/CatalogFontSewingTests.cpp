@@ -674,14 +674,14 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
 // from their corners: Oswald's 6.3, Barlow's 8.5, Noto Sans's 11.3, Noto Serif's 12.1, Lora's
 // 14.3. Bree Serif's right stems of "nmh" carried their arches' lean down to the feet (12.5)
 // until a shorter stretch running from a tapering arch straight on to the foot was cut too
-// (9.5).
+// (9.5), and 8.4 once the spurs of its "u" were parted off its stems' tops (u 14.6 -> 8.8).
 TEST(CatalogFontSewing, LowercaseStemsAndArchesLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, double> most = {
         {"quillmarsh-catalog-notosans-1", 8.1},  {"quillmarsh-catalog-notoserif-1", 12.6},
         {"quillmarsh-catalog-oswald-1", 5.7},     {"quillmarsh-catalog-barlowsemicondensed-1", 7.1},
-        {"quillmarsh-catalog-breeserif-1", 9.7}, {"quillmarsh-catalog-lora-1", 11.6},
+        {"quillmarsh-catalog-breeserif-1", 8.6}, {"quillmarsh-catalog-lora-1", 11.6},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -840,13 +840,14 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 // Lora's "t" fanned the left stub of its crossbar into the crossing (11.6° and 12.2°) until
 // the stub's flat end, which its centre line runs off into a corner of, started its rails at
 // the end's corners: the stub sews as a short column of its own and the stem's rows run
-// square through the crossing (8.1° and 9.8°).
+// square through the crossing (8.1° and 9.8°). Oswald's "t" leaned 10.7° and 9.8° until the
+// stub of its bar beside the stem's top was parted off (9.1° and 7.7°).
 TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
         {"quillmarsh-catalog-oswald-1",
-         {{"4", 7.5, 7.0}, {"a", 13.5, 12.5}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 11.5, 10.5}}},
+         {{"4", 7.5, 7.0}, {"a", 13.5, 12.5}, {"U", 7.5, 5.0}, {"m", 8.0, 7.5}, {"K", 10.5, 9.5}, {"t", 9.5, 8.5}}},
         {"quillmarsh-catalog-lora-1",
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 9.0, 10.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
@@ -855,6 +856,33 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-notosans-1", {{"3", 13.5, 14.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.5, 11.5}}},
     };
     expectLeanAtMost(most);
+}
+
+// A stub standing out beside the end of a stem's straight stretch was sewn with the stem, one
+// rail running out round it: Bree Serif's "y" (and "ý", "ÿ") ran its right stem on from the
+// spur of its head down into its tail as one column, every row leaning, 23° at 10 mm and 25°
+// at 25 mm (67 stitches at 25 mm longer than the stroke they crossed), its "u" 16° and 15°;
+// its "f" sewed the left stub of its bar with the stem and the hook, 21° and 20° (47), since
+// above the bar the stem runs straight for less than its width before its hook and so had no
+// second stretch for the stub to lie between. Parted off along the line of the stem's side,
+// the spur or stub sews as a short column of its own and the stem, ending square across its
+// own top, is cut square where its stretch turns into the bowl or the tail: the most lean
+// (degrees, at 10 and 25 mm) and stitches too long at 25 mm.
+TEST(CatalogFontSewing, StubsBesideStemEndsSewApart)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-breeserif-1",
+         {{"y", 11.5, 11.5}, {"ý", 11.5, 11.5}, {"ÿ", 11.5, 11.5}, {"f", 8.0, 7.0}, {"u", 9.5, 9.5}}},
+    };
+    expectLeanAtMost(most);
+    const std::map<std::string, int> overlong25 = {{"y", 8}, {"ý", 8}, {"ÿ", 13}, {"f", 1}, {"u", 8}};
+    for (const auto& font : catalogFonts()) {
+        if (font.id != "quillmarsh-catalog-breeserif-1")
+            continue;
+        for (const auto& [glyph, count] : overlong25)
+            EXPECT_LE(satinOvershoot(sewGlyph(font, glyph, 25), 0.6).overlong, count) << "‘" << glyph << "’";
+    }
 }
 
 // Tapered wedges (an apostrophe, a comma) whose centre line runs off into a corner of their
