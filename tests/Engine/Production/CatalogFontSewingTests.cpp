@@ -581,7 +581,10 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // every row of the diagonal leaned along it, at 25 mm 203 stitches of the "M" longer than the
 // stroke they crossed (up to 9.4 mm, leaning 26°), 120 of the "N" (18.7°). Cut square below
 // the head, the head sewn apart, and cut square again above the apex, the diagonals stand
-// square: held here, the most overlong stitches at 25 mm and the most lean (degrees).
+// square: held here, the most overlong stitches at 25 mm and the most lean (degrees). The
+// short arms of its "Y" and "K", two stroke widths from the join to the serif, sewed with the
+// serif too (64 and 54 overlong, the "Y" leaning 16°); cut square below the serif, the serif
+// sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -594,6 +597,8 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     const std::vector<Most> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
         {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "Y", 22, 10.5},
+        {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
     };
     const auto fonts = catalogFonts();
     for (const auto& [id, glyph, overlong, lean] : most) {
