@@ -3376,6 +3376,13 @@ std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const 
     if (narrowest && offSquare(*narrowest) <= offSquare(*rails) - kSquarerToStrokeDegrees &&
         overshoot(*narrowest) <= overshoot(*rails) && rowsCover(Piece{*narrowest, part, nullptr}, cell))
         return narrowest;
+    // With heads apart, a serif that a diagonal stands on (the feet of "A"), split at the
+    // ends of the cut square to the diagonal, closes its rails at the corners of its flat
+    // ends and fans its rows there: sewn across its narrowest, upright across the foot, where
+    // its rows then run along the letter less far and lean no more.
+    if (options.squareHeadsOfDiagonals && narrowest && overshoot(*narrowest) < overshoot(*rails) &&
+        lean(*narrowest) <= lean(*rails) && rowsCover(Piece{*narrowest, part, nullptr}, cell))
+        return narrowest;
     return rails;
 }
 

@@ -82,7 +82,8 @@ struct Options {
     // sides: the diagonal's end is sewn down its sides, each head as a short column of its own,
     // or end and heads together across their narrowest where their rows then lean less (the
     // serif of a "Y"'s arm); a diagonal two stroke widths long is squared so (a column is
-    // otherwise squared from four). A first square cut may then be made where it leaves the column too wide for the slanted
+    // otherwise squared from four), and a serif it stands on (the feet of "A") is sewn across
+    // its narrowest where its rows then run along the letter less. A first square cut may then be made where it leaves the column too wide for the slanted
     // end still to come, on the way to cutting that end too, and a short end between a square
     // cut and a mitre (at an apex, a crossing) is sewn across its narrowest where its rails
     // along the stroke would fan. Off unless asked for: a head's own rows may lean, and a

@@ -584,7 +584,10 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // square: held here, the most overlong stitches at 25 mm and the most lean (degrees). The
 // short arms of its "Y" and "K", two stroke widths from the join to the serif, sewed with the
 // serif too (64 and 54 overlong, the "Y" leaning 16°); cut square below the serif, the serif
-// sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°).
+// sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°). The
+// feet the diagonals of "A" and "Y" stand on closed their rails at the corners of their flat
+// ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
+// the "A" 19 (7.2°), the "Y" 15 (7.5°).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -597,7 +600,8 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     const std::vector<Most> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
         {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
-        {"quillmarsh-catalog-breeserif-1", "Y", 22, 10.5},
+        {"quillmarsh-catalog-breeserif-1", "Y", 17, 8.5},
+        {"quillmarsh-catalog-breeserif-1", "A", 21, 8.0},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
     };
     const auto fonts = catalogFonts();
@@ -740,7 +744,9 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // Oswald's "ÒÓÕ" 7–11° beyond "O". Circumflexes lean on their own: their two short strokes meet
 // at an apex (Lora's "î" 13° beyond "i" at 10 mm, Oswald's 9°), held apart; with their
 // flat-topped apexes found as corners, the most are Oswald's "â" 8.0° (its "ê" was 9.1°),
-// Lora's "ô" 7.6° (its "î" 13.1°) and Bree Serif's 2.5° (5.3°). The cedilla letters, drawn in
+// Lora's "ô" 7.6° (its "î" 13.1°) and Bree Serif's 2.5° (5.3°); Bree Serif's "Â" read 3.4°
+// beyond "A" at 10 mm once the feet of both were sewn upright (the "A" from 11.4° to 8.1°, the
+// "Â" from 13.9° to 11.5°: its accent's own lean counts the more). The cedilla letters, drawn in
 // one outline with their cedilla, are left out.
 TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 {
@@ -749,7 +755,7 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {1.9, 1.6}},  {"quillmarsh-catalog-notoserif-1", {1.9, 1.7}},
         {"quillmarsh-catalog-oswald-1", {3.3, 8.5}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 4.1}},
-        {"quillmarsh-catalog-breeserif-1", {5.1, 3.0}}, {"quillmarsh-catalog-lora-1", {4.4, 8.1}},
+        {"quillmarsh-catalog-breeserif-1", {5.1, 3.5}}, {"quillmarsh-catalog-lora-1", {4.4, 8.1}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
