@@ -587,7 +587,7 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°). The
 // feet the diagonals of "A" and "Y" stand on closed their rails at the corners of their flat
 // ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
-// the "A" 19 (7.2°), the "Y" 15 (7.5°).
+// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -602,6 +602,7 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
         {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
         {"quillmarsh-catalog-breeserif-1", "Y", 17, 8.5},
         {"quillmarsh-catalog-breeserif-1", "A", 21, 8.0},
+        {"quillmarsh-catalog-breeserif-1", "v", 18, 7.0},
         {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
     };
     const auto fonts = catalogFonts();
