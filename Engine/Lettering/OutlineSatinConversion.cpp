@@ -3164,10 +3164,11 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         // A cut end is squared only where the cut is slanted to the stroke (a cut square to it
         // already, where the column stops short of a junction, keeps its rows); a free end
         // where the outline runs slanted across it, as the lean gained shows. An end that runs
-        // through a corner keeps its square end.
+        // through a corner keeps its square end (with heads apart, it is judged as any other:
+        // the stem of a slab serif "D" running through its corners into the serifs).
         auto slanted = [&](int side) {
             const auto& cut = side == 0 ? segment.startCut : segment.endCut;
-            if (norm(side == 0 ? segment.startAlong : segment.endAlong) > 0)
+            if (norm(side == 0 ? segment.startAlong : segment.endAlong) > 0 && !options.squareHeadsOfDiagonals)
                 return false;
             const std::size_t i = side == 0 ? segment.first : segment.last;
             // The stretch's direction, taken from one stroke width to three in from the end

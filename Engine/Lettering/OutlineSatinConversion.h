@@ -83,11 +83,13 @@ struct Options {
     // or end and heads together across their narrowest where their rows then lean less (the
     // serif of a "Y"'s arm); a diagonal two stroke widths long is squared so (a column is
     // otherwise squared from four), and a serif it stands on (the feet of "A") is sewn across
-    // its narrowest where its rows then run along the letter less. A first square cut may then be made where it leaves the column too wide for the slanted
-    // end still to come, on the way to cutting that end too, and a short end between a square
-    // cut and a mitre (at an apex, a crossing) is sewn across its narrowest where its rails
-    // along the stroke would fan. Off unless asked for: a head's own rows may lean, and a
-    // squared end's last row lies along the letter's edge beside the head.
+    // its narrowest where its rows then run along the letter less; an end that runs through a
+    // corner (the stem of a slab serif "D" into its serifs) may be squared too. A first square
+    // cut may then be made where it leaves the column too wide for the slanted end still to
+    // come, on the way to cutting that end too, and a short end between a square cut and a
+    // mitre (at an apex, a crossing) is sewn across its narrowest where its rails along the
+    // stroke would fan. Off unless asked for: a head's own rows may lean, and a squared end's
+    // last row lies along the letter's edge beside the head.
     bool squareHeadsOfDiagonals = false;
     SatinParameters satin;
     FillParameters fill;

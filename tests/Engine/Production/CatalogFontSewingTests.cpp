@@ -648,11 +648,12 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
     // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars; Bree Serif's
     // 19.1° came to 7.7° once the diagonals of its "M" stood square from below their heads to
-    // the apex).
+    // the apex, to 6.0° once the arms of its "Y" did below their serifs; its "ADEN" came to 7.8°
+    // once the feet of "A" were sewn upright and the stem of "D" was squared into its serifs).
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {6.2, 7.2}},
         {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
-        {"quillmarsh-catalog-breeserif-1", {10.0, 8.0}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
+        {"quillmarsh-catalog-breeserif-1", {8.2, 6.3}},  {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
