@@ -3088,6 +3088,21 @@ std::optional<EndCut> bestEndCut(const Piece& piece, const Segment& segment, int
                     endPiece = std::move(endTrial);
                     headPieces = std::move(heads);
                 }
+                // Or the end and its heads sewn together across their narrowest, as one slab (the
+                // serif a short arm of "Y" runs into, its rows upright across the serif): the
+                // end's last row no longer lies along the letter's edge beside the heads. (Its
+                // rows lean as a head's are weighed.)
+                Piece slab{railsAcrossNarrowest(parts[1 - m], cell, *headsApart), parts[1 - m], nullptr, false,
+                           piece.held};
+                if (fits(slab)) {
+                    const double slabLean = rowLean({slab}).degrees * std::fabs(ringArea(parts[1 - m].outline.points)) /
+                                            widestSpan(*slab.rails);
+                    if (slabLean < endLean) {
+                        endLean = slabLean;
+                        endPiece = std::move(slab);
+                        headPieces.clear();
+                    }
+                }
             }
         }
         if (!endPiece.rails)
@@ -3115,6 +3130,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     constexpr double kSlantDegrees = 12.0;    // a cut end turned this far off square is slanted
     constexpr double kShortestSquaredWidths = 4.0;
     constexpr double kShortestHookedWidths = 2.5;
+    constexpr double kShortestHeadedWidths = 2.0;
     constexpr double kLeastMeanLeanDegrees = 12.0; // rows leaning less on the whole keep their column
     constexpr double kFootTurnDegrees = 9.0;       // a centre line turning less over its last stroke width runs straight
     constexpr double kFootShortfallWidths = 0.7;   // one side stopping this much short may have missed a corner
@@ -3136,7 +3152,11 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         // (A stem under a hooked head, the "i" of a slab serif, is squared from a shorter length.)
         const bool hooked = options.squareHookedEnds && (hookedEnd(pieces[p], segment, 0, width) ||
                                                          hookedEnd(pieces[p], segment, 1, width));
-        if (length < (hooked ? kShortestHookedWidths : kShortestSquaredWidths) * width)
+        // (With heads apart, so is a short diagonal under a head: the arm of a "Y" or a "K".)
+        const double shortest = hooked                          ? kShortestHookedWidths
+                                : options.squareHeadsOfDiagonals ? kShortestHeadedWidths
+                                                                 : kShortestSquaredWidths;
+        if (length < shortest * width)
             continue;
         const double before = strokeRowLean(*pieces[p].rails, s, segment.first, segment.last, cell);
         if (before <= worth || before <= kLeastMeanLeanDegrees * length)
@@ -3144,10 +3164,11 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         // A cut end is squared only where the cut is slanted to the stroke (a cut square to it
         // already, where the column stops short of a junction, keeps its rows); a free end
         // where the outline runs slanted across it, as the lean gained shows. An end that runs
-        // through a corner keeps its square end.
+        // through a corner keeps its square end (with heads apart, it is judged as any other:
+        // the stem of a slab serif "D" running through its corners into the serifs).
         auto slanted = [&](int side) {
             const auto& cut = side == 0 ? segment.startCut : segment.endCut;
-            if (norm(side == 0 ? segment.startAlong : segment.endAlong) > 0)
+            if (norm(side == 0 ? segment.startAlong : segment.endAlong) > 0 && !options.squareHeadsOfDiagonals)
                 return false;
             const std::size_t i = side == 0 ? segment.first : segment.last;
             // The stretch's direction, taken from one stroke width to three in from the end
@@ -3355,6 +3376,13 @@ std::optional<SatinRails> serifRails(const PolygonGeometry::Region& part, const 
     auto narrowest = railsAcrossNarrowest(part, cell, options);
     if (narrowest && offSquare(*narrowest) <= offSquare(*rails) - kSquarerToStrokeDegrees &&
         overshoot(*narrowest) <= overshoot(*rails) && rowsCover(Piece{*narrowest, part, nullptr}, cell))
+        return narrowest;
+    // With heads apart, a serif that a diagonal stands on (the feet of "A"), split at the
+    // ends of the cut square to the diagonal, closes its rails at the corners of its flat
+    // ends and fans its rows there: sewn across its narrowest, upright across the foot, where
+    // its rows then run along the letter less far and lean no more.
+    if (options.squareHeadsOfDiagonals && narrowest && overshoot(*narrowest) < overshoot(*rails) &&
+        lean(*narrowest) <= lean(*rails) && rowsCover(Piece{*narrowest, part, nullptr}, cell))
         return narrowest;
     return rails;
 }

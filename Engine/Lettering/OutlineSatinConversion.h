@@ -87,12 +87,17 @@ struct Options {
     // With squared ends: a diagonal's free end that runs on past its sides into a head (the
     // serif and the top of the stem that the diagonals of an "M" leave from) is cut square
     // where the diagonal's straight stretch starts, and the end parted along the line of its
-    // sides: the diagonal's end is sewn down its sides, each head as a short column of its own.
-    // A first square cut may then be made where it leaves the column too wide for the slanted
-    // end still to come, on the way to cutting that end too, and a short end between a square
-    // cut and a mitre (at an apex, a crossing) is sewn across its narrowest where its rails
-    // along the stroke would fan. Off unless asked for: a head's own rows may lean, and a
-    // squared end's last row lies along the letter's edge beside the head.
+    // sides: the diagonal's end is sewn down its sides, each head as a short column of its own,
+    // or end and heads together across their narrowest where their rows then lean less (the
+    // serif of a "Y"'s arm); a diagonal two stroke widths long is squared so (a column is
+    // otherwise squared from four), and a serif it stands on (the feet of "A") is sewn across
+    // its narrowest where its rows then run along the letter less; an end that runs through a
+    // corner (the stem of a slab serif "D" into its serifs) may be squared too. A first square
+    // cut may then be made where it leaves the column too wide for the slanted end still to
+    // come, on the way to cutting that end too, and a short end between a square cut and a
+    // mitre (at an apex, a crossing) is sewn across its narrowest where its rails along the
+    // stroke would fan. Off unless asked for: a head's own rows may lean, and a squared end's
+    // last row lies along the letter's edge beside the head.
     bool squareHeadsOfDiagonals = false;
     SatinParameters satin;
     FillParameters fill;

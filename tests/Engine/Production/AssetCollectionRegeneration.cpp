@@ -677,7 +677,9 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
 // (`plain`) takes it only where, sewn alone, it has fewer overlong stitches at 25 mm and no
 // more at 10 mm, no stitch further over its stroke (beyond what a squared end's last row, lying
 // along the letter's edge beside the head, reads: as the feet and dots of the fonts read, up
-// to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm,
+// to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm
+// (where it piles fewer at 25 mm, a layer more at 10 mm in a glyph that piles few there is no
+// worse: Bree Serif's "v", 9 layers at 25 mm against 5, 5 at 10 mm against 6),
 // reaches no further and leans no more at either size than as chosen. Returns the characters
 // that take it.
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
@@ -704,7 +706,9 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
             overMoreAt(25) ||
             trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
             theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || theirs.mostLayers > own.mostLayers ||
-            trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph) ||
+            (theirs.mostLayers < own.mostLayers
+                 ? pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph))
+                 : trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph) || leansMoreAt(10) || leansMoreAt(25))
             continue;
         glyph = other;

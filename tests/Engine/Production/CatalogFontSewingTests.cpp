@@ -581,7 +581,13 @@ TEST(CatalogFontSewing, SatinStitchesRunAcrossTheirStroke)
 // every row of the diagonal leaned along it, at 25 mm 203 stitches of the "M" longer than the
 // stroke they crossed (up to 9.4 mm, leaning 26°), 120 of the "N" (18.7°). Cut square below
 // the head, the head sewn apart, and cut square again above the apex, the diagonals stand
-// square: held here, the most overlong stitches at 25 mm and the most lean (degrees).
+// square: held here, the most overlong stitches at 25 mm and the most lean (degrees). The
+// short arms of its "Y" and "K", two stroke widths from the join to the serif, sewed with the
+// serif too (64 and 54 overlong, the "Y" leaning 16°); cut square below the serif, the serif
+// sewn upright across its narrowest with the end of the arm, 19 and 9 (9.4° and 6.5°). The
+// feet the diagonals of "A" and "Y" stand on closed their rails at the corners of their flat
+// ends and fanned their rows there (the "A" 32 overlong, 11.2°): sewn upright across the foot,
+// the "A" 19 (7.2°), the "Y" 15 (7.5°), the "v" 16 (32, 10.9°).
 TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
 {
     registerLetteringGeneration();
@@ -594,6 +600,10 @@ TEST(CatalogFontSewing, DiagonalsLeavingAHeadSewAcrossTheirStroke)
     const std::vector<Most> most = {
         {"quillmarsh-catalog-breeserif-1", "M", 10, 5.5},
         {"quillmarsh-catalog-breeserif-1", "N", 18, 6.5},
+        {"quillmarsh-catalog-breeserif-1", "Y", 17, 8.5},
+        {"quillmarsh-catalog-breeserif-1", "A", 21, 8.0},
+        {"quillmarsh-catalog-breeserif-1", "v", 18, 7.0},
+        {"quillmarsh-catalog-breeserif-1", "K", 12, 7.5},
     };
     const auto fonts = catalogFonts();
     for (const auto& [id, glyph, overlong, lean] : most) {
@@ -638,11 +648,12 @@ TEST(CatalogFontSewing, CoverStitchesLeanNoFurtherOffTheirStroke)
     // Noto Serif's 9.9° once the stem of its "Y" was cut where its arms leave it; Noto Sans's
     // 7.4° came to 7.1° once its "Z" no longer capped its corners along the bars; Bree Serif's
     // 19.1° came to 7.7° once the diagonals of its "M" stood square from below their heads to
-    // the apex).
+    // the apex, to 6.0° once the arms of its "Y" did below their serifs; its "ADEN" came to 7.8°
+    // once the feet of "A" were sewn upright and the stem of "D" was squared into its serifs).
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {6.9, 4.5}},    {"quillmarsh-catalog-notoserif-1", {6.2, 7.2}},
         {"quillmarsh-catalog-oswald-1", {7.7, 7.9}},      {"quillmarsh-catalog-barlowsemicondensed-1", {5.4, 6.4}},
-        {"quillmarsh-catalog-breeserif-1", {10.0, 8.0}}, {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
+        {"quillmarsh-catalog-breeserif-1", {8.2, 6.3}},  {"quillmarsh-catalog-lora-1", {9.4, 7.4}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -735,7 +746,9 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // Oswald's "ÒÓÕ" 7–11° beyond "O". Circumflexes lean on their own: their two short strokes meet
 // at an apex (Lora's "î" 13° beyond "i" at 10 mm, Oswald's 9°), held apart; with their
 // flat-topped apexes found as corners, the most are Oswald's "â" 8.0° (its "ê" was 9.1°),
-// Lora's "ô" 7.6° (its "î" 13.1°) and Bree Serif's 2.5° (5.3°). The cedilla letters, drawn in
+// Lora's "ô" 7.6° (its "î" 13.1°) and Bree Serif's 2.5° (5.3°); Bree Serif's "Â" read 3.4°
+// beyond "A" at 10 mm once the feet of both were sewn upright (the "A" from 11.4° to 8.1°, the
+// "Â" from 13.9° to 11.5°: its accent's own lean counts the more). The cedilla letters, drawn in
 // one outline with their cedilla, are left out.
 TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 {
@@ -744,7 +757,7 @@ TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {1.9, 1.6}},  {"quillmarsh-catalog-notoserif-1", {1.9, 1.7}},
         {"quillmarsh-catalog-oswald-1", {3.3, 8.5}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 4.1}},
-        {"quillmarsh-catalog-breeserif-1", {5.1, 3.0}}, {"quillmarsh-catalog-lora-1", {4.4, 8.1}},
+        {"quillmarsh-catalog-breeserif-1", {5.1, 3.5}}, {"quillmarsh-catalog-lora-1", {4.4, 8.1}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
