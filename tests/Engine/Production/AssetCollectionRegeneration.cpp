@@ -238,15 +238,16 @@ public:
     // and past its own pieces' outlines: rows that reach a wedge's flat end where the other
     // form's stopped short reach no further than the letter is drawn), or its parts closer
     // together: in more parts it is broken; in as many, closer to its accent only where the
-    // gap is then less than clear (6% of the height).
+    // gap is then less than clear (6% of the height). With `riseShare`, it may reach up to
+    // that share of the height higher still (an accent's top, with nothing above it).
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
-                        const EmbroideryFont::Glyph& other, bool toOutline = false)
+                        const EmbroideryFont::Glyph& other, bool toOutline = false, double riseShare = 0)
     {
         constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
         const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
         for (const auto& [m, t, heightMM] :
              {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
-            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM ||
+            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM - riseShare * heightMM ||
                 m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY) : t.maxY) + kFurtherMM ||
                 (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
                  (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
@@ -671,6 +672,55 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
     return kept;
 }
 
+// A circumflex whose flat-topped apex is found as a corner (`apexes`) has its legs sewn apart,
+// their rows standing across them, where one column turning over the apex leans its rows
+// along its legs (Oswald's "â" 21 degrees at 10 mm, 12 with its legs apart). The legs
+// meeting at the apex sew its flat top in rows of its own, which at 10 mm stand up to 0.2 mm
+// above the turning column's rows (2% of the height, with nothing above them), lay the last
+// row of a leg along its cut (up to the 2.5 times the stroke a flat end's row reads) and cross
+// a layer or two more where they meet: none of that is worse in an accent that stays clear of
+// its letter than rows leaning along the legs. A glyph keeps the apex form only where, sewn
+// alone, it stands squarer at 10 or 25 mm and leans no more at either, cuts no more often,
+// piles no more layers than a glyph's few (or than the other form) at 10 and 25 mm, reaches no
+// further than the other form or its own outline (but for that rise), stays clear of its
+// letter, stretches no stitch further over its stroke than that and shuts no counter the other
+// form leaves open at 5 or 10 mm; elsewhere it keeps the turning column (`turning`). Returns
+// the characters that keep it.
+std::string keepApexesTurningUnlessCornersSewBetter(EmbroideryFont& apexes, const EmbroideryFont& turning,
+                                                    GlyphTrials& trials)
+{
+    constexpr double kLeanSlackDegrees = 0.5, kSquarerDegrees = 1.0, kOverSlack = 0.05, kFineOverRatio = 2.5,
+                     kApexRiseShare = 0.02;
+    std::string kept;
+    for (auto& [character, glyph] : apexes.glyphs) {
+        const auto other = turning.glyphs.find(character);
+        if (other == turning.glyphs.end() || GlyphTrials::sameForm(other->second, glyph))
+            continue;
+        const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other->second);
+        auto worseAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) >
+                       trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees ||
+                   trials.overshoot(character, glyph, heightMM) >
+                       std::max(kFineOverRatio, trials.overshoot(character, other->second, heightMM) + kOverSlack);
+        };
+        auto squarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, other->second, heightMM) - kSquarerDegrees;
+        };
+        if (own.trims10 > theirs.trims10 || own.trims25 > theirs.trims25 ||
+            pilesMore(own.mostLayers, theirs.mostLayers) ||
+            pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
+            trials.reachesFurther(character, glyph, other->second, true, kApexRiseShare) || worseAt(10) ||
+            worseAt(25) || !(squarerAt(10) || squarerAt(25)) ||
+            trials.closesCounters(character, glyph, other->second, 5) ||
+            trials.closesCounters(character, glyph, other->second, 10)) {
+            glyph = other->second;
+            kept += character;
+        }
+    }
+    return kept;
+}
+
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
 // square up to the cut) shortens the diagonal's stitches, but adds pieces whose rows turn in
 // the head. A glyph whose conversion with heads apart (`apart`) differs from the one without
@@ -740,14 +790,14 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // corners found over flat apexes: the accent's flat-topped apex is then a corner, its legs
     // sewn apart and their rows standing across them, where sewn as one column turning over
     // the apex they leaned along its legs. A glyph keeps that form only where it sews better
-    // (as stubs and joins are judged).
+    // (above).
     auto addAccents = [&](EmbroideryFont& font, const TrueTypeConversion::Options& with) {
         addAccentedLetters(font, source, with);
         TrueTypeConversion::Options apexOptions = with;
         apexOptions.outline.cornersOverFlatApexes = true;
         EmbroideryFont apexes;
         addAccentedLetters(apexes, source, apexOptions, kCircumflexed);
-        keepWithoutUnlessSewsBetter(apexes, font, trials);
+        keepApexesTurningUnlessCornersSewBetter(apexes, font, trials);
         for (auto& [character, glyph] : apexes.glyphs)
             font.glyphs[character] = std::move(glyph);
     };
