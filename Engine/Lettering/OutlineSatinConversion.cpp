@@ -73,6 +73,8 @@ constexpr double kFlatApexReach = 2.5;
 // A stretch that bends at least this far one way and then this far the other is cut
 // between the bends.
 constexpr double kInflectionTurnDegrees = 90.0;
+// With shallow inflections cut: the least a stretch turns back after its bend to be cut there.
+constexpr double kShallowInflectionTurnDegrees = 30.0;
 // Two chains within this angle of a straight line go on through a junction as one stroke.
 constexpr double kStraightWithinDegrees = 45.0;
 // A local width below this share of the smaller maximum on its two sides is a neck.
@@ -1556,7 +1558,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                 turned[i - lo] = turned[i - lo - 1] + std::atan2(cross(before, after), dot(before, after)) * 180.0 / kPi;
             }
             std::optional<std::size_t> best;
-            double bestTurn = kInflectionTurnDegrees;
+            double bestTurn = options.cutShallowInflections ? kShallowInflectionTurnDegrees : kInflectionTurnDegrees;
             for (std::size_t i = lo + 1; i < hi; ++i) {
                 const double toHere = turned[i - lo], onward = turned[hi - lo] - turned[i - lo];
                 if ((toHere > 0) == (onward > 0))

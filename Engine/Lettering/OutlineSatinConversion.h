@@ -86,6 +86,11 @@ struct Options {
     // along the stroke would fan. Off unless asked for: a head's own rows may lean, and a
     // squared end's last row lies along the letter's edge beside the head.
     bool squareHeadsOfDiagonals = false;
+    // A stretch that bends one way and turns back the other only a little (the hook of a "?"
+    // turning back into its stem) is cut where it turns back, as a stretch bending far both
+    // ways (an "S") is: one column over both bends shares its rails' lengths out over the
+    // turn back, its outer rail the inner one there, and the rows lean. Off unless asked for.
+    bool cutShallowInflections = false;
     SatinParameters satin;
     FillParameters fill;
 

@@ -815,6 +815,22 @@ TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
     expectLeanAtMost(most);
 }
 
+// A hook that bends round and turns back a little into its stem (a "?") was one column over
+// both, its neck's rows leaning along it: Oswald's "?" 17.2° and 18.4° at 10 and 25 mm, Lora's
+// "5" 14.3° and 14.3°, Noto Serif's "1" 13.3° and 10.6°, Barlow's "?" 9.3° and 10.9°. Cut
+// where it turns back, each stands as held here: the most (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"?", 10.5, 9.7}}},
+        {"quillmarsh-catalog-lora-1", {{"5", 9.6, 5.9}}},
+        {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"?", 8.8, 9.7}}},
+    };
+    expectLeanAtMost(most);
+}
+
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
 // column, the outer rail running round the bend further than the inner one, and every row of
 // the stem leaned: Oswald's "4" 36° at 25 mm, Lora's "d" 30° and "U" 21°, Barlow's "J" 27°,
