@@ -3116,6 +3116,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     constexpr double kLeanWorthDegrees = 8.0; // and at least this much less over a stroke width, per cut
     constexpr double kSlantDegrees = 12.0;    // a cut end turned this far off square is slanted
     constexpr double kShortestSquaredWidths = 4.0;
+    constexpr double kShortestSquaredShortWidths = 2.8; // with short columns' ends squared
     constexpr double kShortestHookedWidths = 2.5;
     constexpr double kLeastMeanLeanDegrees = 12.0; // rows leaning less on the whole keep their column
     constexpr double kFootTurnDegrees = 9.0;       // a centre line turning less over its last stroke width runs straight
@@ -3138,7 +3139,8 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         // (A stem under a hooked head, the "i" of a slab serif, is squared from a shorter length.)
         const bool hooked = options.squareHookedEnds && (hookedEnd(pieces[p], segment, 0, width) ||
                                                          hookedEnd(pieces[p], segment, 1, width));
-        if (length < (hooked ? kShortestHookedWidths : kShortestSquaredWidths) * width)
+        const double shortest = options.squareShortColumnEnds ? kShortestSquaredShortWidths : kShortestSquaredWidths;
+        if (length < (hooked ? std::min(kShortestHookedWidths, shortest) : shortest) * width)
             continue;
         const double before = strokeRowLean(*pieces[p].rails, s, segment.first, segment.last, cell);
         if (before <= worth || before <= kLeastMeanLeanDegrees * length)

@@ -929,14 +929,16 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
             << "\"\n";
     }
-    // Then each glyph whose stretches, cut where they turn back a little after a bend (the
-    // hook of a "?" into its stem: Oswald's leaned 17 and 18 degrees, 10 and 9 so cut), sew it
-    // better takes them so, stretching no stitch further and laying no more overlong stitches:
-    // only the glyphs the cuts change have anything to choose, held against their form as chosen.
-    {
-        TrueTypeConversion::Options inflectionOptions = fontOptions;
-        inflectionOptions.outline.cutShallowInflections = true;
-        EmbroideryFont cut = TrueTypeConversion::convertFile(source, inflectionOptions).font;
+    // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
+    // apexes are, but stretching no stitch further and laying no more overlong stitches): only
+    // the glyphs it changes have anything to choose, held against their form as chosen. The
+    // stretches cut where they turn back a little after a bend (the hook of a "?" into its
+    // stem: Oswald's leaned 17 and 18 degrees, 10 and 9 so cut); the slanted ends of columns
+    // only three stroke widths long squared (the arms of an "X").
+    auto takeWhereSquarer = [&](const char* what, bool OutlineSatinConversion::Options::*flag) {
+        TrueTypeConversion::Options further = fontOptions;
+        further.outline.*flag = true;
+        EmbroideryFont cut = TrueTypeConversion::convertFile(source, further).font;
         std::erase_if(cut.glyphs, [&](const auto& entry) {
             const auto plain = output.font.glyphs.find(entry.first);
             return plain == output.font.glyphs.end() || GlyphTrials::sameForm(plain->second, entry.second);
@@ -948,8 +950,10 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
                 font.glyphs[character] = std::move(glyph);
                 taken += character;
             }
-        log << stem << ": stretches cut where they turn back a little in \"" << taken << "\"\n";
-    }
+        log << stem << ": " << what << " in \"" << taken << "\"\n";
+    };
+    takeWhereSquarer("stretches cut where they turn back a little", &OutlineSatinConversion::Options::cutShallowInflections);
+    takeWhereSquarer("short columns' ends squared", &OutlineSatinConversion::Options::squareShortColumnEnds);
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));

@@ -831,6 +831,21 @@ TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
     expectLeanAtMost(most);
 }
 
+// Columns shorter than four stroke widths kept their slanted ends, the rows fanning from the
+// end across the whole column: the arms of Oswald's "X" between its feet and the crossing
+// leaned 19.7° and 16.6° at 10 and 25 mm, the leg of its "R" 8.3° and 7.3°, Barlow's "‘" 11.3°
+// and 11.2°. Their ends squared from three widths long, each stands as held here: the most
+// (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"X", 14.1, 10.3}, {"R", 7.5, 6.1}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"‘", 8.3, 9.2}}},
+    };
+    expectLeanAtMost(most);
+}
+
 // Single glyphs whose straight stems run on into a bend sewed each stem and its bend as one
 // column, the outer rail running round the bend further than the inner one, and every row of
 // the stem leaned: Oswald's "4" 36° at 25 mm, Lora's "d" 30° and "U" 21°, Barlow's "J" 27°,
