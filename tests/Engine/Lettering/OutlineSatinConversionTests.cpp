@@ -1112,6 +1112,50 @@ TEST(OutlineSatinConversion, HooksTurningBackIntoTheirStemSewTheNeckAcross)
     EXPECT_EQ(columns, 2);
 }
 
+// An arm of an "X" (Oswald's lower left, 25 mm tall) from its foot, cut along the baseline, up
+// to the crossing: three stroke widths long, it kept its slanted foot and its rows fanned from
+// the foot across the whole arm. With short columns' ends squared, the foot is sewn as an end
+// piece of its own and the arm's rows stand across it.
+TEST(OutlineSatinConversion, ShortArmsSquareTheirSlantedFeet)
+{
+    const Polyline arm{{{0.41, 0}, {3.64, 0}, {7.01, -9.02}, {4.53, -10.36}}, true};
+    const FPoint along{(4.53 + 7.01 - 0.41 - 3.64) / 2, (-10.36 - 9.02) / 2};
+    const double alongLength = std::hypot(along.x, along.y);
+    // The mean lean of the rows of the arm's upper half, off square to it.
+    auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
+        const auto result = convertedAsSatin(shape({arm}), options);
+        double sum = 0;
+        int rows = 0;
+        columns = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            ++columns;
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                const double row = a.distance(b), middleY = (a.y + b.y) / 2;
+                if (row <= 0 || middleY > -5 || middleY < -9)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) /
+                                                   (row * alongLength))) *
+                       180 / std::numbers::pi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 5);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    // (14.8 degrees as one column, 1.5 with the foot squared off.)
+    int columns = 0;
+    EXPECT_GE(lean({}, columns), 10.0);
+    EXPECT_EQ(columns, 1);
+    OutlineSatinConversion::Options shortEnds;
+    shortEnds.squareShortColumnEnds = true;
+    EXPECT_LE(lean(shortEnds, columns), 4.0);
+    EXPECT_EQ(columns, 2);
+}
+
 // Where an arch leaves a stem (the "n", "h" and "u"), the stem's rails part at the crotch: one
 // runs on to the stem's end, the other turns off into the arch, and paired at equal shares of
 // their lengths they lean every row of the stem. Cut square at the crotch, the stem's rows
