@@ -73,6 +73,8 @@ constexpr double kFlatApexReach = 2.5;
 // A stretch that bends at least this far one way and then this far the other is cut
 // between the bends.
 constexpr double kInflectionTurnDegrees = 90.0;
+// With shallow inflections cut: the least a stretch turns back after its bend to be cut there.
+constexpr double kShallowInflectionTurnDegrees = 30.0;
 // Two chains within this angle of a straight line go on through a junction as one stroke.
 constexpr double kStraightWithinDegrees = 45.0;
 // A local width below this share of the smaller maximum on its two sides is a neck.
@@ -1556,7 +1558,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
                 turned[i - lo] = turned[i - lo - 1] + std::atan2(cross(before, after), dot(before, after)) * 180.0 / kPi;
             }
             std::optional<std::size_t> best;
-            double bestTurn = kInflectionTurnDegrees;
+            double bestTurn = options.cutShallowInflections ? kShallowInflectionTurnDegrees : kInflectionTurnDegrees;
             for (std::size_t i = lo + 1; i < hi; ++i) {
                 const double toHere = turned[i - lo], onward = turned[hi - lo] - turned[i - lo];
                 if ((toHere > 0) == (onward > 0))
@@ -3129,6 +3131,7 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
     constexpr double kLeanWorthDegrees = 8.0; // and at least this much less over a stroke width, per cut
     constexpr double kSlantDegrees = 12.0;    // a cut end turned this far off square is slanted
     constexpr double kShortestSquaredWidths = 4.0;
+    constexpr double kShortestSquaredShortWidths = 2.8; // with short columns' ends squared
     constexpr double kShortestHookedWidths = 2.5;
     constexpr double kShortestHeadedWidths = 2.0;
     constexpr double kLeastMeanLeanDegrees = 12.0; // rows leaning less on the whole keep their column
@@ -3152,9 +3155,11 @@ void squareColumnEnds(const std::vector<Segment>& segments, double cell, const O
         // (A stem under a hooked head, the "i" of a slab serif, is squared from a shorter length.)
         const bool hooked = options.squareHookedEnds && (hookedEnd(pieces[p], segment, 0, width) ||
                                                          hookedEnd(pieces[p], segment, 1, width));
-        // (With heads apart, so is a short diagonal under a head: the arm of a "Y" or a "K".)
+        // (With heads apart, so is a short diagonal under a head: the arm of a "Y" or a "K";
+        // with short columns' ends squared, any column from a shorter length.)
         const double shortest = hooked                          ? kShortestHookedWidths
                                 : options.squareHeadsOfDiagonals ? kShortestHeadedWidths
+                                : options.squareShortColumnEnds  ? kShortestSquaredShortWidths
                                                                  : kShortestSquaredWidths;
         if (length < shortest * width)
             continue;

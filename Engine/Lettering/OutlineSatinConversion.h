@@ -99,6 +99,16 @@ struct Options {
     // stroke would fan. Off unless asked for: a head's own rows may lean, and a squared end's
     // last row lies along the letter's edge beside the head.
     bool squareHeadsOfDiagonals = false;
+    // A stretch that bends one way and turns back the other only a little (the hook of a "?"
+    // turning back into its stem) is cut where it turns back, as a stretch bending far both
+    // ways (an "S") is: one column over both bends shares its rails' lengths out over the
+    // turn back, its outer rail the inner one there, and the rows lean. Off unless asked for.
+    bool cutShallowInflections = false;
+    // With squared ends: a column only three stroke widths long (an arm of an "X" from its
+    // foot to the crossing) has its slanted ends squared too, where the rule keeps columns
+    // shorter than four widths whole. Off unless asked for: the end pieces are then much of
+    // the column.
+    bool squareShortColumnEnds = false;
     SatinParameters satin;
     FillParameters fill;
 

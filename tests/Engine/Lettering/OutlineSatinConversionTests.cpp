@@ -1058,6 +1058,104 @@ TEST(OutlineSatinConversion, CircumflexesWithAFlatApexSewRowsAcrossTheirLegs)
     EXPECT_EQ(columns, 2);
 }
 
+// The hook of a "?" (Oswald's, 25 mm tall) bends round its bowl and turns back a little into
+// its stem, too little for the turn back to be cut as an "S" is: one column over both, its
+// rails' lengths shared out over the turn back, leaned the rows of the neck along it. With
+// shallow inflections cut, the neck is cut where it turns back and its rows stand across it.
+TEST(OutlineSatinConversion, HooksTurningBackIntoTheirStemSewTheNeckAcross)
+{
+    const Polyline hook{{
+        {1.81, -17.92}, {1.64, -18.64}, {1.55, -19.31}, {1.54, -19.63}, {1.6, -20.58}, {1.79, -21.46}, {2.1, -22.26},
+        {2.53, -22.99}, {3.09, -23.64}, {3.75, -24.21}, {4.52, -24.65}, {5.39, -24.96}, {6.37, -25.15},
+        {7.44, -25.22}, {8.56, -25.15}, {9.58, -24.95}, {10.49, -24.62}, {11.3, -24.15}, {12.01, -23.55},
+        {12.6, -22.84}, {13.05, -22.02}, {13.38, -21.09}, {13.58, -20.04}, {13.64, -18.89}, {13.61, -18.08},
+        {13.52, -17.3}, {13.36, -16.55}, {13.15, -15.84}, {12.87, -15.15}, {12.45, -14.34}, {11.96, -13.55},
+        {11.4, -12.79}, {10.77, -12.07}, {9.66, -10.94}, {7.81, -9.26}, {7.81, -6.39}, {4.88, -6.39}, {4.88, -10.09},
+        {6.62, -11.72}, {7.65, -12.81}, {8.25, -13.5}, {8.79, -14.21}, {9.26, -14.93}, {9.66, -15.68},
+        {9.98, -16.45}, {10.22, -17.26}, {10.36, -18.1}, {10.4, -18.98}, {10.35, -19.68}, {10.21, -20.31},
+        {9.97, -20.88}, {9.63, -21.39}, {9.21, -21.81}, {8.71, -22.11}, {8.12, -22.29}, {7.44, -22.35},
+        {6.85, -22.3}, {6.33, -22.17}, {5.86, -21.95}, {5.46, -21.64}, {5.07, -21.12}, {4.83, -20.51},
+        {4.75, -19.82}, {4.77, -19.42}, {4.97, -18.27}, {1.88, -17.68}},
+                        true};
+    // The mean lean of the rows whose middles lie in the neck, off square to it.
+    auto neckLean = [&](const OutlineSatinConversion::Options& options, int& columns) {
+        const auto result = convertedAsSatin(shape({hook}), options);
+        const FPoint along{-2.35 / std::hypot(2.35, 2.3), 2.3 / std::hypot(2.35, 2.3)};
+        double sum = 0;
+        int rows = 0;
+        columns = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            ++columns;
+            for (int k = 1; k < 80; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 80.0), b = pointAt(satin->rails.right, k / 80.0);
+                const double row = a.distance(b), middleX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
+                if (row <= 0 || middleY < -11.6 || middleY > -9.6 || middleX < 5 || middleX > 10)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) / row)) * 180 /
+                       std::numbers::pi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 3);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    // (54.9 degrees as one column, 8.1 cut.)
+    int columns = 0;
+    EXPECT_GE(neckLean({}, columns), 40.0);
+    EXPECT_EQ(columns, 1);
+    OutlineSatinConversion::Options inflections;
+    inflections.cutShallowInflections = true;
+    EXPECT_LE(neckLean(inflections, columns), 12.0);
+    EXPECT_EQ(columns, 2);
+}
+
+// An arm of an "X" (Oswald's lower left, 25 mm tall) from its foot, cut along the baseline, up
+// to the crossing: three stroke widths long, it kept its slanted foot and its rows fanned from
+// the foot across the whole arm. With short columns' ends squared, the foot is sewn as an end
+// piece of its own and the arm's rows stand across it.
+TEST(OutlineSatinConversion, ShortArmsSquareTheirSlantedFeet)
+{
+    const Polyline arm{{{0.41, 0}, {3.64, 0}, {7.01, -9.02}, {4.53, -10.36}}, true};
+    const FPoint along{(4.53 + 7.01 - 0.41 - 3.64) / 2, (-10.36 - 9.02) / 2};
+    const double alongLength = std::hypot(along.x, along.y);
+    // The mean lean of the rows of the arm's upper half, off square to it.
+    auto lean = [&](const OutlineSatinConversion::Options& options, int& columns) {
+        const auto result = convertedAsSatin(shape({arm}), options);
+        double sum = 0;
+        int rows = 0;
+        columns = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            ++columns;
+            for (int k = 1; k < 40; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 40.0), b = pointAt(satin->rails.right, k / 40.0);
+                const double row = a.distance(b), middleY = (a.y + b.y) / 2;
+                if (row <= 0 || middleY > -5 || middleY < -9)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs((b.x - a.x) * along.x + (b.y - a.y) * along.y) /
+                                                   (row * alongLength))) *
+                       180 / std::numbers::pi;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 5);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    // (14.8 degrees as one column, 1.5 with the foot squared off.)
+    int columns = 0;
+    EXPECT_GE(lean({}, columns), 10.0);
+    EXPECT_EQ(columns, 1);
+    OutlineSatinConversion::Options shortEnds;
+    shortEnds.squareShortColumnEnds = true;
+    EXPECT_LE(lean(shortEnds, columns), 4.0);
+    EXPECT_EQ(columns, 2);
+}
+
 // Where an arch leaves a stem (the "n", "h" and "u"), the stem's rails part at the crotch: one
 // runs on to the stem's end, the other turns off into the arch, and paired at equal shares of
 // their lengths they lean every row of the stem. Cut square at the crotch, the stem's rows

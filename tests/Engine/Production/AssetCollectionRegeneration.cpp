@@ -238,15 +238,16 @@ public:
     // and past its own pieces' outlines: rows that reach a wedge's flat end where the other
     // form's stopped short reach no further than the letter is drawn), or its parts closer
     // together: in more parts it is broken; in as many, closer to its accent only where the
-    // gap is then less than clear (6% of the height).
+    // gap is then less than clear (6% of the height). With `riseShare`, it may reach up to
+    // that share of the height higher still (an accent's top, with nothing above it).
     bool reachesFurther(const std::string& character, const EmbroideryFont::Glyph& glyph,
-                        const EmbroideryFont::Glyph& other, bool toOutline = false)
+                        const EmbroideryFont::Glyph& other, bool toOutline = false, double riseShare = 0)
     {
         constexpr double kFurtherMM = 0.1, kClearGapShare = 0.06;
         const GlyphReach mine = reach(character, glyph), theirs = reach(character, other);
         for (const auto& [m, t, heightMM] :
              {std::tuple{mine.at10, theirs.at10, 10.0}, std::tuple{mine.at25, theirs.at25, 25.0}})
-            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM ||
+            if (m.minY < (toOutline ? std::min(t.minY, m.drawnMinY) : t.minY) - kFurtherMM - riseShare * heightMM ||
                 m.maxY > (toOutline ? std::max(t.maxY, m.drawnMaxY) : t.maxY) + kFurtherMM ||
                 (m.parts > 1 && m.gapMM < t.gapMM - kFurtherMM &&
                  (m.parts != t.parts || m.gapMM < kClearGapShare * heightMM)))
@@ -671,6 +672,66 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
     return kept;
 }
 
+// What a new form of a glyph may cost for rows standing squarer: how much higher its top may
+// reach (a share of the height, where nothing is above it), how far over its stroke a stitch
+// may stretch whatever the other form's do (a flat end's row reads up to 2.5 times the stroke
+// it closes), and whether it may lay more overlong stitches.
+struct NewFormAllowance {
+    double riseShare = 0;
+    double fineOverRatio = 0;
+    bool moreOverlong = true;
+};
+
+// A new way of cutting a glyph's columns may stand its rows squarer at the cost of a little
+// more elsewhere: a layer more where the new columns meet, a row laid along a cut, a top a
+// little higher. A glyph keeps its new form (in `font`) only where, sewn alone, it stands
+// squarer at 10 or 25 mm and leans no more at either than in `others`, cuts no more often,
+// piles no more layers than a glyph's few (or than the other form) at 10 and 25 mm, reaches no
+// further than the other form or its own outline (but for the rise `allowed`), stays clear of
+// its accent, stretches no stitch further over its stroke than the other form (or than
+// allowed), lays no more overlong stitches at 10 and 25 mm together unless allowed, and shuts
+// no counter the other form leaves open at 5 or 10 mm; elsewhere it keeps the other form.
+// Returns the characters that keep it.
+std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const EmbroideryFont& others, GlyphTrials& trials,
+                                             const NewFormAllowance& allowed)
+{
+    constexpr double kLeanSlackDegrees = 0.5, kSquarerDegrees = 1.0, kOverSlack = 0.05;
+    std::string kept;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto other = others.glyphs.find(character);
+        if (other == others.glyphs.end() || GlyphTrials::sameForm(other->second, glyph))
+            continue;
+        const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other->second);
+        auto leansMoreAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) >
+                   trials.leanDegrees(character, other->second, heightMM) + kLeanSlackDegrees;
+        };
+        auto squarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, glyph, heightMM) <
+                   trials.leanDegrees(character, other->second, heightMM) - kSquarerDegrees;
+        };
+        auto overMoreAt = [&](double heightMM) {
+            return trials.overshoot(character, glyph, heightMM) >
+                   std::max(allowed.fineOverRatio, trials.overshoot(character, other->second, heightMM) + kOverSlack);
+        };
+        // (The rows' lean first: most new forms that stand no squarer need nothing else sewn.)
+        if (!(squarerAt(10) || squarerAt(25)) || leansMoreAt(10) || leansMoreAt(25) || own.trims10 > theirs.trims10 ||
+            own.trims25 > theirs.trims25 || pilesMore(own.mostLayers, theirs.mostLayers) ||
+            pilesMore(trials.mostLayersAt10(character, glyph), trials.mostLayersAt10(character, other->second)) ||
+            trials.reachesFurther(character, glyph, other->second, true, allowed.riseShare) || overMoreAt(10) ||
+            overMoreAt(25) ||
+            (!allowed.moreOverlong &&
+             trials.overlong(character, glyph, 10) + trials.overlong(character, glyph, 25) >
+                 trials.overlong(character, other->second, 10) + trials.overlong(character, other->second, 25)) ||
+            trials.closesCounters(character, glyph, other->second, 5) ||
+            trials.closesCounters(character, glyph, other->second, 10)) {
+            glyph = other->second;
+            kept += character;
+        }
+    }
+    return kept;
+}
+
 // Sewing a diagonal's head apart from it (the head of "M" cut off below, the diagonal's rows
 // square up to the cut) shortens the diagonal's stitches, but adds pieces whose rows turn in
 // the head. A glyph whose conversion with heads apart (`apart`) differs from the one without
@@ -743,15 +804,19 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // The accented letters converted with `with`, those with a circumflex also with their
     // corners found over flat apexes: the accent's flat-topped apex is then a corner, its legs
     // sewn apart and their rows standing across them, where sewn as one column turning over
-    // the apex they leaned along its legs. A glyph keeps that form only where it sews better
-    // (as stubs and joins are judged).
+    // the apex they leaned along its legs (Oswald's "â" 21 degrees at 10 mm, 12 with its legs
+    // apart). A glyph keeps that form only where it sews better (above); the legs meeting at
+    // the apex sew its flat top in rows of their own, which at 10 mm stand up to 0.2 mm above
+    // the turning column's (2% of the height, with nothing above them).
     auto addAccents = [&](EmbroideryFont& font, const TrueTypeConversion::Options& with) {
+        // (A leg's last row lies along its cut at the apex, as a flat end's row does.)
+        constexpr NewFormAllowance kApexes{0.02, 2.5, true};
         addAccentedLetters(font, source, with);
         TrueTypeConversion::Options apexOptions = with;
         apexOptions.outline.cornersOverFlatApexes = true;
         EmbroideryFont apexes;
         addAccentedLetters(apexes, source, apexOptions, kCircumflexed);
-        keepWithoutUnlessSewsBetter(apexes, font, trials);
+        keepOtherUnlessSquarerAndNoWorse(apexes, font, trials, kApexes);
         for (auto& [character, glyph] : apexes.glyphs)
             font.glyphs[character] = std::move(glyph);
     };
@@ -893,6 +958,31 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
             << "\"\n";
     }
+    // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
+    // apexes are, but stretching no stitch further and laying no more overlong stitches): only
+    // the glyphs it changes have anything to choose, held against their form as chosen. The
+    // stretches cut where they turn back a little after a bend (the hook of a "?" into its
+    // stem: Oswald's leaned 17 and 18 degrees, 10 and 9 so cut); the slanted ends of columns
+    // only three stroke widths long squared (the arms of an "X").
+    auto takeWhereSquarer = [&](const char* what, bool OutlineSatinConversion::Options::*flag) {
+        TrueTypeConversion::Options further = fontOptions;
+        further.outline.*flag = true;
+        EmbroideryFont cut = TrueTypeConversion::convertFile(source, further).font;
+        std::erase_if(cut.glyphs, [&](const auto& entry) {
+            const auto plain = output.font.glyphs.find(entry.first);
+            return plain == output.font.glyphs.end() || GlyphTrials::sameForm(plain->second, entry.second);
+        });
+        keepOtherUnlessSquarerAndNoWorse(cut, font, trials, NewFormAllowance{0, 0, false});
+        std::string taken;
+        for (auto& [character, glyph] : cut.glyphs)
+            if (!GlyphTrials::sameForm(glyph, font.glyphs.at(character))) {
+                font.glyphs[character] = std::move(glyph);
+                taken += character;
+            }
+        log << stem << ": " << what << " in \"" << taken << "\"\n";
+    };
+    takeWhereSquarer("stretches cut where they turn back a little", &OutlineSatinConversion::Options::cutShallowInflections);
+    takeWhereSquarer("short columns' ends squared", &OutlineSatinConversion::Options::squareShortColumnEnds);
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
     font.name = output.font.name.substr(0, output.font.name.find(" (satin"));

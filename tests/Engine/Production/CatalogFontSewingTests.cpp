@@ -745,19 +745,21 @@ TEST(CatalogFontSewing, NotoSerifStemsStandSquareUnderTheirHeads)
 // beyond "u", Noto Sans's "Ú" and "Ü" 14–16° beyond "U", Lora's "ú" 17–18° beyond "u",
 // Oswald's "ÒÓÕ" 7–11° beyond "O". Circumflexes lean on their own: their two short strokes meet
 // at an apex (Lora's "î" 13° beyond "i" at 10 mm, Oswald's 9°), held apart; with their
-// flat-topped apexes found as corners, the most are Oswald's "â" 8.0° (its "ê" was 9.1°),
-// Lora's "ô" 7.6° (its "î" 13.1°) and Bree Serif's 2.5° (5.3°); Bree Serif's "Â" read 3.4°
-// beyond "A" at 10 mm once the feet of both were sewn upright (the "A" from 11.4° to 8.1°, the
-// "Â" from 13.9° to 11.5°: its accent's own lean counts the more). The cedilla letters, drawn in
-// one outline with their cedilla, are left out.
+// flat-topped apexes found as corners, the most were Oswald's "â" 8.0° (its "ê" was 9.1°),
+// Lora's "ô" 7.6° (its "î" 13.1°) and Bree Serif's 2.5° (5.3°). Those corners taken wherever
+// they stand the rows squarer (the apex a little higher at 10 mm), the most are Oswald's "î"
+// 2.5°, Barlow's "ê" 2.1° (its "î" was 3.5°) and Lora's "Î" 1.1°; Bree Serif's "Â" reads
+// 3.4° beyond "A" at 10 mm once the feet of both were sewn upright (the "A" from 11.4° to
+// 8.1°, the "Â" from 13.9° to 11.5°: its accent's own lean counts the more). The cedilla
+// letters, drawn in one outline with their cedilla, are left out.
 TEST(CatalogFontSewing, AccentedLettersLeanAsTheirPlainLetters)
 {
     registerLetteringGeneration();
     // Per font: the most beyond the plain letter, then the most for circumflexed letters.
     const std::map<std::string, std::pair<double, double>> most = {
         {"quillmarsh-catalog-notosans-1", {1.9, 1.6}},  {"quillmarsh-catalog-notoserif-1", {1.9, 1.7}},
-        {"quillmarsh-catalog-oswald-1", {3.3, 8.5}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 4.1}},
-        {"quillmarsh-catalog-breeserif-1", {5.1, 3.5}}, {"quillmarsh-catalog-lora-1", {4.4, 8.1}},
+        {"quillmarsh-catalog-oswald-1", {3.3, 3.0}},    {"quillmarsh-catalog-barlowsemicondensed-1", {3.0, 2.6}},
+        {"quillmarsh-catalog-breeserif-1", {5.1, 3.5}}, {"quillmarsh-catalog-lora-1", {4.4, 1.6}},
     };
     for (const auto& font : catalogFonts()) {
         const auto limit = most.find(font.id);
@@ -812,14 +814,53 @@ void expectLeanAtMost(const std::map<std::string, std::vector<LeanLimit>>& most)
 // along its legs: Oswald's "ê" 20.1° and 22.6° at 10 and 25 mm, its "î" 14.0° and 12.3°,
 // Lora's "î" 20.7° and 19.0°, Bree Serif's "û" 18.0° and 15.3°. The apex found as a corner,
 // the legs are sewn apart and their rows stand across them: the most lean of the whole glyph
-// (degrees, at 10 and 25 mm).
+// (degrees, at 10 and 25 mm). Oswald's "â" (20.6° and 19.2°) and "ô" (15.6° and 15.3°), Lora's
+// "â" (12.1° and 13.5°), "ê" (13.8° and 16.0°), "ô" (12.2° and 12.5°) and "û" (13.9° and
+// 18.5°) kept the turning column because their legs apart filled the flat apex 0.2 mm higher
+// at 10 mm, crossed a layer more or laid a leg's last row along its cut (up to 2.2 times the
+// stroke); each of those is held fair in an accent that stays clear of its letter.
 TEST(CatalogFontSewing, CircumflexLegsSewRowsAcrossThem)
 {
     registerLetteringGeneration();
     const std::map<std::string, std::vector<LeanLimit>> most = {
-        {"quillmarsh-catalog-oswald-1", {{"ê", 13.5, 14.5}, {"î", 10.0, 5.5}, {"û", 9.5, 5.0}, {"Â", 12.5, 10.0}}},
-        {"quillmarsh-catalog-lora-1", {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}}},
+        {"quillmarsh-catalog-oswald-1",
+         {{"ê", 13.5, 14.5}, {"î", 10.0, 5.5}, {"û", 9.5, 5.0}, {"Â", 12.5, 10.0}, {"â", 14.0, 12.0},
+          {"ô", 11.5, 9.5}}},
+        {"quillmarsh-catalog-lora-1",
+         {{"î", 9.5, 9.0}, {"Î", 9.0, 5.5}, {"Ê", 11.0, 9.0}, {"â", 9.0, 7.5}, {"ê", 10.5, 10.5}, {"ô", 8.5, 5.5},
+          {"û", 11.0, 14.0}}},
         {"quillmarsh-catalog-breeserif-1", {{"û", 15.5, 15.0}, {"ê", 11.0, 13.0}, {"î", 10.5, 10.0}}},
+    };
+    expectLeanAtMost(most);
+}
+
+// A hook that bends round and turns back a little into its stem (a "?") was one column over
+// both, its neck's rows leaning along it: Oswald's "?" 17.2° and 18.4° at 10 and 25 mm, Lora's
+// "5" 14.3° and 14.3°, Noto Serif's "1" 13.3° and 10.6°, Barlow's "?" 9.3° and 10.9°. Cut
+// where it turns back, each stands as held here: the most (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, HooksTurningBackSewTheirNeckAcross)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"?", 10.5, 9.7}}},
+        {"quillmarsh-catalog-lora-1", {{"5", 9.6, 5.9}}},
+        {"quillmarsh-catalog-notoserif-1", {{"1", 8.3, 5.1}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"?", 8.8, 9.7}}},
+    };
+    expectLeanAtMost(most);
+}
+
+// Columns shorter than four stroke widths kept their slanted ends, the rows fanning from the
+// end across the whole column: the arms of Oswald's "X" between its feet and the crossing
+// leaned 19.7° and 16.6° at 10 and 25 mm, the leg of its "R" 8.3° and 7.3°, Barlow's "‘" 11.3°
+// and 11.2°. Their ends squared from three widths long, each stands as held here: the most
+// (degrees, at 10 and 25 mm).
+TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"X", 14.1, 10.3}, {"R", 7.5, 6.1}}},
+        {"quillmarsh-catalog-barlowsemicondensed-1", {{"‘", 8.3, 9.2}}},
     };
     expectLeanAtMost(most);
 }
