@@ -982,16 +982,17 @@ void validateFontOnce(const EmbeddedFont& embedded)
     static std::mutex mutex;
     static std::vector<std::shared_ptr<const EmbroideryFont>> validated;
     const auto font = embedded.shared();
+    bool known = false;
     {
         // (The font itself first: an equal copy kept before it would be compared in full.)
         const std::lock_guard lock(mutex);
         if (std::find(validated.begin(), validated.end(), font) != validated.end())
             return;
-        for (const auto& known : validated)
-            if (*known == *font)
-                return;
+        known = std::any_of(validated.begin(), validated.end(), [&](const auto& kept) { return *kept == *font; });
     }
-    validateFont(*font);
+    // (A copy equal to one that passed is kept as well: it is not compared in full again.)
+    if (!known)
+        validateFont(*font);
     const std::lock_guard lock(mutex);
     if (validated.size() >= kValidatedFontsKept)
         validated.erase(validated.begin());
