@@ -711,7 +711,12 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     struct SampleCover {
         Mask known = 0, covering = 0;
     };
-    std::vector<std::vector<SampleCover>> sampleCovers;
+    // (All lines' points in one store, with room for the points of the longest travel tested
+    // taken for each line when it is first tested; `lineSamples` one more than where each
+    // line's room starts, 0 while it has none.)
+    constexpr std::size_t kLineSamples = std::size_t(kLongestUncutTravelMM / kCoverSampling.sampleMM) + 2;
+    std::vector<SampleCover> sampleCovers;
+    std::vector<std::size_t> lineSamples;
     // Of each line between two ends, the pieces whose box meets the line's: no other covers a
     // point of it, so the sets of pieces still to come that differ only in others leave the
     // line as bare (worked out once for each pair of ends).
@@ -740,18 +745,21 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         const int endsCode = fromCode * 64 + toCode;
         if (const double* found = bareMemo.find(endsCode, mask))
             return *found;
-        if (sampleCovers.empty())
-            sampleCovers.resize(4 * n * n);
-        auto& samples = sampleCovers[std::size_t(fromCode) * 2 * n + std::size_t(toCode)];
-        // (Room for the points of the longest travel tested, grown once.)
-        if (samples.empty())
-            samples.reserve(std::size_t(kLongestUncutTravelMM / kCoverSampling.sampleMM) + 2);
-        // (The points are tested in order along the line, one call each.)
+        if (lineSamples.empty())
+            lineSamples.assign(codes * codes, 0);
+        std::size_t& room = lineSamples[std::size_t(fromCode) * codes + std::size_t(toCode)];
+        if (room == 0) {
+            room = sampleCovers.size() + 1;
+            sampleCovers.resize(sampleCovers.size() + kLineSamples);
+        }
+        SampleCover* const samples = sampleCovers.data() + (room - 1);
+        // (The points are tested in order along the line, one call each; a point beyond the
+        // room, were there one, is tested without being kept.)
         std::size_t sample = 0;
         const auto covered = [&](const FPoint& p) {
-            if (sample == samples.size())
-                samples.emplace_back();
-            SampleCover& at = samples[sample++];
+            SampleCover beyond;
+            SampleCover& at = sample < kLineSamples ? samples[sample] : beyond;
+            ++sample;
             if (at.covering & mask)
                 return true;
             for (Mask unknown = mask & ~at.known; unknown != 0; unknown &= unknown - 1) {
