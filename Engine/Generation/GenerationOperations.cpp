@@ -98,6 +98,22 @@ RailArcLengths railArcLengths(const std::vector<FPoint>& points)
     return rail;
 }
 
+namespace {
+
+// The rail's point at length `t` along it, on the segment from point `lo` to the next.
+FPoint pointOnRailSegment(const std::vector<FPoint>& points, const std::vector<double>& arcLengths, double t,
+                          std::size_t lo)
+{
+    const std::size_t hi = lo + 1;
+    const double segment = arcLengths[hi] - arcLengths[lo];
+    const double local = segment > 0 ? (t - arcLengths[lo]) / segment : 0.0;
+    const FPoint& a = points[lo];
+    const FPoint& b = points[hi];
+    return FPoint{a.x + (b.x - a.x) * local, a.y + (b.y - a.y) * local};
+}
+
+} // namespace
+
 FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<double>& arcLengths, double fraction,
                       double totalLength)
 {
@@ -118,11 +134,22 @@ FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<doubl
                 hi = mid;
         }
     }
-    const double segment = arcLengths[hi] - arcLengths[lo];
-    const double local = segment > 0 ? (t - arcLengths[lo]) / segment : 0.0;
-    const FPoint& a = points[lo];
-    const FPoint& b = points[hi];
-    return FPoint{a.x + (b.x - a.x) * local, a.y + (b.y - a.y) * local};
+    return pointOnRailSegment(points, arcLengths, t, lo);
+}
+
+FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<double>& arcLengths, double fraction,
+                      double totalLength, std::size_t& segment)
+{
+    if (points.empty())
+        return FPoint{0, 0};
+    if (points.size() == 1 || arcLengths.size() != points.size())
+        return points.front();
+    const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    const double t = clamped * totalLength;
+    // (The last segment starting at or before `t`, as the search above finds it.)
+    while (segment + 2 < points.size() && t >= arcLengths[segment + 1])
+        ++segment;
+    return pointOnRailSegment(points, arcLengths, t, segment);
 }
 
 } // namespace qm

@@ -49,5 +49,9 @@ RailArcLengths railArcLengths(const std::vector<FPoint>& points);
 // The point at `fraction` (clamped to 0...1, NaN as 0) of the rail's length.
 FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<double>& arcLengths, double fraction,
                       double totalLength);
+// The same point, for fractions taken in increasing order along one rail: `segment` (0 before
+// the first) keeps where the rail was reached, so that it is walked once.
+FPoint pointAlongRail(const std::vector<FPoint>& points, const std::vector<double>& arcLengths, double fraction,
+                      double totalLength, std::size_t& segment);
 
 } // namespace qm

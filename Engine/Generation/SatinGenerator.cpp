@@ -183,10 +183,9 @@ void continueRun(const std::vector<FPoint>& points, StitchBlock& block, double s
     StitchBlock piece(block.colorIndex);
     appendRunStitches(points, piece, stitchLengthMM);
     const auto& records = piece.stitches();
-    const Point here = block.stitches().back().point;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (i > 0 || records[i].point != here)
-            block.append(records[i]);
+    // (Its first stitch is left out where the needle is there already.)
+    const std::size_t first = !records.empty() && records.front().point == block.stitches().back().point ? 1 : 0;
+    block.append(records.data() + first, records.data() + records.size());
 }
 
 // Whether a straight return from `here` to `start` shows: its middle lies outside the column,

@@ -633,39 +633,53 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         Box box;
     };
     std::vector<TravelLine> lines(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (const auto* satin = pieces[i].as<SatinObject>()) {
-            if (auto centre = satinCentreLine(*satin); centre && centre->points.size() >= 2)
-                lines[i].points = std::move(centre->points);
-        } else if (const auto* run = pieces[i].as<RunObject>(); run && !run->curve && !run->path.closed) {
-            lines[i].points = run->path.points;
-            lines[i].run = true;
-        }
-        auto& line = lines[i];
+    auto measure = [](TravelLine& line) {
         if (line.points.size() < 2) {
             line.points.clear();
-            continue;
+            return;
         }
         line.along.assign(1, 0.0);
         for (std::size_t k = 1; k < line.points.size(); ++k)
             line.along.push_back(line.along.back() + line.points[k].distance(line.points[k - 1]));
         for (const auto& p : line.points)
             line.box.add(p);
+    };
+    // (A column's centre line is worked out when travel first comes near the column: it lies
+    // within the box of its rails' points, within rounding.)
+    std::vector<std::optional<Box>> railsToMeasure(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const auto* satin = pieces[i].as<SatinObject>()) {
+            auto& rails = railsToMeasure[i].emplace();
+            for (const auto* rail : {&satin->rails.left, &satin->rails.right})
+                for (const auto& p : rail->points)
+                    rails.add(p);
+        } else if (const auto* run = pieces[i].as<RunObject>(); run && !run->curve && !run->path.closed) {
+            lines[i].points = run->path.points;
+            lines[i].run = true;
+            measure(lines[i]);
+        }
     }
     // The way from `a` to `b` along the line of piece `c`, the steps onto and off it included
     // (mm); nothing when either end lies further beside it than travel steps (a column's
     // half width and a gap, a run's gap alone).
     auto alongLine = [&](const FPoint& a, const FPoint& b, std::size_t c) -> std::optional<double> {
-        const auto& line = lines[c];
-        if (line.points.empty())
-            return std::nullopt;
+        auto& line = lines[c];
         const double reach = line.run ? kLetterGapMM : kColumnReachMM;
         // (An end further than that outside the line's box is further from the line.)
-        auto beside = [&](const FPoint& p) {
-            return p.x >= line.box.minX - reach && p.x <= line.box.maxX + reach && p.y >= line.box.minY - reach &&
-                   p.y <= line.box.maxY + reach;
+        auto besideBox = [&](const FPoint& p, const Box& box, double room) {
+            return p.x >= box.minX - room && p.x <= box.maxX + room && p.y >= box.minY - room && p.y <= box.maxY + room;
         };
-        if (!beside(a) || !beside(b))
+        if (auto& rails = railsToMeasure[c]) {
+            if (!besideBox(a, *rails, reach + kRoundingMM) || !besideBox(b, *rails, reach + kRoundingMM))
+                return std::nullopt;
+            if (auto centre = satinCentreLine(*pieces[c].as<SatinObject>()))
+                line.points = std::move(centre->points);
+            measure(line);
+            rails.reset();
+        }
+        if (line.points.empty())
+            return std::nullopt;
+        if (!besideBox(a, line.box, reach) || !besideBox(b, line.box, reach))
             return std::nullopt;
         const PathPoint pa = nearestOnPath(line.points, a), pb = nearestOnPath(line.points, b);
         if (pa.distance > reach || pb.distance > reach)
@@ -697,7 +711,12 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
     struct SampleCover {
         Mask known = 0, covering = 0;
     };
-    std::vector<std::vector<SampleCover>> sampleCovers;
+    // (All lines' points in one store, with room for the points of the longest travel tested
+    // taken for each line when it is first tested; `lineSamples` one more than where each
+    // line's room starts, 0 while it has none.)
+    constexpr std::size_t kLineSamples = std::size_t(kLongestUncutTravelMM / kCoverSampling.sampleMM) + 2;
+    std::vector<SampleCover> sampleCovers;
+    std::vector<std::size_t> lineSamples;
     // Of each line between two ends, the pieces whose box meets the line's: no other covers a
     // point of it, so the sets of pieces still to come that differ only in others leave the
     // line as bare (worked out once for each pair of ends).
@@ -726,18 +745,21 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         const int endsCode = fromCode * 64 + toCode;
         if (const double* found = bareMemo.find(endsCode, mask))
             return *found;
-        if (sampleCovers.empty())
-            sampleCovers.resize(4 * n * n);
-        auto& samples = sampleCovers[std::size_t(fromCode) * 2 * n + std::size_t(toCode)];
-        // (Room for the points of the longest travel tested, grown once.)
-        if (samples.empty())
-            samples.reserve(std::size_t(kLongestUncutTravelMM / kCoverSampling.sampleMM) + 2);
-        // (The points are tested in order along the line, one call each.)
+        if (lineSamples.empty())
+            lineSamples.assign(codes * codes, 0);
+        std::size_t& room = lineSamples[std::size_t(fromCode) * codes + std::size_t(toCode)];
+        if (room == 0) {
+            room = sampleCovers.size() + 1;
+            sampleCovers.resize(sampleCovers.size() + kLineSamples);
+        }
+        SampleCover* const samples = sampleCovers.data() + (room - 1);
+        // (The points are tested in order along the line, one call each; a point beyond the
+        // room, were there one, is tested without being kept.)
         std::size_t sample = 0;
         const auto covered = [&](const FPoint& p) {
-            if (sample == samples.size())
-                samples.emplace_back();
-            SampleCover& at = samples[sample++];
+            SampleCover beyond;
+            SampleCover& at = sample < kLineSamples ? samples[sample] : beyond;
+            ++sample;
             if (at.covering & mask)
                 return true;
             for (Mask unknown = mask & ~at.known; unknown != 0; unknown &= unknown - 1) {
@@ -917,13 +939,20 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
         // The order costed on from its step to position `k`, the steps before as `so` (while
         // under `enough`); each position's cost so far appended to `costs` where given. The
         // steps to positions after `sameFrom` are those costed in `same` (of an order that
-        // places the same pieces there and before).
+        // places the same pieces there and before); where they and the steps costed so far
+        // already reach `enough`, the order is costed no further and its total is infinite.
         auto costOn = [&](const auto& placed, std::size_t k, CostSoFar so, double enough, std::vector<CostSoFar>* costs,
                           std::size_t sameFrom = std::numeric_limits<std::size_t>::max(),
                           const std::vector<CostSoFar>* same = nullptr) {
             if (k < n && so.total < enough) {
+                // (No step costs less than nothing: what those steps cost in all bounds the total.)
+                const double rest = same && sameFrom + 1 < n ? (*same)[n - 1].total - (*same)[sameFrom].total : 0.0;
                 auto [last, lastReversed] = placed(k - 1);
                 for (; k < n && so.total < enough; ++k) {
+                    if (same && k <= sameFrom && so.total + rest > enough + kRoundingMM) {
+                        so.total = std::numeric_limits<double>::infinity();
+                        return so;
+                    }
                     const auto [next, nextReversed] = placed(k);
                     const double step = k > sameFrom ? (*same)[k].step
                                                      : travelCost(endOf(last, lastReversed), int(2 * last + lastReversed),
@@ -976,6 +1005,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
             };
             costMended();
             for (int round = 0; dearest >= dearestMended && round < 24; ++round) {
+                // (A move is taken only for a gain worth at least this much.)
+                const double enough = mendedTotal - std::min(worth, kWorthPolishing);
                 bool improved = false;
                 for (std::size_t length = 1; length <= 3 && !improved; ++length)
                     for (std::size_t at = 0; at + length <= n && !improved; ++at) {
@@ -1005,9 +1036,8 @@ std::optional<FPoint> orderPieces(std::vector<DesignObject>& pieces, std::option
                                 };
                                 const std::size_t first = std::min(at, to), last = std::max(at, to) + length;
                                 const CostSoFar so =
-                                    first == 0
-                                        ? costOn(placed, 1, firstPlaced(placed), mendedTotal, nullptr, last, &costs)
-                                        : costOn(placed, first, costs[first - 1], mendedTotal, nullptr, last, &costs);
+                                    first == 0 ? costOn(placed, 1, firstPlaced(placed), enough, nullptr, last, &costs)
+                                               : costOn(placed, first, costs[first - 1], enough, nullptr, last, &costs);
                                 const double total = finished(placed, so);
                                 if (total < mendedTotal - worth ||
                                     (so.dearSteps < dearSteps && total < mendedTotal - kWorthPolishing)) {

@@ -954,23 +954,27 @@ double opticalShift(const InkProfile& a, const InkProfile& b, double offset, int
 }
 
 // What a glyph's preparation depends on besides the glyph: the scale from font units, the
-// text height (for its ink) and the lettering's stitch settings.
+// text height (for its ink), the lettering's stitch settings and the font's cap height (for
+// the parts it draws apart).
 struct PreparedGlyphSettings {
     double scale = 1;
     double heightMM = 0;
     std::optional<double> satinWidthCompensationPercent;
     std::optional<double> coverRowSpacingMM;
     bool adaptUnderlay = false;
+    double capHeight = 0;
 
     bool operator==(const PreparedGlyphSettings&) const = default;
 };
 
-// A glyph's pieces as lettering sews them at one size, with the glyph they were prepared from.
+// A glyph's pieces as lettering sews them at one size, with the glyph they were prepared from,
+// and the parts the glyph draws apart (in its own units).
 struct PreparedGlyph {
     EmbroideryFont::Glyph glyph;
     PreparedGlyphSettings settings;
     std::vector<DesignObject> pieces;
     InkProfile ink;
+    std::vector<std::vector<Polyline>> parts;
 };
 
 void combineHash(std::size_t& seed, std::size_t value)
@@ -988,6 +992,7 @@ std::size_t preparedGlyphSlot(const EmbroideryFont::Glyph& glyph, const Prepared
     combineHash(seed, h(settings.satinWidthCompensationPercent.value_or(-1)));
     combineHash(seed, h(settings.coverRowSpacingMM.value_or(-1)));
     combineHash(seed, settings.adaptUnderlay);
+    combineHash(seed, h(settings.capHeight));
     combineHash(seed, h(glyph.advance));
     for (const auto& component : glyph.components) {
         combineHash(seed, component.value.index());
@@ -1027,6 +1032,7 @@ std::shared_ptr<const PreparedGlyph> cachedPreparedGlyph(const EmbroideryFont::G
     auto entry = std::make_shared<PreparedGlyph>();
     entry->pieces = prepare();
     entry->ink = inkProfile(entry->pieces, settings.heightMM);
+    entry->parts = glyphParts(glyph, settings.capHeight);
     entry->glyph = glyph;
     entry->settings = settings;
     const std::lock_guard lock(mutex);
@@ -1048,16 +1054,17 @@ void validateFontOnce(const EmbeddedFont& embedded)
     static std::mutex mutex;
     static std::vector<std::shared_ptr<const EmbroideryFont>> validated;
     const auto font = embedded.shared();
+    bool known = false;
     {
         // (The font itself first: an equal copy kept before it would be compared in full.)
         const std::lock_guard lock(mutex);
         if (std::find(validated.begin(), validated.end(), font) != validated.end())
             return;
-        for (const auto& known : validated)
-            if (*known == *font)
-                return;
+        known = std::any_of(validated.begin(), validated.end(), [&](const auto& kept) { return *kept == *font; });
     }
-    validateFont(*font);
+    // (A copy equal to one that passed is kept as well: it is not compared in full again.)
+    if (!known)
+        validateFont(*font);
     const std::lock_guard lock(mutex);
     if (validated.size() >= kValidatedFontsKept)
         validated.erase(validated.begin());
@@ -1242,13 +1249,11 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
                 out.push_back(std::move(hairline));
         return out;
     };
-    // Each glyph's pieces prepared at the lettering's scale, at the glyph's origin, and its ink
-    // (kept across layouts for the same glyph, size and settings).
+    // Each glyph's pieces prepared at the lettering's scale, at the glyph's origin, its ink and
+    // its parts (kept across layouts for the same glyph, size and settings).
     const PreparedGlyphSettings settings{s, p.heightMM, p.satinWidthCompensationPercent, p.coverRowSpacingMM,
-                                         p.adaptUnderlayToWidth.value_or(false)};
+                                         p.adaptUnderlayToWidth.value_or(false), font->capHeight};
     std::map<const EmbroideryFont::Glyph*, std::shared_ptr<const PreparedGlyph>> prepared;
-    // The parts each glyph draws apart, in its own units (found once per glyph).
-    std::map<const EmbroideryFont::Glyph*, std::vector<std::vector<Polyline>>> partsOfGlyph;
     // The components of each glyph's small rings, sewn as runs (found once per glyph).
     std::map<const EmbroideryFont::Glyph*, std::vector<std::vector<std::size_t>>> ringsOfGlyph;
     auto ringComponentsOf = [&](const EmbroideryFont::Glyph* glyph) -> const std::vector<std::vector<std::size_t>>& {
@@ -1523,10 +1528,7 @@ std::vector<DesignObject> sequencedObjects(const LetteringObject& lettering, boo
             // first letter from its origin on the baseline, where the design starts).
             if (!letterEnd)
                 letterEnd = FPoint{placement.tx, placement.ty};
-            auto known = partsOfGlyph.find(glyphs[k]);
-            if (known == partsOfGlyph.end())
-                known = partsOfGlyph.emplace(glyphs[k], glyphParts(*glyphs[k], font->capHeight)).first;
-            std::vector<std::vector<Polyline>> parts = known->second;
+            std::vector<std::vector<Polyline>> parts = preparedEntry(glyphs[k]).parts;
             for (auto& part : parts)
                 for (auto& ring : part)
                     for (auto& point : ring.points)

@@ -147,9 +147,12 @@ void matchRails(const Polyline& left, double leftLength, const Polyline& right, 
     places.back() = 1;
     l.clear();
     r.clear();
+    l.reserve(places.size());
+    r.reserve(places.size());
+    std::size_t leftSegment = 0, rightSegment = 0;
     for (const double f : places) {
-        l.push_back(pointAlongRail(left.points, leftAlong, f, leftLength));
-        r.push_back(pointAlongRail(right.points, rightAlong, f, rightLength));
+        l.push_back(pointAlongRail(left.points, leftAlong, f, leftLength, leftSegment));
+        r.push_back(pointAlongRail(right.points, rightAlong, f, rightLength, rightSegment));
     }
 }
 
@@ -194,6 +197,7 @@ std::optional<Polyline> satinCentreLine(const SatinObject& satin)
     std::vector<FPoint> l, r;
     matchRails(left, leftLength, right, rightLength, l, r);
     Polyline out;
+    out.points.reserve(l.size());
     for (std::size_t i = 0; i < l.size(); ++i)
         out.points.push_back(FPoint{(l[i].x + r[i].x) / 2, (l[i].y + r[i].y) / 2});
     return out;

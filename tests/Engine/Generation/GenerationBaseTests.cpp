@@ -170,6 +170,15 @@ TEST(GenerationOperations, RailArcLengthsAndPointAlongRail)
     auto two = railArcLengths({{0, 0}, {10, 0}});
     EXPECT_EQ(pointAlongRail(two.points, two.arcLengths, 0.25, two.totalLength), (FPoint{2.5, 0}));
 
+    // Walked in increasing order, the rail gives exactly the points searched for, a repeated
+    // point (a segment of no length) and fractions past either end included.
+    auto repeated = railArcLengths({{0, 0}, {3, 4}, {3, 4}, {3, 10}, {7, 13}, {7, 13}});
+    std::size_t segment = 0;
+    for (const double fraction : {-1.0, 0.0, 0.1, 5.0 / 16, 5.0 / 16, 0.5, 11.0 / 16, 0.9, 1.0, 1.5})
+        EXPECT_EQ(pointAlongRail(repeated.points, repeated.arcLengths, fraction, repeated.totalLength, segment),
+                  pointAlongRail(repeated.points, repeated.arcLengths, fraction, repeated.totalLength))
+            << fraction;
+
     EXPECT_EQ(failureText([] { railArcLengths({{1, 1}}); }), "A rail needs at least two points");
     EXPECT_EQ(failureText([] { railArcLengths({}); }), "A rail needs at least two points");
     EXPECT_EQ(failureText([] { railArcLengths({{1, 1}, {1, 1}}); }), "A rail must have nonzero length");
