@@ -641,6 +641,36 @@ TEST(SansGlyphs, SatinLettersWithBentOrJoinedStemsSewSquareAtTenAndTwentyFive)
     }
 }
 
+// The satin Sans's stems that turn into a bowl or leave an arch ("U" and its accented forms,
+// "J", the legs of "m") sew their rows square along the stem at 10 and 25 mm (mean lean in
+// degrees), and few stitches overshoot their stroke. One column round stem and bend leaned
+// every row of the stem towards the bend: "U" 23.3°/23.1°, "Ù Ú Û Ü" 19.9–22.8°, "J" 29.5°/
+// 30.2°, "m" 18.0°/17.5°, and "U" sewed 34 and 76 overlong stitches, "J" 35 and 89.
+TEST(SansGlyphs, SatinStemsTurningIntoABendSewSquareAtTenAndTwentyFive)
+{
+    registerLetteringGeneration();
+    struct Case {
+        const char* character;
+        double mostMeanDegrees[2];
+        int mostOverlong[2];
+    };
+    for (const Case& c : std::vector<Case>{{"U", {6.5, 4}, {0, 1}},
+                                           {"Ù", {6.5, 4}, {0, 1}},
+                                           {"Ú", {6.5, 4}, {0, 3}},
+                                           {"Û", {6.5, 4}, {0, 2}},
+                                           {"Ü", {6.5, 4}, {0, 1}},
+                                           {"J", {6.5, 6}, {0, 2}},
+                                           {"m", {11, 9.5}, {10, 22}}}) {
+        const double heights[2] = {10, 25};
+        for (int h = 0; h < 2; ++h) {
+            SCOPED_TRACE(std::string(c.character) + " at " + std::to_string(int(heights[h])) + " mm");
+            EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, heights[h]).meanDegrees, c.mostMeanDegrees[h]);
+            EXPECT_LE(satinOvershoot(sewGlyph(BuiltInFonts::satinSans(), c.character, heights[h]), 0.6).overlong,
+                      c.mostOverlong[h]);
+        }
+    }
+}
+
 // The satin Sans's slanted strokes sew their rows square along the leg at 5, 10 and 25 mm
 // (mean lean in degrees), and few stitches overshoot their stroke at 10 and 25 mm. Strokes
 // cut level on the baseline, the cap line, the x-height or the descender line took the cut
