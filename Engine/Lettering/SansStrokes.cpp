@@ -97,7 +97,9 @@ void addBaseGlyphs(SansStrokeTable& t)
                           points({3.6, -0.8, 1, -0.8})})};
     t["E"] = {line({6.0, -9.2, 1, -9.2, 1, -0.8, 6.0, -0.8}), line({1, -5.0, 5.0, -5.0})};
     t["F"] = {line({6.0, -9.2, 1, -9.2, 1, -0.8}), line({1, -5.0, 5.0, -5.0})};
-    t["G"] = {openStroke({arc(4.3, -5.0, 3.5, 4.2, -45, -360), points({7.8, -5.0, 4.8, -5.0})})};
+    // The bar sewn apart, butting onto the bowl's inner side: one column turning the corner from
+    // the bowl into the bar leaned the rows of both.
+    t["G"] = {openStroke({arc(4.3, -5.0, 3.5, 4.2, -45, -360)}), apart(line({7.8, -5.0, 4.8, -5.0}))};
     t["H"] = {line({1, -9.2, 1, -0.8}), line({6.6, -9.2, 6.6, -0.8}), line({1, -5.0, 6.6, -5.0})};
     t["I"] = {line({1, -9.2, 1, -0.8})};
     // The stems of "J" and "U" cut square where they turn into their bowl.
@@ -176,7 +178,9 @@ void addBaseGlyphs(SansStrokeTable& t)
               railsOffItsLine(openStroke({points({5.6, -0.6}), arc(3.4, 0.2, 2.2, 2.0, 0, 145)}))};
     t["h"] = {line({1, -9.2, 1, -0.8}), openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 360), points({5.8, -4.0, 5.8, -0.8})})};
     t["i"] = {line({1, -6.2, 1, -0.8}), line({1, -8.6, 1, -8.7})};
-    t["j"] = {openStroke({points({2.6, -6.2, 2.6, 1.2}), arc(1.2, 1.2, 1.4, 1.0, 0, 150)}), line({2.6, -8.6, 2.6, -8.7})};
+    // As "t": the stem on its own, the hook sewn along its line from the stem's square foot.
+    t["j"] = {line({2.6, -6.2, 2.6, 0.4}), railsOffItsLine(openStroke({points({2.6, 0.4}), arc(1.2, 1.2, 1.4, 1.0, 0, 150)})),
+              line({2.6, -8.6, 2.6, -8.7})};
     t["k"] = {line({1, -9.2, 1, -0.8}), line({5.0, -6.2, 1, -3.0}), line({2.6, -4.2, 5.2, -0.8})};
     t["l"] = {line({1, -9.2, 1, -0.8})};
     // The legs cut square under their arches.

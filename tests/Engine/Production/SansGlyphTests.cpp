@@ -641,12 +641,14 @@ TEST(SansGlyphs, SatinLettersWithBentOrJoinedStemsSewSquareAtTenAndTwentyFive)
     }
 }
 
-// The satin Sans's stems that turn into a bowl or leave an arch ("U" and its accented forms,
-// "J", the legs of "m") sew their rows square along the stem at 10 and 25 mm (mean lean in
-// degrees), and few stitches overshoot their stroke. One column round stem and bend leaned
+// The satin Sans's strokes that turn into a bowl, an arch, a hook or a bar ("U" and its
+// accented forms, "J", the legs of "m", "j", "G") sew their rows square across the stroke at
+// 10 and 25 mm (mean lean in degrees), and few stitches overshoot their stroke. One column round stem and bend leaned
 // every row of the stem towards the bend: "U" 23.3°/23.1°, "Ù Ú Û Ü" 19.9–22.8°, "J" 29.5°/
-// 30.2°, "m" 18.0°/17.5°, and "U" sewed 34 and 76 overlong stitches, "J" 35 and 89.
-TEST(SansGlyphs, SatinStemsTurningIntoABendSewSquareAtTenAndTwentyFive)
+// 30.2°, "m" 18.0°/17.5°, and "U" sewed 34 and 76 overlong stitches, "J" 35 and 89. The stem of
+// "j" sewn round into its hook leaned 15.6°/15.5°; the bowl of "G" turning into its bar
+// 26.1°/26.7°, with 22 and 56 overlong stitches.
+TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
 {
     registerLetteringGeneration();
     struct Case {
@@ -660,7 +662,9 @@ TEST(SansGlyphs, SatinStemsTurningIntoABendSewSquareAtTenAndTwentyFive)
                                            {"Û", {6.5, 4}, {0, 2}},
                                            {"Ü", {6.5, 4}, {0, 1}},
                                            {"J", {6.5, 6}, {0, 2}},
-                                           {"m", {11, 9.5}, {10, 22}}}) {
+                                           {"m", {11, 9.5}, {10, 22}},
+                                           {"j", {9.5, 9.5}, {1, 5}},
+                                           {"G", {10, 10}, {2, 3}}}) {
         const double heights[2] = {10, 25};
         for (int h = 0; h < 2; ++h) {
             SCOPED_TRACE(std::string(c.character) + " at " + std::to_string(int(heights[h])) + " mm");
