@@ -92,7 +92,9 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["B"] = {line({1, -0.8, 1, -9.2}),
               openStroke({points({1, -9.2, 3.9, -9.2}), arc(3.9, -7.1, 2.1, 2.1, -90, 90), points({3.9, -5.0, 1, -5.0})}),
               openStroke({points({1, -5.0, 4.3, -5.0}), arc(4.3, -2.9, 2.1, 2.1, -90, 90), points({4.3, -0.8, 1, -0.8})})};
-    t["C"] = {openStroke({arc(4.3, -5.0, 3.5, 4.2, -50, -310)})};
+    // Sewn along its centre line, each row square across the bowl: the outline's own rails
+    // leaned the rows towards its ends.
+    t["C"] = {railsOffItsLine(openStroke({arc(4.3, -5.0, 3.5, 4.2, -50, -310)}))};
     t["D"] = {openStroke({points({1, -0.8, 1, -9.2, 3.6, -9.2}), arc(3.6, -5.0, 3.6, 4.2, -90, 90),
                           points({3.6, -0.8, 1, -0.8})})};
     t["E"] = {line({6.0, -9.2, 1, -9.2, 1, -0.8, 6.0, -0.8}), line({1, -5.0, 5.0, -5.0})};

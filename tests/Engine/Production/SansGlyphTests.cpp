@@ -642,12 +642,14 @@ TEST(SansGlyphs, SatinLettersWithBentOrJoinedStemsSewSquareAtTenAndTwentyFive)
 }
 
 // The satin Sans's strokes that turn into a bowl, an arch, a hook or a bar ("U" and its
-// accented forms, "J", the legs of "m", "j", "G") sew their rows square across the stroke at
-// 10 and 25 mm (mean lean in degrees), and few stitches overshoot their stroke. One column round stem and bend leaned
+// accented forms, "J", the legs of "m", "j", "G"), and the bowl of "C", sew their rows square
+// across the stroke at 10 and 25 mm (mean lean in degrees), and few stitches overshoot it. One column round stem and bend leaned
 // every row of the stem towards the bend: "U" 23.3°/23.1°, "Ù Ú Û Ü" 19.9–22.8°, "J" 29.5°/
 // 30.2°, "m" 18.0°/17.5°, and "U" sewed 34 and 76 overlong stitches, "J" 35 and 89. The stem of
 // "j" sewn round into its hook leaned 15.6°/15.5°; the bowl of "G" turning into its bar
-// 26.1°/26.7°, with 22 and 56 overlong stitches.
+// 26.1°/26.7°, with 22 and 56 overlong stitches. "C", sewn between the rails of its outline,
+// leaned 12.8°/13.7° with 20 and 53 overlong stitches; "Ç" 12.6°/13.4°, 25 and 72 (at 25 mm
+// its cedilla's rows still lean).
 TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
 {
     registerLetteringGeneration();
@@ -664,7 +666,9 @@ TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
                                            {"J", {6.5, 6}, {0, 2}},
                                            {"m", {11, 9.5}, {10, 22}},
                                            {"j", {9.5, 9.5}, {1, 5}},
-                                           {"G", {10, 10}, {2, 3}}}) {
+                                           {"G", {10, 10}, {2, 3}},
+                                           {"C", {7.5, 6.5}, {0, 1}},
+                                           {"Ç", {7.5, 13}, {7, 22}}}) {
         const double heights[2] = {10, 25};
         for (int h = 0; h < 2; ++h) {
             SCOPED_TRACE(std::string(c.character) + " at " + std::to_string(int(heights[h])) + " mm");
