@@ -123,7 +123,9 @@ void addBaseGlyphs(SansStrokeTable& t)
         openStroke({points({1, -9.2, 1, -3.6}), arc(3.9, -3.6, 2.9, 2.8, 180, 0), points({6.8, -3.6, 6.8, -9.2})}))};
     t["V"] = {levelEndsApart(line({0.8, -9.2, 3.9, -0.8, 7.0, -9.2}))};
     t["W"] = {levelEndsApart(line({0.8, -9.2, 2.9, -0.8, 5.0, -7.0, 7.1, -0.8, 9.2, -9.2}))};
-    t["X"] = {levelEndsApart(line({1, -9.2, 6.6, -0.8})), line({6.6, -9.2, 1, -0.8})};
+    // One diagonal sewn apart over the other, as "x": united, the place where they cross was
+    // sewn as one block of rows level across both.
+    t["X"] = {levelEndsApart(line({1, -9.2, 6.6, -0.8})), apart(levelEndsApart(line({6.6, -9.2, 1, -0.8})))};
     t["Y"] = {line({0.8, -9.2, 3.9, -5.0, 7.0, -9.2}), line({3.9, -5.0, 3.9, -0.8})};
     t["Z"] = {line({1, -9.2, 6.6, -9.2, 1, -0.8, 6.6, -0.8})};
 
@@ -207,7 +209,8 @@ void addBaseGlyphs(SansStrokeTable& t)
     // The middle apex at the x-height, as tall as the outer strokes: a lower one left its legs
     // too short to sew square, their rows fanned out from the corners under it.
     t["w"] = {levelEndsApart(line({0.8, -6.2, 2.6, -0.8, 4.4, -6.2, 6.2, -0.8, 8.0, -6.2}))};
-    t["x"] = {levelEndsApart(line({1, -6.2, 5.4, -0.8})), levelEndsApart(line({5.4, -6.2, 1, -0.8}))};
+    // The second diagonal sewn apart, over the first where they cross, each square across it.
+    t["x"] = {levelEndsApart(line({1, -6.2, 5.4, -0.8})), apart(levelEndsApart(line({5.4, -6.2, 1, -0.8})))};
     t["y"] = {levelEndsApart(line({0.8, -6.2, 3.5, -0.6})), levelEndsApart(line({6.0, -6.2, 2.0, 2.2}))};
     t["z"] = {line({1, -6.2, 5.4, -6.2, 1, -0.8, 5.4, -0.8})};
 }

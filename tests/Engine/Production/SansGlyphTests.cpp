@@ -685,6 +685,9 @@ TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
 // as their column's end and leaned their rows along it the whole leg long: "/" 39°, "y" 18°,
 // "w" 17°, "v" 15°, "A" 15°, "7" 15°, "V" 13° at 10 mm, and "/" sewed 133 overlong stitches
 // at 25 mm.
+// The diagonals of "x" and "X", united, sewed the place where they cross as one block of rows
+// level across both (15.3° and 14.8° at 10 and 25 mm in "x", 13.0° and 13.2° in "X", which
+// overshot its stroke with 36 stitches at 25 mm); one is now sewn apart over the other.
 // The circumflex, one column round its apex, turned its rows round it: "ê" 13.4°, "î" 13°.
 // At 5 mm the bar of "ê" moves down off the eye it would sew shut, its rows following it
 // down where it meets the bowl: 9.5° (8.9° with the eye shut).
@@ -703,8 +706,8 @@ TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
                                            {"/", {9.5, 7.5, 5}, {0, 3}},
                                            {"v", {8.5, 7, 5}, {0, 3}},
                                            {"w", {17, 11.5, 10}, {0, 8}},
-                                           {"x", {13, 15.5, 15}, {10, 46}},
-                                           {"X", {14.5, 13.5, 13.5}, {18, 37}},
+                                           {"x", {10, 10.5, 9}, {10, 24}},
+                                           {"X", {12.5, 9.5, 6.5}, {1, 18}},
                                            {"y", {8.5, 8.5, 8}, {1, 4}},
                                            {"ê", {10, 7.5, 6}, {3, 22}},
                                            {"â", {8.5, 7, 6}, {2, 53}},
