@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -267,7 +268,8 @@ std::vector<Polyline> strokeRings(const std::string& character, const std::vecto
 }
 
 // A stroke sewn apart has flat ends: its rails start at the corners of its butt ends.
-std::vector<DesignObject> converted(const std::string& character, const std::vector<Polyline>& rings, bool flatEnds)
+std::vector<DesignObject> converted(const std::string& character, const std::vector<Polyline>& rings, bool flatEnds,
+                                    bool squareAtBends)
 {
     std::vector<PolygonGeometry::Region> regions;
     if (rings.empty())
@@ -280,7 +282,7 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
         OutlineSatinConversion::Options options;
         options.squareSlantedEnds = false;
         options.squareStemsAtBranches = false;
-        options.squareStretchesAtBends = false;
+        options.squareStretchesAtBends = squareAtBends;
         options.flatEnds = flatEnds;
         return OutlineSatinConversion::convert(regions, options, character).objects;
     } catch (const PolygonGeometry::Failure&) {
@@ -296,22 +298,23 @@ std::vector<DesignObject> converted(const std::string& character, const std::vec
 class Conversions {
 public:
     std::vector<DesignObject> of(const std::string& character, const std::vector<Polyline>& rings,
-                                 bool flatEnds = false)
+                                 bool flatEnds = false, bool squareAtBends = false)
     {
+        const std::tuple key{rings, flatEnds, squareAtBends};
         for (const auto& [known, objects] : done_)
-            if (known.first == rings && known.second == flatEnds) {
+            if (known == key) {
                 auto copy = objects;
                 for (auto& object : copy)
                     object.modifyBase([](ObjectBase& base) { base.id = Uuid::random(); });
                 return copy;
             }
-        auto objects = converted(character, rings, flatEnds);
-        done_.emplace_back(std::pair{rings, flatEnds}, objects);
+        auto objects = converted(character, rings, flatEnds, squareAtBends);
+        done_.emplace_back(key, objects);
         return objects;
     }
 
 private:
-    std::vector<std::pair<std::pair<std::vector<Polyline>, bool>, std::vector<DesignObject>>> done_;
+    std::vector<std::pair<std::tuple<std::vector<Polyline>, bool, bool>, std::vector<DesignObject>>> done_;
 };
 
 double segmentDistance(const FPoint& p, const FPoint& a, const FPoint& b, double* along = nullptr)
@@ -381,25 +384,29 @@ std::vector<EmbroideryFont::Component> satinComponents(const std::string& charac
     // its first row along the end the short satin starts from. The accents keep their ends
     // (cut flat, a grave over "A" sewed as a square block).
     std::vector<DesignObject> objects;
+    const bool squareAtBends =
+        std::any_of(lines.begin(), lines.end(), [&](std::size_t k) { return strokes[k].squareAtBends; });
     if (levelEnds.empty()) {
         united.insert(united.end(), accents.begin(), accents.end());
-        objects = conversions.of(character, united);
+        objects = conversions.of(character, united, false, squareAtBends);
     } else {
-        objects = conversions.of(character, united, true);
+        objects = conversions.of(character, united, true, squareAtBends);
         for (auto& object : conversions.of(character, accents))
             objects.push_back(std::move(object));
     }
     if (holdsFill(objects)) {
         std::vector<DesignObject> apart;
         for (const std::size_t k : lines)
-            for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true)))
+            for (auto& object : conversions.of(character, strokeRings(character, strokes, k, true), false,
+                                               strokes[k].squareAtBends))
                 apart.push_back(std::move(object));
         if (!holdsFill(apart))
             objects = std::move(apart);
     }
     for (const std::size_t k : attached)
         for (auto& object :
-             conversions.of(character, strokeRings(character, strokes, k, true, &levelEnds), strokes[k].apart))
+             conversions.of(character, strokeRings(character, strokes, k, true, &levelEnds), strokes[k].apart,
+                            strokes[k].squareAtBends))
             objects.push_back(std::move(object));
     for (const std::size_t k : alongLines)
         objects.emplace_back(SatinObject(componentBase(character), centreLineRails(strokes, k), SatinParameters{}));

@@ -37,6 +37,12 @@ SansStroke railsOffItsLine(SansStroke stroke)
     return stroke;
 }
 
+SansStroke squareAtBends(SansStroke stroke)
+{
+    stroke.squareAtBends = true;
+    return stroke;
+}
+
 SansStroke levelEndsApart(SansStroke stroke)
 {
     stroke.levelEndsApart = true;
@@ -86,15 +92,20 @@ void addBaseGlyphs(SansStrokeTable& t)
     t["B"] = {line({1, -0.8, 1, -9.2}),
               openStroke({points({1, -9.2, 3.9, -9.2}), arc(3.9, -7.1, 2.1, 2.1, -90, 90), points({3.9, -5.0, 1, -5.0})}),
               openStroke({points({1, -5.0, 4.3, -5.0}), arc(4.3, -2.9, 2.1, 2.1, -90, 90), points({4.3, -0.8, 1, -0.8})})};
-    t["C"] = {openStroke({arc(4.3, -5.0, 3.5, 4.2, -50, -310)})};
+    // Sewn along its centre line, each row square across the bowl: the outline's own rails
+    // leaned the rows towards its ends.
+    t["C"] = {railsOffItsLine(openStroke({arc(4.3, -5.0, 3.5, 4.2, -50, -310)}))};
     t["D"] = {openStroke({points({1, -0.8, 1, -9.2, 3.6, -9.2}), arc(3.6, -5.0, 3.6, 4.2, -90, 90),
                           points({3.6, -0.8, 1, -0.8})})};
     t["E"] = {line({6.0, -9.2, 1, -9.2, 1, -0.8, 6.0, -0.8}), line({1, -5.0, 5.0, -5.0})};
     t["F"] = {line({6.0, -9.2, 1, -9.2, 1, -0.8}), line({1, -5.0, 5.0, -5.0})};
-    t["G"] = {openStroke({arc(4.3, -5.0, 3.5, 4.2, -45, -360), points({7.8, -5.0, 4.8, -5.0})})};
+    // The bar sewn apart, butting onto the bowl's inner side: one column turning the corner from
+    // the bowl into the bar leaned the rows of both.
+    t["G"] = {openStroke({arc(4.3, -5.0, 3.5, 4.2, -45, -360)}), apart(line({7.8, -5.0, 4.8, -5.0}))};
     t["H"] = {line({1, -9.2, 1, -0.8}), line({6.6, -9.2, 6.6, -0.8}), line({1, -5.0, 6.6, -5.0})};
     t["I"] = {line({1, -9.2, 1, -0.8})};
-    t["J"] = {openStroke({points({5.0, -9.2, 5.0, -3.2}), arc(3.0, -3.2, 2.0, 2.4, 0, 160)})};
+    // The stems of "J" and "U" cut square where they turn into their bowl.
+    t["J"] = {squareAtBends(openStroke({points({5.0, -9.2, 5.0, -3.2}), arc(3.0, -3.2, 2.0, 2.4, 0, 160)}))};
     t["K"] = {line({1, -9.2, 1, -0.8}), line({6.2, -9.2, 1, -3.6}), line({2.8, -5.5, 6.4, -0.8})};
     t["L"] = {line({1, -9.2, 1, -0.8, 5.8, -0.8})};
     t["M"] = {line({1, -0.8, 1, -9.2, 4.4, -3.0, 7.8, -9.2, 7.8, -0.8})};
@@ -108,10 +119,13 @@ void addBaseGlyphs(SansStrokeTable& t)
               line({3.6, -5.0, 6.4, -0.8})};
     t["S"] = {openStroke({arc(4.0, -7.1, 2.8, 2.1, -20, -270), arc(4.0, -2.9, 3.0, 2.1, -90, 160)})};
     t["T"] = {line({0.8, -9.2, 7.0, -9.2}), line({3.9, -9.2, 3.9, -0.8})};
-    t["U"] = {openStroke({points({1, -9.2, 1, -3.6}), arc(3.9, -3.6, 2.9, 2.8, 180, 0), points({6.8, -3.6, 6.8, -9.2})})};
+    t["U"] = {squareAtBends(
+        openStroke({points({1, -9.2, 1, -3.6}), arc(3.9, -3.6, 2.9, 2.8, 180, 0), points({6.8, -3.6, 6.8, -9.2})}))};
     t["V"] = {levelEndsApart(line({0.8, -9.2, 3.9, -0.8, 7.0, -9.2}))};
     t["W"] = {levelEndsApart(line({0.8, -9.2, 2.9, -0.8, 5.0, -7.0, 7.1, -0.8, 9.2, -9.2}))};
-    t["X"] = {levelEndsApart(line({1, -9.2, 6.6, -0.8})), line({6.6, -9.2, 1, -0.8})};
+    // One diagonal sewn apart over the other, as "x": united, the place where they cross was
+    // sewn as one block of rows level across both.
+    t["X"] = {levelEndsApart(line({1, -9.2, 6.6, -0.8})), apart(levelEndsApart(line({6.6, -9.2, 1, -0.8})))};
     t["Y"] = {line({0.8, -9.2, 3.9, -5.0, 7.0, -9.2}), line({3.9, -5.0, 3.9, -0.8})};
     t["Z"] = {line({1, -9.2, 6.6, -9.2, 1, -0.8, 6.6, -0.8})};
 
@@ -168,12 +182,15 @@ void addBaseGlyphs(SansStrokeTable& t)
               railsOffItsLine(openStroke({points({5.6, -0.6}), arc(3.4, 0.2, 2.2, 2.0, 0, 145)}))};
     t["h"] = {line({1, -9.2, 1, -0.8}), openStroke({arc(3.4, -4.0, 2.4, 2.2, 180, 360), points({5.8, -4.0, 5.8, -0.8})})};
     t["i"] = {line({1, -6.2, 1, -0.8}), line({1, -8.6, 1, -8.7})};
-    t["j"] = {openStroke({points({2.6, -6.2, 2.6, 1.2}), arc(1.2, 1.2, 1.4, 1.0, 0, 150)}), line({2.6, -8.6, 2.6, -8.7})};
+    // As "t": the stem on its own, the hook sewn along its line from the stem's square foot.
+    t["j"] = {line({2.6, -6.2, 2.6, 0.4}), railsOffItsLine(openStroke({points({2.6, 0.4}), arc(1.2, 1.2, 1.4, 1.0, 0, 150)})),
+              line({2.6, -8.6, 2.6, -8.7})};
     t["k"] = {line({1, -9.2, 1, -0.8}), line({5.0, -6.2, 1, -3.0}), line({2.6, -4.2, 5.2, -0.8})};
     t["l"] = {line({1, -9.2, 1, -0.8})};
+    // The legs cut square under their arches.
     t["m"] = {line({1, -6.2, 1, -0.8}),
-              openStroke({arc(2.8, -4.3, 1.8, 1.9, 180, 360), points({4.6, -4.3, 4.6, -0.8})}),
-              openStroke({arc(6.4, -4.3, 1.8, 1.9, 180, 360), points({8.2, -4.3, 8.2, -0.8})})};
+              squareAtBends(openStroke({arc(2.8, -4.3, 1.8, 1.9, 180, 360), points({4.6, -4.3, 4.6, -0.8})})),
+              squareAtBends(openStroke({arc(6.4, -4.3, 1.8, 1.9, 180, 360), points({8.2, -4.3, 8.2, -0.8})}))};
     t["n"] = {line({1, -6.2, 1, -0.8}), openStroke({arc(3.2, -4.1, 2.2, 2.1, 180, 360), points({5.4, -4.1, 5.4, -0.8})})};
     t["o"] = {ellipse(3.2, -3.5, 2.4, 2.7)};
     t["p"] = {line({1, -6.2, 1, 2.2}), ellipse(3.4, -3.5, 2.4, 2.7)};
@@ -192,7 +209,8 @@ void addBaseGlyphs(SansStrokeTable& t)
     // The middle apex at the x-height, as tall as the outer strokes: a lower one left its legs
     // too short to sew square, their rows fanned out from the corners under it.
     t["w"] = {levelEndsApart(line({0.8, -6.2, 2.6, -0.8, 4.4, -6.2, 6.2, -0.8, 8.0, -6.2}))};
-    t["x"] = {levelEndsApart(line({1, -6.2, 5.4, -0.8})), levelEndsApart(line({5.4, -6.2, 1, -0.8}))};
+    // The second diagonal sewn apart, over the first where they cross, each square across it.
+    t["x"] = {levelEndsApart(line({1, -6.2, 5.4, -0.8})), apart(levelEndsApart(line({5.4, -6.2, 1, -0.8})))};
     t["y"] = {levelEndsApart(line({0.8, -6.2, 3.5, -0.6})), levelEndsApart(line({6.0, -6.2, 2.0, 2.2}))};
     t["z"] = {line({1, -6.2, 5.4, -6.2, 1, -0.8, 5.4, -0.8})};
 }

@@ -33,6 +33,11 @@ struct SansStroke {
     // the outline's own rails (the hook of "t", its inner side shorter than the stroke is
     // wide) turns its rows with it. For open strokes.
     bool railsOffItsLine = false;
+    // Its column is cut square where a straight stretch turns into a bend (the stems of "U"
+    // and "J" into their bowl, the legs of "m" into their arches), the bend sewn as a column
+    // of its own: one column round stem and bend leaned every row of the stem towards it.
+    // Where it is drawn with others, the glyph's united outline is cut so.
+    bool squareAtBends = false;
 
     bool operator==(const SansStroke&) const = default;
 };

@@ -641,12 +641,53 @@ TEST(SansGlyphs, SatinLettersWithBentOrJoinedStemsSewSquareAtTenAndTwentyFive)
     }
 }
 
+// The satin Sans's strokes that turn into a bowl, an arch, a hook or a bar ("U" and its
+// accented forms, "J", the legs of "m", "j", "G"), and the bowl of "C", sew their rows square
+// across the stroke at 10 and 25 mm (mean lean in degrees), and few stitches overshoot it. One column round stem and bend leaned
+// every row of the stem towards the bend: "U" 23.3°/23.1°, "Ù Ú Û Ü" 19.9–22.8°, "J" 29.5°/
+// 30.2°, "m" 18.0°/17.5°, and "U" sewed 34 and 76 overlong stitches, "J" 35 and 89. The stem of
+// "j" sewn round into its hook leaned 15.6°/15.5°; the bowl of "G" turning into its bar
+// 26.1°/26.7°, with 22 and 56 overlong stitches. "C", sewn between the rails of its outline,
+// leaned 12.8°/13.7° with 20 and 53 overlong stitches; "Ç" 12.6°/13.4°, 25 and 72 (at 25 mm
+// its cedilla's rows still lean).
+TEST(SansGlyphs, SatinStrokesTurningIntoABendSewSquareAtTenAndTwentyFive)
+{
+    registerLetteringGeneration();
+    struct Case {
+        const char* character;
+        double mostMeanDegrees[2];
+        int mostOverlong[2];
+    };
+    for (const Case& c : std::vector<Case>{{"U", {6.5, 4}, {0, 1}},
+                                           {"Ù", {6.5, 4}, {0, 1}},
+                                           {"Ú", {6.5, 4}, {0, 3}},
+                                           {"Û", {6.5, 4}, {0, 2}},
+                                           {"Ü", {6.5, 4}, {0, 1}},
+                                           {"J", {6.5, 6}, {0, 2}},
+                                           {"m", {11, 9.5}, {10, 22}},
+                                           {"j", {9.5, 9.5}, {1, 5}},
+                                           {"G", {10, 10}, {2, 3}},
+                                           {"C", {7.5, 6.5}, {0, 1}},
+                                           {"Ç", {7.5, 13}, {7, 22}}}) {
+        const double heights[2] = {10, 25};
+        for (int h = 0; h < 2; ++h) {
+            SCOPED_TRACE(std::string(c.character) + " at " + std::to_string(int(heights[h])) + " mm");
+            EXPECT_LE(coverLean(BuiltInFonts::satinSans(), c.character, heights[h]).meanDegrees, c.mostMeanDegrees[h]);
+            EXPECT_LE(satinOvershoot(sewGlyph(BuiltInFonts::satinSans(), c.character, heights[h]), 0.6).overlong,
+                      c.mostOverlong[h]);
+        }
+    }
+}
+
 // The satin Sans's slanted strokes sew their rows square along the leg at 5, 10 and 25 mm
 // (mean lean in degrees), and few stitches overshoot their stroke at 10 and 25 mm. Strokes
 // cut level on the baseline, the cap line, the x-height or the descender line took the cut
 // as their column's end and leaned their rows along it the whole leg long: "/" 39°, "y" 18°,
 // "w" 17°, "v" 15°, "A" 15°, "7" 15°, "V" 13° at 10 mm, and "/" sewed 133 overlong stitches
 // at 25 mm.
+// The diagonals of "x" and "X", united, sewed the place where they cross as one block of rows
+// level across both (15.3° and 14.8° at 10 and 25 mm in "x", 13.0° and 13.2° in "X", which
+// overshot its stroke with 36 stitches at 25 mm); one is now sewn apart over the other.
 // The circumflex, one column round its apex, turned its rows round it: "ê" 13.4°, "î" 13°.
 // At 5 mm the bar of "ê" moves down off the eye it would sew shut, its rows following it
 // down where it meets the bowl: 9.5° (8.9° with the eye shut).
@@ -665,8 +706,8 @@ TEST(SansGlyphs, SatinSlantedStrokesSewSquareAtEverySize)
                                            {"/", {9.5, 7.5, 5}, {0, 3}},
                                            {"v", {8.5, 7, 5}, {0, 3}},
                                            {"w", {17, 11.5, 10}, {0, 8}},
-                                           {"x", {13, 15.5, 15}, {10, 46}},
-                                           {"X", {14.5, 13.5, 13.5}, {18, 37}},
+                                           {"x", {10, 10.5, 9}, {10, 24}},
+                                           {"X", {12.5, 9.5, 6.5}, {1, 18}},
                                            {"y", {8.5, 8.5, 8}, {1, 4}},
                                            {"ê", {10, 7.5, 6}, {3, 22}},
                                            {"â", {8.5, 7, 6}, {2, 53}},
