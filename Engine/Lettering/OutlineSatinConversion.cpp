@@ -3877,14 +3877,15 @@ std::optional<SatinRails> railsBetweenRuns(const std::vector<FPoint>& ring, std:
     return railsFromSides(one, other, cell);
 }
 
-// Where a bowl's end meets a stem (the joins of a "q" or a "g"), the stem's column takes in
+// Where a bowl's end meets a stem (the joins of a "q" or a "p"), the stem's column takes in
 // the wedge that the join flares out into beside the stem, and its rail on that side runs
 // out round the wedge: the rows of the whole stem lean. Each wedge is cut off along the line
 // of the stem's straight side (where it runs beside the head's notch or the stem beyond the
-// join), from where that line leaves the outline to where it next meets it or comes nearest
-// the letter's counter, and sewn with the bowl whose end it meets: the bowl's end then runs
-// out to a point along the stem's side, and the stem's rails run straight. Kept only where
-// every column sews cleanly and their rows stand clearly squarer than before.
+// join), from where that line leaves the outline to where it meets it again or the wedge
+// beside it runs thin (the counter close to the stem's side: that thin stretch stays with the
+// stem, the wedge cut off across there), and sewn with the bowl whose end it meets. The
+// stem's rails then run about straight. Kept only where every column sews cleanly and their
+// rows stand clearly squarer than before.
 void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Segment>& segments, double cell,
                            const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
 {
@@ -3893,6 +3894,7 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
     constexpr double kSideDegrees = 2.0;     // how far a straight side may lie off the stretch
     constexpr double kSideShare = 0.3;       // and how long it runs at least, in stem widths
     constexpr double kWedgeShare = 0.6;      // how long a wedge runs along the side at least
+    constexpr double kThinShare = 0.1;       // and how thin it runs out, in stem widths
     constexpr double kSquarerDegrees = 3.0;  // how much squarer the rows of stem and bowls stand
     constexpr double kNotchShare = 0.5;      // how deep a notch in the stem's outline may be
     const Outline outline(ringsOf(region));
@@ -3954,7 +3956,7 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
             }
             const FPoint base = sidePoint;
             const double step = cell / 4;
-            const double clear = 0.5 * cell;
+            const double clear = std::max(0.5 * cell, kThinShare * width);
             // How far the line lies inside the piece at each step along it (nothing outside or
             // on the outline).
             std::vector<std::optional<double>> depth;
@@ -3982,10 +3984,10 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                 const auto outward = pieceOutline.ray(at, out);
                 return Cut{at, add(at, scaled(out, outward ? std::min(outward->first, 2 * clear) : 2 * clear))};
             };
-            // The stretches where the line runs inside, from where it leaves the outline to
-            // where it meets it again: each a cut along the line, and where the line comes near
-            // the outline on the way (where the wedge beside it is thinnest), a cut across to
-            // the outline there, parting the wedges on either side.
+            // The stretches where the line runs clear inside the piece, from where it leaves the
+            // outline to where it meets it again or comes near it: each a cut along the line,
+            // and at an end near the outline (where the wedge beside it runs thin) a cut across
+            // to the outline there.
             struct Chain {
                 Cut along;
                 std::vector<Cut> across;
@@ -4009,29 +4011,27 @@ void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Se
                     if (!met)
                         chainAcross.push_back(acrossFrom(from));
                 }
-                std::size_t m = j + 1, thinnest = j + 1;
-                while (m < depth.size() && depth[m] && !deep(m)) {
-                    if (*depth[m] < *depth[thinnest])
-                        thinnest = m;
+                std::size_t m = j + 1;
+                while (m < depth.size() && depth[m] && !deep(m))
                     ++m;
-                }
-                if (m < depth.size() && depth[m]) {
-                    // Near the outline and clear again: across to it there.
-                    chainAcross.push_back(acrossFrom(pointAt(thinnest)));
-                } else {
-                    const auto [to, met] = meets(m - 1, 1);
-                    if (!met)
-                        chainAcross.push_back(acrossFrom(to));
-                    const Cut chain{*chainFrom, to};
-                    if (chain.a.distance(chain.b) >= kWedgeShare * width)
-                        chains.push_back({chain, chainAcross});
-                    chainFrom.reset();
+                const bool clearAgain = m < depth.size() && depth[m];
+                const auto [to, met] = clearAgain ? std::pair{pointAt(j), false} : meets(m - 1, 1);
+                if (!met)
+                    chainAcross.push_back(acrossFrom(to));
+                const Cut chain{*chainFrom, to};
+                if (chain.a.distance(chain.b) >= kWedgeShare * width)
+                    chains.push_back({chain, chainAcross});
+                chainFrom.reset();
+                if (clearAgain) {
+                    // Near the outline and clear again: the thin stretch between stays with the
+                    // stem, the wedges on either side cut off across it at its ends.
+                    chainFrom = pointAt(m);
+                    chainAcross = {acrossFrom(pointAt(m))};
                 }
                 k = m;
             }
-            // The wedges a set of chains parts from the stem (the cuts across part the wedges
-            // only, once the cuts along have parted them from the stem), with the stem; nothing
-            // where they do not part it.
+            // The stem and the wedges a set of chains parts from it; nothing where they do not
+            // part it.
             const FPoint probe = s.points[(longest.first + longest.second) / 2];
             auto partsOf = [&](const std::vector<Chain>& with)
                 -> std::optional<std::pair<PolygonGeometry::Region, std::vector<PolygonGeometry::Region>>> {

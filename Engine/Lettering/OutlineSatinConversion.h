@@ -71,8 +71,9 @@ struct Options {
     bool splitStubsOffStems = false;
     // The wedges that a bowl's ends flare out into where they meet a stem (the joins of a "q"
     // or a "p"), sewn with the stem so that its rail runs out round them, are cut off along
-    // the line of the stem's straight side and sewn with the bowl, its ends running out to a
-    // point beside the stem, so that the stem's rows stand square from its head to its foot.
+    // the line of the stem's straight side and sewn with the bowl, its ends cut off across
+    // where they run thin beside the stem, so that the stem's rows stand square from its head
+    // to its foot.
     // Off unless asked for.
     bool giveJoinWedgesToBowls = false;
     // A free end cut flat across its stroke (the top of a stem, a square dot) is the column's

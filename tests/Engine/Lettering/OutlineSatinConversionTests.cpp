@@ -1310,8 +1310,8 @@ TEST(OutlineSatinConversion, StubsBeyondAStemAreCutOffItsColumn)
 // A bowl closing on a stem (a "q"): between the bowl's joins the counter's side lies just off
 // the stem's straight side, and the wedges the joins flare out into were sewn with the stem,
 // its rail running round them, so that every row of the stem leaned. Cut off along the line
-// of the stem's side and sewn with the bowl, its ends running out to a point beside the stem,
-// the stem's rows stand square from its head to its foot.
+// of the stem's side and sewn with the bowl, its ends cut off across where they run thin
+// beside the stem, the stem's rows stand square from its head to its foot.
 TEST(OutlineSatinConversion, JoinWedgesAreSewnWithTheirBowl)
 {
     // A stem 3 wide from 8 below the baseline to 12 above it, and a ring (radii 3.9 and 7
@@ -1349,9 +1349,10 @@ TEST(OutlineSatinConversion, JoinWedgesAreSewnWithTheirBowl)
         EXPECT_GT(rows, 10);
         return rows > 0 ? sum / rows : 90.0;
     };
-    // (About 24 degrees with the stem, 0.4 with the bowl.)
+    // (About 24 degrees with the stem, 4 with the bowl; the thin stretch where the counter
+    // runs close beside the stem's side stays with the stem, and rows beside it lean a little.)
     EXPECT_GE(lean(withStem), 15.0);
-    EXPECT_LE(lean(withBowl), 2.0);
+    EXPECT_LE(lean(withBowl), 5.0);
 }
 
 TEST(OutlineSatinConversion, WeightAndWidthOptions)
