@@ -2786,6 +2786,39 @@ std::optional<std::vector<PolygonGeometry::Region>> cutInTwo(const PolygonGeomet
     return parts;
 }
 
+// An area cut apart along `cuts` that may meet or cross one another: the knives are laid as
+// one (where two overlap they cut once), then the area parted as cutAlong parts it.
+std::optional<std::vector<PolygonGeometry::Region>> cutAlongJoined(const PolygonGeometry::Region& area,
+                                                                   const std::vector<Cut>& cuts, double cell)
+{
+    std::vector<PolygonGeometry::Region> parts;
+    try {
+        std::vector<Polyline> knives;
+        for (const Cut& cut : cuts) {
+            knives.push_back(knife(cut));
+            if (ringArea(knives.back().points) < 0)
+                std::reverse(knives.back().points.begin(), knives.back().points.end());
+        }
+        std::vector<Polyline> laid;
+        for (const auto& united : PolygonGeometry::execute(PolygonGeometry::Operation::union_, knives, {}, 0,
+                                                           PolygonGeometry::Join::round,
+                                                           PolygonGeometry::Winding::nonZero)) {
+            laid.push_back(united.outline);
+            laid.insert(laid.end(), united.holes.begin(), united.holes.end());
+        }
+        std::vector<Polyline> subject{area.outline};
+        subject.insert(subject.end(), area.holes.begin(), area.holes.end());
+        parts = PolygonGeometry::execute(PolygonGeometry::Operation::difference, subject, laid, 0,
+                                         PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+    } catch (const PolygonGeometry::Failure&) {
+        return std::nullopt;
+    }
+    std::erase_if(parts, [&](const PolygonGeometry::Region& part) {
+        return std::fabs(ringArea(part.outline.points)) < 4 * cell * cell;
+    });
+    return parts;
+}
+
 // The end piece of a diagonal's free end cut square at `cut`, parted where the end runs on
 // past the diagonal's sides into a head (the serif and the top of the stem that the diagonals
 // of an "M" leave from, the slab a leg of "X" stands on): along the line of each such side,
@@ -3445,6 +3478,42 @@ StraightStretches straightStretches(const Outline& outline, const Stroke& s, std
     return out;
 }
 
+// Two neighbouring areas of `region` that a knife parted along `joint`, united again as one
+// area (the strip the knife took out put back); nothing where they do not make one area
+// without holes.
+std::optional<PolygonGeometry::Region> unitedAcross(const PolygonGeometry::Region& region,
+                                                    const PolygonGeometry::Region& one,
+                                                    const PolygonGeometry::Region& other, const Cut& joint, double cell)
+{
+    std::vector<PolygonGeometry::Region> joined;
+    try {
+        // The strip the knife took out between them, a little wider so that the three overlap.
+        const FPoint u = unit(sub(joint.b, joint.a));
+        const FPoint v = scaled(perpendicular(u), 3 * kKnifeHalfWidthMM);
+        const FPoint a = sub(joint.a, scaled(u, kKnifeOverhangMM)), b = add(joint.b, scaled(u, kKnifeOverhangMM));
+        const Polyline strip{{add(a, v), add(b, v), sub(b, v), sub(a, v)}, true};
+        std::vector<Polyline> rings{one.outline, other.outline, strip};
+        // All one way round, so that where they overlap their windings add up.
+        for (Polyline& ring : rings)
+            if (ringArea(ring.points) < 0)
+                std::reverse(ring.points.begin(), ring.points.end());
+        std::vector<Polyline> whole{region.outline};
+        whole.insert(whole.end(), region.holes.begin(), region.holes.end());
+        std::vector<Polyline> united;
+        for (const auto& u : PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
+                                                      PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero))
+            united.push_back(u.outline);
+        joined = PolygonGeometry::execute(PolygonGeometry::Operation::intersection, united, whole, 0,
+                                          PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
+    } catch (const PolygonGeometry::Failure&) {
+        return std::nullopt;
+    }
+    std::erase_if(joined, [&](const PolygonGeometry::Region& a) { return std::fabs(ringArea(a.outline.points)) < 4 * cell * cell; });
+    if (joined.size() != 1 || !joined.front().holes.empty())
+        return std::nullopt;
+    return joined.front();
+}
+
 // A stem that an arch or a bowl leaves (the stems of "n", "h", "u", "d") is sewn as one column
 // to its end, and where the branch widens it the rails part: one side runs on to the stem's end
 // while the other turns off into the branch, and the mismatch leans every row of the stem. The
@@ -3661,36 +3730,8 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
             const Piece& other = pieces[to.piece];
             Segment grownSegment = segments[to.segment];
             const Cut& joint = *(to.side == 0 ? grownSegment.startCut : grownSegment.endCut);
-            std::vector<PolygonGeometry::Region> joined;
-            try {
-                // The strip the knife took out between them, a little wider so that the
-                // three overlap.
-                const FPoint u = unit(sub(joint.b, joint.a));
-                const FPoint v = scaled(perpendicular(u), 3 * kKnifeHalfWidthMM);
-                const FPoint a = sub(joint.a, scaled(u, kKnifeOverhangMM)), b = add(joint.b, scaled(u, kKnifeOverhangMM));
-                const Polyline strip{{add(a, v), add(b, v), sub(b, v), sub(a, v)}, true};
-                std::vector<Polyline> rings{area->outline, other.area.outline, strip};
-                // All one way round, so that where they overlap their windings add up.
-                for (Polyline& ring : rings)
-                    if (ringArea(ring.points) < 0)
-                        std::reverse(ring.points.begin(), ring.points.end());
-                std::vector<Polyline> whole{region.outline};
-                whole.insert(whole.end(), region.holes.begin(), region.holes.end());
-                std::vector<Polyline> united;
-                for (const auto& u : PolygonGeometry::execute(PolygonGeometry::Operation::union_, rings, {}, 0,
-                                                              PolygonGeometry::Join::round,
-                                                              PolygonGeometry::Winding::nonZero))
-                    united.push_back(u.outline);
-                joined = PolygonGeometry::execute(PolygonGeometry::Operation::intersection, united, whole, 0,
-                                                  PolygonGeometry::Join::round, PolygonGeometry::Winding::evenOdd);
-            } catch (const PolygonGeometry::Failure&) {
-                ok = false;
-                break;
-            }
-            std::erase_if(joined, [&](const PolygonGeometry::Region& a) {
-                return std::fabs(ringArea(a.outline.points)) < 4 * cell * cell;
-            });
-            if (joined.size() != 1 || !joined.front().holes.empty()) {
+            const auto joined = unitedAcross(region, *area, other.area, joint, cell);
+            if (!joined) {
                 ok = false;
                 break;
             }
@@ -3707,12 +3748,12 @@ void squareStemsAtBranches(const PolygonGeometry::Region& region, std::vector<Se
                 if (grownSegment.stroke == segment.stroke)
                     grownSegment.last = part.hi;
             }
-            auto rails = railsOf(joined.front(), grownSegment, cell, options.flatEnds);
+            auto rails = railsOf(*joined, grownSegment, cell, options.flatEnds);
             if (!rails) {
                 ok = false;
                 break;
             }
-            Piece piece{std::move(rails), joined.front(), nullptr};
+            Piece piece{std::move(rails), *joined, nullptr};
             if (widestSpan(*piece.rails) >
                 std::min(options.maxSatinWidthMM, kLongestReach * std::max(widestSpan(*other.rails),
                                                                            widestSpan(*pieces[p].rails)))) {
@@ -4099,6 +4140,383 @@ void splitStubsOffStems(const PolygonGeometry::Region& region, std::vector<Segme
                                      end == 0 ? endRuns[r].second : endRuns[r].first);
                 }
             }
+    }
+}
+
+// The rails of a piece between two runs of its ring (each a run of points on a cut, or one
+// point, a tip): one side from the first run to the second, the other back; as railsOf takes
+// them.
+std::optional<SatinRails> railsBetweenRuns(const std::vector<FPoint>& ring, std::pair<std::size_t, std::size_t> start,
+                                           std::pair<std::size_t, std::size_t> end, double cell)
+{
+    const std::size_t n = ring.size();
+    auto inRun = [&](std::size_t i, std::pair<std::size_t, std::size_t> run) {
+        return (i + n - run.first) % n <= (run.second + n - run.first) % n;
+    };
+    if (inRun(end.first, start) || inRun(start.first, end))
+        return std::nullopt;
+    std::vector<FPoint> one, other;
+    for (std::size_t i = start.second;; i = (i + 1) % n) {
+        one.push_back(ring[i]);
+        if (i == end.first)
+            break;
+    }
+    for (std::size_t i = end.second;; i = (i + 1) % n) {
+        other.push_back(ring[i]);
+        if (i == start.first)
+            break;
+    }
+    std::reverse(other.begin(), other.end());
+    return railsFromSides(one, other, cell);
+}
+
+// Where a bowl's end meets a stem (the joins of a "q" or a "p"), the stem's column takes in
+// the wedge that the join flares out into beside the stem, and its rail on that side runs
+// out round the wedge: the rows of the whole stem lean. Each wedge is cut off along the line
+// of the stem's straight side (where it runs beside the head's notch or the stem beyond the
+// join), from where that line leaves the outline to where it meets it again or the wedge
+// beside it runs thin (the counter close to the stem's side: that thin stretch stays with the
+// stem, the wedge cut off across there), and sewn with the bowl whose end it meets. The
+// stem's rails then run about straight. Kept only where every column sews cleanly and their
+// rows stand clearly squarer than before.
+void giveJoinWedgesToBowls(const PolygonGeometry::Region& region, std::vector<Segment>& segments, double cell,
+                           const OutlineSatinConversion::Options& options, std::vector<Piece>& pieces)
+{
+    constexpr double kStraightDegrees = 8.0; // how far the centre line of a stretch bends
+    constexpr double kWiderShare = 1.45;     // how much wider than the stem a square cut may be
+    constexpr double kSideDegrees = 2.0;     // how far a straight side may lie off the stretch
+    constexpr double kSideShare = 0.3;       // and how long it runs at least, in stem widths
+    constexpr double kWedgeShare = 0.6;      // how long a wedge runs along the side at least
+    constexpr double kThinShare = 0.1;       // and how thin it runs out, in stem widths
+    constexpr double kSquarerDegrees = 3.0;  // how much squarer the rows of stem and bowls stand
+    constexpr double kNotchShare = 0.5;      // how deep a notch in the stem's outline may be
+    const Outline outline(ringsOf(region));
+    auto middleOf = [](const Cut& cut) { return scaled(add(cut.a, cut.b), 0.5); };
+    const std::size_t count = pieces.size();
+    for (std::size_t p = 0; p < count; ++p) {
+        if (!pieces[p].rails || pieces[p].dot || pieces[p].held.size() != 1)
+            continue;
+        const Segment segment = segments[pieces[p].held.front()];
+        if (segment.fillReason || segment.across || segment.cap || segment.last <= segment.first + 4)
+            continue;
+        const Stroke& s = *segment.stroke;
+        const double width = segmentWidth(segment);
+        const std::size_t first = segment.first, last = segment.last;
+        const auto runs =
+            straightStretches(outline, s, first, last, cell, kStraightDegrees, width, [&](std::size_t, const Cut& cut) {
+                return cut.a.distance(cut.b) <= kWiderShare * width;
+            }).runs;
+        if (runs.empty())
+            continue;
+        // The stem's direction along its longest stretch.
+        const auto longest = *std::max_element(runs.begin(), runs.end(), [&](const auto& x, const auto& y) {
+            return arcOf(s, x.first, x.second) < arcOf(s, y.first, y.second);
+        });
+        const FPoint along = unit(sub(s.points[longest.second], s.points[longest.first]));
+        const FPoint origin = s.points[(longest.first + longest.second) / 2];
+        const FPoint across = perpendicular(along);
+        const PolygonGeometry::Region area = pieces[p].area;
+        const Outline pieceOutline(ringsOf(area));
+        const auto& ring = area.outline.points;
+        for (int side = 0; side < 2; ++side) {
+            const FPoint out = scaled(across, side == 0 ? 1.0 : -1.0);
+            // The stem's straight side: the longest edge of its outline along the stretch on
+            // this side, within the stem's width of its centre line.
+            bool found = false;
+            FPoint sideAlong = along, sidePoint = origin;
+            double longestSide = kSideShare * width;
+            for (std::size_t k = 0; k < ring.size(); ++k) {
+                const FPoint a = ring[k], b = ring[(k + 1) % ring.size()];
+                const double length = a.distance(b);
+                const double off = dot(sub(a, origin), out);
+                if (length < longestSide ||
+                    (angleBetween(sub(b, a), along) > kSideDegrees && angleBetween(sub(a, b), along) > kSideDegrees))
+                    continue;
+                if (off <= 0.25 * width || off >= width)
+                    continue;
+                longestSide = length;
+                found = true;
+                sideAlong = unit(dot(sub(b, a), along) > 0 ? sub(b, a) : sub(a, b));
+                sidePoint = a;
+            }
+            if (!found)
+                continue;
+            // The line along that edge, over the piece's length.
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (const FPoint& q : ring) {
+                lo = std::min(lo, dot(sub(q, sidePoint), sideAlong));
+                hi = std::max(hi, dot(sub(q, sidePoint), sideAlong));
+            }
+            const FPoint base = sidePoint;
+            const double step = cell / 4;
+            const double clear = std::max(0.5 * cell, kThinShare * width);
+            // How far the line lies inside the piece at each step along it (nothing outside or
+            // on the outline).
+            std::vector<std::optional<double>> depth;
+            for (double t = lo; t <= hi; t += step) {
+                const FPoint q = add(base, scaled(sideAlong, t));
+                const double d = pieceOutline.inside(q) ? pieceOutline.distance(q) : 0.0;
+                depth.push_back(d > 2 * kKnifeHalfWidthMM ? std::optional<double>(d) : std::nullopt);
+            }
+            auto pointAt = [&](std::size_t k) { return add(base, scaled(sideAlong, lo + double(k) * step)); };
+            auto deep = [&](std::size_t k) { return depth[k] && *depth[k] > clear; };
+            // Where the line meets the outline beyond sample `k` going `way`: the ray's hit, or
+            // the next sample.
+            auto meets = [&](std::size_t k, double way) {
+                const FPoint dir = scaled(sideAlong, way);
+                std::size_t off = 1;
+                while (k + off < depth.size() && off <= k && depth[way > 0 ? k + off : k - off])
+                    ++off;
+                const auto hit = pieceOutline.ray(pointAt(k), dir);
+                return hit && hit->first <= double(off + 1) * step
+                           ? std::pair{add(pointAt(k), scaled(dir, hit->first)), true}
+                           : std::pair{add(pointAt(k), scaled(dir, double(off) * step)), false};
+            };
+            // A cut from the line across to the outline on the wedge's side.
+            auto acrossFrom = [&](FPoint at) {
+                const auto outward = pieceOutline.ray(at, out);
+                return Cut{at, add(at, scaled(out, outward ? std::min(outward->first, 2 * clear) : 2 * clear))};
+            };
+            // The stretches where the line runs clear inside the piece, from where it leaves the
+            // outline to where it meets it again or comes near it: each a cut along the line,
+            // and at an end near the outline (where the wedge beside it runs thin) a cut across
+            // to the outline there.
+            struct Chain {
+                Cut along;
+                std::vector<Cut> across;
+            };
+            std::vector<Chain> chains;
+            std::optional<FPoint> chainFrom;
+            std::vector<Cut> chainAcross;
+            for (std::size_t k = 0; k < depth.size();) {
+                if (!deep(k)) {
+                    ++k;
+                    continue;
+                }
+                std::size_t j = k;
+                while (j + 1 < depth.size() && deep(j + 1))
+                    ++j;
+                if (!chainFrom) {
+                    chainAcross.clear();
+                    const auto [from, met] = meets(k, -1);
+                    chainFrom = from;
+                    // (Where the line runs on beside the outline without meeting it.)
+                    if (!met)
+                        chainAcross.push_back(acrossFrom(from));
+                }
+                std::size_t m = j + 1;
+                while (m < depth.size() && depth[m] && !deep(m))
+                    ++m;
+                const bool clearAgain = m < depth.size() && depth[m];
+                const auto [to, met] = clearAgain ? std::pair{pointAt(j), false} : meets(m - 1, 1);
+                if (!met)
+                    chainAcross.push_back(acrossFrom(to));
+                const Cut chain{*chainFrom, to};
+                if (chain.a.distance(chain.b) >= kWedgeShare * width)
+                    chains.push_back({chain, chainAcross});
+                chainFrom.reset();
+                if (clearAgain) {
+                    // Near the outline and clear again: the thin stretch between stays with the
+                    // stem, the wedges on either side cut off across it at its ends.
+                    chainFrom = pointAt(m);
+                    chainAcross = {acrossFrom(pointAt(m))};
+                }
+                k = m;
+            }
+            // The stem and the wedges a set of chains parts from it; nothing where they do not
+            // part it.
+            const FPoint probe = s.points[(longest.first + longest.second) / 2];
+            auto partsOf = [&](const std::vector<Chain>& with)
+                -> std::optional<std::pair<PolygonGeometry::Region, std::vector<PolygonGeometry::Region>>> {
+                std::vector<Cut> cuts;
+                for (const Chain& chain : with) {
+                    cuts.push_back(chain.along);
+                    cuts.insert(cuts.end(), chain.across.begin(), chain.across.end());
+                }
+                const auto cutApart = cutAlongJoined(area, cuts, cell);
+                if (!cutApart || cutApart->size() < 2)
+                    return std::nullopt;
+                std::optional<PolygonGeometry::Region> stem;
+                std::vector<PolygonGeometry::Region> wedges;
+                for (const auto& part : *cutApart) {
+                    if (!stem && Outline(ringsOf(part)).inside(probe))
+                        stem = part;
+                    else
+                        wedges.push_back(part);
+                }
+                if (!stem || !stem->holes.empty() || wedges.empty() ||
+                    std::any_of(wedges.begin(), wedges.end(), [](const auto& w) { return !w.holes.empty(); }))
+                    return std::nullopt;
+                return std::pair{*stem, wedges};
+            };
+            // The column whose end a wedge meets, and which end.
+            auto bowlOf = [&](const PolygonGeometry::Region& wedge) -> std::optional<std::pair<std::size_t, int>> {
+                const Outline wedgeOutline(ringsOf(wedge));
+                for (std::size_t q = 0; q < pieces.size(); ++q) {
+                    if (q == p || !pieces[q].rails || pieces[q].dot || pieces[q].held.size() != 1)
+                        continue;
+                    const Segment& other = segments[pieces[q].held.front()];
+                    if (other.fillReason || other.across || other.cap)
+                        continue;
+                    for (int at = 0; at < 2; ++at) {
+                        const auto& joint = at == 0 ? other.startCut : other.endCut;
+                        if (joint && wedgeOutline.distance(middleOf(*joint)) <= 3 * kKnifeHalfWidthMM)
+                            return std::pair{q, at};
+                    }
+                }
+                return std::nullopt;
+            };
+            // Only the chains whose wedges each meet a bowl's end.
+            std::erase_if(chains, [&](const Chain& chain) {
+                const auto parted = partsOf({chain});
+                return !parted || std::any_of(parted->second.begin(), parted->second.end(),
+                                              [&](const auto& w) { return !bowlOf(w); });
+            });
+            if (chains.empty())
+                continue;
+            const auto parted = partsOf(chains);
+            if (!parted)
+                continue;
+            const PolygonGeometry::Region* stem = &parted->first;
+            const std::vector<PolygonGeometry::Region>& wedges = parted->second;
+            // Each wedge to the column whose end meets it; the bowls grown, by piece.
+            struct Grown {
+                std::size_t piece;
+                PolygonGeometry::Region area;
+                Segment segment;
+                std::optional<FPoint> tips[2];
+            };
+            std::vector<Grown> grown;
+            bool ok = true;
+            for (const auto& wedge : wedges) {
+                const auto bowl = bowlOf(wedge);
+                if (!bowl) {
+                    ok = false;
+                    break;
+                }
+                const auto [q, at] = *bowl;
+                auto g = std::find_if(grown.begin(), grown.end(), [&](const Grown& x) { return x.piece == q; });
+                if (g == grown.end()) {
+                    grown.push_back({q, pieces[q].area, segments[pieces[q].held.front()], {}});
+                    g = grown.end() - 1;
+                }
+                const Cut joint = *(at == 0 ? g->segment.startCut : g->segment.endCut);
+                const auto joined = unitedAcross(region, wedge, g->area, joint, cell);
+                if (!joined || g->tips[at]) {
+                    ok = false;
+                    break;
+                }
+                g->area = *joined;
+                // The wedge's point: where it lies furthest from the joint.
+                FPoint tip = wedge.outline.points.front();
+                for (const FPoint& w : wedge.outline.points)
+                    if (w.distance(middleOf(joint)) > tip.distance(middleOf(joint)))
+                        tip = w;
+                g->tips[at] = tip;
+            }
+            if (!ok)
+                continue;
+            std::vector<Piece> made, was{pieces[p]};
+            for (Grown& g : grown) {
+                std::vector<FPoint> grownRing = g.area.outline.points;
+                std::optional<std::pair<std::size_t, std::size_t>> ends[2];
+                for (int at = 0; at < 2; ++at) {
+                    if (g.tips[at])
+                        continue;
+                    const auto& cut = at == 0 ? g.segment.startCut : g.segment.endCut;
+                    if (cut)
+                        ends[at] = runOnCut(grownRing, *cut);
+                }
+                for (int at = 0; at < 2; ++at) {
+                    if (!g.tips[at])
+                        continue;
+                    std::size_t nearestPoint = 0;
+                    for (std::size_t k = 0; k < grownRing.size(); ++k)
+                        if (grownRing[k].distance(*g.tips[at]) < grownRing[nearestPoint].distance(*g.tips[at]))
+                            nearestPoint = k;
+                    ends[at] = std::pair{nearestPoint, nearestPoint};
+                }
+                if (!ends[0] || !ends[1]) {
+                    ok = false;
+                    break;
+                }
+                Piece bowlPiece{railsBetweenRuns(grownRing, *ends[0], *ends[1], cell), g.area, nullptr};
+                const double reachMM =
+                    std::min(options.maxSatinWidthMM, kLongestReach * std::max(widestSpan(*pieces[p].rails),
+                                                                               widestSpan(*pieces[g.piece].rails)));
+                if (!bowlPiece.rails || !sewsCleanly(bowlPiece, cell) || !rowsCover(bowlPiece, cell) ||
+                    widestSpan(*bowlPiece.rails) > reachMM) {
+                    ok = false;
+                    break;
+                }
+                made.push_back(std::move(bowlPiece));
+                was.push_back(pieces[g.piece]);
+            }
+            if (!ok)
+                continue;
+            // The stem's ends at the bowls' joints, now parts of the wedges, are free.
+            Segment stemSegment = segment;
+            auto onAWedge = [&](const std::optional<Cut>& c) {
+                return c && std::any_of(wedges.begin(), wedges.end(), [&](const auto& w) {
+                           return Outline(ringsOf(w)).distance(middleOf(*c)) <= 3 * kKnifeHalfWidthMM;
+                       });
+            };
+            if (onAWedge(stemSegment.startCut)) {
+                stemSegment.startCut.reset();
+                stemSegment.startAlong = {0, 0};
+            }
+            if (onAWedge(stemSegment.endCut)) {
+                stemSegment.endCut.reset();
+                stemSegment.endAlong = {0, 0};
+            }
+            Piece stemPiece{railsOf(*stem, stemSegment, cell, options.flatEnds), *stem, nullptr};
+            if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell)) {
+                // A free end of the stem's stroke that ran off into the wedge: the stem's end is
+                // found from the last sample of the stroke that lies in the stem and runs along it.
+                const Outline stemOutline(ringsOf(*stem));
+                // (Past the wedge, the stroke may still be turning into the join.)
+                auto alongTheStem = [&](std::size_t i, bool turning) {
+                    const std::size_t reach = std::max<std::size_t>(3, std::size_t(std::lround(s.radius[i] / cell)));
+                    return stemOutline.inside(s.points[i]) &&
+                           (!turning || angleBetween(tangentAt(s.points, i, reach), along) <= kStraightDegrees);
+                };
+                Segment trimmed = stemSegment;
+                if (!trimmed.startCut && !alongTheStem(trimmed.first, false))
+                    while (trimmed.first + 4 < trimmed.last && !alongTheStem(trimmed.first, true))
+                        ++trimmed.first;
+                if (!trimmed.endCut && !alongTheStem(trimmed.last, false))
+                    while (trimmed.last > trimmed.first + 4 && !alongTheStem(trimmed.last, true))
+                        --trimmed.last;
+                Piece trimmedPiece{railsOf(*stem, trimmed, cell, options.flatEnds), *stem, nullptr};
+                if (trimmedPiece.rails && sewsCleanly(trimmedPiece, cell) && rowsCover(trimmedPiece, cell)) {
+                    stemPiece = std::move(trimmedPiece);
+                    stemSegment = trimmed;
+                }
+            }
+            if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell))
+                stemPiece.rails = railsAlong(stem->outline.points, along, cell, kNotchShare * width);
+            if (!stemPiece.rails || !sewsCleanly(stemPiece, cell) || !rowsCover(stemPiece, cell))
+                continue;
+            made.insert(made.begin(), stemPiece);
+            if (rowLean(made).degrees > rowLean(was).degrees - kSquarerDegrees)
+                continue;
+            made.front().held = pieces[p].held;
+            segments[pieces[p].held.front()] = stemSegment;
+            pieces[p] = std::move(made.front());
+            for (std::size_t k = 0; k < grown.size(); ++k) {
+                Segment bowlSegment = grown[k].segment;
+                for (int at = 0; at < 2; ++at)
+                    if (grown[k].tips[at]) {
+                        // (A tip: its end is free, at the wedge's point.)
+                        (at == 0 ? bowlSegment.startCut : bowlSegment.endCut).reset();
+                        (at == 0 ? bowlSegment.startAlong : bowlSegment.endAlong) = {0, 0};
+                    }
+                made[k + 1].held = pieces[grown[k].piece].held;
+                segments[pieces[grown[k].piece].held.front()] = bowlSegment;
+                pieces[grown[k].piece] = std::move(made[k + 1]);
+            }
+            break;
+        }
     }
 }
 
@@ -4541,6 +4959,8 @@ std::vector<Piece> convertRegion(const PolygonGeometry::Region& region, const Ou
             squareStemsAtBranches(region, segments, cell, options, out);
         if (stretchesAtBends)
             squareStretchesAtBends(region, segments, cell, options, out);
+        if (options.giveJoinWedgesToBowls)
+            giveJoinWedgesToBowls(region, segments, cell, options, out);
         if (squareEnds)
             squareColumnEnds(segments, cell, options, out);
         if (out.size() > kMostPiecesPerRegion) {

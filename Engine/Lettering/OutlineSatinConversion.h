@@ -77,6 +77,13 @@ struct Options {
     // its stretch ends. Off unless asked for: a stem's rows stand square past the stub, but
     // where the stem then turns into a bowl they may lean the more.
     bool splitStubsOffStemEnds = false;
+    // The wedges that a bowl's ends flare out into where they meet a stem (the joins of a "q"
+    // or a "p"), sewn with the stem so that its rail runs out round them, are cut off along
+    // the line of the stem's straight side and sewn with the bowl, its ends cut off across
+    // where they run thin beside the stem, so that the stem's rows stand square from its head
+    // to its foot.
+    // Off unless asked for.
+    bool giveJoinWedgesToBowls = false;
     // A free end cut flat across its stroke (the top of a stem, a square dot) is the column's
     // end: its rails start at the end's corners, its first row lying along it once, where
     // rails meeting at the end's middle lay row upon row along it. A wedge whose centre line

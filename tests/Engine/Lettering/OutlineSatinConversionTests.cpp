@@ -1454,6 +1454,54 @@ TEST(OutlineSatinConversion, StubsBesideAStemsEndAreCutOffItsColumn)
     }
 }
 
+// A bowl closing on a stem (a "q"): between the bowl's joins the counter's side lies just off
+// the stem's straight side, and the wedges the joins flare out into were sewn with the stem,
+// its rail running round them, so that every row of the stem leaned. Cut off along the line
+// of the stem's side and sewn with the bowl, its ends cut off across where they run thin
+// beside the stem, the stem's rows stand square from its head to its foot.
+TEST(OutlineSatinConversion, JoinWedgesAreSewnWithTheirBowl)
+{
+    // A stem 3 wide from 8 below the baseline to 12 above it, and a ring (radii 3.9 and 7
+    // about (8, 5)) whose counter comes within 0.1 of the stem's left side.
+    const auto regions =
+        PolygonGeometry::execute(PolygonGeometry::Operation::difference, {rectangle(12, -8, 15, 12), circle(8, 5, 7)},
+                                 {circle(8, 5, 3.9)}, 0, PolygonGeometry::Join::round, PolygonGeometry::Winding::nonZero);
+    ASSERT_EQ(regions.size(), 1u);
+    ASSERT_EQ(regions.front().holes.size(), 1u);
+    OutlineSatinConversion::Options withStem;
+    withStem.flatEnds = true;
+    OutlineSatinConversion::Options withBowl = withStem;
+    withBowl.giveJoinWedgesToBowls = true;
+    // The mean lean (degrees, off level) of the rows whose middles lie in the stem.
+    auto lean = [&](const OutlineSatinConversion::Options& options) {
+        const auto result = OutlineSatinConversion::convert(regions, options, "q");
+        const Counts counts = counted(result);
+        EXPECT_EQ(counts.fills, 0) << ::testing::PrintToString(result.fallbacks);
+        EXPECT_NEAR(counts.area, regionArea(regions), 0.03 * regionArea(regions));
+        double sum = 0;
+        int rows = 0;
+        for (const auto& object : result.objects) {
+            const auto* satin = object.as<SatinObject>();
+            if (!satin)
+                continue;
+            for (int k = 1; k < 60; ++k) {
+                const FPoint a = pointAt(satin->rails.left, k / 60.0), b = pointAt(satin->rails.right, k / 60.0);
+                const double row = a.distance(b);
+                if (row <= 0 || (a.x + b.x) / 2 < 12.8 || (a.y + b.y) / 2 < -7 || (a.y + b.y) / 2 > 11)
+                    continue;
+                sum += std::asin(std::min(1.0, std::fabs(b.y - a.y) / row)) * 180 / 3.14159265358979323846;
+                ++rows;
+            }
+        }
+        EXPECT_GT(rows, 10);
+        return rows > 0 ? sum / rows : 90.0;
+    };
+    // (About 24 degrees with the stem, 4 with the bowl; the thin stretch where the counter
+    // runs close beside the stem's side stays with the stem, and rows beside it lean a little.)
+    EXPECT_GE(lean(withStem), 15.0);
+    EXPECT_LE(lean(withBowl), 5.0);
+}
+
 TEST(OutlineSatinConversion, WeightAndWidthOptions)
 {
     // A 6 mm bar is a satin; with the widest satin at 5 mm it is a fill; a weight of 2 mm

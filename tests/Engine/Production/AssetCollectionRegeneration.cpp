@@ -851,12 +851,37 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
     // its stems are not cut, while a glyph whose stems are cut falls back on its stems as one
     // column (an "M" whose stems cut leave acute corners that sew worse joined keeps its
     // stems whole and its corners joined).
+    // The plain letters whose joins' wedges, sewn with their bowls, change them at all: only
+    // those are converted so in each way of converting (below).
+    std::string wedgeCharacters;
+    {
+        TrueTypeConversion::Options wedgeOptions = fontOptions;
+        wedgeOptions.outline.giveJoinWedgesToBowls = true;
+        for (const auto& [character, glyph] : TrueTypeConversion::convertFile(source, wedgeOptions).font.glyphs)
+            if (const auto plain = output.font.glyphs.find(character);
+                plain != output.font.glyphs.end() && !GlyphTrials::sameForm(plain->second, glyph))
+                wedgeCharacters += character;
+    }
     auto chosenWith = [&](const TrueTypeConversion::Options& with) {
         EmbroideryFont chosen = with == fontOptions ? output.font : TrueTypeConversion::convertFile(source, with).font;
         addAccents(chosen, with);
         chosen.id = id;
         const std::string stretches = std::string(with.outline.squareStretchesAtBends ? " (stretches cut)" : "") +
                                       (with.outline.flatEnds ? "" : " (ends at their tips)");
+        // A glyph whose joins' wedges, sewn with its bowls, sew it better takes them so (a "q"
+        // whose stem took in both joins' wedges leaned 19 degrees, its stem sewn straight
+        // beside them 9); the font's other choices are then made for the glyph as it is.
+        if (!wedgeCharacters.empty()) {
+            TrueTypeConversion::Options wedgeOptions = with;
+            wedgeOptions.characters = wedgeCharacters;
+            wedgeOptions.outline.giveJoinWedgesToBowls = true;
+            EmbroideryFont wedges = TrueTypeConversion::convertFile(source, wedgeOptions).font;
+            wedges.id = id;
+            log << stem << stretches << ": join wedges with their stems in \""
+                << keepWithoutUnlessSewsBetter(wedges, chosen, trials) << "\"\n";
+            for (auto& [character, glyph] : wedges.glyphs)
+                chosen.glyphs[character] = std::move(glyph);
+        }
         // A glyph whose stubs cut off its stems and stretches run on past their joins do not sew
         // it better keeps both as they were: held against the same conversion without them,
         // before any other choice, so that only the glyphs they change have anything to choose.

@@ -888,6 +888,11 @@ TEST(CatalogFontSewing, ShortColumnsSquareTheirSlantedEnds)
 // past the joins up to the hook, the stretch is cut there (12.6° and 11.6°). Barlow's "p"
 // kept its ends at their tips (21.2° and 20.8°) because with flat ends it piled 10 layers
 // rather than 9 at 25 mm; standing far squarer (16.1° and 14.4°), it keeps them flat.
+// Barlow's "q" leaned 19° at 10 and 25 mm: its stem took in the wedges that its bowl's joins
+// flare out into, the rail round them; cut off along the line of the stem's side and sewn with
+// the bowl, its ends cut off across where they run thin beside the stem, it stands at 10.0°
+// and 8.4° (4 and no stitches too long, 15 and 52 before), its "p" so at 9.1° and 8.4° (7.2°
+// and 6.3° before, its head a fan of long rows: 7 and no stitches too long, 11 and 28 before).
 // Oswald's "K" kept its arm and leg one column, their ends at their tips (19.8° and 19.5°),
 // while with flat ends the travel from the arm's tip could not cross at the crotch into the
 // stem and was cut at 25 mm; it crosses now, and the "K" stands at 9.7° and 8.7°.
@@ -905,7 +910,7 @@ TEST(CatalogFontSewing, StretchesThatTurnIntoABendLeanNoFurtherOffTheirStroke)
         {"quillmarsh-catalog-lora-1",
          {{"w", 9.0, 11.5}, {"d", 11.0, 17.0}, {"h", 13.0, 13.5}, {"t", 9.0, 10.5}, {"U", 9.5, 7.5}}},
         {"quillmarsh-catalog-barlowsemicondensed-1",
-         {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 8.0},
+         {{"J", 9.5, 9.0}, {"U", 8.5, 4.5}, {"q", 12.0, 12.0}, {"d", 7.5, 7.0}, {"u", 8.5, 6.5}, {"p", 9.5, 9.0},
           {"b", 8.5, 6.0}, {"f", 12.0, 12.0}}},
         {"quillmarsh-catalog-notosans-1", {{"3", 13.5, 14.5}, {"t", 8.0, 5.5}, {"m", 10.0, 9.0}, {"r", 9.5, 11.5}}},
     };
