@@ -679,7 +679,7 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
 // along the letter's edge beside the head, reads: as the feet and dots of the fonts read, up
 // to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm,
 // reaches no further and leans no more at either size than as chosen. Returns the characters
-// that take it.
+// that take it. (Arms cut off their stems' sides, the arm of "r", are taken on the same terms.)
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
                                              const EmbroideryFont& apart, GlyphTrials& trials)
 {
@@ -863,6 +863,14 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         const EmbroideryFont apart = TrueTypeConversion::convertFile(source, apartOptions).font;
         log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
             << "\"\n";
+    }
+    // Then each glyph whose arms, cut off its stems' sides, sew it better takes them so.
+    {
+        TrueTypeConversion::Options armsOptions = fontOptions;
+        armsOptions.outline.armsOffStemSides = true;
+        const EmbroideryFont arms = TrueTypeConversion::convertFile(source, armsOptions).font;
+        log << stem << ": arms cut off their stems' sides in \""
+            << takeHeadsApartWhereTheySewBetter(font, output.font, arms, trials) << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
         << sewAccentedLettersAsTheirPlainLetters(font, source, options) << "\"\n";
