@@ -1153,7 +1153,8 @@ struct ButtCuts {
 // The leg before is searched from `c` down to `lo`, the leg after from `c2` (where a ring
 // opened at its corner starts again) up to `hi`.
 std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std::size_t c, std::size_t lo,
-                                   std::size_t c2, std::size_t hi, FPoint d1, FPoint d2, double cell, bool acute)
+                                   std::size_t c2, std::size_t hi, FPoint d1, FPoint d2, double cell, bool acute,
+                                   bool alongSides)
 {
     const FPoint centre = s.points[c];
     const double r = s.radius[c];
@@ -1238,6 +1239,27 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
         acrossBefore = across(*inner, d1, r, halfBefore);
         acrossAfter = across(*inner, d2, r, halfAfter);
     }
+    // With arms cut off along their stems' sides: a leg whose cut square across it runs too far,
+    // over the end of the leg it leaves (the slanted arm of "r" over its stem's head), is cut
+    // from the inner corner along the line of the other leg's side instead, up to the outline.
+    FPoint squareBefore = d1, squareAfter = d2;
+    if (alongSides && inner && !acrossBefore != !acrossAfter) {
+        auto along = [&](FPoint way, double half) -> std::optional<Cut> {
+            const auto hit = outline.ray(add(*inner, scaled(way, 1e-6)), way);
+            if (!hit || hit->first > kCornerCutReach * r + 2 * cell || hit->first < kShortestButtCutShare * half)
+                return std::nullopt;
+            return Cut{*inner, add(*inner, scaled(way, hit->first + 1e-6))};
+        };
+        // (The leg then ends where its centre line crosses that line.)
+        auto offTheLine = [](FPoint leg, FPoint line) { return unit(sub(leg, scaled(line, dot(leg, line)))); };
+        if (!acrossBefore) {
+            acrossBefore = along(scaled(d2, -1), halfBefore);
+            squareBefore = offTheLine(d1, d2);
+        } else {
+            acrossAfter = along(d1, halfAfter);
+            squareAfter = offTheLine(d2, d1);
+        }
+    }
     bool onLegLines = false;
     if (acute && (!acrossBefore || !acrossAfter) && (anchorBefore != centre || anchorAfter != centre)) {
         // The cut must run inside the letter from the corner found on its own legs' lines.
@@ -1258,10 +1280,10 @@ std::optional<ButtCuts> buttCutsAt(const Stroke& s, const Outline& outline, std:
         return std::nullopt;
     std::optional<std::size_t> before, after;
     for (std::size_t i = c; i > lo && !before; --i)
-        if (dot(sub(s.points[i], *inner), d1) <= 0)
+        if (dot(sub(s.points[i], *inner), squareBefore) <= 0)
             before = i;
     for (std::size_t i = c2; i < hi && !after; ++i)
-        if (dot(sub(s.points[i], *inner), d2) >= 0)
+        if (dot(sub(s.points[i], *inner), squareAfter) >= 0)
             after = i;
     if (!before || !after || (c == c2 && *before >= *after))
         return std::nullopt;
@@ -1377,7 +1399,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             const FPoint d1 = unit(sub(s.points[last], s.points[last - k]));
             const FPoint d2 = unit(sub(s.points[k], s.points[0]));
             if (const auto butt = buttCutsAt(s, outline, last, last - last / 3, 0, last / 3, d1, d2, cell,
-                                               options.joinAcuteCorners)) {
+                                               options.joinAcuteCorners, options.armsOffStemSides)) {
                 acuteJoin = acuteJoin || butt->onLegLines;
                 if (join == CornerJoin::throughBefore) {
                     first = butt->after;
@@ -1509,7 +1531,7 @@ std::vector<Segment> segmentsOf(Stroke& s, const Outline& outline, double cell,
             const auto butt = join == CornerJoin::mitre
                                   ? std::nullopt
                                   : buttCutsAt(s, outline, turn.index, lo, turn.index, hi, turn.before, turn.after, cell,
-                                               options.joinAcuteCorners);
+                                               options.joinAcuteCorners, options.armsOffStemSides);
             if (!butt) {
                 candidates.push_back(mitre);
                 candidates.back().corner = true;

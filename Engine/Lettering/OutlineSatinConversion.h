@@ -43,6 +43,11 @@ struct Options {
     // square) or capped, instead of mitred along a cut that runs far along both legs. Where
     // the mitred corners' legs, their ends squared, stand squarer still, they stay mitred.
     bool joinAcuteCorners = true;
+    // A butt joined corner whose leg, cut square across, would be cut over the end of the leg
+    // it leaves (the arm of "r", leaving the head of its stem at a slant) is cut from the inner
+    // corner along the line of the other leg's side: that leg runs on with its rows square up
+    // to its end, and the arm sews as a column of its own from its side. Off unless asked for.
+    bool armsOffStemSides = false;
     // Corners are found by their turn over a longer stretch of the centre line, measured on
     // the stroke's widest half-width about them rather than its own there: at a flat-topped
     // apex (a circumflex's) the centre line turns in two blunt steps on either side of a

@@ -742,7 +742,7 @@ std::string keepOtherUnlessSquarerAndNoWorse(EmbroideryFont& font, const Embroid
 // (where it piles fewer at 25 mm, a layer more at 10 mm in a glyph that piles few there is no
 // worse: Bree Serif's "v", 9 layers at 25 mm against 5, 5 at 10 mm against 6),
 // reaches no further and leans no more at either size than as chosen. Returns the characters
-// that take it.
+// that take it. (Arms cut off their stems' sides, the arm of "r", are taken on the same terms.)
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
                                              const EmbroideryFont& apart, GlyphTrials& trials)
 {
@@ -982,6 +982,14 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         const EmbroideryFont apart = TrueTypeConversion::convertFile(source, apartOptions).font;
         log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
             << "\"\n";
+    }
+    // Then each glyph whose arms, cut off its stems' sides, sew it better takes them so.
+    {
+        TrueTypeConversion::Options armsOptions = fontOptions;
+        armsOptions.outline.armsOffStemSides = true;
+        const EmbroideryFont arms = TrueTypeConversion::convertFile(source, armsOptions).font;
+        log << stem << ": arms cut off their stems' sides in \""
+            << takeHeadsApartWhereTheySewBetter(font, output.font, arms, trials) << "\"\n";
     }
     // Then each glyph that a further way of cutting sews better takes it (judged as circumflexes'
     // apexes are, but stretching no stitch further and laying no more overlong stitches): only

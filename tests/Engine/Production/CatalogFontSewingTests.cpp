@@ -983,6 +983,30 @@ TEST(CatalogFontSewing, CrossbarsSewAsColumnsOfTheirOwn)
     expectLeanAtMost(most);
 }
 
+// Oswald's "r" leaves its stem's head at a slant: its arm, cut square across where it leaves
+// the stem, would be cut over the stem's head, and the corner was mitred, the head and the arm
+// sewn as one column whose rows swept diagonally over the stem's top (9.4° and 10.7° at 25 and
+// 10 mm by the mean, 36 stitches at 25 mm longer than the stroke they crossed, up to 6.1 mm,
+// piling 9 layers). Cut off along the line of the stem's side, the stem's rows run level up to
+// its top and the arm sews as a column of its own from its side (4.7° and 6.4°, 3 too long, 4
+// layers); so cut, the tongue of "3" leaves its bowl (12.9° and 10.1°, 10 too long, now 7.3°
+// and 8.8°, 3). Held: the most lean (degrees, at 10 and 25 mm), stitches too long and layers
+// at 25 mm.
+TEST(CatalogFontSewing, ArmsLeavingAStemSewAsColumnsOfTheirOwn)
+{
+    registerLetteringGeneration();
+    const std::map<std::string, std::vector<LeanLimit>> most = {
+        {"quillmarsh-catalog-oswald-1", {{"r", 7.0, 5.5, 5}, {"3", 9.5, 8.0, 5}}},
+    };
+    expectLeanAtMost(most);
+    for (const auto& font : catalogFonts()) {
+        if (font.id != "quillmarsh-catalog-oswald-1")
+            continue;
+        for (const char* c : {"r", "3"})
+            EXPECT_LE(mostLayers(sewGlyph(font, c, 25), 0.1), 5) << font.id << " ‘" << c << "’";
+    }
+}
+
 // Thread piles up where columns meet or fan: the most stitches through one 0.1 mm cell of
 // "HIUAK" at 25 mm stays a few layers. Bree Serif's columns swept across each other, up to
 // 22 layers deep; Oswald's "HI" and Noto Sans's "U" piled 11 where rows lay one upon another
