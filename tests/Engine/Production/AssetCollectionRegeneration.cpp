@@ -677,9 +677,11 @@ std::string keepTipsWhereFlatEndsSewWorse(EmbroideryFont& font, const Embroidery
 // (`plain`) takes it only where, sewn alone, it has fewer overlong stitches at 25 mm and no
 // more at 10 mm, no stitch further over its stroke (beyond what a squared end's last row, lying
 // along the letter's edge beside the head, reads: as the feet and dots of the fonts read, up
-// to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm,
-// reaches no further and leans no more at either size than as chosen. Returns the characters
-// that take it.
+// to 4.4 times the sliver beside it), cuts no more often, piles no more layers at 10 or 25 mm
+// (beyond the few a column's own rows and underlay cross: Noto Serif's "w", its apex sewn apart
+// from its hairline leg, leaned 11.0 and 9.2 degrees against 16.9 and 13.9, 37 stitches overlong
+// at 25 mm against 83, and was refused for 6 layers at 10 mm against 5), reaches no further and
+// leans no more at either size than as chosen. Returns the characters that take it.
 std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& plain,
                                              const EmbroideryFont& apart, GlyphTrials& trials)
 {
@@ -703,8 +705,8 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
         if (trials.overlong(character, other, 25) >= trials.overlong(character, glyph, 25) || overMoreAt(10) ||
             overMoreAt(25) ||
             trials.overlong(character, other, 10) > trials.overlong(character, glyph, 10) ||
-            theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || theirs.mostLayers > own.mostLayers ||
-            trials.mostLayersAt10(character, other) > trials.mostLayersAt10(character, glyph) ||
+            theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
+            pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
             trials.reachesFurther(character, other, glyph) || leansMoreAt(10) || leansMoreAt(25))
             continue;
         glyph = other;
