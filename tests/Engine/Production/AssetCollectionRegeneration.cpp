@@ -288,6 +288,20 @@ public:
         return mine.closed.size() > theirs.closed.size() || mine.smallestMM2 < kSmallerShare * theirs.smallestMM2;
     }
 
+    // The counters the glyph leaves open and those it sews shut at `heightMM`.
+    fontsurvey::CounterSurvey counters(const std::string& character, const EmbroideryFont::Glyph& glyph,
+                                       double heightMM) const
+    {
+        return fontsurvey::counterSurvey(fontOf(character, glyph), heightMM, character);
+    }
+
+    // How many bare patches the glyph's sewing encloses at `heightMM` (its counters, and any
+    // gap its stitches leave inside it), as the survey counts them.
+    int sewnCounters(const std::string& character, const EmbroideryFont::Glyph& glyph, double heightMM) const
+    {
+        return fontsurvey::sewnCounters(fontsurvey::sewGlyph(fontOf(character, glyph), character, heightMM), 0.35, 0.05, 0.2);
+    }
+
     // Whether the two are one form, whatever their pieces' ids.
     static bool sameForm(const EmbroideryFont::Glyph& a, const EmbroideryFont::Glyph& b)
     {
@@ -715,6 +729,71 @@ std::string takeHeadsApartWhereTheySewBetter(EmbroideryFont& font, const Embroid
     return taken;
 }
 
+// Cutting a long column where its rows lean (the bowl of a "c", the spine of an "s") stands
+// its rows square but adds a join where the parts butt. A glyph takes its form with such cuts
+// (`cut`) only where, sewn alone, it stands clearly squarer at 10 or 25 mm and leans no more at
+// either, cuts no more often, piles no more than a few layers more at 10 or 25 mm (Noto Sans's
+// "c" stood at 8.0 and 5.8 degrees against 11.5 and 12.3, with 4 layers at 10 mm against 3),
+// reaches no further, closes no counter at 5 or 10 mm nor narrows one below the smallest the
+// font's letters already leave open there (Noto Sans's "8" came to 0.21 mm² at 5 mm, where the
+// font's smallest was 0.22), leaves no bare patch inside it at 10 or 25 mm, and stretches no
+// stitch further over its stroke (or no further than the fonts hold) nor more of them (beyond
+// a few). Returns the characters that take it.
+std::string takeColumnsCutWhereTheySewBetter(EmbroideryFont& font, const EmbroideryFont& cut, GlyphTrials& trials)
+{
+    constexpr double kLeanSlackDegrees = 0.5, kSquarerDegrees = 1.0, kOverSlack = 0.05, kFineOverRatio = 2.5,
+                     kOverlongGrowth = 1.1;
+    constexpr int kFewMoreOverlong = 2;
+    // The smallest counter the font's plain letters and figures leave open at 5 and 10 mm, found
+    // once asked for (its accented letters are sewn as their plain letters after this choice).
+    std::map<double, double> smallest;
+    auto smallestAt = [&](double heightMM) {
+        if (!smallest.contains(heightMM)) {
+            std::string characters;
+            for (const auto& [character, glyph] : font.glyphs)
+                if (character.size() == 1 && std::isalnum(static_cast<unsigned char>(character[0])))
+                    characters += character;
+            smallest[heightMM] = fontsurvey::counterSurvey(font, heightMM, characters).smallestMM2;
+        }
+        return smallest[heightMM];
+    };
+    std::string taken;
+    for (auto& [character, glyph] : font.glyphs) {
+        const auto with = cut.glyphs.find(character);
+        if (with == cut.glyphs.end() || GlyphTrials::sameForm(with->second, glyph))
+            continue;
+        const EmbroideryFont::Glyph& other = with->second;
+        const GlyphSewing own = trials.of(character, glyph), theirs = trials.of(character, other);
+        auto worseAt = [&](double heightMM) {
+            const int overlong = trials.overlong(character, glyph, heightMM);
+            return trials.leanDegrees(character, other, heightMM) >
+                       trials.leanDegrees(character, glyph, heightMM) + kLeanSlackDegrees ||
+                   trials.overshoot(character, other, heightMM) >
+                       std::max(kFineOverRatio, trials.overshoot(character, glyph, heightMM) + kOverSlack) ||
+                   trials.overlong(character, other, heightMM) >
+                       std::max(overlong + kFewMoreOverlong, int(std::lround(kOverlongGrowth * overlong))) ||
+                   trials.sewnCounters(character, other, heightMM) > trials.sewnCounters(character, glyph, heightMM);
+        };
+        auto squarerAt = [&](double heightMM) {
+            return trials.leanDegrees(character, other, heightMM) <
+                   trials.leanDegrees(character, glyph, heightMM) - kSquarerDegrees;
+        };
+        auto narrowsAt = [&](double heightMM) {
+            const auto mine = trials.counters(character, other, heightMM), theirs = trials.counters(character, glyph, heightMM);
+            return mine.closed.size() > theirs.closed.size() ||
+                   (mine.smallestMM2 < theirs.smallestMM2 && mine.smallestMM2 < smallestAt(heightMM));
+        };
+        if (theirs.trims10 > own.trims10 || theirs.trims25 > own.trims25 || pilesMore(theirs.mostLayers, own.mostLayers) ||
+            pilesMore(trials.mostLayersAt10(character, other), trials.mostLayersAt10(character, glyph)) ||
+            trials.reachesFurther(character, other, glyph) || worseAt(10) || worseAt(25) ||
+            !(squarerAt(10) || squarerAt(25)) || narrowsAt(5) || narrowsAt(10))
+            continue;
+        glyph = other;
+        taken += character;
+    }
+    return taken;
+}
+
 // Converts one catalog font and writes it to the output folder; what it chose goes to `log`.
 void regenerateFont(const std::string& stem, const std::filesystem::path& source, const TrueTypeConversion::Options& options,
                     std::ostream& log)
@@ -864,6 +943,15 @@ void regenerateFont(const std::string& stem, const std::filesystem::path& source
         apartOptions.outline.squareHeadsOfDiagonals = true;
         const EmbroideryFont apart = TrueTypeConversion::convertFile(source, apartOptions).font;
         log << stem << ": diagonals' heads sewn apart in \"" << takeHeadsApartWhereTheySewBetter(font, output.font, apart, trials)
+            << "\"\n";
+    }
+    // Then each glyph whose long columns, cut where their rows lean, sew it better takes them so
+    // (an accented letter as its plain letter, below: an accent's own short stroke keeps its rows).
+    {
+        TrueTypeConversion::Options cutOptions = fontOptions;
+        cutOptions.outline.cutColumnsWhereRowsLean = true;
+        log << stem << ": columns cut where their rows lean in \""
+            << takeColumnsCutWhereTheySewBetter(font, TrueTypeConversion::convertFile(source, cutOptions).font, trials)
             << "\"\n";
     }
     log << stem << ": accented letters sewn as their plain letters in \""
